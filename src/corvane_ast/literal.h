@@ -1,0 +1,32 @@
+// Literal: the constants of the expression tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "corvane_ast/extension.h"
+#include "corvane_ast/src_span.h"
+
+namespace corvane::ast {
+
+namespace lit {
+struct Integer { Located<std::int64_t> value; Extension ext; };
+// Equality treats every NaN as equal and -0.0 as +0.0 (structural.h).
+struct Float { Located<double> value; Extension ext; };
+struct String { Located<std::string> value; Extension ext; };
+struct Bool { Located<bool> value; Extension ext; };
+}  // namespace lit
+
+// Variant order: Integer, Float, String, Bool.
+struct Literal {
+  std::variant<lit::Integer, lit::Float, lit::String, lit::Bool> v;
+
+  const Extension& ext() const;
+  static Literal integer(std::int64_t x, Extension ext = {}) { return {lit::Integer{{x}, std::move(ext)}}; }
+  static Literal floating(double x, Extension ext = {}) { return {lit::Float{{x}, std::move(ext)}}; }
+  static Literal string(std::string s, Extension ext = {}) { return {lit::String{{std::move(s)}, std::move(ext)}}; }
+  static Literal boolean(bool b, Extension ext = {}) { return {lit::Bool{{b}, std::move(ext)}}; }
+};
+
+}  // namespace corvane::ast
