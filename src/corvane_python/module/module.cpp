@@ -1,0 +1,5 @@
+// The entry point CPython calls when it imports corvane._corvane. Kept out
+// of the corvane_python library so that only this module exports it.
+#include "corvane_python/module_state.h"
+
+PyMODINIT_FUNC PyInit__corvane(void) { return PyModuleDef_Init(&corvane::python::main_module_def()); }
