@@ -1,0 +1,48 @@
+// ConversionError: kinds, numbers and messages.
+#include "corvane_typing/conversion_error.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace corvane::typing {
+
+std::string_view conversion_error_kind_name(ConversionErrorKind k) {
+  static constexpr std::array<std::string_view, kConversionErrorKindCount> kNames = {
+      "CouldNotConvertValue",
+      "ValueOutOfRange",
+      "JaggedArrayDepthUndetermined",
+      "ShapeError",
+      "InvalidConstraintSense",
+      "UnsupportedComparisonOperatorOnCategoryLabel",
+      "CategoryLabelCannotBeConstrained",
+      "InvalidLogicalOperationInvolvingDecisionVariable",
+      "DivideByZero",
+      "ZelqaCoefficientError",
+  };
+  return kNames[static_cast<std::size_t>(k)];
+}
+
+std::string_view comparison_op_symbol(ast::ComparisonOp op) {
+  static constexpr std::array<std::string_view, 6> kSymbols = {"==", "!=", "<=", ">=", "<", ">"};
+  return kSymbols[static_cast<std::size_t>(op)];
+}
+
+ConversionErrorKind ConversionError::kind() const {
+  if (std::holds_alternative<conv::CouldNotConvertValue>(v)) return ConversionErrorKind::CouldNotConvertValue;
+  if (std::holds_alternative<conv::InvalidConstraintSense>(v)) return ConversionErrorKind::InvalidConstraintSense;
+  return std::get<conv::Other>(v).kind;
+}
+
+std::string ConversionError::message() const {
+  if (const auto* c = std::get_if<conv::CouldNotConvertValue>(&v)) {
+    return fmt::format("Could not convert value from {} to {}", c->from, c->to);
+  }
+  if (const auto* s = std::get_if<conv::InvalidConstraintSense>(&v)) {
+    return fmt::format("Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got {}",
+                       comparison_op_symbol(s->op));
+  }
+  return std::get<conv::Other>(v).message;
+}
+
+}  // namespace corvane::typing

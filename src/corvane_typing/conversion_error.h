@@ -1,0 +1,63 @@
+// ConversionError: failures of converting data or values into the kind a
+// caller needs. Only the variants the typing layer raises or displays carry
+// their fields here (CouldNotConvertValue, InvalidConstraintSense); the
+// others are held with their number and a message prepared by the code that
+// raises them, until their owners give them fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "corvane_ast/operators.h"
+
+namespace corvane::typing {
+
+// Declaration order: the number after 500 in a typing error code.
+enum class ConversionErrorKind : std::uint8_t {
+  CouldNotConvertValue,
+  ValueOutOfRange,
+  JaggedArrayDepthUndetermined,
+  ShapeError,
+  InvalidConstraintSense,
+  UnsupportedComparisonOperatorOnCategoryLabel,
+  CategoryLabelCannotBeConstrained,
+  InvalidLogicalOperationInvolvingDecisionVariable,
+  DivideByZero,
+  ZelqaCoefficientError,
+};
+inline constexpr std::size_t kConversionErrorKindCount = 10;
+std::string_view conversion_error_kind_name(ConversionErrorKind k);
+
+namespace conv {
+struct CouldNotConvertValue {
+  std::string from;
+  std::string to;
+};
+struct InvalidConstraintSense {
+  ast::ComparisonOp op;
+};
+// Any other variant: its kind and its rendered message.
+struct Other {
+  ConversionErrorKind kind;
+  std::string message;
+};
+}  // namespace conv
+
+struct ConversionError {
+  std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense, conv::Other> v;
+
+  static ConversionError could_not_convert(std::string from, std::string to) {
+    return {conv::CouldNotConvertValue{std::move(from), std::move(to)}};
+  }
+  ConversionErrorKind kind() const;
+  // The variant's number in declaration order (0 to 9).
+  std::uint32_t number() const { return static_cast<std::uint32_t>(kind()); }
+  std::string message() const;
+};
+
+// The symbol of a comparison operator as written in a model: "==", "<=", ...
+std::string_view comparison_op_symbol(ast::ComparisonOp op);
+
+}  // namespace corvane::typing
