@@ -1,0 +1,206 @@
+// Conversion of the domain records into their zelqa.v1 messages. Singular
+// doubles go through plus_zero(): the encoder leaves out 0.0 but would write
+// the bytes of -0.0, and both must read as "not written".
+#include "zelqa/instance.h"
+
+namespace zelqa {
+
+namespace {
+
+double plus_zero(double x) { return x == 0 ? 0.0 : x; }
+
+template <class Entries>
+void copy_parameters(const Parameters& from, Entries* to) {
+  to->Reserve(static_cast<int>(from.size()));
+  for (const auto& [k, v] : from) {
+    auto* e = to->Add();
+    e->set_key(k);
+    e->set_value(v);
+  }
+}
+
+void add_linear_term(v1::Linear* linear, VariableID id, double c) {
+  auto* t = linear->add_terms();
+  t->set_id(id.value);
+  t->set_coefficient(plus_zero(c));
+}
+
+void fill_linear(const LinearTerms& terms, v1::Linear* out) {
+  out->mutable_terms()->Reserve(static_cast<int>(terms.size()));
+  for (const auto& [key, c] : terms) {
+    if (key.is_constant()) {
+      out->set_constant(plus_zero(c));
+    } else {
+      add_linear_term(out, key.id(), c);
+    }
+  }
+}
+
+void fill_quadratic(const QuadraticTerms& terms, v1::Quadratic* out) {
+  std::size_t pairs = 0;
+  for (const auto& [key, c] : terms) pairs += key.tag() == QuadraticTermKey::Tag::Pair;
+  out->mutable_first_ids()->Reserve(static_cast<int>(pairs));
+  out->mutable_second_ids()->Reserve(static_cast<int>(pairs));
+  out->mutable_coefficients()->Reserve(static_cast<int>(pairs));
+  for (const auto& [key, c] : terms) {
+    switch (key.tag()) {
+      case QuadraticTermKey::Tag::Pair:
+        out->add_first_ids(key.lower().value);
+        out->add_second_ids(key.upper().value);
+        out->add_coefficients(c);
+        break;
+      case QuadraticTermKey::Tag::Variable: add_linear_term(out->mutable_linear(), key.lower(), c); break;
+      case QuadraticTermKey::Tag::Constant: out->mutable_linear()->set_constant(plus_zero(c)); break;
+    }
+  }
+}
+
+void fill_polynomial(const PolynomialTerms& terms, v1::Polynomial* out) {
+  out->mutable_terms()->Reserve(static_cast<int>(terms.size()));
+  for (const auto& [key, c] : terms) {
+    auto* m = out->add_terms();
+    auto ids = key.ids();
+    m->mutable_ids()->Reserve(static_cast<int>(ids.size()));
+    for (auto id : ids) m->add_ids(id);
+    m->set_coefficient(plus_zero(c));
+  }
+}
+
+v1::DecisionVariable::Kind kind_to_message(Kind k) {
+  switch (k) {
+    case Kind::Continuous: return v1::DecisionVariable::KIND_CONTINUOUS;
+    case Kind::Integer: return v1::DecisionVariable::KIND_INTEGER;
+    case Kind::Binary: return v1::DecisionVariable::KIND_BINARY;
+    case Kind::SemiContinuous: return v1::DecisionVariable::KIND_SEMI_CONTINUOUS;
+    case Kind::SemiInteger: return v1::DecisionVariable::KIND_SEMI_INTEGER;
+  }
+  return v1::DecisionVariable::KIND_UNSPECIFIED;
+}
+
+template <class Repeated>
+void move_subscripts(std::vector<std::int64_t>& from, Repeated* to) {
+  to->Reserve(static_cast<int>(from.size()));
+  for (auto s : from) to->Add(s);
+  from.clear();
+}
+
+}  // namespace
+
+v1::Function Function::to_message() && {
+  v1::Function out;
+  switch (data_.index()) {
+    case 0: out.set_constant(0.0); break;
+    case 1: out.set_constant(std::get<1>(data_)); break;
+    case 2: fill_linear(std::get<2>(data_), out.mutable_linear()); break;
+    case 3: fill_quadratic(std::get<3>(data_), out.mutable_quadratic()); break;
+    default: fill_polynomial(std::get<4>(data_), out.mutable_polynomial()); break;
+  }
+  data_.emplace<0>();
+  return out;
+}
+
+v1::DecisionVariable DecisionVariable::to_message() && {
+  v1::DecisionVariable out;
+  out.set_id(id.value);
+  out.set_kind(kind_to_message(kind));
+  out.mutable_bound()->set_lower(plus_zero(bound.lower));
+  out.mutable_bound()->set_upper(plus_zero(bound.upper));
+  if (name) out.set_name(std::move(*name));
+  move_subscripts(subscripts, out.mutable_subscripts());
+  copy_parameters(parameters, out.mutable_parameters());
+  if (description) out.set_description(std::move(*description));
+  if (substituted_value) out.set_substituted_value(*substituted_value);
+  return out;
+}
+
+v1::Constraint Constraint::to_message() && {
+  v1::Constraint out;
+  out.set_id(id.value);
+  out.set_equality(equality == Equality::EqualToZero ? v1::EQUALITY_EQUAL_TO_ZERO
+                                                     : v1::EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO);
+  *out.mutable_function() = std::move(function).to_message();
+  copy_parameters(parameters, out.mutable_parameters());
+  if (name) out.set_name(std::move(*name));
+  if (description) out.set_description(std::move(*description));
+  move_subscripts(subscripts, out.mutable_subscripts());
+  return out;
+}
+
+v1::RemovedConstraint RemovedConstraint::to_message() && {
+  v1::RemovedConstraint out;
+  *out.mutable_constraint() = std::move(constraint).to_message();
+  out.set_removed_reason(std::move(removed_reason));
+  copy_parameters(removed_reason_parameters, out.mutable_removed_reason_parameters());
+  return out;
+}
+
+v1::NamedFunction NamedFunction::to_message() && {
+  v1::NamedFunction out;
+  out.set_id(id.value);
+  *out.mutable_function() = std::move(function).to_message();
+  move_subscripts(subscripts, out.mutable_subscripts());
+  copy_parameters(parameters, out.mutable_parameters());
+  if (name) out.set_name(std::move(*name));
+  if (description) out.set_description(std::move(*description));
+  return out;
+}
+
+v1::OneHot OneHot::to_message() && {
+  v1::OneHot out;
+  out.set_constraint_id(constraint_id.value);
+  out.mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  for (auto id : decision_variables) out.add_decision_variables(id.value);
+  return out;
+}
+
+v1::Sos1 Sos1::to_message() && {
+  v1::Sos1 out;
+  out.set_binary_constraint_id(binary_constraint_id.value);
+  for (auto id : big_m_constraint_ids) out.add_big_m_constraint_ids(id.value);
+  for (auto id : decision_variables) out.add_decision_variables(id.value);
+  return out;
+}
+
+v1::ConstraintHints ConstraintHints::to_message() && {
+  v1::ConstraintHints out;
+  for (auto& h : one_hot_constraints) *out.add_one_hot_constraints() = std::move(h).to_message();
+  for (auto& h : sos1_constraints) *out.add_sos1_constraints() = std::move(h).to_message();
+  one_hot_constraints.clear();
+  sos1_constraints.clear();
+  return out;
+}
+
+v1::Instance Instance::to_message() && {
+  v1::Instance out;
+  if (description) *out.mutable_description() = std::move(*description);
+  out.mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  for (auto& [id, v] : decision_variables) *out.add_decision_variables() = std::move(v).to_message();
+  *out.mutable_objective() = std::move(objective).to_message();
+  out.mutable_constraints()->Reserve(static_cast<int>(constraints.size()));
+  for (auto& [id, c] : constraints) *out.add_constraints() = std::move(c).to_message();
+  out.set_sense(sense == Sense::Minimize ? v1::Instance::SENSE_MINIMIZE : v1::Instance::SENSE_MAXIMIZE);
+  if (parameters) {
+    auto* p = out.mutable_parameters();
+    *p = std::move(*parameters);
+    for (auto& e : *p->mutable_values()) e.set_value(plus_zero(e.value()));
+  }
+  *out.mutable_constraint_hints() = std::move(constraint_hints).to_message();
+  out.mutable_removed_constraints()->Reserve(static_cast<int>(removed_constraints.size()));
+  for (auto& [id, r] : removed_constraints) *out.add_removed_constraints() = std::move(r).to_message();
+  out.mutable_decision_variable_dependency()->Reserve(static_cast<int>(decision_variable_dependency.size()));
+  for (auto& [id, f] : decision_variable_dependency) {
+    auto* e = out.add_decision_variable_dependency();
+    e->set_key(id.value);
+    *e->mutable_value() = std::move(f).to_message();
+  }
+  out.mutable_named_functions()->Reserve(static_cast<int>(named_functions.size()));
+  for (auto& [id, nf] : named_functions) *out.add_named_functions() = std::move(nf).to_message();
+  decision_variables.clear();
+  constraints.clear();
+  removed_constraints.clear();
+  decision_variable_dependency.clear();
+  named_functions.clear();
+  return out;
+}
+
+}  // namespace zelqa
