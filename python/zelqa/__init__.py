@@ -1,0 +1,1 @@
+"""The zelqa instance format. Its message classes live in ``zelqa.v1``."""

@@ -1,0 +1,186 @@
+"""zelqa.v1: read access to the instance-format messages.
+
+Each class wraps the protobuf message generated from ``proto/zelqa/v1`` (the
+``*_pb2`` modules beside this file, generated at build time). ``from_bytes``
+decodes the protobuf encoding, ``to_bytes`` encodes it again, and message
+fields read as attributes. Fields that hold one of the classes below come
+back wrapped in that class; map fields come back as dictionaries.
+"""
+
+from __future__ import annotations
+
+from google.protobuf import text_format as _text_format
+
+try:
+    from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
+    from zelqa.v1 import constraint_pb2 as _constraint_pb2
+    from zelqa.v1 import decision_variables_pb2 as _dv_pb2
+    from zelqa.v1 import function_pb2 as _function_pb2
+    from zelqa.v1 import instance_pb2 as _instance_pb2
+except ImportError as exc:  # pragma: no cover - only without a build
+    raise ImportError(
+        "the zelqa.v1 message modules (*_pb2.py) have not been generated; "
+        "build the project first (cmake --build <build dir>)"
+    ) from exc
+
+__all__ = [
+    "Instance",
+    "DecisionVariable",
+    "Function",
+    "Constraint",
+    "ConstraintHints",
+    "OneHot",
+    "Sos1",
+]
+
+
+def _entries_to_dict(entries):
+    return {e.key: e.value for e in entries}
+
+
+class _Message:
+    """Common behaviour: decoding, encoding and attribute access."""
+
+    _pb_class = None
+    # field name -> wrapper class for message fields, or dict for map fields
+    _wrapped: dict = {}
+
+    __slots__ = ("_raw",)
+
+    def __init__(self, raw=None):
+        if raw is None:
+            raw = self._pb_class()
+        elif not isinstance(raw, self._pb_class):
+            raise TypeError(
+                f"{type(self).__name__} wraps {self._pb_class.DESCRIPTOR.full_name}, "
+                f"not {type(raw).__name__}"
+            )
+        self._raw = raw
+
+    @classmethod
+    def from_bytes(cls, data: bytes):
+        """Decodes the protobuf encoding of this message."""
+        raw = cls._pb_class()
+        raw.ParseFromString(bytes(data))
+        return cls(raw)
+
+    def to_bytes(self) -> bytes:
+        """The protobuf encoding of this message."""
+        return self._raw.SerializeToString(deterministic=True)
+
+    @property
+    def raw(self):
+        """The underlying protobuf message."""
+        return self._raw
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        wrapper = self._wrapped.get(name)
+        value = getattr(self._raw, name)
+        if wrapper is None:
+            return value
+        if wrapper is dict:
+            return _entries_to_dict(value)
+        if isinstance(wrapper, list):
+            return [wrapper[0](item) for item in value]
+        if not self._raw.HasField(name):
+            return None
+        return wrapper(value)
+
+    def has(self, name: str) -> bool:
+        """Whether a field with presence (message, optional or one-of member) is set."""
+        return self._raw.HasField(name)
+
+    def __eq__(self, other):
+        if type(other) is not type(self):
+            return NotImplemented
+        return self._raw == other._raw
+
+    def __hash__(self):
+        return None  # mutable protobuf content; not hashable
+
+    def __repr__(self):
+        text = _text_format.MessageToString(self._raw, as_one_line=True)
+        return f"{type(self).__name__}({text})"
+
+
+class Function(_Message):
+    """A function of decision variables: constant, linear, quadratic or polynomial."""
+
+    _pb_class = _function_pb2.Function
+    __slots__ = ()
+
+    @property
+    def kind(self) -> str | None:
+        """The set member: "constant", "linear", "quadratic", "polynomial" or None."""
+        return self._raw.WhichOneof("function")
+
+
+class DecisionVariable(_Message):
+    """A decision variable of an instance."""
+
+    _pb_class = _dv_pb2.DecisionVariable
+    _wrapped = {"parameters": dict}
+    __slots__ = ()
+
+    BINARY = _dv_pb2.DecisionVariable.KIND_BINARY
+    INTEGER = _dv_pb2.DecisionVariable.KIND_INTEGER
+    CONTINUOUS = _dv_pb2.DecisionVariable.KIND_CONTINUOUS
+    SEMI_INTEGER = _dv_pb2.DecisionVariable.KIND_SEMI_INTEGER
+    SEMI_CONTINUOUS = _dv_pb2.DecisionVariable.KIND_SEMI_CONTINUOUS
+
+
+class Constraint(_Message):
+    """A constraint: function = 0 (EQUAL_TO_ZERO) or function <= 0."""
+
+    _pb_class = _constraint_pb2.Constraint
+    _wrapped = {"function": Function, "parameters": dict}
+    __slots__ = ()
+
+    EQUAL_TO_ZERO = _constraint_pb2.EQUALITY_EQUAL_TO_ZERO
+    LESS_THAN_OR_EQUAL_TO_ZERO = _constraint_pb2.EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO
+
+
+class OneHot(_Message):
+    """A one-hot hint: exactly one of the variables is 1."""
+
+    _pb_class = _hints_pb2.OneHot
+    __slots__ = ()
+
+
+class Sos1(_Message):
+    """An SOS1 hint: at most one of the variables is non-zero."""
+
+    _pb_class = _hints_pb2.Sos1
+    __slots__ = ()
+
+
+class ConstraintHints(_Message):
+    """The one-hot and SOS1 hints of an instance."""
+
+    _pb_class = _hints_pb2.ConstraintHints
+    _wrapped = {"one_hot_constraints": [OneHot], "sos1_constraints": [Sos1]}
+    __slots__ = ()
+
+
+class Instance(_Message):
+    """An optimisation instance."""
+
+    _pb_class = _instance_pb2.Instance
+    _wrapped = {
+        "decision_variables": [DecisionVariable],
+        "objective": Function,
+        "constraints": [Constraint],
+        "constraint_hints": ConstraintHints,
+        "decision_variable_dependency": dict,
+    }
+    __slots__ = ()
+
+    MINIMIZE = _instance_pb2.Instance.SENSE_MINIMIZE
+    MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
+
+    def __getattr__(self, name):
+        if name == "decision_variable_dependency":
+            return {e.key: Function(e.value) for e in self._raw.decision_variable_dependency}
+        return super().__getattr__(name)
