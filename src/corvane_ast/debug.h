@@ -28,30 +28,14 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
+#include "corvane_ast/print_sink.h"
 #include "support/rc.h"
 #include "support/symbol.h"
 
 namespace corvane::ast {
 
-class DebugSink {
- public:
-  virtual ~DebugSink() = default;
-  // Returns false when the text could not be written.
-  virtual bool write(std::string_view text) = 0;
-};
-
-// A sink appending to a string; it never fails.
-class StringDebugSink final : public DebugSink {
- public:
-  explicit StringDebugSink(std::string& out) : out_(out) {}
-  bool write(std::string_view text) override {
-    out_.append(text);
-    return true;
-  }
-
- private:
-  std::string& out_;
-};
+using DebugSink = TextSink;
+using StringDebugSink = StringSink;
 
 struct DebugOptions {
   enum class Align : std::uint8_t { Unset, Left, Center, Right };
@@ -116,7 +100,7 @@ class DebugOut {
    private:
     DebugOut& out_;
   };
-  static constexpr std::size_t kMaxDepth = 20000;
+  static constexpr std::size_t kMaxDepth = 2000;
 
  private:
   friend class DebugCompound;
@@ -248,6 +232,31 @@ class DebugMap : public DebugCompound {
   void begin_item();
 };
 
+// The field-list mechanism of records and tuples: one call per form.
+//   write_record(o, "SrcLoc", field("line", l.line), field("column", l.column));
+//   write_tuple(o, "Some", value);
+template <class T>
+struct DebugField {
+  std::string_view name;
+  const T& value;
+};
+template <class T>
+DebugField<T> field(std::string_view name, const T& value) {
+  return DebugField<T>{name, value};
+}
+template <class... T>
+bool write_record(DebugOut& o, std::string_view name, const DebugField<T>&... fields) {
+  auto r = o.record(name);
+  (r.field(fields.name, fields.value), ...);
+  return r.finish();
+}
+template <class... T>
+bool write_tuple(DebugOut& o, std::string_view name, const T&... values) {
+  auto t = o.tuple(name);
+  (t.field(values), ...);
+  return t.finish();
+}
+
 // Leaves and standard containers.
 inline void write_debug(DebugOut& o, bool b) { o.boolean(b); }
 template <class T>
@@ -276,7 +285,7 @@ void write_debug(DebugOut& o, const std::optional<T>& v) {
     o.unit("None");
     return;
   }
-  o.tuple("Some").field(*v).finish();
+  write_tuple(o, "Some", *v);
 }
 template <class T, class A>
 void write_debug(DebugOut& o, const std::vector<T, A>& v) {

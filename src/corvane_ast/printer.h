@@ -19,5 +19,7 @@ std::string display(const LExpr& e);
 std::string display(const Pattern& p);
 // An axis of a tensor or jagged shape: ":" when inferred, else its type.
 std::string display(const DimensionSpec& d);
+// A literal on its own (call-stack texts).
+std::string display(const Literal& l);
 
 }  // namespace corvane::ast

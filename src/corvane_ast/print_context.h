@@ -1,0 +1,105 @@
+// PrintContext: what a printer knows at a position of the tree it prints:
+// the precedence the position demands (0: anything stands bare; higher
+// binds tighter) and the names under which the variables of the enclosing
+// lambdas are written.
+//
+// A context is an immutable value; copies share the scope stack and the
+// name-use counts, so with_precedence is O(1). Entering a lambda's scope
+// adds one scope without touching the context it started from. The scope
+// stack is a persistent list with jump pointers (bound-variable lookup in
+// O(log depth)); the name-use counts are a persistent list with a snapshot
+// every few levels (lookup in O(1) steps), so 10^6 nested lambdas stay
+// linear. Both free themselves iteratively (support/rc.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "corvane_ast/expr.h"
+#include "support/rc.h"
+#include "support/symbol.h"
+
+namespace corvane::ast {
+
+struct ScopeEntry {
+  Symbol base;
+  std::uint64_t counter = 0;
+  // The base when the counter is 0, else base "_" counter (x_1, x_2).
+  Symbol display_name() const;
+  friend bool operator==(const ScopeEntry&, const ScopeEntry&) = default;
+};
+
+// The name printed for a base name repeated on a nesting path: x_1, x_2.
+Symbol numbered_name(Symbol base, std::uint64_t counter);
+// "__dangling_" and the binder index: the name of a bound variable whose
+// binder is not in scope.
+Symbol dangling_name(std::uint64_t binder_index);
+
+// The number of variable slots a lambda pattern binds (one more than its
+// largest BVar offset) and the name hints by offset.
+std::uint64_t bound_var_count(const Pattern& p);
+std::vector<std::optional<Symbol>> vars_by_offset(const Pattern& p);
+
+namespace print_detail {
+
+// One scope on the stack: the entries of one lambda pattern.
+struct ScopeNode final : RcObject {
+  std::vector<ScopeEntry> entries;
+  Rc<const ScopeNode> parent;
+  Rc<const ScopeNode> jump;  // an ancestor, for O(log n) level lookup
+  std::size_t depth = 1;     // number of scopes up to and including this one
+};
+
+using CountMap = absl::flat_hash_map<Symbol, std::uint64_t>;
+
+// One update of the name-use counts: `base` now has `count` entries.
+// Every kSnapshotEvery-th node also holds the whole map.
+struct CountNode final : RcObject {
+  Symbol base;
+  std::uint64_t count = 0;
+  Rc<const CountNode> parent;
+  std::shared_ptr<const CountMap> snapshot;
+  std::uint32_t since_snapshot = 0;
+};
+
+}  // namespace print_detail
+
+class PrintContext {
+ public:
+  using ScopeNode = print_detail::ScopeNode;
+  using CountNode = print_detail::CountNode;
+
+  PrintContext() = default;  // fresh: no scopes, precedence 0
+  static PrintContext fresh() { return PrintContext(); }
+
+  std::uint64_t precedence() const { return precedence_; }
+  PrintContext with_precedence(std::uint64_t p) const {
+    PrintContext c = *this;
+    c.precedence_ = p;
+    return c;
+  }
+  // A copy with one more scope, the entries of the pattern's variables.
+  PrintContext enter_pattern_scope(const Pattern& p) const;
+
+  std::optional<ScopeEntry> bound_var_entry(const BoundVar& v) const;
+  std::optional<Symbol> bound_var_name(const BoundVar& v) const;
+  // The entries of the innermost scope, offset 0 first; none when empty.
+  std::optional<std::vector<ScopeEntry>> innermost_scope() const;
+  // The innermost scope's entry at `offset`; none if absent.
+  std::optional<ScopeEntry> innermost_entry(std::uint64_t offset) const;
+
+  std::size_t scope_depth() const;
+  // How many entries on the stack have this base name.
+  std::uint64_t name_count(Symbol base) const;
+
+ private:
+  Rc<const ScopeNode> scopes_;
+  Rc<const CountNode> counts_;
+  std::uint64_t precedence_ = 0;
+};
+
+}  // namespace corvane::ast
