@@ -25,8 +25,9 @@ test: build
 test-cpp:
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# CORVANE_BUILD_DIR tells the tests where the test-only extension modules are.
 test-python:
-	@$(PYTHON) -m pytest -q python/tests
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q python/tests
 
 example: build
 	@$(PYTHON) examples/example.py

@@ -30,6 +30,8 @@ std::atomic<long> live_counters{0};
 TestingState& testing_state(PyObject* module) { return *static_cast<TestingState*>(PyModule_GetState(module)); }
 
 std::string utf8(PyObject* text) {
+  // bytes are taken as they are, to build messages that are not UTF-8.
+  if (PyBytes_Check(text)) return std::string(PyBytes_AS_STRING(text), static_cast<std::size_t>(PyBytes_GET_SIZE(text)));
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
   if (data == nullptr) throw PythonErrorSet{};

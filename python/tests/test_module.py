@@ -1,0 +1,288 @@
+"""The corvane._corvane module skeleton, and the binding layer under it.
+
+The binding layer is driven through _corvane_testing, a test-only extension
+module built beside the library (build/python_testing); it adds nothing to
+the public module.
+"""
+
+import gc
+import importlib
+import os
+import pathlib
+import subprocess
+import sys
+import textwrap
+import threading
+import types
+
+import pytest
+
+import corvane
+import corvane._corvane as native
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+REPORT = "This is a bug in Corvane - please report it to the developers with the full error output."
+
+
+@pytest.fixture(scope="module")
+def t():
+    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
+    if not build.is_absolute():
+        build = REPO / build
+    directory = build / "python_testing"
+    if not any(directory.glob("_corvane_testing*.so")):
+        pytest.fail(f"_corvane_testing is not built in {directory}; build the _corvane_testing target")
+    sys.path.insert(0, str(directory))
+    try:
+        return importlib.import_module("_corvane_testing")
+    finally:
+        sys.path.remove(str(directory))
+
+
+def run_python(code):
+    env = dict(os.environ, PYTHONPATH=str(REPO / "python"))
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          env=env, cwd=REPO, timeout=60)
+
+
+# --- the module --------------------------------------------------------------
+
+def test_module_identity_and_version():
+    assert corvane.__version__ == "2.6.0"
+    assert native.__version__ == "2.6.0"
+    assert native.__name__ == "corvane._corvane"
+    assert native.__doc__ == ""  # an empty string, not None
+    assert native.__all__[0] == "__version__"
+    # A second import hands back the very same module object.
+    assert importlib.import_module("corvane._corvane") is native
+
+
+def test_subinterpreter_is_refused():
+    result = run_python("""
+        import _xxsubinterpreters as interpreters
+        interpreter = interpreters.create()
+        try:
+            interpreters.run_string(interpreter, "import corvane._corvane")
+        except interpreters.RunFailedError as e:
+            print(e)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "<class 'ImportError'>: corvane._corvane does not support sub-interpreters; "
+        "import it from the main interpreter")
+
+
+def test_example_prints_version():
+    result = subprocess.run([sys.executable, str(REPO / "examples" / "example.py")], capture_output=True, text=True,
+                            env=dict(os.environ, PYTHONPATH=str(REPO / "python")), timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[0] == "corvane 2.6.0"
+
+
+# --- entry guard -------------------------------------------------------------
+
+GUARD_CASES = [
+    # corvane::InternalError: prefixed, full stop added, report request.
+    (lambda t: t.raise_internal("boom"), RuntimeError, f"Internal error: boom.\n\n{REPORT}"),
+    # A fault that already calls itself an internal error is not prefixed twice.
+    (lambda t: t.raise_internal("internal error: entered unreachable code: x"), RuntimeError,
+     f"internal error: entered unreachable code: x.\n\n{REPORT}"),
+    # A message that ends with a full stop gets no second one.
+    (lambda t: t.raise_internal("done."), RuntimeError, f"Internal error: done.\n\n{REPORT}"),
+    # Any other std::exception is an internal fault too.
+    (lambda t: t.raise_std("index 3 out of range"), RuntimeError,
+     f"Internal error: index 3 out of range.\n\n{REPORT}"),
+    # Something that is not a std::exception at all.
+    (lambda t: t.raise_unknown(), RuntimeError,
+     f"Internal error: an unknown C++ exception reached the Python boundary.\n\n{REPORT}"),
+    # Bytes that are not UTF-8 do not break the raise.
+    (lambda t: t.raise_internal(b"caf\xe9"), RuntimeError, f"Internal error: caf\ufffd.\n\n{REPORT}"),
+    # std::bad_alloc is MemoryError.
+    (lambda t: t.raise_bad_alloc(), MemoryError, ""),
+    # A pending Python exception passes through untouched.
+    (lambda t: t.raise_pending("bad value"), ValueError, "bad value"),
+    # Failure signalled, or null returned, with no exception set.
+    (lambda t: t.signal_without_error(), SystemError, "attempted to fetch exception but none was set"),
+    (lambda t: t.return_null(), SystemError, "attempted to fetch exception but none was set"),
+]
+
+
+@pytest.mark.parametrize("call, cls, message", GUARD_CASES)
+def test_entry_guard_translates(t, call, cls, message):
+    with pytest.raises(BaseException) as info:
+        call(t)
+    assert type(info.value) is cls
+    assert str(info.value) == message
+
+
+def test_fault_with_pending_error_keeps_it_as_context(t):
+    with pytest.raises(RuntimeError) as info:
+        t.internal_while_pending("k")
+    assert str(info.value) == f"Internal error: lost track of a key.\n\n{REPORT}"
+    assert type(info.value.__context__) is KeyError
+    assert info.value.__context__.args == ("k",)
+
+
+# --- argument binding --------------------------------------------------------
+
+BIND_CASES = [
+    # mixed(a, b, c=None, *, d, e=None)
+    (lambda t: t.mixed(1, 2, d=4), {"a": 1, "b": 2, "d": 4}),
+    (lambda t: t.mixed(b=2, a=1, e=5, c=3, d=4), {"a": 1, "b": 2, "c": 3, "d": 4, "e": 5}),
+    # posonly(a, b=None, /, c=None)
+    (lambda t: t.posonly(1, 2, c=3), {"a": 1, "b": 2, "c": 3}),
+    (lambda t: t.posonly(1), {"a": 1}),
+    # Holder.varargs(operand, *args, axis=None)
+    (lambda t: t.varargs(1, 2, 3, axis=0), {"operand": 1, "axis": 0, "*args": (2, 3)}),
+    (lambda t: t.varargs(1), {"operand": 1, "*args": ()}),
+    (lambda t: t.nothing(), {}),
+]
+
+
+@pytest.mark.parametrize("call, expected", BIND_CASES)
+def test_arguments_bind_by_position_and_name(t, call, expected):
+    assert call(t) == expected
+
+
+BIND_ERROR_CASES = [
+    (lambda t: t.mixed(1, d=4), "mixed() missing 1 required positional argument: 'b'"),
+    (lambda t: t.three(1), "three() missing 2 required positional arguments: 'b' and 'c'"),
+    (lambda t: t.three(), "three() missing 3 required positional arguments: 'a', 'b', and 'c'"),
+    # Positional ones are reported before keyword-only ones.
+    (lambda t: t.three(1, 2, 3), "three() missing 1 required keyword-only argument: 'k'"),
+    (lambda t: t.mixed(1, 2), "mixed() missing 1 required keyword-only argument: 'd'"),
+    (lambda t: t.mixed(1, 2, 3, 4), "mixed() takes from 2 to 3 positional arguments but 4 were given"),
+    (lambda t: t.mixed(1, 2, 3, 4, d=1),
+     "mixed() takes from 2 to 3 positional arguments but 4 positional arguments "
+     "(and 1 keyword-only argument) were given"),
+    (lambda t: t.nothing(1), "nothing() takes 0 positional arguments but 1 was given"),
+    (lambda t: t.one(1, 2), "one() takes 1 positional argument but 2 were given"),
+    (lambda t: t.mixed(1, 2, z=1), "mixed() got an unexpected keyword argument 'z'"),
+    (lambda t: t.mixed(1, 2, a=1, d=1), "mixed() got multiple values for argument 'a'"),
+    (lambda t: t.posonly(1, a=2, b=3),
+     "posonly() got some positional-only arguments passed as keyword arguments: 'a, b'"),
+    # The name given by the caller is used as is (a method's qualified name).
+    (lambda t: t.varargs(axis=1), "Holder.varargs() missing 1 required positional argument: 'operand'"),
+]
+
+
+@pytest.mark.parametrize("call, message", BIND_ERROR_CASES)
+def test_argument_mismatch_messages(t, call, message):
+    with pytest.raises(TypeError) as info:
+        call(t)
+    assert type(info.value) is TypeError
+    assert str(info.value) == message
+
+
+def test_malformed_signature_is_an_internal_error(t):
+    with pytest.raises(RuntimeError) as info:
+        t.malformed(1, 2)
+    assert str(info.value) == (
+        f"Internal error: required parameter 'b' of malformed() follows an optional one.\n\n{REPORT}")
+
+
+def test_wrong_class_of_a_named_argument(t):
+    with pytest.raises(TypeError) as info:
+        t.cast_list(None)
+    assert str(info.value) == "argument 'items': 'NoneType' object cannot be cast as 'list'"
+    # A subclass passes the class check.
+    class Items(list):
+        pass
+    items = Items([1])
+    assert t.cast_list(items=items) is items
+
+
+def test_argument_prefix_applies_to_plain_type_error_only(t):
+    cause = KeyError("why")
+    error = TypeError("bad thing")
+    error.__cause__ = cause
+    error.error_code = "E-TE0600"
+    with pytest.raises(TypeError) as info:
+        t.raise_in_argument("operand", error)
+    assert type(info.value) is TypeError
+    assert str(info.value) == "argument 'operand': bad thing"
+    assert info.value.__cause__ is cause
+    assert info.value.error_code == "E-TE0600"
+
+    class OwnTypeError(TypeError):
+        pass
+
+    for kept in [OwnTypeError("mine"), ValueError("not a type error")]:
+        with pytest.raises(Exception) as info:
+            t.raise_in_argument("operand", kept)
+        assert info.value is kept
+        assert str(info.value) == str(kept)
+
+
+# --- types from specs --------------------------------------------------------
+
+def test_type_from_spec_with_slots(t):
+    base = t.live_counter_count()
+    counter = t.make_counter()
+    assert type(counter) is t.Counter
+    assert t.Counter.__module__ == "_corvane_testing"
+    assert t.Counter.__qualname__ == "Counter"
+    assert t.Counter.__doc__ == "A list of counts, for tests of the binding layer."
+
+    grown = counter + 5 + 6
+    assert len(grown) == 2 and grown[0] == 5 and grown[1] == 6
+    with pytest.raises(KeyError):
+        grown[2]
+    # Faults inside slots become exceptions too.
+    with pytest.raises(RuntimeError, match=r"^Internal error: negative amount\."):
+        counter + -1
+    with pytest.raises(RuntimeError, match=r"^Internal error: too many counts to measure\."):
+        len(counter + 1 + 2 + 3 + 4)
+    with pytest.raises(TypeError):
+        counter + "x"
+
+    # Every instance destroys its C++ value when it dies.
+    del counter, grown
+    gc.collect()
+    assert t.live_counter_count() == base
+
+
+def test_slot_given_twice_is_an_internal_error(t):
+    with pytest.raises(RuntimeError, match=r"^Internal error: type _corvane_testing\.Broken: slot \d+ is given twice\."):
+        t.duplicate_slot()
+
+
+# --- module registration -----------------------------------------------------
+
+def test_module_add_keeps_all_in_order(t):
+    module = types.ModuleType("scratch")
+    t.module_add(module, "first", 1)
+    t.module_add(module, "second", "two")
+    assert module.__all__ == ["first", "second"]
+    assert (module.first, module.second) == (1, "two")
+
+    module.__all__ = ("not", "a", "list")
+    with pytest.raises(TypeError) as info:
+        t.module_add(module, "third", 3)
+    assert str(info.value) == "'tuple' object cannot be cast as 'list'"
+    assert not hasattr(module, "third")
+
+
+# --- once-only values ----------------------------------------------------------
+
+def test_once_cell_initialises_once_across_threads(t):
+    # The first caller sleeps inside the initialiser without the interpreter
+    # lock; the others must wait for it (also without the lock) and get its
+    # value.
+    results = []
+    threads = [threading.Thread(target=lambda: results.append(t.once_value())) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [(7, 1)] * 8
+
+
+def test_once_cell_retries_after_a_failure_and_refuses_recursion(t):
+    with pytest.raises(RuntimeError, match=r"^Internal error: first attempt fails\."):
+        t.once_retry()
+    assert t.once_retry() == (11, 2)
+    assert t.once_retry() == (11, 2)
+    with pytest.raises(RuntimeError,
+                       match=r"^Internal error: a once-only value was requested while it was being initialised\."):
+        t.once_recursive()
