@@ -263,6 +263,22 @@ def test_module_add_keeps_all_in_order(t):
     assert not hasattr(module, "third")
 
 
+def test_module_add_function_and_submodule(t):
+    module = types.ModuleType("scratch")
+    t.module_add_function(module)
+    # Functions are bound to their module, so their bodies reach its state.
+    assert module.whoami() is module
+    assert module.whoami.__module__ == "scratch"
+    assert module.whoami.__text_signature__ == "()"
+    assert module.whoami.__doc__ == "The object the function is bound to."
+
+    # A sub-module is added under its own name, not a dotted path.
+    sub = types.ModuleType("inner")
+    t.module_add_submodule(module, sub)
+    assert module.inner is sub
+    assert module.__all__ == ["whoami", "inner"]
+
+
 # --- once-only values ----------------------------------------------------------
 
 def test_once_cell_initialises_once_across_threads(t):

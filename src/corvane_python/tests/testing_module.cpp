@@ -143,6 +143,25 @@ PyObject* module_add_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
   });
 }
 
+// module_add_function(module): adds `whoami`, a function that returns the
+// object it is bound to; module_add_submodule(module, submodule).
+PyObject* whoami(PyObject* self, PyObject*) { return Py_NewRef(self); }
+PyMethodDef whoami_def = {"whoami", &whoami, METH_NOARGS, "whoami()\n--\n\nThe object the function is bound to."};
+PyObject* module_add_function_entry(PyObject*, PyObject* module) {
+  return guard([&] {
+    module_add_function(module, &whoami_def);
+    return PyRef::new_ref(Py_None);
+  });
+}
+constexpr Signature<2> kModuleAddSubmodule{"module_add_submodule", {required("module"), required("submodule")}};
+PyObject* module_add_submodule_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    auto bound = kModuleAddSubmodule.bind(CallArgs{args, nargs, kwnames});
+    module_add_submodule(bound[0], bound[1]);
+    return PyRef::new_ref(Py_None);
+  });
+}
+
 // Counter: a class built from a spec holding a C++ vector.
 using Counts = std::vector<long>;
 
@@ -251,6 +270,8 @@ PyMethodDef testing_methods[] = {
     FASTCALL("cast_list", &cast_list),
     FASTCALL("raise_in_argument", &raise_in_argument),
     FASTCALL("module_add", &module_add_entry),
+    FASTCALL("module_add_submodule", &module_add_submodule_entry),
+    {"module_add_function", &module_add_function_entry, METH_O, nullptr},
     {"raise_internal", &raise_internal, METH_O, nullptr},
     {"raise_std", &raise_std, METH_O, nullptr},
     {"raise_unknown", &raise_unknown, METH_NOARGS, nullptr},
