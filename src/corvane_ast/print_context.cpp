@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "corvane_ast/pattern_ops.h"
+
 namespace corvane::ast {
 
 using print_detail::CountMap;
@@ -13,21 +15,6 @@ using print_detail::ScopeNode;
 namespace {
 
 constexpr std::uint32_t kSnapshotEvery = 32;
-
-// Visits the BVar leaves of a pattern in order, without recursion.
-template <class F>
-void for_each_bvar(const Pattern& p, F&& f) {
-  std::vector<const Pattern*> stack{&p};
-  while (!stack.empty()) {
-    const Pattern* q = stack.back();
-    stack.pop_back();
-    if (const auto* b = std::get_if<pat::BVar>(&q->v)) {
-      f(*b);
-    } else if (const auto* t = std::get_if<pat::Tuple>(&q->v)) {
-      for (auto it = t->patterns.rbegin(); it != t->patterns.rend(); ++it) stack.push_back(&it->inner);
-    }
-  }
-}
 
 std::optional<std::uint64_t> lookup_count(const CountNode* n, Symbol base) {
   for (; n != nullptr; n = n->parent.get()) {
@@ -85,30 +72,13 @@ Symbol dangling_name(std::uint64_t binder_index) {
   return Symbol::intern("__dangling_" + std::to_string(binder_index));
 }
 
-std::uint64_t bound_var_count(const Pattern& p) {
-  std::uint64_t n = 0;
-  for_each_bvar(p, [&](const pat::BVar& b) { n = std::max(n, b.var_offset + 1); });
-  return n;
-}
-
-std::vector<std::optional<Symbol>> vars_by_offset(const Pattern& p) {
-  std::vector<std::optional<Symbol>> out(bound_var_count(p));
-  std::vector<bool> seen(out.size());
-  for_each_bvar(p, [&](const pat::BVar& b) {
-    if (seen[b.var_offset]) return;  // the first leaf of an offset gives its hint
-    seen[b.var_offset] = true;
-    if (b.name_hint) out[b.var_offset] = b.name_hint->inner.name;
-  });
-  return out;
-}
-
 PrintContext PrintContext::enter_pattern_scope(const Pattern& p) const {
   static const Symbol kDefaultBase = Symbol::intern("x");
   PrintContext c = *this;
   auto* scope = new ScopeNode();
   Rc<const ScopeNode> node(scope);
-  for (const std::optional<Symbol>& hint : vars_by_offset(p)) {
-    Symbol base = hint && !hint->is_none() ? *hint : kDefaultBase;
+  for (const auto& hint : vars_by_offset(p)) {
+    Symbol base = hint && !hint->inner.name.is_none() ? hint->inner.name : kDefaultBase;
     std::uint64_t count = lookup_count(c.counts_.get(), base).value_or(0);
     scope->entries.push_back(ScopeEntry{base, count});
     c.counts_ = add_count(c.counts_, base, count + 1);

@@ -39,11 +39,6 @@ Symbol numbered_name(Symbol base, std::uint64_t counter);
 // binder is not in scope.
 Symbol dangling_name(std::uint64_t binder_index);
 
-// The number of variable slots a lambda pattern binds (one more than its
-// largest BVar offset) and the name hints by offset.
-std::uint64_t bound_var_count(const Pattern& p);
-std::vector<std::optional<Symbol>> vars_by_offset(const Pattern& p);
-
 namespace print_detail {
 
 // One scope on the stack: the entries of one lambda pattern.
