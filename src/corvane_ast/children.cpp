@@ -308,6 +308,10 @@ LExpr rewrite_bottom_up(const LExpr& root, std::uint64_t depth, RewriteHook hook
     }
     std::size_t begin = pending.size();
     append_children(node->inner, pending);
+    if (pending.size() == begin) {  // a leaf the hook kept
+      results.push_back(*node);
+      return;
+    }
     frames.push_back(Frame{node, d, begin, begin, pending.size(), results.size(), shared});
   };
 
