@@ -38,8 +38,8 @@ struct SolutionError {
   bool computed = false;
   double state_value = 0;
   double substituted_value = 0;
-  std::vector<std::int64_t> subscripts;
-  std::string text;  // name or field
+  std::vector<std::int64_t> subscripts{};
+  std::string text{};  // name or field
 
   std::string message() const;
   std::string debug() const;
@@ -57,10 +57,10 @@ struct SampleSetError {
   std::uint64_t value_id = 0;
   bool provided = false;
   bool computed = false;
-  absl::btree_set<SampleID> expected;
-  absl::btree_set<SampleID> found;
-  std::vector<std::int64_t> subscripts;
-  std::string text;  // name or field
+  absl::btree_set<SampleID> expected{};
+  absl::btree_set<SampleID> found{};
+  std::vector<std::int64_t> subscripts{};
+  std::string text{};  // name or field
 
   std::string message() const;
   std::string debug() const;
