@@ -1,25 +1,22 @@
 // A nesting guard for the recursive type operations (normalisation aside,
 // which walks with an explicit stack): join, meet, equivalence and the
-// subtyping order recurse into each other once per level of a type, so a
-// type nested deeper than the limit stops with a clear internal error
-// instead of exhausting the C stack.
+// subtyping order recurse into each other once per level of a type. The
+// outermost call measures the nesting of its operands once (an explicit
+// stack walk), so a type nested deeper than the limit stops at once with a
+// clear internal error instead of exhausting the C stack; nested calls only
+// count levels.
 #pragma once
 
 #include <cstddef>
 
-#include "support/internal_error.h"
+#include "corvane_ast/type.h"
 
 namespace corvane::typing {
 
 class TypeDepthGuard {
  public:
-  static constexpr std::size_t kMaxDepth = 4000;
-  TypeDepthGuard() {
-    if (++depth_ > kMaxDepth) {
-      --depth_;
-      throw InternalError("type nesting is too deep for the subtyping operations (more than 4000 levels)");
-    }
-  }
+  static constexpr std::size_t kMaxDepth = 2000;
+  TypeDepthGuard(const ast::Type& a, const ast::Type& b);
   ~TypeDepthGuard() { --depth_; }
   TypeDepthGuard(const TypeDepthGuard&) = delete;
   TypeDepthGuard& operator=(const TypeDepthGuard&) = delete;
@@ -27,5 +24,10 @@ class TypeDepthGuard {
  private:
   static inline thread_local std::size_t depth_ = 0;
 };
+
+// The nesting depth of a type, counting the types reached through array
+// specs and the types recorded on RangeNat and ElementOf expressions;
+// stops counting past `limit`.
+std::size_t type_depth(const ast::Type& t, std::size_t limit);
 
 }  // namespace corvane::typing

@@ -162,7 +162,7 @@ bool normal_forms_equivalent(const Type& A, const Type& B) {
 }  // namespace
 
 bool equivalent(const Type& a, const Type& b) {
-  TypeDepthGuard guard;
+  TypeDepthGuard guard(a, b);
   Type A = normalize(a, kStandardPasses);
   Type B = normalize(b, kStandardPasses);
   return normal_forms_equivalent(A, B);

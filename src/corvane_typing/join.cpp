@@ -245,14 +245,14 @@ std::optional<TensorSpec> join_tensor_specs(TensorSpec a, TensorSpec b) { return
 std::optional<JaggedSpec> join_jagged_specs(JaggedSpec a, JaggedSpec b) { return join_specs(std::move(a), std::move(b)); }
 
 std::optional<Type> join(Type a, Type b) {
-  TypeDepthGuard guard;
+  TypeDepthGuard guard(a, b);
   Type A = normalize(std::move(a), kLatticePasses);
   Type B = normalize(std::move(b), kLatticePasses);
   return join_normal(A, B);
 }
 
 std::optional<Ordering> partial_cmp(const Type& a, const Type& b) {
-  TypeDepthGuard guard;
+  TypeDepthGuard guard(a, b);
   if (equivalent(a, b)) return Ordering::Equal;
   auto j = join(a, b);
   if (!j) return std::nullopt;

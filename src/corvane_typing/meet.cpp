@@ -230,7 +230,7 @@ std::optional<Type> meet_normal(const Type& A, const Type& B) {
 }  // namespace
 
 std::optional<Type> meet(Type a, Type b) {
-  TypeDepthGuard guard;
+  TypeDepthGuard guard(a, b);
   Type A = normalize(std::move(a), kLatticePasses);
   Type B = normalize(std::move(b), kLatticePasses);
   return meet_normal(A, B);
