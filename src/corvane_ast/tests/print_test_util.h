@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
+#include "corvane_ast/print_sink.h"
 
 namespace corvane::ast::testing {
 

@@ -1,0 +1,92 @@
+// List display adaptors, quoted name lists, and printing of trees a
+// million levels deep.
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "corvane_ast/print_adaptors.h"
+#include "corvane_ast/print_expr.h"
+#include "corvane_ast/printer.h"
+#include "print_test_util.h"
+
+namespace corvane::ast {
+namespace {
+
+using namespace testing;
+
+template <class F>
+std::string sink_text(F&& f) {
+  std::string s;
+  StringSink sink(s);
+  EXPECT_FALSE(f(sink));
+  return s;
+}
+
+TEST(PrintAdaptors, JoinedItems) {
+  EXPECT_EQ(display_expr_list({}), "");
+  EXPECT_EQ(display_expr_list(Ls({var("x")})), "x");
+  EXPECT_EQ(display_expr_list(Ls({var("x"), add(var("y"), int_(1))})), "x, y + 1");
+  // Each item starts from a fresh context.
+  EXPECT_EQ(display_expr_list(Ls({bvar(0, 0)})), "__dangling_0");
+  EXPECT_EQ(display_types({scalar(ScalarKind::Natural), flt_t(), arrow(int_t(), int_t())}),
+            "natural, float, int -> int");
+  EXPECT_EQ(sink_text([](TextSink& s) { return print_type_pair({scalar(ScalarKind::Natural), flt_t()}, s); }),
+            "(natural, float)");
+  EXPECT_EQ(sink_text([](TextSink& s) {
+              return print_joined(std::vector<Located<std::uint64_t>>{{0}, {2}}, s);
+            }),
+            "0, 2");
+  DictEntries entries;
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_dict_entries(entries, s); }), "{}");
+  entries.insert_or_assign(L(var("a")), L(int_(1)));
+  entries.insert_or_assign(L(var("b")), L(int_(2)));
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_dict_entries(entries, s); }), "{a: 1, b: 2}");
+}
+
+TEST(PrintAdaptors, QuotedNames) {
+  std::vector<Symbol> names = {Symbol::intern("b"), Symbol::intern("a"), Symbol::intern("a1")};
+  EXPECT_EQ(quote_names(names), (std::vector<std::string>{"`b`", "`a`", "`a1`"}));
+  // "`a1`" sorts before "`a`": '1' is below the backtick.
+  EXPECT_EQ(sorted_join(names), "`a1`, `a`, `b`");
+  EXPECT_EQ(sorted_join(std::set<Symbol>{}), "");
+}
+
+TEST(PrintAdaptors, FailureStopsTheList) {
+  FailingSink sink(2);
+  EXPECT_TRUE(print_expr_list(Ls({var("x"), var("y"), var("z")}), sink));
+  EXPECT_EQ(sink.text, "x, ");
+  EXPECT_EQ(sink.after_refusal(), 0u);
+}
+
+TEST(PrintDeep, MillionDeepChainsDoNotOverflow) {
+  constexpr int kDepth = 1000000;
+  // ((x + y) + y) + ...: a left chain, the shape Python loops build.
+  Expr left = var("x");
+  for (int i = 0; i < kDepth; ++i) left = add(left, var("y"));
+  std::string s = display(left);
+  EXPECT_EQ(s.size(), 1 + 4u * kDepth);
+  EXPECT_EQ(s.substr(0, 9), "x + y + y");
+
+  // x - (y - (y - ...)): a right chain that needs every parenthesis.
+  Expr right = var("y");
+  for (int i = 0; i < kDepth; ++i) right = sub(var("x"), right);
+  std::string r = display(right);
+  EXPECT_EQ(r.substr(0, 10), "x - (x - (");
+  EXPECT_EQ(r.back(), ')');
+
+  // Nested lambdas, each naming its variable i: i, i_1, i_2, ...
+  Expr body = bvar(kDepth - 1, 0);
+  for (int i = 0; i < kDepth; ++i) body = lam(pv(0, "i"), body);
+  std::string l = display(body);
+  EXPECT_EQ(l.substr(0, 22), "lambda i: lambda i_1: ");
+  EXPECT_EQ(l.substr(l.size() - 3), ": i");
+
+  // Negations and method calls: the prefix and receiver forms.
+  Expr unary = var("x");
+  for (int i = 0; i < kDepth; ++i) unary = i % 2 ? neg(unary) : unum(UnaryNumericOp::Abs, unary);
+  std::string u = display(unary);
+  EXPECT_EQ(u.substr(0, 4), "- (-");
+}
+
+}  // namespace
+}  // namespace corvane::ast
