@@ -88,8 +88,11 @@ void check(const ExprCase& c) {
   EXPECT_EQ(structural_eq(c.a.inner, c.b.inner), c.equal) << c.what;
   EXPECT_EQ(structural_eq(c.b.inner, c.a.inner), c.equal) << c.what << " (swapped)";
   EXPECT_EQ(c.a == c.b, c.equal) << c.what << " (located)";
-  if (c.equal) EXPECT_EQ(structural_hash(c.a.inner), structural_hash(c.b.inner)) << c.what;
-  if (!c.equal) EXPECT_NE(structural_hash(c.a.inner), structural_hash(c.b.inner)) << c.what;
+  if (c.equal) {
+    EXPECT_EQ(structural_hash(c.a.inner), structural_hash(c.b.inner)) << c.what;
+  } else {
+    EXPECT_NE(structural_hash(c.a.inner), structural_hash(c.b.inner)) << c.what;
+  }
 }
 
 TEST(Structural, UserPhaseTrees) {
