@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_ast/debug.h"
 #include "corvane_ast/expr.h"
 #include "corvane_ast/print_sink.h"
 
@@ -27,6 +28,9 @@ bool print_dict_entries(const DictEntries& entries, TextSink& sink);
 
 // Each name between backticks, in order.
 std::vector<std::string> quote_names(const std::vector<Symbol>& names);
+// The backticked names sorted by bytes (a name of an undefined category
+// label's message): x2 before x, since '2' sorts below the backtick.
+std::vector<std::string> format_category_labels(const std::vector<Symbol>& names);
 // The backticked names sorted by bytes and joined by ", ".
 template <class Names>
 std::string sorted_join(const Names& names);
@@ -42,5 +46,23 @@ std::string sorted_join(const Names& names) {
 std::string display_expr_list(const std::vector<LExpr>& items);
 std::string display_types(const std::vector<Type>& items);
 std::string display_dims(const std::vector<DimensionSpec>& items);
+
+// A list that typing errors and call-stack frames hold: it displays as its
+// items joined by ", " (print_joined) and its debug form is the tuple form
+// DisplayVec around the list form.
+template <class T>
+struct DisplayVec {
+  std::vector<T> items;
+};
+
+template <class T>
+bool print_joined(const DisplayVec<T>& v, TextSink& sink) {
+  return print_joined(v.items, sink);
+}
+
+template <class T>
+void write_debug(DebugOut& o, const DisplayVec<T>& v) {
+  write_tuple(o, "DisplayVec", v.items);
+}
 
 }  // namespace corvane::ast

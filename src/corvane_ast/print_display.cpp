@@ -45,6 +45,10 @@ std::string display(const Pattern& p) {
 std::string display(const DimensionSpec& d) {
   return to_string_with([&](TextSink& s) { print_optional_type(d, PrintContext(), s); });
 }
+std::string display(ScalarKind k) {
+  static constexpr const char* kWords[] = {"binary", "natural", "integer", "float"};
+  return kWords[static_cast<std::size_t>(k)];
+}
 std::string display(const Literal& l) {
   return to_string_with([&](TextSink& s) { print_literal(l, PrintContext(), s); });
 }
@@ -94,6 +98,12 @@ std::vector<std::string> quote_names(const std::vector<Symbol>& names) {
   out.reserve(names.size());
   for (Symbol s : names) out.push_back("`" + s.to_string() + "`");
   return out;
+}
+
+std::vector<std::string> format_category_labels(const std::vector<Symbol>& names) {
+  std::vector<std::string> quoted = quote_names(names);
+  std::sort(quoted.begin(), quoted.end());
+  return quoted;
 }
 
 std::string sorted_join_texts(std::vector<std::string> quoted) {

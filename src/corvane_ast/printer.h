@@ -19,6 +19,9 @@ std::string display(const LExpr& e);
 std::string display(const Pattern& p);
 // An axis of a tensor or jagged shape: ":" when inferred, else its type.
 std::string display(const DimensionSpec& d);
+// A scalar kind on its own: "binary", "natural", "integer", "float" (the
+// type form says "int" instead).
+std::string display(ScalarKind k);
 // A literal on its own (call-stack texts).
 std::string display(const Literal& l);
 

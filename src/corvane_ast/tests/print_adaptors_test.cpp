@@ -49,6 +49,18 @@ TEST(PrintAdaptors, QuotedNames) {
   // "`a1`" sorts before "`a`": '1' is below the backtick.
   EXPECT_EQ(sorted_join(names), "`a1`, `a`, `b`");
   EXPECT_EQ(sorted_join(std::set<Symbol>{}), "");
+  EXPECT_EQ(format_category_labels({Symbol::intern("x"), Symbol::intern("x2"), Symbol::intern("a b`")}),
+            (std::vector<std::string>{"`a b``", "`x2`", "`x`"}));
+  EXPECT_EQ(display(ScalarKind::Integer), "integer");
+  EXPECT_EQ(display(int_t()), "int");
+}
+
+TEST(PrintAdaptors, DisplayVec) {
+  DisplayVec<Type> empty;
+  DisplayVec<Type> two{{int_t(), make_bool()}};
+  EXPECT_EQ(debug(empty), "DisplayVec([])");
+  EXPECT_EQ(debug(two), "DisplayVec([Scalar { mode: Static, kind: Integer }, Bool])");
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_joined(two, s); }), "int, bool");
 }
 
 TEST(PrintAdaptors, FailureStopsTheList) {
