@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "corvane_ast/print_fixity.h"
 #include "corvane_ast/printer.h"
 
 namespace corvane::typing {
@@ -37,34 +38,6 @@ std::string t(const ast::LType& x) { return ast::display(x.inner); }
 std::string e(const ast::LExpr& x) { return ast::display(x.inner); }
 
 }  // namespace
-
-std::string_view op_text(ast::UnaryNumericOp op) {
-  static constexpr std::array<std::string_view, 21> kTexts = {
-      "-",     "abs",  "sqrt",  "sin",   "cos", "tan", "asin",  "acos",  "atan", "sinh", "cosh",
-      "tanh",  "asinh", "acosh", "atanh", "exp", "ln",  "log10", "log2", "ceil", "floor"};
-  return kTexts[static_cast<std::size_t>(op)];
-}
-std::string_view op_text(ast::UnaryLogicalOp) { return "!"; }
-std::string_view op_text(ast::BinaryNumericOp op) {
-  static constexpr std::array<std::string_view, 8> kTexts = {"+", "-", "*", "/", "%", "**", "min", "max"};
-  return kTexts[static_cast<std::size_t>(op)];
-}
-std::string_view op_text(ast::BinaryLogicalOp op) {
-  static constexpr std::array<std::string_view, 4> kTexts = {"&&", "||", "^", "diff"};
-  return kTexts[static_cast<std::size_t>(op)];
-}
-std::string_view op_text(ast::ComparisonOp op) {
-  static constexpr std::array<std::string_view, 6> kTexts = {"==", "!=", "<=", ">=", "<", ">"};
-  return kTexts[static_cast<std::size_t>(op)];
-}
-std::string_view op_text(ast::OverloadedFoldOp op) {
-  static constexpr std::array<std::string_view, 4> kTexts = {"sum", "prod", "min", "max"};
-  return kTexts[static_cast<std::size_t>(op)];
-}
-std::string op_text(const ast::ShapeOp& op) {
-  if (op.kind == ast::ShapeOp::Kind::Shape) return "shape";
-  return fmt::format("len_at({})", op.axis.inner);
-}
 
 std::string_view frame_name(const TypingCallstackItem& f) { return kFrameNames[f.index()]; }
 
@@ -104,10 +77,10 @@ std::string frame_text(const TypingCallstackItem& f) {
                                display(x.index_types), types_text(types));
           },
           [](const frame::CheckNumericFold& x) {
-            return fmt::format("checking if type `{}` is reducible with `{}`", t(x.type_), op_text(x.op));
+            return fmt::format("checking if type `{}` is reducible with `{}`", t(x.type_), ast::display(x.op));
           },
           [](const frame::CheckTensorFold& x) {
-            std::string s = fmt::format("checking if type `{}` can be folded with `{}`", t(x.body), op_text(x.op));
+            std::string s = fmt::format("checking if type `{}` can be folded with `{}`", t(x.body), ast::display(x.op));
             if (x.axis) {
               std::string axes;
               for (std::size_t i = 0; i < x.axis->size(); ++i) {
@@ -119,30 +92,30 @@ std::string frame_text(const TypingCallstackItem& f) {
             return s;
           },
           [](const frame::CheckMonoid& x) {
-            return fmt::format("checking if type `{}` can be reduced with `{}`", t(x.type_), op_text(x.op));
+            return fmt::format("checking if type `{}` can be reduced with `{}`", t(x.type_), ast::display(x.op));
           },
           [](const frame::CheckComparison& x) {
             return fmt::format("checking if types `{}` and `{}` can be compared with `{}`", t(x.lhs_type),
-                               t(x.rhs_type), op_text(x.op));
+                               t(x.rhs_type), ast::display(x.op));
           },
           [](const frame::CheckBinaryLogicalOp& x) {
             return fmt::format("checking if types `{}` and `{}` can be combined with logical operator `{}`",
-                               t(x.lhs_type), t(x.rhs_type), op_text(x.op));
+                               t(x.lhs_type), t(x.rhs_type), ast::display(x.op));
           },
           [](const frame::CheckBinaryNumericOp& x) {
             return fmt::format("checking if types `{}` and `{}` can be combined with numeric operator `{}`",
-                               t(x.lhs_type), t(x.rhs_type), op_text(x.op));
+                               t(x.lhs_type), t(x.rhs_type), ast::display(x.op));
           },
           [](const frame::CheckUnaryLogicalOp& x) {
             return fmt::format("checking if type `{}` supports unary logical operator `{}`", t(x.type_),
-                               op_text(x.op));
+                               ast::display(x.op));
           },
           [](const frame::CheckUnaryNumericOp& x) {
             return fmt::format("checking if type `{}` supports unary numeric operator `{}`", t(x.type_),
-                               op_text(x.op));
+                               ast::display(x.op));
           },
           [](const frame::CheckTensorLikeOp& x) {
-            return fmt::format("checking if type `{}` supports `{}`", t(x.type_), op_text(x.op));
+            return fmt::format("checking if type `{}` supports `{}`", t(x.type_), ast::display(x.op));
           },
           [](const frame::CheckRows& x) {
             return fmt::format("checking if type `{}` of expression `{}` supports `rows` operation", t(x.type_),

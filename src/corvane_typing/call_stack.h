@@ -69,15 +69,6 @@ std::string frame_text(const TypingCallstackItem& f);
 // The span the frame concerns (possibly NoSrcSpan).
 ast::SrcSpan frame_span(const TypingCallstackItem& f);
 
-// The texts of the operators as models write them ("+", "&&", "sum", ...).
-std::string_view op_text(ast::UnaryNumericOp op);
-std::string_view op_text(ast::UnaryLogicalOp op);
-std::string_view op_text(ast::BinaryNumericOp op);
-std::string_view op_text(ast::BinaryLogicalOp op);
-std::string_view op_text(ast::ComparisonOp op);
-std::string_view op_text(ast::OverloadedFoldOp op);
-std::string op_text(const ast::ShapeOp& op);
-
 template <class Frame>
 struct CallStack {
   std::vector<Frame> frames;

@@ -1,6 +1,7 @@
 // Binary logical operator resolution.
 #include "corvane_typing/logical.h"
 
+#include "corvane_ast/print_fixity.h"
 #include "corvane_typing/builders.h"
 #include "corvane_typing/lattice.h"
 
@@ -27,7 +28,7 @@ Result<std::pair<ast::Type, BinaryLogicalDict>, TypingError> resolve_binary_logi
     return std::pair{set_of(std::move(*element)), BinaryLogicalDict::Set};
   }
   return err(typing_error(
-      te::BinaryInstanceNotFound{"logical operator " + std::string(op_text(op)), lhs, rhs, loc}));
+      te::BinaryInstanceNotFound{"logical operator " + ast::display(op), lhs, rhs, loc}));
 }
 
 }  // namespace corvane::typing
