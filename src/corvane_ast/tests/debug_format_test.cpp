@@ -171,7 +171,9 @@ TEST(DebugFormat, FailingSinkWritesNothingMore) {
       EXPECT_EQ(full.substr(0, sink.text.size()), sink.text);
       EXPECT_EQ(sink.after_refusal(), 0u);
       // Failing before the end leaves the outer closing brace unwritten.
-      if (out.failed()) EXPECT_LT(sink.text.size(), full.size());
+      if (out.failed()) {
+        EXPECT_LT(sink.text.size(), full.size());
+      }
     }
   }
 }
