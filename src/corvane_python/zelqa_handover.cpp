@@ -1,6 +1,8 @@
 // zelqa.v1 hand-over: encode, wrap in bytes, call from_bytes.
 #include "corvane_python/zelqa_handover.h"
 
+#include <google/protobuf/arena.h>
+
 #include "zelqa/encode.h"
 
 namespace corvane::python {
@@ -49,9 +51,16 @@ PyRef zelqa_class(ModuleState* state, ZelqaClass cls) {
   return PyRef::new_ref(state->get_or_create(cache_slot(cls), [cls] { return import_class(cls); }));
 }
 
-template <class Message>
-PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, const Message& message) {
-  std::string bytes = zelqa::encode_to_vec(message);
+// The message is built on an arena: a large instance has millions of term
+// messages, and the arena makes their allocation and release nearly free.
+template <class Message, class Record>
+PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, Record&& record) {
+  google::protobuf::ArenaOptions options;
+  options.max_block_size = 1 << 20;
+  google::protobuf::Arena arena(options);
+  auto* message = google::protobuf::Arena::CreateMessage<Message>(&arena);
+  std::move(record).to_message(message);
+  std::string bytes = zelqa::encode_to_vec(*message);
   return zelqa_from_bytes(state, cls, bytes);
 }
 
@@ -65,19 +74,19 @@ PyRef zelqa_from_bytes(ModuleState* state, ZelqaClass cls, std::string_view byte
 }
 
 PyRef instance_to_python(ModuleState* state, zelqa::Instance instance) {
-  return encode_and_hand_over(state, ZelqaClass::Instance, std::move(instance).to_message());
+  return encode_and_hand_over<zelqa::v1::Instance>(state, ZelqaClass::Instance, std::move(instance));
 }
 
 PyRef function_to_python(ModuleState* state, zelqa::Function function) {
-  return encode_and_hand_over(state, ZelqaClass::Function, std::move(function).to_message());
+  return encode_and_hand_over<zelqa::v1::Function>(state, ZelqaClass::Function, std::move(function));
 }
 
 PyRef decision_variable_to_python(ModuleState* state, zelqa::DecisionVariable variable) {
-  return encode_and_hand_over(state, ZelqaClass::DecisionVariable, std::move(variable).to_message());
+  return encode_and_hand_over<zelqa::v1::DecisionVariable>(state, ZelqaClass::DecisionVariable, std::move(variable));
 }
 
 PyRef constraint_to_python(ModuleState* state, zelqa::Constraint constraint) {
-  return encode_and_hand_over(state, ZelqaClass::Constraint, std::move(constraint).to_message());
+  return encode_and_hand_over<zelqa::v1::Constraint>(state, ZelqaClass::Constraint, std::move(constraint));
 }
 
 PyRef constraints_to_python_list(ModuleState* state, std::vector<zelqa::Constraint> constraints) {

@@ -86,120 +86,156 @@ void move_subscripts(std::vector<std::int64_t>& from, Repeated* to) {
 
 }  // namespace
 
-v1::Function Function::to_message() && {
-  v1::Function out;
+void Function::to_message(v1::Function* out) && {
   switch (data_.index()) {
-    case 0: out.set_constant(0.0); break;
-    case 1: out.set_constant(std::get<1>(data_)); break;
-    case 2: fill_linear(std::get<2>(data_), out.mutable_linear()); break;
-    case 3: fill_quadratic(std::get<3>(data_), out.mutable_quadratic()); break;
-    default: fill_polynomial(std::get<4>(data_), out.mutable_polynomial()); break;
+    case 0: out->set_constant(0.0); break;
+    case 1: out->set_constant(std::get<1>(data_)); break;
+    case 2: fill_linear(std::get<2>(data_), out->mutable_linear()); break;
+    case 3: fill_quadratic(std::get<3>(data_), out->mutable_quadratic()); break;
+    default: fill_polynomial(std::get<4>(data_), out->mutable_polynomial()); break;
   }
   data_.emplace<0>();
+}
+
+v1::Function Function::to_message() && {
+  v1::Function out;
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void DecisionVariable::to_message(v1::DecisionVariable* out) && {
+  out->set_id(id.value);
+  out->set_kind(kind_to_message(kind));
+  out->mutable_bound()->set_lower(plus_zero(bound.lower));
+  out->mutable_bound()->set_upper(plus_zero(bound.upper));
+  if (name) out->set_name(std::move(*name));
+  move_subscripts(subscripts, out->mutable_subscripts());
+  copy_parameters(parameters, out->mutable_parameters());
+  if (description) out->set_description(std::move(*description));
+  if (substituted_value) out->set_substituted_value(*substituted_value);
 }
 
 v1::DecisionVariable DecisionVariable::to_message() && {
   v1::DecisionVariable out;
-  out.set_id(id.value);
-  out.set_kind(kind_to_message(kind));
-  out.mutable_bound()->set_lower(plus_zero(bound.lower));
-  out.mutable_bound()->set_upper(plus_zero(bound.upper));
-  if (name) out.set_name(std::move(*name));
-  move_subscripts(subscripts, out.mutable_subscripts());
-  copy_parameters(parameters, out.mutable_parameters());
-  if (description) out.set_description(std::move(*description));
-  if (substituted_value) out.set_substituted_value(*substituted_value);
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void Constraint::to_message(v1::Constraint* out) && {
+  out->set_id(id.value);
+  out->set_equality(equality == Equality::EqualToZero ? v1::EQUALITY_EQUAL_TO_ZERO
+                                                     : v1::EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO);
+  std::move(function).to_message(out->mutable_function());
+  copy_parameters(parameters, out->mutable_parameters());
+  if (name) out->set_name(std::move(*name));
+  if (description) out->set_description(std::move(*description));
+  move_subscripts(subscripts, out->mutable_subscripts());
 }
 
 v1::Constraint Constraint::to_message() && {
   v1::Constraint out;
-  out.set_id(id.value);
-  out.set_equality(equality == Equality::EqualToZero ? v1::EQUALITY_EQUAL_TO_ZERO
-                                                     : v1::EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO);
-  *out.mutable_function() = std::move(function).to_message();
-  copy_parameters(parameters, out.mutable_parameters());
-  if (name) out.set_name(std::move(*name));
-  if (description) out.set_description(std::move(*description));
-  move_subscripts(subscripts, out.mutable_subscripts());
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void RemovedConstraint::to_message(v1::RemovedConstraint* out) && {
+  std::move(constraint).to_message(out->mutable_constraint());
+  out->set_removed_reason(std::move(removed_reason));
+  copy_parameters(removed_reason_parameters, out->mutable_removed_reason_parameters());
 }
 
 v1::RemovedConstraint RemovedConstraint::to_message() && {
   v1::RemovedConstraint out;
-  *out.mutable_constraint() = std::move(constraint).to_message();
-  out.set_removed_reason(std::move(removed_reason));
-  copy_parameters(removed_reason_parameters, out.mutable_removed_reason_parameters());
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void NamedFunction::to_message(v1::NamedFunction* out) && {
+  out->set_id(id.value);
+  std::move(function).to_message(out->mutable_function());
+  move_subscripts(subscripts, out->mutable_subscripts());
+  copy_parameters(parameters, out->mutable_parameters());
+  if (name) out->set_name(std::move(*name));
+  if (description) out->set_description(std::move(*description));
 }
 
 v1::NamedFunction NamedFunction::to_message() && {
   v1::NamedFunction out;
-  out.set_id(id.value);
-  *out.mutable_function() = std::move(function).to_message();
-  move_subscripts(subscripts, out.mutable_subscripts());
-  copy_parameters(parameters, out.mutable_parameters());
-  if (name) out.set_name(std::move(*name));
-  if (description) out.set_description(std::move(*description));
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void OneHot::to_message(v1::OneHot* out) && {
+  out->set_constraint_id(constraint_id.value);
+  out->mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  for (auto id : decision_variables) out->add_decision_variables(id.value);
 }
 
 v1::OneHot OneHot::to_message() && {
   v1::OneHot out;
-  out.set_constraint_id(constraint_id.value);
-  out.mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
-  for (auto id : decision_variables) out.add_decision_variables(id.value);
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void Sos1::to_message(v1::Sos1* out) && {
+  out->set_binary_constraint_id(binary_constraint_id.value);
+  for (auto id : big_m_constraint_ids) out->add_big_m_constraint_ids(id.value);
+  for (auto id : decision_variables) out->add_decision_variables(id.value);
 }
 
 v1::Sos1 Sos1::to_message() && {
   v1::Sos1 out;
-  out.set_binary_constraint_id(binary_constraint_id.value);
-  for (auto id : big_m_constraint_ids) out.add_big_m_constraint_ids(id.value);
-  for (auto id : decision_variables) out.add_decision_variables(id.value);
+  std::move(*this).to_message(&out);
   return out;
+}
+
+void ConstraintHints::to_message(v1::ConstraintHints* out) && {
+  for (auto& h : one_hot_constraints) std::move(h).to_message(out->add_one_hot_constraints());
+  for (auto& h : sos1_constraints) std::move(h).to_message(out->add_sos1_constraints());
+  one_hot_constraints.clear();
+  sos1_constraints.clear();
 }
 
 v1::ConstraintHints ConstraintHints::to_message() && {
   v1::ConstraintHints out;
-  for (auto& h : one_hot_constraints) *out.add_one_hot_constraints() = std::move(h).to_message();
-  for (auto& h : sos1_constraints) *out.add_sos1_constraints() = std::move(h).to_message();
-  one_hot_constraints.clear();
-  sos1_constraints.clear();
+  std::move(*this).to_message(&out);
   return out;
 }
 
-v1::Instance Instance::to_message() && {
-  v1::Instance out;
-  if (description) *out.mutable_description() = std::move(*description);
-  out.mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
-  for (auto& [id, v] : decision_variables) *out.add_decision_variables() = std::move(v).to_message();
-  *out.mutable_objective() = std::move(objective).to_message();
-  out.mutable_constraints()->Reserve(static_cast<int>(constraints.size()));
-  for (auto& [id, c] : constraints) *out.add_constraints() = std::move(c).to_message();
-  out.set_sense(sense == Sense::Minimize ? v1::Instance::SENSE_MINIMIZE : v1::Instance::SENSE_MAXIMIZE);
+void Instance::to_message(v1::Instance* out) && {
+  if (description) *out->mutable_description() = std::move(*description);
+  out->mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  for (auto& [id, v] : decision_variables) std::move(v).to_message(out->add_decision_variables());
+  std::move(objective).to_message(out->mutable_objective());
+  out->mutable_constraints()->Reserve(static_cast<int>(constraints.size()));
+  for (auto& [id, c] : constraints) std::move(c).to_message(out->add_constraints());
+  out->set_sense(sense == Sense::Minimize ? v1::Instance::SENSE_MINIMIZE : v1::Instance::SENSE_MAXIMIZE);
   if (parameters) {
-    auto* p = out.mutable_parameters();
+    auto* p = out->mutable_parameters();
     *p = std::move(*parameters);
     for (auto& e : *p->mutable_values()) e.set_value(plus_zero(e.value()));
   }
-  *out.mutable_constraint_hints() = std::move(constraint_hints).to_message();
-  out.mutable_removed_constraints()->Reserve(static_cast<int>(removed_constraints.size()));
-  for (auto& [id, r] : removed_constraints) *out.add_removed_constraints() = std::move(r).to_message();
-  out.mutable_decision_variable_dependency()->Reserve(static_cast<int>(decision_variable_dependency.size()));
+  std::move(constraint_hints).to_message(out->mutable_constraint_hints());
+  out->mutable_removed_constraints()->Reserve(static_cast<int>(removed_constraints.size()));
+  for (auto& [id, r] : removed_constraints) std::move(r).to_message(out->add_removed_constraints());
+  out->mutable_decision_variable_dependency()->Reserve(static_cast<int>(decision_variable_dependency.size()));
   for (auto& [id, f] : decision_variable_dependency) {
-    auto* e = out.add_decision_variable_dependency();
+    auto* e = out->add_decision_variable_dependency();
     e->set_key(id.value);
-    *e->mutable_value() = std::move(f).to_message();
+    std::move(f).to_message(e->mutable_value());
   }
-  out.mutable_named_functions()->Reserve(static_cast<int>(named_functions.size()));
-  for (auto& [id, nf] : named_functions) *out.add_named_functions() = std::move(nf).to_message();
+  out->mutable_named_functions()->Reserve(static_cast<int>(named_functions.size()));
+  for (auto& [id, nf] : named_functions) std::move(nf).to_message(out->add_named_functions());
   decision_variables.clear();
   constraints.clear();
   removed_constraints.clear();
   decision_variable_dependency.clear();
   named_functions.clear();
+}
+
+v1::Instance Instance::to_message() && {
+  v1::Instance out;
+  std::move(*this).to_message(&out);
   return out;
 }
 

@@ -57,6 +57,8 @@ class DecisionVariable {
   std::optional<std::string> description;
 
   v1::DecisionVariable to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::DecisionVariable* out) &&;
 
  private:
   DecisionVariable(VariableID i, Kind k, Bound b, std::optional<double> v)

@@ -75,6 +75,8 @@ class Function {
 
   // Conversion to the message (consumes the function).
   v1::Function to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::Function* out) &&;
 
   // Same kind and the same terms with equal coefficients, in any order.
   friend bool operator==(const Function& a, const Function& b);

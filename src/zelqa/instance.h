@@ -37,6 +37,8 @@ class Constraint {
   VariableIDSet variable_ids() const { return function.variable_ids(); }
   VariableIDSet required_ids() const { return variable_ids(); }
   v1::Constraint to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::Constraint* out) &&;
 };
 
 struct NamedFunction {
@@ -48,6 +50,8 @@ struct NamedFunction {
   std::optional<std::string> description;
 
   v1::NamedFunction to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::NamedFunction* out) &&;
 };
 
 struct RemovedConstraint {
@@ -56,6 +60,8 @@ struct RemovedConstraint {
   Parameters removed_reason_parameters;
 
   v1::RemovedConstraint to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::RemovedConstraint* out) &&;
 };
 
 using VariableMap = std::map<VariableID, DecisionVariable>;
@@ -82,6 +88,8 @@ struct OneHot {
   absl::btree_set<VariableID> decision_variables;
 
   v1::OneHot to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::OneHot* out) &&;
   static Result<OneHot, ParseError> parse(const v1::OneHot& message, const HintContext& ctx);
   friend bool operator==(const OneHot&, const OneHot&) = default;
 };
@@ -92,6 +100,8 @@ struct Sos1 {
   absl::btree_set<VariableID> decision_variables;
 
   v1::Sos1 to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::Sos1* out) &&;
   static Result<Sos1, ParseError> parse(const v1::Sos1& message, const HintContext& ctx);
   friend bool operator==(const Sos1&, const Sos1&) = default;
 };
@@ -102,6 +112,8 @@ struct ConstraintHints {
 
   bool empty() const { return one_hot_constraints.empty() && sos1_constraints.empty(); }
   v1::ConstraintHints to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::ConstraintHints* out) &&;
   // Parses every hint (the first failure is returned with its path), then
   // drops, with a debug log line, the hints that refer to removed constraints.
   static Result<ConstraintHints, ParseError> parse(const v1::ConstraintHints& message, const HintContext& ctx);
@@ -136,6 +148,8 @@ class Instance {
   HintContext hint_context() const { return {decision_variables, constraints, removed_constraints}; }
 
   v1::Instance to_message() &&;
+  // Fills `out` (which may live on an arena) instead of returning a message.
+  void to_message(v1::Instance* out) &&;
 
  private:
   friend class InstanceBuilder;

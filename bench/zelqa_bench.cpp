@@ -1,0 +1,122 @@
+// Encoding throughput of the zelqa.v1 encoder on an instance with
+// 10,000,000 linear terms (100 constraints of 100,000 terms over 100,000
+// variables), next to memcpy of the same byte count in the same run. The
+// MB/s counter is in decimal megabytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <google/protobuf/arena.h>
+
+#include "zelqa/instance.h"
+
+namespace {
+
+constexpr std::uint64_t kVariables = 100'000;
+constexpr std::uint64_t kConstraints = 100;
+
+zelqa::Instance make_instance() {
+  using namespace zelqa;
+  VariableMap vars;
+  for (std::uint64_t i = 0; i < kVariables; ++i) {
+    vars.emplace(VariableID(i),
+                 DecisionVariable::create(VariableID(i), Kind::Continuous, Bound{-1, 1}, std::nullopt, ATol(1e-6)).value());
+  }
+  ConstraintMap cons;
+  for (std::uint64_t c = 0; c < kConstraints; ++c) {
+    LinearTerms terms;
+    terms.reserve(kVariables + 1);
+    for (std::uint64_t i = 0; i < kVariables; ++i) {
+      terms.emplace(LinearTermKey::variable(VariableID(i)), 1.0 + static_cast<double>((i * 31 + c) % 97) / 8.0);
+    }
+    terms.emplace(LinearTermKey::constant(), -static_cast<double>(c + 1));
+    Constraint con;
+    con.id = ConstraintID(c);
+    con.function = Function::linear(std::move(terms));
+    con.equality = Equality::LessThanOrEqualToZero;
+    cons.emplace(con.id, std::move(con));
+  }
+  return Instance::builder()
+      .sense(Sense::Minimize)
+      .objective(Function::variable(VariableID(0)))
+      .decision_variables(std::move(vars))
+      .constraints(std::move(cons))
+      .build()
+      .value();
+}
+
+const zelqa::v1::Instance& message() {
+  static const auto* m = new zelqa::v1::Instance(make_instance().to_message());
+  return *m;
+}
+
+void set_rates(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Message to bytes: length computation and writing, one exact allocation.
+void BM_EncodeInstance(benchmark::State& state) {
+  const auto& m = message();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = zelqa::encode_to_vec(m);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  set_rates(state, bytes);
+}
+
+// Domain records to message to bytes, as the compiler's hand-over does.
+// Copying the records (the conversion consumes them) is not timed.
+void BM_ConvertAndEncodeInstance(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_instance());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    zelqa::Instance copy = *source;
+    state.ResumeTiming();
+    {
+      // On an arena, as the hand-over to Python builds it.
+      google::protobuf::ArenaOptions options;
+      options.max_block_size = 1 << 20;
+      google::protobuf::Arena arena(options);
+      auto* m = google::protobuf::Arena::CreateMessage<zelqa::v1::Instance>(&arena);
+      std::move(copy).to_message(m);
+      std::string out = zelqa::encode_to_vec(*m);
+      bytes = out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
+    state.PauseTiming();
+    { zelqa::Instance dropped = std::move(copy); }
+    state.ResumeTiming();
+  }
+  set_rates(state, bytes);
+}
+
+// memcpy of as many bytes as the encoded instance has.
+void BM_MemcpySameBytes(benchmark::State& state) {
+  const std::size_t bytes = message().ByteSizeLong();
+  auto src = std::make_unique<char[]>(bytes);
+  auto dst = std::make_unique<char[]>(bytes);
+  std::memset(src.get(), 0x5a, bytes);
+  std::memset(dst.get(), 0, bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.get(), src.get(), bytes);
+    benchmark::DoNotOptimize(dst.get());
+    benchmark::ClobberMemory();
+  }
+  set_rates(state, bytes);
+}
+
+BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ConvertAndEncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
