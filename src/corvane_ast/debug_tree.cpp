@@ -279,25 +279,25 @@ void write_debug(DebugOut& o, const LaTeX& l) {
       [&](const auto& x) {
         using L = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<L, latex::Raw>) {
-          write_record(o, "Raw", field("text", x.text));
+          write_tuple(o, "Raw", x.text);
         } else if constexpr (std::is_same_v<L, latex::Text>) {
-          write_record(o, "Text", field("text", x.text));
+          write_tuple(o, "Text", x.text);
         } else if constexpr (std::is_same_v<L, latex::Command>) {
           write_record(o, "Command", field("name", x.name), field("args", x.args));
         } else if constexpr (std::is_same_v<L, latex::Environment>) {
           write_record(o, "Environment", field("name", x.name), field("args", x.args), field("body", LaTeXBody{x.body}));
         } else if constexpr (std::is_same_v<L, latex::Group>) {
-          write_record(o, "Group", field("body", LaTeXBody{x.body}));
+          write_tuple(o, "Group", LaTeXBody{x.body});
         } else if constexpr (std::is_same_v<L, latex::Math>) {
-          write_record(o, "Math", field("body", LaTeXBody{x.body}));
+          write_tuple(o, "Math", LaTeXBody{x.body});
         } else if constexpr (std::is_same_v<L, latex::DisplayMath>) {
-          write_record(o, "DisplayMath", field("body", LaTeXBody{x.body}));
+          write_tuple(o, "DisplayMath", LaTeXBody{x.body});
         } else if constexpr (std::is_same_v<L, latex::Superscript>) {
-          write_record(o, "Superscript", field("base", LaTeXBody{x.base}), field("exponent", LaTeXBody{x.exponent}));
+          write_tuple(o, "Superscript", LaTeXBody{x.base}, LaTeXBody{x.exponent});
         } else if constexpr (std::is_same_v<L, latex::Subscript>) {
-          write_record(o, "Subscript", field("base", LaTeXBody{x.base}), field("index", LaTeXBody{x.index}));
+          write_tuple(o, "Subscript", LaTeXBody{x.base}, LaTeXBody{x.index});
         } else if constexpr (std::is_same_v<L, latex::Concat>) {
-          write_record(o, "Concat", field("items", x.items));
+          write_tuple(o, "Concat", x.items);
         } else {
           o.unit("LineBreak");
         }

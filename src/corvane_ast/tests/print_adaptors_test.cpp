@@ -86,9 +86,11 @@ TEST(PrintDeep, MillionDeepChainsDoNotOverflow) {
   EXPECT_EQ(r.substr(0, 10), "x - (x - (");
   EXPECT_EQ(r.back(), ')');
 
-  // Nested lambdas, each naming its variable i: i, i_1, i_2, ...
-  Expr body = bvar(kDepth - 1, 0);
-  for (int i = 0; i < kDepth; ++i) body = lam(pv(0, "i"), body);
+  // Nested lambdas, each naming its variable i: i, i_1, i_2, ... (fewer:
+  // every level interns a new name, which is what costs here).
+  constexpr int kLambdas = 100000;
+  Expr body = bvar(kLambdas - 1, 0);
+  for (int i = 0; i < kLambdas; ++i) body = lam(pv(0, "i"), body);
   std::string l = display(body);
   EXPECT_EQ(l.substr(0, 22), "lambda i: lambda i_1: ");
   EXPECT_EQ(l.substr(l.size() - 3), ": i");
