@@ -1,6 +1,8 @@
 // Conversion of the domain records into their zelqa.v1 messages. Singular
 // doubles go through plus_zero(): the encoder leaves out 0.0 but would write
 // the bytes of -0.0, and both must read as "not written".
+#include <limits>
+
 #include "zelqa/instance.h"
 
 namespace zelqa {
@@ -9,9 +11,17 @@ namespace {
 
 double plus_zero(double x) { return x == 0 ? 0.0 : x; }
 
+// Repeated message fields count their elements in an int; a longer list
+// could not be encoded anyway (every element takes at least one byte of a
+// message limited to 2 GiB), so it is refused before the message grows.
+int element_count(std::size_t n) {
+  if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw MessageTooLarge();
+  return static_cast<int>(n);
+}
+
 template <class Entries>
 void copy_parameters(const Parameters& from, Entries* to) {
-  to->Reserve(static_cast<int>(from.size()));
+  to->Reserve(element_count(from.size()));
   for (const auto& [k, v] : from) {
     auto* e = to->Add();
     e->set_key(k);
@@ -26,7 +36,7 @@ void add_linear_term(v1::Linear* linear, VariableID id, double c) {
 }
 
 void fill_linear(const LinearTerms& terms, v1::Linear* out) {
-  out->mutable_terms()->Reserve(static_cast<int>(terms.size()));
+  out->mutable_terms()->Reserve(element_count(terms.size()));
   for (const auto& [key, c] : terms) {
     if (key.is_constant()) {
       out->set_constant(plus_zero(c));
@@ -37,11 +47,12 @@ void fill_linear(const LinearTerms& terms, v1::Linear* out) {
 }
 
 void fill_quadratic(const QuadraticTerms& terms, v1::Quadratic* out) {
+  element_count(terms.size());  // bounds the linear part as well
   std::size_t pairs = 0;
   for (const auto& [key, c] : terms) pairs += key.tag() == QuadraticTermKey::Tag::Pair;
-  out->mutable_first_ids()->Reserve(static_cast<int>(pairs));
-  out->mutable_second_ids()->Reserve(static_cast<int>(pairs));
-  out->mutable_coefficients()->Reserve(static_cast<int>(pairs));
+  out->mutable_first_ids()->Reserve(element_count(pairs));
+  out->mutable_second_ids()->Reserve(element_count(pairs));
+  out->mutable_coefficients()->Reserve(element_count(pairs));
   for (const auto& [key, c] : terms) {
     switch (key.tag()) {
       case QuadraticTermKey::Tag::Pair:
@@ -56,11 +67,11 @@ void fill_quadratic(const QuadraticTerms& terms, v1::Quadratic* out) {
 }
 
 void fill_polynomial(const PolynomialTerms& terms, v1::Polynomial* out) {
-  out->mutable_terms()->Reserve(static_cast<int>(terms.size()));
+  out->mutable_terms()->Reserve(element_count(terms.size()));
   for (const auto& [key, c] : terms) {
     auto* m = out->add_terms();
     auto ids = key.ids();
-    m->mutable_ids()->Reserve(static_cast<int>(ids.size()));
+    m->mutable_ids()->Reserve(element_count(ids.size()));
     for (auto id : ids) m->add_ids(id);
     m->set_coefficient(plus_zero(c));
   }
@@ -79,7 +90,7 @@ v1::DecisionVariable::Kind kind_to_message(Kind k) {
 
 template <class Repeated>
 void move_subscripts(std::vector<std::int64_t>& from, Repeated* to) {
-  to->Reserve(static_cast<int>(from.size()));
+  to->Reserve(element_count(from.size()));
   for (auto s : from) to->Add(s);
   from.clear();
 }
@@ -167,7 +178,7 @@ v1::NamedFunction NamedFunction::to_message() && {
 
 void OneHot::to_message(v1::OneHot* out) && {
   out->set_constraint_id(constraint_id.value);
-  out->mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  out->mutable_decision_variables()->Reserve(element_count(decision_variables.size()));
   for (auto id : decision_variables) out->add_decision_variables(id.value);
 }
 
@@ -179,6 +190,8 @@ v1::OneHot OneHot::to_message() && {
 
 void Sos1::to_message(v1::Sos1* out) && {
   out->set_binary_constraint_id(binary_constraint_id.value);
+  out->mutable_big_m_constraint_ids()->Reserve(element_count(big_m_constraint_ids.size()));
+  out->mutable_decision_variables()->Reserve(element_count(decision_variables.size()));
   for (auto id : big_m_constraint_ids) out->add_big_m_constraint_ids(id.value);
   for (auto id : decision_variables) out->add_decision_variables(id.value);
 }
@@ -190,6 +203,8 @@ v1::Sos1 Sos1::to_message() && {
 }
 
 void ConstraintHints::to_message(v1::ConstraintHints* out) && {
+  out->mutable_one_hot_constraints()->Reserve(element_count(one_hot_constraints.size()));
+  out->mutable_sos1_constraints()->Reserve(element_count(sos1_constraints.size()));
   for (auto& h : one_hot_constraints) std::move(h).to_message(out->add_one_hot_constraints());
   for (auto& h : sos1_constraints) std::move(h).to_message(out->add_sos1_constraints());
   one_hot_constraints.clear();
@@ -204,10 +219,10 @@ v1::ConstraintHints ConstraintHints::to_message() && {
 
 void Instance::to_message(v1::Instance* out) && {
   if (description) *out->mutable_description() = std::move(*description);
-  out->mutable_decision_variables()->Reserve(static_cast<int>(decision_variables.size()));
+  out->mutable_decision_variables()->Reserve(element_count(decision_variables.size()));
   for (auto& [id, v] : decision_variables) std::move(v).to_message(out->add_decision_variables());
   std::move(objective).to_message(out->mutable_objective());
-  out->mutable_constraints()->Reserve(static_cast<int>(constraints.size()));
+  out->mutable_constraints()->Reserve(element_count(constraints.size()));
   for (auto& [id, c] : constraints) std::move(c).to_message(out->add_constraints());
   out->set_sense(sense == Sense::Minimize ? v1::Instance::SENSE_MINIMIZE : v1::Instance::SENSE_MAXIMIZE);
   if (parameters) {
@@ -216,15 +231,15 @@ void Instance::to_message(v1::Instance* out) && {
     for (auto& e : *p->mutable_values()) e.set_value(plus_zero(e.value()));
   }
   std::move(constraint_hints).to_message(out->mutable_constraint_hints());
-  out->mutable_removed_constraints()->Reserve(static_cast<int>(removed_constraints.size()));
+  out->mutable_removed_constraints()->Reserve(element_count(removed_constraints.size()));
   for (auto& [id, r] : removed_constraints) std::move(r).to_message(out->add_removed_constraints());
-  out->mutable_decision_variable_dependency()->Reserve(static_cast<int>(decision_variable_dependency.size()));
+  out->mutable_decision_variable_dependency()->Reserve(element_count(decision_variable_dependency.size()));
   for (auto& [id, f] : decision_variable_dependency) {
     auto* e = out->add_decision_variable_dependency();
     e->set_key(id.value);
     std::move(f).to_message(e->mutable_value());
   }
-  out->mutable_named_functions()->Reserve(static_cast<int>(named_functions.size()));
+  out->mutable_named_functions()->Reserve(element_count(named_functions.size()));
   for (auto& [id, nf] : named_functions) std::move(nf).to_message(out->add_named_functions());
   decision_variables.clear();
   constraints.clear();
