@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane_ast/operators.h"
+#include "corvane_ast/print_sink.h"
 
 namespace corvane::ast {
 
@@ -77,5 +79,92 @@ std::string display(DictOpKind op);
 
 // The marker of a bound variable in messages: "bvar(" n ")".
 std::string fmt_bvar(std::uint64_t n);
+
+// The application printers, generic over the operand: `print(x, q)`
+// prints operand x at precedence q and returns whether a write failed.
+// The expression printer has its own iterative instance; these serve the
+// printers of other operand kinds (function values, evaluated values).
+//
+// A prefix operator whose operand is an infix application of its own
+// precedence encloses the operand without the blank: -(x + y), since
+// "- x + y" would read as (- x) + y. `operand_infix` is the precedence of
+// the operand when it is an infix application.
+template <class T, class Print>
+bool print_unary_application(const UnaryFixity& f, std::uint64_t required, std::string_view name, const T& x,
+                             Print&& print, TextSink& sink, std::optional<std::uint64_t> operand_infix = {}) {
+  auto w = [&](std::string_view s) { return !sink.write(s); };
+  switch (f.kind) {
+    case UnaryFixity::Kind::Function: {
+      if (w(name) || w("(")) return true;
+      for (const auto& b : f.before)
+        if (w(b) || w(", ")) return true;
+      if (print(x, 0)) return true;
+      for (const auto& a : f.after)
+        if (w(", ") || w(a)) return true;
+      return w(")");
+    }
+    case UnaryFixity::Kind::Method: {
+      if (print(x, 11) || w(".") || w(name) || w("(")) return true;
+      bool first = true;
+      for (const auto* list : {&f.before, &f.after}) {
+        for (const auto& t : *list) {
+          if ((!first && w(", ")) || w(t)) return true;
+          first = false;
+        }
+      }
+      return w(")");
+    }
+    case UnaryFixity::Kind::Prefix: {
+      bool paren = required > f.precedence;
+      if ((paren && w("(")) || w(name)) return true;
+      if (operand_infix == f.precedence) {
+        if (w("(") || print(x, 0) || w(")")) return true;
+      } else if (w(" ") || print(x, f.precedence)) {
+        return true;
+      }
+      return paren && w(")");
+    }
+    case UnaryFixity::Kind::Postfix: {
+      bool paren = required > f.precedence;
+      if ((paren && w("(")) || print(x, f.precedence) || w(" ") || w(name)) return true;
+      return paren && w(")");
+    }
+  }
+  return false;
+}
+
+template <class L, class R, class PrintL, class PrintR>
+bool print_binary_application(const BinaryFixity& f, std::uint64_t required, std::string_view name, const L& l,
+                              PrintL&& print_l, const R& r, PrintR&& print_r, TextSink& sink) {
+  auto w = [&](std::string_view s) { return !sink.write(s); };
+  auto args = [&](auto&& first) {
+    for (const auto& b : f.before)
+      if (w(b) || w(", ")) return true;
+    if (first()) return true;
+    for (const auto& a : f.after)
+      if (w(", ") || w(a)) return true;
+    return w(")");
+  };
+  switch (f.kind) {
+    case BinaryFixity::Kind::Function:
+      if (w(name) || w("(")) return true;
+      return args([&] { return print_l(l, 0) || w(", ") || print_r(r, 0); });
+    case BinaryFixity::Kind::MethodOnLeft:
+      if (print_l(l, 11) || w(".") || w(name) || w("(")) return true;
+      return args([&] { return print_r(r, 0); });
+    case BinaryFixity::Kind::MethodOnRight:
+      if (print_r(r, 11) || w(".") || w(name) || w("(")) return true;
+      return args([&] { return print_l(l, 0); });
+    case BinaryFixity::Kind::Infix: {
+      std::uint64_t p = f.precedence;
+      std::uint64_t lp = f.associativity == Associativity::Right ? p + 1 : p;
+      std::uint64_t rp = f.associativity == Associativity::Left ? p + 1 : p;
+      bool paren = required > p;
+      if ((paren && w("(")) || print_l(l, lp) || w(" ") || w(name) || w(" ") || print_r(r, rp)) return true;
+      return paren && w(")");
+    }
+  }
+  return false;
+}
 
 }  // namespace corvane::ast

@@ -238,3 +238,55 @@ TEST(PrintExpr, FailingSinkStopsAtTheFirstRefusedWrite) {
 
 }  // namespace
 }  // namespace corvane::ast
+
+namespace corvane::ast {
+namespace {
+
+// The generic application printers with plain strings as operands, each
+// operand "binding" at a given precedence like a name (never enclosed) or
+// like a sum (enclosed above 6).
+struct Operand {
+  std::string text;
+  std::uint64_t own = 100;
+};
+
+bool print_operand(TextSink& sink, const Operand& x, std::uint64_t q) {
+  bool paren = q > x.own;
+  return (paren && !sink.write("(")) || !sink.write(x.text) || (paren && !sink.write(")"));
+}
+
+TEST(PrintApplication, GenericPrinters) {
+  auto unary = [](const UnarySyntax& s, std::uint64_t required, const Operand& x, std::optional<std::uint64_t> infix = {}) {
+    std::string out;
+    StringSink sink(out);
+    print_unary_application(
+        s.fixity, required, s.name, x, [&](const Operand& o, std::uint64_t q) { return print_operand(sink, o, q); },
+        sink, infix);
+    return out;
+  };
+  auto binary = [](const BinarySyntax& s, std::uint64_t required, const Operand& l, const Operand& r) {
+    std::string out;
+    StringSink sink(out);
+    auto p = [&](const Operand& o, std::uint64_t q) { return print_operand(sink, o, q); };
+    print_binary_application(s.fixity, required, s.name, l, p, r, p, sink);
+    return out;
+  };
+  Operand x{"x"};
+  Operand sum{"a + b", 6};
+  EXPECT_EQ(unary(symbol(UnaryNumericOp::Neg), 0, x), "- x");
+  EXPECT_EQ(unary(symbol(UnaryNumericOp::Neg), 7, x), "(- x)");
+  EXPECT_EQ(unary(symbol(UnaryNumericOp::Neg), 0, sum, 6), "-(a + b)");
+  EXPECT_EQ(unary(symbol(UnaryNumericOp::Abs), 0, sum), "(a + b).abs()");
+  EXPECT_EQ(unary(symbol(UnaryNumericOp::Sin), 0, sum), "sin(a + b)");
+  EXPECT_EQ(unary(print_form(ShapeOp::len_at({2})), 0, x), "x.len_at(2)");
+  EXPECT_EQ(binary(symbol(BinaryNumericOp::Sub), 0, x, sum), "x - (a + b)");
+  EXPECT_EQ(binary(symbol(BinaryNumericOp::Add), 7, x, sum), "(x + a + b)");
+  EXPECT_EQ(binary(symbol(BinaryNumericOp::Max), 9, sum, x), "max(a + b, x)");
+  BinarySyntax method_left{"get", {BinaryFixity::Kind::MethodOnLeft, {"k"}, {}, Associativity::Left, 0}};
+  EXPECT_EQ(binary(method_left, 0, sum, x), "(a + b).get(k, x)");
+  BinarySyntax method_right{"put", {BinaryFixity::Kind::MethodOnRight, {}, {"z"}, Associativity::Left, 0}};
+  EXPECT_EQ(binary(method_right, 0, x, sum), "(a + b).put(x, z)");
+}
+
+}  // namespace
+}  // namespace corvane::ast
