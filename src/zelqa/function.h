@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "support/result.h"
 #include "zelqa/scalars.h"
 #include "zelqa/term_map.h"
@@ -107,3 +109,19 @@ void Function::for_each_coefficient_mut(F&& f) {
 }
 
 }  // namespace zelqa
+
+// fmt support: the text form, whatever width, fill, sign or precision the
+// caller asks for.
+template <>
+struct fmt::formatter<zelqa::Function> {
+  constexpr auto parse(fmt::format_parse_context& ctx) {
+    auto it = ctx.begin();
+    while (it != ctx.end() && *it != '}') ++it;
+    return it;
+  }
+  template <class Ctx>
+  auto format(const zelqa::Function& f, Ctx& ctx) const {
+    std::string text = f.to_string();
+    return std::copy(text.begin(), text.end(), ctx.out());
+  }
+};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <absl/container/btree_set.h>
+#include <fmt/format.h>
 
 #include "zelqa/ids.h"
 
@@ -64,6 +65,14 @@ struct SampleSetError {
 
   std::string message() const;
   std::string debug() const;
+};
+
+// A sample identifier that a sample set does not hold.
+struct UnknownSampleIDError {
+  SampleID id;
+
+  std::string message() const { return fmt::format("Unknown sample ID: {}", id); }
+  std::string debug() const { return fmt::format("UnknownSampleIDError {{ id: {} }}", id); }
 };
 
 struct QuadraticParseError {

@@ -177,6 +177,9 @@ TEST(FunctionText, Examples) {
       {lin({{2, 1}, {18446744073709551615ull, 1}}), "x2 + x18446744073709551615"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.f.to_string(), c.text);
+  // Formatting options are ignored.
+  EXPECT_EQ(fmt::format("{:.2}", lin({{1, 2.5}}, 1)), "2.5*x1 + 1");
+  EXPECT_EQ(fmt::format("{:>20}", lin({{1, 2.5}}, 1)), "2.5*x1 + 1");
   // Infinite coefficients cannot arise from arithmetic any more, but the
   // text form still shows them.
   EXPECT_EQ(lin({{1, -inf}}).to_string(), "-inf*x1");
