@@ -88,8 +88,10 @@ class DebugOut {
   DebugOut& string(std::string_view s);
   DebugOut& character(char32_t c);
 
-  // Nesting depth guard for recursive values (trees): throws
-  // corvane::InternalError beyond the limit rather than exhausting the stack.
+  // Nesting guard for recursive values (trees): throws
+  // corvane::InternalError when the thread's stack runs low (less than
+  // kStackReserve bytes left), or beyond kMaxDepth levels where the stack
+  // bounds are unknown, rather than overflowing the stack.
   class DepthGuard {
    public:
     explicit DepthGuard(DebugOut& out);
@@ -101,6 +103,7 @@ class DebugOut {
     DebugOut& out_;
   };
   static constexpr std::size_t kMaxDepth = 2000;
+  static constexpr std::size_t kStackReserve = 512 * 1024;
 
  private:
   friend class DebugCompound;

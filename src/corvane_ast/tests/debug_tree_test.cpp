@@ -216,11 +216,13 @@ TEST(DebugTree, AlternateLayoutOfANode) {
 }
 
 TEST(DebugTree, TooDeepIsAnInternalErrorNotACrash) {
+  // Up to the stack's limit (most of 8 MB on the main thread) a deep
+  // tree prints; beyond it the writer stops with an internal error.
   Expr e = var("x");
   for (int i = 0; i < 100000; ++i) e = add(e, var("y"));
   EXPECT_THROW(debug(e), InternalError);
   Expr shallow = var("x");
-  for (int i = 0; i < 1990; ++i) shallow = add(shallow, var("y"));
+  for (int i = 0; i < 5000; ++i) shallow = add(shallow, var("y"));
   EXPECT_NO_THROW(debug(shallow));
 }
 
