@@ -153,3 +153,16 @@ def test_garbage_is_a_decode_error():
 def test_wrapper_refuses_other_messages():
     with pytest.raises(TypeError):
         zv1.Instance(zv1.Function().raw)
+
+
+def test_dependency_map_and_hashing():
+    raw = zv1.Instance().raw
+    entry = raw.decision_variable_dependency.add()
+    entry.key = 4
+    entry.value.constant = 2.5
+    inst = zv1.Instance.from_bytes(zv1.Instance(raw).to_bytes())
+    dep = inst.decision_variable_dependency
+    assert list(dep) == [4] and isinstance(dep[4], zv1.Function) and dep[4].constant == 2.5
+    assert inst.objective is None
+    with pytest.raises(TypeError):
+        hash(inst)

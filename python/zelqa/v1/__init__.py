@@ -97,8 +97,8 @@ class _Message:
             return NotImplemented
         return self._raw == other._raw
 
-    def __hash__(self):
-        return None  # mutable protobuf content; not hashable
+    # Equality follows the (mutable) message content, so no hash.
+    __hash__ = None
 
     def __repr__(self):
         text = _text_format.MessageToString(self._raw, as_one_line=True)
@@ -173,7 +173,6 @@ class Instance(_Message):
         "objective": Function,
         "constraints": [Constraint],
         "constraint_hints": ConstraintHints,
-        "decision_variable_dependency": dict,
     }
     __slots__ = ()
 
@@ -181,6 +180,7 @@ class Instance(_Message):
     MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
 
     def __getattr__(self, name):
+        # A map from variable id to the Function that defines the variable.
         if name == "decision_variable_dependency":
             return {e.key: Function(e.value) for e in self._raw.decision_variable_dependency}
         return super().__getattr__(name)
