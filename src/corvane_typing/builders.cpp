@@ -32,15 +32,15 @@ std::vector<DimensionSpec> shape_index_types(const std::vector<LExpr>& shape) {
 }
 
 Expr overloaded_binary_logical(ast::BinaryLogicalOp op, LExpr lhs, LExpr rhs, Type type, ast::Evidence evidence) {
-  return Expr::make(ast::node::OverloadedBinaryLogical{
-      ast::Located<ast::BinaryLogicalOp>(op), std::move(lhs), std::move(rhs),
-      ast::WithTypeAndDictionary{std::move(type), std::move(evidence), {}}});
+  return Expr::make(
+      ast::node::OverloadedBinaryLogical{ast::Located<ast::BinaryLogicalOp>(op), std::move(lhs), std::move(rhs),
+                                         ast::WithTypeAndDictionary{std::move(type), std::move(evidence), {}}});
 }
 
 Expr overloaded_binary_numeric(ast::BinaryNumericOp op, LExpr lhs, LExpr rhs, Type type, ast::Evidence evidence) {
-  return Expr::make(ast::node::OverloadedBinaryNumeric{
-      ast::Located<ast::BinaryNumericOp>(op), std::move(lhs), std::move(rhs),
-      ast::WithTypeAndDictionary{std::move(type), std::move(evidence), {}}});
+  return Expr::make(
+      ast::node::OverloadedBinaryNumeric{ast::Located<ast::BinaryNumericOp>(op), std::move(lhs), std::move(rhs),
+                                         ast::WithTypeAndDictionary{std::move(type), std::move(evidence), {}}});
 }
 
 namespace {

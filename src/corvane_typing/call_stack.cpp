@@ -1,9 +1,9 @@
 // Typing frames: names, texts and spans; the operator texts they show.
 #include "corvane_typing/call_stack.h"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "corvane_ast/print_fixity.h"
 #include "corvane_ast/printer.h"
@@ -20,11 +20,30 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::array<std::string_view, kTypingFrameKindCount> kFrameNames = {
-    "Check",           "Infer",          "InferArrow",         "InferSupertype",       "ConvertType",
-    "CheckToBool",     "CheckFoldable",  "CheckFunctor",       "CheckSubscript",       "CheckNumericFold",
-    "CheckTensorFold", "CheckMonoid",    "CheckComparison",    "CheckBinaryLogicalOp", "CheckBinaryNumericOp",
-    "CheckUnaryLogicalOp", "CheckUnaryNumericOp", "CheckTensorLikeOp", "CheckRows", "CheckIndices",
-    "CheckEnumerate",  "CheckNDEnumerate", "InferOrder",       "CheckPattern",
+    "Check",
+    "Infer",
+    "InferArrow",
+    "InferSupertype",
+    "ConvertType",
+    "CheckToBool",
+    "CheckFoldable",
+    "CheckFunctor",
+    "CheckSubscript",
+    "CheckNumericFold",
+    "CheckTensorFold",
+    "CheckMonoid",
+    "CheckComparison",
+    "CheckBinaryLogicalOp",
+    "CheckBinaryNumericOp",
+    "CheckUnaryLogicalOp",
+    "CheckUnaryNumericOp",
+    "CheckTensorLikeOp",
+    "CheckRows",
+    "CheckIndices",
+    "CheckEnumerate",
+    "CheckNDEnumerate",
+    "InferOrder",
+    "CheckPattern",
 };
 
 std::string types_text(const std::vector<ast::Type>& ts) { return join_display(ts); }
@@ -67,9 +86,7 @@ std::string frame_text(const TypingCallstackItem& f) {
             return fmt::format("checking if type `{}` is convertible to Bool", t(x.type_));
           },
           [](const frame::CheckFoldable& x) { return fmt::format("checking if type `{}` can be folded", t(x.type_)); },
-          [](const frame::CheckFunctor& x) {
-            return fmt::format("checking if type `{}` can be mappable", t(x.type_));
-          },
+          [](const frame::CheckFunctor& x) { return fmt::format("checking if type `{}` can be mappable", t(x.type_)); },
           [](const frame::CheckSubscript& x) {
             std::vector<ast::Type> types;
             for (const ast::Expr& i : x.index_types.items) types.push_back(ast::expr_type(i));

@@ -1,9 +1,9 @@
 // ConversionError: kinds, numbers and messages.
 #include "corvane_typing/conversion_error.h"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 namespace corvane::typing {
 

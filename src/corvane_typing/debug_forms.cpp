@@ -29,12 +29,8 @@ void write_debug(DebugOut& o, const ConversionError& e) {
                  [&](const conv::CouldNotConvertValue& x) {
                    o.record("CouldNotConvertValue").field("from", x.from).field("to", x.to).finish();
                  },
-                 [&](const conv::InvalidConstraintSense& x) {
-                   o.tuple("InvalidConstraintSense").field(x.op).finish();
-                 },
-                 [&](const conv::Other& x) {
-                   o.tuple(conversion_error_kind_name(x.kind)).field(x.message).finish();
-                 },
+                 [&](const conv::InvalidConstraintSense& x) { o.tuple("InvalidConstraintSense").field(x.op).finish(); },
+                 [&](const conv::Other& x) { o.tuple(conversion_error_kind_name(x.kind)).field(x.message).finish(); },
              },
              e.v);
 }
@@ -116,7 +112,9 @@ void frame::write_debug(DebugOut& o, const TypingCallstackItem& f) {
   const std::string_view name = frame_name(f);
   std::visit(
       Overloaded{
-          [&](const frame::Check& x) { o.record(name).field("expression", x.expression).field("type_", x.type_).finish(); },
+          [&](const frame::Check& x) {
+            o.record(name).field("expression", x.expression).field("type_", x.type_).finish();
+          },
           [&](const frame::Infer& x) {
             o.record(name).field("expression", x.expression).field("arguments", x.arguments).finish();
           },

@@ -1,9 +1,9 @@
 // Nesting guard of the recursive type operations.
 #include "corvane_typing/depth_guard.h"
 
-#include <vector>
-
 #include <fmt/format.h>
+
+#include <vector>
 
 #include "corvane_ast/expr.h"
 #include "support/internal_error.h"
@@ -85,8 +85,8 @@ TypeDepthGuard::TypeDepthGuard(const ast::Type& a, const ast::Type& b) {
   if (depth_ == 0) {
     for (const ast::Type* t : {&a, &b}) {
       if (type_depth(*t, kMaxDepth) > kMaxDepth) {
-        throw InternalError(fmt::format("a type nested more than {} levels deep is beyond the subtyping operations",
-                                        kMaxDepth));
+        throw InternalError(
+            fmt::format("a type nested more than {} levels deep is beyond the subtyping operations", kMaxDepth));
       }
     }
   }

@@ -244,8 +244,12 @@ std::optional<Shape> combine_shapes(Shape a, Shape b, Combine combine) {
 }
 }  // namespace
 
-std::optional<Shape> join_shapes(Shape a, Shape b) { return combine_shapes(std::move(a), std::move(b), combine_lenient); }
-std::optional<Shape> meet_shapes(Shape a, Shape b) { return combine_shapes(std::move(a), std::move(b), combine_strict); }
+std::optional<Shape> join_shapes(Shape a, Shape b) {
+  return combine_shapes(std::move(a), std::move(b), combine_lenient);
+}
+std::optional<Shape> meet_shapes(Shape a, Shape b) {
+  return combine_shapes(std::move(a), std::move(b), combine_strict);
+}
 
 bool shapes_equal(const Shape& a, const Shape& b) {
   if (a.size() != b.size()) return false;
@@ -288,7 +292,8 @@ std::optional<std::uint64_t> literal_to_natural(const ast::Expr& e) {
 Result<std::uint64_t, ConversionError> dimension_length(const DimensionSpec& d) {
   if (d.is_inferred()) return err(ConversionError::could_not_convert("inferred dimension", "usize"));
   const auto* r = d.type.inner.dyn<ty::RangeNat>();
-  if (!r) return err(ConversionError::could_not_convert("a non-range type", "an array dimension (a non-negative integer)"));
+  if (!r)
+    return err(ConversionError::could_not_convert("a non-range type", "an array dimension (a non-negative integer)"));
   if (auto n = literal_to_natural(r->upper_bound.inner)) return *n;
   return err(ConversionError::could_not_convert("a range whose upper bound is not a constant non-negative integer",
                                                 "an array dimension (a non-negative integer)"));

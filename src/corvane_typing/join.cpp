@@ -14,11 +14,14 @@ using K = ast::TypeKind;
 
 ScalarKind join_kinds(ScalarKind a, ScalarKind b) { return a < b ? b : a; }
 ScalarKind meet_kinds(ScalarKind a, ScalarKind b) { return a < b ? a : b; }
-Stage join_stages(Stage a, Stage b) { return (a == Stage::Dynamic || b == Stage::Dynamic) ? Stage::Dynamic : Stage::Static; }
-Stage meet_stages(Stage a, Stage b) { return (a == Stage::Static || b == Stage::Static) ? Stage::Static : Stage::Dynamic; }
+Stage join_stages(Stage a, Stage b) {
+  return (a == Stage::Dynamic || b == Stage::Dynamic) ? Stage::Dynamic : Stage::Static;
+}
+Stage meet_stages(Stage a, Stage b) {
+  return (a == Stage::Static || b == Stage::Static) ? Stage::Static : Stage::Dynamic;
+}
 
-ast::Located<ast::Variants> union_variants(const ast::Located<ast::Variants>& a,
-                                           const ast::Located<ast::Variants>& b) {
+ast::Located<ast::Variants> union_variants(const ast::Located<ast::Variants>& a, const ast::Located<ast::Variants>& b) {
   ast::Variants out = a.inner;
   for (Symbol s : b.inner) out.insert(s);
   return ast::Located<ast::Variants>(std::move(out));
@@ -205,7 +208,8 @@ std::optional<Type> join_normal(const Type& A, const Type& B) {
   if (ka == K::RangeNat && kb == K::RangeNat) {
     const LExpr& u = A.as<ty::RangeNat>().upper_bound;
     const LExpr& v = B.as<ty::RangeNat>().upper_bound;
-    Expr bound = overloaded_binary_numeric(ast::BinaryNumericOp::Max, u, v, type_of(u), binary_numeric_scalar_evidence());
+    Expr bound =
+        overloaded_binary_numeric(ast::BinaryNumericOp::Max, u, v, type_of(u), binary_numeric_scalar_evidence());
     return range_nat(LExpr(std::move(bound)));
   }
   if (ka == K::PartialDict && kb == K::PartialDict) {
@@ -241,8 +245,12 @@ std::optional<Type> join_normal(const Type& A, const Type& B) {
 
 }  // namespace
 
-std::optional<TensorSpec> join_tensor_specs(TensorSpec a, TensorSpec b) { return join_specs(std::move(a), std::move(b)); }
-std::optional<JaggedSpec> join_jagged_specs(JaggedSpec a, JaggedSpec b) { return join_specs(std::move(a), std::move(b)); }
+std::optional<TensorSpec> join_tensor_specs(TensorSpec a, TensorSpec b) {
+  return join_specs(std::move(a), std::move(b));
+}
+std::optional<JaggedSpec> join_jagged_specs(JaggedSpec a, JaggedSpec b) {
+  return join_specs(std::move(a), std::move(b));
+}
 
 std::optional<Type> join(Type a, Type b) {
   TypeDepthGuard guard(a, b);

@@ -10,9 +10,9 @@ namespace corvane::typing {
 namespace ty = ast::ty;
 
 Result<std::pair<ast::Type, BinaryLogicalDict>, TypingError> resolve_binary_logical(const ast::Type& lhs,
-                                                                                   const ast::Type& rhs,
-                                                                                   ast::BinaryLogicalOp op,
-                                                                                   ast::SrcSpan loc) {
+                                                                                    const ast::Type& rhs,
+                                                                                    ast::BinaryLogicalOp op,
+                                                                                    ast::SrcSpan loc) {
   using Op = ast::BinaryLogicalOp;
   if (lhs.is<ty::Bool>() && rhs.is<ty::Bool>()) {
     return std::pair{ast::make_bool(), BinaryLogicalDict::Bool};
@@ -20,15 +20,14 @@ Result<std::pair<ast::Type, BinaryLogicalDict>, TypingError> resolve_binary_logi
   const auto* s1 = lhs.dyn<ty::Set>();
   const auto* s2 = rhs.dyn<ty::Set>();
   if (s1 && s2) {
-    std::optional<LType> element = (op == Op::Or || op == Op::Xor) ? join_types(s1->element, s2->element)
-                                                                   : meet_types(s1->element, s2->element);
+    std::optional<LType> element =
+        (op == Op::Or || op == Op::Xor) ? join_types(s1->element, s2->element) : meet_types(s1->element, s2->element);
     if (!element) {
       return err(typing_error(te::IncompatibleTypes{s1->element.inner, s2->element.inner, loc}));
     }
     return std::pair{set_of(std::move(*element)), BinaryLogicalDict::Set};
   }
-  return err(typing_error(
-      te::BinaryInstanceNotFound{"logical operator " + ast::display(op), lhs, rhs, loc}));
+  return err(typing_error(te::BinaryInstanceNotFound{"logical operator " + ast::display(op), lhs, rhs, loc}));
 }
 
 }  // namespace corvane::typing

@@ -135,8 +135,8 @@ std::optional<Type> meet_normal(const Type& A, const Type& B) {
   if (ka == K::LiteralString && kb == K::String) return A;
   if (ka == K::String && kb == K::LiteralString) return B;
   if (ka == K::LiteralString && kb == K::LiteralString) {
-    return Type::make(ty::LiteralString{
-        intersect_variants(A.as<ty::LiteralString>().variants, B.as<ty::LiteralString>().variants)});
+    return Type::make(
+        ty::LiteralString{intersect_variants(A.as<ty::LiteralString>().variants, B.as<ty::LiteralString>().variants)});
   }
   if (ka == K::Scalar && kb == K::Scalar) {
     const auto& a = A.as<ty::Scalar>();
@@ -192,7 +192,8 @@ std::optional<Type> meet_normal(const Type& A, const Type& B) {
   if (ka == K::RangeNat && kb == K::RangeNat) {
     const LExpr& u = A.as<ty::RangeNat>().upper_bound;
     const LExpr& v = B.as<ty::RangeNat>().upper_bound;
-    Expr bound = overloaded_binary_numeric(ast::BinaryNumericOp::Min, u, v, type_of(u), binary_numeric_scalar_evidence());
+    Expr bound =
+        overloaded_binary_numeric(ast::BinaryNumericOp::Min, u, v, type_of(u), binary_numeric_scalar_evidence());
     return range_nat(LExpr(std::move(bound)));
   }
   if (ka == K::PartialDict && kb == K::PartialDict) {

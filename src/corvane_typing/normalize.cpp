@@ -1,9 +1,9 @@
 // Type transforms, constant integer values and bottom-up normalisation.
 #include "corvane_typing/normalize.h"
 
-#include <limits>
-
 #include <fmt/format.h>
+
+#include <limits>
 
 #include "corvane_ast/printer.h"
 #include "corvane_typing/builders.h"
@@ -137,8 +137,9 @@ std::optional<std::int64_t> const_integer_value(const LExpr& e) { return const_i
 const Type& element_type_of_set(const LExpr& set) {
   const Type& t = type_of(set);
   if (const auto* s = t.dyn<ty::Set>()) return s->element.inner;
-  throw InternalError(fmt::format("internal error: entered unreachable code: ElementOf[{}] must wrap a set type, but got: {}",
-                                  ast::display(set), ast::display(t)));
+  throw InternalError(
+      fmt::format("internal error: entered unreachable code: ElementOf[{}] must wrap a set type, but got: {}",
+                  ast::display(set), ast::display(t)));
 }
 
 bool resolve_element_of(Type& t) {

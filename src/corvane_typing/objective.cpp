@@ -18,9 +18,9 @@ ast::LExpr combine(ast::BinaryNumericOp op, ast::LExpr lhs, ast::LExpr rhs) {
     throw InternalError(fmt::format("objective terms of types {} and {} have no common type",
                                     ast::display(type_of(lhs)), ast::display(type_of(rhs))));
   }
-  return ast::LExpr(overloaded_binary_numeric(op, std::move(lhs), std::move(rhs), std::move(*t),
-                                              binary_numeric_scalar_evidence()),
-                    span);
+  return ast::LExpr(
+      overloaded_binary_numeric(op, std::move(lhs), std::move(rhs), std::move(*t), binary_numeric_scalar_evidence()),
+      span);
 }
 }  // namespace
 

@@ -1,9 +1,9 @@
 // Type error messages, numbers, codes and titles.
 #include "corvane_typing/type_error.h"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "corvane_ast/printer.h"
 

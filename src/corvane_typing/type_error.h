@@ -66,7 +66,13 @@ struct ConversionError { typing::ConversionError error; };
 
 struct TypeError {
   std::variant<
-      te::DanglingBoundVar, te::LenAtExceedsDimension, te::NonZeroLenAtJagged, te::ShapeNotSupportedForJagged, te::TypeMismatch, te::UnboundVariable, te::CouldNotInferType, te::CouldNotInferEmptyListType, te::CouldNotInferEmptyDictType, te::IncompatibleTypesForList, te::IncompatibleTypesForDict, te::IncompatibleTypes, te::ExpectedFunction, te::ExpectedDict, te::InstanceNotFound, te::BinaryInstanceNotFound, te::InvalidDimension, te::NotSubscriptable, te::DimensionMismatch, te::FirstDimensionMismatch, te::InvalidAxis, te::DuplicateAxis, te::Impossible, te::CouldNotInferFunction, te::DanglingFVarInPattern, te::ConversionError>
+      te::DanglingBoundVar, te::LenAtExceedsDimension, te::NonZeroLenAtJagged, te::ShapeNotSupportedForJagged,
+      te::TypeMismatch, te::UnboundVariable, te::CouldNotInferType, te::CouldNotInferEmptyListType,
+      te::CouldNotInferEmptyDictType, te::IncompatibleTypesForList, te::IncompatibleTypesForDict,
+      te::IncompatibleTypes, te::ExpectedFunction, te::ExpectedDict, te::InstanceNotFound,
+      te::BinaryInstanceNotFound, te::InvalidDimension, te::NotSubscriptable, te::DimensionMismatch,
+      te::FirstDimensionMismatch, te::InvalidAxis, te::DuplicateAxis, te::Impossible, te::CouldNotInferFunction,
+      te::DanglingFVarInPattern, te::ConversionError>
       v;
 
   template <class V>

@@ -1,7 +1,8 @@
 // Debug forms of type errors, conversion errors, frames and call stacks.
+#include "corvane_typing/debug_forms.h"
+
 #include <gtest/gtest.h>
 
-#include "corvane_typing/debug_forms.h"
 #include "fixtures.h"
 
 namespace corvane::typing {
@@ -18,7 +19,8 @@ TEST(DebugForms, TypingValues) {
     const char* want;
   } cases[] = {
       {ast::debug(TypeError(te::Impossible{"x"})), R"(Impossible { message: "x" })"},
-      {ast::debug(TypeError(te::ShapeNotSupportedForJagged{SrcSpan()})), "ShapeNotSupportedForJagged { loc: NoSrcSpan }"},
+      {ast::debug(TypeError(te::ShapeNotSupportedForJagged{SrcSpan()})),
+       "ShapeNotSupportedForJagged { loc: NoSrcSpan }"},
       {ast::debug(TypeError(te::LenAtExceedsDimension{2, {{DimensionSpec::inferred()}}, SrcSpan()})),
        "LenAtExceedsDimension { index: 2, shape: DisplayVec([InferredFromData]), loc: NoSrcSpan }"},
       {ast::debug(TypeError(te::IncompatibleTypes{bool_(), scalar(Stage::Dynamic, ScalarKind::Float), SrcSpan()})),

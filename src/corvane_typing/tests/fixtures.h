@@ -12,7 +12,9 @@ namespace corvane::typing::testing {
 using namespace ast;
 
 inline LType L(Type t, SrcSpan s = {}) { return LType(std::move(t), s); }
-inline SrcSpan span(int line) { return SrcSpan::real("model.py", {static_cast<std::uint64_t>(line), 0}, {static_cast<std::uint64_t>(line), 5}); }
+inline SrcSpan span(int line) {
+  return SrcSpan::real("model.py", {static_cast<std::uint64_t>(line), 0}, {static_cast<std::uint64_t>(line), 5});
+}
 
 inline Type nat() { return scalar(Stage::Static, ScalarKind::Natural); }
 inline Type bin() { return scalar(Stage::Static, ScalarKind::Binary); }
@@ -48,16 +50,19 @@ inline LExpr var(const char* name, Type t, SrcSpan s = {}) {
 }
 inline LExpr int_lit(std::int64_t v) { return narrowest_int_literal(v); }
 inline LExpr float_lit(double v) {
-  return LExpr(Expr::make(node::Literal{Located<Literal>(Literal::floating(v)), WithType{scalar(Stage::Static, ScalarKind::Float), {}}}));
+  return LExpr(Expr::make(
+      node::Literal{Located<Literal>(Literal::floating(v)), WithType{scalar(Stage::Static, ScalarKind::Float), {}}}));
 }
 inline LExpr bin_op(BinaryNumericOp op, LExpr a, LExpr b) {
   Type t = type_of(a);
-  return LExpr(overloaded_binary_numeric(op, std::move(a), std::move(b), std::move(t), binary_numeric_scalar_evidence()));
+  return LExpr(
+      overloaded_binary_numeric(op, std::move(a), std::move(b), std::move(t), binary_numeric_scalar_evidence()));
 }
 inline LExpr un_op(UnaryNumericOp op, LExpr a) {
   Type t = type_of(a);
-  return LExpr(Expr::make(node::OverloadedUnaryNumeric{Located<UnaryNumericOp>(op), std::move(a),
-                                                       WithTypeAndDictionary{std::move(t), binary_numeric_scalar_evidence(), {}}}));
+  return LExpr(Expr::make(
+      node::OverloadedUnaryNumeric{Located<UnaryNumericOp>(op), std::move(a),
+                                   WithTypeAndDictionary{std::move(t), binary_numeric_scalar_evidence(), {}}}));
 }
 inline LExpr annotated(LExpr body, Type sig) {
   Type t = sig;
@@ -70,7 +75,9 @@ class TestIndexEvidence final : public IndexEvidenceNode {
   explicit TestIndexEvidence(bool identity) : identity_(identity) {}
   bool is_identity_set() const override { return identity_; }
   std::string_view record_name() const override { return "TestIndexEvidence"; }
-  bool equals(const EvidenceNode& o) const override { return static_cast<const TestIndexEvidence&>(o).identity_ == identity_; }
+  bool equals(const EvidenceNode& o) const override {
+    return static_cast<const TestIndexEvidence&>(o).identity_ == identity_;
+  }
   void hash(Hasher& h) const override { h.byte(identity_); }
   void write_debug(DebugOut&) const override {}
 
@@ -80,8 +87,10 @@ class TestIndexEvidence final : public IndexEvidenceNode {
 
 // set(x): a set conversion of x, typed as a set of `element`.
 inline LExpr to_set(LExpr x, Type element, bool identity = false) {
-  return LExpr(Expr::make(node::ToSet{std::move(x), WithTypeAndDictionary{set(std::move(element)),
-                                                                            Evidence(Rc<const EvidenceNode>(new TestIndexEvidence(identity))), {}}}));
+  return LExpr(Expr::make(node::ToSet{
+      std::move(x),
+      WithTypeAndDictionary{
+          set(std::move(element)), Evidence(Rc<const EvidenceNode>(new TestIndexEvidence(identity))), {}}}));
 }
 // A set-typed name S.
 inline LExpr set_var(const char* name, Type element) { return var(name, set(std::move(element))); }

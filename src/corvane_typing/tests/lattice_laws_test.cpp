@@ -8,10 +8,10 @@
 // right values but are not equivalent in form to their operands (the join
 // of a range with itself bounds it by max(n, n)). Ranges bounded by 2 and
 // elements of category labels, which normalisation rewrites, are in.
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "corvane_ast/printer.h"
 #include "corvane_typing/lattice.h"
@@ -29,27 +29,42 @@ class TypeGenerator {
   Type type(int depth) {
     int choices = depth > 0 ? 17 : 9;
     switch (pick(choices)) {
-      case 0: return bool_();
-      case 1: return str();
-      case 2: return literal();
-      case 3: return label(pick(2) ? "C" : "D");
+      case 0:
+        return bool_();
+      case 1:
+        return str();
+      case 2:
+        return literal();
+      case 3:
+        return label(pick(2) ? "C" : "D");
       case 4:
-      case 5: return scalar(pick(2) ? Stage::Static : Stage::Dynamic, static_cast<ScalarKind>(pick(4)));
-      case 6: return pick(2) ? slice() : bottom();
-      case 7: return rng(int_lit(2));
-      case 8: return elem(labels_of(pick(2) ? "C" : "D"));
-      case 9: return Type::make(ty::Tensor{TensorSpec{shape(), L(scalar_type())}});
-      case 10: return Type::make(ty::Jagged{JaggedSpec{shape(), L(type(depth - 1))}});
+      case 5:
+        return scalar(pick(2) ? Stage::Static : Stage::Dynamic, static_cast<ScalarKind>(pick(4)));
+      case 6:
+        return pick(2) ? slice() : bottom();
+      case 7:
+        return rng(int_lit(2));
+      case 8:
+        return elem(labels_of(pick(2) ? "C" : "D"));
+      case 9:
+        return Type::make(ty::Tensor{TensorSpec{shape(), L(scalar_type())}});
+      case 10:
+        return Type::make(ty::Jagged{JaggedSpec{shape(), L(type(depth - 1))}});
       case 11: {
         std::vector<Type> cs;
         for (int i = pick(3); i > 0; --i) cs.push_back(type(depth - 1));
         return tup(std::move(cs));
       }
-      case 12: return set(type(depth - 1));
-      case 13: return arr(type(depth - 1), type(depth - 1));
-      case 14: return cmp(type(depth - 1), type(depth - 1));
-      case 15: return pdict(type(depth - 1), type(depth - 1));
-      default: return tdict(type(depth - 1), type(depth - 1));
+      case 12:
+        return set(type(depth - 1));
+      case 13:
+        return arr(type(depth - 1), type(depth - 1));
+      case 14:
+        return cmp(type(depth - 1), type(depth - 1));
+      case 15:
+        return pdict(type(depth - 1), type(depth - 1));
+      default:
+        return tdict(type(depth - 1), type(depth - 1));
     }
   }
 

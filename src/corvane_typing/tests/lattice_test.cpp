@@ -1,13 +1,14 @@
 // Join, meet, equivalence and the subtyping order at every rule boundary,
 // each case in both operand orders.
-#include <optional>
-#include <string>
+#include "corvane_typing/lattice.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "corvane_ast/printer.h"
 #include "corvane_ast/structural.h"
-#include "corvane_typing/lattice.h"
 #include "corvane_typing/normalize.h"
 #include "fixtures.h"
 
@@ -28,8 +29,12 @@ LExpr S_bool() { return set_var("B", bool_()); }
 // A name whose type is not a set: an ElementOf over it breaks an invariant.
 LExpr not_a_set() { return var("A", Type::make(ty::Tensor{TensorSpec{{DimensionSpec::inferred()}, L(flt())}})); }
 
-Type tensor(std::vector<DimensionSpec> shape, Type e) { return Type::make(ty::Tensor{TensorSpec{std::move(shape), L(std::move(e))}}); }
-Type jagged(std::vector<DimensionSpec> shape, Type e) { return Type::make(ty::Jagged{JaggedSpec{std::move(shape), L(std::move(e))}}); }
+Type tensor(std::vector<DimensionSpec> shape, Type e) {
+  return Type::make(ty::Tensor{TensorSpec{std::move(shape), L(std::move(e))}});
+}
+Type jagged(std::vector<DimensionSpec> shape, Type e) {
+  return Type::make(ty::Jagged{JaggedSpec{std::move(shape), L(std::move(e))}});
+}
 DimensionSpec inf() { return DimensionSpec::inferred(); }
 DimensionSpec dim(LExpr bound) { return DimensionSpec::specified(located_range_nat(std::move(bound))); }
 
@@ -44,7 +49,9 @@ std::string show(const Opt& t) { return t ? std::string(kind_name(t->kind())) : 
 
 void expect_same(const Opt& got, const Opt& want, const std::string& what) {
   ASSERT_EQ(got.has_value(), want.has_value()) << what << ": got " << show(got) << ", want " << show(want);
-  if (got) EXPECT_TRUE(structural_eq(*got, *want)) << what << ": got a different " << show(got);
+  if (got) {
+    EXPECT_TRUE(structural_eq(*got, *want)) << what << ": got a different " << show(got);
+  }
 }
 
 // `ab` is the result for (a, b); `ba` that for (b, a).
@@ -229,8 +236,7 @@ TEST(Meet, Table) {
       {"comparisons", cmp(nat(), bool_()), cmp(int_(), nat()), cmp(nat(), bottom()), cmp(nat(), bottom())},
       // Dictionaries: keys joined, values met or Bottom.
       {"total/partial", tdict(nat(), flt()), pdict(int_(), nat()), tdict(int_(), nat()), tdict(int_(), nat())},
-      {"partial dicts", pdict(nat(), flt()), pdict(int_(), bool_()), pdict(int_(), bottom()),
-       pdict(int_(), bottom())},
+      {"partial dicts", pdict(nat(), flt()), pdict(int_(), bool_()), pdict(int_(), bottom()), pdict(int_(), bottom())},
       {"total dicts", tdict(nat(), flt()), tdict(int_(), nat()), tdict(int_(), nat()), tdict(int_(), nat())},
       {"dict keys without join", tdict(str(), nat()), pdict(nat(), nat()), std::nullopt, std::nullopt},
       {"dict/literal", pdict(nat(), nat()), lit({"a"}), std::nullopt, std::nullopt},
@@ -252,9 +258,8 @@ TEST(Meet, ElementOfOverEmptySetMeetsBottom) {
 }
 
 TEST(JoinMeet, ElementOfWithoutSetTypeIsInternalError) {
-  const std::string expected =
-      "internal error: entered unreachable code: ElementOf[" + display(not_a_set()) + "] must wrap a set type, but got: " +
-      display(type_of(not_a_set()));
+  const std::string expected = "internal error: entered unreachable code: ElementOf[" + display(not_a_set()) +
+                               "] must wrap a set type, but got: " + display(type_of(not_a_set()));
   for (auto op : {&join, &meet}) {
     for (bool swapped : {false, true}) {
       Type a = elem(not_a_set());
@@ -469,7 +474,8 @@ TEST(Dimensions, Length) {
   } cases[] = {
       {"literal 3", dim(int_lit(3)), 3, nullptr},
       {"literal 3.0", dim(float_lit(3.0)), 3, nullptr},
-      {"literal 3.5", dim(float_lit(3.5)), std::nullopt, "a range whose upper bound is not a constant non-negative integer"},
+      {"literal 3.5", dim(float_lit(3.5)), std::nullopt,
+       "a range whose upper bound is not a constant non-negative integer"},
       {"placeholder", dim(N()), std::nullopt, "a range whose upper bound is not a constant non-negative integer"},
       {"1 + 2", dim(bin_op(BinaryNumericOp::Add, int_lit(1), int_lit(2))), std::nullopt,
        "a range whose upper bound is not a constant non-negative integer"},

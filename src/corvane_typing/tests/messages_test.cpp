@@ -1,8 +1,8 @@
 // The exact text, number, code and title of every type error, and the text
 // and span of every typing frame.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/type_error.h"
@@ -75,7 +75,8 @@ TEST(TypeErrorMessages, EveryVariant) {
        "Expected a function, but got an expression of type `float` applied to argument(s) of type `str, int`.\n\n"
        "Possible fix: pass a function (e.g. a lambda), or remove the extra argument(s)."},
       {te::ExpectedDict{set(nat()), x(), loc}, "TE13", "Expected a dict type for `x`, but got `Set[natural]`"},
-      {te::InstanceNotFound{"tensor dimension", str(), loc}, "TE14", "`tensor dimension` is not supported for type `str`"},
+      {te::InstanceNotFound{"tensor dimension", str(), loc}, "TE14",
+       "`tensor dimension` is not supported for type `str`"},
       {te::BinaryInstanceNotFound{"logical operator ||", nat(), bool_(), loc}, "TE15",
        "`logical operator ||` is not supported between types `natural` and `bool`"},
       {te::InvalidDimension{"natural number", dyn(ScalarKind::Natural), loc}, "TE16",
@@ -161,7 +162,8 @@ TEST(TypingFrames, TextsAndSpans) {
        "checking if type `natural` can be folded with `prod`", loc},
       {frame::CheckTensorFold{OverloadedFoldOp::Max, nat(), axes, loc},
        "checking if type `natural` can be folded with `max` along axis `0, 2`", loc},
-      {frame::CheckMonoid{bool_(), OverloadedFoldOp::Min, loc}, "checking if type `bool` can be reduced with `min`", loc},
+      {frame::CheckMonoid{bool_(), OverloadedFoldOp::Min, loc}, "checking if type `bool` can be reduced with `min`",
+       loc},
       {frame::CheckComparison{nat(), bool_(), ComparisonOp::Leq, loc},
        "checking if types `natural` and `bool` can be compared with `<=`", loc},
       {frame::CheckBinaryLogicalOp{nat(), bool_(), BinaryLogicalOp::And, loc},
@@ -175,9 +177,10 @@ TEST(TypingFrames, TextsAndSpans) {
       {frame::CheckTensorLikeOp{nat(), ShapeOp::len_at(Located<std::uint64_t>(1)), loc},
        "checking if type `natural` supports `len_at(1)`", loc},
       {frame::CheckTensorLikeOp{nat(), ShapeOp::shape(), loc}, "checking if type `natural` supports `shape`", loc},
-      {frame::CheckRows{flt(), arr_e, loc}, "checking if type `float` of expression `A` supports `rows` operation", loc},
-      {frame::CheckIndices{flt(), arr_e, loc}, "checking if type `float` of expression `A` supports `indices` operation",
+      {frame::CheckRows{flt(), arr_e, loc}, "checking if type `float` of expression `A` supports `rows` operation",
        loc},
+      {frame::CheckIndices{flt(), arr_e, loc},
+       "checking if type `float` of expression `A` supports `indices` operation", loc},
       {frame::CheckEnumerate{flt(), loc}, "checking if type `float` supports `enumerate` operation", loc},
       // The array is not shown.
       {frame::CheckNDEnumerate{flt(), arr_e, loc}, "checking if type `float` supports `ndenumerate` operation", loc},

@@ -1,14 +1,15 @@
 // Constant integer values, each type transform, the three pass lists, and
 // the bottom-up walk that applies them.
-#include <limits>
-#include <optional>
+#include "corvane_typing/normalize.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
 
 #include "corvane_ast/printer.h"
 #include "corvane_ast/structural.h"
 #include "corvane_typing/lattice.h"
-#include "corvane_typing/normalize.h"
 #include "fixtures.h"
 
 namespace corvane::typing {
@@ -115,7 +116,9 @@ TEST(Transforms, EachPass) {
     EXPECT_EQ(fired, c.out.has_value()) << c.name;
     const Type& want = c.out ? *c.out : c.in;
     EXPECT_TRUE(structural_eq(t, want)) << c.name;
-    if (!fired) EXPECT_TRUE(t.same_node(c.in)) << c.name << ": an idle pass leaves the node alone";
+    if (!fired) {
+      EXPECT_TRUE(t.same_node(c.in)) << c.name << ": an idle pass leaves the node alone";
+    }
   }
 }
 
@@ -214,8 +217,14 @@ TEST(Normalize, RoundsRunEveryPassLastFirstUntilQuiet) {
   log = &calls;
   static int budget = 0;
   budget = 2;
-  TypePass first = [](Type&) { log->push_back(1); return false; };
-  TypePass second = [](Type&) { log->push_back(2); return budget-- > 0; };
+  TypePass first = [](Type&) {
+    log->push_back(1);
+    return false;
+  };
+  TypePass second = [](Type&) {
+    log->push_back(2);
+    return budget-- > 0;
+  };
   TypePass list[] = {first, second};
   (void)normalize(nat(), list);
   EXPECT_EQ(calls, (std::vector<int>{2, 1, 2, 1, 2, 1}));
@@ -227,10 +236,12 @@ TEST(TypeLayer, ProjectMapEmbed) {
   std::vector<const char*> seen;
   TypeLayer layer = TypeLayer::project(t);
   ASSERT_EQ(layer.slots().size(), 2u);
-  Type back = std::move(layer).map_children([&](Type x) {
-    seen.push_back(kind_name(x.kind()).data());
-    return x.is<ty::RangeNat>() ? bin() : x;
-  }).embed();
+  Type back = std::move(layer)
+                  .map_children([&](Type x) {
+                    seen.push_back(kind_name(x.kind()).data());
+                    return x.is<ty::RangeNat>() ? bin() : x;
+                  })
+                  .embed();
   EXPECT_EQ(seen, (std::vector<const char*>{"RangeNat", "Scalar"}));
   EXPECT_TRUE(structural_eq(back, arr(bin(), nat())));
   // Embedding an untouched projection gives the same node back.
