@@ -3,12 +3,11 @@
 // variables), next to memcpy of the same byte count in the same run. The
 // MB/s counter is in decimal megabytes per second.
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <google/protobuf/arena.h>
 
 #include "zelqa/instance.h"
 
@@ -21,8 +20,9 @@ zelqa::Instance make_instance() {
   using namespace zelqa;
   VariableMap vars;
   for (std::uint64_t i = 0; i < kVariables; ++i) {
-    vars.emplace(VariableID(i),
-                 DecisionVariable::create(VariableID(i), Kind::Continuous, Bound{-1, 1}, std::nullopt, ATol(1e-6)).value());
+    vars.emplace(
+        VariableID(i),
+        DecisionVariable::create(VariableID(i), Kind::Continuous, Bound{-1, 1}, std::nullopt, ATol(1e-6)).value());
   }
   ConstraintMap cons;
   for (std::uint64_t c = 0; c < kConstraints; ++c) {

@@ -11,20 +11,28 @@ namespace {
 
 const char* class_name(ZelqaClass cls) {
   switch (cls) {
-    case ZelqaClass::Instance: return "Instance";
-    case ZelqaClass::Function: return "Function";
-    case ZelqaClass::DecisionVariable: return "DecisionVariable";
-    case ZelqaClass::Constraint: return "Constraint";
+    case ZelqaClass::Instance:
+      return "Instance";
+    case ZelqaClass::Function:
+      return "Function";
+    case ZelqaClass::DecisionVariable:
+      return "DecisionVariable";
+    case ZelqaClass::Constraint:
+      return "Constraint";
   }
   return "";
 }
 
 CachedObject cache_slot(ZelqaClass cls) {
   switch (cls) {
-    case ZelqaClass::Instance: return CachedObject::ZelqaInstanceClass;
-    case ZelqaClass::Function: return CachedObject::ZelqaFunctionClass;
-    case ZelqaClass::DecisionVariable: return CachedObject::ZelqaDecisionVariableClass;
-    case ZelqaClass::Constraint: return CachedObject::ZelqaConstraintClass;
+    case ZelqaClass::Instance:
+      return CachedObject::ZelqaInstanceClass;
+    case ZelqaClass::Function:
+      return CachedObject::ZelqaFunctionClass;
+    case ZelqaClass::DecisionVariable:
+      return CachedObject::ZelqaDecisionVariableClass;
+    case ZelqaClass::Constraint:
+      return CachedObject::ZelqaConstraintClass;
   }
   return CachedObject::ZelqaInstanceClass;
 }

@@ -70,8 +70,7 @@ Result<Sos1, ParseError> Sos1::parse(const v1::Sos1& message, const HintContext&
   return Sos1{bid, std::move(big_m), std::move(vars).value()};
 }
 
-Result<ConstraintHints, ParseError> ConstraintHints::parse(const v1::ConstraintHints& message,
-                                                           const HintContext& ctx) {
+Result<ConstraintHints, ParseError> ConstraintHints::parse(const v1::ConstraintHints& message, const HintContext& ctx) {
   ConstraintHints parsed;
   for (const auto& m : message.one_hot_constraints()) {
     auto h = OneHot::parse(m, ctx);
@@ -112,20 +111,23 @@ Result<corvane::Unit, Error> Instance::set_constraint_hints(ConstraintHints hint
   auto refused = [](std::string text) { return corvane::err(Error::message_only(std::move(text))); };
   for (const auto& h : hints.one_hot_constraints) {
     if (removed_constraints.contains(h.constraint_id))
-      return refused(fmt::format("OneHot hint references removed constraint (id={}). Constraint hints can only "
-                                 "reference active constraints.",
-                                 h.constraint_id));
+      return refused(
+          fmt::format("OneHot hint references removed constraint (id={}). Constraint hints can only "
+                      "reference active constraints.",
+                      h.constraint_id));
   }
   for (const auto& h : hints.sos1_constraints) {
     if (removed_constraints.contains(h.binary_constraint_id))
-      return refused(fmt::format("Sos1 hint references removed constraint (binary_constraint_id={}). Constraint "
-                                 "hints can only reference active constraints.",
-                                 h.binary_constraint_id));
+      return refused(
+          fmt::format("Sos1 hint references removed constraint (binary_constraint_id={}). Constraint "
+                      "hints can only reference active constraints.",
+                      h.binary_constraint_id));
     for (auto id : h.big_m_constraint_ids) {
       if (removed_constraints.contains(id))
-        return refused(fmt::format("Sos1 hint references removed constraint in big_m_constraint_ids (id={}). "
-                                   "Constraint hints can only reference active constraints.",
-                                   id));
+        return refused(
+            fmt::format("Sos1 hint references removed constraint in big_m_constraint_ids (id={}). "
+                        "Constraint hints can only reference active constraints.",
+                        id));
     }
   }
   auto parsed = ConstraintHints::parse(std::move(hints).to_message(), hint_context());

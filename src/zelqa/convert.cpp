@@ -60,8 +60,12 @@ void fill_quadratic(const QuadraticTerms& terms, v1::Quadratic* out) {
         out->add_second_ids(key.upper().value);
         out->add_coefficients(c);
         break;
-      case QuadraticTermKey::Tag::Variable: add_linear_term(out->mutable_linear(), key.lower(), c); break;
-      case QuadraticTermKey::Tag::Constant: out->mutable_linear()->set_constant(plus_zero(c)); break;
+      case QuadraticTermKey::Tag::Variable:
+        add_linear_term(out->mutable_linear(), key.lower(), c);
+        break;
+      case QuadraticTermKey::Tag::Constant:
+        out->mutable_linear()->set_constant(plus_zero(c));
+        break;
     }
   }
 }
@@ -79,11 +83,16 @@ void fill_polynomial(const PolynomialTerms& terms, v1::Polynomial* out) {
 
 v1::DecisionVariable::Kind kind_to_message(Kind k) {
   switch (k) {
-    case Kind::Continuous: return v1::DecisionVariable::KIND_CONTINUOUS;
-    case Kind::Integer: return v1::DecisionVariable::KIND_INTEGER;
-    case Kind::Binary: return v1::DecisionVariable::KIND_BINARY;
-    case Kind::SemiContinuous: return v1::DecisionVariable::KIND_SEMI_CONTINUOUS;
-    case Kind::SemiInteger: return v1::DecisionVariable::KIND_SEMI_INTEGER;
+    case Kind::Continuous:
+      return v1::DecisionVariable::KIND_CONTINUOUS;
+    case Kind::Integer:
+      return v1::DecisionVariable::KIND_INTEGER;
+    case Kind::Binary:
+      return v1::DecisionVariable::KIND_BINARY;
+    case Kind::SemiContinuous:
+      return v1::DecisionVariable::KIND_SEMI_CONTINUOUS;
+    case Kind::SemiInteger:
+      return v1::DecisionVariable::KIND_SEMI_INTEGER;
   }
   return v1::DecisionVariable::KIND_UNSPECIFIED;
 }
@@ -99,11 +108,21 @@ void move_subscripts(std::vector<std::int64_t>& from, Repeated* to) {
 
 void Function::to_message(v1::Function* out) && {
   switch (data_.index()) {
-    case 0: out->set_constant(0.0); break;
-    case 1: out->set_constant(std::get<1>(data_)); break;
-    case 2: fill_linear(std::get<2>(data_), out->mutable_linear()); break;
-    case 3: fill_quadratic(std::get<3>(data_), out->mutable_quadratic()); break;
-    default: fill_polynomial(std::get<4>(data_), out->mutable_polynomial()); break;
+    case 0:
+      out->set_constant(0.0);
+      break;
+    case 1:
+      out->set_constant(std::get<1>(data_));
+      break;
+    case 2:
+      fill_linear(std::get<2>(data_), out->mutable_linear());
+      break;
+    case 3:
+      fill_quadratic(std::get<3>(data_), out->mutable_quadratic());
+      break;
+    default:
+      fill_polynomial(std::get<4>(data_), out->mutable_polynomial());
+      break;
   }
   data_.emplace<0>();
 }
@@ -135,7 +154,7 @@ v1::DecisionVariable DecisionVariable::to_message() && {
 void Constraint::to_message(v1::Constraint* out) && {
   out->set_id(id.value);
   out->set_equality(equality == Equality::EqualToZero ? v1::EQUALITY_EQUAL_TO_ZERO
-                                                     : v1::EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO);
+                                                      : v1::EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO);
   std::move(function).to_message(out->mutable_function());
   copy_parameters(parameters, out->mutable_parameters());
   if (name) out->set_name(std::move(*name));

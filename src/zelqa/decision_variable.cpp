@@ -1,9 +1,9 @@
 // Decision-variable construction by kind.
 #include "zelqa/decision_variable.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "zelqa/float_text.h"
 
@@ -11,11 +11,16 @@ namespace zelqa {
 
 std::string_view name(Kind k) {
   switch (k) {
-    case Kind::Continuous: return "Continuous";
-    case Kind::Integer: return "Integer";
-    case Kind::Binary: return "Binary";
-    case Kind::SemiContinuous: return "SemiContinuous";
-    case Kind::SemiInteger: return "SemiInteger";
+    case Kind::Continuous:
+      return "Continuous";
+    case Kind::Integer:
+      return "Integer";
+    case Kind::Binary:
+      return "Binary";
+    case Kind::SemiContinuous:
+      return "SemiContinuous";
+    case Kind::SemiInteger:
+      return "SemiInteger";
   }
   return "";
 }
@@ -29,8 +34,9 @@ std::string DecisionVariableError::message() const {
       return fmt::format("Substituted value for ID={} cannot be overwritten: previous={}, new={}, atol={}", id.value,
                          shortest_text(previous_value), shortest_text(value), atol.debug());
     case Variant::SubstitutedValueInconsistent:
-      return fmt::format("Substituted value for ID={} is inconsistent: kind={}, bound={}, substituted_value={}, atol={}",
-                         id.value, name(kind), bound.text(), shortest_text(value), atol.debug());
+      return fmt::format(
+          "Substituted value for ID={} is inconsistent: kind={}, bound={}, substituted_value={}, atol={}", id.value,
+          name(kind), bound.text(), shortest_text(value), atol.debug());
     case Variant::EmptyBoundIntersection:
       return fmt::format("Empty bound intersection for ID={}: existing bound={}, new bound={}", id.value, bound.text(),
                          new_bound.text());
@@ -72,8 +78,8 @@ bool is_integral_kind(Kind k) { return k == Kind::Integer || k == Kind::Binary |
 }  // namespace
 
 Result<DecisionVariable, DecisionVariableError> DecisionVariable::create(VariableID id, Kind kind, Bound bound,
-                                                                        std::optional<double> substituted_value,
-                                                                        ATol atol) {
+                                                                         std::optional<double> substituted_value,
+                                                                         ATol atol) {
   const double t = atol.value();
   const double l = bound.lower, u = bound.upper;
   auto inconsistent = [&] {
@@ -85,7 +91,8 @@ Result<DecisionVariable, DecisionVariableError> DecisionVariable::create(Variabl
   Bound fitted = bound;
   switch (kind) {
     case Kind::Continuous:
-    case Kind::SemiContinuous: break;
+    case Kind::SemiContinuous:
+      break;
     case Kind::Integer:
     case Kind::SemiInteger: {
       double lf = fit_lower(l, t), uf = fit_upper(u, t);

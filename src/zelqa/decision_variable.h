@@ -24,15 +24,19 @@ std::string_view name(Kind k);
 using Parameters = std::map<std::string, std::string>;
 
 struct DecisionVariableError {
-  enum class Variant { BoundInconsistentToKind, SubstitutedValueOverwrite, SubstitutedValueInconsistent,
-                       EmptyBoundIntersection };
+  enum class Variant {
+    BoundInconsistentToKind,
+    SubstitutedValueOverwrite,
+    SubstitutedValueInconsistent,
+    EmptyBoundIntersection
+  };
   Variant variant;
   VariableID id;
   Kind kind = Kind::Continuous;
-  Bound bound{0, 0};           // the bound; existing_bound for EmptyBoundIntersection
-  Bound new_bound{0, 0};       // EmptyBoundIntersection
-  double previous_value = 0;   // SubstitutedValueOverwrite
-  double value = 0;            // new_value or substituted_value
+  Bound bound{0, 0};          // the bound; existing_bound for EmptyBoundIntersection
+  Bound new_bound{0, 0};      // EmptyBoundIntersection
+  double previous_value = 0;  // SubstitutedValueOverwrite
+  double value = 0;           // new_value or substituted_value
   ATol atol{0};
 
   std::string message() const;
@@ -45,7 +49,7 @@ class DecisionVariable {
   // against the fitted bound (and integrality for Integer, Binary and
   // SemiInteger).
   static Result<DecisionVariable, DecisionVariableError> create(VariableID id, Kind kind, Bound bound,
-                                                               std::optional<double> substituted_value, ATol atol);
+                                                                std::optional<double> substituted_value, ATol atol);
 
   VariableID id;
   Kind kind;
@@ -58,7 +62,7 @@ class DecisionVariable {
 
   v1::DecisionVariable to_message() &&;
   // Fills `out` (which may live on an arena) instead of returning a message.
-  void to_message(v1::DecisionVariable* out) &&;
+  void to_message(v1::DecisionVariable *out) &&;
 
  private:
   DecisionVariable(VariableID i, Kind k, Bound b, std::optional<double> v)

@@ -1,8 +1,9 @@
 // Encoding of zelqa.v1 messages into one exactly-sized byte buffer.
+#include "zelqa/encode.h"
+
 #include <climits>
 #include <new>
 
-#include "zelqa/encode.h"
 #include "zelqa/instance.h"
 
 namespace zelqa {

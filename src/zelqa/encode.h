@@ -1,10 +1,10 @@
 // Encoding of zelqa.v1 messages to bytes.
 #pragma once
 
+#include <google/protobuf/message_lite.h>
+
 #include <new>
 #include <string>
-
-#include <google/protobuf/message_lite.h>
 
 namespace zelqa {
 

@@ -26,20 +26,29 @@ double Function::constant_value() const {
 
 std::size_t Function::num_terms() const {
   switch (data_.index()) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return std::get<2>(data_).size();
-    case 3: return std::get<3>(data_).size();
-    default: return std::get<4>(data_).size();
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+      return std::get<2>(data_).size();
+    case 3:
+      return std::get<3>(data_).size();
+    default:
+      return std::get<4>(data_).size();
   }
 }
 
 VariableIDSet Function::variable_ids() const {
   switch (data_.index()) {
-    case 2: return zelqa::variable_ids(std::get<2>(data_));
-    case 3: return zelqa::variable_ids(std::get<3>(data_));
-    case 4: return zelqa::variable_ids(std::get<4>(data_));
-    default: return {};
+    case 2:
+      return zelqa::variable_ids(std::get<2>(data_));
+    case 3:
+      return zelqa::variable_ids(std::get<3>(data_));
+    case 4:
+      return zelqa::variable_ids(std::get<4>(data_));
+    default:
+      return {};
   }
 }
 
@@ -58,11 +67,16 @@ bool same_terms(const TermMap<K>& a, const TermMap<K>& b) {
 bool operator==(const Function& a, const Function& b) {
   if (a.data_.index() != b.data_.index()) return false;
   switch (a.data_.index()) {
-    case 0: return true;
-    case 1: return std::get<1>(a.data_) == std::get<1>(b.data_);
-    case 2: return same_terms(std::get<2>(a.data_), std::get<2>(b.data_));
-    case 3: return same_terms(std::get<3>(a.data_), std::get<3>(b.data_));
-    default: return same_terms(std::get<4>(a.data_), std::get<4>(b.data_));
+    case 0:
+      return true;
+    case 1:
+      return std::get<1>(a.data_) == std::get<1>(b.data_);
+    case 2:
+      return same_terms(std::get<2>(a.data_), std::get<2>(b.data_));
+    case 3:
+      return same_terms(std::get<3>(a.data_), std::get<3>(b.data_));
+    default:
+      return same_terms(std::get<4>(a.data_), std::get<4>(b.data_));
   }
 }
 

@@ -4,10 +4,10 @@
 // built, not its true degree: an empty Linear is not Zero.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "support/result.h"
 #include "zelqa/scalars.h"
@@ -94,8 +94,11 @@ class Function {
 template <class F>
 void Function::for_each_coefficient_mut(F&& f) {
   switch (data_.index()) {
-    case 0: return;
-    case 1: f(std::get<1>(data_)); return;
+    case 0:
+      return;
+    case 1:
+      f(std::get<1>(data_));
+      return;
     case 2:
       for (auto it = std::get<2>(data_).begin(); it != std::get<2>(data_).end(); ++it) f(it.value());
       return;

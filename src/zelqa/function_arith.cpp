@@ -84,7 +84,9 @@ struct FunctionOps {
 
   static Status add_constant(Function& lhs, double c) {
     switch (lhs.data_.index()) {
-      case 0: lhs.data_.emplace<1>(c); return Unit{};
+      case 0:
+        lhs.data_.emplace<1>(c);
+        return Unit{};
       case 1: {
         double s = std::get<1>(lhs.data_) + c;
         detail::check_not_nan(s);
@@ -96,9 +98,12 @@ struct FunctionOps {
         }
         return Unit{};
       }
-      case 2: return add_term(std::get<2>(lhs.data_), LinearTermKey::constant(), c);
-      case 3: return add_term(std::get<3>(lhs.data_), QuadraticTermKey::constant(), c);
-      default: return add_term(std::get<4>(lhs.data_), MonomialKey(), c);
+      case 2:
+        return add_term(std::get<2>(lhs.data_), LinearTermKey::constant(), c);
+      case 3:
+        return add_term(std::get<3>(lhs.data_), QuadraticTermKey::constant(), c);
+      default:
+        return add_term(std::get<4>(lhs.data_), MonomialKey(), c);
     }
   }
 
@@ -106,14 +111,17 @@ struct FunctionOps {
   template <class M>
   static Status add_map(Function& lhs, Function& rhs, M& m) {
     switch (lhs.data_.index()) {
-      case 0: lhs.data_ = std::move(rhs.data_); return Unit{};
+      case 0:
+        lhs.data_ = std::move(rhs.data_);
+        return Unit{};
       case 1: {
         auto st = add_term(m, constant_key<typename M::key_type>(), std::get<1>(lhs.data_));
         if (!st.ok()) return st;
         lhs.data_ = std::move(rhs.data_);
         return Unit{};
       }
-      default: break;
+      default:
+        break;
     }
     return std::visit(
         [&](auto& left) -> Status {
@@ -143,11 +151,16 @@ struct FunctionOps {
 
   static Status add(Function& lhs, Function& rhs) {
     switch (rhs.data_.index()) {
-      case 0: return Unit{};
-      case 1: return add_constant(lhs, std::get<1>(rhs.data_));
-      case 2: return add_map(lhs, rhs, std::get<2>(rhs.data_));
-      case 3: return add_map(lhs, rhs, std::get<3>(rhs.data_));
-      default: return add_map(lhs, rhs, std::get<4>(rhs.data_));
+      case 0:
+        return Unit{};
+      case 1:
+        return add_constant(lhs, std::get<1>(rhs.data_));
+      case 2:
+        return add_map(lhs, rhs, std::get<2>(rhs.data_));
+      case 3:
+        return add_map(lhs, rhs, std::get<3>(rhs.data_));
+      default:
+        return add_map(lhs, rhs, std::get<4>(rhs.data_));
     }
   }
 

@@ -1,9 +1,9 @@
 // The text form of functions: terms sorted by degree (highest first), then
 // by their ids; coefficients of magnitude at most 2^-52 are not shown.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "zelqa/float_text.h"
 #include "zelqa/function.h"
@@ -66,11 +66,16 @@ std::string map_text(const Map& map) {
 
 std::string Function::to_string() const {
   switch (data_.index()) {
-    case 0: return "0";
-    case 1: return shortest_text(std::get<1>(data_));
-    case 2: return map_text(std::get<2>(data_));
-    case 3: return map_text(std::get<3>(data_));
-    default: return map_text(std::get<4>(data_));
+    case 0:
+      return "0";
+    case 1:
+      return shortest_text(std::get<1>(data_));
+    case 2:
+      return map_text(std::get<2>(data_));
+    case 3:
+      return map_text(std::get<3>(data_));
+    default:
+      return map_text(std::get<4>(data_));
   }
 }
 

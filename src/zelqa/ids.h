@@ -2,12 +2,12 @@
 // caller, ordered and hashed as the integer, printed in a debug form.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace zelqa {
 
@@ -20,10 +20,18 @@ struct Id {
   friend constexpr auto operator<=>(Id, Id) = default;
 };
 
-struct VariableIdTag { static constexpr const char* name = "VariableID"; };
-struct ConstraintIdTag { static constexpr const char* name = "ConstraintID"; };
-struct NamedFunctionIdTag { static constexpr const char* name = "NamedFunctionID"; };
-struct SampleIdTag { static constexpr const char* name = "SampleID"; };
+struct VariableIdTag {
+  static constexpr const char* name = "VariableID";
+};
+struct ConstraintIdTag {
+  static constexpr const char* name = "ConstraintID";
+};
+struct NamedFunctionIdTag {
+  static constexpr const char* name = "NamedFunctionID";
+};
+struct SampleIdTag {
+  static constexpr const char* name = "SampleID";
+};
 
 using VariableID = Id<VariableIdTag>;
 using ConstraintID = Id<ConstraintIdTag>;

@@ -3,13 +3,13 @@
 // Ordered maps keyed by identifier are walked in ascending order everywhere.
 #pragma once
 
+#include <absl/container/btree_set.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <absl/container/btree_set.h>
 
 #include "support/result.h"
 #include "zelqa/decision_variable.h"

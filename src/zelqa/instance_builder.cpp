@@ -64,14 +64,17 @@ Result<Instance, Error> InstanceBuilder::build() && {
   const ConstraintMap& cons = *constraints_;
 
   for (const auto& [key, v] : vars) {
-    if (key != v.id) return corvane::err(Error(InstanceError::with_key(V::InconsistentDecisionVariableID, key.value, v.id.value)));
+    if (key != v.id)
+      return corvane::err(Error(InstanceError::with_key(V::InconsistentDecisionVariableID, key.value, v.id.value)));
   }
   for (const auto& [key, c] : cons) {
-    if (key != c.id) return corvane::err(Error(InstanceError::with_key(V::InconsistentConstraintID, key.value, c.id.value)));
+    if (key != c.id)
+      return corvane::err(Error(InstanceError::with_key(V::InconsistentConstraintID, key.value, c.id.value)));
   }
   for (const auto& [key, r] : removed_constraints_) {
     if (key != r.constraint.id)
-      return corvane::err(Error(InstanceError::with_key(V::InconsistentRemovedConstraintID, key.value, r.constraint.id.value)));
+      return corvane::err(
+          Error(InstanceError::with_key(V::InconsistentRemovedConstraintID, key.value, r.constraint.id.value)));
   }
   if (auto e = undefined_variable(*objective_, vars)) return corvane::err(Error(*e));
   for (const auto& [key, c] : cons) {
@@ -81,14 +84,16 @@ Result<Instance, Error> InstanceBuilder::build() && {
     if (auto e = undefined_variable(r.constraint.function, vars)) return corvane::err(Error(*e));
   }
   for (const auto& [key, nf] : named_functions_) {
-    if (key != nf.id) return corvane::err(Error(InstanceError::with_key(V::InconsistentNamedFunctionID, key.value, nf.id.value)));
+    if (key != nf.id)
+      return corvane::err(Error(InstanceError::with_key(V::InconsistentNamedFunctionID, key.value, nf.id.value)));
     if (auto e = undefined_variable(nf.function, vars)) return corvane::err(Error(*e));
   }
   for (const auto& [key, r] : removed_constraints_) {
     if (cons.contains(key)) return corvane::err(Error(InstanceError::with_id(V::OverlappingConstraintID, key.value)));
   }
   for (const auto& [key, f] : decision_variable_dependency_) {
-    if (!vars.contains(key)) return corvane::err(Error(InstanceError::with_id(V::UndefinedDependentVariableID, key.value)));
+    if (!vars.contains(key))
+      return corvane::err(Error(InstanceError::with_id(V::UndefinedDependentVariableID, key.value)));
   }
 
   VariableIDSet used = objective_->variable_ids();
@@ -101,8 +106,10 @@ Result<Instance, Error> InstanceBuilder::build() && {
   }
   VariableIDSet dependent;
   for (const auto& [key, f] : decision_variable_dependency_) dependent.insert(dependent.end(), key);
-  if (auto id = first_shared(used, dependent)) return corvane::err(Error(InstanceError::with_id(V::DependentVariableUsed, id->value)));
-  if (auto id = first_shared(used, fixed)) return corvane::err(Error(InstanceError::with_id(V::FixedVariableUsed, id->value)));
+  if (auto id = first_shared(used, dependent))
+    return corvane::err(Error(InstanceError::with_id(V::DependentVariableUsed, id->value)));
+  if (auto id = first_shared(used, fixed))
+    return corvane::err(Error(InstanceError::with_id(V::FixedVariableUsed, id->value)));
   if (auto id = first_shared(fixed, dependent))
     return corvane::err(Error(InstanceError::with_id(V::FixedAndDependentVariable, id->value)));
 

@@ -51,10 +51,14 @@ const VariantInfo& info(V v) {
 
 std::string id_text(char type, std::uint64_t v) {
   switch (type) {
-    case 'v': return debug(VariableID(v));
-    case 'c': return debug(ConstraintID(v));
-    case 'n': return debug(NamedFunctionID(v));
-    default: return std::to_string(v);
+    case 'v':
+      return debug(VariableID(v));
+    case 'c':
+      return debug(ConstraintID(v));
+    case 'n':
+      return debug(NamedFunctionID(v));
+    default:
+      return std::to_string(v);
   }
 }
 

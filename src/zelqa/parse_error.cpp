@@ -37,7 +37,9 @@ std::string message(const ParseErrorReason& r) {
           },
           [](const CoefficientError& e) { return std::string(zelqa::message(e)); },
           [](const reason::DuplicatedSampleID& e) { return fmt::format("Duplicated sample ID: {}", e.id); },
-          [](const reason::DecodeError& e) { return fmt::format("Cannot decode as a Protobuf Message: {}", e.description); },
+          [](const reason::DecodeError& e) {
+            return fmt::format("Cannot decode as a Protobuf Message: {}", e.description);
+          },
           [](const auto& wrapped) { return wrapped.message(); },
       },
       r);

@@ -1,12 +1,12 @@
 // Coefficients, bounds and the tolerance.
 #include "zelqa/scalars.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "zelqa/float_text.h"
 #include "zelqa/log.h"
@@ -15,27 +15,36 @@ namespace zelqa {
 
 std::string_view message(CoefficientError e) {
   switch (e) {
-    case CoefficientError::Zero: return "Coefficient must be non-zero";
-    case CoefficientError::Infinite: return "Coefficient must be finite";
-    case CoefficientError::NaN: return "Coefficient must be not NaN";
+    case CoefficientError::Zero:
+      return "Coefficient must be non-zero";
+    case CoefficientError::Infinite:
+      return "Coefficient must be finite";
+    case CoefficientError::NaN:
+      return "Coefficient must be not NaN";
   }
   return "";
 }
 
 std::string_view debug(CoefficientError e) {
   switch (e) {
-    case CoefficientError::Zero: return "Zero";
-    case CoefficientError::Infinite: return "Infinite";
-    case CoefficientError::NaN: return "NaN";
+    case CoefficientError::Zero:
+      return "Zero";
+    case CoefficientError::Infinite:
+      return "Infinite";
+    case CoefficientError::NaN:
+      return "NaN";
   }
   return "";
 }
 
 std::string_view conversion_text(CoefficientError e) {
   switch (e) {
-    case CoefficientError::Zero: return "the coefficient is zero";
-    case CoefficientError::Infinite: return "the coefficient is infinite";
-    case CoefficientError::NaN: return "the coefficient is NaN";
+    case CoefficientError::Zero:
+      return "the coefficient is zero";
+    case CoefficientError::Infinite:
+      return "the coefficient is infinite";
+    case CoefficientError::NaN:
+      return "the coefficient is NaN";
   }
   return "";
 }
@@ -68,9 +77,12 @@ Result<std::optional<Coefficient>, CoefficientError> Coefficient::add(Coefficien
 std::string BoundError::message() const {
   auto l = shortest_text(lower), u = shortest_text(upper);
   switch (kind) {
-    case Kind::NotANumber: return fmt::format("lower({}) or upper({}) never be NAN", l, u);
-    case Kind::InvalidInfinity: return fmt::format("lower({}) = +inf or upper({}) = -inf is not allowed", l, u);
-    case Kind::UpperSmallerThanLower: return fmt::format("Lower is larger than Upper: lower({}) > upper({})", l, u);
+    case Kind::NotANumber:
+      return fmt::format("lower({}) or upper({}) never be NAN", l, u);
+    case Kind::InvalidInfinity:
+      return fmt::format("lower({}) = +inf or upper({}) = -inf is not allowed", l, u);
+    case Kind::UpperSmallerThanLower:
+      return fmt::format("Lower is larger than Upper: lower({}) > upper({})", l, u);
   }
   return "";
 }
@@ -83,7 +95,8 @@ std::string BoundError::debug() const {
 }
 
 Result<Bound, BoundError> Bound::create(double lower, double upper) {
-  if (std::isnan(lower) || std::isnan(upper)) return corvane::err(BoundError{BoundError::Kind::NotANumber, lower, upper});
+  if (std::isnan(lower) || std::isnan(upper))
+    return corvane::err(BoundError{BoundError::Kind::NotANumber, lower, upper});
   constexpr double inf = std::numeric_limits<double>::infinity();
   if (lower == inf || upper == -inf) return corvane::err(BoundError{BoundError::Kind::InvalidInfinity, lower, upper});
   if (lower > upper) return corvane::err(BoundError{BoundError::Kind::UpperSmallerThanLower, lower, upper});
@@ -208,7 +221,8 @@ double default_atol_from_env(const char* text) {
     return kDefaultAtol;
   }
   if (*v > 0) {
-    log(LogLevel::Info, kAtolTarget, fmt::format("Using ZELQA_DEFAULT_ATOL environment variable: {}", shortest_text(*v)));
+    log(LogLevel::Info, kAtolTarget,
+        fmt::format("Using ZELQA_DEFAULT_ATOL environment variable: {}", shortest_text(*v)));
     return *v;
   }
   log(LogLevel::Warn, kAtolTarget,

@@ -40,9 +40,12 @@ std::string SubstitutionError::message() const {
 
 std::string SubstitutionError::debug() const {
   switch (variant) {
-    case Variant::RecursiveAssignment: return fmt::format("RecursiveAssignment {{ var_id: {} }}", id.value);
-    case Variant::CyclicAssignmentDetected: return "CyclicAssignmentDetected";
-    case Variant::ParameterSubstitution: return fmt::format("ParameterSubstitution {{ parameter: {} }}", id);
+    case Variant::RecursiveAssignment:
+      return fmt::format("RecursiveAssignment {{ var_id: {} }}", id.value);
+    case Variant::CyclicAssignmentDetected:
+      return "CyclicAssignmentDetected";
+    case Variant::ParameterSubstitution:
+      return fmt::format("ParameterSubstitution {{ parameter: {} }}", id);
     case Variant::UndefinedSubstitutionVariable:
       return fmt::format("UndefinedSubstitutionVariable {{ variable: {} }}", id);
   }
@@ -62,19 +65,28 @@ std::string SolutionError::message() const {
                          shortest_text(state_value), shortest_text(substituted_value));
     case V::MissingVariableValue:
       return fmt::format("Missing value for variable {}: not found in state and no substituted_value", id);
-    case V::ParameterizedVariable: return "Decision variable with parameters is not supported";
-    case V::ParameterizedConstraint: return "Constraint with parameters is not supported";
-    case V::DuplicateSubscript: return fmt::format("Duplicate subscript: {}", subscripts_text(subscripts));
-    case V::UnknownConstraintID: return fmt::format("Unknown constraint ID: {}", ConstraintID(id));
-    case V::UnknownVariableName: return fmt::format("No decision variables with name '{}' found", text);
-    case V::UnknownConstraintName: return fmt::format("No constraint with name '{}' found", text);
-    case V::UnknownNamedFunctionID: return fmt::format("Unknown named function ID: {}", NamedFunctionID(id));
-    case V::UnknownNamedFunctionName: return fmt::format("No named function with name '{}' found", text);
-    case V::ParameterizedNamedFunction: return "Named function with parameters is not supported";
-    case V::MissingRequiredField: return fmt::format("Required field is missing: {}", text);
+    case V::ParameterizedVariable:
+      return "Decision variable with parameters is not supported";
+    case V::ParameterizedConstraint:
+      return "Constraint with parameters is not supported";
+    case V::DuplicateSubscript:
+      return fmt::format("Duplicate subscript: {}", subscripts_text(subscripts));
+    case V::UnknownConstraintID:
+      return fmt::format("Unknown constraint ID: {}", ConstraintID(id));
+    case V::UnknownVariableName:
+      return fmt::format("No decision variables with name '{}' found", text);
+    case V::UnknownConstraintName:
+      return fmt::format("No constraint with name '{}' found", text);
+    case V::UnknownNamedFunctionID:
+      return fmt::format("Unknown named function ID: {}", NamedFunctionID(id));
+    case V::UnknownNamedFunctionName:
+      return fmt::format("No named function with name '{}' found", text);
+    case V::ParameterizedNamedFunction:
+      return "Named function with parameters is not supported";
+    case V::MissingRequiredField:
+      return fmt::format("Required field is missing: {}", text);
     case V::InconsistentDecisionVariableID:
-      return fmt::format("Decision variable key {} does not match value's id {}", VariableID(id),
-                         VariableID(other_id));
+      return fmt::format("Decision variable key {} does not match value's id {}", VariableID(id), VariableID(other_id));
     case V::InconsistentConstraintID:
       return fmt::format("Constraint key {} does not match value's id {}", ConstraintID(id), ConstraintID(other_id));
     case V::UndefinedVariableInConstraint:
@@ -100,17 +112,28 @@ std::string SolutionError::debug() const {
     case V::InconsistentVariableValue:
       return fmt::format("InconsistentVariableValue {{ id: {}, state_value: {}, substituted_value: {} }}", id,
                          debug_text(state_value), debug_text(substituted_value));
-    case V::MissingVariableValue: return fmt::format("MissingVariableValue {{ id: {} }}", id);
-    case V::ParameterizedVariable: return "ParameterizedVariable";
-    case V::ParameterizedConstraint: return "ParameterizedConstraint";
-    case V::DuplicateSubscript: return fmt::format("DuplicateSubscript {{ subscripts: {} }}", subscripts_text(subscripts));
-    case V::UnknownConstraintID: return fmt::format("UnknownConstraintID {{ id: {} }}", ConstraintID(id));
-    case V::UnknownVariableName: return fmt::format("UnknownVariableName {{ name: \"{}\" }}", text);
-    case V::UnknownConstraintName: return fmt::format("UnknownConstraintName {{ name: \"{}\" }}", text);
-    case V::UnknownNamedFunctionID: return fmt::format("UnknownNamedFunctionID {{ id: {} }}", NamedFunctionID(id));
-    case V::UnknownNamedFunctionName: return fmt::format("UnknownNamedFunctionName {{ name: \"{}\" }}", text);
-    case V::ParameterizedNamedFunction: return "ParameterizedNamedFunction";
-    case V::MissingRequiredField: return fmt::format("MissingRequiredField {{ field: \"{}\" }}", text);
+    case V::MissingVariableValue:
+      return fmt::format("MissingVariableValue {{ id: {} }}", id);
+    case V::ParameterizedVariable:
+      return "ParameterizedVariable";
+    case V::ParameterizedConstraint:
+      return "ParameterizedConstraint";
+    case V::DuplicateSubscript:
+      return fmt::format("DuplicateSubscript {{ subscripts: {} }}", subscripts_text(subscripts));
+    case V::UnknownConstraintID:
+      return fmt::format("UnknownConstraintID {{ id: {} }}", ConstraintID(id));
+    case V::UnknownVariableName:
+      return fmt::format("UnknownVariableName {{ name: \"{}\" }}", text);
+    case V::UnknownConstraintName:
+      return fmt::format("UnknownConstraintName {{ name: \"{}\" }}", text);
+    case V::UnknownNamedFunctionID:
+      return fmt::format("UnknownNamedFunctionID {{ id: {} }}", NamedFunctionID(id));
+    case V::UnknownNamedFunctionName:
+      return fmt::format("UnknownNamedFunctionName {{ name: \"{}\" }}", text);
+    case V::ParameterizedNamedFunction:
+      return "ParameterizedNamedFunction";
+    case V::MissingRequiredField:
+      return fmt::format("MissingRequiredField {{ field: \"{}\" }}", text);
     case V::InconsistentDecisionVariableID:
       return fmt::format("InconsistentDecisionVariableID {{ key: {}, value_id: {} }}", VariableID(id),
                          VariableID(other_id));
@@ -134,22 +157,33 @@ std::string SampleSetError::message() const {
       return fmt::format("Inconsistent feasibility for sample {}: provided={}, computed={}", id, tf(provided),
                          tf(computed));
     case V::InconsistentFeasibilityRelaxed:
-      return fmt::format("Inconsistent feasibility (relaxed) for sample {}: provided={}, computed={}", id,
-                         tf(provided), tf(computed));
+      return fmt::format("Inconsistent feasibility (relaxed) for sample {}: provided={}, computed={}", id, tf(provided),
+                         tf(computed));
     case V::InconsistentSampleIDs:
       return fmt::format("Inconsistent sample IDs: expected {}, found {}", sample_set_text(expected),
                          sample_set_text(found));
-    case V::DuplicateSubscripts: return fmt::format("Duplicate subscripts for {}: {}", text, subscripts_text(subscripts));
-    case V::UnknownVariableName: return fmt::format("No decision variables with name '{}' found", text);
-    case V::UnknownConstraintName: return fmt::format("No constraint with name '{}' found", text);
-    case V::ParameterizedVariable: return "Decision variable with parameters is not supported";
-    case V::ParameterizedConstraint: return "Constraint with parameters is not supported";
-    case V::UnknownSampleIDError: return fmt::format("Unknown sample ID: {}", SampleID(id));
-    case V::NoFeasibleSolution: return "No feasible solution found";
-    case V::NoFeasibleSolutionRelaxed: return "No feasible solution found in relaxed problem";
-    case V::UnknownNamedFunctionName: return fmt::format("No named function with name '{}' found", text);
-    case V::ParameterizedNamedFunction: return "Named function with parameters is not supported";
-    case V::MissingRequiredField: return fmt::format("Required field is missing: {}", text);
+    case V::DuplicateSubscripts:
+      return fmt::format("Duplicate subscripts for {}: {}", text, subscripts_text(subscripts));
+    case V::UnknownVariableName:
+      return fmt::format("No decision variables with name '{}' found", text);
+    case V::UnknownConstraintName:
+      return fmt::format("No constraint with name '{}' found", text);
+    case V::ParameterizedVariable:
+      return "Decision variable with parameters is not supported";
+    case V::ParameterizedConstraint:
+      return "Constraint with parameters is not supported";
+    case V::UnknownSampleIDError:
+      return fmt::format("Unknown sample ID: {}", SampleID(id));
+    case V::NoFeasibleSolution:
+      return "No feasible solution found";
+    case V::NoFeasibleSolutionRelaxed:
+      return "No feasible solution found in relaxed problem";
+    case V::UnknownNamedFunctionName:
+      return fmt::format("No named function with name '{}' found", text);
+    case V::ParameterizedNamedFunction:
+      return "Named function with parameters is not supported";
+    case V::MissingRequiredField:
+      return fmt::format("Required field is missing: {}", text);
     case V::InconsistentDecisionVariableID:
       return fmt::format("Decision variable key {} does not match value's id {}", VariableID(id), VariableID(value_id));
     case V::InconsistentConstraintID:
@@ -165,8 +199,8 @@ std::string SampleSetError::debug() const {
   using V = Variant;
   switch (variant) {
     case V::InconsistentFeasibility:
-      return fmt::format("InconsistentFeasibility {{ sample_id: {}, provided_feasible: {}, computed_feasible: {} }}", id,
-                         tf(provided), tf(computed));
+      return fmt::format("InconsistentFeasibility {{ sample_id: {}, provided_feasible: {}, computed_feasible: {} }}",
+                         id, tf(provided), tf(computed));
     case V::InconsistentFeasibilityRelaxed:
       return fmt::format(
           "InconsistentFeasibilityRelaxed {{ sample_id: {}, provided_feasible_relaxed: {}, computed_feasible_relaxed: "
@@ -177,16 +211,26 @@ std::string SampleSetError::debug() const {
                          sample_set_text(found));
     case V::DuplicateSubscripts:
       return fmt::format("DuplicateSubscripts {{ name: \"{}\", subscripts: {} }}", text, subscripts_text(subscripts));
-    case V::UnknownVariableName: return fmt::format("UnknownVariableName {{ name: \"{}\" }}", text);
-    case V::UnknownConstraintName: return fmt::format("UnknownConstraintName {{ name: \"{}\" }}", text);
-    case V::ParameterizedVariable: return "ParameterizedVariable";
-    case V::ParameterizedConstraint: return "ParameterizedConstraint";
-    case V::UnknownSampleIDError: return fmt::format("UnknownSampleIDError(UnknownSampleIDError {{ id: {} }})", SampleID(id));
-    case V::NoFeasibleSolution: return "NoFeasibleSolution";
-    case V::NoFeasibleSolutionRelaxed: return "NoFeasibleSolutionRelaxed";
-    case V::UnknownNamedFunctionName: return fmt::format("UnknownNamedFunctionName {{ name: \"{}\" }}", text);
-    case V::ParameterizedNamedFunction: return "ParameterizedNamedFunction";
-    case V::MissingRequiredField: return fmt::format("MissingRequiredField {{ field: \"{}\" }}", text);
+    case V::UnknownVariableName:
+      return fmt::format("UnknownVariableName {{ name: \"{}\" }}", text);
+    case V::UnknownConstraintName:
+      return fmt::format("UnknownConstraintName {{ name: \"{}\" }}", text);
+    case V::ParameterizedVariable:
+      return "ParameterizedVariable";
+    case V::ParameterizedConstraint:
+      return "ParameterizedConstraint";
+    case V::UnknownSampleIDError:
+      return fmt::format("UnknownSampleIDError(UnknownSampleIDError {{ id: {} }})", SampleID(id));
+    case V::NoFeasibleSolution:
+      return "NoFeasibleSolution";
+    case V::NoFeasibleSolutionRelaxed:
+      return "NoFeasibleSolutionRelaxed";
+    case V::UnknownNamedFunctionName:
+      return fmt::format("UnknownNamedFunctionName {{ name: \"{}\" }}", text);
+    case V::ParameterizedNamedFunction:
+      return "ParameterizedNamedFunction";
+    case V::MissingRequiredField:
+      return fmt::format("MissingRequiredField {{ field: \"{}\" }}", text);
     case V::InconsistentDecisionVariableID:
       return fmt::format("InconsistentDecisionVariableID {{ key: {}, value_id: {} }}", VariableID(id),
                          VariableID(value_id));

@@ -3,20 +3,24 @@
 // that a parse error's reason can hold any of them, with its text.
 #pragma once
 
+#include <absl/container/btree_set.h>
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <absl/container/btree_set.h>
-#include <fmt/format.h>
 
 #include "zelqa/ids.h"
 
 namespace zelqa {
 
 struct SubstitutionError {
-  enum class Variant { RecursiveAssignment, CyclicAssignmentDetected, ParameterSubstitution,
-                       UndefinedSubstitutionVariable };
+  enum class Variant {
+    RecursiveAssignment,
+    CyclicAssignmentDetected,
+    ParameterSubstitution,
+    UndefinedSubstitutionVariable
+  };
   Variant variant;
   VariableID id;  // var_id, parameter or variable
 
@@ -26,10 +30,23 @@ struct SubstitutionError {
 
 struct SolutionError {
   enum class Variant {
-    InconsistentFeasibility, InconsistentFeasibilityRelaxed, InconsistentVariableValue, MissingVariableValue,
-    ParameterizedVariable, ParameterizedConstraint, DuplicateSubscript, UnknownConstraintID, UnknownVariableName,
-    UnknownConstraintName, UnknownNamedFunctionID, UnknownNamedFunctionName, ParameterizedNamedFunction,
-    MissingRequiredField, InconsistentDecisionVariableID, InconsistentConstraintID, UndefinedVariableInConstraint,
+    InconsistentFeasibility,
+    InconsistentFeasibilityRelaxed,
+    InconsistentVariableValue,
+    MissingVariableValue,
+    ParameterizedVariable,
+    ParameterizedConstraint,
+    DuplicateSubscript,
+    UnknownConstraintID,
+    UnknownVariableName,
+    UnknownConstraintName,
+    UnknownNamedFunctionID,
+    UnknownNamedFunctionName,
+    ParameterizedNamedFunction,
+    MissingRequiredField,
+    InconsistentDecisionVariableID,
+    InconsistentConstraintID,
+    UndefinedVariableInConstraint,
     InconsistentNamedFunctionID,
   };
   Variant variant;
@@ -48,10 +65,23 @@ struct SolutionError {
 
 struct SampleSetError {
   enum class Variant {
-    InconsistentFeasibility, InconsistentFeasibilityRelaxed, InconsistentSampleIDs, DuplicateSubscripts,
-    UnknownVariableName, UnknownConstraintName, ParameterizedVariable, ParameterizedConstraint, UnknownSampleIDError,
-    NoFeasibleSolution, NoFeasibleSolutionRelaxed, UnknownNamedFunctionName, ParameterizedNamedFunction,
-    MissingRequiredField, InconsistentDecisionVariableID, InconsistentConstraintID, InconsistentNamedFunctionID,
+    InconsistentFeasibility,
+    InconsistentFeasibilityRelaxed,
+    InconsistentSampleIDs,
+    DuplicateSubscripts,
+    UnknownVariableName,
+    UnknownConstraintName,
+    ParameterizedVariable,
+    ParameterizedConstraint,
+    UnknownSampleIDError,
+    NoFeasibleSolution,
+    NoFeasibleSolutionRelaxed,
+    UnknownNamedFunctionName,
+    ParameterizedNamedFunction,
+    MissingRequiredField,
+    InconsistentDecisionVariableID,
+    InconsistentConstraintID,
+    InconsistentNamedFunctionID,
   };
   Variant variant;
   std::uint64_t id = 0;  // sample_id, the unknown sample id, or the key

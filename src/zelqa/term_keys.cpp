@@ -34,8 +34,11 @@ void append_key_ids(const QuadraticTermKey& k, MonomialKey::Ids& out) {
       out.push_back(k.lower().value);
       out.push_back(k.upper().value);
       break;
-    case QuadraticTermKey::Tag::Variable: out.push_back(k.lower().value); break;
-    case QuadraticTermKey::Tag::Constant: break;
+    case QuadraticTermKey::Tag::Variable:
+      out.push_back(k.lower().value);
+      break;
+    case QuadraticTermKey::Tag::Constant:
+      break;
   }
 }
 

@@ -3,11 +3,11 @@
 // operations it has seen, never on a per-process seed.
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-
-#include <absl/container/inlined_vector.h>
 
 #include "zelqa/ids.h"
 
@@ -56,9 +56,7 @@ class QuadraticTermKey {
   }
   static QuadraticTermKey variable(VariableID id) { return QuadraticTermKey(Tag::Variable, id.value, 0); }
   static QuadraticTermKey constant() { return QuadraticTermKey(Tag::Constant, 0, 0); }
-  static QuadraticTermKey from(const LinearTermKey& k) {
-    return k.is_constant() ? constant() : variable(k.id());
-  }
+  static QuadraticTermKey from(const LinearTermKey& k) { return k.is_constant() ? constant() : variable(k.id()); }
 
   Tag tag() const { return tag_; }
   VariableID lower() const { return VariableID(a_); }  // Pair: lower id; Variable: the id

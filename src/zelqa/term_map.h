@@ -3,12 +3,12 @@
 // sequence of insertions and removals, so it is the same on every run.
 #pragma once
 
+#include <absl/container/btree_set.h>
+#include <tsl/ordered_map.h>
+
 #include <cmath>
 #include <utility>
 #include <vector>
-
-#include <absl/container/btree_set.h>
-#include <tsl/ordered_map.h>
 
 #include "support/internal_error.h"
 #include "support/result.h"

@@ -35,10 +35,10 @@ std::string repr_of(PyObject* obj, const char* expr) {
 
 zelqa::Instance sample() {
   zelqa::VariableMap vars;
-  vars.emplace(zelqa::VariableID(1), zelqa::DecisionVariable::create(zelqa::VariableID(1), zelqa::Kind::Binary,
-                                                                     zelqa::Bound::of_binary(), std::nullopt,
-                                                                     zelqa::ATol(1e-6))
-                                         .value());
+  vars.emplace(zelqa::VariableID(1),
+               zelqa::DecisionVariable::create(zelqa::VariableID(1), zelqa::Kind::Binary, zelqa::Bound::of_binary(),
+                                               std::nullopt, zelqa::ATol(1e-6))
+                   .value());
   zelqa::Constraint c;
   c.id = zelqa::ConstraintID(4);
   c.function = zelqa::Function::variable(zelqa::VariableID(1));

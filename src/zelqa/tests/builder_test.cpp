@@ -17,7 +17,9 @@ namespace {
 
 using namespace zelqa::fixtures;
 
-RemovedConstraint removed(std::uint64_t id, Function f) { return RemovedConstraint{constraint(id, std::move(f)), "r", {}}; }
+RemovedConstraint removed(std::uint64_t id, Function f) {
+  return RemovedConstraint{constraint(id, std::move(f)), "r", {}};
+}
 
 NamedFunction named(std::uint64_t id, Function f) {
   NamedFunction nf;
@@ -31,7 +33,10 @@ InstanceBuilder valid() {
   ConstraintMap cons;
   cons.emplace(cid(1), constraint(1, lin({{1, 1}})));
   InstanceBuilder b;
-  b.sense(Sense::Minimize).objective(lin({{2, 1}})).decision_variables(variables({1, 2, 3})).constraints(std::move(cons));
+  b.sense(Sense::Minimize)
+      .objective(lin({{2, 1}}))
+      .decision_variables(variables({1, 2, 3}))
+      .constraints(std::move(cons));
   return b;
 }
 
@@ -82,7 +87,10 @@ TEST(InstanceBuilder, ChecksInOrder) {
        [](InstanceBuilder& b) { BuilderAccess::removed(b).emplace(cid(6), removed(9, Function())); },
        "Removed constraint map key ConstraintID(6) does not match value's id ConstraintID(9)"},
       {"8: objective uses 9 and 4; the smaller is reported",
-       [](InstanceBuilder& b) { b.objective(lin({{9, 1}, {4, 1}})); }, "Undefined variable ID is used: VariableID(4)"},
+       [](InstanceBuilder& b) {
+         b.objective(lin({{9, 1}, {4, 1}}));
+       },
+       "Undefined variable ID is used: VariableID(4)"},
       {"9: a constraint uses an undefined variable",
        [](InstanceBuilder& b) {
          ConstraintMap m;
@@ -91,7 +99,9 @@ TEST(InstanceBuilder, ChecksInOrder) {
        },
        "Undefined variable ID is used: VariableID(11)"},
       {"10: a removed constraint uses an undefined variable",
-       [](InstanceBuilder& b) { BuilderAccess::removed(b).emplace(cid(2), removed(2, lin({{12, 1}}))); },
+       [](InstanceBuilder& b) {
+         BuilderAccess::removed(b).emplace(cid(2), removed(2, lin({{12, 1}})));
+       },
        "Undefined variable ID is used: VariableID(12)"},
       {"11: a named function's key differs from its id",
        [](InstanceBuilder& b) {
@@ -132,7 +142,9 @@ TEST(InstanceBuilder, ChecksInOrder) {
        },
        "Variable VariableID(3) cannot be both fixed (substituted_value set) and dependent"},
       {"15: a hint on an unknown constraint",
-       [](InstanceBuilder& b) { BuilderAccess::hints(b).one_hot_constraints.push_back(OneHot{cid(12), {vid(1)}}); },
+       [](InstanceBuilder& b) {
+         BuilderAccess::hints(b).one_hot_constraints.push_back(OneHot{cid(12), {vid(1)}});
+       },
        "Traceback for ZELQA Message parse error:\n"
        "\u2514\u2500zelqa.v1.ConstraintHints[one_hot_constraints]\n"
        "  \u2514\u2500zelqa.v1.OneHot[constraint_id]\n"
@@ -168,7 +180,8 @@ TEST(InstanceBuilder, EarlierStepsWinOverLaterOnes) {
   vars.emplace(vid(6), continuous(60));
   vars.emplace(vid(5), continuous(50));
   k.decision_variables(std::move(vars));
-  EXPECT_EQ(build_error(std::move(k)), "Decision variable map key VariableID(5) does not match value's id VariableID(50)");
+  EXPECT_EQ(build_error(std::move(k)),
+            "Decision variable map key VariableID(5) does not match value's id VariableID(50)");
 }
 
 TEST(InstanceBuilder, FixedVariablesOutsideObjectiveAndConstraintsAreAccepted) {
@@ -192,9 +205,11 @@ TEST(InstanceBuilder, BuildsAndKeepsEveryVariable) {
   EXPECT_TRUE(inst.constraint_hints.empty());
   EXPECT_EQ(inst.sense, Sense::Minimize);
 
-  auto trivial = Instance::builder().sense(Sense::Maximize).objective(cst(3)).decision_variables({}).constraints({}).build();
+  auto trivial =
+      Instance::builder().sense(Sense::Maximize).objective(cst(3)).decision_variables({}).constraints({}).build();
   ASSERT_TRUE(trivial.ok());
-  auto zero = Instance::builder().sense(Sense::Maximize).objective(Function()).decision_variables({}).constraints({}).build();
+  auto zero =
+      Instance::builder().sense(Sense::Maximize).objective(Function()).decision_variables({}).constraints({}).build();
   ASSERT_TRUE(zero.ok());
 }
 

@@ -1,11 +1,11 @@
 // Decision variables: bounds fitted to the kind with the tolerance, and
 // fixed values checked against the fitted bound.
+#include "zelqa/decision_variable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "zelqa/decision_variable.h"
 
 namespace zelqa {
 namespace {
@@ -20,18 +20,12 @@ TEST(DecisionVariable, BoundIsFittedToTheKind) {
     double fl, fu;  // the fitted bound
   };
   const Case cases[] = {
-      {Kind::Integer, 0.5, 3.7, 1, 3},
-      {Kind::Integer, 2.0000005, 5, 2, 5},
-      {Kind::Integer, -1e-7, 5, 0, 5},
-      {Kind::Integer, -inf, inf, -inf, inf},
-      {Kind::Binary, -inf, inf, 0, 1},
-      {Kind::Binary, 0, 0.5, 0, 0},
-      {Kind::Binary, 0.5, 0.7, 1, 1},
-      {Kind::Binary, 1.0000005, 2, 1, 1},
-      {Kind::SemiInteger, 0.5, 0.7, 0, 0},
-      {Kind::SemiInteger, 1.5, 4.2, 2, 4},
-      {Kind::Continuous, 0.5, 0.7, 0.5, 0.7},
-      {Kind::SemiContinuous, 0.5, 0.7, 0.5, 0.7},
+      {Kind::Integer, 0.5, 3.7, 1, 3},        {Kind::Integer, 2.0000005, 5, 2, 5},
+      {Kind::Integer, -1e-7, 5, 0, 5},        {Kind::Integer, -inf, inf, -inf, inf},
+      {Kind::Binary, -inf, inf, 0, 1},        {Kind::Binary, 0, 0.5, 0, 0},
+      {Kind::Binary, 0.5, 0.7, 1, 1},         {Kind::Binary, 1.0000005, 2, 1, 1},
+      {Kind::SemiInteger, 0.5, 0.7, 0, 0},    {Kind::SemiInteger, 1.5, 4.2, 2, 4},
+      {Kind::Continuous, 0.5, 0.7, 0.5, 0.7}, {Kind::SemiContinuous, 0.5, 0.7, 0.5, 0.7},
   };
   for (const auto& c : cases) {
     auto v = DecisionVariable::create(VariableID(3), c.kind, Bound{c.l, c.u}, std::nullopt, t);
@@ -100,7 +94,8 @@ TEST(DecisionVariableError, TextsOfTheOtherVariants) {
   overwrite.previous_value = 1;
   overwrite.value = 2.5;
   overwrite.atol = ATol(1e-6);
-  EXPECT_EQ(overwrite.message(), "Substituted value for ID=4 cannot be overwritten: previous=1, new=2.5, atol=ATol(1e-6)");
+  EXPECT_EQ(overwrite.message(),
+            "Substituted value for ID=4 cannot be overwritten: previous=1, new=2.5, atol=ATol(1e-6)");
   EXPECT_EQ(overwrite.debug(),
             "SubstitutedValueOverwrite { id: VariableID(4), previous_value: 1.0, new_value: 2.5, atol: ATol(1e-6) }");
   DecisionVariableError empty{DecisionVariableError::Variant::EmptyBoundIntersection, VariableID(4)};

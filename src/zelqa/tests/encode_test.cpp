@@ -33,8 +33,7 @@ TEST(EncodeFunction, ByteExamples) {
   };
   Case cases[] = {
       {"zero", Function(), "09 00 00 00 00 00 00 00 00"},
-      {"2*x3 + 1", lin({{3, 2}}, 1),
-       "12 16 0a 0b 08 03 11 00 00 00 00 00 00 00 40 11 00 00 00 00 00 00 f0 3f"},
+      {"2*x3 + 1", lin({{3, 2}}, 1), "12 16 0a 0b 08 03 11 00 00 00 00 00 00 00 40 11 00 00 00 00 00 00 f0 3f"},
       {"3*x1*x2 + 0.5", quad({{{1, 2}, 3}, {{}, 0.5}}),
        "1a 1b 0a 01 01 12 01 02 1a 08 00 00 00 00 00 00 08 40 22 09 11 00 00 00 00 00 00 e0 3f"},
       {"4*x1*x2*x3", poly({{{1, 2, 3}, 4}}), "22 10 0a 0e 0a 03 01 02 03 11 00 00 00 00 00 00 10 40"},
@@ -61,7 +60,13 @@ TEST(EncodeFunction, QuadraticPartsAreWrittenAsStored) {
 }
 
 Instance empty_instance(Sense sense = Sense::Minimize, Function objective = Function()) {
-  return Instance::builder().sense(sense).objective(std::move(objective)).decision_variables({}).constraints({}).build().value();
+  return Instance::builder()
+      .sense(sense)
+      .objective(std::move(objective))
+      .decision_variables({})
+      .constraints({})
+      .build()
+      .value();
 }
 
 TEST(EncodeInstance, MinimalInstanceIsFifteenBytes) {
@@ -80,8 +85,7 @@ TEST(EncodeDecisionVariable, ByteExamples) {
       << "the binary bound [0, 1] writes only its upper end";
   EXPECT_EQ(encoded(make(0, Kind::Continuous, Bound{0, 0})), "10 03 1a 00") << "id 0 and bound [0, 0]";
   EXPECT_EQ(encoded(make(1, Kind::Continuous, Bound{-0.0, -0.0})), "08 01 10 03 1a 00") << "-0.0 is left out";
-  EXPECT_EQ(encoded(make(1, Kind::Continuous, Bound{0, 0}, 0.0)),
-            "08 01 10 03 1a 00 41 00 00 00 00 00 00 00 00")
+  EXPECT_EQ(encoded(make(1, Kind::Continuous, Bound{0, 0}, 0.0)), "08 01 10 03 1a 00 41 00 00 00 00 00 00 00 00")
       << "a fixed value of 0.0 is still written";
   EXPECT_EQ(encoded(make(1, Kind::Continuous, Bound::unbounded())),
             "08 01 10 03 1a 12 09 00 00 00 00 00 00 f0 ff 11 00 00 00 00 00 00 f0 7f");
@@ -94,8 +98,7 @@ TEST(EncodeDecisionVariable, ByteExamples) {
   named.subscripts = {-1};
   named.parameters = {{"", ""}};
   named.description = "d";
-  EXPECT_EQ(encoded(std::move(named)),
-            "08 01 10 03 1a 00 22 00 2a 0a ff ff ff ff ff ff ff ff ff 01 32 00 3a 01 64")
+  EXPECT_EQ(encoded(std::move(named)), "08 01 10 03 1a 00 22 00 2a 0a ff ff ff ff ff ff ff ff ff 01 32 00 3a 01 64")
       << "an empty name is written; -1 takes ten bytes; an entry of two empty texts is its key and 00";
 }
 

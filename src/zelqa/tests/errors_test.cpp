@@ -16,8 +16,8 @@ TEST(InstanceError, Texts) {
     const char* debug;
   };
   const Case cases[] = {
-      {InstanceError::with_id(V::DuplicatedVariableID, 1), "Duplicated variable ID is found in definition: VariableID(1)",
-       "DuplicatedVariableID { id: VariableID(1) }"},
+      {InstanceError::with_id(V::DuplicatedVariableID, 1),
+       "Duplicated variable ID is found in definition: VariableID(1)", "DuplicatedVariableID { id: VariableID(1) }"},
       {InstanceError::with_id(V::DuplicatedConstraintID, 1),
        "Duplicated constraint ID is found in definition: ConstraintID(1)", nullptr},
       {InstanceError::with_id(V::UndefinedVariableID, 7), "Undefined variable ID is used: VariableID(7)",
@@ -51,7 +51,8 @@ TEST(InstanceError, Texts) {
       {InstanceError::with_key(V::InconsistentRemovedConstraintID, 1, 2),
        "Removed constraint map key ConstraintID(1) does not match value's id ConstraintID(2)", nullptr},
       // The value id of a parameter prints as a plain number.
-      {InstanceError::with_key(V::InconsistentParameterID, 3, 4), "Parameter map key VariableID(3) does not match value's id 4",
+      {InstanceError::with_key(V::InconsistentParameterID, 3, 4),
+       "Parameter map key VariableID(3) does not match value's id 4",
        "InconsistentParameterID { key: VariableID(3), value_id: 4 }"},
       // Its second field is named `id`, not `value_id`.
       {InstanceError::with_key(V::InconsistentNamedFunctionID, 1, 2),
@@ -96,7 +97,8 @@ TEST(SdkErrors, Texts) {
   SolutionError in_constraint{SolutionError::Variant::UndefinedVariableInConstraint};
   in_constraint.id = 3;
   in_constraint.other_id = 4;
-  EXPECT_EQ(in_constraint.message(), "Variable ID VariableID(3) used in constraint ConstraintID(4) is not in decision_variables");
+  EXPECT_EQ(in_constraint.message(),
+            "Variable ID VariableID(3) used in constraint ConstraintID(4) is not in decision_variables");
 
   QuadraticParseError column{QuadraticParseError::Variant::ColumnLengthMismatch, 1, 2};
   EXPECT_EQ(column.message(), "Column length (1) does not match value length (2)");

@@ -47,11 +47,16 @@ TEST(Function, VariableIdsAndCoefficients) {
 // `c` is the value of the Constant, so that two constants can differ.
 Function of_kind(K k, double c = 2) {
   switch (k) {
-    case K::Zero: return Function();
-    case K::Constant: return cst(c);
-    case K::Linear: return lin({{1, 1}});
-    case K::Quadratic: return quad({{{1, 2}, 1}});
-    case K::Polynomial: return poly({{{1, 2, 3}, 1}});
+    case K::Zero:
+      return Function();
+    case K::Constant:
+      return cst(c);
+    case K::Linear:
+      return lin({{1, 1}});
+    case K::Quadratic:
+      return quad({{{1, 2}, 1}});
+    case K::Polynomial:
+      return poly({{{1, 2, 3}, 1}});
   }
   return Function();
 }

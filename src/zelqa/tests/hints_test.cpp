@@ -19,7 +19,8 @@ Instance sample() {
   for (std::uint64_t id : {1, 2, 5}) cons.emplace(cid(id), constraint(id, Function()));
   InstanceBuilder b;
   b.sense(Sense::Minimize).objective(Function()).decision_variables(variables({1, 2, 3})).constraints(std::move(cons));
-  for (std::uint64_t id : {4, 9}) BuilderAccess::removed(b).emplace(cid(id), RemovedConstraint{constraint(id, Function()), "", {}});
+  for (std::uint64_t id : {4, 9})
+    BuilderAccess::removed(b).emplace(cid(id), RemovedConstraint{constraint(id, Function()), "", {}});
   return std::move(b).build().value();
 }
 
@@ -104,14 +105,16 @@ TEST(ConstraintHints, RepeatedIdsInMessagesAreRefused) {
   s->add_big_m_constraint_ids(5);
   s->add_big_m_constraint_ids(5);
   const Case cases[] = {
-      {twice_var, "Traceback for ZELQA Message parse error:\n"
-                  "\u2514\u2500zelqa.v1.ConstraintHints[one_hot_constraints]\n"
-                  "  \u2514\u2500zelqa.v1.OneHot[decision_variables]\n"
-                  "Non-unique variable ID is found where uniqueness is required: VariableID(2)\n"},
-      {twice_big_m, "Traceback for ZELQA Message parse error:\n"
-                    "\u2514\u2500zelqa.v1.ConstraintHints[sos1_constraints]\n"
-                    "  \u2514\u2500zelqa.v1.Sos1[big_m_constraint_ids]\n"
-                    "Non-unique constraint ID is found where uniqueness is required: ConstraintID(5)\n"},
+      {twice_var,
+       "Traceback for ZELQA Message parse error:\n"
+       "\u2514\u2500zelqa.v1.ConstraintHints[one_hot_constraints]\n"
+       "  \u2514\u2500zelqa.v1.OneHot[decision_variables]\n"
+       "Non-unique variable ID is found where uniqueness is required: VariableID(2)\n"},
+      {twice_big_m,
+       "Traceback for ZELQA Message parse error:\n"
+       "\u2514\u2500zelqa.v1.ConstraintHints[sos1_constraints]\n"
+       "  \u2514\u2500zelqa.v1.Sos1[big_m_constraint_ids]\n"
+       "Non-unique constraint ID is found where uniqueness is required: ConstraintID(5)\n"},
   };
   for (const auto& c : cases) {
     auto r = ConstraintHints::parse(c.message, inst.hint_context());
@@ -168,7 +171,8 @@ TEST(ParseError, ReasonTexts) {
        "Row length (2) does not match value length (3)", "QuadraticParseError(RowLengthMismatch { row: 2, value: 3 })"},
       {reason::DuplicatedSampleID{SampleID(7)}, "Duplicated sample ID: SampleID(7)",
        "DuplicatedSampleID { id: SampleID(7) }"},
-      {reason::DecodeError{"truncated"}, "Cannot decode as a Protobuf Message: truncated", "DecodeError(\"truncated\")"},
+      {reason::DecodeError{"truncated"}, "Cannot decode as a Protobuf Message: truncated",
+       "DecodeError(\"truncated\")"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(message(c.reason), c.text);

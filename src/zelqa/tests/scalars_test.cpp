@@ -1,4 +1,6 @@
 // Coefficients, bounds, float texts and the default tolerance.
+#include "zelqa/scalars.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "zelqa/float_text.h"
 #include "zelqa/log.h"
-#include "zelqa/scalars.h"
 
 namespace zelqa {
 namespace {
@@ -92,8 +93,7 @@ TEST(Bound, CreateChecksAndTexts) {
   };
   const Case cases[] = {
       {nan, inf, "lower(NaN) or upper(inf) never be NAN", "NotANumber { lower: NaN, upper: inf }"},
-      {inf, inf, "lower(inf) = +inf or upper(inf) = -inf is not allowed",
-       "InvalidInfinity { lower: inf, upper: inf }"},
+      {inf, inf, "lower(inf) = +inf or upper(inf) = -inf is not allowed", "InvalidInfinity { lower: inf, upper: inf }"},
       {-inf, -inf, "lower(-inf) = +inf or upper(-inf) = -inf is not allowed",
        "InvalidInfinity { lower: -inf, upper: -inf }"},
       {inf, 5, "lower(inf) = +inf or upper(5) = -inf is not allowed", "InvalidInfinity { lower: inf, upper: 5.0 }"},

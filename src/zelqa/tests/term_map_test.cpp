@@ -1,8 +1,8 @@
 // Term maps: the cancellation rule, key products, canonical monomials and
 // deterministic hashing.
-#include <gtest/gtest.h>
-
 #include "zelqa/term_map.h"
+
+#include <gtest/gtest.h>
 
 namespace zelqa {
 namespace {

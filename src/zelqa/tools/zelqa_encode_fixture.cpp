@@ -12,7 +12,9 @@ zelqa::Function var(std::uint64_t id) { return zelqa::Function::variable(zelqa::
 
 zelqa::Function constant(double c) { return zelqa::Function::try_from_f64(c).value(); }
 
-zelqa::Function sum(zelqa::Function a, zelqa::Function b) { return zelqa::Function::add(std::move(a), std::move(b)).value(); }
+zelqa::Function sum(zelqa::Function a, zelqa::Function b) {
+  return zelqa::Function::add(std::move(a), std::move(b)).value();
+}
 
 zelqa::Function product(zelqa::Function a, zelqa::Function b) {
   return zelqa::Function::mul(std::move(a), std::move(b)).value();
@@ -22,7 +24,8 @@ int run() {
   using namespace zelqa;
   VariableMap vars;
   for (std::uint64_t id : {1, 2}) {
-    auto v = DecisionVariable::create(VariableID(id), Kind::Binary, Bound::of_binary(), std::nullopt, ATol::get_default());
+    auto v =
+        DecisionVariable::create(VariableID(id), Kind::Binary, Bound::of_binary(), std::nullopt, ATol::get_default());
     v.value().name = "x";
     v.value().subscripts = {static_cast<std::int64_t>(id) - 1};
     vars.emplace(VariableID(id), std::move(v).value());
@@ -32,7 +35,8 @@ int run() {
   vars.emplace(VariableID(3), std::move(y).value());
 
   // 2*x1*x2 + 3*x3 - 1
-  Function objective = sum(sum(product(product(constant(2), var(1)), var(2)), product(constant(3), var(3))), constant(-1));
+  Function objective =
+      sum(sum(product(product(constant(2), var(1)), var(2)), product(constant(3), var(3))), constant(-1));
 
   ConstraintMap cons;
   Constraint one_hot;
