@@ -379,6 +379,17 @@ DebugOut& DebugOut::value(const T& v) {
   return *this;
 }
 
+// The record an error takes with the call stack it gathered on its way
+// out: WithCallStack { error: ..., call_stack: CallStack([...]) }, frames
+// in stored order. Every error family that collects call stacks uses it.
+template <class E, class Frames>
+bool write_with_call_stack(DebugOut& o, const E& error, const Frames& frames) {
+  return o.record("WithCallStack")
+      .field("error", error)
+      .field_with("call_stack", [&](DebugOut& out) { write_tuple(out, "CallStack", frames); })
+      .finish();
+}
+
 // The debug form of any value as a string.
 template <class T>
 std::string debug(const T& v, bool alternate = false) {

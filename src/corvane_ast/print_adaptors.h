@@ -47,6 +47,20 @@ std::string display_expr_list(const std::vector<LExpr>& items);
 std::string display_types(const std::vector<Type>& items);
 std::string display_dims(const std::vector<DimensionSpec>& items);
 
+// Writes the items with `separator` between two of them, each by
+// `print_item(item, sink)` (which returns whether a write failed); nothing
+// before the first or after the last, nothing at all for no items.
+template <class Items, class F>
+bool print_separated(const Items& items, std::string_view separator, TextSink& sink, F&& print_item) {
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first && !sink.write(separator)) return true;
+    first = false;
+    if (print_item(item, sink)) return true;
+  }
+  return false;
+}
+
 // A list that typing errors and call-stack frames hold: it displays as its
 // items joined by ", " (print_joined) and its debug form is the tuple form
 // DisplayVec around the list form.

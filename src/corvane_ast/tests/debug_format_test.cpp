@@ -53,6 +53,17 @@ TEST(DebugFormat, OneLineForms) {
   EXPECT_EQ(debug(Symbol::intern("a\"b")), R"("a\"b")");
 }
 
+TEST(DebugFormat, WithCallStack) {
+  EXPECT_EQ(([] {
+              std::string s;
+              StringSink sink(s);
+              DebugOut out(sink);
+              write_with_call_stack(out, std::string("boom"), std::vector<int>{});
+              return s;
+            }()),
+            R"(WithCallStack { error: "boom", call_stack: CallStack([]) })");
+}
+
 TEST(DebugFormat, AlternateLayout) {
   EXPECT_EQ(debug(std::tuple<int>(1), true), "(\n    1,\n)");
   EXPECT_EQ(debug(std::vector<int>{1, 2}, true), "[\n    1,\n    2,\n]");

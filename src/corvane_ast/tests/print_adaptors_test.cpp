@@ -55,6 +55,14 @@ TEST(PrintAdaptors, QuotedNames) {
   EXPECT_EQ(display(int_t()), "int");
 }
 
+TEST(PrintAdaptors, SeparatedItems) {
+  auto item = [](const std::string& x, TextSink& s) { return !s.write(x); };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_separated(V{}, " ", s, item); }), "");
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_separated(V{"a"}, " ", s, item); }), "a");
+  EXPECT_EQ(sink_text([&](TextSink& s) { return print_separated(V{"a", "b", "c"}, " ", s, item); }), "a b c");
+}
+
 TEST(PrintAdaptors, DisplayVec) {
   DisplayVec<Type> empty;
   DisplayVec<Type> two{{int_t(), make_bool()}};
