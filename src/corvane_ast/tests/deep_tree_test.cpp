@@ -79,5 +79,37 @@ TEST(DeepTree, AMillionNestedLambdas) {
   EXPECT_EQ(structural_hash(closed.inner), structural_hash(body.inner));
 }
 
+// {0: {1: {2: ... x}}}: a dictionary literal nested a million deep.
+LExpr nested_dicts() {
+  LExpr d = make_fvar("x");
+  for (int i = 0; i < kDepth; ++i) {
+    DictEntries entries;
+    entries.insert_or_assign(make_int(i), d);
+    d = LExpr(Expr::make(node::Dict{std::move(entries), LaTeXMetadata()}));
+  }
+  return d;
+}
+
+TEST(DeepTree, AMillionNestedDictionariesThroughTheWalks) {
+  LExpr d = nested_dicts();
+  EXPECT_EQ(count_free(d), 1u);
+  const Symbol x = Symbol::intern("x");
+  LExpr closed = abstract_fvars(d, 0, std::span<const Symbol>(&x, 1));
+  EXPECT_EQ(count_free(closed), 0u);
+  LExpr reopened = instantiate(closed, 0, std::vector<LExpr>{make_fvar("y")});
+  EXPECT_EQ(free_vars(reopened.inner).next()->name, Symbol::intern("y"));
+}
+
+// Structural hashing and equality recurse once per nested dictionary
+// literal (the entries of a dictionary are hashed and compared through a
+// fresh walk each), so this overflows the C stack. Enable once dictionary
+// entries are handled on the walks' explicit stacks.
+TEST(DeepTree, DISABLED_AMillionNestedDictionariesHashAndCompare) {
+  LExpr a = nested_dicts();
+  LExpr b = nested_dicts();
+  EXPECT_EQ(structural_hash(a.inner), structural_hash(b.inner));
+  EXPECT_TRUE(structural_eq(a.inner, b.inner));
+}
+
 }  // namespace
 }  // namespace corvane::ast
