@@ -31,7 +31,9 @@ LExpr dict(std::vector<std::pair<LExpr, LExpr>> entries) {
 }
 LExpr lam(Pattern p, LExpr body) { return make_lam(std::move(p), std::move(body)); }
 Located<IrrelevantName> hint(std::string_view s) { return Located<IrrelevantName>(IrrelevantName{sym(s)}); }
-LExpr fvar_with(std::string_view name, Extension ext) { return LExpr(Expr::make(node::FVar{sym(name), std::move(ext)})); }
+LExpr fvar_with(std::string_view name, Extension ext) {
+  return LExpr(Expr::make(node::FVar{sym(name), std::move(ext)}));
+}
 LaTeXMetadata custom(std::string text) { return LaTeXMetadata().with_custom_latex(LaTeX(latex::Raw{std::move(text)})); }
 Type literal_strings(std::initializer_list<Symbol> labels) {
   return Type::make(ty::LiteralString{Located<Variants>(Variants(labels))});

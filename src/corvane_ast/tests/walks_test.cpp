@@ -30,7 +30,10 @@ LExpr slice(std::optional<LExpr> a, std::optional<LExpr> b, std::optional<LExpr>
   return LExpr(Expr::make(node::Slice{Located<SliceSpec>(SliceSpec{a, b, c}, s), LaTeXMetadata()}));
 }
 LExpr range(RangeSpec spec) { return LExpr(Expr::make(node::Range{std::move(spec), LaTeXMetadata()})); }
-LExpr with_span(LExpr e, int line) { return LExpr(e.inner, SrcSpan::real("m.py", {std::uint64_t(line), 0}, {std::uint64_t(line), 5})); }
+LExpr with_span(LExpr e, int line) {
+  const auto l = static_cast<std::uint64_t>(line);
+  return LExpr(e.inner, SrcSpan::real("m.py", {l, 0}, {l, 5}));
+}
 Type nat_below(LExpr bound) { return Type::make(ty::RangeNat{std::move(bound)}); }
 LExpr lam_hinted(Pattern p, LType hint, LExpr body) {
   return LExpr(Expr::make(node::Lam{LPattern(std::move(p)), std::move(hint), std::move(body), LaTeXMetadata()}));
@@ -169,7 +172,8 @@ TEST(Rebuild, KeepsSpansOfSpecsAndSubscriptListsAndOperators) {
   std::vector<LExpr> kids{fv("y"), fv("j")};
   EXPECT_EQ(rebuild(sub.inner, kids).as<node::Subscript>().subscripts.src_span, s);
 
-  LExpr op(Expr::make(node::OverloadedUnaryNumeric{Located<UnaryNumericOp>(UnaryNumericOp::Neg, s), fv("a"), LaTeXMetadata()}));
+  LExpr op(Expr::make(
+      node::OverloadedUnaryNumeric{Located<UnaryNumericOp>(UnaryNumericOp::Neg, s), fv("a"), LaTeXMetadata()}));
   std::vector<LExpr> arg{fv("b")};
   EXPECT_EQ(rebuild(op.inner, arg).as<node::OverloadedUnaryNumeric>().op.src_span, s);
 }
@@ -306,7 +310,8 @@ TEST(Instantiate, BrokenInvariantNamesOffsetAndTermCount) {
       // BVar(0, 2) at the opened depth with two terms.
       {add(make_bvar(0, 0), make_bvar(0, 2)), 2, "instantiation met bound variable offset 2 but was given 2 terms"},
       // Under one lambda the opened binder is index 1.
-      {make_lam(Pattern::bvar(0), make_bvar(1, 0)), 0, "instantiation met bound variable offset 0 but was given 0 terms"},
+      {make_lam(Pattern::bvar(0), make_bvar(1, 0)), 0,
+       "instantiation met bound variable offset 0 but was given 0 terms"},
   };
   for (const Case& c : cases) {
     std::vector<LExpr> terms(c.terms, fv("t"));
