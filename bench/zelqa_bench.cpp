@@ -98,6 +98,26 @@ void BM_ConvertAndEncodeInstance(benchmark::State& state) {
   set_rates(state, bytes);
 }
 
+// The checks of the instance build on the same parts (copying them into
+// the builder is not timed).
+void BM_BuildInstance(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_instance());
+  for (auto _ : state) {
+    state.PauseTiming();
+    zelqa::InstanceBuilder builder;
+    builder.sense(source->sense)
+        .objective(source->objective)
+        .decision_variables(source->decision_variables)
+        .constraints(source->constraints);
+    state.ResumeTiming();
+    auto built = std::move(builder).build();
+    benchmark::DoNotOptimize(built.ok());
+    state.PauseTiming();
+    { auto dropped = std::move(built); }
+    state.ResumeTiming();
+  }
+}
+
 // memcpy of as many bytes as the encoded instance has.
 void BM_MemcpySameBytes(benchmark::State& state) {
   const std::size_t bytes = message().ByteSizeLong();
@@ -115,6 +135,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertAndEncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -56,6 +56,12 @@ class Function {
   template <class F>
   void for_each_coefficient_mut(F&& f);
 
+  // Calls f(VariableID) for every id of every key, in storage order; an id
+  // that occurs in several keys is visited several times. Cheaper than
+  // variable_ids() when order and uniqueness do not matter.
+  template <class F>
+  void for_each_variable_id(F&& f) const;
+
   // Arithmetic. Sums take the higher kind; products follow the product
   // table (x Zero is Zero, a constant factor keeps the other kind, Linear x
   // Linear is Quadratic, other map products Polynomial). Terms that cancel
@@ -108,6 +114,24 @@ void Function::for_each_coefficient_mut(F&& f) {
     case 4:
       for (auto it = std::get<4>(data_).begin(); it != std::get<4>(data_).end(); ++it) f(it.value());
       return;
+  }
+}
+
+template <class F>
+void Function::for_each_variable_id(F&& f) const {
+  if (const auto* l = as_linear()) {
+    for (const auto& [k, c] : *l) {
+      if (!k.is_constant()) f(k.id());
+    }
+  } else if (const auto* q = as_quadratic()) {
+    for (const auto& [k, c] : *q) {
+      if (k.tag() != QuadraticTermKey::Tag::Constant) f(k.lower());
+      if (k.tag() == QuadraticTermKey::Tag::Pair) f(k.upper());
+    }
+  } else if (const auto* p = as_polynomial()) {
+    for (const auto& [k, c] : *p) {
+      for (auto id : k.ids()) f(VariableID(id));
+    }
   }
 }
 

@@ -1,4 +1,6 @@
 // The instance build: the checks of an instance's parts, in a fixed order.
+#include <absl/container/flat_hash_set.h>
+
 #include "zelqa/instance.h"
 
 namespace zelqa {
@@ -30,27 +32,34 @@ InstanceBuilder& InstanceBuilder::named_functions(NamedFunctionMap m) & {
 
 namespace {
 
-std::optional<InstanceError> undefined_variable(const Function& f, const VariableMap& defined) {
-  for (auto id : f.variable_ids()) {
-    if (!defined.contains(id)) return InstanceError::with_id(V::UndefinedVariableID, id.value);
-  }
-  return std::nullopt;
+using IdSet = absl::flat_hash_set<std::uint64_t>;
+
+// The smallest id of `f` for which `pred` holds.
+template <class Pred>
+std::optional<VariableID> smallest_id_where(const Function& f, Pred pred) {
+  std::optional<VariableID> found;
+  f.for_each_variable_id([&](VariableID id) {
+    if ((!found || id < *found) && pred(id)) found = id;
+  });
+  return found;
 }
 
-// The smallest identifier in both sets.
-std::optional<VariableID> first_shared(const VariableIDSet& a, const VariableIDSet& b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      return *i;
-    }
+std::optional<InstanceError> undefined_variable(const Function& f, const IdSet& defined) {
+  auto id = smallest_id_where(f, [&](VariableID v) { return !defined.contains(v.value); });
+  if (!id) return std::nullopt;
+  return InstanceError::with_id(V::UndefinedVariableID, id->value);
+}
+
+// The smallest id used by the objective or an active constraint that is in `ids`.
+std::optional<VariableID> first_used_in(const Function& objective, const ConstraintMap& cons, const IdSet& ids) {
+  if (ids.empty()) return std::nullopt;
+  auto in_ids = [&](VariableID v) { return ids.contains(v.value); };
+  std::optional<VariableID> found = smallest_id_where(objective, in_ids);
+  for (const auto& [key, c] : cons) {
+    auto id = smallest_id_where(c.function, in_ids);
+    if (id && (!found || *id < *found)) found = id;
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace
@@ -62,6 +71,11 @@ Result<Instance, Error> InstanceBuilder::build() && {
   if (!constraints_) return corvane::err(Error(InstanceError::missing_required_field("constraints")));
   const VariableMap& vars = *decision_variables_;
   const ConstraintMap& cons = *constraints_;
+  // Membership tests run once per term, so the keys go into a hash set;
+  // which id is reported never depends on its order.
+  IdSet defined;
+  defined.reserve(vars.size());
+  for (const auto& [key, v] : vars) defined.insert(key.value);
 
   for (const auto& [key, v] : vars) {
     if (key != v.id)
@@ -76,17 +90,17 @@ Result<Instance, Error> InstanceBuilder::build() && {
       return corvane::err(
           Error(InstanceError::with_key(V::InconsistentRemovedConstraintID, key.value, r.constraint.id.value)));
   }
-  if (auto e = undefined_variable(*objective_, vars)) return corvane::err(Error(*e));
+  if (auto e = undefined_variable(*objective_, defined)) return corvane::err(Error(*e));
   for (const auto& [key, c] : cons) {
-    if (auto e = undefined_variable(c.function, vars)) return corvane::err(Error(*e));
+    if (auto e = undefined_variable(c.function, defined)) return corvane::err(Error(*e));
   }
   for (const auto& [key, r] : removed_constraints_) {
-    if (auto e = undefined_variable(r.constraint.function, vars)) return corvane::err(Error(*e));
+    if (auto e = undefined_variable(r.constraint.function, defined)) return corvane::err(Error(*e));
   }
   for (const auto& [key, nf] : named_functions_) {
     if (key != nf.id)
       return corvane::err(Error(InstanceError::with_key(V::InconsistentNamedFunctionID, key.value, nf.id.value)));
-    if (auto e = undefined_variable(nf.function, vars)) return corvane::err(Error(*e));
+    if (auto e = undefined_variable(nf.function, defined)) return corvane::err(Error(*e));
   }
   for (const auto& [key, r] : removed_constraints_) {
     if (cons.contains(key)) return corvane::err(Error(InstanceError::with_id(V::OverlappingConstraintID, key.value)));
@@ -96,22 +110,22 @@ Result<Instance, Error> InstanceBuilder::build() && {
       return corvane::err(Error(InstanceError::with_id(V::UndefinedDependentVariableID, key.value)));
   }
 
-  VariableIDSet used = objective_->variable_ids();
-  for (const auto& [key, c] : cons) {
-    for (auto id : c.function.variable_ids()) used.insert(id);
-  }
-  VariableIDSet fixed;
+  // Fixed and dependent variables are usually few: each check looks the used
+  // ids up in them instead of collecting every used id.
+  IdSet fixed;
   for (const auto& [key, v] : vars) {
-    if (v.substituted_value) fixed.insert(fixed.end(), key);
+    if (v.substituted_value) fixed.insert(key.value);
   }
-  VariableIDSet dependent;
-  for (const auto& [key, f] : decision_variable_dependency_) dependent.insert(dependent.end(), key);
-  if (auto id = first_shared(used, dependent))
+  IdSet dependent;
+  for (const auto& [key, f] : decision_variable_dependency_) dependent.insert(key.value);
+  if (auto id = first_used_in(*objective_, cons, dependent))
     return corvane::err(Error(InstanceError::with_id(V::DependentVariableUsed, id->value)));
-  if (auto id = first_shared(used, fixed))
+  if (auto id = first_used_in(*objective_, cons, fixed))
     return corvane::err(Error(InstanceError::with_id(V::FixedVariableUsed, id->value)));
-  if (auto id = first_shared(fixed, dependent))
-    return corvane::err(Error(InstanceError::with_id(V::FixedAndDependentVariable, id->value)));
+  for (const auto& [key, f] : decision_variable_dependency_) {  // ascending, so the first hit is the smallest
+    if (fixed.contains(key.value))
+      return corvane::err(Error(InstanceError::with_id(V::FixedAndDependentVariable, key.value)));
+  }
 
   HintContext ctx{vars, cons, removed_constraints_};
   auto hints = ConstraintHints::parse(std::move(constraint_hints_).to_message(), ctx);
