@@ -252,6 +252,37 @@ TEST(Meet, Table) {
   run(cases, &meet, "meet");
 }
 
+// Every pair of scalars: the join takes the upper stage and the greater
+// kind, the meet the lower ones, and the order is the product order.
+TEST(Lattice, ScalarGrid) {
+  const Stage stages[] = {Stage::Static, Stage::Dynamic};
+  const ScalarKind kinds[] = {ScalarKind::Binary, ScalarKind::Natural, ScalarKind::Integer, ScalarKind::Float};
+  for (Stage s1 : stages) {
+    for (ScalarKind k1 : kinds) {
+      for (Stage s2 : stages) {
+        for (ScalarKind k2 : kinds) {
+          Type a = scalar(s1, k1);
+          Type b = scalar(s2, k2);
+          Stage up = s1 < s2 ? s2 : s1;
+          Stage down = s1 < s2 ? s1 : s2;
+          expect_same(join(a, b), scalar(up, std::max(k1, k2)), "scalar join " + display(a) + ", " + display(b));
+          expect_same(meet(a, b), scalar(down, std::min(k1, k2)), "scalar meet " + display(a) + ", " + display(b));
+          std::optional<Ordering> order;
+          if (s1 == s2 && k1 == k2) {
+            order = Ordering::Equal;
+          } else if (s1 <= s2 && k1 <= k2) {
+            order = Ordering::Less;
+          } else if (s1 >= s2 && k1 >= k2) {
+            order = Ordering::Greater;
+          }
+          EXPECT_EQ(partial_cmp(a, b), order) << display(a) << ", " << display(b);
+          EXPECT_EQ(equivalent(a, b), s1 == s2 && k1 == k2) << display(a) << ", " << display(b);
+        }
+      }
+    }
+  }
+}
+
 TEST(Meet, ElementOfOverEmptySetMeetsBottom) {
   Type e = elem(set_var("E", bottom()));
   expect_same(meet(e, bottom()), e, "element of an empty set with Bottom");
