@@ -35,7 +35,7 @@ void write_debug(ast::DebugOut& o, const CallStack<Frame>& s) {
 
 template <class E, class Frame>
 void write_debug(ast::DebugOut& o, const WithCallStack<E, Frame>& w) {
-  o.record("WithCallStack").field("error", w.error).field("call_stack", w.call_stack).finish();
+  ast::write_with_call_stack(o, w.error, w.call_stack.frames);
 }
 
 }  // namespace corvane::typing
