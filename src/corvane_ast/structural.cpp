@@ -3,11 +3,14 @@
 // hashing sink and by an equality sink, each driven by an explicit stack.
 #include "corvane_ast/structural.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <boost/container/small_vector.hpp>
 
 namespace corvane::ast {
@@ -349,12 +352,18 @@ void describe_expr(const Expr& e, Sink& s) {
 
 // ---------------------------------------------------------------------------
 // Hashing
-
-void hash_tree(Hasher& h, Child root);
+//
+// A node's hash is computed from its own content and its children's hashes
+// (post-order), so a node shared by several parents is hashed once per call
+// (`e = e + e` repeated is a small graph, not an exponential tree), and the
+// entries of a dictionary literal combine by a sum, whatever their order.
 
 struct HashSink {
   Hasher& h;
   boost::container::small_vector<Child, 8> children;
+  // The children that are dictionary entries (key, value, key, value...):
+  // at most one dictionary per node.
+  std::size_t dict_begin = 0, dict_end = 0;
 
   void num(std::uint64_t v) { h.u64(v); }
   void str(std::string_view v) { h.str(v); }
@@ -370,43 +379,101 @@ struct HashSink {
   void ext_value(const ExtValue& v) {
     if (v.get()) v->hash(h);
   }
-  // Entries combine by a sum, so the order of insertion does not matter.
   void dict(const DictEntries& entries) {
     h.u64(entries.size());
-    std::uint64_t sum = 0;
+    dict_begin = children.size();
     for (const auto& [k, v] : entries) {
-      Hasher eh;
-      hash_into(eh, k.inner);
-      hash_into(eh, v.inner);
-      sum += eh.finish();
+      children.push_back(Child{&k.inner, nullptr});
+      children.push_back(Child{&v.inner, nullptr});
     }
-    h.u64(sum);
+    dict_end = children.size();
   }
 };
 
-void hash_tree(Hasher& h, Child root) {
-  std::vector<Child> stack{root};
-  HashSink sink{h, {}};
-  while (!stack.empty()) {
-    Child c = stack.back();
-    stack.pop_back();
-    sink.children.clear();
-    if (c.expr) {
-      if (c.expr->empty()) {
-        h.u64(~0ull);
-        continue;
-      }
-      describe_expr(*c.expr, sink);
-    } else {
-      if (c.type->empty()) {
-        h.u64(~0ull);
-        continue;
-      }
-      describe_type(*c.type, sink);
+const void* node_of(Child c) {
+  return c.expr ? static_cast<const void*>(c.expr->node()) : static_cast<const void*>(c.type->node());
+}
+
+bool is_shared(Child c) {
+  return c.expr ? c.expr->node()->ref_count() > 1 : c.type->node()->ref_count() > 1;
+}
+
+bool is_empty(Child c) { return c.expr ? c.expr->empty() : c.type->empty(); }
+
+// Feeds the child hashes of a finished node into its own hasher.
+void fold_children(Hasher& own, const std::uint64_t* hashes, std::size_t count, std::size_t dict_begin,
+                   std::size_t dict_end) {
+  std::uint64_t dict_sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i >= dict_begin && i < dict_end) {
+      dict_sum += Hasher::mix(hashes[i] * 0x9E3779B97F4A7C15ull ^ Hasher::mix(hashes[i + 1]));
+      ++i;
+      if (i + 1 == dict_end) own.u64(dict_sum);
+      continue;
     }
-    for (auto it = sink.children.rbegin(); it != sink.children.rend(); ++it) stack.push_back(*it);
+    own.u64(hashes[i]);
   }
 }
+
+std::uint64_t hash_tree(Child root) {
+  struct Frame {
+    Child c;
+    Hasher own;
+    std::size_t kids_begin, next, dict_begin, dict_end;
+  };
+  std::vector<Frame> frames;
+  std::vector<Child> kids;
+  std::vector<std::uint64_t> hashes;
+  absl::flat_hash_map<const void*, std::uint64_t> memo;
+
+  auto open = [&](Child c) {
+    Frame f{c, Hasher(), kids.size(), kids.size(), 0, 0};
+    HashSink sink{f.own, {}};
+    if (c.expr) {
+      describe_expr(*c.expr, sink);
+    } else {
+      describe_type(*c.type, sink);
+    }
+    kids.insert(kids.end(), sink.children.begin(), sink.children.end());
+    f.dict_begin = sink.dict_begin;
+    f.dict_end = sink.dict_end;
+    frames.push_back(f);
+  };
+  // Answers a child at once when it is empty or already hashed.
+  auto known = [&](Child c) -> bool {
+    if (is_empty(c)) {
+      hashes.push_back(~0ull);
+      return true;
+    }
+    if (!is_shared(c)) return false;
+    auto it = memo.find(node_of(c));
+    if (it == memo.end()) return false;
+    hashes.push_back(it->second);
+    return true;
+  };
+
+  if (known(root)) return hashes.back();
+  open(root);
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.next < kids.size()) {
+      Child c = kids[f.next++];
+      if (!known(c)) open(c);
+      continue;
+    }
+    std::size_t count = kids.size() - f.kids_begin;
+    fold_children(f.own, hashes.data() + hashes.size() - count, count, f.dict_begin, f.dict_end);
+    std::uint64_t result = f.own.finish();
+    if (is_shared(f.c)) memo.emplace(node_of(f.c), result);
+    hashes.resize(hashes.size() - count);
+    kids.resize(f.kids_begin);
+    frames.pop_back();
+    hashes.push_back(result);
+  }
+  return hashes.back();
+}
+
+void hash_tree(Hasher& h, Child root) { h.u64(hash_tree(root)); }
 
 // ---------------------------------------------------------------------------
 // Equality
@@ -437,22 +504,44 @@ struct EqSink {
   void dict(const DictEntries& d) { specials.push_back({Special::Kind::Dict, &d, {}}); }
 };
 
-bool dict_eq(const DictEntries& a, const DictEntries& b) {
+using PairStack = std::vector<std::pair<Child, Child>>;
+
+// Matches the entries of two dictionary literals and queues the matched
+// keys and values for comparison, so that nested literals are compared on
+// the explicit stack. Keys within one literal are distinct, so a key of `a`
+// has at most one equal key in `b`; where hashes single out one candidate
+// the pair is queued (if the keys differ, that comparison fails, which is
+// the right answer); only on a hash collision are keys compared at once.
+bool match_dicts(const DictEntries& a, const DictEntries& b, PairStack& stack) {
   if (a.size() != b.size()) return false;
-  for (const auto& [k, v] : a) {
-    auto it = b.find(k);
-    if (it == b.end() || !structural_eq(v.inner, it->second.inner)) return false;
+  absl::flat_hash_map<std::uint64_t, boost::container::small_vector<std::size_t, 1>> by_hash;
+  by_hash.reserve(b.size());
+  for (std::size_t i = 0; i < b.size(); ++i) by_hash[structural_hash(b.nth(i)->first.inner)].push_back(i);
+  for (const auto& [ka, va] : a) {
+    auto it = by_hash.find(structural_hash(ka.inner));
+    if (it == by_hash.end()) return false;
+    const auto& candidates = it->second;
+    std::size_t chosen = candidates.front();
+    if (candidates.size() > 1) {
+      auto eq = std::find_if(candidates.begin(), candidates.end(),
+                             [&](std::size_t i) { return structural_eq(ka.inner, b.nth(i)->first.inner); });
+      if (eq == candidates.end()) return false;
+      chosen = *eq;
+    } else {
+      stack.emplace_back(Child{&ka.inner, nullptr}, Child{&b.nth(chosen)->first.inner, nullptr});
+    }
+    stack.emplace_back(Child{&va.inner, nullptr}, Child{&b.nth(chosen)->second.inner, nullptr});
   }
   return true;
 }
 
-bool special_eq(const Special& a, const Special& b) {
+bool special_eq(const Special& a, const Special& b, PairStack& stack) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case Special::Kind::Str:
       return a.text == b.text;
     case Special::Kind::Dict:
-      return dict_eq(*static_cast<const DictEntries*>(a.ptr), *static_cast<const DictEntries*>(b.ptr));
+      return match_dicts(*static_cast<const DictEntries*>(a.ptr), *static_cast<const DictEntries*>(b.ptr), stack);
     case Special::Kind::Metadata:
       return *static_cast<const LaTeXMetadata*>(a.ptr) == *static_cast<const LaTeXMetadata*>(b.ptr);
     case Special::Kind::Evidence:
@@ -480,26 +569,37 @@ bool same_identity(Child a, Child b) {
   return a.type->node() == b.type->node();
 }
 
-bool eq_tree(Child a_root, Child b_root) {
-  std::vector<std::pair<Child, Child>> stack{{a_root, b_root}};
+// Compares the pairs of sa and sb (already described); queues child pairs.
+bool compare_described(EqSink& sa, EqSink& sb, PairStack& stack) {
+  if (sa.nums != sb.nums || sa.children.size() != sb.children.size() || sa.specials.size() != sb.specials.size())
+    return false;
+  for (std::size_t i = 0; i < sa.specials.size(); ++i)
+    if (!special_eq(sa.specials[i], sb.specials[i], stack)) return false;
+  for (std::size_t i = sa.children.size(); i-- > 0;) stack.emplace_back(sa.children[i], sb.children[i]);
+  return true;
+}
+
+// A pair of shared nodes met a second time is not compared again: if it is
+// unequal, its first comparison already fails the whole walk.
+bool eq_pairs(PairStack stack) {
   EqSink sa, sb;
+  absl::flat_hash_set<std::pair<const void*, const void*>> seen;
   while (!stack.empty()) {
     auto [a, b] = stack.back();
     stack.pop_back();
     if (same_identity(a, b)) continue;  // one node (or both empty)
     if ((a.expr == nullptr) != (b.expr == nullptr)) return false;
+    if (is_empty(a) || is_empty(b)) return false;
+    if (is_shared(a) && is_shared(b) && !seen.emplace(node_of(a), node_of(b)).second) continue;
     sa.clear();
     sb.clear();
     if (!describe_into(a, sa) || !describe_into(b, sb)) return false;
-    if (sa.nums != sb.nums || sa.children.size() != sb.children.size() ||
-        sa.specials.size() != sb.specials.size())
-      return false;
-    for (std::size_t i = 0; i < sa.specials.size(); ++i)
-      if (!special_eq(sa.specials[i], sb.specials[i])) return false;
-    for (std::size_t i = sa.children.size(); i-- > 0;) stack.emplace_back(sa.children[i], sb.children[i]);
+    if (!compare_described(sa, sb, stack)) return false;
   }
   return true;
 }
+
+bool eq_tree(Child a, Child b) { return eq_pairs(PairStack{{a, b}}); }
 
 }  // namespace
 
@@ -522,20 +622,17 @@ bool eq_shallow(const T& a, const T& b, Describe describe) {
   EqSink sa, sb;
   describe(a, sa);
   describe(b, sb);
-  if (sa.nums != sb.nums || sa.children.size() != sb.children.size() || sa.specials.size() != sb.specials.size())
-    return false;
-  for (std::size_t i = 0; i < sa.specials.size(); ++i)
-    if (!special_eq(sa.specials[i], sb.specials[i])) return false;
-  for (std::size_t i = 0; i < sa.children.size(); ++i)
-    if (!eq_tree(sa.children[i], sb.children[i])) return false;
-  return true;
+  PairStack stack;
+  return compare_described(sa, sb, stack) && eq_pairs(std::move(stack));
 }
 
 template <class T, class Describe>
 void hash_shallow(Hasher& h, const T& x, Describe describe) {
   HashSink sink{h, {}};
   describe(x, sink);
-  for (Child c : sink.children) hash_tree(h, c);
+  std::vector<std::uint64_t> hashes;
+  for (Child c : sink.children) hashes.push_back(hash_tree(c));
+  fold_children(h, hashes.data(), hashes.size(), sink.dict_begin, sink.dict_end);
 }
 }  // namespace
 

@@ -104,11 +104,26 @@ TEST(DeepTree, AMillionNestedDictionariesThroughTheWalks) {
 // literal (the entries of a dictionary are hashed and compared through a
 // fresh walk each), so this overflows the C stack. Enable once dictionary
 // entries are handled on the walks' explicit stacks.
-TEST(DeepTree, DISABLED_AMillionNestedDictionariesHashAndCompare) {
+TEST(DeepTree, AMillionNestedDictionariesHashAndCompare) {
   LExpr a = nested_dicts();
   LExpr b = nested_dicts();
   EXPECT_EQ(structural_hash(a.inner), structural_hash(b.inner));
   EXPECT_TRUE(structural_eq(a.inner, b.inner));
+}
+
+// e = e + e repeated: a small graph of shared nodes that stands for a tree
+// of 2^64 leaves. Hashing and comparing visit each shared node once.
+TEST(DeepTree, SharedSubtreesAreHashedAndComparedOnce) {
+  auto doubling = [](std::string_view var, int times) {
+    LExpr e = make_fvar(var);
+    for (int i = 0; i < times; ++i) e = make_binary(BinaryNumericOp::Add, e, e);
+    return e;
+  };
+  LExpr a = doubling("x", 64), b = doubling("x", 64), c = doubling("y", 64);
+  EXPECT_EQ(structural_hash(a.inner), structural_hash(b.inner));
+  EXPECT_TRUE(structural_eq(a.inner, b.inner));
+  EXPECT_FALSE(structural_eq(a.inner, c.inner));
+  EXPECT_NE(structural_hash(a.inner), structural_hash(c.inner));
 }
 
 }  // namespace
