@@ -3,7 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "corvane_ast/expr.h"
 #include "support/internal_error.h"
@@ -13,6 +18,36 @@ namespace corvane::typing {
 namespace ty = ast::ty;
 
 namespace {
+
+// Stack kept free below the guard: enough for the deepest non-recursive
+// work a level does (normalisation, printing an internal error).
+constexpr std::uintptr_t kStackReserve = 256 * 1024;
+
+// The lowest usable address of the calling thread's stack (stacks grow
+// down), or 0 when the platform does not tell.
+std::uintptr_t stack_low_end() {
+  thread_local std::uintptr_t low = [] {
+    std::uintptr_t result = 0;
+#if defined(__linux__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      std::size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<std::uintptr_t>(addr);
+      pthread_attr_destroy(&attr);
+    }
+#endif
+    return result;
+  }();
+  return low;
+}
+
+bool stack_nearly_exhausted() {
+  char here = 0;
+  std::uintptr_t low = stack_low_end();
+  return low != 0 && reinterpret_cast<std::uintptr_t>(&here) < low + kStackReserve;
+}
+
 // The type recorded on a typed node; none for a user-phase node, whose
 // types the lattice never reads.
 const ast::Type* recorded_type(const ast::Expr& e) {
@@ -90,7 +125,9 @@ TypeDepthGuard::TypeDepthGuard(const ast::Type& a, const ast::Type& b) {
       }
     }
   }
-  if (++depth_ > kMaxDepth) {
+  // The level count is the deterministic limit; the stack check also
+  // protects threads with small stacks (and instrumented builds).
+  if (++depth_ > kMaxDepth || stack_nearly_exhausted()) {
     --depth_;
     throw InternalError(
         fmt::format("a type nested more than {} levels deep is beyond the subtyping operations", kMaxDepth));

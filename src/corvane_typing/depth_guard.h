@@ -3,8 +3,9 @@
 // subtyping order recurse into each other once per level of a type. The
 // outermost call measures the nesting of its operands once (an explicit
 // stack walk), so a type nested deeper than the limit stops at once with a
-// clear internal error instead of exhausting the C stack; nested calls only
-// count levels.
+// clear internal error instead of exhausting the C stack; nested calls
+// count levels and stop with the same error when the thread's stack runs
+// low.
 #pragma once
 
 #include <cstddef>

@@ -535,10 +535,13 @@ TEST(Lattice, DeepTypesStopWithAClearErrorInsteadOfOverflowing) {
   } catch (const InternalError& e) {
     EXPECT_STREQ(e.what(), "a type nested more than 2000 levels deep is beyond the subtyping operations");
   }
-  // Just below the limit the recursion fits on the stack.
+  // Just below the limit the recursion fits on the stack (instrumented
+  // builds use far larger frames and stop with the error instead).
+#if !defined(__SANITIZE_ADDRESS__)
   Type shallow = nat();
   for (int i = 0; i < 1990; ++i) shallow = set(shallow);
   EXPECT_TRUE(join(shallow, shallow).has_value());
+#endif
   // Normalisation and is_dynamic walk with explicit stacks and manage it.
   Type n = normalize(t, kStandardPasses);
   EXPECT_TRUE(n.same_node(t));

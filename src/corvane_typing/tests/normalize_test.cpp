@@ -233,16 +233,16 @@ TEST(Normalize, RoundsRunEveryPassLastFirstUntilQuiet) {
 
 TEST(TypeLayer, ProjectMapEmbed) {
   Type t = arr(rng(int_lit(2)), nat());
-  std::vector<const char*> seen;
+  std::vector<std::string> seen;
   TypeLayer layer = TypeLayer::project(t);
   ASSERT_EQ(layer.slots().size(), 2u);
   Type back = std::move(layer)
                   .map_children([&](Type x) {
-                    seen.push_back(kind_name(x.kind()).data());
+                    seen.emplace_back(kind_name(x.kind()));
                     return x.is<ty::RangeNat>() ? bin() : x;
                   })
                   .embed();
-  EXPECT_EQ(seen, (std::vector<const char*>{"RangeNat", "Scalar"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"RangeNat", "Scalar"}));
   EXPECT_TRUE(structural_eq(back, arr(bin(), nat())));
   // Embedding an untouched projection gives the same node back.
   EXPECT_TRUE(TypeLayer::project(t).embed().same_node(t));
