@@ -1,6 +1,7 @@
 // Direct children of expression nodes, rebuilding a node around new
 // children, and the explicit-stack rewrite engine.
 #include "corvane_ast/children.h"
+#include "support/overloaded.h"
 
 #include <string>
 #include <utility>
@@ -9,13 +10,6 @@
 
 namespace corvane::ast {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 void push_all(const std::vector<LExpr>& v, std::vector<const LExpr*>& out) {
   for (const LExpr& c : v) out.push_back(&c);

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include <pthread.h>
-
 #include "corvane_ast/debug.h"
 #include "corvane_ast/print_quote.h"
 #include "support/internal_error.h"
+#include "support/stack_guard.h"
 
 namespace corvane::ast {
 
@@ -42,35 +41,11 @@ DebugOut& DebugOut::text(std::string_view s) {
   return *this;
 }
 
-namespace {
-
-// The lowest usable address of the calling thread's stack (stacks grow
-// down), or 0 when the platform does not tell.
-std::uintptr_t stack_low_end() {
-  thread_local std::uintptr_t low = [] {
-    std::uintptr_t result = 0;
-#if defined(__linux__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      std::size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<std::uintptr_t>(addr);
-      pthread_attr_destroy(&attr);
-    }
-#endif
-    return result;
-  }();
-  return low;
-}
-
-}  // namespace
-
 DebugOut::DepthGuard::DepthGuard(DebugOut& out) : out_(out) {
   ++out_.depth_;
-  char here = 0;
-  std::uintptr_t low = stack_low_end();
-  auto sp = reinterpret_cast<std::uintptr_t>(&here);
-  bool too_deep = low != 0 ? sp < low + kStackReserve : out_.depth_ > kMaxDepth;
+  bool known = false;
+  bool low_stack = stack_nearly_exhausted(kStackReserve, &known);
+  bool too_deep = known ? low_stack : out_.depth_ > kMaxDepth;
   if (too_deep) {
     std::size_t depth = out_.depth_--;
     throw InternalError("debug form: value nested too deeply to print (" + std::to_string(depth) +

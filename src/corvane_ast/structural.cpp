@@ -2,6 +2,7 @@
 // (its scalars, its child trees and a few special values), consumed by a
 // hashing sink and by an equality sink, each driven by an explicit stack.
 #include "corvane_ast/structural.h"
+#include "support/overloaded.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,13 +16,6 @@
 
 namespace corvane::ast {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // A child tree met while describing a node.
 struct Child {

@@ -1,5 +1,6 @@
 // Typing frames: names, texts and spans; the operator texts they show.
 #include "corvane_typing/call_stack.h"
+#include "support/overloaded.h"
 
 #include <fmt/format.h>
 
@@ -11,13 +12,6 @@
 namespace corvane::typing {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::array<std::string_view, kTypingFrameKindCount> kFrameNames = {
     "Check",

@@ -1,18 +1,12 @@
 // Debug forms of the typing values.
 #include "corvane_typing/debug_forms.h"
+#include "support/overloaded.h"
 
 #include "corvane_typing/evidence.h"
 
 namespace corvane::typing {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 using ast::DebugOut;
 

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 #include "corvane_ast/expr.h"
 #include "support/internal_error.h"
+#include "support/stack_guard.h"
 
 namespace corvane::typing {
 
@@ -23,30 +21,7 @@ namespace {
 // work a level does (normalisation, printing an internal error).
 constexpr std::uintptr_t kStackReserve = 256 * 1024;
 
-// The lowest usable address of the calling thread's stack (stacks grow
-// down), or 0 when the platform does not tell.
-std::uintptr_t stack_low_end() {
-  thread_local std::uintptr_t low = [] {
-    std::uintptr_t result = 0;
-#if defined(__linux__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      std::size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<std::uintptr_t>(addr);
-      pthread_attr_destroy(&attr);
-    }
-#endif
-    return result;
-  }();
-  return low;
-}
-
-bool stack_nearly_exhausted() {
-  char here = 0;
-  std::uintptr_t low = stack_low_end();
-  return low != 0 && reinterpret_cast<std::uintptr_t>(&here) < low + kStackReserve;
-}
+bool stack_nearly_exhausted() { return corvane::stack_nearly_exhausted(kStackReserve); }
 
 // The type recorded on a typed node; none for a user-phase node, whose
 // types the lattice never reads.

@@ -1,5 +1,6 @@
 // Type error messages, numbers, codes and titles.
 #include "corvane_typing/type_error.h"
+#include "support/overloaded.h"
 
 #include <fmt/format.h>
 
@@ -10,13 +11,6 @@
 namespace corvane::typing {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 struct KindInfo {
   std::string_view name;

@@ -1,5 +1,6 @@
 // Texts of parse-error reasons and the parse traceback.
 #include "zelqa/parse_error.h"
+#include "support/overloaded.h"
 
 #include <fmt/format.h>
 
@@ -7,12 +8,7 @@ namespace zelqa {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using corvane::Overloaded;
 
 }  // namespace
 

@@ -1,0 +1,15 @@
+// How much C stack the calling thread has left. The few walks that must
+// recurse (debug forms, the lattice on nested types) check it and stop with
+// an internal error instead of overflowing the stack.
+#pragma once
+
+#include <cstddef>
+
+namespace corvane {
+
+// True when fewer than `reserve` bytes of the calling thread's stack remain.
+// Where the platform does not tell the stack's extent, `known` is set to
+// false and the answer is false; callers then fall back to a depth limit.
+bool stack_nearly_exhausted(std::size_t reserve, bool* known = nullptr);
+
+}  // namespace corvane
