@@ -38,7 +38,7 @@ class TypeSpec {
   TypeSpec& doc(const char* text) { return slot(Py_tp_doc, const_cast<char*>(text)); }
 
   // Creates the type bound to `module`; `bases` is null (object), a type or
-  // a tuple of types. Throws PythonErrorSet when CPython refuses the spec.
+  // a tuple of types. Throws PythonErrorSet when CPython refuses the PyType_Spec.
   PyRef create(PyObject* module, PyObject* bases = nullptr) const;
 
  private:
