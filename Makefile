@@ -31,6 +31,7 @@ test-python:
 
 example: build
 	@$(PYTHON) examples/example.py
+	@$(BUILD_DIR)/examples/tree_demo
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done

@@ -5,8 +5,8 @@ import corvane
 
 def main() -> None:
     print(f"corvane {corvane.__version__}")
-    # Once expressions can be printed, build a small model here and print
-    # its expression tree.
+    # Expressions reach Python with the expression classes; until then the
+    # small tree is printed by examples/tree_demo.cpp (run by `make example`).
 
 
 if __name__ == "__main__":
