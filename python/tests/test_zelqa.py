@@ -81,6 +81,27 @@ def test_constraints(instance):
     assert list(limit.subscripts) == [-1, 2]
 
 
+def test_named_functions(instance):
+    (total,) = instance.named_functions
+    assert isinstance(total, zv1.NamedFunction)
+    assert (total.id, total.name, list(total.subscripts)) == (1, "total", [7])
+    assert total.parameters == {"unit": "kg"}
+    assert isinstance(total.function, zv1.Function) and total.function.kind == "linear"
+    assert sorted((t.id, t.coefficient) for t in total.function.linear.terms) == [(1, 1.0), (3, 1.0)]
+    assert instance.removed_constraints == []
+
+
+def test_removed_constraint_fields():
+    raw = zv1.RemovedConstraint().raw
+    raw.constraint.id = 6
+    raw.removed_reason = "fixed"
+    entry = raw.removed_reason_parameters.add()
+    entry.key, entry.value = "by", "presolve"
+    rc = zv1.RemovedConstraint.from_bytes(zv1.RemovedConstraint(raw).to_bytes())
+    assert isinstance(rc.constraint, zv1.Constraint) and rc.constraint.id == 6
+    assert (rc.removed_reason, rc.removed_reason_parameters) == ("fixed", {"by": "presolve"})
+
+
 def test_constraint_hints(instance):
     hints = instance.constraint_hints
     assert isinstance(hints, zv1.ConstraintHints)

@@ -17,6 +17,7 @@ try:
     from zelqa.v1 import decision_variables_pb2 as _dv_pb2
     from zelqa.v1 import function_pb2 as _function_pb2
     from zelqa.v1 import instance_pb2 as _instance_pb2
+    from zelqa.v1 import named_function_pb2 as _named_function_pb2
 except ImportError as exc:  # pragma: no cover - only without a build
     raise ImportError(
         "the zelqa.v1 message modules (*_pb2.py) have not been generated; "
@@ -31,6 +32,8 @@ __all__ = [
     "ConstraintHints",
     "OneHot",
     "Sos1",
+    "NamedFunction",
+    "RemovedConstraint",
 ]
 
 
@@ -142,6 +145,22 @@ class Constraint(_Message):
     LESS_THAN_OR_EQUAL_TO_ZERO = _constraint_pb2.EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO
 
 
+class NamedFunction(_Message):
+    """A function of the decision variables carried with an instance for reporting."""
+
+    _pb_class = _named_function_pb2.NamedFunction
+    _wrapped = {"function": Function, "parameters": dict}
+    __slots__ = ()
+
+
+class RemovedConstraint(_Message):
+    """A constraint taken out of the active set, with the reason."""
+
+    _pb_class = _constraint_pb2.RemovedConstraint
+    _wrapped = {"constraint": Constraint, "removed_reason_parameters": dict}
+    __slots__ = ()
+
+
 class OneHot(_Message):
     """A one-hot hint: exactly one of the variables is 1."""
 
@@ -173,6 +192,8 @@ class Instance(_Message):
         "objective": Function,
         "constraints": [Constraint],
         "constraint_hints": ConstraintHints,
+        "removed_constraints": [RemovedConstraint],
+        "named_functions": [NamedFunction],
     }
     __slots__ = ()
 

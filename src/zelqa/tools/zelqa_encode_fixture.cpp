@@ -1,5 +1,6 @@
 // Writes the encoded bytes of a small sample instance to stdout: three
-// variables, a quadratic objective, two constraints and a one-hot hint.
+// variables, a quadratic objective, two constraints, a named function and a
+// one-hot hint.
 // The Python tests decode it with zelqa.v1.Instance.from_bytes.
 #include <cstdio>
 #include <iostream>
@@ -53,11 +54,21 @@ int run() {
   limit.subscripts = {-1, 2};
   cons.emplace(limit.id, std::move(limit));
 
+  NamedFunctionMap named;
+  NamedFunction total;
+  total.id = NamedFunctionID(1);
+  total.function = sum(var(1), var(3));
+  total.name = "total";
+  total.subscripts = {7};
+  total.parameters = {{"unit", "kg"}};
+  named.emplace(total.id, std::move(total));
+
   auto built = Instance::builder()
                    .sense(Sense::Maximize)
                    .objective(std::move(objective))
                    .decision_variables(std::move(vars))
                    .constraints(std::move(cons))
+                   .named_functions(std::move(named))
                    .build();
   if (!built.ok()) {
     std::cerr << built.error().message() << "\n";
