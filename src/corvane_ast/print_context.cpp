@@ -3,50 +3,70 @@
 #include "corvane_ast/print_context.h"
 
 #include <string>
+#include <utility>
 
 #include "corvane_ast/pattern_ops.h"
 
 namespace corvane::ast {
 
-using print_detail::CountMap;
 using print_detail::CountNode;
 using print_detail::ScopeNode;
 
 namespace {
 
-constexpr std::uint32_t kSnapshotEvery = 32;
-
-std::optional<std::uint64_t> lookup_count(const CountNode* n, Symbol base) {
-  for (; n != nullptr; n = n->parent.get()) {
-    if (n->base == base) return n->count;
-    if (n->snapshot) {
-      auto it = n->snapshot->find(base);
-      if (it == n->snapshot->end()) return std::nullopt;
-      return it->second;
-    }
-  }
-  return std::nullopt;
+// The heap order of the treap: a bijective mix of the name's id, so two
+// names never share a priority and the tree stays balanced in expectation
+// whatever order the names come in.
+std::uint64_t priority(Symbol s) {
+  std::uint64_t z = s.id() + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
 }
 
-Rc<const CountNode> add_count(const Rc<const CountNode>& parent, Symbol base, std::uint64_t count) {
+Rc<const CountNode> count_node(Symbol base, std::uint64_t count, Rc<const CountNode> left,
+                               Rc<const CountNode> right) {
   auto* n = new CountNode();
   Rc<const CountNode> node(n);
   n->base = base;
   n->count = count;
-  n->parent = parent;
-  n->since_snapshot = parent ? parent->since_snapshot + 1 : 1;
-  if (n->since_snapshot >= kSnapshotEvery) {
-    // Collect the updates back to the last snapshot, then apply them
-    // oldest first on a copy of it.
-    std::vector<const CountNode*> path;
-    const CountNode* q = n;
-    for (; q != nullptr && !q->snapshot; q = q->parent.get()) path.push_back(q);
-    auto map = q ? std::make_shared<CountMap>(*q->snapshot) : std::make_shared<CountMap>();
-    for (auto it = path.rbegin(); it != path.rend(); ++it) (*map)[(*it)->base] = (*it)->count;
-    n->snapshot = std::move(map);
-    n->since_snapshot = 0;
-  }
+  n->left = std::move(left);
+  n->right = std::move(right);
   return node;
+}
+
+std::optional<std::uint64_t> lookup_count(const CountNode* n, Symbol base) {
+  while (n != nullptr) {
+    if (n->base == base) return n->count;
+    n = base.id() < n->base.id() ? n->left.get() : n->right.get();
+  }
+  return std::nullopt;
+}
+
+// The names of `n` below `key` and above it (`key` is not in `n`), copying
+// the split path. Recursion is as deep as the treap, O(log names).
+std::pair<Rc<const CountNode>, Rc<const CountNode>> split(const Rc<const CountNode>& n, Symbol key) {
+  if (!n) return {};
+  if (n->base.id() < key.id()) {
+    auto [lo, hi] = split(n->right, key);
+    return {count_node(n->base, n->count, n->left, std::move(lo)), std::move(hi)};
+  }
+  auto [lo, hi] = split(n->left, key);
+  return {std::move(lo), count_node(n->base, n->count, std::move(hi), n->right)};
+}
+
+// `n` with `base` counted `count` times.
+Rc<const CountNode> set_count(const Rc<const CountNode>& n, Symbol base, std::uint64_t count) {
+  if (!n) return count_node(base, count, nullptr, nullptr);
+  if (n->base == base) return count_node(base, count, n->left, n->right);
+  // Every name below `n` has a lower priority than n's own: a name that
+  // outranks `n` is not in this subtree and becomes its new root.
+  if (priority(base) > priority(n->base)) {
+    auto [lo, hi] = split(n, base);
+    return count_node(base, count, std::move(lo), std::move(hi));
+  }
+  if (base.id() < n->base.id()) return count_node(n->base, n->count, set_count(n->left, base, count), n->right);
+  return count_node(n->base, n->count, n->left, set_count(n->right, base, count));
 }
 
 const ScopeNode* ancestor_at_depth(const ScopeNode* n, std::size_t depth) {
@@ -81,7 +101,7 @@ PrintContext PrintContext::enter_pattern_scope(const Pattern& p) const {
     Symbol base = hint && !hint->inner.name.is_none() ? hint->inner.name : kDefaultBase;
     std::uint64_t count = lookup_count(c.counts_.get(), base).value_or(0);
     scope->entries.push_back(ScopeEntry{base, count});
-    c.counts_ = add_count(c.counts_, base, count + 1);
+    c.counts_ = set_count(c.counts_, base, count + 1);
   }
   scope->parent = scopes_;
   if (scopes_) {

@@ -7,17 +7,15 @@
 // name-use counts, so with_precedence is O(1). Entering a lambda's scope
 // adds one scope without touching the context it started from. The scope
 // stack is a persistent list with jump pointers (bound-variable lookup in
-// O(log depth)); the name-use counts are a persistent list with a snapshot
-// every few levels (lookup in O(1) steps), so 10^6 nested lambdas stay
-// linear. Both free themselves iteratively (support/rc.h).
+// O(log depth)); the name-use counts are a persistent treap keyed by the
+// name (lookup and update in O(log names); an update copies one path), so
+// 10^6 nested lambdas stay near linear in time and memory however many
+// distinct names they use. Both free themselves iteratively (support/rc.h).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
-
-#include <absl/container/flat_hash_map.h>
 
 #include "corvane_ast/expr.h"
 #include "support/rc.h"
@@ -49,16 +47,14 @@ struct ScopeNode final : RcObject {
   std::size_t depth = 1;     // number of scopes up to and including this one
 };
 
-using CountMap = absl::flat_hash_map<Symbol, std::uint64_t>;
-
-// One update of the name-use counts: `base` now has `count` entries.
-// Every kSnapshotEvery-th node also holds the whole map.
+// One node of the name-use counts: a treap ordered by the name's id and
+// heap-ordered by a fixed hash of it, so the shape depends only on the set
+// of names. Nodes are never changed; an update copies the path to its name.
 struct CountNode final : RcObject {
   Symbol base;
   std::uint64_t count = 0;
-  Rc<const CountNode> parent;
-  std::shared_ptr<const CountMap> snapshot;
-  std::uint32_t since_snapshot = 0;
+  Rc<const CountNode> left;
+  Rc<const CountNode> right;
 };
 
 }  // namespace print_detail

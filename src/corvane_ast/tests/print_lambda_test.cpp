@@ -1,5 +1,10 @@
 // Lambdas, patterns and ascriptions; the print context's names for bound
 // variables: hints, repeated names (x_1, x_2), dangling names.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "corvane_ast/print_context.h"
@@ -108,6 +113,48 @@ TEST(PrintContextTest, DeepScopesStayFast) {
   EXPECT_EQ(c.bound_var_name({n - 1, 0})->str(), "b");
   EXPECT_EQ(c.bound_var_name({0, 0})->str(), "a_" + std::to_string(n / 2 - 1));
   EXPECT_EQ(c.name_count(Symbol::intern("a")), static_cast<std::uint64_t>(n / 2));
+}
+
+TEST(PrintContextTest, CountsAgreeWithAReferenceAndStayPersistent) {
+  // Names from a small pool mixed with fresh ones, in a scrambled order;
+  // after every scope the counts match a plain map, and the contexts made
+  // earlier still hold their own counts.
+  std::map<std::string, std::uint64_t> reference;
+  std::vector<std::pair<PrintContext, std::map<std::string, std::uint64_t>>> kept;
+  PrintContext c;
+  std::uint64_t state = 7;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::uint64_t r = state >> 33;
+    std::string name = r % 3 == 0 ? "fresh" + std::to_string(i) : "p" + std::to_string(r % 17);
+    EXPECT_EQ(c.name_count(Symbol::intern(name)), reference[name]) << name;
+    c = c.enter_pattern_scope(pv(0, name));
+    ++reference[name];
+    if (i % 500 == 0) kept.emplace_back(c, reference);
+  }
+  for (const auto& [name, n] : reference) EXPECT_EQ(c.name_count(Symbol::intern(name)), n) << name;
+  for (const auto& [ctx, counts] : kept)
+    for (const auto& [name, n] : counts) EXPECT_EQ(ctx.name_count(Symbol::intern(name)), n) << name;
+}
+
+TEST(PrintContextTest, DeepScopesOfDistinctNames) {
+  // 100,000 nested lambdas, each with a name of its own: entering a scope
+  // copies one path of the counts, never the whole table (which took
+  // quadratic time and memory).
+  PrintContext c;
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) c = c.enter_pattern_scope(pv(0, "v" + std::to_string(i)));
+  EXPECT_EQ(c.bound_var_name({0, 0})->str(), "v" + std::to_string(n - 1));
+  EXPECT_EQ(c.bound_var_name({n - 1, 0})->str(), "v0");
+  EXPECT_EQ(c.name_count(Symbol::intern("v12345")), 1u);
+  EXPECT_EQ(c.name_count(Symbol::intern("v" + std::to_string(n))), 0u);
+  Expr e = bvar(0, 0);
+  for (int i = 0; i < n; ++i) e = lam(pv(0, "w" + std::to_string(i % 1000 == 0 ? 0 : i)), std::move(e));
+  std::string text = display(e);
+  // The outermost lambda comes last in the loop; the innermost one is the
+  // 100th on its path hinted w0.
+  EXPECT_EQ(text.substr(0, 30), "lambda w99999: lambda w99998: ");
+  EXPECT_EQ(text.substr(text.size() - 19), "lambda w0_99: w0_99");
 }
 
 }  // namespace
