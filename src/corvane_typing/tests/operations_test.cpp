@@ -32,9 +32,14 @@ TEST(ResolveBinaryLogical, Table) {
       {"xor like union", set(nat()), set(int_()), Op::Xor, set(int_()), nullptr},
       {"intersection", set(nat()), set(int_()), Op::And, set(nat()), nullptr},
       {"diff like intersection", set(nat()), set(int_()), Op::Diff, set(nat()), nullptr},
-      // Sets always meet, so only a union can fail; the element types show.
+      // Element types without a join (union) or a meet (intersection): the
+      // element types show, not the set types.
       {"union without join", set(bool_()), set(nat()), Op::Or, std::nullopt,
        "Incompatible types: `bool` and `natural`"},
+      {"intersection without meet", set(nat()), set(bool_()), Op::And, std::nullopt,
+       "Incompatible types: `natural` and `bool`"},
+      {"diff without meet", set(str()), set(nat()), Op::Diff, std::nullopt,
+       "Incompatible types: `str` and `natural`"},
       {"bool with set", bool_(), set(nat()), Op::And, std::nullopt,
        "`logical operator &&` is not supported between types `bool` and `Set[natural]`"},
       {"set with bool", set(nat()), bool_(), Op::Or, std::nullopt,
