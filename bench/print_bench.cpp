@@ -1,6 +1,7 @@
 // Printing throughput: the text form of a 1,000,000-node expression, as a
 // balanced tree of sums and products and as a left chain of sums, and the
-// debug form of a 100,000-node balanced tree. Counters report nodes and
+// debug form of a 100,000-node balanced tree; and 100,000 nested lambdas
+// with one repeated name or with distinct names. Counters report nodes and
 // bytes per second.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,28 @@ void BM_DisplayLeftChain(benchmark::State& state) {
   report(state, n, bytes);
 }
 BENCHMARK(BM_DisplayLeftChain)->Unit(benchmark::kMillisecond);
+
+// 100,000 nested lambdas whose body names the outermost variable; the
+// argument says how many distinct hints they use (1: every level is i,
+// i_1, i_2, ...; 100,000: each level has a name of its own).
+void BM_DisplayNestedLambdas(benchmark::State& state) {
+  const int n = 100000;
+  const int distinct = static_cast<int>(state.range(0));
+  Expr e = Expr::make(node::BVar{{static_cast<std::uint64_t>(n - 1), 0}, {}});
+  for (int i = 0; i < n; ++i) {
+    std::string hint = "v" + std::to_string(i % distinct);
+    Pattern p = Pattern::bvar(0, Located<IrrelevantName>(IrrelevantName{Symbol::intern(hint)}));
+    e = Expr::make(node::Lam{LPattern(std::move(p)), std::nullopt, L(std::move(e)), {}});
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string s = display(e);
+    bytes = s.size();
+    benchmark::DoNotOptimize(s);
+  }
+  report(state, 2 * n + 1, bytes);
+}
+BENCHMARK(BM_DisplayNestedLambdas)->Arg(1)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DebugBalanced(benchmark::State& state) {
   const int n = 100001;
