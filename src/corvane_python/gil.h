@@ -84,7 +84,9 @@ class OnceCell {
       value_.emplace(std::move(value));
       state_ = State::Ready;
     } catch (...) {
-      lock.lock();
+      // The value's move into the cell runs under the lock; a throwing
+      // move must not make this relock throw and leave the cell Running.
+      if (!lock.owns_lock()) lock.lock();
       state_ = State::Empty;
       owner_ = {};
       ready_or_empty_.notify_all();
