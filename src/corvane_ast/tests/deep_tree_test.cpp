@@ -100,10 +100,8 @@ TEST(DeepTree, AMillionNestedDictionariesThroughTheWalks) {
   EXPECT_EQ(free_vars(reopened.inner).next()->name, Symbol::intern("y"));
 }
 
-// Structural hashing and equality recurse once per nested dictionary
-// literal (the entries of a dictionary are hashed and compared through a
-// fresh walk each), so this overflows the C stack. Enable once dictionary
-// entries are handled on the walks' explicit stacks.
+// Dictionary entries are hashed and compared on the walks' explicit
+// stacks, so nesting literals a million deep needs no deep C stack.
 TEST(DeepTree, AMillionNestedDictionariesHashAndCompare) {
   LExpr a = nested_dicts();
   LExpr b = nested_dicts();
