@@ -25,9 +25,40 @@ std::atomic<ExtValuePrinter> g_ext_value_printer{nullptr};
 
 // The syntax records of the operators without payload, built once; the
 // engine keeps views into them.
+// The operators between which a right operand can be regrouped without
+// changing the value: sums with differences, products with quotients.
+enum class Family : std::uint8_t { None, Additive, Multiplicative, And, Or };
+
+Family family(BinaryNumericOp op) {
+  switch (op) {
+    case BinaryNumericOp::Add:
+    case BinaryNumericOp::Sub:
+      return Family::Additive;
+    case BinaryNumericOp::Mul:
+    case BinaryNumericOp::Div:
+      return Family::Multiplicative;
+    default:
+      return Family::None;
+  }
+}
+
+Family family(BinaryLogicalOp op) {
+  switch (op) {
+    case BinaryLogicalOp::And:
+      return Family::And;
+    case BinaryLogicalOp::Or:
+      return Family::Or;
+    default:
+      return Family::None;
+  }
+}
+
+Family family(ComparisonOp) { return Family::None; }
+
 struct CachedBinary {
   BinarySyntax syntax;
   std::string spaced;  // " + "
+  Family family = Family::None;
 };
 
 template <class Op, std::size_t N>
@@ -36,6 +67,7 @@ struct BinaryTable {
   BinaryTable() {
     for (std::size_t i = 0; i < N; ++i) {
       rows[i].syntax = symbol(static_cast<Op>(i));
+      rows[i].family = family(static_cast<Op>(i));
       rows[i].spaced = " " + rows[i].syntax.name + " ";
     }
   }
@@ -53,6 +85,18 @@ const CachedBinary& cached(BinaryLogicalOp op) {
 const CachedBinary& cached(ComparisonOp op) {
   static const BinaryTable<ComparisonOp, 6> t;
   return t[op];
+}
+
+// Whether printing `right` bare, as the right operand of an associative
+// operator of family `outer` at precedence `own`, would regroup it into a
+// different value: an infix operator of the same precedence but another
+// family (x * (y % z) is not x * y % z, a || (b ^ c) not a || b ^ c).
+bool regrouping_changes_value(Family outer, std::uint64_t own, const Expr& right) {
+  const CachedBinary* inner = nullptr;
+  if (const auto* n = right.dyn<node::OverloadedBinaryNumeric>()) inner = &cached(n->op.inner);
+  if (const auto* n = right.dyn<node::OverloadedBinaryLogical>()) inner = &cached(n->op.inner);
+  if (inner == nullptr || inner->syntax.fixity.kind != BinaryFixity::Kind::Infix) return false;
+  return inner->syntax.fixity.precedence == own && (inner->family != outer || outer == Family::None);
 }
 const UnarySyntax& cached(UnaryNumericOp op) {
   static const auto t = [] {
@@ -402,6 +446,12 @@ class Engine {
         std::uint64_t own = s.fixity.precedence;
         std::uint64_t lp = s.fixity.associativity == Associativity::Right ? own + 1 : own;
         std::uint64_t rp = s.fixity.associativity == Associativity::Left ? own + 1 : own;
+        // An associative operator drops the parentheses of its right operand
+        // only where regrouping keeps the value: x + (y - z) is x + y - z,
+        // but x * (y % z) is not x * y % z, nor a || (b ^ c) a || b ^ c.
+        if (s.fixity.associativity == Associativity::Both && regrouping_changes_value(cb.family, own, r.inner)) {
+          rp = own + 1;
+        }
         bool paren = p > own;
         q.open_if(paren).expr(l, lp, c).text(cb.spaced).expr(r, rp, c).close_if(paren);
         return;
@@ -535,7 +585,7 @@ class Engine {
             .open_if(paren)
             .expr(cmp.lhs, prec::kComparison, c)
             .text(cached(cmp.op.inner).spaced)
-            .expr(cmp.rhs, prec::kComparison, c)
+            .expr(cmp.rhs, prec::kComparison + 1, c)
             .close_if(paren);
         return;
       }

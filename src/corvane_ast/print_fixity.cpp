@@ -74,7 +74,7 @@ BinarySyntax symbol(BinaryNumericOp op) {
     case BinaryNumericOp::Mul: return infix("*", Associativity::Both, prec::kMultiplicative);
     case BinaryNumericOp::Div: return infix("/", Associativity::Left, prec::kMultiplicative);
     case BinaryNumericOp::Rem: return infix("%", Associativity::Left, prec::kMultiplicative);
-    case BinaryNumericOp::Pow: return infix("**", Associativity::Right, prec::kMultiplicative);
+    case BinaryNumericOp::Pow: return infix("**", Associativity::Right, prec::kPower);
     case BinaryNumericOp::Min: return function2("min");
     case BinaryNumericOp::Max: return function2("max");
   }

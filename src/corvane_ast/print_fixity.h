@@ -52,6 +52,8 @@ inline constexpr std::uint64_t kAnd = 3;
 inline constexpr std::uint64_t kComparison = 4;
 inline constexpr std::uint64_t kAdditive = 6;
 inline constexpr std::uint64_t kMultiplicative = 7;
+// Above the products, so that x ** (y * z) keeps its parentheses.
+inline constexpr std::uint64_t kPower = 8;
 inline constexpr std::uint64_t kAppFunction = 10;
 inline constexpr std::uint64_t kReceiver = 11;
 inline constexpr std::uint64_t kSubscriptEnclosed = 12;

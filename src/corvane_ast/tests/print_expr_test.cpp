@@ -47,14 +47,23 @@ TEST(PrintExpr, InfixPrecedenceAndAssociativity) {
       {"sub over add on the right", sub(x(), add(y(), z())), "x - (y + z)"},
       {"div of product", div(x(), mul(y(), z())), "x / (y * z)"},
       {"mul of div", mul(x(), div(y(), z())), "x * y / z"},
-      {"mul of rem", mul(x(), rem(y(), z())), "x * y % z"},
+      // x * y % z would read as (x * y) % z.
+      {"mul of rem keeps parens", mul(x(), rem(y(), z())), "x * (y % z)"},
+      {"rem on the left of mul", mul(rem(x(), y()), z()), "x % y * z"},
       {"pow is right-assoc", pow(x(), pow(y(), z())), "x ** y ** z"},
       {"pow on the left", pow(pow(x(), y()), z()), "(x ** y) ** z"},
       {"product as pow base", pow(mul(x(), y()), z()), "(x * y) ** z"},
-      {"pow shares precedence 7 with mul", pow(x(), mul(y(), z())), "x ** y * z"},
+      // x ** y * z would read as (x ** y) * z.
+      {"product as pow exponent", pow(x(), mul(y(), z())), "x ** (y * z)"},
+      {"pow in a product", mul(pow(x(), y()), z()), "x ** y * z"},
+      {"product of pows", mul(x(), pow(y(), z())), "x * y ** z"},
       {"sum in a product", mul(add(x(), y()), z()), "(x + y) * z"},
       {"and over or", logic(BinaryLogicalOp::And, a(), logic(BinaryLogicalOp::Or, b(), c())), "a && (b || c)"},
-      {"or over xor", logic(BinaryLogicalOp::Or, a(), logic(BinaryLogicalOp::Xor, b(), c())), "a || b ^ c"},
+      // a || b ^ c would read as (a || b) ^ c.
+      {"or over xor keeps parens", logic(BinaryLogicalOp::Or, a(), logic(BinaryLogicalOp::Xor, b(), c())),
+       "a || (b ^ c)"},
+      {"xor on the left of or", logic(BinaryLogicalOp::Or, logic(BinaryLogicalOp::Xor, a(), b()), c()),
+       "a ^ b || c"},
       {"xor left chain", logic(BinaryLogicalOp::Xor, logic(BinaryLogicalOp::Xor, a(), b()), c()), "a ^ b ^ c"},
       {"xor right nesting", logic(BinaryLogicalOp::Xor, a(), logic(BinaryLogicalOp::Xor, b(), c())), "a ^ (b ^ c)"},
       {"min and max are calls", bin(BinaryNumericOp::Min, x(), add(y(), z())), "min(x, y + z)"},
@@ -105,6 +114,9 @@ TEST(PrintExpr, Comparisons) {
        "a == b && a != b && a >= b && a < b && a > b"},
       // Bare, these would read as (! a) <= b and x <= (y.abs()).
       {"comparison under not is enclosed", not_(cmp(ComparisonOp::Leq, a(), b())), "! (a <= b)"},
+      // a == b == c would read as a chained comparison.
+      {"comparison as right operand of a comparison", cmp(ComparisonOp::Eql, a(), cmp(ComparisonOp::Eql, b(), c())),
+       "a == (b == c)"},
       {"comparison as receiver is enclosed", unum(UnaryNumericOp::Abs, cmp(ComparisonOp::Leq, x(), y())),
        "(x <= y).abs()"},
   });
@@ -220,7 +232,7 @@ TEST(PrintExpr, SyntaxRecords) {
   EXPECT_EQ(display(ComparisonOp::Eql), "==");
   EXPECT_EQ(display(OverloadedFoldOp::Prod), "prod");
   EXPECT_EQ(symbol(BinaryNumericOp::Pow).fixity.associativity, Associativity::Right);
-  EXPECT_EQ(symbol(BinaryNumericOp::Pow).fixity.precedence, 7u);
+  EXPECT_EQ(symbol(BinaryNumericOp::Pow).fixity.precedence, 8u);
   EXPECT_EQ(fmt_bvar(3), "bvar(3)");
 }
 
