@@ -53,23 +53,55 @@ def test_module_identity_and_version():
     assert native.__name__ == "corvane._corvane"
     assert native.__doc__ == ""  # an empty string, not None
     assert native.__all__[0] == "__version__"
-    # A second import hands back the very same module object.
+
+
+def test_module_is_created_once_per_process():
+    # A second import hands back the very same module object, also when the
+    # module was removed from sys.modules and the loader runs the entry
+    # point again; nothing is registered a second time.
+    names = list(native.__all__)
     assert importlib.import_module("corvane._corvane") is native
+    del sys.modules["corvane._corvane"]
+    try:
+        assert importlib.import_module("corvane._corvane") is native
+    finally:
+        sys.modules["corvane._corvane"] = native
+    assert native.__all__ == names
 
 
-def test_subinterpreter_is_refused():
-    result = run_python("""
+REFUSAL = ("<class 'ImportError'>: corvane._corvane does not support sub-interpreters; "
+           "it is already initialised in another interpreter of this process")
+
+SUBINTERPRETER_CASES = [
+    # The main interpreter imports first: a sub-interpreter is refused.
+    ("""
+        import corvane._corvane
         import _xxsubinterpreters as interpreters
         interpreter = interpreters.create()
         try:
             interpreters.run_string(interpreter, "import corvane._corvane")
         except interpreters.RunFailedError as e:
             print(e)
-    """)
+     """, REFUSAL),
+    # The first interpreter to import owns the module, even a sub-interpreter:
+    # the main interpreter is refused afterwards.
+    ("""
+        import _xxsubinterpreters as interpreters
+        interpreter = interpreters.create()
+        interpreters.run_string(interpreter, "import corvane._corvane")
+        try:
+            import corvane._corvane
+        except ImportError as e:
+            print(f"{type(e)}: {e}")
+     """, REFUSAL),
+]
+
+
+@pytest.mark.parametrize("code, expected", SUBINTERPRETER_CASES)
+def test_only_the_first_interpreter_may_import(code, expected):
+    result = run_python(code)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == (
-        "<class 'ImportError'>: corvane._corvane does not support sub-interpreters; "
-        "import it from the main interpreter")
+    assert result.stdout.strip() == expected
 
 
 def test_example_prints_version():
@@ -266,11 +298,12 @@ def test_module_add_keeps_all_in_order(t):
 def test_module_add_function_and_submodule(t):
     module = types.ModuleType("scratch")
     t.module_add_function(module)
-    # Functions are bound to their module, so their bodies reach its state.
-    assert module.whoami() is module
-    assert module.whoami.__module__ == "scratch"
+    # Functions are not bound to the module: no self, no module name.
+    assert module.whoami() is None
+    assert module.whoami.__self__ is None
+    assert module.whoami.__module__ is None
     assert module.whoami.__text_signature__ == "()"
-    assert module.whoami.__doc__ == "The object the function is bound to."
+    assert module.whoami.__doc__ == "The self the function receives."
 
     # A sub-module is added under its own name, not a dotted path.
     sub = types.ModuleType("inner")

@@ -1,6 +1,6 @@
 // The entry guard: every C entry point of the module (functions, methods,
-// slots, getters, module exec) runs its body through one of these wrappers,
-// so that no C++ exception ever crosses into CPython.
+// slots, getters, module initialisation) runs its body through one of these
+// wrappers, so that no C++ exception ever crosses into CPython.
 //
 // Outcome of a body, as Python sees it:
 //   - a normal return: the value, unchanged;

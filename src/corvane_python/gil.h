@@ -48,7 +48,9 @@ class ScopedGilReleaseIfHeld {
 };
 
 // A value initialised at most once per process, on first use. For native
-// data only: Python objects belong in the module state.
+// data, and for the module object itself (a reference that is never
+// released); other cached Python objects belong in the cached-object store
+// (module_state.h).
 //
 // If the initialiser throws, the cell stays empty, the exception reaches
 // the caller, and the next caller tries again. An initialiser that asks for

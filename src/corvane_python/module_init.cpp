@@ -1,53 +1,79 @@
 // The definition and initialisation of the corvane._corvane module.
 #include "corvane_python/module_init.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/gil.h"
 #include "corvane_python/module_registry.h"
-#include "corvane_python/module_state.h"
 #include "corvane_python/version.h"
 
 namespace corvane::python {
 namespace {
 
-int exec_main_module(PyObject* module) {
-  return guard_or(-1, [&] {
-    refuse_subinterpreter();
-    init_main_module(module);
-    return 0;
-  });
-}
-
-void free_main_module(void* module) { clear_module_state(static_cast<PyObject*>(module)); }
-
-PyModuleDef_Slot main_module_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(&exec_main_module)},
-    {0, nullptr},
-};
-
-PyModuleDef main_module = {
+// No state, methods or slots: module_init adds everything, and the cached
+// objects live in the process-wide store. The documentation is an empty
+// string so that __doc__ is "" rather than None.
+PyModuleDef main_module_def = {
     PyModuleDef_HEAD_INIT,
     "_corvane",
-    "",  // __doc__ is an empty string rather than None
-    static_cast<Py_ssize_t>(sizeof(ModuleState)),
+    "",
+    0,
     nullptr,
-    main_module_slots,
-    &traverse_module_state,
-    &clear_module_state,
-    &free_main_module,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
+
+// The identifier of the interpreter that first initialised the module; -1
+// before the first call.
+std::atomic<std::int64_t> module_interpreter{-1};
+
+// Holds one reference to the module for the rest of the process; it is
+// never released, because the interpreter may be gone when statics die.
+OnceCell<PyObject*> main_module_cell;
+
+PyObject* create_main_module() {
+  PyRef module = check(PyModule_Create(&main_module_def));
+  // On failure `module` drops the half-built module and the cell stays
+  // empty.
+  module_init(module.get());
+  return module.release();
+}
 
 }  // namespace
 
-PyModuleDef& main_module_def() { return main_module; }
-
 void refuse_subinterpreter() {
-  if (PyInterpreterState_Get() == PyInterpreterState_Main()) return;
+  std::int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
+  // -1 with an exception pending, or (should CPython not set one) the
+  // guard's SystemError for a failure without an exception.
+  if (current == -1) throw PythonErrorSet{};
+  std::int64_t recorded = -1;
+  if (module_interpreter.compare_exchange_strong(recorded, current) || recorded == current) return;
   PyErr_SetString(PyExc_ImportError,
-                  "corvane._corvane does not support sub-interpreters; import it from the main interpreter");
+                  "corvane._corvane does not support sub-interpreters; it is already initialised in another "
+                  "interpreter of this process");
   throw PythonErrorSet{};
 }
 
-void init_main_module(PyObject* module) {
+PyObject* initialised_main_module() {
+  PyObject* const* module = main_module_cell.get();
+  return module == nullptr ? nullptr : *module;
+}
+
+PyObject* init_corvane_module() noexcept {
+  return guard([]() -> PyRef {
+    refuse_subinterpreter();
+    // A concurrent first import from another thread waits here (without the
+    // interpreter lock) and then gets the module that thread built.
+    PyObject* module = main_module_cell.get_or_init(&create_main_module);
+    return PyRef::new_ref(module);
+  });
+}
+
+void module_init(PyObject* module) {
   PyRef version = check(PyUnicode_FromString(kVersion));
   module_add(module, "__version__", version.borrow());
 }

@@ -1,20 +1,34 @@
-// Initialisation of corvane._corvane (multi-phase: CPython creates the
-// module object, then runs the exec slot, which calls init_main_module).
+// Initialisation of corvane._corvane. The module is single-phase: it is
+// created once per process, on the first import, and every later import
+// (also after it was removed from sys.modules) gets the same module object.
 #pragma once
 
 #include "corvane_python/py_ref.h"
 
 namespace corvane::python {
 
-// Fills a new corvane._corvane module object, in the fixed registration
-// order; throws PythonErrorSet (or a C++ exception, which the exec slot's
-// guard translates) at the first step that fails.
-void init_main_module(PyObject* module);
+// The body of PyInit__corvane: a new reference to the module, creating and
+// filling it on the first call; null with a Python exception set on
+// failure (faults become the internal-error RuntimeError). A failed
+// initialisation leaves nothing behind, so the next import starts over on
+// a new module object.
+PyObject* init_corvane_module() noexcept;
 
-// Raises ImportError unless the calling thread runs in the main
-// interpreter: the module keeps process-wide native state (interned symbols
-// and spans, once-only values, worker threads) that sub-interpreters must
-// not share.
+// Fills a new corvane._corvane module object, in the fixed registration
+// order; throws PythonErrorSet (or a C++ exception, which the entry point's
+// guard translates) at the first step that fails.
+void module_init(PyObject* module);
+
+// Records the calling interpreter as the module's interpreter on the first
+// call, and raises ImportError when a different interpreter was recorded:
+// the module keeps process-wide native state (interned symbols and spans,
+// once-only values, cached Python objects, worker threads) that another
+// interpreter must not share. The interpreter stays recorded even when the
+// initialisation after this check fails.
 void refuse_subinterpreter();
+
+// The module object once an initialisation has succeeded (borrowed; it
+// lives for the rest of the process), null before.
+PyObject* initialised_main_module();
 
 }  // namespace corvane::python

@@ -48,8 +48,7 @@ void module_add(PyObject* module, std::string_view name, PyBorrowed value) {
 }
 
 void module_add_function(PyObject* module, PyMethodDef* def) {
-  PyRef module_name = check(PyModule_GetNameObject(module));
-  PyRef function = check(PyCFunction_NewEx(def, module, module_name.get()));
+  PyRef function = check(PyCFunction_NewEx(def, nullptr, nullptr));
   PyRef name = str_attribute(function.get(), "__name__");
   module_add_named(module, name.get(), function.borrow());
 }

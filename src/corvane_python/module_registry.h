@@ -15,9 +15,10 @@ namespace corvane::python {
 void module_add(PyObject* module, std::string_view name, PyBorrowed value);
 
 // Creates the function described by `def` (which must be static: the
-// function object keeps the pointer), bound to `module` so that its body
-// receives the module and reaches the module state, and adds it under its
-// __name__.
+// function object keeps the pointer) and adds it under its __name__. The
+// function is not bound to the module: its __self__ and __module__ are
+// None and its body receives a null self (the cached objects it may need
+// are in the process-wide store).
 void module_add_function(PyObject* module, PyMethodDef* def);
 
 // Adds `submodule` under its own module name (not a dotted path).

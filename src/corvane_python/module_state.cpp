@@ -1,49 +1,28 @@
-// Access to the state of corvane._corvane module objects.
+// The process-wide store of cached Python objects.
 #include "corvane_python/module_state.h"
 
+#include "corvane_python/module_init.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
+namespace {
 
-ModuleState& module_state(PyObject* module) {
-  if (PyModule_GetDef(module) != &main_module_def()) {
-    PyErr_Clear();
-    throw InternalError("module state requested from an object that is not the corvane._corvane module");
-  }
-  void* state = PyModule_GetState(module);
-  if (state == nullptr) throw InternalError("the corvane._corvane module has no state");
-  return *static_cast<ModuleState*>(state);
-}
+// Constant-initialised and trivially destructible: usable before any
+// dynamic initialisation and never decrefs anything at exit.
+constinit ModuleState process_store{};
 
-ModuleState& module_state_of_type(PyTypeObject* type) {
-  // Borrowed reference to the module that defines the type (or a base).
-  PyObject* module = PyType_GetModuleByDef(type, &main_module_def());
-  if (module == nullptr) throw PythonErrorSet{};
-  return module_state(module);
-}
+}  // namespace
+
+ModuleState& module_state() { return process_store; }
+
+ModuleState& module_state(PyObject*) { return process_store; }
+
+ModuleState& module_state_of_type(PyTypeObject*) { return process_store; }
 
 PyRef imported_main_module() {
-  PyRef name = check(PyUnicode_FromString("corvane._corvane"));
-  PyRef module = PyRef::steal(PyImport_GetModule(name.get()));
-  if (!module || PyModule_GetDef(module.get()) != &main_module_def()) {
-    PyErr_Clear();
-    throw InternalError("corvane._corvane is not among the imported modules");
-  }
-  return module;
-}
-
-int traverse_module_state(PyObject* module, visitproc visit, void* arg) {
-  auto* state = static_cast<ModuleState*>(PyModule_GetState(module));
-  if (state == nullptr) return 0;
-  for (PyObject* object : state->objects) Py_VISIT(object);
-  return 0;
-}
-
-int clear_module_state(PyObject* module) {
-  auto* state = static_cast<ModuleState*>(PyModule_GetState(module));
-  if (state == nullptr) return 0;
-  for (PyObject*& object : state->objects) Py_CLEAR(object);
-  return 0;
+  PyObject* module = initialised_main_module();
+  if (module == nullptr) throw InternalError("corvane._corvane has not been initialised");
+  return PyRef::new_ref(module);
 }
 
 }  // namespace corvane::python

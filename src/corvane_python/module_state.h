@@ -1,10 +1,10 @@
-// The per-module state of corvane._corvane: the Python objects the module
-// creates once (classes, exception classes) and hands out afterwards.
+// The Python objects corvane._corvane creates once (classes, exception
+// classes, the zelqa.v1 classes) and hands out afterwards.
 //
-// The state belongs to one module object. Code reaches it from the module
-// (module functions), from one of the module's types (methods and slots),
-// or, where neither is at hand, through the module registered in
-// sys.modules.
+// They live in one process-wide store rather than in a module object: the
+// module is created once per process and refuses every interpreter but the
+// one that first initialised it, so no second set of these objects can
+// ever be needed. The accessors below all lead to that one store.
 #pragma once
 
 #include <array>
@@ -24,16 +24,23 @@ enum class CachedObject : std::uint16_t {
   Count
 };
 
-// Zero bytes are a valid empty state: CPython allocates it zero-filled.
+// A set of once-only slots, one per cached object. Every slot starts empty
+// (a zero-filled store is valid) and, once filled, keeps its object for the
+// life of the store; the process-wide store never releases its references,
+// since the interpreter may already be gone when the process exits.
 struct ModuleState {
   std::array<PyObject*, static_cast<std::size_t>(CachedObject::Count)> objects{};
 
   PyObject*& slot(CachedObject id) { return objects[static_cast<std::size_t>(id)]; }
 
   // The cached object `id`, created by `create` (returning PyRef, throwing
-  // PythonErrorSet on failure) on first request. `create` may run Python
-  // code that lets another thread in; if that thread fills the slot first,
-  // its object is kept and ours dropped, so every caller sees one object.
+  // PythonErrorSet on failure) on first request; a failure leaves the slot
+  // empty for the next request. `create` may run Python code that lets
+  // another thread in; if that thread fills the slot first, its object is
+  // kept and ours dropped, so every caller sees one object. Nobody waits
+  // here for another thread, so a `create` that imports cannot deadlock
+  // against an import lock held by a waiting thread. Needs the interpreter
+  // lock.
   template <class F>
   PyBorrowed get_or_create(CachedObject id, F&& create) {
     if (slot(id) != nullptr) return slot(id);
@@ -43,23 +50,19 @@ struct ModuleState {
   }
 };
 
-// The definition of corvane._corvane (multi-phase initialisation).
-PyModuleDef& main_module_def();
+// The process-wide store.
+ModuleState& module_state();
 
-// The state of `module`, which must be a corvane._corvane module object
-// (InternalError otherwise).
+// The process-wide store, for code that has the module object at hand (it
+// is not needed to find the store; module functions are not bound to the
+// module and receive no module object).
 ModuleState& module_state(PyObject* module);
 
-// The state of the module that created `type` (a type of this module or a
-// subclass of one); throws PythonErrorSet with TypeError otherwise.
+// The process-wide store, for methods and slots of the module's classes.
 ModuleState& module_state_of_type(PyTypeObject* type);
 
-// The corvane._corvane module registered in sys.modules, for code that has
-// neither the module nor one of its types at hand.
+// A new reference to the corvane._corvane module object; InternalError
+// when the module has not been initialised (successfully) yet.
 PyRef imported_main_module();
-
-// Traverse and clear functions of the module definition.
-int traverse_module_state(PyObject* module, visitproc visit, void* arg);
-int clear_module_state(PyObject* module);
 
 }  // namespace corvane::python

@@ -1,10 +1,10 @@
 // Heap types built from a PyType_Spec with explicit slots, and the object
 // layout of a class that holds one C++ value.
 //
-// Types are created per module object (PyType_FromModuleAndSpec) and kept
-// in the module state, never in statics, so a type can always find its
-// module (PyType_GetModuleByDef) and a second module object gets its own
-// types.
+// Types are created bound to the module object (PyType_FromModuleAndSpec),
+// so a type can find its module (PyType_GetModule). The module's own
+// classes are created once per process and kept in the cached-object store
+// (module_state.h).
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
 // The entry point CPython calls when it imports corvane._corvane. Kept out
 // of the corvane_python library so that only this module exports it.
-#include "corvane_python/module_state.h"
+#include "corvane_python/module_init.h"
 
-PyMODINIT_FUNC PyInit__corvane(void) { return PyModuleDef_Init(&corvane::python::main_module_def()); }
+PyMODINIT_FUNC PyInit__corvane(void) { return corvane::python::init_corvane_module(); }

@@ -144,9 +144,10 @@ PyObject* module_add_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 }
 
 // module_add_function(module): adds `whoami`, a function that returns the
-// object it is bound to; module_add_submodule(module, submodule).
-PyObject* whoami(PyObject* self, PyObject*) { return Py_NewRef(self); }
-PyMethodDef whoami_def = {"whoami", &whoami, METH_NOARGS, "whoami()\n--\n\nThe object the function is bound to."};
+// self it receives (None for the null self of an unbound function);
+// module_add_submodule(module, submodule).
+PyObject* whoami(PyObject* self, PyObject*) { return Py_NewRef(self != nullptr ? self : Py_None); }
+PyMethodDef whoami_def = {"whoami", &whoami, METH_NOARGS, "whoami()\n--\n\nThe self the function receives."};
 PyObject* module_add_function_entry(PyObject*, PyObject* module) {
   return guard([&] {
     module_add_function(module, &whoami_def);
