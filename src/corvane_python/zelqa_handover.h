@@ -1,7 +1,7 @@
 // Hand-over of instance-format records to Python: a record is converted to
 // its zelqa.v1 message, encoded, and read back by `from_bytes` of the
 // matching class of the Python module zelqa.v1. The classes are looked up
-// once per module object and kept in its state.
+// once and kept in the process-wide store of cached objects.
 //
 // Every function needs the interpreter lock. A Python failure (import,
 // attribute lookup, from_bytes) is left pending and reported by throwing
