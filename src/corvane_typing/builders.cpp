@@ -57,4 +57,10 @@ LExpr narrowest_int_literal(std::int64_t v) {
   return typed_int(v, kind);
 }
 
+std::optional<DictView> dict_view(const Type& t) {
+  if (const auto* d = t.dyn<ast::ty::PartialDict>()) return DictView{&d->key, &d->value, false};
+  if (const auto* d = t.dyn<ast::ty::TotalDict>()) return DictView{&d->key, &d->value, true};
+  return std::nullopt;
+}
+
 }  // namespace corvane::typing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "corvane_ast/expr.h"
@@ -32,6 +33,14 @@ Type set_of(LType element);
 Type tuple_of(std::vector<LType> components);
 Type total_dict(LType key, LType value);
 Type partial_dict(LType key, LType value);
+
+// The key and value of a partial or total dictionary type, and which it is.
+struct DictView {
+  const LType* key;
+  const LType* value;
+  bool total;
+};
+std::optional<DictView> dict_view(const Type& t);
 Type range_nat(LExpr upper_bound);
 Type element_of(LExpr set);
 TensorSpec tensor_spec(std::vector<DimensionSpec> shape, LType element);

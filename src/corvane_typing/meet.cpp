@@ -196,34 +196,16 @@ std::optional<Type> meet_normal(const Type& A, const Type& B) {
         overloaded_binary_numeric(ast::BinaryNumericOp::Min, u, v, type_of(u), binary_numeric_scalar_evidence());
     return range_nat(LExpr(std::move(bound)));
   }
-  if (ka == K::PartialDict && kb == K::PartialDict) {
-    const auto& a = A.as<ty::PartialDict>();
-    const auto& b = B.as<ty::PartialDict>();
-    auto parts = meet_dict_parts(a.key, a.value, b.key, b.value);
+  // Dictionaries meet their parts, a total one's first when the kinds
+  // differ; the result is total when either is.
+  if (auto da = dict_view(A), db = dict_view(B); da && db) {
+    bool swap = !da->total && db->total;
+    const DictView& first = swap ? *db : *da;
+    const DictView& second = swap ? *da : *db;
+    auto parts = meet_dict_parts(*first.key, *first.value, *second.key, *second.value);
     if (!parts) return std::nullopt;
+    if (da->total || db->total) return total_dict(std::move(parts->first), std::move(parts->second));
     return partial_dict(std::move(parts->first), std::move(parts->second));
-  }
-  if (ka == K::TotalDict && kb == K::TotalDict) {
-    const auto& a = A.as<ty::TotalDict>();
-    const auto& b = B.as<ty::TotalDict>();
-    auto parts = meet_dict_parts(a.key, a.value, b.key, b.value);
-    if (!parts) return std::nullopt;
-    return total_dict(std::move(parts->first), std::move(parts->second));
-  }
-  // A mixed pair gives a total dictionary; its parts come first.
-  if (ka == K::PartialDict && kb == K::TotalDict) {
-    const auto& p = A.as<ty::PartialDict>();
-    const auto& t = B.as<ty::TotalDict>();
-    auto parts = meet_dict_parts(t.key, t.value, p.key, p.value);
-    if (!parts) return std::nullopt;
-    return total_dict(std::move(parts->first), std::move(parts->second));
-  }
-  if (ka == K::TotalDict && kb == K::PartialDict) {
-    const auto& t = A.as<ty::TotalDict>();
-    const auto& p = B.as<ty::PartialDict>();
-    auto parts = meet_dict_parts(t.key, t.value, p.key, p.value);
-    if (!parts) return std::nullopt;
-    return total_dict(std::move(parts->first), std::move(parts->second));
   }
   return std::nullopt;
 }
