@@ -42,9 +42,10 @@ void report(benchmark::State& state, std::size_t nodes, std::size_t bytes) {
   state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DisplayBalanced(benchmark::State& state) {
+// Prints the tree that `build` makes of a million and one nodes.
+void BM_Display(benchmark::State& state, Expr (*build)(int)) {
   const int n = 1000001;
-  Expr e = balanced(n);
+  Expr e = build(n);
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string s = display(e);
@@ -53,20 +54,8 @@ void BM_DisplayBalanced(benchmark::State& state) {
   }
   report(state, n, bytes);
 }
-BENCHMARK(BM_DisplayBalanced)->Unit(benchmark::kMillisecond);
-
-void BM_DisplayLeftChain(benchmark::State& state) {
-  const int n = 1000001;
-  Expr e = left_chain(n);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string s = display(e);
-    bytes = s.size();
-    benchmark::DoNotOptimize(s);
-  }
-  report(state, n, bytes);
-}
-BENCHMARK(BM_DisplayLeftChain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Display, Balanced, [](int n) { return balanced(n); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Display, LeftChain, left_chain)->Unit(benchmark::kMillisecond);
 
 // 100,000 nested lambdas whose body names the outermost variable; the
 // argument says how many distinct hints they use (1: every level is i,
