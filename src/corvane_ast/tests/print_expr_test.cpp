@@ -13,13 +13,6 @@ namespace {
 
 using namespace testing;
 
-std::string at(const Expr& e, std::uint64_t p) {
-  std::string s;
-  StringSink sink(s);
-  EXPECT_FALSE(print_expr(e, PrintContext().with_precedence(p), sink));
-  return s;
-}
-
 struct Case {
   const char* what;
   Expr expr;

@@ -15,13 +15,6 @@ namespace {
 
 using namespace testing;
 
-std::string at(const Expr& e, std::uint64_t p) {
-  std::string s;
-  StringSink sink(s);
-  print_expr(e, PrintContext().with_precedence(p), sink);
-  return s;
-}
-
 TEST(PrintLiteral, TextAndParentheses) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

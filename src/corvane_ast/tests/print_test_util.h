@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "corvane_ast/expr.h"
+#include "corvane_ast/print_expr.h"
 #include "corvane_ast/print_sink.h"
 
 namespace corvane::ast::testing {
@@ -102,5 +105,13 @@ class FailingSink final : public TextSink {
   bool refused_ = false;
   std::size_t after_refusal_ = 0;
 };
+
+// The text of `e` printed at precedence `p`; a string sink never refuses.
+inline std::string at(const Expr& e, std::uint64_t p) {
+  std::string s;
+  StringSink sink(s);
+  EXPECT_FALSE(print_expr(e, PrintContext().with_precedence(p), sink));
+  return s;
+}
 
 }  // namespace corvane::ast::testing
