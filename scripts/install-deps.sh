@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # Safe to run repeatedly: it only calls apt-get when something is absent.
+#
+#   scripts/install-deps.sh        the build, the tests and `make sanitize`
+#   scripts/install-deps.sh fuzz   also clang-19 and its sanitizer runtimes,
+#                                  which only `make fuzz` needs (the default
+#                                  clang cannot compile the project's C++20)
 set -euo pipefail
 
 packages=(
@@ -11,6 +16,12 @@ packages=(
   libboost-dev libboost-graph-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev unicode-data
 )
+
+case "${1:-}" in
+  "") ;;
+  fuzz) packages+=(clang-19 libclang-rt-19-dev) ;;
+  *) echo "usage: $0 [fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

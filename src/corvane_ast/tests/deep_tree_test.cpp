@@ -9,11 +9,13 @@
 #include "corvane_ast/free_vars.h"
 #include "corvane_ast/instantiate.h"
 #include "corvane_ast/structural.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::ast {
 namespace {
 
-constexpr int kDepth = 1'000'000;
+// A million levels, fewer in sanitizer builds (CORVANE_DEEP_TEST_DEPTH).
+const int kDepth = corvane::testing::deep_test_depth();
 
 // x[first] + x[first + 1] + ... + x[first + kDepth], left-deep.
 LExpr chain(std::string_view var, std::int64_t first) {
@@ -34,7 +36,7 @@ TEST(DeepTree, LeftChainOfAMillionLevels) {
   LExpr a = chain("x", 0);
   LExpr copy = a;
   EXPECT_TRUE(copy.inner.same_node(a.inner));
-  EXPECT_EQ(count_free(a), std::size_t{kDepth} + 1);
+  EXPECT_EQ(count_free(a), static_cast<std::size_t>(kDepth) + 1);
 
   const Symbol x = Symbol::intern("x");
   LExpr closed = abstract_fvars(a, 0, std::span<const Symbol>(&x, 1));

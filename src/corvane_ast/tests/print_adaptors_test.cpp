@@ -7,6 +7,7 @@
 #include "corvane_ast/print_adaptors.h"
 #include "corvane_ast/print_expr.h"
 #include "corvane_ast/printer.h"
+#include "support/tests/deep_depth.h"
 #include "print_test_util.h"
 
 namespace corvane::ast {
@@ -79,7 +80,7 @@ TEST(PrintAdaptors, FailureStopsTheList) {
 }
 
 TEST(PrintDeep, MillionDeepChainsDoNotOverflow) {
-  constexpr int kDepth = 1000000;
+  const int kDepth = corvane::testing::deep_test_depth();
   // ((x + y) + y) + ...: a left chain, the shape Python loops build.
   Expr left = var("x");
   for (int i = 0; i < kDepth; ++i) left = add(left, var("y"));
