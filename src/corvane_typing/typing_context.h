@@ -1,0 +1,139 @@
+// TypingContext: the environment of the bidirectional type checker and its
+// entry points. It answers which type a free variable has and whether a
+// category-label set is declared, and it is the scope table of inference:
+// binder opening enters a lambda's variables under fresh names and puts
+// the displaced entries back after success.
+//
+// The declared items' types are held through a shared immutable snapshot,
+// so building a context for one expression costs O(1) in the number of
+// declared items; only the names that inference binds go into the
+// context's own overlay table. A context is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "corvane_ast/expr.h"
+#include "corvane_typing/call_stack.h"
+#include "corvane_typing/pending_arguments.h"
+#include "support/result.h"
+#include "support/symbol.h"
+
+namespace corvane::typing {
+
+using ast::DimensionSpec;
+using ast::LExpr;
+using ast::LPattern;
+using ast::LType;
+using ast::SrcSpan;
+using ast::Type;
+
+// A typed lambda binder: the typed pattern, the binder's instance record
+// (the pattern evidence) and the typed body, closed again over the binder.
+struct TypedBinder {
+  LPattern pattern;
+  ast::Evidence dictionary;
+  LExpr body;
+};
+
+// The result of infer_arrow: the domain and codomain of the function's
+// inferred arrow type and the typed function.
+struct TypedArrow {
+  LType domain;
+  LType codomain;
+  LExpr function;
+};
+
+class TypingContext {
+ public:
+  using FreeVarTypes = absl::flat_hash_map<Symbol, Type>;
+  using CategoryLabels = absl::flat_hash_set<Symbol>;
+
+  TypingContext();
+  // A context over shared snapshots of the declared items' types and of the
+  // declared category-label sets; a null snapshot is an empty table.
+  TypingContext(std::shared_ptr<const FreeVarTypes> declared, std::shared_ptr<const CategoryLabels> labels);
+  // A context over tables of its own.
+  TypingContext(FreeVarTypes declared, CategoryLabels labels);
+
+  // --- The two tables --------------------------------------------------
+  // The type recorded for `name`; none when it has no entry.
+  std::optional<Type> fvar_type(Symbol name) const;
+  bool has_fvar(Symbol name) const;
+  // Records `type` for `name` (none removes its entry) and returns the
+  // entry it replaced.
+  std::optional<Type> set_fvar_type(Symbol name, std::optional<Type> type);
+  bool has_category_label(Symbol name) const;
+  // The names that have an entry, sorted by id (for tests and diagnostics).
+  std::vector<Symbol> fvar_names() const;
+
+  // --- Inference -------------------------------------------------------
+  // Infers a user-phase expression with no pending arguments. A failure
+  // gains two Infer frames for the expression.
+  Result<LExpr, TypingError> infer(const LExpr& e);
+  // Infers `e` as the function of applications to `args` (innermost
+  // application first). A failure gains one Infer frame with the types.
+  Result<LExpr, TypingError> infer_with_arguments(const LExpr& e, const PendingArguments& args);
+  // The dispatcher over the expression kinds; adds no frame of its own.
+  Result<LExpr, TypingError> infer_expr(const LExpr& e, const PendingArguments& args);
+  // Infers a function under `args` extended in front by `domain` and
+  // requires an arrow type. Failures gain Infer and InferArrow frames.
+  Result<TypedArrow, TypingError> infer_arrow(const LExpr& function, const LType& domain,
+                                              const PendingArguments& args = {});
+
+  // --- Checking --------------------------------------------------------
+  // Checks a user-phase expression against a typed-phase expected type; a
+  // success records the expected type. A failure gains one Check frame.
+  Result<LExpr, TypingError> check(const LExpr& e, const LType& expected);
+  // The checking dispatcher; adds no Check frame of its own.
+  Result<LExpr, TypingError> check_expr(const LExpr& e, const LType& expected);
+
+  // --- Written types ---------------------------------------------------
+  // Converts a written (user-phase) type into the typed phase: every
+  // embedded expression is checked or inferred. A failure gains one
+  // ConvertType frame for the type.
+  Result<LType, TypingError> convert_annotation(const LType& t);
+  // The same conversion without the frame of its own level (nested types
+  // still add theirs).
+  Result<LType, TypingError> convert_type(const LType& t);
+  // One axis of a written shape.
+  Result<DimensionSpec, TypingError> convert_dimension(const DimensionSpec& d);
+
+  // --- Binders ---------------------------------------------------------
+  // Opens a lambda binder over `domain` (pattern check, fresh names), infers
+  // the opened body under `args`, closes it again and restores the table.
+  Result<TypedBinder, TypingError> infer_lambda_body(const LPattern& pattern, const LExpr& body, const LType& domain,
+                                                     const PendingArguments& args);
+  // The same, checking the opened body against `codomain`.
+  Result<TypedBinder, TypingError> check_lambda_body(const LPattern& pattern, const LExpr& body, const LType& domain,
+                                                     const LType& codomain);
+  // A name "{base}_{n}" with a random 32-bit n that has no entry in the
+  // free-variable table.
+  Symbol fresh_fvar(std::string_view base) const;
+
+ private:
+  std::shared_ptr<const FreeVarTypes> declared_;
+  std::shared_ptr<const CategoryLabels> labels_;
+  // Entries over the snapshot: a type, or none for a declared name removed.
+  absl::flat_hash_map<Symbol, std::optional<Type>> overlay_;
+};
+
+// Appends an Infer frame for `e` with the types of `args` in list order.
+TypingError push_infer_frame(TypingError e, const LExpr& expr, const PendingArguments& args);
+
+// The common last step: specialises `t` to the pending arguments. An arrow
+// takes each argument's type as its domain (the argument must fit); any
+// other type must have no arguments left. Every failure gains one
+// InferSupertype frame per level.
+Result<Type, TypingError> infer_supertype(const PendingArguments& args, const Type& t, SrcSpan loc);
+
+// infer_supertype applied to a typed node's recorded type, written back.
+Result<LExpr, TypingError> apply_pending_arguments(LExpr typed, const PendingArguments& args, SrcSpan loc);
+
+}  // namespace corvane::typing
