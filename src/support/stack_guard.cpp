@@ -29,13 +29,24 @@ std::uintptr_t stack_low_end() {
   return low;
 }
 
+// The frame address rather than a local's: under AddressSanitizer locals may
+// live on a heap-allocated fake stack.
+std::uintptr_t current_stack_address() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+
 }  // namespace
 
 bool stack_nearly_exhausted(std::size_t reserve, bool* known) {
-  char here = 0;
   std::uintptr_t low = stack_low_end();
   if (known) *known = low != 0;
-  return low != 0 && reinterpret_cast<std::uintptr_t>(&here) < low + reserve;
+  return low != 0 && current_stack_address() < low + reserve;
+}
+
+std::size_t stack_bytes_remaining(bool* known) {
+  std::uintptr_t low = stack_low_end();
+  if (known) *known = low != 0;
+  const std::uintptr_t here = current_stack_address();
+  if (low == 0 || here < low) return 0;
+  return here - low;
 }
 
 }  // namespace corvane

@@ -12,4 +12,8 @@ namespace corvane {
 // false and the answer is false; callers then fall back to a depth limit.
 bool stack_nearly_exhausted(std::size_t reserve, bool* known = nullptr);
 
+// Bytes of the calling thread's stack left below the caller's frame; 0 with
+// `known` set to false when the platform does not tell the stack's extent.
+std::size_t stack_bytes_remaining(bool* known = nullptr);
+
 }  // namespace corvane
