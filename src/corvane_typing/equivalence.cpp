@@ -8,6 +8,7 @@
 #include "corvane_typing/evidence.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/normalize.h"
+#include "corvane_typing/set_conversion.h"
 
 namespace corvane::typing {
 
@@ -20,19 +21,6 @@ namespace {
 bool literal_sets_equal(const ast::Variants& a, const ast::Variants& b) {
   if (a.size() != b.size()) return false;
   return std::all_of(a.begin(), a.end(), [&](Symbol s) { return b.contains(s); });
-}
-
-// A set conversion whose operand already is a set denotes that operand.
-const LExpr& strip_identity_to_set(const LExpr& set) {
-  const LExpr* e = &set;
-  while (const auto* to_set = e->inner.dyn<node::ToSet>()) {
-    const auto* ext = std::get_if<ast::WithTypeAndDictionary>(&to_set->ext);
-    if (!ext) break;
-    const auto* index = dynamic_cast<const IndexEvidenceNode*>(ext->dictionary.get());
-    if (!index || !index->is_identity_set()) break;
-    e = &to_set->operand;
-  }
-  return *e;
 }
 
 // The bound of a RangeNat equals the operand of ElementOf[set(x)].
@@ -150,8 +138,8 @@ bool normal_forms_equivalent(const Type& A, const Type& B) {
       return equivalent(type_of(u), type_of(v)) && ast::structural_eq(u.inner, v.inner);
     }
     case K::ElementOf: {
-      const LExpr& s1 = strip_identity_to_set(A.as<ty::ElementOf>().set);
-      const LExpr& s2 = strip_identity_to_set(B.as<ty::ElementOf>().set);
+      const LExpr& s1 = strip_identity_to_set_ref(A.as<ty::ElementOf>().set);
+      const LExpr& s2 = strip_identity_to_set_ref(B.as<ty::ElementOf>().set);
       return equivalent(type_of(s1), type_of(s2)) && ast::structural_eq(s1.inner, s2.inner);
     }
     default:
