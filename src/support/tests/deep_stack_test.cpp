@@ -2,7 +2,6 @@
 // carried back, no second measurement when nested, deep recursion on the
 // worker and a clean stop beyond the capped stack.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,18 +11,12 @@
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::size_t kReserve = 256 * 1024;
-
-// The depth of the deep tests: 10^6 unless the environment lowers it (the
-// sanitizer builds have much larger frames).
-std::size_t deep_test_depth() {
-  if (const char* s = std::getenv("CORVANE_DEEP_TEST_DEPTH")) return std::strtoull(s, nullptr, 10);
-  return 1000000;
-}
 
 // A small recursive function that keeps a frame per level (the read of
 // `pad` after the call prevents a tail call) and stops cleanly when the
@@ -130,7 +123,7 @@ TEST(DeepStack, NestedEntriesNeitherMeasureNorSpawn) {
 }
 
 TEST(DeepStack, DeepRecursionRunsOnTheWorker) {
-  const std::size_t depth = deep_test_depth();
+  const auto depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   const std::size_t per_level = recurse_bytes_per_level();
   int calls = 0;
   std::uintptr_t bottom = 0;
