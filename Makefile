@@ -1,13 +1,16 @@
-# The two entry points of the README: `make example` and `make test`.
-# Both install missing Debian packages first, so a fresh machine needs nothing else.
+# The entry points of the README: `make example` and `make test`, and the
+# checks `make sanitize`, `make refleak` and `make fuzz`.
+# Each installs missing Debian packages first, so a fresh machine needs nothing else.
 
+SHELL := /bin/bash
 PYTHON := /usr/bin/python3
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 export PYTHONPATH := $(CURDIR)/python
 
-.PHONY: deps configure build test test-cpp test-python example bench clean
+.PHONY: deps configure build test test-cpp test-python example bench clean \
+        sanitize sanitize-build sanitize-cpp sanitize-python refleak fuzz fuzz-build
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,5 +39,92 @@ example: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
+#
+# A Debug build of its own with every error fatal. g++ leaves
+# float-cast-overflow out of `undefined`, so it is named. The extension
+# module goes to build-sanitize/python/corvane/ (beside copies of the
+# package's Python files), never over the normal build's module.
+SANITIZE_DIR := build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
+LIBASAN := $(shell g++ -print-file-name=libasan.so)
+LIBSTDCXX := $(shell g++ -print-file-name=libstdc++.so)
+# detect_stack_use_after_return stays off: it moves locals to a heap "fake
+# stack", and the stack guards of the recursive walks read frame addresses.
+SANITIZE_ENV := \
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  CORVANE_DEEP_TEST_DEPTH=100000
+
+sanitize: deps
+	@$(MAKE) --no-print-directory sanitize-build
+	@$(MAKE) --no-print-directory sanitize-cpp sanitize-python
+
+sanitize-build:
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCORVANE_PYTHON_PACKAGE_ROOT=$(CURDIR)/$(SANITIZE_DIR)/python >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@mkdir -p $(SANITIZE_DIR)/python/corvane
+	@cp python/corvane/*.py $(SANITIZE_DIR)/python/corvane/
+
+sanitize-cpp:
+	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The interpreter is not instrumented: the ASan runtime is preloaded, and
+# PYTHONMALLOC=malloc sends Python's own allocations through it as well.
+# libstdc++ is preloaded too: the interpreter does not link it, and ASan
+# finds the C++ throw it intercepts only in libraries loaded at start-up.
+sanitize-python:
+	@$(SANITIZE_ENV) LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
+	  PYTHONPATH=$(CURDIR)/$(SANITIZE_DIR)/python:$(CURDIR)/python \
+	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+
+# ---- refleak: every Python test body run again and again, with allocated
+# blocks counted (python/tests/refleak.py)
+REFLEAK_ARGS ?=
+
+refleak: build
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider \
+	  --refleak $(REFLEAK_ARGS) python/tests
+
+# ---- fuzz: libFuzzer targets of fuzz/, built with clang-19 (the default
+# clang cannot compile the project), ASan and UBSan on
+FUZZ_DIR := build-fuzz
+FUZZ_RUNS ?= 100000
+FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+
+# Each target starts from its checked-in seeds and adds what it finds to a
+# working corpus in the build directory (the seeds are never rewritten). A
+# crashing input is written to build-fuzz/findings/<target>/; the progress
+# lines are left out, the final statistics and any report are shown.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow \
+  -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+fuzz-build:
+	@bash scripts/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DPython3_EXECUTABLE=$(PYTHON) \
+	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCORVANE_FUZZ=ON \
+	  -DCORVANE_PYTHON_PACKAGE_ROOT=$(CURDIR)/$(FUZZ_DIR)/python >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
+	@set -eo pipefail; for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t ($(FUZZ_RUNS) runs)"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings/$$t; \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(FUZZ_DIR)/fuzz/$$t -runs=$(FUZZ_RUNS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$t/ \
+	    $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t 2>&1 \
+	    | { grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)' || true; }; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

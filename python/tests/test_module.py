@@ -21,6 +21,9 @@ import corvane
 import corvane._corvane as native
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
+# Subprocesses import the very package this process imported (a sanitizer
+# build keeps its own), then the rest of the source tree.
+SUBPROCESS_PATH = os.pathsep.join([str(pathlib.Path(corvane.__file__).resolve().parents[1]), str(REPO / "python")])
 REPORT = "This is a bug in Corvane - please report it to the developers with the full error output."
 
 
@@ -40,7 +43,7 @@ def t():
 
 
 def run_python(code):
-    env = dict(os.environ, PYTHONPATH=str(REPO / "python"))
+    env = dict(os.environ, PYTHONPATH=SUBPROCESS_PATH)
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
                           env=env, cwd=REPO, timeout=60)
 
@@ -106,7 +109,7 @@ def test_only_the_first_interpreter_may_import(code, expected):
 
 def test_example_prints_version():
     result = subprocess.run([sys.executable, str(REPO / "examples" / "example.py")], capture_output=True, text=True,
-                            env=dict(os.environ, PYTHONPATH=str(REPO / "python")), timeout=60)
+                            env=dict(os.environ, PYTHONPATH=SUBPROCESS_PATH), timeout=60)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines()[0] == "corvane 2.6.0"
 

@@ -1,10 +1,13 @@
 // Debug forms of the tree: located values, spans, patterns, literals,
 // metadata, expression nodes in the user and typed phases, types,
 // evidence and Ext values.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/printer.h"
+#include "support/stack_guard.h"
 #include "print_test_util.h"
 
 namespace corvane::ast {
@@ -215,15 +218,76 @@ TEST(DebugTree, AlternateLayoutOfANode) {
             "}");
 }
 
+// An Ext value that records where on the stack its debug form is written:
+// at the bottom of a chain it shows how much stack the levels above took.
+class StackProbe final : public ExtValueNode {
+ public:
+  explicit StackProbe(std::uintptr_t& at) : at_(at) {}
+  const Type& type() const override { return type_; }
+  bool equals(const ExtValueNode&) const override { return true; }
+  void hash(Hasher&) const override {}
+  void write_debug(DebugOut& o) const override {
+    char here = 0;
+    at_ = reinterpret_cast<std::uintptr_t>(&here);
+    o.unit("Probe");
+  }
+
+ private:
+  std::uintptr_t& at_;
+  Type type_ = flt_t();
+};
+
+// ((leaf + y) + y) + ..., `depth` additions.
+Expr left_chain(Expr leaf, std::size_t depth) {
+  for (std::size_t i = 0; i < depth; ++i) leaf = add(leaf, var("y"));
+  return leaf;
+}
+
+// The stack one level of a left chain takes in the debug writer, in this
+// build: the probe's address at the bottom of two chains of different depth.
+std::size_t debug_stack_per_level() {
+  constexpr std::size_t kLevels = 1000;
+  std::uintptr_t shallow = 0, deep = 0;
+  auto probe = [](std::uintptr_t& at) { return Expr::make(node::Ext{ExtValue(Rc<const ExtValueNode>(new StackProbe(at)))}); };
+  (void)debug(left_chain(probe(shallow), 10));
+  (void)debug(left_chain(probe(deep), 10 + kLevels));
+  return shallow > deep ? (shallow - deep) / kLevels : 0;
+}
+
+std::string too_deep_message(const Expr& e) {
+  try {
+    (void)debug(e);
+  } catch (const InternalError& error) {
+    return error.what();
+  }
+  return "(printed)";
+}
+
 TEST(DebugTree, TooDeepIsAnInternalErrorNotACrash) {
-  // Up to the stack's limit (most of 8 MB on the main thread) a deep
-  // tree prints; beyond it the writer stops with an internal error.
-  Expr e = var("x");
-  for (int i = 0; i < 100000; ++i) e = add(e, var("y"));
-  EXPECT_THROW(debug(e), InternalError);
-  Expr shallow = var("x");
-  for (int i = 0; i < 5000; ++i) shallow = add(shallow, var("y"));
-  EXPECT_NO_THROW(debug(shallow));
+  // The writer recurses once per level and stops with an internal error
+  // when less than kStackReserve of the thread's stack is left. How many
+  // levels fit depends on the build (sanitizer frames are several times
+  // larger), so the depths here come from the stack one level takes.
+  const std::size_t per_level = debug_stack_per_level();
+  ASSERT_GT(per_level, 0u);
+  bool known = false;
+  const std::size_t left = stack_bytes_remaining(&known);
+  std::size_t fits = DebugOut::kMaxDepth - 10;  // where the stack's extent is unknown
+  std::size_t too_deep = DebugOut::kMaxDepth + 1;
+  if (known) {
+    ASSERT_GT(left, DebugOut::kStackReserve);
+    const std::size_t capacity = (left - DebugOut::kStackReserve) / per_level;
+    // Even a sanitizer build prints a few thousand levels on an 8 MB stack;
+    // fewer means the writer's frames have grown out of proportion.
+    EXPECT_GE(capacity, 2000u) << per_level << " bytes per level";
+    fits = capacity * 3 / 4;
+    too_deep = capacity * 2;
+  }
+  EXPECT_NO_THROW((void)debug(left_chain(var("x"), fits))) << fits << " levels";
+  std::string message = too_deep_message(left_chain(var("x"), too_deep));
+  EXPECT_TRUE(message.starts_with("debug form: value nested too deeply to print ("))
+      << too_deep << " levels: " << message;
+  EXPECT_TRUE(message.ends_with(" levels; the stack is nearly exhausted)")) << message;
 }
 
 }  // namespace
