@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -42,7 +43,9 @@ struct SetDict {
   Variant v;
 
   template <class V>
-    requires(!std::is_same_v<std::decay_t<V>, SetDict>)
+    requires(std::is_same_v<V, set_dict::Set> || std::is_same_v<V, set_dict::FromNatural> ||
+             std::is_same_v<V, set_dict::RangeNat> || std::is_same_v<V, set_dict::TensorLike> ||
+             std::is_same_v<V, set_dict::Product> || std::is_same_v<V, set_dict::Dict>)
   SetDict(V variant) : v(std::move(variant)) {}
 
   template <class P>
