@@ -19,12 +19,4 @@ ast::Evidence make_evidence(BinaryLogicalDict d) {
   return ast::Evidence(Rc<const ast::EvidenceNode>(new BinaryLogicalDictNode(d)));
 }
 
-void BinaryNumericScalarDictNode::hash(Hasher& h) const { h.byte(0); }
-
-void BinaryNumericScalarDictNode::write_debug(ast::DebugOut& out) const { out.unit("Scalar"); }
-
-ast::Evidence binary_numeric_scalar_evidence() {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new BinaryNumericScalarDictNode()));
-}
-
 }  // namespace corvane::typing

@@ -1,14 +1,15 @@
 // The evidence records that the subtyping lattice itself builds or reads:
-// the binary logical instance (`BinaryLogicalDict`), the scalar case of the
-// binary numeric instance (the Max/Min bounds of joined and met ranges),
-// and the one question it asks of index evidence (whether a set conversion
-// is the identity on a set). Overload resolution defines the other records.
+// the binary logical instance (`BinaryLogicalDict`), the binary numeric
+// instance (its Scalar case records the Max/Min bounds of joined and met
+// ranges; binary_numeric_dict.h), and the one question it asks of index
+// evidence (whether a set conversion is the identity on a set).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "corvane_ast/extension.h"
+#include "corvane_typing/binary_numeric_dict.h"
 
 namespace corvane::typing {
 
@@ -29,18 +30,6 @@ class BinaryLogicalDictNode final : public ast::EvidenceNode {
 };
 
 ast::Evidence make_evidence(BinaryLogicalDict d);
-
-// The `Scalar` case of the binary numeric instance: both operands scalars.
-// It carries nothing further; the bounds built by join and meet record it.
-class BinaryNumericScalarDictNode final : public ast::EvidenceNode {
- public:
-  std::string_view record_name() const override { return "BinaryNumericDict::Scalar"; }
-  bool equals(const ast::EvidenceNode&) const override { return true; }
-  void hash(Hasher& h) const override;
-  void write_debug(ast::DebugOut& out) const override;
-};
-
-ast::Evidence binary_numeric_scalar_evidence();
 
 // Index evidence (how the operand of a set conversion is iterated). Type
 // equivalence strips a set conversion whose operand already is a set, so

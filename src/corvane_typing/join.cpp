@@ -92,7 +92,7 @@ std::optional<Type> join_element_ofs(const ty::ElementOf& a, const ty::ElementOf
   const Type& t2 = type_of(b.set);
   auto j = join(t1, t2);
   if (!j) return std::nullopt;
-  auto resolved = resolve_binary_logical(t1, t2, ast::BinaryLogicalOp::Or, SrcSpan());
+  auto resolved = binary_logical_instance(t1, t2, ast::BinaryLogicalOp::Or, SrcSpan());
   if (!resolved.ok() || !resolved.value().first.is<ty::Set>()) return std::nullopt;
   Expr set = overloaded_binary_logical(ast::BinaryLogicalOp::Or, a.set, b.set, std::move(*j),
                                        make_evidence(resolved.value().second));

@@ -12,13 +12,22 @@
 
 namespace corvane::typing {
 
-// The result type and the instance, or IncompatibleTypes (two sets whose
-// elements do not combine; the element types are reported) or
-// BinaryInstanceNotFound (anything else), blamed on `loc`. The operand
-// types are taken as they are: no normalisation.
-Result<std::pair<ast::Type, BinaryLogicalDict>, TypingError> resolve_binary_logical(const ast::Type& lhs,
-                                                                                   const ast::Type& rhs,
-                                                                                   ast::BinaryLogicalOp op,
-                                                                                   ast::SrcSpan loc);
+using BinaryLogicalResolution = std::pair<ast::Type, BinaryLogicalDict>;
+
+// The instance table on two already normalised types: the result type and
+// the instance, or IncompatibleTypes (two sets whose elements do not
+// combine; the element types are reported) or BinaryInstanceNotFound
+// (anything else), blamed on `loc`, with an empty call stack. The lattice
+// asks it when it joins (Or) or meets (And) two ElementOf types.
+Result<BinaryLogicalResolution, TypingError> binary_logical_instance(const ast::Type& lhs, const ast::Type& rhs,
+                                                                     ast::BinaryLogicalOp op, ast::SrcSpan loc);
+
+// The operator on two inferred operand types: both normalised, the table
+// asked, and on failure an ElementOf side resolved to its element type and
+// the pair retried (the first failure is then dropped). Every failure
+// gains one CheckBinaryLogicalOp frame per level with the operand types as
+// passed, innermost first; `loc` is the operator's span.
+Result<BinaryLogicalResolution, TypingError> resolve_binary_logical(const ast::Type& lhs, const ast::Type& rhs,
+                                                                    ast::BinaryLogicalOp op, ast::SrcSpan loc);
 
 }  // namespace corvane::typing

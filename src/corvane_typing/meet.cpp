@@ -71,7 +71,7 @@ std::optional<Type> meet_element_ofs(const ty::ElementOf& a, const ty::ElementOf
   const Type& t2 = type_of(b.set);
   auto j = join(t1, t2);
   if (!j) return std::nullopt;
-  auto resolved = resolve_binary_logical(t1, t2, ast::BinaryLogicalOp::And, SrcSpan());
+  auto resolved = binary_logical_instance(t1, t2, ast::BinaryLogicalOp::And, SrcSpan());
   if (!resolved.ok() || !resolved.value().first.is<ty::Set>()) return std::nullopt;
   Expr set = overloaded_binary_logical(ast::BinaryLogicalOp::And, a.set, b.set, std::move(*j),
                                        make_evidence(resolved.value().second));

@@ -15,7 +15,7 @@ namespace {
 using namespace testing;
 using Op = BinaryLogicalOp;
 
-TEST(ResolveBinaryLogical, Table) {
+TEST(BinaryLogicalInstance, Table) {
   struct Case {
     const char* name;
     Type lhs;
@@ -51,7 +51,7 @@ TEST(ResolveBinaryLogical, Table) {
        "`logical operator diff` is not supported between types `ElementOf[B]` and `bool`"},
   };
   for (const auto& c : cases) {
-    auto r = resolve_binary_logical(c.lhs, c.rhs, c.op, span(8));
+    auto r = binary_logical_instance(c.lhs, c.rhs, c.op, span(8));
     ASSERT_EQ(r.ok(), c.type.has_value()) << c.name;
     if (r.ok()) {
       EXPECT_TRUE(structural_eq(r.value().first, *c.type)) << c.name;
@@ -90,7 +90,7 @@ TEST(ObjectiveArithmetic, TypesSpansAndOperator) {
       EXPECT_TRUE(n.op.src_span.is_none());
       EXPECT_EQ(display(n.lhs), "obj");
       const auto& ext = std::get<WithTypeAndDictionary>(n.ext);
-      EXPECT_EQ(ext.dictionary->record_name(), "BinaryNumericDict::Scalar");
+      EXPECT_EQ(ext.dictionary->record_name(), "BinaryNumericDict");
       EXPECT_TRUE(ext.inner.is_default());
     }
   }
