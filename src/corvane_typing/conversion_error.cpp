@@ -31,6 +31,9 @@ std::string_view comparison_op_symbol(ast::ComparisonOp op) {
 ConversionErrorKind ConversionError::kind() const {
   if (std::holds_alternative<conv::CouldNotConvertValue>(v)) return ConversionErrorKind::CouldNotConvertValue;
   if (std::holds_alternative<conv::InvalidConstraintSense>(v)) return ConversionErrorKind::InvalidConstraintSense;
+  if (std::holds_alternative<conv::InvalidLogicalOperationInvolvingDecisionVariable>(v)) {
+    return ConversionErrorKind::InvalidLogicalOperationInvolvingDecisionVariable;
+  }
   return std::get<conv::Other>(v).kind;
 }
 
@@ -39,8 +42,16 @@ std::string ConversionError::message() const {
     return fmt::format("Could not convert value from {} to {}", c->from, c->to);
   }
   if (const auto* s = std::get_if<conv::InvalidConstraintSense>(&v)) {
-    return fmt::format("Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got {}",
+    return fmt::format("Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got `{}`",
                        comparison_op_symbol(s->op));
+  }
+  if (const auto* c = std::get_if<conv::InvalidLogicalOperationInvolvingDecisionVariable>(&v)) {
+    // Only the left operand is shown: callers that report one faulty
+    // operand put it on both sides.
+    return fmt::format(
+        "Invalid comparison involving an operand of type `{}`.\n\nComparison operands in this position must be "
+        "scalar values.",
+        c->lhs);
   }
   return std::get<conv::Other>(v).message;
 }

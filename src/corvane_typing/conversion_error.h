@@ -1,6 +1,7 @@
 // ConversionError: failures of converting data or values into the kind a
 // caller needs. Only the variants the typing layer raises or displays carry
-// their fields here (CouldNotConvertValue, InvalidConstraintSense); the
+// their fields here (CouldNotConvertValue, InvalidConstraintSense,
+// InvalidLogicalOperationInvolvingDecisionVariable); the
 // others are held with their number and a message prepared by the code that
 // raises them, until their owners give them fields.
 #pragma once
@@ -38,6 +39,13 @@ struct CouldNotConvertValue {
 struct InvalidConstraintSense {
   ast::ComparisonOp op;
 };
+// A comparison operand that is not a scalar; `lhs` and `rhs` are printed
+// types (the same text twice when one operand is at fault).
+struct InvalidLogicalOperationInvolvingDecisionVariable {
+  std::string operator_;
+  std::string lhs;
+  std::string rhs;
+};
 // Any other variant: its kind and its rendered message.
 struct Other {
   ConversionErrorKind kind;
@@ -46,10 +54,16 @@ struct Other {
 }  // namespace conv
 
 struct ConversionError {
-  std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense, conv::Other> v;
+  std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense,
+               conv::InvalidLogicalOperationInvolvingDecisionVariable, conv::Other>
+      v;
 
   static ConversionError could_not_convert(std::string from, std::string to) {
     return {conv::CouldNotConvertValue{std::move(from), std::move(to)}};
+  }
+  static ConversionError invalid_logical_operation(std::string operator_, std::string lhs, std::string rhs) {
+    return {conv::InvalidLogicalOperationInvolvingDecisionVariable{std::move(operator_), std::move(lhs),
+                                                                    std::move(rhs)}};
   }
   ConversionErrorKind kind() const;
   // The variant's number in declaration order (0 to 9).

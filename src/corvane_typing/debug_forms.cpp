@@ -24,6 +24,13 @@ void write_debug(DebugOut& o, const ConversionError& e) {
                    o.record("CouldNotConvertValue").field("from", x.from).field("to", x.to).finish();
                  },
                  [&](const conv::InvalidConstraintSense& x) { o.tuple("InvalidConstraintSense").field(x.op).finish(); },
+                 [&](const conv::InvalidLogicalOperationInvolvingDecisionVariable& x) {
+                   o.record("InvalidLogicalOperationInvolvingDecisionVariable")
+                       .field("operator", x.operator_)
+                       .field("lhs", x.lhs)
+                       .field("rhs", x.rhs)
+                       .finish();
+                 },
                  [&](const conv::Other& x) { o.tuple(conversion_error_kind_name(x.kind)).field(x.message).finish(); },
              },
              e.v);

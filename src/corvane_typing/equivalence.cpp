@@ -7,6 +7,7 @@
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/evidence.h"
 #include "corvane_typing/lattice.h"
+#include "corvane_typing/literal_natural.h"
 #include "corvane_typing/normalize.h"
 #include "corvane_typing/set_conversion.h"
 
@@ -255,34 +256,12 @@ bool array_specs_equivalent(const JaggedSpec& a, const JaggedSpec& b) {
   return specs_equivalent<JaggedSpec, ty::Jagged>(a, b);
 }
 
-namespace {
-// Literal::to_natural: a non-negative integer literal, or a non-negative
-// float literal with an integral value.
-std::optional<std::uint64_t> literal_to_natural(const ast::Expr& e) {
-  const auto* lit = e.dyn<node::Literal>();
-  if (!lit) return std::nullopt;
-  if (const auto* i = std::get_if<ast::lit::Integer>(&lit->literal.inner.v)) {
-    if (i->value.inner < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(i->value.inner);
-  }
-  if (const auto* f = std::get_if<ast::lit::Float>(&lit->literal.inner.v)) {
-    double x = f->value.inner;
-    // Below 2^64 and integral; NaN fails every comparison.
-    if (!(x >= 0.0 && x < 18446744073709551616.0) || x != static_cast<double>(static_cast<std::uint64_t>(x))) {
-      return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(x);
-  }
-  return std::nullopt;
-}
-}  // namespace
-
 Result<std::uint64_t, ConversionError> dimension_length(const DimensionSpec& d) {
   if (d.is_inferred()) return err(ConversionError::could_not_convert("inferred dimension", "usize"));
   const auto* r = d.type.inner.dyn<ty::RangeNat>();
   if (!r)
     return err(ConversionError::could_not_convert("a non-range type", "an array dimension (a non-negative integer)"));
-  if (auto n = literal_to_natural(r->upper_bound.inner)) return *n;
+  if (auto n = literal_to_natural(r->upper_bound.inner); n.ok()) return n.value();
   return err(ConversionError::could_not_convert("a range whose upper bound is not a constant non-negative integer",
                                                 "an array dimension (a non-negative integer)"));
 }

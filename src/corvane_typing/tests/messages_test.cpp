@@ -102,7 +102,10 @@ TEST(TypeErrorMessages, EveryVariant) {
       {ConversionError::could_not_convert("inferred dimension", "usize"), "TE500",
        "Could not convert value from inferred dimension to usize"},
       {ConversionError{conv::InvalidConstraintSense{ComparisonOp::Neq}}, "TE504",
-       "Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got !="},
+       "Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got `!=`"},
+      {ConversionError{conv::InvalidLogicalOperationInvolvingDecisionVariable{"comparison", "str", "str"}}, "TE507",
+       "Invalid comparison involving an operand of type `str`.\n\nComparison operands in this position must be "
+       "scalar values."},
       {ConversionError{conv::Other{ConversionErrorKind::ZelqaCoefficientError, "bad coefficient"}}, "TE509",
        "bad coefficient"},
   };
