@@ -330,6 +330,7 @@ def test_once_cell_initialises_once_across_threads(t):
     assert results == [(7, 1)] * 8
 
 
+@pytest.mark.no_refleak(reason="the once-only cell fails only on its first initialisation in the process")
 def test_once_cell_retries_after_a_failure_and_refuses_recursion(t):
     with pytest.raises(RuntimeError, match=r"^Internal error: first attempt fails\."):
         t.once_retry()
