@@ -2,6 +2,7 @@
 #include "corvane_typing/set_iteration.h"
 
 #include "corvane_typing/builders.h"
+#include "corvane_typing/depth_guard.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 
@@ -14,8 +15,25 @@ using K = ast::TypeKind;
 namespace {
 
 // Tuple components and ElementOf elements recurse once per level of the
-// type; far below the stack's end we stop with an internal error.
+// type. The nesting is bounded like that of the lattice operations, which
+// also keeps the evidence of nested tuples (destroyed, compared and hashed
+// recursively) shallow; and far below the stack's end we stop as well.
 constexpr std::size_t kStackReserve = std::size_t{256} << 10;
+constexpr std::size_t kMaxDepth = TypeDepthGuard::kMaxDepth;
+thread_local std::size_t t_depth = 0;
+
+class NestingGuard {
+ public:
+  NestingGuard() {
+    if (t_depth >= kMaxDepth || stack_nearly_exhausted(kStackReserve)) {
+      throw InternalError("iteration as a set: the type is nested too deeply");
+    }
+    ++t_depth;
+  }
+  ~NestingGuard() { --t_depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
 
 Err<TypingError> refuse(const Type& t, SrcSpan loc) {
   return Err<TypingError>{TypingError(TypeError(te::InstanceNotFound{"iteration as a set", t, loc}))};
@@ -86,9 +104,7 @@ SetIterationResult iterate(const Type& t, SrcSpan loc) {
 }  // namespace
 
 SetIterationResult typing_check_set_iteration(const Type& t, SrcSpan loc) {
-  if (stack_nearly_exhausted(kStackReserve)) {
-    throw InternalError("iteration as a set: the type is nested too deeply for the stack");
-  }
+  NestingGuard guard;
   return with_frame(iterate(t, loc), frame::CheckFoldable{t, loc});
 }
 

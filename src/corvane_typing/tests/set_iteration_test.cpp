@@ -138,5 +138,19 @@ TEST(SetIteration, ProductDomainsStopAtTheFirstFailure) {
   EXPECT_EQ(ast::display(std::get<te::InstanceNotFound>(bad.error().error.v).type_), "float");
 }
 
+// A tuple nested beyond the lattice's nesting limit stops with an internal
+// error; one just below it iterates.
+TEST(SetIteration, DeepNestingStopsCleanly) {
+  auto nested = [](std::size_t levels) {
+    Type t = nat();
+    for (std::size_t i = 0; i < levels; ++i) t = tup({t});
+    return t;
+  };
+  EXPECT_TRUE(typing_check_set_iteration(nested(1000), SrcSpan()).ok());
+  EXPECT_THROW((void)typing_check_set_iteration(nested(100000), SrcSpan()), InternalError);
+  // The guard is released after the throw.
+  EXPECT_TRUE(typing_check_set_iteration(nested(10), SrcSpan()).ok());
+}
+
 }  // namespace
 }  // namespace corvane::typing
