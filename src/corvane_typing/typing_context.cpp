@@ -4,7 +4,13 @@
 
 #include <algorithm>
 
+#include <string>
+
+#include "corvane_typing/checker_internal.h"
+#include "corvane_typing/typing_depth.h"
+#include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/nonce.h"
 
 namespace corvane::typing {
 
@@ -71,9 +77,136 @@ TypingError push_infer_frame(TypingError e, const LExpr& expr, const PendingArgu
   return e;
 }
 
-// Temporary bodies until the rules land.
-Result<LExpr, TypingError> TypingContext::infer(const LExpr&) { throw InternalError("type inference is not available yet"); }
-Result<LExpr, TypingError> TypingContext::check(const LExpr&, const LType&) { throw InternalError("type checking is not available yet"); }
-Result<LType, TypingError> TypingContext::convert_annotation(const LType&) { throw InternalError("type conversion is not available yet"); }
+namespace {
+
+// Runs an entry on a stack deep enough for `input`: the outermost entry
+// measures the nesting once; nested entries (and the calibration) run
+// directly.
+template <class Input, class Fn>
+auto run_entry(const Input& input, Fn&& fn) -> std::invoke_result_t<Fn&> {
+  if (g_stack_low_mark != 0 || inside_deep_stack_run()) return fn();
+  return run_with_deep_stack([&] { return typing_nesting_depth(input); }, typing_stack_bytes_per_level(), fn);
+}
+
+}  // namespace
+
+Result<LExpr, TypingError> TypingContext::infer(const LExpr& e) {
+  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(e, [&] { return infer(e); });
+  Result<LExpr, TypingError> r = infer_expr(e, PendingArguments());
+  if (!r.ok()) {
+    // One Infer from the common frame step, one of this entry's own.
+    r.error().push(frame::Infer{e, {}});
+    r.error().push(frame::Infer{e, {}});
+  }
+  return r;
+}
+
+Result<LExpr, TypingError> TypingContext::infer_with_arguments(const LExpr& e, const PendingArguments& args) {
+  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) {
+    return run_entry(e, [&] { return infer_with_arguments(e, args); });
+  }
+  Result<LExpr, TypingError> r = infer_expr(e, args);
+  if (!r.ok()) r.error().push(frame::Infer{e, args.to_vector()});
+  return r;
+}
+
+Result<LExpr, TypingError> TypingContext::infer_expr(const LExpr& e, const PendingArguments& args) {
+  using namespace checker;
+  stack_prologue("inference");
+  const Expr& x = e.inner;
+  if (!args.empty()) {
+    std::string_view got = never_function_description(x);
+    if (!got.empty()) return fail(te::ExpectedFunction{std::string(got), args.to_vector(), e.src_span});
+  }
+  switch (x.kind()) {
+    case ast::ExprKind::Literal: return infer_literal(*this, e, x.as<node::Literal>(), args);
+    case ast::ExprKind::FVar: return infer_fvar(*this, e, x.as<node::FVar>(), args);
+    case ast::ExprKind::BVar: return infer_bvar(*this, e, x.as<node::BVar>(), args);
+    case ast::ExprKind::Sig: return infer_sig(*this, e, x.as<node::Sig>(), args);
+    case ast::ExprKind::Tuple: return infer_tuple(*this, e, x.as<node::Tuple>(), args);
+    case ast::ExprKind::List: return infer_list(*this, e, x.as<node::List>(), args);
+    case ast::ExprKind::Dict: return infer_dict(*this, e, x.as<node::Dict>(), args);
+    case ast::ExprKind::Slice: return infer_slice(*this, e, x.as<node::Slice>(), args);
+    case ast::ExprKind::Lam: return infer_lam(*this, e, x.as<node::Lam>(), args);
+    case ast::ExprKind::App: return infer_app(*this, e, x.as<node::App>(), args);
+    case ast::ExprKind::IterCategoryLabels:
+      return infer_iter_category_labels(*this, e, x.as<node::IterCategoryLabels>(), args);
+    case ast::ExprKind::CategoryLabelCount:
+      return infer_category_label_count(*this, e, x.as<node::CategoryLabelCount>(), args);
+    case ast::ExprKind::OverloadedShapeOp:
+    case ast::ExprKind::OverloadedUnaryNumeric:
+    case ast::ExprKind::OverloadedUnaryLogical:
+    case ast::ExprKind::OverloadedBinaryLogical:
+    case ast::ExprKind::OverloadedBinaryNumeric:
+    case ast::ExprKind::OverloadedComparison:
+    case ast::ExprKind::OverloadedNumericFold:
+    case ast::ExprKind::FoldTensorLike:
+    case ast::ExprKind::Map:
+    case ast::ExprKind::Roll:
+    case ast::ExprKind::Filter:
+    case ast::ExprKind::FlatMap:
+    case ast::ExprKind::Rows:
+    case ast::ExprKind::Indices:
+    case ast::ExprKind::Enumerate:
+    case ast::ExprKind::NDEnumerate:
+    case ast::ExprKind::Subscript:
+    case ast::ExprKind::ToSet:
+    case ast::ExprKind::Unique:
+    case ast::ExprKind::DictOp:
+    case ast::ExprKind::Range:
+    case ast::ExprKind::GenArray:
+    case ast::ExprKind::GenDict:
+      return infer_later_kind(*this, e, args);
+    case ast::ExprKind::Ext: return infer_ext(*this, e, args);
+  }
+  throw InternalError("inference of an expression of an unknown kind");
+}
+
+Result<TypedArrow, TypingError> TypingContext::infer_arrow(const LExpr& function, const LType& domain,
+                                                           const PendingArguments& args) {
+  const PendingArguments extended = args.push_front(domain.inner);
+  Result<LExpr, TypingError> r = infer_expr(function, extended);
+  if (!r.ok()) {
+    TypingError e = push_infer_frame(std::move(r).error(), function, extended);
+    e.push(frame::InferArrow{function, domain});
+    return err(std::move(e));
+  }
+  const Type& t = checker::recorded_type(r.value());
+  const auto* a = t.dyn<ast::ty::Arrow>();
+  if (!a) {
+    TypingError e = checker::expected_function_of_type(t, extended, function.src_span).error;
+    e.push(frame::InferArrow{function, domain});
+    return err(std::move(e));
+  }
+  return TypedArrow{a->domain.inner, a->codomain.inner, std::move(r).value()};
+}
+
+Result<LExpr, TypingError> TypingContext::check(const LExpr& e, const LType& expected) {
+  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(e, [&] { return check(e, expected); });
+  Result<LExpr, TypingError> r = check_expr(e, expected);
+  if (!r.ok()) r.error().push(frame::Check{e, expected});
+  return r;
+}
+
+Result<LType, TypingError> TypingContext::convert_annotation(const LType& t) {
+  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(t, [&] { return convert_annotation(t); });
+  Result<LType, TypingError> r = convert_type(t);
+  if (!r.ok()) r.error().push(frame::ConvertType{t});
+  return r;
+}
+
+Symbol TypingContext::fresh_fvar(std::string_view base) const {
+  Xoshiro256StarStar generator = Xoshiro256StarStar::from_nonce(Nonce::fresh());
+  std::string text(base);
+  text.push_back('_');
+  const std::size_t stem = text.size();
+  for (;;) {
+    const auto n = static_cast<std::uint32_t>(generator.next() >> 32);
+    text.resize(stem);
+    text += std::to_string(n);
+    const Symbol candidate = Symbol::intern(text);
+    if (!has_fvar(candidate)) return candidate;
+  }
+}
 
 }  // namespace corvane::typing

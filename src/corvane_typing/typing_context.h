@@ -43,10 +43,10 @@ struct TypedBinder {
 };
 
 // The result of infer_arrow: the domain and codomain of the function's
-// inferred arrow type and the typed function.
+// inferred arrow type (without their spans) and the typed function.
 struct TypedArrow {
-  LType domain;
-  LType codomain;
+  Type domain;
+  Type codomain;
   LExpr function;
 };
 

@@ -1,0 +1,110 @@
+// Inference of the collection literals: tuples, lists (which become
+// tensors), dictionaries (partial dictionaries) and slices. The pending-
+// argument guard runs in the dispatcher before these rules.
+#include <utility>
+
+#include "corvane_typing/builders.h"
+#include "corvane_typing/checker_internal.h"
+#include "corvane_typing/element_steps.h"
+#include "corvane_typing/lattice.h"
+#include "corvane_typing/literal_types.h"
+
+namespace corvane::typing::checker {
+
+namespace {
+
+// The join of the element types, from the last element back to the first
+// (accumulator first); none at the first pair without a join. Two handles
+// of the same scalar node join to themselves, which spares the lattice a
+// million identical joins in a long literal.
+std::optional<Type> join_elements(const std::vector<LExpr>& typed) {
+  Type acc = recorded_type(typed.back());
+  for (std::size_t i = typed.size() - 1; i-- > 0;) {
+    const Type& t = recorded_type(typed[i]);
+    if (acc.same_node(t) && t.is<ast::ty::Scalar>()) continue;
+    std::optional<Type> j = join(std::move(acc), t);
+    if (!j) return std::nullopt;
+    acc = std::move(*j);
+  }
+  return acc;
+}
+
+// The axis of a list literal of n elements: RangeNat bounded by the typed
+// literal n, without spans.
+DimensionSpec literal_dimension(std::size_t n) {
+  return DimensionSpec::specified(LType(range_nat(LExpr(typed_int_literal(static_cast<std::int64_t>(n))))));
+}
+
+}  // namespace
+
+InferResult infer_tuple(TypingContext& cx, const LExpr& e, const node::Tuple& n, const PendingArguments& args) {
+  std::vector<LExpr> typed;
+  typed.reserve(n.components.size());
+  for (const LExpr& c : n.components) {
+    InferResult r = cx.infer(c);
+    if (!r.ok()) return r;
+    typed.push_back(std::move(r).value());
+  }
+  Type type = tuple_of(tuple_component_types(typed));
+  LExpr out(Expr::make(node::Tuple{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
+  return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+InferResult infer_list(TypingContext& cx, const LExpr& e, const node::List& n, const PendingArguments& args) {
+  std::vector<LExpr> typed;
+  typed.reserve(n.elements.size());
+  for (const LExpr& c : n.elements) {
+    InferResult r = cx.infer(c);
+    if (!r.ok()) return r;
+    typed.push_back(std::move(r).value());
+  }
+  if (typed.empty()) return fail(te::CouldNotInferEmptyListType{{}, e.src_span});
+  std::optional<Type> joined = join_elements(typed);
+  if (!joined) {
+    std::vector<Type> types = list_element_types(typed);
+    return fail(te::IncompatibleTypesForList{{std::move(typed)}, {std::move(types)}, e.src_span});
+  }
+  Type type;
+  if (const auto* t = joined->dyn<ast::ty::Tensor>()) {
+    ast::TensorSpec spec = t->spec;
+    spec.shape.insert(spec.shape.begin(), literal_dimension(typed.size()));
+    type = Type::make(ast::ty::Tensor{std::move(spec)});
+  } else {
+    type = Type::make(ast::ty::Tensor{tensor_spec({literal_dimension(typed.size())}, LType(std::move(*joined)))});
+  }
+  LExpr out(Expr::make(node::List{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
+  return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const PendingArguments& args) {
+  Result<ast::DictEntries, TypingError> entries = infer_dict_entries(cx, n.entries);
+  if (!entries.ok()) return err(std::move(entries).error());
+  ast::DictEntries typed = std::move(entries).value();
+  if (typed.empty()) return fail(te::CouldNotInferEmptyDictType{std::move(typed), e.src_span});
+  std::vector<std::pair<Type, Type>> types = dict_entry_types(typed);
+  std::pair<Type, Type> last = types.back();
+  std::vector<std::pair<Type, Type>> rest(types.begin(), types.end() - 1);
+  std::optional<std::pair<Type, Type>> joined = join_all_pairs(std::move(last), std::move(rest));
+  if (!joined) return fail(te::IncompatibleTypesForDict{std::move(typed), {std::move(types)}, e.src_span});
+  Type type = partial_dict(LType(std::move(joined->first)), LType(std::move(joined->second)));
+  LExpr out(Expr::make(node::Dict{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
+  return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+InferResult infer_slice(TypingContext& cx, const LExpr& e, const node::Slice& n, const PendingArguments& args) {
+  const LType int_type(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Integer));
+  ast::SliceSpec spec;
+  for (auto [part, out] : {std::pair{&n.spec.inner.start, &spec.start}, std::pair{&n.spec.inner.stop, &spec.stop},
+                           std::pair{&n.spec.inner.step, &spec.step}}) {
+    if (!*part) continue;
+    InferResult r = cx.check(**part, int_type);
+    if (!r.ok()) return r;
+    *out = std::move(r).value();
+  }
+  LExpr out(Expr::make(node::Slice{ast::Located<ast::SliceSpec>(std::move(spec), n.spec.src_span),
+                                   typed_ext(n.ext, ast::make_slice())}),
+            e.src_span);
+  return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+}  // namespace corvane::typing::checker

@@ -1,0 +1,53 @@
+// The dispatcher arms whose inference rules come with the operator, fold,
+// subscript and collection rules: each stops with a clean InternalError
+// until its rule replaces it here. Also the texts of the pending-argument
+// guard of the kinds that can never be functions, and the Ext arm.
+#include <string>
+
+#include "corvane_typing/checker_internal.h"
+#include "support/internal_error.h"
+
+namespace corvane::typing::checker {
+
+std::string_view never_function_description(const ast::Expr& e) {
+  switch (e.kind()) {
+    case ast::ExprKind::Tuple: return "a tuple expression";
+    case ast::ExprKind::List: return "a list expression";
+    case ast::ExprKind::Dict: return "a dict expression";
+    case ast::ExprKind::Slice: return "a slice expression";
+    case ast::ExprKind::OverloadedShapeOp: return "a shape or dimension expression";
+    case ast::ExprKind::OverloadedComparison: return "a comparison expression";
+    case ast::ExprKind::Map: return "a set or tensor expression";
+    case ast::ExprKind::Roll: return "a tensor expression";
+    case ast::ExprKind::Filter: return "a filtered-set expression";
+    case ast::ExprKind::FlatMap: return "a set expression";
+    case ast::ExprKind::Rows: return "a tensor expression";
+    case ast::ExprKind::Indices: return "an index-set expression";
+    case ast::ExprKind::Enumerate: return "a set expression";
+    case ast::ExprKind::NDEnumerate: return "an index-enumeration expression";
+    case ast::ExprKind::ToSet: return "a set expression";
+    case ast::ExprKind::Unique: return "a unique-elements expression";
+    case ast::ExprKind::DictOp:
+      switch (e.as<node::DictOp>().op.inner) {
+        case ast::DictOpKind::Keys: return "a dict-keys view";
+        case ast::DictOpKind::Values: return "a dict-values view";
+        case ast::DictOpKind::Items: return "a dict-items view";
+      }
+      throw InternalError("a dictionary view of an unknown kind");
+    case ast::ExprKind::Range: return "a range expression";
+    case ast::ExprKind::GenArray: return "a tensor expression";
+    case ast::ExprKind::GenDict: return "a dict expression";
+    default: return {};
+  }
+}
+
+InferResult infer_later_kind(TypingContext&, const LExpr& e, const PendingArguments&) {
+  throw InternalError("type inference of `" + std::string(ast::kind_name(e.inner.kind())) +
+                      "` expressions is not available yet");
+}
+
+InferResult infer_ext(TypingContext&, const LExpr&, const PendingArguments&) {
+  throw InternalError("type inference reached an Ext node, which only the compiler builds");
+}
+
+}  // namespace corvane::typing::checker

@@ -1,0 +1,82 @@
+// Inference of the leaves and signatures: literals, free and bound
+// variables, type signatures and the category-label expressions.
+#include <utility>
+
+#include "corvane_typing/builders.h"
+#include "corvane_typing/checker_internal.h"
+#include "corvane_typing/literal_types.h"
+
+namespace corvane::typing::checker {
+
+namespace {
+
+// The type of a literal node: the record's own type, except that a string
+// is the literal-string type of its one text, located at the literal.
+Type literal_node_type(const ast::Located<ast::Literal>& literal) {
+  if (const auto* s = std::get_if<ast::lit::String>(&literal.inner.v)) {
+    ast::Variants variants;
+    variants.insert(Symbol::intern(s->value.inner));
+    return Type::make(ast::ty::LiteralString{ast::Located<ast::Variants>(std::move(variants), literal.src_span)});
+  }
+  return literal_own_type(literal.inner);
+}
+
+}  // namespace
+
+InferResult infer_literal(TypingContext&, const LExpr& e, const node::Literal& n, const PendingArguments& args) {
+  LExpr typed(Expr::make(node::Literal{ast::Located<ast::Literal>(literal_type(n.literal.inner), n.literal.src_span),
+                                       typed_ext(n.ext, literal_node_type(n.literal))}),
+              e.src_span);
+  return apply_pending_arguments(std::move(typed), args, e.src_span);
+}
+
+InferResult infer_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, const PendingArguments& args) {
+  std::optional<Type> t = cx.fvar_type(n.name);
+  // Inference reports an unbound name without a location.
+  if (!t) return fail(te::UnboundVariable{n.name, SrcSpan()});
+  LExpr typed(Expr::make(node::FVar{n.name, typed_ext(n.ext, std::move(*t))}), e.src_span);
+  return apply_pending_arguments(std::move(typed), args, e.src_span);
+}
+
+InferResult infer_bvar(TypingContext&, const LExpr& e, const node::BVar& n, const PendingArguments&) {
+  return fail(te::DanglingBoundVar{n.index, e.src_span});
+}
+
+InferResult infer_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const PendingArguments& args) {
+  // convert_type adds no frame of its own level; this rule adds the one
+  // ConvertType, so the stack is the same as convert_annotation's.
+  Result<LType, TypingError> sig = cx.convert_type(n.sig);
+  if (!sig.ok()) {
+    sig.error().push(frame::ConvertType{n.sig});
+    return err(std::move(sig).error());
+  }
+  InferResult body = cx.check(n.body, sig.value());
+  if (!body.ok()) return body;
+  Result<Type, TypingError> t = infer_supertype(args, recorded_type(body.value()), e.src_span);
+  if (!t.ok()) return err(std::move(t).error());
+  Type type = std::move(t).value();
+  LExpr typed_body = type.same_node(recorded_type(body.value())) ? std::move(body).value()
+                                                                   : with_type(body.value(), type);
+  return LExpr(Expr::make(node::Sig{std::move(typed_body), std::move(sig).value(), typed_ext(n.ext, std::move(type))}),
+               e.src_span);
+}
+
+InferResult infer_iter_category_labels(TypingContext& cx, const LExpr& e, const node::IterCategoryLabels& n,
+                                       const PendingArguments& args) {
+  if (!cx.has_category_label(n.name)) return fail(te::UnboundVariable{n.name, e.src_span});
+  Type label = Type::make(ast::ty::CategoryLabel{ast::Located<Symbol>(n.name, e.src_span)});
+  Type type = set_of(LType(std::move(label), e.src_span));
+  LExpr typed(Expr::make(node::IterCategoryLabels{n.name, typed_ext(n.ext, std::move(type))}), e.src_span);
+  return apply_pending_arguments(std::move(typed), args, e.src_span);
+}
+
+InferResult infer_category_label_count(TypingContext& cx, const LExpr& e, const node::CategoryLabelCount& n,
+                                       const PendingArguments& args) {
+  if (!cx.has_category_label(n.name)) return fail(te::UnboundVariable{n.name, e.src_span});
+  LExpr typed(Expr::make(node::CategoryLabelCount{
+                  n.name, typed_ext(n.ext, ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural))}),
+              e.src_span);
+  return apply_pending_arguments(std::move(typed), args, e.src_span);
+}
+
+}  // namespace corvane::typing::checker
