@@ -103,6 +103,7 @@ FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 # working corpus in the build directory (the seeds are never rewritten). A
 # crashing input is written to build-fuzz/findings/<target>/; the progress
 # lines are left out, the final statistics and any report are shown.
+FUZZ_SYMBOLIZER := $(firstword $(shell command -v llvm-symbolizer-19 llvm-symbolizer))
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow \
   -fno-sanitize-recover=all -fno-omit-frame-pointer
 
@@ -119,11 +120,11 @@ fuzz: fuzz-build
 	@set -eo pipefail; for t in $(FUZZ_TARGETS); do \
 	  echo "== $$t ($(FUZZ_RUNS) runs)"; \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings/$$t; \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_SYMBOLIZER_PATH=$(FUZZ_SYMBOLIZER) \
 	  $(FUZZ_DIR)/fuzz/$$t -runs=$(FUZZ_RUNS) -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$t/ \
 	    $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t 2>&1 \
-	    | { grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)' || true; }; \
+	    | { grep -vE '^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)|[[:space:]]+NEW_FUNC)' || true; }; \
 	done
 
 clean:

@@ -16,15 +16,20 @@ struct LaTeXArg;
 namespace latex {
 struct Raw { std::string text; friend bool operator==(const Raw&, const Raw&) = default; };
 struct Text { std::string text; friend bool operator==(const Text&, const Text&) = default; };
+// Command and Environment hold LaTeXArg, which is complete only further
+// down: their destructors are defined after it, so that nothing destroys a
+// vector of an incomplete type (clang refuses that; both stay aggregates).
 struct Command {
   std::string name;  // without the leading backslash
   std::vector<LaTeXArg> args;
+  ~Command();
   friend bool operator==(const Command&, const Command&);
 };
 struct Environment {
   std::string name;
   std::vector<LaTeXArg> args;
   std::shared_ptr<const LaTeX> body;
+  ~Environment();
   friend bool operator==(const Environment&, const Environment&);
 };
 struct Group { std::shared_ptr<const LaTeX> body; friend bool operator==(const Group&, const Group&); };
@@ -64,6 +69,9 @@ struct LaTeXArg {
 };
 
 namespace latex {
+inline Command::~Command() = default;
+inline Environment::~Environment() = default;
+
 inline bool same(const std::shared_ptr<const LaTeX>& a, const std::shared_ptr<const LaTeX>& b) {
   return a == b || (a && b && *a == *b);
 }
