@@ -84,6 +84,25 @@ InferResult infer_slice(TypingContext& cx, const LExpr& e, const node::Slice& n,
 // infer_lambda.cpp
 InferResult infer_lam(TypingContext& cx, const LExpr& e, const node::Lam& n, const PendingArguments& args);
 InferResult infer_app(TypingContext& cx, const LExpr& e, const node::App& n, const PendingArguments& args);
+// infer_operators.cpp
+InferResult infer_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n,
+                           const PendingArguments& args);
+InferResult infer_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n,
+                                const PendingArguments& args);
+InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n,
+                                const PendingArguments& args);
+InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                 const PendingArguments& args);
+InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                 const PendingArguments& args);
+// infer_comparison.cpp
+InferResult infer_overloaded_comparison(TypingContext& cx, const LExpr& e, const node::OverloadedComparison& n,
+                                        const PendingArguments& args);
+// infer_fold.cpp
+InferResult infer_numeric_fold(TypingContext& cx, const LExpr& e, const node::OverloadedNumericFold& n,
+                               const PendingArguments& args);
+InferResult infer_tensor_fold(TypingContext& cx, const LExpr& e, const node::FoldTensorLike& n,
+                              const PendingArguments& args);
 // infer_later_kinds.cpp: the kinds whose rules come with the operator and
 // collection rules. Each raises the InternalError "type inference of
 // `{Kind}` expressions is not available yet".

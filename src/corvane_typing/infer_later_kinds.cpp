@@ -41,7 +41,20 @@ std::string_view never_function_description(const ast::Expr& e) {
   }
 }
 
-InferResult infer_later_kind(TypingContext&, const LExpr& e, const PendingArguments&) {
+InferResult infer_later_kind(TypingContext& cx, const LExpr& e, const PendingArguments& args) {
+  const Expr& x = e.inner;
+  switch (x.kind()) {
+    case ast::ExprKind::OverloadedShapeOp: return infer_shape_op(cx, e, x.as<node::OverloadedShapeOp>(), args);
+    case ast::ExprKind::OverloadedUnaryNumeric:
+      return infer_unary_numeric(cx, e, x.as<node::OverloadedUnaryNumeric>(), args);
+    case ast::ExprKind::OverloadedUnaryLogical:
+      return infer_unary_logical(cx, e, x.as<node::OverloadedUnaryLogical>(), args);
+    case ast::ExprKind::OverloadedBinaryLogical:
+      return infer_binary_logical(cx, e, x.as<node::OverloadedBinaryLogical>(), args);
+    case ast::ExprKind::OverloadedBinaryNumeric:
+      return infer_binary_numeric(cx, e, x.as<node::OverloadedBinaryNumeric>(), args);
+    default: break;
+  }
   throw InternalError("type inference of `" + std::string(ast::kind_name(e.inner.kind())) +
                       "` expressions is not available yet");
 }

@@ -1,0 +1,83 @@
+// Inference of the overloaded operator kinds: shape queries, unary numeric
+// functions, logical not, and the binary logical and numeric operators.
+// Each infers its operands (left before right, with no pending arguments),
+// hands their recorded types, the operator and the operator's own span to
+// the operator's resolver, and builds the typed node around the result
+// type and the boxed evidence; the resolver has already put its frame on a
+// failure. Pending arguments of the node itself reach the common tail
+// (the shape query is refused before the dispatch).
+#include "corvane_typing/array_checks.h"
+#include "corvane_typing/binary_numeric.h"
+#include "corvane_typing/checker_internal.h"
+#include "corvane_typing/logical.h"
+#include "corvane_typing/unary_logical.h"
+#include "corvane_typing/unary_numeric.h"
+
+namespace corvane::typing::checker {
+
+namespace {
+
+// The typed node of kind P with the typed operands, the located operator
+// and the resolver's answer; then the common tail.
+template <class P, class Evidence, class... Operands>
+InferResult finish(const LExpr& e, const P& n, std::pair<Type, Evidence> resolved, const PendingArguments& args,
+                   Operands&&... typed) {
+  ast::Extension ext = typed_ext(n.ext, std::move(resolved.first), make_evidence(std::move(resolved.second)));
+  LExpr out(Expr::make(P{n.op, std::forward<Operands>(typed)..., std::move(ext)}), e.src_span);
+  return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+}  // namespace
+
+InferResult infer_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n,
+                           const PendingArguments& args) {
+  auto arg = cx.infer(n.arg);
+  if (!arg.ok()) return arg;
+  auto r = typing_check_tensor_like_op(recorded_type(arg.value()), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+}
+
+InferResult infer_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n,
+                                const PendingArguments& args) {
+  auto arg = cx.infer(n.arg);
+  if (!arg.ok()) return arg;
+  auto r = resolve_unary_numeric(recorded_type(arg.value()), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+}
+
+InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n,
+                                const PendingArguments& args) {
+  auto arg = cx.infer(n.arg);
+  if (!arg.ok()) return arg;
+  auto r = resolve_unary_logical(recorded_type(arg.value()), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+}
+
+InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                 const PendingArguments& args) {
+  auto lhs = cx.infer(n.lhs);
+  if (!lhs.ok()) return lhs;
+  auto rhs = cx.infer(n.rhs);
+  if (!rhs.ok()) return rhs;
+  auto r = resolve_binary_logical(recorded_type(lhs.value()), recorded_type(rhs.value()), n.op.inner,
+                                  n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(lhs).value(), std::move(rhs).value());
+}
+
+InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                 const PendingArguments& args) {
+  auto lhs = cx.infer(n.lhs);
+  if (!lhs.ok()) return lhs;
+  auto rhs = cx.infer(n.rhs);
+  if (!rhs.ok()) return rhs;
+  auto r = resolve_binary_numeric(recorded_type(lhs.value()), recorded_type(rhs.value()), n.op.inner,
+                                  n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(lhs).value(), std::move(rhs).value());
+}
+
+}  // namespace corvane::typing::checker
