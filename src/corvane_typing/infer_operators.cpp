@@ -27,57 +27,99 @@ InferResult finish(const LExpr& e, const P& n, std::pair<Type, Evidence> resolve
   return apply_pending_arguments(std::move(out), args, e.src_span);
 }
 
+// The resolution and the node, out of line: the rules above recurse
+// through the operands, and their frames stay small when the resolver's
+// answer and the node building live in frames of their own.
+[[gnu::noinline]] InferResult resolve_shape_op(const LExpr& e, const node::OverloadedShapeOp& n, LExpr arg,
+                                               const PendingArguments& args) {
+  auto r = typing_check_tensor_like_op(recorded_type(arg), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg));
+}
+
+[[gnu::noinline]] InferResult resolve_unary_numeric_node(const LExpr& e, const node::OverloadedUnaryNumeric& n,
+                                                         LExpr arg, const PendingArguments& args) {
+  auto r = resolve_unary_numeric(recorded_type(arg), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg));
+}
+
+[[gnu::noinline]] InferResult resolve_unary_logical_node(const LExpr& e, const node::OverloadedUnaryLogical& n,
+                                                         LExpr arg, const PendingArguments& args) {
+  auto r = resolve_unary_logical(recorded_type(arg), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(arg));
+}
+
+[[gnu::noinline]] InferResult resolve_binary_logical_node(const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                                          LExpr lhs, LExpr rhs, const PendingArguments& args) {
+  auto r = resolve_binary_logical(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+}
+
+[[gnu::noinline]] InferResult resolve_binary_numeric_node(const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                                          LExpr lhs, LExpr rhs, const PendingArguments& args) {
+  auto r = resolve_binary_numeric(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
+  if (!r.ok()) return err(std::move(r).error());
+  return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+}
+
 }  // namespace
 
 InferResult infer_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n,
                            const PendingArguments& args) {
   auto arg = cx.infer(n.arg);
   if (!arg.ok()) return arg;
-  auto r = typing_check_tensor_like_op(recorded_type(arg.value()), n.op.inner, n.op.src_span);
-  if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+  return resolve_shape_op(e, n, std::move(arg).value(), args);
 }
 
 InferResult infer_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n,
                                 const PendingArguments& args) {
   auto arg = cx.infer(n.arg);
   if (!arg.ok()) return arg;
-  auto r = resolve_unary_numeric(recorded_type(arg.value()), n.op.inner, n.op.src_span);
-  if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+  return resolve_unary_numeric_node(e, n, std::move(arg).value(), args);
 }
 
 InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n,
                                 const PendingArguments& args) {
   auto arg = cx.infer(n.arg);
   if (!arg.ok()) return arg;
-  auto r = resolve_unary_logical(recorded_type(arg.value()), n.op.inner, n.op.src_span);
-  if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg).value());
+  return resolve_unary_logical_node(e, n, std::move(arg).value(), args);
 }
 
 InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
                                  const PendingArguments& args) {
-  auto lhs = cx.infer(n.lhs);
-  if (!lhs.ok()) return lhs;
-  auto rhs = cx.infer(n.rhs);
-  if (!rhs.ok()) return rhs;
-  auto r = resolve_binary_logical(recorded_type(lhs.value()), recorded_type(rhs.value()), n.op.inner,
-                                  n.op.src_span);
-  if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(lhs).value(), std::move(rhs).value());
+  LExpr lhs;
+  {
+    auto r = cx.infer(n.lhs);
+    if (!r.ok()) return r;
+    lhs = std::move(r).value();
+  }
+  LExpr rhs;
+  {
+    auto r = cx.infer(n.rhs);
+    if (!r.ok()) return r;
+    rhs = std::move(r).value();
+  }
+  return resolve_binary_logical_node(e, n, std::move(lhs), std::move(rhs), args);
 }
 
 InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
                                  const PendingArguments& args) {
-  auto lhs = cx.infer(n.lhs);
-  if (!lhs.ok()) return lhs;
-  auto rhs = cx.infer(n.rhs);
-  if (!rhs.ok()) return rhs;
-  auto r = resolve_binary_numeric(recorded_type(lhs.value()), recorded_type(rhs.value()), n.op.inner,
-                                  n.op.src_span);
-  if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(lhs).value(), std::move(rhs).value());
+  LExpr lhs;
+  {
+    auto r = cx.infer(n.lhs);
+    if (!r.ok()) return r;
+    lhs = std::move(r).value();
+  }
+  LExpr rhs;
+  {
+    auto r = cx.infer(n.rhs);
+    if (!r.ok()) return r;
+    rhs = std::move(r).value();
+  }
+  return resolve_binary_numeric_node(e, n, std::move(lhs), std::move(rhs), args);
 }
 
 }  // namespace corvane::typing::checker
