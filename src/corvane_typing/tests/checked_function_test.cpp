@@ -144,5 +144,103 @@ TEST(FunctionExpression, FromTypedNeedsAnArrow) {
   EXPECT_TRUE(r.error().call_stack.frames.empty());
 }
 
+// --- Through the type checker ---------------------------------------------
+
+LExpr name(const char* n, SrcSpan s) { return LExpr(Expr::make(node::FVar{Symbol::intern(n), LaTeXMetadata{}}), s); }
+LExpr user_float(double v, SrcSpan s) {
+  return LExpr(Expr::make(node::Literal{Located<Literal>(Literal::floating(v)), LaTeXMetadata{}}), s);
+}
+// lambda x: body, written by the user.
+LExpr user_lambda(LExpr body, SrcSpan s) {
+  LPattern x(Pattern::bvar(0, Located<IrrelevantName>(IrrelevantName{Symbol::intern("x")}), LaTeXMetadata{}));
+  return LExpr(Expr::make(node::Lam{std::move(x), std::nullopt, std::move(body), LaTeXMetadata{}}), s);
+}
+LExpr user_bound(std::uint64_t offset, SrcSpan s) {
+  return LExpr(Expr::make(node::BVar{BoundVar{0, offset}, LaTeXMetadata{}}), s);
+}
+
+TypingContext model() {
+  TypingContext::FreeVarTypes declared;
+  declared.emplace(Symbol::intern("f"), arr(nat(), flt()));
+  declared.emplace(Symbol::intern("g"), arr(nat(), dyn_cmp()));
+  return TypingContext(std::move(declared), {});
+}
+
+std::vector<std::string_view> frame_names(const TypingError& e) {
+  std::vector<std::string_view> names;
+  for (const auto& f : e.call_stack.frames) names.push_back(frame_name(f));
+  return names;
+}
+
+TEST(FunctionArguments, AFunctionNeedNotBeALambda) {
+  TypingContext ctx = model();
+  const LExpr f = name("f", span(1));
+  Result<FunctionExpression, TypingError> fe = FunctionExpression::check(ctx, f, L(nat()), L(flt()));
+  ASSERT_TRUE(fe.ok()) << fe.error().error.message();
+  EXPECT_EQ(display(fe->domain()), "natural");
+  EXPECT_EQ(display(fe->codomain()), "float");
+  EXPECT_EQ(ast::debug(*fe), "FunctionExpression(" + ast::debug(fe->expr()) + ")");
+  EXPECT_TRUE(check_function_argument(ctx, f, L(nat()), L(flt())).ok());
+
+  Result<ast::LExpr, TypingError> arg = check_lambda_argument(ctx, f, L(nat()), L(flt()));
+  ASSERT_FALSE(arg.ok());
+  EXPECT_TRUE(arg.error().call_stack.frames.empty());
+  EXPECT_EQ(mismatch(arg.error()).expected, "a lambda expression");
+  EXPECT_EQ(mismatch(arg.error()).actual, "natural -> float");
+  EXPECT_EQ(mismatch(arg.error()).loc, span(1));
+  Result<LambdaExpression, TypingError> le = LambdaExpression::check(ctx, f, L(nat()), L(flt()));
+  ASSERT_FALSE(le.ok());
+  EXPECT_EQ(le.error().error.message(), "Could not match actual type `natural -> float` with expected `a lambda expression`");
+}
+
+TEST(FunctionArguments, LambdaIsCheckedAgainstTheArrow) {
+  TypingContext ctx = model();
+  const auto keys_before = ctx.fvar_names();
+  Result<LambdaExpression, TypingError> le =
+      LambdaExpression::check(ctx, user_lambda(user_bound(0, span(2)), span(1)), L(nat()), L(flt()));
+  ASSERT_TRUE(le.ok()) << le.error().error.message();
+  EXPECT_EQ(display(type_of(le->function().expr())), "natural -> float");
+  EXPECT_EQ(le->function().expr().src_span, span(1));
+  EXPECT_TRUE(std::holds_alternative<pat::BVar>(le->pattern().inner.v));
+  EXPECT_TRUE(le->body().inner.is<node::BVar>());
+  EXPECT_FALSE(le->type_hint().has_value());
+  EXPECT_EQ(ast::debug(*le), "LambdaExpression(FunctionExpression(" + ast::debug(le->function().expr()) + "))");
+  EXPECT_EQ(ctx.fvar_names(), keys_before);
+
+  // A body that does not fit the codomain fails inside checking; the arrow
+  // in the outermost Check frame was built here and has no span.
+  Result<LambdaExpression, TypingError> bad =
+      LambdaExpression::check(ctx, user_lambda(user_float(1.5, span(2)), span(1)), L(nat()), L(nat()));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(mismatch(bad.error()).expected, "natural");
+  EXPECT_EQ(mismatch(bad.error()).actual, "float");
+  const std::vector<std::string_view> names = frame_names(bad.error());
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "Check");
+  const auto* outer = std::get_if<frame::Check>(&bad.error().call_stack.frames.back());
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(display(outer->type_), "natural -> natural");
+  EXPECT_EQ(outer->type_.src_span, SrcSpan());
+  EXPECT_EQ(outer->expression.src_span, span(1));
+}
+
+TEST(FunctionArguments, ComparisonFunctionCheck) {
+  TypingContext ctx = model();
+  // g checks against natural -> <reference comparison> and records that
+  // type; it is no lambda.
+  Result<ComparisonFunctionExpression, TypingError> named =
+      ComparisonFunctionExpression::check(ctx, name("g", span(1)), L(nat()));
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(mismatch(named.error()).expected,
+            "Expected unary function that returns comparison expression immediately");
+  EXPECT_EQ(mismatch(named.error()).actual, display(arr(nat(), reference_comparison_type())));
+  EXPECT_EQ(display(reference_comparison_type()), display(cmp(dyn(ScalarKind::Float), dyn(ScalarKind::Float))));
+  // f returns numbers: checking itself refuses it.
+  Result<ComparisonFunctionExpression, TypingError> numbers =
+      ComparisonFunctionExpression::check(ctx, name("f", span(1)), L(nat()));
+  ASSERT_FALSE(numbers.ok());
+  EXPECT_EQ(frame_names(numbers.error()).back(), "Check");
+}
+
 }  // namespace
 }  // namespace corvane::typing
