@@ -31,6 +31,12 @@ std::string_view comparison_op_symbol(ast::ComparisonOp op) {
 ConversionErrorKind ConversionError::kind() const {
   if (std::holds_alternative<conv::CouldNotConvertValue>(v)) return ConversionErrorKind::CouldNotConvertValue;
   if (std::holds_alternative<conv::InvalidConstraintSense>(v)) return ConversionErrorKind::InvalidConstraintSense;
+  if (std::holds_alternative<conv::UnsupportedComparisonOperatorOnCategoryLabel>(v)) {
+    return ConversionErrorKind::UnsupportedComparisonOperatorOnCategoryLabel;
+  }
+  if (std::holds_alternative<conv::CategoryLabelCannotBeConstrained>(v)) {
+    return ConversionErrorKind::CategoryLabelCannotBeConstrained;
+  }
   if (std::holds_alternative<conv::InvalidLogicalOperationInvolvingDecisionVariable>(v)) {
     return ConversionErrorKind::InvalidLogicalOperationInvolvingDecisionVariable;
   }
@@ -52,6 +58,14 @@ std::string ConversionError::message() const {
         "Invalid comparison involving an operand of type `{}`.\n\nComparison operands in this position must be "
         "scalar values.",
         c->lhs);
+  }
+  if (const auto* c = std::get_if<conv::UnsupportedComparisonOperatorOnCategoryLabel>(&v)) {
+    return fmt::format(
+        "The comparison operator `{}` is not supported for category-label values.\n\nOnly `==` and `!=` are allowed.",
+        comparison_op_symbol(c->op));
+  }
+  if (const auto* c = std::get_if<conv::CategoryLabelCannotBeConstrained>(&v)) {
+    return fmt::format("The category label `{}` cannot be used in a constraint", c->name);
   }
   return std::get<conv::Other>(v).message;
 }

@@ -46,6 +46,15 @@ struct InvalidLogicalOperationInvolvingDecisionVariable {
   std::string lhs;
   std::string rhs;
 };
+// An ordering operator between two labels of one category-label set.
+struct UnsupportedComparisonOperatorOnCategoryLabel {
+  ast::ComparisonOp op;
+};
+// Category labels compared in a constraint; `name` is the text of the
+// category-label set's name.
+struct CategoryLabelCannotBeConstrained {
+  std::string name;
+};
 // Any other variant: its kind and its rendered message.
 struct Other {
   ConversionErrorKind kind;
@@ -55,7 +64,8 @@ struct Other {
 
 struct ConversionError {
   std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense,
-               conv::InvalidLogicalOperationInvolvingDecisionVariable, conv::Other>
+               conv::InvalidLogicalOperationInvolvingDecisionVariable, conv::Other,
+               conv::UnsupportedComparisonOperatorOnCategoryLabel, conv::CategoryLabelCannotBeConstrained>
       v;
 
   static ConversionError could_not_convert(std::string from, std::string to) {

@@ -32,6 +32,12 @@ void write_debug(DebugOut& o, const ConversionError& e) {
                        .finish();
                  },
                  [&](const conv::Other& x) { o.tuple(conversion_error_kind_name(x.kind)).field(x.message).finish(); },
+                 [&](const conv::UnsupportedComparisonOperatorOnCategoryLabel& x) {
+                   o.record("UnsupportedComparisonOperatorOnCategoryLabel").field("operator", x.op).finish();
+                 },
+                 [&](const conv::CategoryLabelCannotBeConstrained& x) {
+                   o.record("CategoryLabelCannotBeConstrained").field("name", x.name).finish();
+                 },
              },
              e.v);
 }
