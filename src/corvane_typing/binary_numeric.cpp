@@ -1,11 +1,14 @@
 // Binary numeric operator resolution.
 #include "corvane_typing/binary_numeric.h"
 
+#include <array>
+
 #include "corvane_ast/print_fixity.h"
 #include "corvane_typing/builders.h"
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/normalize.h"
+#include "corvane_typing/resolver_support.h"
 #include "support/internal_error.h"
 
 namespace corvane::typing {
@@ -18,6 +21,18 @@ using K = ast::TypeKind;
 namespace {
 
 using Resolved = Result<BinaryNumericResolution, TypingError>;
+
+// The eight scalar types, built once: the scalar rule hands out copies.
+const Type& scalar_type(Stage mode, ScalarKind kind) {
+  static const auto table = [] {
+    std::array<Type, 8> t;
+    for (int m = 0; m < 2; ++m) {
+      for (int k = 0; k < 4; ++k) t[m * 4 + k] = scalar(static_cast<Stage>(m), static_cast<ScalarKind>(k));
+    }
+    return t;
+  }();
+  return table[static_cast<int>(mode) * 4 + static_cast<int>(kind)];
+}
 
 bool scalar_like(const Type& t) { return t.is<ty::Scalar>() || t.is<ty::RangeNat>(); }
 
@@ -128,9 +143,13 @@ Resolved resolve_normal(const Type& L, const Type& R, BinaryNumericOp op, SrcSpa
   return no_instance(L, R, op, loc);
 }
 
-Resolved resolve(const Type& a, const Type& b, BinaryNumericOp op, SrcSpan loc) {
+Resolved resolve_guarded(const Type& a, const Type& b, BinaryNumericOp op, SrcSpan loc) {
   TypeDepthGuard guard(a, b);
-  Resolved r = resolve_normal(normalize_standard(a), normalize_standard(b), op, loc);
+  return resolve_normal(normalize_operand(a), normalize_operand(b), op, loc);
+}
+
+Resolved resolve(const Type& a, const Type& b, BinaryNumericOp op, SrcSpan loc) {
+  Resolved r = may_nest(a, b) ? resolve_guarded(a, b, op, loc) : resolve_normal(a, b, op, loc);
   if (r.ok()) return r;
   TypingError e = std::move(r).error();
   e.push(frame::CheckBinaryNumericOp{a, b, op, loc});
@@ -156,7 +175,7 @@ Type binary_numeric_scalar_type(const Type& L, const Type& R, BinaryNumericOp op
   } else {
     kind = join_kinds(kind_of(L), kind_of(R));
   }
-  return scalar(mode, kind);
+  return scalar_type(mode, kind);
 }
 
 Result<BinaryNumericResolution, TypingError> resolve_binary_numeric(const Type& lhs, const Type& rhs,

@@ -6,6 +6,7 @@
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/normalize.h"
+#include "corvane_typing/resolver_support.h"
 
 namespace corvane::typing {
 
@@ -32,9 +33,10 @@ Result<BinaryLogicalResolution, TypingError> binary_logical_instance(const ast::
 
 Result<BinaryLogicalResolution, TypingError> resolve_binary_logical(const ast::Type& lhs, const ast::Type& rhs,
                                                                     ast::BinaryLogicalOp op, ast::SrcSpan loc) {
-  TypeDepthGuard guard(lhs, rhs);
-  Type nl = normalize_standard(lhs);
-  Type nr = normalize_standard(rhs);
+  std::optional<TypeDepthGuard> guard;
+  if (may_nest(lhs, rhs)) guard.emplace(lhs, rhs);
+  Type nl = normalize_operand(lhs);
+  Type nr = normalize_operand(rhs);
   auto r = binary_logical_instance(nl, nr, op, loc);
   if (!r.ok()) {
     const bool changed_l = resolve_element_of(nl);

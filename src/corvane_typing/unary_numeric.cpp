@@ -5,6 +5,7 @@
 #include "corvane_typing/builders.h"
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/normalize.h"
+#include "corvane_typing/resolver_support.h"
 
 namespace corvane::typing {
 
@@ -51,9 +52,13 @@ Resolved resolve_normal(const Type& x, UnaryNumericOp op, SrcSpan loc) {
   return err(typing_error(te::InstanceNotFound{"numeric operator " + ast::display(op), x, loc}));
 }
 
-Resolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc) {
+Resolved resolve_guarded(const Type& t, UnaryNumericOp op, SrcSpan loc) {
   TypeDepthGuard guard(t, t);
-  Resolved r = resolve_normal(normalize_standard(t), op, loc);
+  return resolve_normal(normalize_operand(t), op, loc);
+}
+
+Resolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc) {
+  Resolved r = leaf_type(t) ? resolve_normal(t, op, loc) : resolve_guarded(t, op, loc);
   if (r.ok()) return r;
   TypingError e = std::move(r).error();
   e.push(frame::CheckUnaryNumericOp{t, op, loc});

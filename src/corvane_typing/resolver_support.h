@@ -1,0 +1,36 @@
+// Helpers the overload resolvers share: the normal form of an operand type
+// (with a fast path for the leaf types that no pass rewrites) and whether
+// an operand pair can lead a resolver into a nested level, which is when
+// it needs the nesting guard.
+#pragma once
+
+#include "corvane_ast/expr.h"
+#include "corvane_typing/normalize.h"
+
+namespace corvane::typing {
+
+// Scalars, truth values, strings, labels, slices and Bottom: no pass
+// rewrites them and they hold no types.
+inline bool leaf_type(const ast::Type& t) {
+  switch (t.kind()) {
+    case ast::TypeKind::Scalar:
+    case ast::TypeKind::Bool:
+    case ast::TypeKind::String:
+    case ast::TypeKind::LiteralString:
+    case ast::TypeKind::CategoryLabel:
+    case ast::TypeKind::Slice:
+    case ast::TypeKind::Bottom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// normalize_standard, without its walk for a leaf.
+inline ast::Type normalize_operand(const ast::Type& t) { return leaf_type(t) ? t : normalize_standard(t); }
+
+// A resolver reaches a nested level only through an operand that is not a
+// leaf (a range is resolved on the spot, but its bound is cheap to count).
+inline bool may_nest(const ast::Type& a, const ast::Type& b) { return !leaf_type(a) || !leaf_type(b); }
+
+}  // namespace corvane::typing
