@@ -37,6 +37,8 @@ struct PatternDict {
 
   Variant v;
 
+  // Discard, so that results can be declared before they are filled.
+  PatternDict() : v(pattern_dict::Discard{}) {}
   template <class V>
     requires(!std::is_same_v<std::decay_t<V>, PatternDict>)
   PatternDict(V variant) : v(std::move(variant)) {}

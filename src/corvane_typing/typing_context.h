@@ -93,6 +93,11 @@ class TypingContext {
   Result<LExpr, TypingError> check(const LExpr& e, const LType& expected);
   // The checking dispatcher; adds no Check frame of its own.
   Result<LExpr, TypingError> check_expr(const LExpr& e, const LType& expected);
+  // `check` against static natural, static float and dynamic float (a
+  // number that may involve decision variables), adding nothing of their own.
+  Result<LExpr, TypingError> check_natural(const LExpr& e);
+  Result<LExpr, TypingError> check_static_float(const LExpr& e);
+  Result<LExpr, TypingError> check_float(const LExpr& e);
 
   // --- Written types ---------------------------------------------------
   // Converts a written (user-phase) type into the typed phase: every

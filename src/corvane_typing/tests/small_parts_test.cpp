@@ -9,10 +9,13 @@
 #include <string>
 
 #include "corvane_ast/printer.h"
+#include "corvane_ast/structural.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/expected_scalar.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/literal_natural.h"
+#include "corvane_typing/typing_context.h"
+#include "corvane_ast/builders.h"
 #include "fixtures.h"
 
 namespace corvane::typing {
@@ -125,6 +128,41 @@ TEST(ComparisonScalarKind, ScalarsRangesAndTheReport) {
     EXPECT_EQ(r.error().kind(), ConversionErrorKind::InvalidLogicalOperationInvolvingDecisionVariable);
     EXPECT_EQ(r.error().message(), "Invalid comparison involving an operand of type `" + display(t) +
                                        "`.\n\nComparison operands in this position must be scalar values.");
+  }
+}
+
+TEST(ScalarChecks, AreCheckAgainstTheirType) {
+  TypingContext cx;
+  using Checker = Result<LExpr, TypingError> (TypingContext::*)(const LExpr&);
+  struct Case {
+    const char* name;
+    Checker checker;
+    Type expected;
+    LExpr e;
+    bool ok;
+  } cases[] = {
+      {"2 as natural", &TypingContext::check_natural, nat(), make_int(2), true},
+      {"2.5 as natural", &TypingContext::check_natural, nat(), make_float(2.5), false},
+      {"2 as static float", &TypingContext::check_static_float, flt(), make_int(2), true},
+      {"\"a\" as static float", &TypingContext::check_static_float, flt(),
+       LExpr(Expr::make(node::Literal{Located<Literal>(Literal::string("a")), LaTeXMetadata{}})), false},
+      {"1.5 as float!", &TypingContext::check_float, dyn(ScalarKind::Float), make_float(1.5), true},
+  };
+  for (const auto& c : cases) {
+    auto got = (cx.*c.checker)(c.e);
+    auto want = cx.check(c.e, L(c.expected));
+    ASSERT_EQ(got.ok(), c.ok) << c.name;
+    ASSERT_EQ(got.ok(), want.ok()) << c.name;
+    if (got.ok()) {
+      EXPECT_EQ(display(type_of(got.value())), display(c.expected)) << c.name;
+      EXPECT_TRUE(structural_eq(got.value().inner, want.value().inner)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(got.error().error.message(), want.error().error.message()) << c.name;
+    ASSERT_EQ(got.error().call_stack.frames.size(), want.error().call_stack.frames.size()) << c.name;
+    for (std::size_t i = 0; i < got.error().call_stack.frames.size(); ++i) {
+      EXPECT_EQ(frame_name(got.error().call_stack.frames[i]), frame_name(want.error().call_stack.frames[i]));
+    }
   }
 }
 
