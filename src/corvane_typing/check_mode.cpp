@@ -4,6 +4,7 @@
 // every other kind is inferred and must fit. A success records the
 // expected type, except that an ElementOf expectation is first replaced by
 // the element type of its set.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace ty = ast::ty;
 
-InferResult check_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, const LType& x) {
+[[gnu::noinline]] InferResult check_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, const LType& x) {
   std::optional<Type> t = cx.fvar_type(n.name);
   // Checking reports an unbound name at the variable.
   if (!t) return fail(te::UnboundVariable{n.name, e.src_span});
@@ -28,16 +29,28 @@ InferResult check_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, c
   return LExpr(Expr::make(node::FVar{n.name, typed_ext(n.ext, x.inner)}), e.src_span);
 }
 
-InferResult check_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const LType& x) {
-  Result<LType, TypingError> sig = cx.convert_annotation(n.sig);
-  if (!sig.ok()) return err(std::move(sig).error());
-  InferResult body = cx.check(n.body, sig.value());
-  if (!body.ok()) return body;
-  return LExpr(Expr::make(node::Sig{std::move(body).value(), std::move(sig).value(), typed_ext(n.ext, x.inner)}),
-               e.src_span);
+// Converts the signature into `out`; the failure, if any, comes back on
+// the heap so that the checking frame stays small.
+[[gnu::noinline]] std::unique_ptr<TypingError> convert_signature(TypingContext& cx, const LType& sig, LType& out) {
+  Result<LType, TypingError> r = cx.convert_annotation(sig);
+  if (!r.ok()) return std::make_unique<TypingError>(std::move(r).error());
+  out = std::move(r).value();
+  return nullptr;
 }
 
-InferResult check_tuple(TypingContext& cx, const LExpr& e, const node::Tuple& n, const LType& x) {
+[[gnu::noinline]] LExpr build_sig(const LExpr& e, const node::Sig& n, LExpr body, LType sig, const LType& x) {
+  return LExpr(Expr::make(node::Sig{std::move(body), std::move(sig), typed_ext(n.ext, x.inner)}), e.src_span);
+}
+
+InferResult check_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const LType& x) {
+  LType sig;
+  std::unique_ptr<TypingError> failed = convert_signature(cx, n.sig, sig);
+  InferResult r = failed ? take_failure<LExpr>(std::move(failed)) : cx.check(n.body, sig);
+  if (r.ok()) r.value() = build_sig(e, n, std::move(r.value()), std::move(sig), x);
+  return r;
+}
+
+[[gnu::noinline]] InferResult check_tuple(TypingContext& cx, const LExpr& e, const node::Tuple& n, const LType& x) {
   const auto* t = x.inner.dyn<ty::Tuple>();
   if (!t) return mismatch(type_text(x.inner), "a tuple", e.src_span);
   if (t->components.size() != n.components.size()) {
@@ -63,7 +76,7 @@ LType element_expectation(const Spec& spec) {
   return LType(Type::make(Payload{std::move(inner)}));
 }
 
-InferResult check_list(TypingContext& cx, const LExpr& e, const node::List& n, const LType& x) {
+[[gnu::noinline]] InferResult check_list(TypingContext& cx, const LExpr& e, const node::List& n, const LType& x) {
   LType expectation;
   if (const auto* t = x.inner.dyn<ty::Tensor>()) {
     if (t->spec.shape.empty()) return mismatch("0-dimensional tensor", "a tensor ltieral", e.src_span);
@@ -100,7 +113,7 @@ Result<std::optional<std::uint64_t>, TypingError> required_entries(const Type& k
                                SrcSpan()});
 }
 
-InferResult check_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const LType& x) {
+[[gnu::noinline]] InferResult check_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const LType& x) {
   std::optional<DictView> view = dict_view(x.inner);
   if (!view) return mismatch(type_text(x.inner), "a dictionary literal", e.src_span);
   if (view->total) {
@@ -119,7 +132,7 @@ InferResult check_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, c
   return LExpr(Expr::make(node::Dict{std::move(entries).value(), typed_ext(n.ext, x.inner)}), e.src_span);
 }
 
-InferResult check_lam(TypingContext& cx, const LExpr& e, const node::Lam& n, const LType& x) {
+[[gnu::noinline]] InferResult check_lam(TypingContext& cx, const LExpr& e, const node::Lam& n, const LType& x) {
   const auto* a = x.inner.dyn<ty::Arrow>();
   if (!a) return mismatch(type_text(x.inner), "a lambda function", e.src_span);
   std::optional<LType> hint_used;
@@ -139,7 +152,7 @@ InferResult check_lam(TypingContext& cx, const LExpr& e, const node::Lam& n, con
                e.src_span);
 }
 
-InferResult check_not(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n, const LType& x) {
+[[gnu::noinline]] InferResult check_not(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n, const LType& x) {
   InferResult arg = cx.check(n.arg, x);
   if (!arg.ok()) return arg;
   UnaryLogicalResult resolved = resolve_unary_logical(x.inner, n.op.inner, n.op.src_span);
@@ -152,7 +165,7 @@ InferResult check_not(TypingContext& cx, const LExpr& e, const node::OverloadedU
                e.src_span);
 }
 
-InferResult check_dict_op(TypingContext& cx, const LExpr& e, const node::DictOp& n, const LType& x) {
+[[gnu::noinline]] InferResult check_dict_op(TypingContext& cx, const LExpr& e, const node::DictOp& n, const LType& x) {
   InferResult dict = cx.infer(n.dict);
   if (!dict.ok()) return dict;
   const Type& t = recorded_type(dict.value());
@@ -172,12 +185,32 @@ InferResult check_dict_op(TypingContext& cx, const LExpr& e, const node::DictOp&
 
 }  // namespace
 
+namespace {
+
+[[gnu::noinline]] void finish_fallback(InferResult& r, const LExpr& e, const LType& expected) {
+  const Type& inferred = recorded_type(r.value());
+  if (!fits(inferred, expected.inner)) {
+    r = mismatch(type_text(expected.inner), type_text(inferred), e.src_span);
+    return;
+  }
+  r.value() = with_type(r.value(), expected.inner);
+}
+
+}  // namespace
+
 InferResult check_fallback(TypingContext& cx, const LExpr& e, const LType& expected) {
   InferResult r = cx.infer(e);
-  if (!r.ok()) return r;
-  const Type& inferred = recorded_type(r.value());
-  if (!fits(inferred, expected.inner)) return mismatch(type_text(expected.inner), type_text(inferred), e.src_span);
-  return with_type(r.value(), expected.inner);
+  if (r.ok()) finish_fallback(r, e, expected);
+  return r;
+}
+
+// An ElementOf expectation is the element type of its set, seen through
+// conversions that change nothing.
+[[gnu::noinline]] InferResult check_promoted(TypingContext& cx, const LExpr& e, const ast::ty::ElementOf& element) {
+  const LExpr& set = strip_identity_to_set_ref(element.set);
+  const auto* s = recorded_type(set).dyn<ast::ty::Set>();
+  if (!s) throw InternalError("internal error: entered unreachable code: promoted set must have a type set");
+  return cx.check(e, s->element);
 }
 
 }  // namespace corvane::typing::checker
@@ -187,12 +220,7 @@ namespace corvane::typing {
 Result<LExpr, TypingError> TypingContext::check_expr(const LExpr& e, const LType& expected) {
   using namespace checker;
   stack_prologue("type checking");
-  if (const auto* element = expected.inner.dyn<ast::ty::ElementOf>()) {
-    const LExpr& set = strip_identity_to_set_ref(element->set);
-    const auto* s = recorded_type(set).dyn<ast::ty::Set>();
-    if (!s) throw InternalError("internal error: entered unreachable code: promoted set must have a type set");
-    return check(e, s->element);
-  }
+  if (const auto* element = expected.inner.dyn<ast::ty::ElementOf>()) return check_promoted(*this, e, *element);
   const Expr& x = e.inner;
   switch (x.kind()) {
     case ast::ExprKind::FVar: return check_fvar(*this, e, x.as<node::FVar>(), expected);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ inline void stack_prologue(std::string_view where) {
 template <class V>
 Err<TypingError> fail(V variant) {
   return Err<TypingError>{TypingError(TypeError(std::move(variant)))};
+}
+// A failure held on the heap (so that a recursive frame need not reserve
+// room for it) as a result, built in the caller's return slot.
+template <class T>
+[[gnu::noinline, gnu::cold]] Result<T, TypingError> take_failure(std::unique_ptr<TypingError> e) {
+  return Err<TypingError>{std::move(*e)};
 }
 // The printed form of a type, from a fresh print context.
 std::string type_text(const Type& t);

@@ -2,7 +2,9 @@
 // type embeds (a RangeNat bound, an ElementOf set) is checked or inferred,
 // and every nested type converted in turn, each nested level adding its
 // own ConvertType frame on failure.
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "corvane_typing/builders.h"
 #include "corvane_typing/checker_internal.h"
@@ -14,30 +16,74 @@ using checker::fail;
 namespace {
 
 namespace ty = ast::ty;
+using checker::take_failure;
 
-Result<std::vector<DimensionSpec>, TypingError> convert_shape(TypingContext& cx, const std::vector<DimensionSpec>& shape) {
-  std::vector<DimensionSpec> out;
+// Converts each written type into `out`, in order; the first failure
+// comes back on the heap, so that the frames on the path of a deeply
+// nested type stay small.
+[[gnu::noinline]] std::unique_ptr<TypingError> convert_each(TypingContext& cx, const std::vector<LType>& types,
+                                                            std::vector<LType>& out) {
+  out.reserve(types.size());
+  for (const LType& t : types) {
+    Result<LType, TypingError> r = cx.convert_annotation(t);
+    if (!r.ok()) return std::make_unique<TypingError>(std::move(r).error());
+    out.push_back(std::move(r).value());
+  }
+  return nullptr;
+}
+
+[[gnu::noinline]] std::unique_ptr<TypingError> convert_shape(TypingContext& cx, const std::vector<DimensionSpec>& shape,
+                                                             std::vector<DimensionSpec>& out) {
   out.reserve(shape.size());
-  for (const DimensionSpec& d : shape) out.push_back(CORVANE_TRY(cx.convert_dimension(d)));
-  return out;
+  for (const DimensionSpec& d : shape) {
+    Result<DimensionSpec, TypingError> r = cx.convert_dimension(d);
+    if (!r.ok()) return std::make_unique<TypingError>(std::move(r).error());
+    out.push_back(std::move(r).value());
+  }
+  return nullptr;
 }
 
-template <class Spec>
-Result<Spec, TypingError> convert_array_spec(TypingContext& cx, const Spec& spec) {
-  std::vector<DimensionSpec> shape = CORVANE_TRY(convert_shape(cx, spec.shape));
-  LType element = CORVANE_TRY(cx.convert_annotation(spec.element));
-  return Spec{std::move(shape), std::move(element)};
+template <class Payload>
+[[gnu::noinline]] Result<LType, TypingError> convert_array(TypingContext& cx, const Payload& p, SrcSpan span) {
+  std::vector<DimensionSpec> shape;
+  if (auto failed = convert_shape(cx, p.spec.shape, shape)) return take_failure<LType>(std::move(failed));
+  std::vector<LType> element;
+  if (auto failed = convert_each(cx, {p.spec.element}, element)) return take_failure<LType>(std::move(failed));
+  return LType(Type::make(Payload{{std::move(shape), std::move(element[0])}}), span);
 }
 
+// The types of a variant with located type slots (a tuple's components, a
+// set's element, the two sides of an arrow, a comparison or a dictionary),
+// converted in order and put back by `make`.
 template <class Make>
-Result<Type, TypingError> convert_pair(TypingContext& cx, const LType& a, const LType& b, Make make) {
-  LType first = CORVANE_TRY(cx.convert_annotation(a));
-  LType second = CORVANE_TRY(cx.convert_annotation(b));
-  return make(std::move(first), std::move(second));
+[[gnu::noinline]] Result<LType, TypingError> convert_slots(TypingContext& cx, const std::vector<LType>& slots,
+                                                           SrcSpan span, Make make) {
+  std::vector<LType> converted;
+  if (auto failed = convert_each(cx, slots, converted)) return take_failure<LType>(std::move(failed));
+  return LType(make(std::move(converted)), span);
 }
 
-Result<Type, TypingError> convert_variant(TypingContext& cx, const LType& t) {
+[[gnu::noinline]] Result<LType, TypingError> convert_range_nat(TypingContext& cx, const ty::RangeNat& t, SrcSpan span) {
+  const LType natural(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural));
+  LExpr bound = CORVANE_TRY(cx.check(t.upper_bound, natural));
+  return LType(range_nat(std::move(bound)), span);
+}
+
+[[gnu::noinline]] Result<LType, TypingError> convert_element_of(TypingContext& cx, const ty::ElementOf& t,
+                                                                SrcSpan span) {
+  const LExpr& set = t.set;
+  LExpr typed = CORVANE_TRY(cx.infer(set));
+  const Type& st = checker::recorded_type(typed);
+  if (!st.is<ty::Set>()) {
+    return checker::mismatch(checker::type_text(set_of(LType(ast::make_bottom()))), checker::type_text(st),
+                             set.src_span);
+  }
+  return LType(element_of(std::move(typed)), span);
+}
+
+Result<LType, TypingError> convert_kind(TypingContext& cx, const LType& t) {
   const Type& x = t.inner;
+  const SrcSpan span = t.src_span;
   switch (x.kind()) {
     case ast::TypeKind::Bool:
     case ast::TypeKind::String:
@@ -46,55 +92,37 @@ Result<Type, TypingError> convert_variant(TypingContext& cx, const LType& t) {
     case ast::TypeKind::Scalar:
     case ast::TypeKind::Slice:
     case ast::TypeKind::Bottom:
-      return x;
-    case ast::TypeKind::Tensor: {
-      ast::TensorSpec spec = CORVANE_TRY(convert_array_spec(cx, x.as<ty::Tensor>().spec));
-      return Type::make(ty::Tensor{std::move(spec)});
-    }
-    case ast::TypeKind::Jagged: {
-      ast::JaggedSpec spec = CORVANE_TRY(convert_array_spec(cx, x.as<ty::Jagged>().spec));
-      return Type::make(ty::Jagged{std::move(spec)});
-    }
-    case ast::TypeKind::Tuple: {
-      std::vector<LType> components;
-      for (const LType& c : x.as<ty::Tuple>().components) components.push_back(CORVANE_TRY(cx.convert_annotation(c)));
-      return tuple_of(std::move(components));
-    }
-    case ast::TypeKind::Set: {
-      LType element = CORVANE_TRY(cx.convert_annotation(x.as<ty::Set>().element));
-      return set_of(std::move(element));
-    }
+      return t;
+    case ast::TypeKind::Tensor: return convert_array(cx, x.as<ty::Tensor>(), span);
+    case ast::TypeKind::Jagged: return convert_array(cx, x.as<ty::Jagged>(), span);
+    case ast::TypeKind::Tuple:
+      return convert_slots(cx, x.as<ty::Tuple>().components, span,
+                           [](std::vector<LType> c) { return tuple_of(std::move(c)); });
+    case ast::TypeKind::Set:
+      return convert_slots(cx, {x.as<ty::Set>().element}, span,
+                           [](std::vector<LType> c) { return set_of(std::move(c[0])); });
     case ast::TypeKind::Arrow: {
       const auto& a = x.as<ty::Arrow>();
-      return convert_pair(cx, a.domain, a.codomain, arrow);
+      return convert_slots(cx, {a.domain, a.codomain}, span,
+                           [](std::vector<LType> c) { return arrow(std::move(c[0]), std::move(c[1])); });
     }
     case ast::TypeKind::Comparison: {
       const auto& c = x.as<ty::Comparison>();
-      return convert_pair(cx, c.lhs, c.rhs, comparison);
+      return convert_slots(cx, {c.lhs, c.rhs}, span,
+                           [](std::vector<LType> v) { return comparison(std::move(v[0]), std::move(v[1])); });
     }
     case ast::TypeKind::PartialDict: {
       const auto& d = x.as<ty::PartialDict>();
-      return convert_pair(cx, d.key, d.value, partial_dict);
+      return convert_slots(cx, {d.key, d.value}, span,
+                           [](std::vector<LType> v) { return partial_dict(std::move(v[0]), std::move(v[1])); });
     }
     case ast::TypeKind::TotalDict: {
       const auto& d = x.as<ty::TotalDict>();
-      return convert_pair(cx, d.key, d.value, total_dict);
+      return convert_slots(cx, {d.key, d.value}, span,
+                           [](std::vector<LType> v) { return total_dict(std::move(v[0]), std::move(v[1])); });
     }
-    case ast::TypeKind::RangeNat: {
-      const LType natural(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural));
-      LExpr bound = CORVANE_TRY(cx.check(x.as<ty::RangeNat>().upper_bound, natural));
-      return range_nat(std::move(bound));
-    }
-    case ast::TypeKind::ElementOf: {
-      const LExpr& set = x.as<ty::ElementOf>().set;
-      LExpr typed = CORVANE_TRY(cx.infer(set));
-      const Type& st = checker::recorded_type(typed);
-      if (!st.is<ty::Set>()) {
-        return checker::mismatch(checker::type_text(set_of(LType(ast::make_bottom()))), checker::type_text(st),
-                                 set.src_span);
-      }
-      return element_of(std::move(typed));
-    }
+    case ast::TypeKind::RangeNat: return convert_range_nat(cx, x.as<ty::RangeNat>(), span);
+    case ast::TypeKind::ElementOf: return convert_element_of(cx, x.as<ty::ElementOf>(), span);
   }
   throw InternalError("conversion of a type of an unknown kind");
 }
@@ -103,9 +131,7 @@ Result<Type, TypingError> convert_variant(TypingContext& cx, const LType& t) {
 
 Result<LType, TypingError> TypingContext::convert_type(const LType& t) {
   checker::stack_prologue("type conversion");
-  Result<Type, TypingError> r = convert_variant(*this, t);
-  if (!r.ok()) return err(std::move(r).error());
-  return LType(std::move(r).value(), t.src_span);
+  return convert_kind(*this, t);
 }
 
 Result<DimensionSpec, TypingError> TypingContext::convert_dimension(const DimensionSpec& d) {

@@ -1,6 +1,7 @@
 // Inference of the collection literals: tuples, lists (which become
 // tensors), dictionaries (partial dictionaries) and slices. The pending-
 // argument guard runs in the dispatcher before these rules.
+#include <memory>
 #include <utility>
 
 #include "corvane_typing/builders.h"
@@ -35,29 +36,28 @@ DimensionSpec literal_dimension(std::size_t n) {
   return DimensionSpec::specified(LType(range_nat(LExpr(typed_int_literal(static_cast<std::int64_t>(n))))));
 }
 
-}  // namespace
-
-InferResult infer_tuple(TypingContext& cx, const LExpr& e, const node::Tuple& n, const PendingArguments& args) {
-  std::vector<LExpr> typed;
-  typed.reserve(n.components.size());
-  for (const LExpr& c : n.components) {
+// Infers each expression into `out`, first to last; the first failure
+// comes back on the heap.
+[[gnu::noinline]] std::unique_ptr<TypingError> infer_each(TypingContext& cx, const std::vector<LExpr>& exprs,
+                                                          std::vector<LExpr>& out) {
+  out.reserve(exprs.size());
+  for (const LExpr& c : exprs) {
     InferResult r = cx.infer(c);
-    if (!r.ok()) return r;
-    typed.push_back(std::move(r).value());
+    if (!r.ok()) return std::make_unique<TypingError>(std::move(r).error());
+    out.push_back(std::move(r).value());
   }
+  return nullptr;
+}
+
+[[gnu::noinline]] InferResult build_tuple(const LExpr& e, const node::Tuple& n, std::vector<LExpr>& typed,
+                                          const PendingArguments& args) {
   Type type = tuple_of(tuple_component_types(typed));
   LExpr out(Expr::make(node::Tuple{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
   return apply_pending_arguments(std::move(out), args, e.src_span);
 }
 
-InferResult infer_list(TypingContext& cx, const LExpr& e, const node::List& n, const PendingArguments& args) {
-  std::vector<LExpr> typed;
-  typed.reserve(n.elements.size());
-  for (const LExpr& c : n.elements) {
-    InferResult r = cx.infer(c);
-    if (!r.ok()) return r;
-    typed.push_back(std::move(r).value());
-  }
+[[gnu::noinline]] InferResult build_list(const LExpr& e, const node::List& n, std::vector<LExpr>& typed,
+                                         const PendingArguments& args) {
   if (typed.empty()) return fail(te::CouldNotInferEmptyListType{{}, e.src_span});
   std::optional<Type> joined = join_elements(typed);
   if (!joined) {
@@ -74,6 +74,20 @@ InferResult infer_list(TypingContext& cx, const LExpr& e, const node::List& n, c
   }
   LExpr out(Expr::make(node::List{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
   return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+}  // namespace
+
+InferResult infer_tuple(TypingContext& cx, const LExpr& e, const node::Tuple& n, const PendingArguments& args) {
+  std::vector<LExpr> typed;
+  if (auto failed = infer_each(cx, n.components, typed)) return take_failure<LExpr>(std::move(failed));
+  return build_tuple(e, n, typed, args);
+}
+
+InferResult infer_list(TypingContext& cx, const LExpr& e, const node::List& n, const PendingArguments& args) {
+  std::vector<LExpr> typed;
+  if (auto failed = infer_each(cx, n.elements, typed)) return take_failure<LExpr>(std::move(failed));
+  return build_list(e, n, typed, args);
 }
 
 InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const PendingArguments& args) {

@@ -1,5 +1,6 @@
 // Inference of the leaves and signatures: literals, free and bound
 // variables, type signatures and the category-label expressions.
+#include <memory>
 #include <utility>
 
 #include "corvane_typing/builders.h"
@@ -42,23 +43,43 @@ InferResult infer_bvar(TypingContext&, const LExpr& e, const node::BVar& n, cons
   return fail(te::DanglingBoundVar{n.index, e.src_span});
 }
 
-InferResult infer_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const PendingArguments& args) {
-  // convert_type adds no frame of its own level; this rule adds the one
-  // ConvertType, so the stack is the same as convert_annotation's.
-  Result<LType, TypingError> sig = cx.convert_type(n.sig);
-  if (!sig.ok()) {
-    sig.error().push(frame::ConvertType{n.sig});
-    return err(std::move(sig).error());
+namespace {
+
+// Converts the signature into `out`. convert_type adds no frame of its own
+// level; this rule adds the one ConvertType, so the stack is the same as
+// convert_annotation's.
+[[gnu::noinline]] std::unique_ptr<TypingError> convert_signature(TypingContext& cx, const LType& sig, LType& out) {
+  Result<LType, TypingError> r = cx.convert_type(sig);
+  if (!r.ok()) {
+    r.error().push(frame::ConvertType{sig});
+    return std::make_unique<TypingError>(std::move(r).error());
   }
-  InferResult body = cx.check(n.body, sig.value());
-  if (!body.ok()) return body;
-  Result<Type, TypingError> t = infer_supertype(args, recorded_type(body.value()), e.src_span);
-  if (!t.ok()) return err(std::move(t).error());
+  out = std::move(r).value();
+  return nullptr;
+}
+
+// The checked body specialised to the pending arguments, in the Sig node.
+[[gnu::noinline]] void finish_sig(InferResult& r, const LExpr& e, const node::Sig& n, LType sig,
+                                  const PendingArguments& args) {
+  Result<Type, TypingError> t = infer_supertype(args, recorded_type(r.value()), e.src_span);
+  if (!t.ok()) {
+    r = err(std::move(t).error());
+    return;
+  }
   Type type = std::move(t).value();
-  LExpr typed_body = type.same_node(recorded_type(body.value())) ? std::move(body).value()
-                                                                   : with_type(body.value(), type);
-  return LExpr(Expr::make(node::Sig{std::move(typed_body), std::move(sig).value(), typed_ext(n.ext, std::move(type))}),
-               e.src_span);
+  LExpr body = type.same_node(recorded_type(r.value())) ? std::move(r.value()) : with_type(r.value(), type);
+  r.value() = LExpr(Expr::make(node::Sig{std::move(body), std::move(sig), typed_ext(n.ext, std::move(type))}),
+                    e.src_span);
+}
+
+}  // namespace
+
+InferResult infer_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const PendingArguments& args) {
+  LType sig;
+  std::unique_ptr<TypingError> failed = convert_signature(cx, n.sig, sig);
+  InferResult r = failed ? take_failure<LExpr>(std::move(failed)) : cx.check(n.body, sig);
+  if (r.ok()) finish_sig(r, e, n, std::move(sig), args);
+  return r;
 }
 
 InferResult infer_iter_category_labels(TypingContext& cx, const LExpr& e, const node::IterCategoryLabels& n,

@@ -5,6 +5,8 @@
 // that nest differently) is what the deep-stack runner sizes its worker
 // from.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "corvane_ast/builders.h"
@@ -23,8 +25,8 @@ namespace node = ast::node;
 constexpr std::size_t kCalibrationDepth = 64;
 // Allowance for shapes not calibrated and for frames that grow with
 // arguments (longer pending lists, wider literals).
-constexpr std::size_t kAllowanceNumerator = 3;
-constexpr std::size_t kAllowanceDenominator = 2;
+constexpr std::size_t kAllowanceNumerator = 5;
+constexpr std::size_t kAllowanceDenominator = 4;
 constexpr std::size_t kMinimumBytesPerLevel = 256;
 
 Type natural() { return ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural); }
@@ -77,7 +79,7 @@ std::size_t measure(std::size_t levels, Run run) {
   run();
   const std::uintptr_t low = g_stack_low_mark;
   g_stack_low_mark = 0;
-  return low < top ? (top - low) / levels : 0;
+  std::size_t r = low < top ? (top - low) / levels : 0; if (std::getenv("CORVANE_CALIBRATION_TRACE")) std::fprintf(stderr, "calibration %zu\n", r); return r;
 }
 
 std::size_t calibrate() {

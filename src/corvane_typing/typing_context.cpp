@@ -79,35 +79,71 @@ TypingError push_infer_frame(TypingError e, const LExpr& expr, const PendingArgu
 
 namespace {
 
-// Runs an entry on a stack deep enough for `input`: the outermost entry
-// measures the nesting once; nested entries (and the calibration) run
-// directly.
+using checker::InferResult;
+
+// Entry points are split in three so that a nesting level pays only for a
+// thin frame: the outermost call measures the input and may move to a
+// worker with a deep stack (out of line, cold), the direct body keeps its
+// result in the caller's return slot, and frames are added out of line.
 template <class Input, class Fn>
-auto run_entry(const Input& input, Fn&& fn) -> std::invoke_result_t<Fn&> {
-  if (g_stack_low_mark != 0 || inside_deep_stack_run()) return fn();
+[[gnu::noinline, gnu::cold]] auto run_outermost(const Input& input, Fn&& fn) -> std::invoke_result_t<Fn&> {
   return run_with_deep_stack([&] { return typing_nesting_depth(input); }, typing_stack_bytes_per_level(), fn);
+}
+
+bool is_outermost() { return g_stack_low_mark == 0 && !inside_deep_stack_run(); }
+
+[[gnu::noinline, gnu::cold]] void push_infer_frames(TypingError& e, const LExpr& expr, const PendingArguments& args,
+                                                    int count) {
+  for (int i = 0; i < count; ++i) e.push(frame::Infer{expr, args.to_vector()});
+}
+
+[[gnu::noinline]] InferResult infer_direct(TypingContext& cx, const LExpr& e) {
+  InferResult r = cx.infer_expr(e, PendingArguments());
+  // One Infer from the common frame step, one of the entry's own.
+  if (!r.ok()) [[unlikely]] push_infer_frames(r.error(), e, PendingArguments(), 2);
+  return r;
+}
+
+[[gnu::noinline]] InferResult infer_with_arguments_direct(TypingContext& cx, const LExpr& e,
+                                                          const PendingArguments& args) {
+  InferResult r = cx.infer_expr(e, args);
+  if (!r.ok()) [[unlikely]] push_infer_frames(r.error(), e, args, 1);
+  return r;
+}
+
+[[gnu::noinline, gnu::cold]] void push_check_frame(TypingError& e, const LExpr& expr, const LType& expected) {
+  e.push(frame::Check{expr, expected});
+}
+
+[[gnu::noinline]] InferResult check_direct(TypingContext& cx, const LExpr& e, const LType& expected) {
+  InferResult r = cx.check_expr(e, expected);
+  if (!r.ok()) [[unlikely]] push_check_frame(r.error(), e, expected);
+  return r;
+}
+
+[[gnu::noinline, gnu::cold]] void push_convert_frame(TypingError& e, const LType& t) { e.push(frame::ConvertType{t}); }
+
+[[gnu::noinline]] Result<LType, TypingError> convert_direct(TypingContext& cx, const LType& t) {
+  Result<LType, TypingError> r = cx.convert_type(t);
+  if (!r.ok()) [[unlikely]] push_convert_frame(r.error(), t);
+  return r;
+}
+
+[[gnu::noinline, gnu::cold]] InferResult guard_failure(const LExpr& e, const PendingArguments& args,
+                                                       std::string_view got) {
+  return checker::fail(te::ExpectedFunction{std::string(got), args.to_vector(), e.src_span});
 }
 
 }  // namespace
 
 Result<LExpr, TypingError> TypingContext::infer(const LExpr& e) {
-  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(e, [&] { return infer(e); });
-  Result<LExpr, TypingError> r = infer_expr(e, PendingArguments());
-  if (!r.ok()) {
-    // One Infer from the common frame step, one of this entry's own.
-    r.error().push(frame::Infer{e, {}});
-    r.error().push(frame::Infer{e, {}});
-  }
-  return r;
+  if (is_outermost()) [[unlikely]] return run_outermost(e, [&] { return infer_direct(*this, e); });
+  return infer_direct(*this, e);
 }
 
 Result<LExpr, TypingError> TypingContext::infer_with_arguments(const LExpr& e, const PendingArguments& args) {
-  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) {
-    return run_entry(e, [&] { return infer_with_arguments(e, args); });
-  }
-  Result<LExpr, TypingError> r = infer_expr(e, args);
-  if (!r.ok()) r.error().push(frame::Infer{e, args.to_vector()});
-  return r;
+  if (is_outermost()) [[unlikely]] return run_outermost(e, [&] { return infer_with_arguments_direct(*this, e, args); });
+  return infer_with_arguments_direct(*this, e, args);
 }
 
 Result<LExpr, TypingError> TypingContext::infer_expr(const LExpr& e, const PendingArguments& args) {
@@ -116,7 +152,7 @@ Result<LExpr, TypingError> TypingContext::infer_expr(const LExpr& e, const Pendi
   const Expr& x = e.inner;
   if (!args.empty()) {
     std::string_view got = never_function_description(x);
-    if (!got.empty()) return fail(te::ExpectedFunction{std::string(got), args.to_vector(), e.src_span});
+    if (!got.empty()) return guard_failure(e, args, got);
   }
   switch (x.kind()) {
     case ast::ExprKind::Literal: return infer_literal(*this, e, x.as<node::Literal>(), args);
@@ -182,17 +218,13 @@ Result<TypedArrow, TypingError> TypingContext::infer_arrow(const LExpr& function
 }
 
 Result<LExpr, TypingError> TypingContext::check(const LExpr& e, const LType& expected) {
-  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(e, [&] { return check(e, expected); });
-  Result<LExpr, TypingError> r = check_expr(e, expected);
-  if (!r.ok()) r.error().push(frame::Check{e, expected});
-  return r;
+  if (is_outermost()) [[unlikely]] return run_outermost(e, [&] { return check_direct(*this, e, expected); });
+  return check_direct(*this, e, expected);
 }
 
 Result<LType, TypingError> TypingContext::convert_annotation(const LType& t) {
-  if (g_stack_low_mark == 0 && !inside_deep_stack_run()) return run_entry(t, [&] { return convert_annotation(t); });
-  Result<LType, TypingError> r = convert_type(t);
-  if (!r.ok()) r.error().push(frame::ConvertType{t});
-  return r;
+  if (is_outermost()) [[unlikely]] return run_outermost(t, [&] { return convert_direct(*this, t); });
+  return convert_direct(*this, t);
 }
 
 Symbol TypingContext::fresh_fvar(std::string_view base) const {

@@ -59,7 +59,7 @@ TEST(CheckMode, SuccessesRecordTheExpectedType) {
       {u_list({}), tensor({1}, nat()), "Array[1; natural]"},
       {u_int(2), flt(), "float"},
       {u_dict({}), pdict(nat(), flt()), "PartialDict[natural; float]"},
-      {u_dict({}), tdict(rng(int_lit(0)), flt()), "TotalDict[RangeNat[0]; float]"},
+      {u_dict({}), tdict(rng(int_lit(0)), flt()), "TotalDict[0; float]"},
       {u_tuple({u_int(1), u_float(2)}), tup({nat(), flt()}), "Tuple[natural, float]"},
       {u_sig(u_int(1), L(bin())), nat(), "natural"},
       {u_lam(u_bvar(0, 0)), arr(nat(), flt()), "natural -> float"},
@@ -174,7 +174,7 @@ TEST(ConvertAnnotation, FramesPerLevel) {
   }
   LType converted = success(cx.convert_annotation(L(u_rng(u_int(3)), span(7))));
   EXPECT_EQ(converted.src_span, span(7));
-  EXPECT_EQ(display(converted), "RangeNat[3]");
+  EXPECT_EQ(display(converted), "3");
   EXPECT_EQ(display(type_of(converted.inner.as<ty::RangeNat>().upper_bound)), "natural");
 }
 

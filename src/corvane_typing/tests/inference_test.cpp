@@ -28,7 +28,7 @@ TEST(InferLeaves, LiteralsAndTuples) {
       {u_list({u_var("b"), u_int(2)}), "Array[2; natural!]"},
       {u_dict({{u_int(1), u_float(2.0)}, {u_int(2), u_float(3.0)}}), "PartialDict[natural; float]"},
       {u_slice(u_int(1), std::nullopt, u_int(-1)), "Slice"},
-      {u_labels("Colors"), "Set[Colors]"},
+      {u_labels("Colors"), "Set[CategoryLabel(\"Colors\")]"},
       {u_label_count("Colors"), "natural"},
   };
   TypingContext cx = context({{"b", dyn(ScalarKind::Binary)}}, {"Colors"});
@@ -237,18 +237,18 @@ TEST(InferSupertype, SpecialisesArrowsToTheirArguments) {
   }
 }
 
+// The arms without a rule of their own stop with an InternalError in both
+// modes (checking falls back to inference), never with a crash. The Ext
+// node of the compiler phase is such an arm for good.
 TEST(InferLaterKinds, RaiseInternalErrorsInBothModes) {
   TypingContext cx;
-  const LExpr range = u_range(u_int(3));
-  try {
-    (void)cx.infer(range);
-    FAIL() << "no InternalError";
-  } catch (const InternalError& e) {
-    EXPECT_STREQ(e.what(), "type inference of `Range` expressions is not available yet");
-  }
-  EXPECT_THROW((void)cx.check(range, L(set(nat()))), InternalError);
-  // The guard still comes first under pending arguments.
-  EXPECT_EQ(error_as<te::ExpectedFunction>(failure(cx.infer(u_app(range, u_int(1))))).got, "a range expression");
+  const LExpr ext(Expr::make(node::Ext{ExtValue()}));
+  EXPECT_THROW((void)cx.infer(ext), InternalError);
+  EXPECT_THROW((void)cx.check(ext, L(nat())), InternalError);
+  // The pending-argument guard still comes first for a kind without a
+  // function type.
+  EXPECT_EQ(error_as<te::ExpectedFunction>(failure(cx.infer(u_app(u_range(u_int(3)), u_int(1))))).got,
+            "a range expression");
 }
 
 TEST(TypingContextTables, SnapshotOverlayAndRestore) {

@@ -82,15 +82,15 @@ const V& error_as(const TypingError& e) {
 
 // The error of a result that must have failed.
 template <class T>
-const TypingError& failure(const Result<T, TypingError>& r) {
+TypingError failure(Result<T, TypingError> r) {
   if (r.ok()) throw std::runtime_error("expected a failure, but typing succeeded");
-  return r.error();
+  return std::move(r).error();
 }
 // The value of a result that must have succeeded.
 template <class T>
-const T& success(const Result<T, TypingError>& r) {
+T success(Result<T, TypingError> r) {
   if (!r.ok()) throw std::runtime_error("typing failed: " + r.error().error.message());
-  return r.value();
+  return std::move(r).value();
 }
 
 }  // namespace corvane::typing::testing
