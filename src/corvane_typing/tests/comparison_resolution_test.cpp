@@ -313,6 +313,18 @@ TEST(ComparisonDicts, EvidenceNode) {
   EXPECT_EQ(debug(ea), "Static(Scalar(Float))");
 }
 
+// The retry of an ElementOf whose set expression is not of a Set type (a
+// broken invariant of inference) is an internal error, never a crash.
+TEST(ResolveComparison, ElementOfOverNonSetIsAnInternalError) {
+  try {
+    (void)resolve_comparison_staged(elem(var("K", nat())), nat(), Op::Eql, span(3));
+    FAIL() << "expected an internal error";
+  } catch (const InternalError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "internal error: entered unreachable code: ElementOf[K] must wrap a set type, but got: natural");
+  }
+}
+
 // A pathologically nested operand type ends in the internal error of the
 // nesting guard, not a stack overflow.
 TEST(ResolveComparison, DeeplyNestedOperandIsAnInternalError) {
