@@ -169,14 +169,16 @@ Result<LExpr, TypingError> TypingContext::infer_expr(const LExpr& e, const Pendi
       return infer_iter_category_labels(*this, e, x.as<node::IterCategoryLabels>(), args);
     case ast::ExprKind::CategoryLabelCount:
       return infer_category_label_count(*this, e, x.as<node::CategoryLabelCount>(), args);
+    case ast::ExprKind::OverloadedComparison:
+      return infer_overloaded_comparison(*this, e, x.as<node::OverloadedComparison>(), args);
+    case ast::ExprKind::OverloadedNumericFold:
+      return infer_numeric_fold(*this, e, x.as<node::OverloadedNumericFold>(), args);
+    case ast::ExprKind::FoldTensorLike: return infer_tensor_fold(*this, e, x.as<node::FoldTensorLike>(), args);
     case ast::ExprKind::OverloadedShapeOp:
     case ast::ExprKind::OverloadedUnaryNumeric:
     case ast::ExprKind::OverloadedUnaryLogical:
     case ast::ExprKind::OverloadedBinaryLogical:
     case ast::ExprKind::OverloadedBinaryNumeric:
-    case ast::ExprKind::OverloadedComparison:
-    case ast::ExprKind::OverloadedNumericFold:
-    case ast::ExprKind::FoldTensorLike:
     case ast::ExprKind::Map:
     case ast::ExprKind::Roll:
     case ast::ExprKind::Filter:
