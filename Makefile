@@ -57,9 +57,11 @@ SANITIZE_ENV := \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   CORVANE_DEEP_TEST_DEPTH=100000
 
+# The Python pass runs even when a C++ test fails (-k), so that one run
+# shows every report; the target fails if either pass does.
 sanitize: deps
 	@$(MAKE) --no-print-directory sanitize-build
-	@$(MAKE) --no-print-directory sanitize-cpp sanitize-python
+	@$(MAKE) --no-print-directory -k sanitize-cpp sanitize-python
 
 sanitize-build:
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
