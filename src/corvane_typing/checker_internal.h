@@ -110,6 +110,31 @@ InferResult infer_numeric_fold(TypingContext& cx, const LExpr& e, const node::Ov
                                const PendingArguments& args);
 InferResult infer_tensor_fold(TypingContext& cx, const LExpr& e, const node::FoldTensorLike& n,
                               const PendingArguments& args);
+// infer_maps.cpp
+InferResult infer_map(TypingContext& cx, const LExpr& e, const node::Map& n, const PendingArguments& args);
+InferResult infer_roll(TypingContext& cx, const LExpr& e, const node::Roll& n, const PendingArguments& args);
+InferResult infer_filter(TypingContext& cx, const LExpr& e, const node::Filter& n, const PendingArguments& args);
+InferResult infer_flat_map(TypingContext& cx, const LExpr& e, const node::FlatMap& n, const PendingArguments& args);
+// infer_views.cpp
+InferResult infer_rows(TypingContext& cx, const LExpr& e, const node::Rows& n, const PendingArguments& args);
+InferResult infer_indices(TypingContext& cx, const LExpr& e, const node::Indices& n, const PendingArguments& args);
+InferResult infer_enumerate(TypingContext& cx, const LExpr& e, const node::Enumerate& n,
+                            const PendingArguments& args);
+InferResult infer_ndenumerate(TypingContext& cx, const LExpr& e, const node::NDEnumerate& n,
+                              const PendingArguments& args);
+InferResult infer_to_set(TypingContext& cx, const LExpr& e, const node::ToSet& n, const PendingArguments& args);
+InferResult infer_unique(TypingContext& cx, const LExpr& e, const node::Unique& n, const PendingArguments& args);
+InferResult infer_dict_op(TypingContext& cx, const LExpr& e, const node::DictOp& n, const PendingArguments& args);
+// infer_subscript.cpp
+InferResult infer_subscript(TypingContext& cx, const LExpr& e, const node::Subscript& n,
+                            const PendingArguments& args);
+// infer_ranges.cpp
+InferResult infer_range(TypingContext& cx, const LExpr& e, const node::Range& n, const PendingArguments& args);
+// infer_generators.cpp
+InferResult infer_gen_array(TypingContext& cx, const LExpr& e, const node::GenArray& n,
+                            const PendingArguments& args);
+InferResult infer_gen_dict(TypingContext& cx, const LExpr& e, const node::GenDict& n,
+                           const PendingArguments& args);
 // infer_later_kinds.cpp: the kinds whose rules come with the operator and
 // collection rules. Each raises the InternalError "type inference of
 // `{Kind}` expressions is not available yet".

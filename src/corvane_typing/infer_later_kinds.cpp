@@ -53,6 +53,21 @@ InferResult infer_later_kind(TypingContext& cx, const LExpr& e, const PendingArg
       return infer_binary_logical(cx, e, x.as<node::OverloadedBinaryLogical>(), args);
     case ast::ExprKind::OverloadedBinaryNumeric:
       return infer_binary_numeric(cx, e, x.as<node::OverloadedBinaryNumeric>(), args);
+    case ast::ExprKind::Map: return infer_map(cx, e, x.as<node::Map>(), args);
+    case ast::ExprKind::Roll: return infer_roll(cx, e, x.as<node::Roll>(), args);
+    case ast::ExprKind::Filter: return infer_filter(cx, e, x.as<node::Filter>(), args);
+    case ast::ExprKind::FlatMap: return infer_flat_map(cx, e, x.as<node::FlatMap>(), args);
+    case ast::ExprKind::Rows: return infer_rows(cx, e, x.as<node::Rows>(), args);
+    case ast::ExprKind::Indices: return infer_indices(cx, e, x.as<node::Indices>(), args);
+    case ast::ExprKind::Enumerate: return infer_enumerate(cx, e, x.as<node::Enumerate>(), args);
+    case ast::ExprKind::NDEnumerate: return infer_ndenumerate(cx, e, x.as<node::NDEnumerate>(), args);
+    case ast::ExprKind::Subscript: return infer_subscript(cx, e, x.as<node::Subscript>(), args);
+    case ast::ExprKind::ToSet: return infer_to_set(cx, e, x.as<node::ToSet>(), args);
+    case ast::ExprKind::Unique: return infer_unique(cx, e, x.as<node::Unique>(), args);
+    case ast::ExprKind::DictOp: return infer_dict_op(cx, e, x.as<node::DictOp>(), args);
+    case ast::ExprKind::Range: return infer_range(cx, e, x.as<node::Range>(), args);
+    case ast::ExprKind::GenArray: return infer_gen_array(cx, e, x.as<node::GenArray>(), args);
+    case ast::ExprKind::GenDict: return infer_gen_dict(cx, e, x.as<node::GenDict>(), args);
     default: break;
   }
   throw InternalError("type inference of `" + std::string(ast::kind_name(e.inner.kind())) +
