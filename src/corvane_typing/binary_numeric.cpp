@@ -4,6 +4,7 @@
 #include <array>
 
 #include "corvane_ast/print_fixity.h"
+#include "corvane_ast/structural.h"
 #include "corvane_typing/builders.h"
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/lattice.h"
@@ -62,6 +63,20 @@ TensorLikeSpec respec(const TensorLikeSpec& spec, std::vector<DimensionSpec> sha
 
 Resolved resolve(const Type& a, const Type& b, BinaryNumericOp op, SrcSpan loc);
 
+// The shapes of two tensors joined axis by axis (an inferred axis yields to
+// a known one; known axes must be equivalent, the left one is kept). Two
+// shapes that agree axis for axis, as written, are the left one: the
+// common case needs no equivalence test.
+std::optional<Shape> unify_shapes(const Shape& a, const Shape& b) {
+  bool same = a.size() == b.size();
+  for (std::size_t i = 0; same && i < a.size(); ++i) {
+    same = a[i].is_inferred() ? b[i].is_inferred()
+                              : !b[i].is_inferred() && ast::structural_eq(a[i].type.inner, b[i].type.inner);
+  }
+  if (same) return a;
+  return join_shapes(a, b);
+}
+
 // A scalar-like side against a tensor or jagged array.
 Resolved against_array(const Type& scalar_side, const TensorLikeSpec& array, bool scalar_left, BinaryNumericOp op,
                        SrcSpan loc) {
@@ -101,7 +116,7 @@ Resolved resolve_normal(const Type& L, const Type& R, BinaryNumericOp op, SrcSpa
       const TensorSpec& lspec = L.as<ty::Tensor>().spec;
       const TensorSpec& rspec = R.as<ty::Tensor>().spec;
       // The shapes first: a mismatch is reported on the whole tensors.
-      auto shape = join_shapes(lspec.shape, rspec.shape);
+      auto shape = unify_shapes(lspec.shape, rspec.shape);
       if (!shape) return no_instance(L, R, op, loc);
       Resolved inner = resolve(lspec.element.inner, rspec.element.inner, op, loc);
       if (!inner.ok()) return inner;
@@ -162,7 +177,13 @@ Type binary_numeric_scalar_type(const Type& L, const Type& R, BinaryNumericOp op
   if (!scalar_like(L) || !scalar_like(R)) {
     throw InternalError("the scalar rule of a binary numeric operator reached with a non-scalar operand");
   }
-  const Stage mode = (is_dynamic(L) || is_dynamic(R)) ? Stage::Dynamic : Stage::Static;
+  // A range is static; a scalar has its own stage (is_dynamic, read for
+  // these two variants, without its walk).
+  auto dynamic = [](const Type& t) {
+    const auto* s = t.dyn<ty::Scalar>();
+    return s && s->mode == Stage::Dynamic;
+  };
+  const Stage mode = (dynamic(L) || dynamic(R)) ? Stage::Dynamic : Stage::Static;
   ScalarKind kind;
   if (is_binary_scalar(L) && is_binary_scalar(R)) {
     kind = op == BinaryNumericOp::Add   ? ScalarKind::Natural

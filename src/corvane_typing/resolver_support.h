@@ -26,8 +26,13 @@ inline bool leaf_type(const ast::Type& t) {
   }
 }
 
-// normalize_standard, without its walk for a leaf.
-inline ast::Type normalize_operand(const ast::Type& t) { return leaf_type(t) ? t : normalize_standard(t); }
+// normalize_standard, without its walk where it cannot change anything: a
+// leaf, or an array (the passes rewrite ranges and ElementOf types only,
+// and normalisation does not enter array specs).
+inline ast::Type normalize_operand(const ast::Type& t) {
+  if (leaf_type(t) || t.is<ast::ty::Tensor>() || t.is<ast::ty::Jagged>()) return t;
+  return normalize_standard(t);
+}
 
 // A resolver reaches a nested level only through an operand that is not a
 // leaf (a range is resolved on the spot, but its bound is cheap to count).
