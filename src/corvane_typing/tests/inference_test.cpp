@@ -2,6 +2,7 @@
 // pending-argument guard; infer_supertype; the kinds whose rules come later.
 #include <gtest/gtest.h>
 
+#include "corvane_typing/element_steps.h"
 #include "corvane_typing/literal_types.h"
 #include "corvane_typing/tests/spine_fixtures.h"
 
@@ -249,6 +250,29 @@ TEST(InferLaterKinds, RaiseInternalErrorsInBothModes) {
   // function type.
   EXPECT_EQ(error_as<te::ExpectedFunction>(failure(cx.infer(u_app(u_range(u_int(3)), u_int(1))))).got,
             "a range expression");
+}
+
+TEST(ElementSteps, NaturalDimensionsAndSubscriptTypes) {
+  TypingContext cx = context({{"i", int_()}, {"d", dyn(ScalarKind::Natural)}, {"b", bin()}});
+  std::vector<LExpr> typed = success(infer_natural_dims(cx, {u_int(3), u_var("b")}));
+  ASSERT_EQ(typed.size(), 2u);
+  const std::vector<DimensionSpec> axes = dims_to_index_types(typed);
+  ASSERT_EQ(axes.size(), 2u);
+  EXPECT_TRUE(axes[0].type.src_span.is_none());
+  EXPECT_EQ(display(axes[1]), "b");
+  for (const char* name : {"i", "d"}) {
+    SCOPED_TRACE(name);
+    const TypingError& e = failure(infer_natural_dims(cx, {u_int(3), u_var(name, span(4))}));
+    const auto& m = error_as<te::TypeMismatch>(e);
+    EXPECT_EQ(m.expected, "natural");
+    EXPECT_EQ(m.actual, std::string(name) == "i" ? "int" : "natural!");
+    EXPECT_EQ(m.loc, span(4));
+    EXPECT_TRUE(e.call_stack.frames.empty());
+  }
+  const std::vector<LType> located = subscript_located_types(typed);
+  EXPECT_EQ(display(located[0]), "natural");
+  EXPECT_TRUE(located[0].src_span.is_none());
+  EXPECT_EQ(display(subscript_types(typed)[1]), "binary");
 }
 
 TEST(TypingContextTables, SnapshotOverlayAndRestore) {

@@ -50,6 +50,17 @@ TEST(Lambdas, TablesAreRestoredAfterSuccess) {
   EXPECT_EQ(cx.fvar_names(), before);
 }
 
+TEST(Lambdas, PatternFailsBeforeTheBodyIsLookedAt) {
+  TypingContext cx;
+  const std::vector<Symbol> before = cx.fvar_names();
+  LPattern pair(Pattern::tuple({LPattern(Pattern::bvar(0)), LPattern(Pattern::bvar(1))}));
+  const TypingError& e = failure(cx.infer(u_app(u_lam_pattern(pair, u_var("undefined")), u_int(3))));
+  EXPECT_EQ(error_as<te::InstanceNotFound>(e).kind, "2-ary pattern-match");
+  ASSERT_FALSE(e.call_stack.frames.empty());
+  EXPECT_EQ(frames(e).front(), "CheckPattern");
+  EXPECT_EQ(cx.fvar_names(), before);
+}
+
 TEST(Lambdas, FailingBodyNamesTheFreshVariable) {
   TypingContext cx;
   const TypingError& e = failure(cx.infer(u_app(u_lam(u_app(u_bvar(0, 0), u_int(1))), u_int(3))));
