@@ -159,7 +159,12 @@ ast::Evidence make_evidence(ComparisonStageDict d) {
 
 Result<LoweredComparisonDict, TypingError> lower_comparison_dict(const ComparisonDict& d) {
   using R = Result<LoweredComparisonDict, TypingError>;
-  auto lower_inner = [](const Boxed<ComparisonDict>& inner) { return lower_comparison_dict(*inner); };
+  auto lower_inner =
+      [](const EvidenceBox<ComparisonDict>& inner) -> Result<EvidenceBox<LoweredComparisonDict>, TypingError> {
+    auto lowered = lower_comparison_dict(*inner);
+    if (!lowered.ok()) return err(std::move(lowered).error());
+    return EvidenceBox<LoweredComparisonDict>(std::move(lowered).value());
+  };
   return std::visit(
       Overloaded{
           [](const cd::CategoryLabel& x) -> R { return LoweredComparisonDict(x); },
@@ -205,7 +210,9 @@ Result<LoweredComparisonDict, TypingError> lower_comparison_dict(const Compariso
 }
 
 ComparisonDict raise_comparison_dict(const LoweredComparisonDict& d) {
-  auto raise = [](const Boxed<LoweredComparisonDict>& inner) { return raise_comparison_dict(*inner); };
+  auto raise = [](const EvidenceBox<LoweredComparisonDict>& inner) {
+    return EvidenceBox<ComparisonDict>(raise_comparison_dict(*inner));
+  };
   return std::visit(Overloaded{
                         [](const cd::CategoryLabel& x) { return ComparisonDict(x); },
                         [](const lcd::Scalar& x) { return ComparisonDict(cd::Scalar{scalar(Stage::Dynamic, x.kind)}); },

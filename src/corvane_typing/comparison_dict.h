@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "corvane_ast/expr.h"
-#include "corvane_typing/boxed.h"
+#include "corvane_typing/evidence_box.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/evidence_record.h"
 #include "corvane_typing/tensor_like_spec.h"
@@ -51,13 +51,13 @@ struct Scalar {
 // A container side against a scalar side; `inner` compares one element.
 template <int Tag>
 struct Lifted {
-  Boxed<ComparisonDict> inner;
+  EvidenceBox<ComparisonDict> inner;
   friend bool operator==(const Lifted&, const Lifted&) = default;
 };
 template <int Tag>
 struct ArrayLifted {
   TensorLikeSpec spec;
-  Boxed<ComparisonDict> inner;
+  EvidenceBox<ComparisonDict> inner;
   friend bool operator==(const ArrayLifted&, const ArrayLifted&) = default;
 };
 // The dictionary side's key and value types (spans kept) and the value-level
@@ -66,7 +66,7 @@ template <int Tag>
 struct DictLifted {
   ast::LType key;
   ast::LType value;
-  Boxed<ComparisonDict> inner;
+  EvidenceBox<ComparisonDict> inner;
   friend bool operator==(const DictLifted&, const DictLifted&) = default;
 };
 using SetVsScalar = Lifted<2>;
@@ -110,26 +110,26 @@ struct Scalar {
 };
 // The box comes before the spec here, after it in the other two.
 struct ScalarTensorLike {
-  Boxed<LoweredComparisonDict> inner;
+  EvidenceBox<LoweredComparisonDict> inner;
   TensorLikeSpec spec;
   friend bool operator==(const ScalarTensorLike&, const ScalarTensorLike&) = default;
 };
 template <int Tag>
 struct ArrayLifted {
   TensorLikeSpec spec;
-  Boxed<LoweredComparisonDict> inner;
+  EvidenceBox<LoweredComparisonDict> inner;
   friend bool operator==(const ArrayLifted&, const ArrayLifted&) = default;
 };
 template <int Tag>
 struct Lifted {
-  Boxed<LoweredComparisonDict> inner;
+  EvidenceBox<LoweredComparisonDict> inner;
   friend bool operator==(const Lifted&, const Lifted&) = default;
 };
 template <int Tag>
 struct DictLifted {
   ast::LType key;
   ast::LType value;
-  Boxed<LoweredComparisonDict> inner;
+  EvidenceBox<LoweredComparisonDict> inner;
   friend bool operator==(const DictLifted&, const DictLifted&) = default;
 };
 using TensorLikeScalar = ArrayLifted<3>;

@@ -47,7 +47,7 @@ namespace {
 
 // The kind the element comparison under a container level compares at: the
 // child must itself be a leaf.
-Result<ScalarKind, ConstraintShapeError> leaf_kind(const Boxed<ComparisonDict>& child) {
+Result<ScalarKind, ConstraintShapeError> leaf_kind(const EvidenceBox<ComparisonDict>& child) {
   const auto* leaf = child->dyn<cd::Scalar>();
   if (!leaf) return err(ConstraintShapeError::nested());
   auto kind = comparison_scalar_kind(leaf->type);

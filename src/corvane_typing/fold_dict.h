@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
-#include "corvane_typing/boxed.h"
+#include "corvane_typing/evidence_box.h"
 #include "corvane_typing/evidence_record.h"
 #include "corvane_typing/set_dict.h"
 #include "corvane_typing/tensor_like_spec.h"
@@ -28,7 +28,7 @@ struct Scalar {
 // fold result type) and how their own elements combine.
 struct TensorLike {
   TensorLikeSpec spec;
-  Boxed<MonoidDict> inner;
+  EvidenceBox<MonoidDict> inner;
   friend bool operator==(const TensorLike&, const TensorLike&) = default;
 };
 }  // namespace monoid_dict

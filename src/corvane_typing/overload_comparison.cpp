@@ -29,11 +29,11 @@ TypingError no_instance(const Type& l, const Type& r, ast::ComparisonOp op, SrcS
 }
 
 // The evidence of one nested level (element, value), or its failure as is.
-Result<Boxed<ComparisonDict>, TypingError> resolve_inner(const Type& l, const Type& r, ast::ComparisonOp op,
+Result<EvidenceBox<ComparisonDict>, TypingError> resolve_inner(const Type& l, const Type& r, ast::ComparisonOp op,
                                                          SrcSpan loc) {
   auto inner = resolve_comparison_framed(l, r, op, loc);
   if (!inner.ok()) return err(std::move(inner).error());
-  return Boxed<ComparisonDict>(std::move(inner).value().second);
+  return EvidenceBox<ComparisonDict>(std::move(inner).value().second);
 }
 
 // A container operand against a scalar-like one: the element (or value)
@@ -78,14 +78,14 @@ ComparisonResolution array_vs_array(const Type& l, const Type& r, ast::Compariso
   // as for the arithmetic operators.
   if (!joined) return err(no_instance(l, r, op, loc));
   return std::pair{comparison(unlocated(std::move(new_l)), unlocated(std::move(new_r))),
-                   ComparisonDict(cd::TensorLikeVsTensorLike{std::move(*joined), Boxed<ComparisonDict>(std::move(inner_dict))})};
+                   ComparisonDict(cd::TensorLikeVsTensorLike{std::move(*joined), EvidenceBox<ComparisonDict>(std::move(inner_dict))})};
 }
 
 template <class DictCase>
 ComparisonResolution dict_vs_scalar(const Type& l, const Type& r, const LType& key, const LType& value,
                                     const Type& inner_l, const Type& inner_r, ast::ComparisonOp op, SrcSpan loc) {
   return lifted(l, r, inner_l, inner_r, op, loc,
-                [&](Boxed<ComparisonDict> inner) { return DictCase{key, value, std::move(inner)}; });
+                [&](EvidenceBox<ComparisonDict> inner) { return DictCase{key, value, std::move(inner)}; });
 }
 
 }  // namespace
@@ -115,11 +115,11 @@ ComparisonResolution resolve_comparison(const Type& lhs, const Type& rhs, ast::C
 
   if (scalar_r) {
     if (const auto* s = L.dyn<ty::Set>()) {
-      return lifted(L, R, s->element.inner, R, op, loc, [](Boxed<ComparisonDict> in) { return cd::SetVsScalar{std::move(in)}; });
+      return lifted(L, R, s->element.inner, R, op, loc, [](EvidenceBox<ComparisonDict> in) { return cd::SetVsScalar{std::move(in)}; });
     }
     if (auto spec = TensorLikeSpec::of(L)) {
       return lifted(L, R, spec->element().inner, R, op, loc,
-                    [&](Boxed<ComparisonDict> in) { return cd::TensorLikeVsScalar{*spec, std::move(in)}; });
+                    [&](EvidenceBox<ComparisonDict> in) { return cd::TensorLikeVsScalar{*spec, std::move(in)}; });
     }
     if (const auto* d = L.dyn<ty::TotalDict>()) {
       return dict_vs_scalar<cd::TotalDictVsScalar>(L, R, d->key, d->value, d->value.inner, R, op, loc);
@@ -130,11 +130,11 @@ ComparisonResolution resolve_comparison(const Type& lhs, const Type& rhs, ast::C
   }
   if (scalar_l) {
     if (const auto* s = R.dyn<ty::Set>()) {
-      return lifted(L, R, L, s->element.inner, op, loc, [](Boxed<ComparisonDict> in) { return cd::ScalarVsSet{std::move(in)}; });
+      return lifted(L, R, L, s->element.inner, op, loc, [](EvidenceBox<ComparisonDict> in) { return cd::ScalarVsSet{std::move(in)}; });
     }
     if (auto spec = TensorLikeSpec::of(R)) {
       return lifted(L, R, L, spec->element().inner, op, loc,
-                    [&](Boxed<ComparisonDict> in) { return cd::ScalarVsTensorLike{*spec, std::move(in)}; });
+                    [&](EvidenceBox<ComparisonDict> in) { return cd::ScalarVsTensorLike{*spec, std::move(in)}; });
     }
     if (const auto* d = R.dyn<ty::TotalDict>()) {
       return dict_vs_scalar<cd::ScalarVsTotalDict>(L, R, d->key, d->value, L, d->value.inner, op, loc);

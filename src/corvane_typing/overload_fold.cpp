@@ -40,7 +40,7 @@ MonoidResult array_monoid(const Type& t, OverloadedFoldOp op, SrcSpan loc) {
     if constexpr (std::is_same_v<Payload, ty::Tensor>) return TensorLikeSpec::tensor(ast::TensorSpec{spec.shape, element});
     else return TensorLikeSpec::jagged(ast::JaggedSpec{spec.shape, element});
   }();
-  return std::pair{std::move(result), MonoidDict(md::TensorLike{std::move(like), Boxed<MonoidDict>(std::move(inner_dict))})};
+  return std::pair{std::move(result), MonoidDict(md::TensorLike{std::move(like), EvidenceBox<MonoidDict>(std::move(inner_dict))})};
 }
 
 MonoidResult monoid_unframed(const Type& t, OverloadedFoldOp op, SrcSpan loc) {

@@ -254,7 +254,7 @@ TEST(ResolveComparison, LoweringFailure) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(display(r.value().first), "Comparison[float!, float!]");
 
-  auto l = lower_comparison_dict(ComparisonDict(cd::SetVsScalar{ComparisonDict(cd::Scalar{bool_()})}));
+  auto l = lower_comparison_dict(ComparisonDict(cd::SetVsScalar{EvidenceBox(ComparisonDict(cd::Scalar{bool_()}))}));
   ASSERT_FALSE(l.ok());
   EXPECT_EQ(l.error().error.message(),
             "Invalid comparison involving an operand of type `bool`.\n\nComparison operands in this position must be "

@@ -117,7 +117,7 @@ TEST(ConstraintShape, Refusals) {
       {"a bool leaf", ComparisonDict(cd::Scalar{bool_()}), "ConversionError",
        "Invalid comparison involving an operand of type `bool`.\n\nComparison operands in this position must be "
        "scalar values."},
-      {"a string-literal leaf under a set", ComparisonDict(cd::SetVsScalar{ComparisonDict(cd::Scalar{lit({"a"})})}),
+      {"a string-literal leaf under a set", ComparisonDict(cd::SetVsScalar{EvidenceBox(ComparisonDict(cd::Scalar{lit({"a"})}))}),
        "ConversionError",
        "Invalid comparison involving an operand of type `Literal[\"a\"]`.\n\nComparison operands in this position "
        "must be scalar values."},
@@ -131,7 +131,7 @@ TEST(ConstraintShape, Refusals) {
   }
   // Nesting is checked before jaggedness: two jagged arrays of sets.
   const Type js = jagged({any_dim()}, set(nat()));
-  ComparisonDict nested_jagged(cd::TensorLikeVsTensorLike{*TensorLikeSpec::of(js), resolved(set(nat()), nat())});
+  ComparisonDict nested_jagged(cd::TensorLikeVsTensorLike{*TensorLikeSpec::of(js), EvidenceBox(resolved(set(nat()), nat()))});
   EXPECT_EQ(StaticBinaryNumericDict::from_comparison(nested_jagged).error().variant_name(),
             "NestedConstraintNotSupported");
   // The label refusal carries the conversion error with its field.
