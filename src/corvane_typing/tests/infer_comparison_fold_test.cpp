@@ -88,6 +88,12 @@ TEST(InferComparison, Failures) {
   TypingError applied = failure(cx.infer(u_app(u_cmp(ComparisonOp::Leq, u_var("missing"), u_int(1)), u_int(3))));
   EXPECT_EQ(error_as<te::ExpectedFunction>(applied).got, "a comparison expression");
   EXPECT_EQ(error_as<te::ExpectedFunction>(applied).loc, span(21));
+
+  // A shape operation is refused the same way, before its operand.
+  LExpr shape(Expr::make(node::OverloadedShapeOp{Located<ShapeOp>(ShapeOp::shape()), u_var("missing"), LaTeXMetadata{}}),
+              span(22));
+  TypingError shape_applied = failure(cx.infer(u_app(shape, u_int(3))));
+  EXPECT_EQ(error_as<te::ExpectedFunction>(shape_applied).got, "a shape or dimension expression");
 }
 
 // The comparison record of a constraint is typed the same way.
