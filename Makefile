@@ -8,6 +8,11 @@ BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 export PYTHONPATH := $(CURDIR)/python
+# ccache hashes paths under the work tree relative to it, and not the build
+# directory, so that a fresh clone elsewhere (as CI makes one) reuses the
+# objects of an earlier one. Debug info may then name the earlier tree.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: deps configure build test test-cpp test-python example bench clean \
         sanitize sanitize-build sanitize-cpp sanitize-python refleak fuzz fuzz-build
