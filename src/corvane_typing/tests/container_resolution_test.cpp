@@ -4,6 +4,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_typing/array_checks.h"
+#include "corvane_typing/axis_index_types.h"
 #include "corvane_typing/debug_forms.h"
 #include "overload_fixtures.h"
 
@@ -77,6 +78,36 @@ TEST(ResolveIndices, Cases) {
   EXPECT_EQ(bad.error().error.message(), "`indices` is not supported for type `Set[natural]`");
   ASSERT_EQ(frame_names(bad.error()), (Names{"CheckIndices"}));
   EXPECT_EQ(display(std::get<frame::CheckIndices>(bad.error().call_stack.frames[0]).array), "S");
+}
+
+// The index type of each axis: a declared axis as declared (span kept); an
+// inferred tensor axis, the naturals below the array's own length along
+// that axis; an inferred jagged axis, the naturals; the index domain of a
+// mixed tensor is the set of the tuple of those types.
+TEST(AxisIndexTypes, DeclaredAndInferredAxes) {
+  const LExpr x = var("x", nat());
+  const Type t = Type::make(
+      ty::Tensor{TensorSpec{{DimensionSpec::specified(L(rng(var("N", nat())), span(6))), any_dim()}, L(flt())}});
+  const auto types = axis_index_types(*TensorLikeSpec::of(t), x);
+  ASSERT_EQ(types.size(), 2u);
+  EXPECT_EQ(types[0].src_span, span(6));
+  EXPECT_EQ(types[1].src_span, SrcSpan());
+  const auto& bound = types[1].inner.as<ty::RangeNat>().upper_bound;
+  const auto& len_at = bound.inner.as<node::OverloadedShapeOp>();
+  EXPECT_EQ(len_at.op.inner.kind, ShapeOp::Kind::LenAt);
+  EXPECT_EQ(len_at.op.inner.axis.inner, 1u);
+  EXPECT_EQ(display(type_of(bound)), "natural");
+
+  const auto jagged_types = axis_index_types(*TensorLikeSpec::of(jagged({any_dim(), any_dim()}, flt())), x);
+  ASSERT_EQ(jagged_types.size(), 2u);
+  EXPECT_EQ(display(jagged_types[1]), "natural");
+  EXPECT_EQ(jagged_types[1].src_span, SrcSpan());
+
+  auto domain = typing_check_indices(t, x, {});
+  ASSERT_TRUE(domain.ok());
+  const auto& element = domain.value().first.as<ty::Set>().element;
+  ASSERT_TRUE(element.inner.is<ty::Tuple>());
+  EXPECT_EQ(element.inner.as<ty::Tuple>().components.size(), 2u);
 }
 
 TEST(ResolveNDEnumerate, Cases) {
