@@ -159,10 +159,18 @@ LExpr user_bound(std::uint64_t offset, SrcSpan s) {
   return LExpr(Expr::make(node::BVar{BoundVar{0, offset}, LaTeXMetadata{}}), s);
 }
 
+// lhs op rhs, written by the user.
+LExpr user_comparison(ComparisonOp op, LExpr lhs, LExpr rhs, SrcSpan s) {
+  return LExpr(Expr::make(node::OverloadedComparison{
+                   Comparison{Located<ComparisonOp>(op), std::move(lhs), std::move(rhs), LaTeXMetadata{}}}),
+               s);
+}
+
 TypingContext model() {
   TypingContext::FreeVarTypes declared;
   declared.emplace(Symbol::intern("f"), arr(nat(), flt()));
   declared.emplace(Symbol::intern("g"), arr(nat(), dyn_cmp()));
+  declared.emplace(Symbol::intern("y"), dyn(ScalarKind::Float));
   return TypingContext(std::move(declared), {});
 }
 
@@ -240,6 +248,33 @@ TEST(FunctionArguments, ComparisonFunctionCheck) {
       ComparisonFunctionExpression::check(ctx, name("f", span(1)), L(nat()));
   ASSERT_FALSE(numbers.ok());
   EXPECT_EQ(frame_names(numbers.error()).back(), "Check");
+}
+
+TEST(FunctionArguments, ComparisonFamilyThroughTheComparisonRule) {
+  TypingContext ctx = model();
+  // A family body as the model writes it: lambda x: y op x.
+  for (ComparisonOp op : {ComparisonOp::Eql, ComparisonOp::Leq, ComparisonOp::Geq, ComparisonOp::Lt}) {
+    const LExpr body = user_comparison(op, name("y", span(3)), user_bound(0, span(4)), span(2));
+    Result<ComparisonFunctionExpression, TypingError> r =
+        ComparisonFunctionExpression::check(ctx, user_lambda(body, span(1)), L(nat()));
+    if (op == ComparisonOp::Lt) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().error.message(),
+                "Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got `<`");
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.error().error.message();
+    EXPECT_EQ(r->comparison().op.inner, op);
+    EXPECT_EQ(r->body().src_span, span(2));
+    EXPECT_EQ(display(r->function().domain()), "natural");
+  }
+  // A static comparison is a truth value, refused at the codomain.
+  Result<ComparisonFunctionExpression, TypingError> truth = ComparisonFunctionExpression::check(
+      ctx, user_lambda(user_comparison(ComparisonOp::Leq, user_bound(0, span(4)), user_float(1.5, span(3)), span(2)),
+                       span(1)),
+      L(nat()));
+  ASSERT_FALSE(truth.ok());
+  EXPECT_EQ(frame_names(truth.error()).back(), "Check");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "corvane_ast/printer.h"
 #include "corvane_typing/set_dict.h"
+#include "corvane_typing/typing_context.h"
 #include "fixtures.h"
 
 namespace corvane::typing {
@@ -94,6 +95,41 @@ TEST(SetExpressionFromTyped, DebugFormAndCompilerPhase) {
   EXPECT_EQ(ast::debug(s), "SetExpression(" + ast::debug(s.expr()) + ")");
   ast::CompilerExpr c = std::move(s).into_compiler_phase();
   EXPECT_EQ(display(type_of(*c)), "Set[natural]");
+}
+
+LExpr name(const char* n, SrcSpan s) { return LExpr(Expr::make(node::FVar{Symbol::intern(n), LaTeXMetadata{}}), s); }
+
+TEST(SetExpressionInfer, TypesSetOfTheExpression) {
+  TypingContext::FreeVarTypes declared;
+  declared.emplace(Symbol::intern("S"), set(nat()));
+  declared.emplace(Symbol::intern("N"), nat());
+  declared.emplace(Symbol::intern("x"), flt());
+  TypingContext ctx(std::move(declared), {});
+
+  // A set comes back as itself, with its own span.
+  Result<SetExpression, TypingError> s = SetExpression::infer(ctx, name("S", span(1)));
+  ASSERT_TRUE(s.ok()) << s.error().error.message();
+  EXPECT_TRUE(s->expr().inner.is<node::FVar>());
+  EXPECT_EQ(s->expr().src_span, span(1));
+  // A natural is converted: the conversion node has the span given.
+  Result<SetExpression, TypingError> n = SetExpression::infer(ctx, name("N", span(2)));
+  ASSERT_TRUE(n.ok()) << n.error().error.message();
+  EXPECT_TRUE(n->expr().inner.is<node::ToSet>());
+  EXPECT_EQ(n->expr().src_span, span(2));
+  EXPECT_EQ(display(n->element_type()), "natural");
+  // A float cannot be iterated: the conversion rule's error comes back with
+  // the frames of inference, the outermost two for the conversion node.
+  Result<SetExpression, TypingError> x = SetExpression::infer(ctx, name("x", span(3)));
+  ASSERT_FALSE(x.ok());
+  EXPECT_FALSE(std::holds_alternative<te::TypeMismatch>(x.error().error.v)) << x.error().error.message();
+  const auto& frames = x.error().call_stack.frames;
+  ASSERT_GE(frames.size(), 2u);
+  for (std::size_t i = frames.size() - 2; i < frames.size(); ++i) {
+    const auto* infer = std::get_if<frame::Infer>(&frames[i]);
+    ASSERT_NE(infer, nullptr);
+    EXPECT_TRUE(infer->expression.inner.is<node::ToSet>());
+    EXPECT_EQ(infer->expression.src_span, span(3));
+  }
 }
 
 }  // namespace
