@@ -329,7 +329,7 @@ TEST(SetExpressionInference, ConversionKeptUnlessTheValueIsASet) {
   } cases[] = {
       {"N", u_var("N", span(1)), "Set[natural]"},
       // A value of a range type (an index below N).
-      {"R", u_var("R", span(1)), "Set[natural]"},
+      {"R", u_var("R", span(1)), "Set[N]"},
       {"A", u_var("A", span(1)), "Set[float]"},
       {"(range(N), range(M))", u_tuple({u_range(u_var("N")), u_range(u_var("M"))}, span(1)),
        "Set[Tuple[natural, natural]]"},
