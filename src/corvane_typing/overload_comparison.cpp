@@ -6,6 +6,7 @@
 #include "corvane_typing/depth_guard.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/normalize.h"
+#include "corvane_typing/resolver_support.h"
 
 namespace corvane::typing {
 
@@ -91,9 +92,11 @@ ComparisonResolution dict_vs_scalar(const Type& l, const Type& r, const LType& k
 }  // namespace
 
 ComparisonResolution resolve_comparison(const Type& lhs, const Type& rhs, ast::ComparisonOp op, SrcSpan loc) {
-  TypeDepthGuard guard(lhs, rhs);
-  const Type L = normalize_standard(lhs);
-  const Type R = normalize_standard(rhs);
+  // Two leaves (the common case, two numbers) neither nest nor normalise.
+  std::optional<TypeDepthGuard> guard;
+  if (may_nest(lhs, rhs)) guard.emplace(lhs, rhs);
+  const Type L = normalize_operand(lhs);
+  const Type R = normalize_operand(rhs);
 
   const auto* label_l = L.dyn<ty::CategoryLabel>();
   const auto* label_r = R.dyn<ty::CategoryLabel>();

@@ -8,6 +8,7 @@
 #include "corvane_ast/print_fixity.h"
 #include "corvane_typing/builders.h"
 #include "corvane_typing/depth_guard.h"
+#include "corvane_typing/resolver_support.h"
 #include "corvane_typing/set_iteration.h"
 
 namespace corvane::typing {
@@ -102,17 +103,20 @@ TensorFoldResult tensor_fold_unframed(const Type& t, const std::optional<FoldAxe
   auto [result, dict] = std::move(monoid).value();
   // Every axis folded: the same answer as a fold without axes.
   if (remaining.empty()) {
-    return std::pair{std::move(result), TensorFoldDict{FullTensorFoldDict{std::move(dict), TensorLikeSpec::tensor(spec)}}};
+    TensorFoldDict full{FullTensorFoldDict{std::move(dict), TensorLikeSpec::tensor(spec)}};
+    return std::pair{std::move(result), std::move(full)};
   }
+  PartialTensorFoldDict along{std::move(dict), std::move(folded_axes), spec};
+  TensorFoldDict partial{std::move(along)};
   Type result_tensor = Type::make(ty::Tensor{tensor_spec(std::move(remaining), LType(std::move(result)))});
-  return std::pair{std::move(result_tensor),
-                   TensorFoldDict{PartialTensorFoldDict{std::move(dict), std::move(folded_axes), spec}}};
+  return std::pair{std::move(result_tensor), std::move(partial)};
 }
 
 }  // namespace
 
 MonoidResult resolve_monoid(const Type& element, OverloadedFoldOp op, SrcSpan loc) {
-  TypeDepthGuard guard(element, element);
+  std::optional<TypeDepthGuard> guard;
+  if (may_nest(element, element)) guard.emplace(element, element);
   return with_frame(monoid_unframed(element, op, loc), frame::CheckMonoid{element, op, loc});
 }
 
