@@ -167,24 +167,17 @@ struct LoweredComparisonDict {
   friend bool operator==(const LoweredComparisonDict&, const LoweredComparisonDict&) = default;
 };
 
-class ComparisonStageDictNode;
-
 // What a typed comparison node stores: the lowered evidence of a static
 // comparison, or the type-level evidence of a dynamic one.
 struct ComparisonStageDict {
   static constexpr std::string_view kRecordName = "ComparisonStageDict";
-  using Node = ComparisonStageDictNode;
+  using Node = EvidenceRecordNode<ComparisonStageDict>;
   std::variant<LoweredComparisonDict, ComparisonDict> v;  // Static, Dynamic
 
   static ComparisonStageDict make_static(LoweredComparisonDict d) { return {{std::move(d)}}; }
   static ComparisonStageDict make_dynamic(ComparisonDict d) { return {{std::move(d)}}; }
   bool is_static() const { return v.index() == 0; }
   friend bool operator==(const ComparisonStageDict&, const ComparisonStageDict&) = default;
-};
-
-class ComparisonStageDictNode final : public EvidenceRecordNode<ComparisonStageDict> {
- public:
-  using EvidenceRecordNode::EvidenceRecordNode;
 };
 
 void hash_into(Hasher& h, const ComparisonDict& d);

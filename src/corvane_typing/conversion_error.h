@@ -1,8 +1,8 @@
 // ConversionError: failures of converting data or values into the kind a
 // caller needs. Only the variants the typing layer raises or displays carry
 // their fields here (CouldNotConvertValue, InvalidConstraintSense,
-// InvalidLogicalOperationInvolvingDecisionVariable); the
-// others are held with their number and a message prepared by the code that
+// InvalidLogicalOperationInvolvingDecisionVariable, the two category-label
+// comparison errors); the others are held with their number and a message prepared by the code that
 // raises them, until their owners give them fields.
 #pragma once
 
