@@ -206,6 +206,17 @@ TEST(ResolveComparison, Failures) {
   }
 }
 
+// The ordering of two labels of one set is a conversion error with its
+// operator as a field, coded after the conversion error's number.
+TEST(ResolveComparison, LabelOrderingIsAConversionError) {
+  auto r = resolve_comparison(label("Color"), label("Color"), Op::Geq, span(3));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().error.code(), "TE505");
+  EXPECT_EQ(debug(r.error().error),
+            "ConversionError(UnsupportedComparisonOperatorOnCategoryLabel { operator: Geq })");
+  EXPECT_TRUE(r.error().call_stack.frames.empty());
+}
+
 // The outermost two frames of a failed resolution are identical: the
 // operand types as received, the operator and its span.
 TEST(ResolveComparison, FailedResolutionEndsWithTwoIdenticalFrames) {
