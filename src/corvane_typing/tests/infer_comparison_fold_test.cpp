@@ -96,6 +96,17 @@ TEST(InferComparison, Failures) {
   EXPECT_EQ(error_as<te::ExpectedFunction>(shape_applied).got, "a shape or dimension expression");
 }
 
+// Checking falls back on inference: a static comparison fits bool, a
+// dynamic one does not.
+TEST(InferComparison, Checking) {
+  TypingContext cx = model();
+  LExpr ok = success(cx.check(u_cmp(ComparisonOp::Leq, u_var("n"), u_float(2.5)), L(bool_())));
+  EXPECT_EQ(printed(ok), "bool");
+  TypingError e = failure(cx.check(u_cmp(ComparisonOp::Leq, u_var("x"), u_int(1)), L(bool_())));
+  EXPECT_EQ(e.error.variant_name(), "TypeMismatch");
+  EXPECT_EQ(frames(e).back(), "Check");
+}
+
 // The comparison record of a constraint is typed the same way.
 TEST(InferComparison, RecordDirectly) {
   TypingContext cx = model();
