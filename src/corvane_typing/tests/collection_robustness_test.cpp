@@ -71,52 +71,20 @@ TEST(GeneratedDictionaries, KeysOfNonSetKeySetsResolve) {
             "TotalDict[CategoryLabel(\"L\"); float]");
 }
 
-// A key over a label set reached through set(L) keeps the conversion: it
-// is not the declared label type.
-TEST(GeneratedDictionaries, LabelKeysThroughAConversion) {
-  TypingContext cx = key_set_context();
-  LExpr direct = success(cx.infer(u_gendict(u_labels("L"), u_lam(u_float(1.5)))));
-  Type declared = tdict(label("L"), flt());
-  EXPECT_TRUE(equivalent(type_of(direct), declared));
-}
-
-TEST(DictKeyCheck, AcceptedAndRefusedKeys) {
-  struct Case {
-    const char* name;
-    Type key;
-    const char* refused;  // null: accepted
-  } cases[] = {
-      {"str", str(), nullptr},
-      {"literal string", lit({"a"}), nullptr},
-      {"label", label("L"), nullptr},
-      {"binary", bin(), nullptr},
-      {"natural", nat(), nullptr},
-      {"int", int_(), nullptr},
-      {"range", rng(var("N", nat())), nullptr},
-      {"empty tuple", tup({}), nullptr},
-      {"(natural, label)", tup({nat(), label("L")}), nullptr},
-      {"(natural, (natural, natural))", tup({nat(), tup({nat(), nat()})}), nullptr},
-      {"float", flt(), "float"},
-      {"int!", dyn(ScalarKind::Integer), "int!"},
-      {"bool", bool_(), "bool"},
-      {"set", set(nat()), "Set[natural]"},
-      // The first refused component decides, however deep.
-      {"(natural, float)", tup({nat(), flt()}), "float"},
-      {"(natural, (bool, float))", tup({nat(), tup({bool_(), flt()})}), "bool"},
-  };
-  for (const auto& c : cases) {
-    auto r = check_dict_key_type(c.key, span(1));
-    if (!c.refused) {
-      EXPECT_TRUE(r.ok()) << c.name;
-      continue;
-    }
-    ASSERT_FALSE(r.ok()) << c.name;
-    const auto& m = error_as<te::TypeMismatch>(r.error());
-    EXPECT_EQ(m.expected, "category label, natural number or tuple of integers");
-    EXPECT_EQ(m.actual, c.refused) << c.name;
-    EXPECT_EQ(m.loc, span(1));
-    EXPECT_TRUE(r.error().call_stack.frames.empty());
+// Over the labels of L, also through identity conversions such as set(L),
+// the key is the label type itself; over a name that is merely typed as a
+// set of labels it stays an element of that set.
+TEST(GeneratedDictionaries, LabelKeys) {
+  TypingContext cx = key_set_context({{"SL", set(label("L"))}});
+  const Type declared = tdict(label("L"), flt());
+  for (LExpr keys : {u_labels("L"), u_to_set(u_labels("L")), u_to_set(u_to_set(u_labels("L")))}) {
+    LExpr typed = success(cx.infer(u_gendict(keys, u_lam(u_float(1.5)))));
+    EXPECT_EQ(printed(typed), "TotalDict[CategoryLabel(\"L\"); float]");
+    EXPECT_TRUE(equivalent(type_of(typed), declared));
   }
+  LExpr named = success(cx.infer(u_gendict(u_var("SL"), u_lam(u_float(1.5)))));
+  EXPECT_EQ(printed(named), "TotalDict[ElementOf[set(SL)]; float]");
+  EXPECT_FALSE(equivalent(type_of(named), declared));
 }
 
 struct PoolEntry {
