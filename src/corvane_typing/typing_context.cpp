@@ -202,6 +202,7 @@ Result<LExpr, TypingError> TypingContext::infer_expr(const LExpr& e, const Pendi
 
 Result<TypedArrow, TypingError> TypingContext::infer_arrow(const LExpr& function, const LType& domain,
                                                            const PendingArguments& args) {
+  if (is_outermost()) [[unlikely]] return run_outermost(function, [&] { return infer_arrow(function, domain, args); });
   const PendingArguments extended = args.push_front(domain.inner);
   Result<LExpr, TypingError> r = infer_expr(function, extended);
   if (!r.ok()) {
