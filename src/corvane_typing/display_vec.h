@@ -1,13 +1,16 @@
 // DisplayVec: a list whose text is its elements' texts joined by ", ", with
 // nothing around them; type errors and frames use it for lists of types,
-// expressions and shape dimensions.
+// expressions and shape dimensions. The text comes from the one list
+// writer of the printers (print_adaptors.h), which writes every element
+// and separator straight into one sink.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "corvane_ast/printer.h"
+#include "corvane_ast/print_adaptors.h"
+#include "corvane_ast/print_sink.h"
 
 namespace corvane::typing {
 
@@ -17,24 +20,21 @@ struct DisplayVec {
   friend bool operator==(const DisplayVec&, const DisplayVec&) = default;
 };
 
-inline std::string display_item(const ast::Type& t) { return ast::display(t); }
-inline std::string display_item(const ast::LType& t) { return ast::display(t.inner); }
-inline std::string display_item(const ast::LExpr& e) { return ast::display(e.inner); }
-inline std::string display_item(const ast::Expr& e) { return ast::display(e); }
-inline std::string display_item(const ast::DimensionSpec& d) { return ast::display(d); }
-inline std::string display_item(const std::pair<ast::Type, ast::Type>& p) {
-  return "(" + ast::display(p.first) + ", " + ast::display(p.second) + ")";
+// Writes the items joined by ", " into `sink`; returns whether a write
+// failed. Types, dimensions, expressions and (type, type) pairs.
+inline bool print_items(const std::vector<ast::LExpr>& items, ast::TextSink& sink) {
+  return ast::print_expr_list(items, sink);
+}
+template <class T>
+bool print_items(const std::vector<T>& items, ast::TextSink& sink) {
+  return ast::print_joined(items, sink);
 }
 
-template <class Range>
-std::string join_display(const Range& items) {
+template <class T>
+std::string join_display(const std::vector<T>& items) {
   std::string out;
-  bool first = true;
-  for (const auto& x : items) {
-    if (!first) out += ", ";
-    first = false;
-    out += display_item(x);
-  }
+  ast::StringSink sink(out);
+  (void)print_items(items, sink);
   return out;
 }
 
