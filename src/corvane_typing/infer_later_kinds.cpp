@@ -1,7 +1,6 @@
-// The dispatcher arms whose inference rules come with the operator, fold,
-// subscript and collection rules: each stops with a clean InternalError
-// until its rule replaces it here. Also the texts of the pending-argument
-// guard of the kinds that can never be functions, and the Ext arm.
+// The dispatcher arms of the operator and collection kinds (each calls its
+// rule in its own file), the texts of the pending-argument guard of the
+// kinds that can never be functions, and the Ext arm.
 #include <string>
 
 #include "corvane_typing/checker_internal.h"

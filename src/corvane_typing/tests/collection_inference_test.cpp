@@ -73,7 +73,7 @@ TEST(CollectionInference, ResultTypes) {
 }
 
 TEST(CollectionInference, Failures) {
-  TypingContext cx = collections_context({{"g", arr(int_(), int_())}});
+  TypingContext cx = collections_context();
   struct Case {
     const char* name;
     LExpr expr;
@@ -81,9 +81,9 @@ TEST(CollectionInference, Failures) {
     SrcSpan loc;
     Frames frames;  // empty: not compared
   } cases[] = {
-      // The element type is refused before the function is looked at (g
-      // would be refused too, with another message).
-      {"I.map(g)", u_map(u_var("g", span(2)), u_var("I", span(3)), span(1)),
+      // The element type is refused before the function is looked at (the
+      // unbound g would be refused with another message).
+      {"I.map(g)", u_map(u_var("g_unbound", span(2)), u_var("I", span(3)), span(1)),
        "`element-wise mapping` is not supported for type `int`", span(1), {"Infer", "Infer"}},
       {"A.map(F)", u_map(u_var("F", span(2)), u_var("A"), span(1)),
        std::string("Expected a function, but got an expression of type `float` applied to argument(s) of type `float`.") +
@@ -95,6 +95,8 @@ TEST(CollectionInference, Failures) {
        "`iteration as a set` is not supported for type `float`", span(2), {}},
       {"A2.roll(1, axis=2)", u_roll(u_var("A2"), u_int(1), 2, span(1)),
        "Invalid axis 2: the array has only 2 dimension(s)", span(1), {"Infer", "Infer"}},
+      {"A.roll(1.5)", u_roll(u_var("A"), u_float(1.5, span(2)), std::nullopt, span(1)),
+       "Could not match actual type `float` with expected `int`", span(2), {"Check", "Infer", "Infer"}},
       {"J.roll(1)", u_roll(u_var("J", span(2)), u_int(1), std::nullopt, span(1)),
        "Could not match actual type `JaggedArray[:; int]` with expected `tensor`", span(2), {"Infer", "Infer"}},
       {"F.enumerate()", u_enumerate(u_var("F", span(2)), span(1)), "`enumerate` is not supported for type `float`",
