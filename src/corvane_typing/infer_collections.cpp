@@ -106,12 +106,11 @@ InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, c
 }
 
 InferResult infer_slice(TypingContext& cx, const LExpr& e, const node::Slice& n, const PendingArguments& args) {
-  const LType int_type(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Integer));
   ast::SliceSpec spec;
   for (auto [part, out] : {std::pair{&n.spec.inner.start, &spec.start}, std::pair{&n.spec.inner.stop, &spec.stop},
                            std::pair{&n.spec.inner.step, &spec.step}}) {
     if (!*part) continue;
-    InferResult r = cx.check(**part, int_type);
+    InferResult r = cx.check_static_integer(**part);
     if (!r.ok()) return r;
     *out = std::move(r).value();
   }
@@ -122,3 +121,11 @@ InferResult infer_slice(TypingContext& cx, const LExpr& e, const node::Slice& n,
 }
 
 }  // namespace corvane::typing::checker
+
+namespace corvane::typing {
+
+Result<LExpr, TypingError> TypingContext::check_static_integer(const LExpr& e) {
+  return check(e, LType(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Integer)));
+}
+
+}  // namespace corvane::typing

@@ -98,6 +98,8 @@ class TypingContext {
   Result<LExpr, TypingError> check_natural(const LExpr& e);
   Result<LExpr, TypingError> check_static_float(const LExpr& e);
   Result<LExpr, TypingError> check_float(const LExpr& e);
+  // `check` against static int (the parts of a slice).
+  Result<LExpr, TypingError> check_static_integer(const LExpr& e);
 
   // --- Written types ---------------------------------------------------
   // Converts a written (user-phase) type into the typed phase: every
