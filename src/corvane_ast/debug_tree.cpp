@@ -306,7 +306,17 @@ void write_debug(DebugOut& o, const LaTeX& l) {
 }
 
 void write_debug(DebugOut& o, const LaTeXArg& a) {
-  write_tuple(o, a.kind == LaTeXArg::Kind::FixArg ? "FixArg" : "OptArg", a.value);
+  switch (a.kind) {
+    case LaTeXArg::Kind::FixArg:
+      write_tuple(o, "FixArg", a.value);
+      return;
+    case LaTeXArg::Kind::OptArg:
+      write_tuple(o, "OptArg", a.value);
+      return;
+    case LaTeXArg::Kind::MOptArg:
+      write_tuple(o, "MOptArg", a.values);
+      return;
+  }
 }
 
 void write_debug(DebugOut& o, const TensorSpec& s) {

@@ -3,8 +3,12 @@
 // them. The tree is immutable and shared; equality is structural.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,6 +51,8 @@ struct Concat { std::vector<LaTeX> items; friend bool operator==(const Concat&, 
 struct LineBreak { friend bool operator==(const LineBreak&, const LineBreak&) = default; };
 }  // namespace latex
 
+class TextSink;
+
 class LaTeX {
  public:
   using Variant = std::variant<latex::Raw, latex::Text, latex::Command, latex::Environment, latex::Group,
@@ -56,15 +62,72 @@ class LaTeX {
   template <class T>
     requires std::is_constructible_v<Variant, T&&>
   LaTeX(T&& x) : v(std::forward<T>(x)) {}
+  LaTeX(const LaTeX&) = default;
+  LaTeX(LaTeX&&) noexcept = default;
+  LaTeX& operator=(const LaTeX&) = default;
+  LaTeX& operator=(LaTeX&&) noexcept = default;
+  // Releases the children through a worklist, so a million-deep tree
+  // (the rendering of a long Python-built chain) never recurses per level.
+  ~LaTeX();
 
   Variant v;
   friend bool operator==(const LaTeX& a, const LaTeX& b) { return a.v == b.v; }
+
+  // The text form and the builders live in corvane_latex (link it to use
+  // them); see corvane_latex/latex_text.cpp and latex_builders.cpp.
+  // Writes the text form; false when the sink failed (what was written
+  // before the failure stays in the sink).
+  bool fmt(TextSink& sink) const;
+  std::string to_string() const;
+
+  static LaTeX text(std::string_view text);
+  static LaTeX integer(std::int32_t value);
+  static LaTeX unsigned_integer(std::uint64_t value);
+  static LaTeX command(std::string_view name, LaTeX arg);
+  static LaTeX command_with_text(std::string_view name, std::string_view text);
+  static LaTeX environment(std::string_view name, std::vector<LaTeXArg> args, LaTeX body);
+  static LaTeX parenthesized(LaTeX node);
+  static LaTeX parenthesized_if(bool flag, LaTeX node);
+  static LaTeX braced(LaTeX node);
+  static LaTeX braced_text(std::string_view text);
+  static LaTeX bracketed(LaTeX node);
+  static LaTeX angle_bracketed(LaTeX node);
+  static LaTeX subscript(LaTeX base, LaTeX index);
+  static LaTeX superscript(LaTeX base, LaTeX exponent);
+  static LaTeX sum_over(std::optional<LaTeX> lower, std::optional<LaTeX> upper, LaTeX body);
+  static LaTeX prod_over(std::optional<LaTeX> lower, std::optional<LaTeX> upper, LaTeX body);
+  static LaTeX max_over(std::optional<LaTeX> lower, std::optional<LaTeX> upper, LaTeX body);
+  static LaTeX min_over(std::optional<LaTeX> lower, std::optional<LaTeX> upper, LaTeX body);
+  static LaTeX comma_separated(std::vector<LaTeX> nodes);
+  static LaTeX comma_pair(LaTeX first, LaTeX second);
+  static std::vector<LaTeX> aligned_rows(std::vector<std::pair<LaTeX, LaTeX>> rows, LaTeX separator);
+  static std::optional<LaTeX> description_text(const std::optional<std::string>& description);
+
+  static LaTeX comma();
+  static LaTeX semicolon();
+  static LaTeX ampersand();
+  static LaTeX less_than();
+  static LaTeX greater_than();
+  static LaTeX equals();
+  static LaTeX thick_space();
+  static LaTeX displaystyle();
+  static LaTeX in();
+  static LaTeX geq();
+  static LaTeX leq();
+  static LaTeX neq();
+  static LaTeX quad();
+  static LaTeX qquad();
+  static LaTeX colon();
+  static LaTeX ldots();
+  static LaTeX times();
+  static LaTeX forall();
 };
 
 struct LaTeXArg {
-  enum class Kind : std::uint8_t { FixArg, OptArg };
+  enum class Kind : std::uint8_t { FixArg, OptArg, MOptArg };
   Kind kind = Kind::FixArg;
-  LaTeX value;
+  LaTeX value;                  // FixArg and OptArg
+  std::vector<LaTeX> values{};  // MOptArg: each written as an optional argument of its own
   friend bool operator==(const LaTeXArg&, const LaTeXArg&) = default;
 };
 

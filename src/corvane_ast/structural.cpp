@@ -656,6 +656,8 @@ void hash_into(Hasher& h, const LaTeX& l) {
     for (const LaTeXArg& a : args) {
       h.u64(static_cast<std::uint64_t>(a.kind));
       hash_into(h, a.value);
+      h.u64(a.values.size());
+      for (const LaTeX& x : a.values) hash_into(h, x);
     }
   };
   auto boxed = [&](const std::shared_ptr<const LaTeX>& p) {
