@@ -1,0 +1,84 @@
+// Placeholder records: the element data type, the array or dictionary
+// representation and the placeholder itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "corvane_ast/debug.h"
+#include "corvane_ast/type.h"
+#include "corvane_model/key_spec.h"
+#include "corvane_model/static_expressions.h"
+
+namespace corvane::model {
+
+// The declared element data type of a placeholder.
+struct PlaceholderDtype {
+  struct RangeNat {
+    StaticNaturalExpression bound;  // exclusive upper bound
+    friend bool operator==(const RangeNat&, const RangeNat&) = default;
+  };
+  struct CategoryLabel {
+    Symbol name;
+    friend bool operator==(const CategoryLabel&, const CategoryLabel&) = default;
+  };
+  struct Tuple {
+    std::vector<PlaceholderDtype> components;
+    friend bool operator==(const Tuple&, const Tuple&) = default;
+  };
+  std::variant<ast::ScalarKind, RangeNat, CategoryLabel, Tuple> v;
+
+  static PlaceholderDtype scalar(ast::ScalarKind k) { return PlaceholderDtype{k}; }
+  static PlaceholderDtype range_nat(StaticNaturalExpression b) { return PlaceholderDtype{RangeNat{std::move(b)}}; }
+  static PlaceholderDtype category_label(Symbol n) { return PlaceholderDtype{CategoryLabel{n}}; }
+  static PlaceholderDtype tuple(std::vector<PlaceholderDtype> cs) { return PlaceholderDtype{Tuple{std::move(cs)}}; }
+  friend bool operator==(const PlaceholderDtype&, const PlaceholderDtype&) = default;
+};
+
+// One declared axis length of an array placeholder; absent leaves the
+// length to the instance data.
+using PlaceholderShapeEntry = std::optional<StaticNaturalExpression>;
+
+// How a placeholder's values are organised.
+struct PlaceholderRepr {
+  struct Array {
+    ast::Located<std::uint64_t> ndim;
+    // When present, one entry per axis (its length equals ndim).
+    std::optional<ast::Located<std::vector<PlaceholderShapeEntry>>> shape;
+    bool jagged = false;
+    friend bool operator==(const Array& a, const Array& b) {
+      return a.ndim == b.ndim && a.shape == b.shape && a.jagged == b.jagged;
+    }
+  };
+  struct TotalDict {
+    TotalDictKeySpec spec;
+    friend bool operator==(const TotalDict&, const TotalDict&) = default;
+  };
+  struct PartialDict {
+    PartialDictKeySpec spec;
+    friend bool operator==(const PartialDict&, const PartialDict&) = default;
+  };
+  std::variant<Array, TotalDict, PartialDict> v;
+  friend bool operator==(const PlaceholderRepr&, const PlaceholderRepr&) = default;
+};
+
+struct Placeholder {
+  Symbol name;
+  PlaceholderRepr repr;
+  PlaceholderDtype dtype;
+  std::optional<std::string> description;
+  std::optional<std::string> custom_latex;
+  friend bool operator==(const Placeholder&, const Placeholder&) = default;
+};
+
+// Scalar(Float), RangeNat(..), CategoryLabel("C"), Tuple([..]);
+// Array { ndim, shape, jagged }, TotalDict { spec }, PartialDict { spec };
+// Placeholder { name, repr, dtype, description, custom_latex }.
+void write_debug(ast::DebugOut& o, const PlaceholderDtype& d);
+void write_debug(ast::DebugOut& o, const PlaceholderRepr& r);
+void write_debug(ast::DebugOut& o, const Placeholder& p);
+
+}  // namespace corvane::model
