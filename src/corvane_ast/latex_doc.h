@@ -21,11 +21,18 @@ namespace latex {
 struct Raw { std::string text; friend bool operator==(const Raw&, const Raw&) = default; };
 struct Text { std::string text; friend bool operator==(const Text&, const Text&) = default; };
 // Command and Environment hold LaTeXArg, which is complete only further
-// down: their destructors are defined after it, so that nothing destroys a
-// vector of an incomplete type (clang refuses that; both stay aggregates).
+// down: their special members are defined after it, so that nothing
+// destroys a vector of an incomplete type (clang refuses that). The moves
+// are spelled out because a declared destructor would otherwise turn every
+// move into a deep copy.
 struct Command {
   std::string name;  // without the leading backslash
   std::vector<LaTeXArg> args;
+  Command(std::string name, std::vector<LaTeXArg> args);
+  Command(const Command&);
+  Command(Command&&) noexcept;
+  Command& operator=(const Command&);
+  Command& operator=(Command&&) noexcept;
   ~Command();
   friend bool operator==(const Command&, const Command&);
 };
@@ -33,6 +40,11 @@ struct Environment {
   std::string name;
   std::vector<LaTeXArg> args;
   std::shared_ptr<const LaTeX> body;
+  Environment(std::string name, std::vector<LaTeXArg> args, std::shared_ptr<const LaTeX> body);
+  Environment(const Environment&);
+  Environment(Environment&&) noexcept;
+  Environment& operator=(const Environment&);
+  Environment& operator=(Environment&&) noexcept;
   ~Environment();
   friend bool operator==(const Environment&, const Environment&);
 };
@@ -132,7 +144,18 @@ struct LaTeXArg {
 };
 
 namespace latex {
+inline Command::Command(std::string n, std::vector<LaTeXArg> a) : name(std::move(n)), args(std::move(a)) {}
+inline Command::Command(const Command&) = default;
+inline Command::Command(Command&&) noexcept = default;
+inline Command& Command::operator=(const Command&) = default;
+inline Command& Command::operator=(Command&&) noexcept = default;
 inline Command::~Command() = default;
+inline Environment::Environment(std::string n, std::vector<LaTeXArg> a, std::shared_ptr<const LaTeX> b)
+    : name(std::move(n)), args(std::move(a)), body(std::move(b)) {}
+inline Environment::Environment(const Environment&) = default;
+inline Environment::Environment(Environment&&) noexcept = default;
+inline Environment& Environment::operator=(const Environment&) = default;
+inline Environment& Environment::operator=(Environment&&) noexcept = default;
 inline Environment::~Environment() = default;
 
 inline bool same(const std::shared_ptr<const LaTeX>& a, const std::shared_ptr<const LaTeX>& b) {
