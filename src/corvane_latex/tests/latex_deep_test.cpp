@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "corvane_ast/debug.h"
 #include "corvane_ast/latex_doc.h"
+#include "support/internal_error.h"
 
 namespace corvane::ast {
 namespace {
@@ -27,6 +29,8 @@ TEST(LaTeXDeep, NestedConcatsWriteAndDie) {
   EXPECT_TRUE(repeats(s, 0, "\\left(", kDepth));
   EXPECT_EQ(s[kDepth * 6], 'x');
   EXPECT_TRUE(repeats(s, kDepth * 6 + 1, "\\right)", kDepth));
+  // The debug form recurses under a depth guard: too deep a tree stops with the internal error.
+  EXPECT_THROW((void)debug(x), InternalError);
 }
 
 TEST(LaTeXDeep, NestedArgumentsWriteAndDie) {
