@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "corvane_ast/pattern_display_names.h"
 #include "corvane_ast/pattern_ops.h"
 
 namespace corvane::ast {
@@ -93,12 +94,10 @@ Symbol dangling_name(std::uint64_t binder_index) {
 }
 
 PrintContext PrintContext::enter_pattern_scope(const Pattern& p) const {
-  static const Symbol kDefaultBase = Symbol::intern("x");
   PrintContext c = *this;
   auto* scope = new ScopeNode();
   Rc<const ScopeNode> node(scope);
-  for (const auto& hint : vars_by_offset(p)) {
-    Symbol base = hint && !hint->inner.name.is_none() ? hint->inner.name : kDefaultBase;
+  for (Symbol base : pattern_var_display_names(vars_by_offset(p))) {
     std::uint64_t count = lookup_count(c.counts_.get(), base).value_or(0);
     scope->entries.push_back(ScopeEntry{base, count});
     c.counts_ = set_count(c.counts_, base, count + 1);

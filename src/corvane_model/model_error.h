@@ -16,9 +16,11 @@
 #include "corvane_ast/debug.h"
 #include "corvane_ast/expr.h"
 #include "corvane_ast/src_span.h"
+#include "corvane_model/model_frames.h"
 #include "corvane_model/shape_entry.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/conversion_error.h"
+#include "corvane_typing/debug_forms.h"
 #include "corvane_typing/type_error.h"
 #include "support/error_code.h"
 #include "support/symbol.h"
@@ -100,7 +102,6 @@ struct NamespaceCallStackItem {
 void write_debug(ast::DebugOut& o, const NamespaceCallStackItem&);
 
 using NamespaceErrorWithStack = typing::WithCallStack<NamespaceError, NamespaceCallStackItem>;
-void write_debug(ast::DebugOut& o, const NamespaceErrorWithStack& e);
 
 enum class ModelErrorKind : std::uint8_t {
 #define CORVANE_MODEL_ERROR(Name, Prefix, Number, Exception, Internal, Title, Template) Name,
@@ -188,30 +189,9 @@ void write_debug(ast::DebugOut& o, const ModelError& e);
 // a model error.
 ExceptionKind conversion_exception_kind(typing::ConversionErrorKind k);
 
-// The frames of a model error.
-namespace model_frame {
-// A typing frame, boxed.
-struct Typing {
-  std::shared_ptr<const typing::TypingCallstackItem> frame;
-};
-// The registration of a constraint under `name` by the call at `loc`.
-struct AddConstraint {
-  std::string name;
-  ast::SrcSpan loc;
-};
-}  // namespace model_frame
-using ModelCallStackItem = std::variant<model_frame::Typing, model_frame::AddConstraint>;
-
-// "adding constraint `c`", or the typing frame's own text.
-std::string model_frame_text(const ModelCallStackItem& f);
-// The frame's span (possibly NoSrcSpan).
-ast::SrcSpan model_frame_span(const ModelCallStackItem& f);
-// TypingCallstackItem(...) / AddConstraint { name, loc }.
-void write_debug(ast::DebugOut& o, const ModelCallStackItem& f);
-
+// Its debug form is typing's WithCallStack form:
+// WithCallStack { error: .., call_stack: CallStack([..]) }.
 using ModelErrorWithStack = typing::WithCallStack<ModelError, ModelCallStackItem>;
-using ModelFrames = std::vector<ModelCallStackItem>;
-void write_debug(ast::DebugOut& o, const ModelErrorWithStack& e);
 
 // A model error with an empty call stack.
 ModelErrorWithStack model_error(ModelError e);
@@ -232,16 +212,5 @@ ModelErrorWithStack from_conversion_error(typing::ConversionError e);
 // expected text replaced by `description` and loses its frames; any other
 // typing error is lifted by from_typing_error.
 ModelErrorWithStack from_bound_typing_error(typing::TypingError e, std::string description);
-
-// The frames, outermost first, each "    while <text>," followed, when the
-// frame has a real span, by "\n        defined at <span>"; joined by
-// `separator`. No frames give "".
-std::string format_model_frames(const ModelFrames& frames, std::string_view separator);
-// The real spans of the frames, innermost first.
-std::vector<ast::SrcSpan> collect_frame_spans(const ModelFrames& frames);
-
-// `File "m.py", line 3, col 5-9` / `File "m.py", 3:5-4:2` /
-// "<location unavailable>".
-std::string src_span_text(ast::SrcSpan span);
 
 }  // namespace corvane::model
