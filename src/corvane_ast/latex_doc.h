@@ -74,16 +74,18 @@ class LaTeX {
   template <class T>
     requires std::is_constructible_v<Variant, T&&>
   LaTeX(T&& x) : v(std::forward<T>(x)) {}
-  LaTeX(const LaTeX&) = default;
+  // Copying, comparing and destroying walk with explicit stacks
+  // (latex_doc.cpp), so a million-deep tree (the rendering of a long
+  // Python-built chain) never recurses per level. Boxed children are
+  // immutable and shared by a copy.
+  LaTeX(const LaTeX& other);
   LaTeX(LaTeX&&) noexcept = default;
-  LaTeX& operator=(const LaTeX&) = default;
+  LaTeX& operator=(const LaTeX& other);
   LaTeX& operator=(LaTeX&&) noexcept = default;
-  // Releases the children through a worklist, so a million-deep tree
-  // (the rendering of a long Python-built chain) never recurses per level.
   ~LaTeX();
 
   Variant v;
-  friend bool operator==(const LaTeX& a, const LaTeX& b) { return a.v == b.v; }
+  friend bool operator==(const LaTeX& a, const LaTeX& b);
 
   // The text form and the builders live in corvane_latex (link it to use
   // them); see corvane_latex/latex_text.cpp and latex_builders.cpp.

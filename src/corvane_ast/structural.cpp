@@ -650,50 +650,71 @@ void hash_into(Hasher& h, const Extension& x) {
 }
 
 void hash_into(Hasher& h, const LaTeX& l) {
-  h.u64(l.v.index());
+  // Preorder with an explicit stack (renderings of long chains are a
+  // million levels deep): a step is a node to describe or a count to feed
+  // once the nodes scheduled before it are done.
+  struct Step {
+    const LaTeX* node;
+    std::uint64_t count;
+  };
+  std::vector<Step> stack{{&l, 0}};
+  std::vector<Step> children;
+  auto node = [&](const LaTeX& c) { children.push_back({&c, 0}); };
+  auto count = [&](std::uint64_t n) { children.push_back({nullptr, n}); };
   auto arg_list = [&](const std::vector<LaTeXArg>& args) {
     h.u64(args.size());
     for (const LaTeXArg& a : args) {
-      h.u64(static_cast<std::uint64_t>(a.kind));
-      hash_into(h, a.value);
-      h.u64(a.values.size());
-      for (const LaTeX& x : a.values) hash_into(h, x);
+      count(static_cast<std::uint64_t>(a.kind));
+      node(a.value);
+      count(a.values.size());
+      for (const LaTeX& x : a.values) node(x);
     }
   };
   auto boxed = [&](const std::shared_ptr<const LaTeX>& p) {
-    h.u64(p ? 1 : 0);
-    if (p) hash_into(h, *p);
+    count(p ? 1 : 0);
+    if (p) node(*p);
   };
-  std::visit(Overloaded{
-                 [&](const latex::Raw& x) { h.str(x.text); },
-                 [&](const latex::Text& x) { h.str(x.text); },
-                 [&](const latex::Command& x) {
-                   h.str(x.name);
-                   arg_list(x.args);
-                 },
-                 [&](const latex::Environment& x) {
-                   h.str(x.name);
-                   arg_list(x.args);
-                   boxed(x.body);
-                 },
-                 [&](const latex::Group& x) { boxed(x.body); },
-                 [&](const latex::Math& x) { boxed(x.body); },
-                 [&](const latex::DisplayMath& x) { boxed(x.body); },
-                 [&](const latex::Superscript& x) {
-                   boxed(x.base);
-                   boxed(x.exponent);
-                 },
-                 [&](const latex::Subscript& x) {
-                   boxed(x.base);
-                   boxed(x.index);
-                 },
-                 [&](const latex::Concat& x) {
-                   h.u64(x.items.size());
-                   for (const LaTeX& c : x.items) hash_into(h, c);
-                 },
-                 [&](const latex::LineBreak&) {},
-             },
-             l.v);
+  while (!stack.empty()) {
+    Step s = stack.back();
+    stack.pop_back();
+    if (s.node == nullptr) {
+      h.u64(s.count);
+      continue;
+    }
+    h.u64(s.node->v.index());
+    children.clear();
+    std::visit(Overloaded{
+                   [&](const latex::Raw& x) { h.str(x.text); },
+                   [&](const latex::Text& x) { h.str(x.text); },
+                   [&](const latex::Command& x) {
+                     h.str(x.name);
+                     arg_list(x.args);
+                   },
+                   [&](const latex::Environment& x) {
+                     h.str(x.name);
+                     arg_list(x.args);
+                     boxed(x.body);
+                   },
+                   [&](const latex::Group& x) { boxed(x.body); },
+                   [&](const latex::Math& x) { boxed(x.body); },
+                   [&](const latex::DisplayMath& x) { boxed(x.body); },
+                   [&](const latex::Superscript& x) {
+                     boxed(x.base);
+                     boxed(x.exponent);
+                   },
+                   [&](const latex::Subscript& x) {
+                     boxed(x.base);
+                     boxed(x.index);
+                   },
+                   [&](const latex::Concat& x) {
+                     h.u64(x.items.size());
+                     for (const LaTeX& c : x.items) node(c);
+                   },
+                   [&](const latex::LineBreak&) {},
+               },
+               s.node->v);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
 }
 
 void hash_into(Hasher& h, const LaTeXMetadata& m) {

@@ -7,6 +7,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/latex_doc.h"
+#include "corvane_ast/structural.h"
 #include "support/internal_error.h"
 
 namespace corvane::ast {
@@ -66,6 +67,37 @@ TEST(LaTeXDeep, SharedChildrenSurviveTheirParents) {
   ASSERT_NE(kept, nullptr);
   std::string s = kept->to_string();
   EXPECT_EQ(s.size(), static_cast<std::size_t>(kDepth - 1) * std::string_view("{}^{2}").size() + 1);
+}
+
+std::uint64_t hash_of(const LaTeX& x) {
+  Hasher h;
+  hash_into(h, x);
+  return h.finish();
+}
+
+TEST(LaTeXDeep, CopiesCompareAndHashWithoutRecursion) {
+  // Nodes held by value (Concat items, arguments) nest here, so a copy
+  // copies every level.
+  auto chain = [](const char* leaf) {
+    LaTeX x = latex::Raw{leaf};
+    for (int i = 0; i < kDepth; ++i) {
+      x = i % 2 == 0 ? LaTeX::parenthesized(std::move(x)) : LaTeX::command("f", std::move(x));
+    }
+    return x;
+  };
+  LaTeX a = chain("x");
+  LaTeX copy = a;
+  LaTeX other = chain("y");
+  EXPECT_EQ(copy, a);
+  EXPECT_NE(other, a);
+  EXPECT_EQ(hash_of(copy), hash_of(a));
+  EXPECT_NE(hash_of(other), hash_of(a));
+  EXPECT_EQ(copy.to_string(), a.to_string());
+  // Assigning a tree its own child keeps the child's copy.
+  LaTeX inner = std::get<latex::Command>(a.v).args[0].value;
+  a = std::get<latex::Command>(a.v).args[0].value;
+  ASSERT_TRUE(std::holds_alternative<latex::Concat>(a.v));
+  EXPECT_EQ(a, inner);
 }
 
 }  // namespace
