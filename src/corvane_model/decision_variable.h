@@ -65,12 +65,20 @@ struct DecisionVariable {
   std::optional<std::string> custom_latex;
   friend bool operator==(const DecisionVariable&, const DecisionVariable&) = default;
 
+  // A dynamic scalar of the kind's scalar kind, a tensor over the shape or a
+  // total dictionary over the keys (defined in item_types.cpp).
+  ast::Type to_type() const;
+
   // `DecisionVariable(name="x", kind=CONTINUOUS, shape=N, M, lower_bound=0,
   // upper_bound=1, latex="..", description="..", )`: every part followed by
   // ", "; keys=<spec> instead of shape= for a dictionary variable.
   bool fmt(ast::TextSink& out) const;
   std::string display() const;
 };
+
+// The names mentioned by the definition, one per occurrence: the shape
+// entries (or the key specification), the lower bound, the upper bound.
+std::vector<Symbol> referenced_exprs_of_item(const DecisionVariable& d);
 
 void write_debug(ast::DebugOut& o, DecisionVarKind k);
 void write_debug(ast::DebugOut& o, const DecisionVarRepr& r);

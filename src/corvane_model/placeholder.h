@@ -31,6 +31,10 @@ struct PlaceholderDtype {
   };
   std::variant<ast::ScalarKind, RangeNat, CategoryLabel, Tuple> v;
 
+  // The type of one element: static scalars, the range below the bound (its
+  // span kept), the label set, a tuple of component types without spans.
+  ast::Type to_type() const;
+
   static PlaceholderDtype scalar(ast::ScalarKind k) { return PlaceholderDtype{k}; }
   static PlaceholderDtype range_nat(StaticNaturalExpression b) { return PlaceholderDtype{RangeNat{std::move(b)}}; }
   static PlaceholderDtype category_label(Symbol n) { return PlaceholderDtype{CategoryLabel{n}}; }
@@ -65,6 +69,13 @@ struct PlaceholderRepr {
   friend bool operator==(const PlaceholderRepr&, const PlaceholderRepr&) = default;
 };
 
+// The element and axes of an array placeholder, and whether it is jagged.
+struct TensorLikeType {
+  std::vector<ast::DimensionSpec> shape;
+  ast::LType element;
+  bool jagged = false;
+};
+
 struct Placeholder {
   Symbol name;
   PlaceholderRepr repr;
@@ -72,6 +83,15 @@ struct Placeholder {
   std::optional<std::string> description;
   std::optional<std::string> custom_latex;
   friend bool operator==(const Placeholder&, const Placeholder&) = default;
+
+  // The type that names of this placeholder have (defined in item_types.cpp).
+  ast::Type to_type() const;
+  // The tensor-like spec of an array placeholder; a dictionary placeholder
+  // is an internal error.
+  TensorLikeType to_tensor_like_type() const;
+  // The names mentioned by the definition, one per occurrence: shape
+  // entries (or the key specification), then the element type's bounds.
+  std::vector<Symbol> referenced_exprs() const;
 };
 
 // Scalar(Float), RangeNat(..), CategoryLabel("C"), Tuple([..]);
