@@ -1,0 +1,88 @@
+// Problem: a model's name, sense, objective, namespace and named
+// constraints, with the operations by which a user builds it up. Every
+// refused operation leaves the problem exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane_ast/debug.h"
+#include "corvane_ast/expr.h"
+#include "corvane_model/constraint.h"
+#include "corvane_model/model_error.h"
+#include "corvane_model/namespace.h"
+#include "corvane_typing/call_stack.h"
+#include "support/result.h"
+
+namespace corvane::model {
+
+enum class ProblemSense : std::uint8_t { Minimize, Maximize };
+
+// Minimize, Maximize.
+void write_debug(ast::DebugOut& o, ProblemSense s);
+
+// The constraints registered under one name, in registration order, each
+// with the span of the code that made it.
+using ConstraintList = std::vector<ast::Located<Constraint>>;
+// Keyed by name; std::string orders byte-wise, so `C10` < `C2` < `Z` < `a`.
+using ConstraintMap = std::map<std::string, ConstraintList>;
+
+struct Problem {
+  std::string name;
+  ProblemSense sense = ProblemSense::Minimize;
+  ast::LExpr objective;  // typed, a subtype of float!
+  Namespace namespace_;
+  ConstraintMap constraint_map;
+  std::optional<std::string> description;
+
+  // An empty problem whose objective is the literal 0 without a span.
+  static Problem create(std::string name, ProblemSense sense, std::optional<std::string> description);
+
+  // A single constraint from a user-phase comparison, typed against this
+  // problem's namespace. Not registered. Fails with
+  // ConstraintMustBeComparison for anything but a comparison, the lifted
+  // typing error of the comparison, NestedConstraintNotSupported,
+  // JaggedArrayConstraintNotSupported or the ConversionError of its shape,
+  // and InvalidConstraintSense for !=, < and >.
+  Result<Constraint, ModelErrorWithStack> single_constraint(std::string name, const ast::LExpr& expression,
+                                                            std::optional<std::string> description) const;
+  // A family over `domain` (see Constraint::family), typed against this
+  // problem's namespace. Not registered.
+  Result<Constraint, typing::TypingError> constraint_family(std::string name, const ast::LExpr& domain,
+                                                            const ast::LExpr& body,
+                                                            std::optional<std::string> description) const;
+
+  // Registers `constraint` (located where it was made) by the call at
+  // `call_span`. A name already in use must hold the same single
+  // constraint, or families of as many subscripts; otherwise
+  // ConflictingConstraintDefinition or InconsistentConstraintDimension,
+  // with one AddConstraint frame.
+  Result<Unit, ModelErrorWithStack> add_constraint(ast::Located<Constraint> constraint, ast::SrcSpan call_span);
+
+  // objective + term, objective - term: the term's names must all be
+  // declared (UndefinedParameter names the smallest missing symbol), and it
+  // must check against float!. A literally zero objective is replaced; a
+  // literally zero subtracted term changes nothing.
+  Result<Unit, ModelErrorWithStack> add_to_objective(const ast::LExpr& term);
+  Result<Unit, ModelErrorWithStack> subtract_from_objective(const ast::LExpr& term);
+  // Replaces the objective by `value` checked against float!.
+  Result<Unit, typing::TypingError> set_objective(const ast::LExpr& value);
+};
+
+// Whether an expression is the integer literal 0 or a float literal equal
+// to 0.0 (-0.0 too, NaN not).
+bool is_literally_zero(const ast::Expr& e);
+
+// Problem { name, sense, objective, namespace, constraint_map, description }.
+void write_debug(ast::DebugOut& o, const Problem& p);
+
+// Problem(name="p", sense=MINIMIZE, objective=0, constraints=[]); with
+// constraints: constraints={c: [Constraint(..),],}. Returns false when a
+// write to the sink failed.
+bool write_problem_text(ast::TextSink& sink, const Problem& p);
+std::string problem_text(const Problem& p);
+
+}  // namespace corvane::model
