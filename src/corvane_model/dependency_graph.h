@@ -14,8 +14,6 @@
 namespace corvane::model {
 
 class Namespace;
-struct Placeholder;
-struct DecisionVariable;
 
 // A namespace item that takes part in dependency ordering.
 struct ParameterRef {
@@ -49,13 +47,6 @@ class DependencyGraph {
   std::vector<ParameterRef> nodes_;
   std::vector<Edge> edges_;
 };
-
-// The names a placeholder's definition mentions, one per occurrence: its
-// shape entries or key specification, then its element type's bounds.
-std::vector<Symbol> placeholder_referenced_exprs(const Placeholder& p);
-// The names a decision variable's definition mentions, one per occurrence:
-// its shape or keys, then its lower and its upper bound.
-std::vector<Symbol> referenced_exprs_of_item(const DecisionVariable& v);
 
 // Nodes: every placeholder, then every named expression, then every decision
 // variable, each table in declaration order; then their edges in the same
