@@ -90,6 +90,11 @@ using TotalKeyType = KeyTypeOf<TotalKeyElement>;
 struct DictKeyExpression {
   typing::SetExpression inner;
   PartialKeyType key_type;
+
+  // Types `set(expr)` and derives the key type from the set's element type
+  // (through any ElementOf levels). A key type that cannot be derived fails
+  // with its TypeError and an empty call stack. Defined in key_types.cpp.
+  static Result<DictKeyExpression, TypingError> from_expression(typing::TypingContext& ctx, const ast::LExpr& expr);
   friend bool operator==(const DictKeyExpression&, const DictKeyExpression&) = default;
   // The key set in the compiler's phase; the key type is dropped.
   ast::CompilerExpr into_set() &&;

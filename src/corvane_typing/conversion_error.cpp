@@ -31,6 +31,7 @@ std::string_view comparison_op_symbol(ast::ComparisonOp op) {
 ConversionErrorKind ConversionError::kind() const {
   if (std::holds_alternative<conv::CouldNotConvertValue>(v)) return ConversionErrorKind::CouldNotConvertValue;
   if (std::holds_alternative<conv::InvalidConstraintSense>(v)) return ConversionErrorKind::InvalidConstraintSense;
+  if (std::holds_alternative<conv::ValueOutOfRange>(v)) return ConversionErrorKind::ValueOutOfRange;
   if (std::holds_alternative<conv::UnsupportedComparisonOperatorOnCategoryLabel>(v)) {
     return ConversionErrorKind::UnsupportedComparisonOperatorOnCategoryLabel;
   }
@@ -46,6 +47,9 @@ ConversionErrorKind ConversionError::kind() const {
 std::string ConversionError::message() const {
   if (const auto* c = std::get_if<conv::CouldNotConvertValue>(&v)) {
     return fmt::format("Could not convert value from {} to {}", c->from, c->to);
+  }
+  if (const auto* r = std::get_if<conv::ValueOutOfRange>(&v)) {
+    return fmt::format("Value `{}` is out of the valid range: {}", r->value, r->range);
   }
   if (const auto* s = std::get_if<conv::InvalidConstraintSense>(&v)) {
     return fmt::format("Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got `{}`",

@@ -39,6 +39,11 @@ struct CouldNotConvertValue {
 struct InvalidConstraintSense {
   ast::ComparisonOp op;
 };
+// A value outside the range a key or datum must lie in; both are texts.
+struct ValueOutOfRange {
+  std::string value;
+  std::string range;
+};
 // A comparison operand that is not a scalar; `lhs` and `rhs` are printed
 // types (the same text twice when one operand is at fault).
 struct InvalidLogicalOperationInvolvingDecisionVariable {
@@ -65,11 +70,15 @@ struct Other {
 struct ConversionError {
   std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense,
                conv::InvalidLogicalOperationInvolvingDecisionVariable, conv::Other,
-               conv::UnsupportedComparisonOperatorOnCategoryLabel, conv::CategoryLabelCannotBeConstrained>
+               conv::UnsupportedComparisonOperatorOnCategoryLabel, conv::CategoryLabelCannotBeConstrained,
+               conv::ValueOutOfRange>
       v;
 
   static ConversionError could_not_convert(std::string from, std::string to) {
     return {conv::CouldNotConvertValue{std::move(from), std::move(to)}};
+  }
+  static ConversionError value_out_of_range(std::string value, std::string range) {
+    return {conv::ValueOutOfRange{std::move(value), std::move(range)}};
   }
   static ConversionError invalid_logical_operation(std::string operator_, std::string lhs, std::string rhs) {
     return {conv::InvalidLogicalOperationInvolvingDecisionVariable{std::move(operator_), std::move(lhs),

@@ -38,6 +38,9 @@ void write_debug(DebugOut& o, const ConversionError& e) {
                  [&](const conv::CategoryLabelCannotBeConstrained& x) {
                    o.record("CategoryLabelCannotBeConstrained").field("name", x.name).finish();
                  },
+                 [&](const conv::ValueOutOfRange& x) {
+                   o.record("ValueOutOfRange").field("value", x.value).field("range", x.range).finish();
+                 },
              },
              e.v);
 }
