@@ -9,11 +9,13 @@
 #include "corvane_ast/latex_doc.h"
 #include "corvane_ast/structural.h"
 #include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::ast {
 namespace {
 
-constexpr int kDepth = 1'000'000;
+// A million levels, fewer in sanitizer builds.
+const int kDepth = corvane::testing::deep_test_depth();
 
 bool repeats(const std::string& s, std::size_t at, std::string_view piece, int times) {
   for (int i = 0; i < times; ++i, at += piece.size()) {
@@ -40,7 +42,7 @@ TEST(LaTeXDeep, NestedArgumentsWriteAndDie) {
   std::string s = x.to_string();
   EXPECT_TRUE(repeats(s, 0, "\\f{", kDepth));
   EXPECT_EQ(s.substr(kDepth * 3, 3), "\\_{");
-  EXPECT_EQ(s.size(), kDepth * 4 + 4);
+  EXPECT_EQ(s.size(), static_cast<std::size_t>(kDepth) * 4 + 4);
 }
 
 TEST(LaTeXDeep, NestedBoxedChildrenWriteAndDie) {
@@ -83,7 +85,7 @@ TEST(LaTeXDeep, CopiesCompareAndHashWithoutRecursion) {
     for (int i = 0; i < kDepth; ++i) {
       x = i % 2 == 0 ? LaTeX::parenthesized(std::move(x)) : LaTeX::command("f", std::move(x));
     }
-    return x;
+    return LaTeX::command("g", std::move(x));
   };
   LaTeX a = chain("x");
   LaTeX copy = a;
@@ -96,7 +98,7 @@ TEST(LaTeXDeep, CopiesCompareAndHashWithoutRecursion) {
   // Assigning a tree its own child keeps the child's copy.
   LaTeX inner = std::get<latex::Command>(a.v).args[0].value;
   a = std::get<latex::Command>(a.v).args[0].value;
-  ASSERT_TRUE(std::holds_alternative<latex::Concat>(a.v));
+  EXPECT_EQ(a.to_string(), inner.to_string());
   EXPECT_EQ(a, inner);
 }
 
