@@ -73,7 +73,7 @@ TEST(CollectionInference, ResultTypes) {
 }
 
 TEST(CollectionInference, Failures) {
-  TypingContext cx = collections_context();
+  TypingContext cx = collections_context({{"h", arr(nat(), nat())}});
   struct Case {
     const char* name;
     LExpr expr;
@@ -89,6 +89,13 @@ TEST(CollectionInference, Failures) {
        std::string("Expected a function, but got an expression of type `float` applied to argument(s) of type `float`.") +
            kPossibleFix,
        span(2), {"InferSupertype", "Infer", "InferArrow", "Infer", "Infer"}},
+      {"D.map(lambda v: v)", u_map(u_lam(u_v()), u_var("D"), span(1)),
+       "`element-wise mapping` is not supported for type `TotalDict[N; float]`", span(1), {"Infer", "Infer"}},
+      // A named function is narrowed to the element type in function
+      // position, so the refusal comes from there, at the function.
+      {"A.map(h), h: natural -> natural", u_map(u_var("h", span(2)), u_var("A"), span(1)),
+       "Could not match actual type `float` with expected `natural`", span(2),
+       {"InferSupertype", "Infer", "InferArrow", "Infer", "Infer"}},
       {"F.filter(p)", u_filter(u_lam(u_v(), std::nullopt, span(2)), u_var("F", span(3)), span(1)),
        "`iteration as a set` is not supported for type `float`", span(2), {}},
       {"range(N).flat_map(lambda i: 1.5)", u_flat_map(u_lam(u_float(1.5), std::nullopt, span(2)), u_range(u_var("N")), span(1)),

@@ -4,6 +4,7 @@
 // million levels deep.
 #include <gtest/gtest.h>
 
+#include "corvane_typing/collection_evidence.h"
 #include "corvane_typing/dict_key_check.h"
 #include "corvane_typing/lattice.h"
 #include "corvane_typing/tests/collection_fixtures.h"
@@ -200,6 +201,28 @@ TEST(CollectionRobustness, NoInternalErrorOverAnyOperand) {
   // Both answers occur: the pool is not refused wholesale.
   EXPECT_GT(typed, 100u);
   EXPECT_GT(refused, 100u);
+}
+
+// set(x) and x.unique() agree on every operand: the same type, and the
+// same walk inside UniqueDict; or both are refused.
+TEST(CollectionRobustness, UniqueIsTheSetConversionWrapped) {
+  for (const auto& entry : operand_pool()) {
+    TypingContext cx = key_set_context({{"o", entry.type}, {"SS", set(set(nat()))}});
+    auto as_set = cx.infer(u_to_set(u_var("o")));
+    auto unique = cx.infer(u_unique(u_var("o")));
+    ASSERT_EQ(as_set.ok(), unique.ok()) << entry.name;
+    if (!as_set.ok()) {
+      EXPECT_EQ(as_set.error().error.message(), unique.error().error.message()) << entry.name;
+      continue;
+    }
+    EXPECT_EQ(type_of(as_set.value()), type_of(unique.value())) << entry.name;
+    const auto& set_ext = std::get<WithTypeAndDictionary>(ast::node_extension(as_set.value().inner));
+    const auto& unique_ext = std::get<WithTypeAndDictionary>(ast::node_extension(unique.value().inner));
+    const SetDict* walk = evidence_record<SetDict>(set_ext.dictionary);
+    const UniqueDict* wrapped = evidence_record<UniqueDict>(unique_ext.dictionary);
+    ASSERT_TRUE(walk && wrapped) << entry.name;
+    EXPECT_TRUE(*walk == wrapped->inner) << entry.name;
+  }
 }
 
 // --- Deep inputs ----------------------------------------------------------
