@@ -135,9 +135,10 @@ InferResult infer_gen_array(TypingContext& cx, const LExpr& e, const node::GenAr
                             const PendingArguments& args);
 InferResult infer_gen_dict(TypingContext& cx, const LExpr& e, const node::GenDict& n,
                            const PendingArguments& args);
-// infer_later_kinds.cpp: the kinds whose rules come with the operator and
-// collection rules. Each raises the InternalError "type inference of
-// `{Kind}` expressions is not available yet".
+// infer_later_kinds.cpp: the dispatch of the operator and collection
+// kinds to their rules above; a kind without a rule there raises the
+// InternalError "type inference of `{Kind}` expressions is not available
+// yet".
 InferResult infer_later_kind(TypingContext& cx, const LExpr& e, const PendingArguments& args);
 // The Ext node of the compiler phase never reaches inference.
 InferResult infer_ext(TypingContext& cx, const LExpr& e, const PendingArguments& args);
