@@ -14,6 +14,8 @@
 #include "corvane_model/constraint.h"
 #include "corvane_model/model_error.h"
 #include "corvane_model/namespace.h"
+#include "corvane_model/placeholder_decl.h"
+#include "corvane_model/shape_entry.h"
 #include "corvane_typing/call_stack.h"
 #include "support/result.h"
 
@@ -29,6 +31,32 @@ void write_debug(ast::DebugOut& o, ProblemSense s);
 using ConstraintList = std::vector<ast::Located<Constraint>>;
 // Keyed by name; std::string orders byte-wise, so `C10` < `C2` < `Z` < `a`.
 using ConstraintMap = std::map<std::string, ConstraintList>;
+
+// The arguments of a placeholder declaration as the Python layer converted
+// them; the dictionary keys come resolved into their key specification.
+struct PlaceholderArgs {
+  std::string name;
+  std::optional<std::uint64_t> ndim;
+  std::optional<std::vector<ShapeEntry>> shape;
+  bool jagged = false;
+  std::optional<PartialDictKeySpec> dict_keys;
+  std::optional<bool> partial_dict;
+  std::optional<std::string> latex;
+  std::optional<std::string> description;
+};
+
+// The arguments of a decision-variable declaration; the shape is the list
+// of its dimension expressions, the keys the `dict_keys` expression.
+struct DecisionVarArgs {
+  std::string name;
+  DecisionVarKind kind = DecisionVarKind::Continuous;
+  std::optional<std::vector<ast::LExpr>> shape;
+  std::optional<ast::LExpr> dict_keys;
+  ast::LExpr lower_bound;
+  ast::LExpr upper_bound;
+  std::optional<std::string> latex;
+  std::optional<std::string> description;
+};
 
 struct Problem {
   std::string name;
@@ -70,6 +98,24 @@ struct Problem {
   Result<Unit, ModelErrorWithStack> subtract_from_objective(const ast::LExpr& term);
   // Replaces the objective by `value` checked against float!.
   Result<Unit, typing::TypingError> set_objective(const ast::LExpr& value);
+
+  // Declares a placeholder made at `span`. Checks, in this order: which
+  // parameters were combined (ConflictingPlaceholderParameters), the keys
+  // (bounded unless partial) or the shape (a single tuple-typed entry
+  // expanded; InconsistentDimensionAndShape; entries checked as naturals),
+  // the element type, and last the name (ConflictingName, lifted into the
+  // model error's Namespace variant). Names are resolved against the items
+  // declared before. A refusal leaves the namespace unchanged.
+  Result<ast::Located<Placeholder>, ModelErrorWithStack> define_placeholder(PlaceholderArgs args,
+                                                                           DtypeAnnotation dtype, ast::SrcSpan span);
+  // As define_placeholder with the element type "natural below `less_than`",
+  // or natural when no bound is given.
+  Result<ast::Located<Placeholder>, ModelErrorWithStack> define_natural_placeholder(
+      PlaceholderArgs args, std::optional<ast::LExpr> less_than, ast::SrcSpan span);
+  // Declares a decision variable made at `span` through DecisionVar::build,
+  // then enters it (ConflictingName, lifted, when the name is taken).
+  Result<ast::Located<DecisionVariable>, ModelErrorWithStack> define_decision_var(DecisionVarArgs args,
+                                                                                 ast::SrcSpan span);
 };
 
 // Whether an expression is the integer literal 0 or a float literal equal
