@@ -48,12 +48,9 @@ Answer walked(Result<std::pair<Type, SetDict>, TypingError> r, Wrap wrap) {
   const Type& t = recorded_type(dict);
   auto view = dict_view(t);
   if (!view) return fail(te::ExpectedDict{t, n.dict, n.dict.src_span});
-  Type element;
-  switch (n.op.inner) {
-    case ast::DictOpKind::Keys: element = view->key->inner; break;
-    case ast::DictOpKind::Values: element = view->value->inner; break;
-    case ast::DictOpKind::Items: element = tuple_of({LType(view->key->inner), LType(view->value->inner)}); break;
-  }
+  Type element = view->key->inner;
+  if (n.op.inner == ast::DictOpKind::Values) element = view->value->inner;
+  if (n.op.inner == ast::DictOpKind::Items) element = tuple_of({LType(view->key->inner), LType(view->value->inner)});
   LExpr out(Expr::make(node::DictOp{n.op, std::move(dict), typed_ext(n.ext, set_of(LType(std::move(element))))}),
             e.src_span);
   return apply_pending_arguments(std::move(out), args, e.src_span);
