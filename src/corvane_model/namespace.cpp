@@ -1,6 +1,8 @@
 // The namespace's tables, lookups, inserts and typing view.
 #include "corvane_model/namespace.h"
 
+#include <utility>
+
 #include "corvane_ast/free_vars.h"
 #include "support/internal_error.h"
 
@@ -26,6 +28,49 @@ const ast::Type& cached_type(const Namespace::FreeVarTypes& types, Symbol name) 
 
 Namespace::Namespace()
     : types_(std::make_shared<FreeVarTypes>()), labels_(std::make_shared<CategoryLabels>()) {}
+
+Namespace::Namespace(const Namespace& other)
+    : decision_vars_(other.decision_vars_),
+      placeholders_(other.placeholders_),
+      named_exprs_(other.named_exprs_),
+      category_labels_(other.category_labels_),
+      types_(std::make_shared<FreeVarTypes>(*other.types_)),
+      labels_(std::make_shared<CategoryLabels>(*other.labels_)) {}
+
+Namespace::Namespace(Namespace&& other)
+    : decision_vars_(std::move(other.decision_vars_)),
+      placeholders_(std::move(other.placeholders_)),
+      named_exprs_(std::move(other.named_exprs_)),
+      category_labels_(std::move(other.category_labels_)),
+      types_(std::exchange(other.types_, std::make_shared<FreeVarTypes>())),
+      labels_(std::exchange(other.labels_, std::make_shared<CategoryLabels>())) {
+  other.decision_vars_.clear();
+  other.placeholders_.clear();
+  other.named_exprs_.clear();
+  other.category_labels_.clear();
+}
+
+Namespace& Namespace::operator=(Namespace&& other) {
+  if (this == &other) return *this;
+  decision_vars_ = std::move(other.decision_vars_);
+  placeholders_ = std::move(other.placeholders_);
+  named_exprs_ = std::move(other.named_exprs_);
+  category_labels_ = std::move(other.category_labels_);
+  types_ = std::exchange(other.types_, std::make_shared<FreeVarTypes>());
+  labels_ = std::exchange(other.labels_, std::make_shared<CategoryLabels>());
+  other.decision_vars_.clear();
+  other.placeholders_.clear();
+  other.named_exprs_.clear();
+  other.category_labels_.clear();
+  return *this;
+}
+
+Namespace& Namespace::operator=(const Namespace& other) {
+  if (this == &other) return *this;
+  Namespace copy(other);
+  *this = std::move(copy);
+  return *this;
+}
 
 Result<KindAndType, NamespaceErrorWithStack> Namespace::type_of(Symbol name) const {
   if (auto it = placeholders_.find(name); it != placeholders_.end()) {
@@ -69,23 +114,22 @@ Result<Unit, NamespaceErrorWithStack> Namespace::check_free(Symbol name) const {
       NamespaceError{nse::ConflictingName{name, existing.kind, std::move(existing.type_)}}));
 }
 
-Namespace::FreeVarTypes& Namespace::own_types() {
-  // A typing context may still read the current table; it keeps its copy.
-  if (types_.use_count() > 1) types_ = std::make_shared<FreeVarTypes>(*types_);
-  return *types_;
-}
-
-Namespace::CategoryLabels& Namespace::own_labels() {
-  if (labels_.use_count() > 1) labels_ = std::make_shared<CategoryLabels>(*labels_);
-  return *labels_;
+template <class T>
+void Namespace::enter(Table<T>& table, Symbol name, T item, ast::Type type) {
+  table.insert({name, std::move(item)});
+  try {
+    types_->insert_or_assign(name, std::move(type));
+  } catch (...) {
+    table.erase(name);
+    throw;
+  }
 }
 
 Result<Unit, NamespaceErrorWithStack> Namespace::insert_placeholder(ast::Located<Placeholder> p) {
   Symbol name = p.inner.name;
   CORVANE_TRY(check_free(name));
   ast::Type type = p.inner.to_type();
-  own_types().insert_or_assign(name, std::move(type));
-  placeholders_.insert({name, std::move(p)});
+  enter(placeholders_, name, std::move(p), std::move(type));
   return Unit{};
 }
 
@@ -93,8 +137,7 @@ Result<Unit, NamespaceErrorWithStack> Namespace::insert_decision_var(ast::Locate
   Symbol name = v.inner.name;
   CORVANE_TRY(check_free(name));
   ast::Type type = v.inner.to_type();
-  own_types().insert_or_assign(name, std::move(type));
-  decision_vars_.insert({name, std::move(v)});
+  enter(decision_vars_, name, std::move(v), std::move(type));
   return Unit{};
 }
 
@@ -102,16 +145,20 @@ Result<Unit, NamespaceErrorWithStack> Namespace::insert_named_expr(ast::Located<
   Symbol name = e.inner.name;
   CORVANE_TRY(check_free(name));
   ast::Type type = ast::expr_type(e.inner.definition.inner);
-  own_types().insert_or_assign(name, std::move(type));
-  named_exprs_.insert({name, std::move(e)});
+  enter(named_exprs_, name, std::move(e), std::move(type));
   return Unit{};
 }
 
 Result<Unit, NamespaceErrorWithStack> Namespace::insert_category_label(CategoryLabel c) {
   Symbol name = c.name;
   CORVANE_TRY(check_free(name));
-  own_labels().insert(name);
   category_labels_.insert({name, std::move(c)});
+  try {
+    labels_->insert(name);
+  } catch (...) {
+    category_labels_.erase(name);
+    throw;
+  }
   return Unit{};
 }
 

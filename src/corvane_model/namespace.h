@@ -41,6 +41,13 @@ class Namespace {
   using CategoryLabels = typing::TypingContext::CategoryLabels;
 
   Namespace();
+  // A copy owns its own type table, so the copy and the original can grow
+  // apart; moving hands the tables over.
+  Namespace(const Namespace& other);
+  Namespace& operator=(const Namespace& other);
+  // A moved-from namespace is empty and usable.
+  Namespace(Namespace&& other);
+  Namespace& operator=(Namespace&& other);
 
   const Table<ast::Located<DecisionVariable>>& decision_vars() const { return decision_vars_; }
   const Table<ast::Located<Placeholder>>& placeholders() const { return placeholders_; }
@@ -68,6 +75,10 @@ class Namespace {
   // The types of the decision variables, placeholders and named
   // expressions, computed once when each item was inserted, and the set of
   // category labels: the tables a typing context reads. Taking them is O(1).
+  // Items are only ever added, never changed or removed, and an insert adds
+  // to these tables in place (copying them on every insert while a context
+  // is alive would make n declarations cost O(n^2)): a context made before
+  // an insert also sees the new item. Inference never runs during an insert.
   std::shared_ptr<const FreeVarTypes> item_types() const { return types_; }
   std::shared_ptr<const CategoryLabels> category_label_set() const { return labels_; }
 
@@ -78,10 +89,10 @@ class Namespace {
  private:
   // Fails with ConflictingName when `name` is taken.
   Result<Unit, NamespaceErrorWithStack> check_free(Symbol name) const;
-  // The writable type table (copied first when a typing context shares it).
-  FreeVarTypes& own_types();
-  CategoryLabels& own_labels();
-
+  // Enters `item` under `name` with its type; if either step throws, neither
+  // entry stays.
+  template <class T>
+  void enter(Table<T>& table, Symbol name, T item, ast::Type type);
   Table<ast::Located<DecisionVariable>> decision_vars_;
   Table<ast::Located<Placeholder>> placeholders_;
   Table<ast::Located<NamedExpr>> named_exprs_;

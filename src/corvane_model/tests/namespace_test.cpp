@@ -212,15 +212,22 @@ TEST(Namespace, TypingView) {
   EXPECT_TRUE(ctx.has_category_label(sym("C")));
   EXPECT_FALSE(ctx.has_category_label(sym("N")));
 
-  // A context keeps the items of the moment it was made; a later one sees
-  // later items.
+  // Items are only added: a context reads the namespace's tables as they
+  // are, while a copy of the namespace has tables of its own.
+  Namespace copy = ns;
   expect_ok(ns.insert_placeholder(placeholder("M")));
   expect_ok(ns.insert_category_label(label("D")));
-  EXPECT_FALSE(ctx.has_fvar(sym("M")));
-  EXPECT_FALSE(ctx.has_category_label(sym("D")));
   typing::TypingContext later = typing_context_from_namespace(ns);
   EXPECT_TRUE(later.has_fvar(sym("M")));
   EXPECT_TRUE(later.has_category_label(sym("D")));
+  typing::TypingContext of_copy = typing_context_from_namespace(copy);
+  EXPECT_FALSE(of_copy.has_fvar(sym("M")));
+  EXPECT_FALSE(of_copy.has_category_label(sym("D")));
+  EXPECT_TRUE(of_copy.has_fvar(sym("s")));
+  Namespace moved = std::move(copy);
+  EXPECT_TRUE(moved.contains(sym("s")));
+  EXPECT_FALSE(typing_context_from_namespace(copy).has_fvar(sym("s")));  // NOLINT: moved-from is empty
+  expect_ok(copy.insert_placeholder(placeholder("s")));
   // Names the context binds itself stay its own.
   later.set_fvar_type(sym("i"), typing::scalar(Stage::Static, ScalarKind::Natural));
   EXPECT_FALSE(typing_context_from_namespace(ns).has_fvar(sym("i")));
