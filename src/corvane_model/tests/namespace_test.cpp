@@ -321,3 +321,21 @@ TEST(Namespace, DeepNamedExpression) {
 
 }  // namespace
 }  // namespace corvane::model
+
+namespace corvane::model {
+namespace {
+
+TEST(Namespace, DebugForm) {
+  EXPECT_EQ(ast::debug(Namespace()),
+            "Namespace { decision_vars: {}, placeholders: {}, named_exprs: {}, category_labels: {} }");
+  Namespace ns;
+  ASSERT_TRUE(ns.insert_category_label(CategoryLabel{Symbol::intern("Z"), std::nullopt, std::nullopt}).ok());
+  ASSERT_TRUE(ns.insert_category_label(CategoryLabel{Symbol::intern("A"), std::string("d"), std::nullopt}).ok());
+  EXPECT_EQ(ast::debug(ns),
+            "Namespace { decision_vars: {}, placeholders: {}, named_exprs: {}, category_labels: {\"Z\": CategoryLabel "
+            "{ name: \"Z\", description: None, custom_latex: None }, \"A\": CategoryLabel { name: \"A\", description: "
+            "Some(\"d\"), custom_latex: None }} }");
+}
+
+}  // namespace
+}  // namespace corvane::model
