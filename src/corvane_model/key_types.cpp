@@ -33,10 +33,12 @@ std::string_view lower_kind_name(KeyScalarKind k) {
   throw InternalError("key scalar kind out of range");
 }
 
-// The one-axis array of strings that a list of string literals is at most.
-ast::Type string_list_type() {
-  std::vector<ast::DimensionSpec> shape{ast::DimensionSpec::specified(ast::LType(typing::range_nat(typing::int_literal(1))))};
-  return ast::Type::make(ast::ty::Tensor{ast::TensorSpec{std::move(shape), ast::LType(ast::make_string())}});
+// A one-axis array of strings. Only the axis count is compared: the
+// length of the list is the literal's own, and a longer list is no less a
+// list of texts.
+bool is_string_list_type(const ast::Type& t) {
+  const auto* tensor = t.dyn<ast::ty::Tensor>();
+  return tensor && tensor->spec.ndim() == 1 && typing::is_subtype(tensor->spec.element.inner, ast::make_string());
 }
 
 // The texts of a list literal whose elements are all string literals.
@@ -116,7 +118,7 @@ Result<DictKeyExpression, TypingError> DictKeyExpression::from_expression(typing
 }
 
 Result<TotalKeyElement, ModelErrorWithStack> total_key_element_from_expr(ast::LExpr typed) {
-  if (auto texts = string_literal_list(typed.inner); texts && typing::is_subtype(typing::type_of(typed), string_list_type())) {
+  if (auto texts = string_literal_list(typed.inner); texts && is_string_list_type(typing::type_of(typed))) {
     return TotalKeyElement{key::Literal{std::move(*texts)}};
   }
   auto bound = StaticNaturalExpression::from_typed(std::move(typed));
