@@ -93,6 +93,14 @@ LExpr million_entry_dict() {
   return user(Expr::make(node::Dict{std::move(entries), LaTeXMetadata{}}));
 }
 
+// The literal alone: what the view and the subscript add is the rest.
+void BM_DictLiteral(benchmark::State& state) {
+  TypingContext cx = context();
+  LExpr e = million_entry_dict();
+  infer_or_fail(state, cx, e);
+}
+BENCHMARK(BM_DictLiteral)->Unit(benchmark::kMillisecond);
+
 void BM_DictItems(benchmark::State& state) {
   TypingContext cx = context();
   LExpr e = user(Expr::make(node::DictOp{Located<DictOpKind>(DictOpKind::Items), million_entry_dict(), LaTeXMetadata{}}));
