@@ -52,7 +52,9 @@ inline DecisionVarRepr array_repr(std::vector<StaticNaturalExpression> dims) {
 // Declared parameters: naturals N and M, floats f and g, the one-axis float
 // array u1, the arrays a2 (N x M floats) and b2 (2 x 3 floats), the total
 // dictionaries D (keys below N) and DD (tuple keys), the partial dictionary
-// P, the decision variable x and the set S of naturals below N.
+// P, the decision variable x, sets (S of naturals below N, SF of floats, SS
+// of sets, SP of pairs), tuples (pair, mixed), the natural vector nv and
+// the text s.
 inline TypingContext declared_context() {
   return context(
       {{"N", nat()},
@@ -70,7 +72,9 @@ inline TypingContext declared_context() {
        {"SS", set(set(nat()))},
        {"SP", set(tup({rng(var("N", nat())), rng(var("M", nat()))}))},
        {"pair", tup({nat(), nat()})},
-       {"mixed", tup({nat(), flt()})}},
+       {"mixed", tup({nat(), flt()})},
+       {"nv", tensor(std::vector<DimensionSpec>{dim("N")}, nat())},
+       {"s", str()}},
       {"C"});
 }
 
