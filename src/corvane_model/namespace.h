@@ -75,10 +75,10 @@ class Namespace {
   // The types of the decision variables, placeholders and named
   // expressions, computed once when each item was inserted, and the set of
   // category labels: the tables a typing context reads. Taking them is O(1).
-  // Items are only ever added, never changed or removed, and an insert adds
-  // to these tables in place (copying them on every insert while a context
-  // is alive would make n declarations cost O(n^2)): a context made before
-  // an insert also sees the new item. Inference never runs during an insert.
+  // Items are only ever added, never changed or removed, so an insert
+  // appends to these tables in place (copying them on every insert while a
+  // context is alive would make n declarations cost O(n^2)); a context
+  // counts the entries it was made with and never sees later ones.
   std::shared_ptr<const FreeVarTypes> item_types() const { return types_; }
   std::shared_ptr<const CategoryLabels> category_label_set() const { return labels_; }
 

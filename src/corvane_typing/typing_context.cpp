@@ -20,27 +20,38 @@ TypingContext::TypingContext()
 TypingContext::TypingContext(std::shared_ptr<const FreeVarTypes> declared,
                              std::shared_ptr<const CategoryLabels> labels)
     : declared_(declared ? std::move(declared) : std::make_shared<const FreeVarTypes>()),
-      labels_(labels ? std::move(labels) : std::make_shared<const CategoryLabels>()) {}
+      labels_(labels ? std::move(labels) : std::make_shared<const CategoryLabels>()),
+      declared_count_(declared_->size()),
+      label_count_(labels_->size()) {}
 
 TypingContext::TypingContext(FreeVarTypes declared, CategoryLabels labels)
     : declared_(std::make_shared<const FreeVarTypes>(std::move(declared))),
-      labels_(std::make_shared<const CategoryLabels>(std::move(labels))) {}
+      labels_(std::make_shared<const CategoryLabels>(std::move(labels))),
+      declared_count_(declared_->size()),
+      label_count_(labels_->size()) {}
+
+const Type* TypingContext::declared_type(Symbol name) const {
+  auto it = declared_->find(name);
+  if (it == declared_->end()) return nullptr;
+  if (static_cast<std::size_t>(it - declared_->begin()) >= declared_count_) return nullptr;
+  return &it->second;
+}
 
 std::optional<Type> TypingContext::fvar_type(Symbol name) const {
   if (auto it = overlay_.find(name); it != overlay_.end()) return it->second;
-  if (auto it = declared_->find(name); it != declared_->end()) return it->second;
+  if (const Type* t = declared_type(name)) return *t;
   return std::nullopt;
 }
 
 bool TypingContext::has_fvar(Symbol name) const {
   if (auto it = overlay_.find(name); it != overlay_.end()) return it->second.has_value();
-  return declared_->contains(name);
+  return declared_type(name) != nullptr;
 }
 
 std::optional<Type> TypingContext::set_fvar_type(Symbol name, std::optional<Type> type) {
   std::optional<Type> previous = fvar_type(name);
-  auto base = declared_->find(name);
-  if (base == declared_->end()) {
+  const Type* base = declared_type(name);
+  if (!base) {
     if (type) {
       overlay_.insert_or_assign(name, std::move(type));
     } else {
@@ -50,7 +61,7 @@ std::optional<Type> TypingContext::set_fvar_type(Symbol name, std::optional<Type
   }
   // A declared name: putting its own type back drops the overlay entry, so
   // that a restored context is the snapshot again.
-  if (type && type->same_node(base->second)) {
+  if (type && type->same_node(*base)) {
     overlay_.erase(name);
   } else {
     overlay_.insert_or_assign(name, std::move(type));
@@ -58,11 +69,15 @@ std::optional<Type> TypingContext::set_fvar_type(Symbol name, std::optional<Type
   return previous;
 }
 
-bool TypingContext::has_category_label(Symbol name) const { return labels_->contains(name); }
+bool TypingContext::has_category_label(Symbol name) const {
+  auto it = labels_->find(name);
+  return it != labels_->end() && static_cast<std::size_t>(it - labels_->begin()) < label_count_;
+}
 
 std::vector<Symbol> TypingContext::fvar_names() const {
   std::vector<Symbol> out;
-  for (const auto& [name, type] : *declared_) {
+  for (std::size_t i = 0; i < declared_count_; ++i) {
+    Symbol name = declared_->nth(i)->first;
     if (!overlay_.contains(name)) out.push_back(name);
   }
   for (const auto& [name, type] : overlay_) {

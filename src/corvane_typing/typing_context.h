@@ -4,9 +4,11 @@
 // binder opening enters a lambda's variables under fresh names and puts
 // the displaced entries back after success.
 //
-// The declared items' types are held through a shared immutable snapshot,
-// so building a context for one expression costs O(1) in the number of
-// declared items; only the names that inference binds go into the
+// The declared items' types are read from a shared, append-only table: a
+// context remembers how many entries the table had when it was made and
+// ignores later ones, so it never sees items declared after it, and
+// building a context for one expression still costs O(1) in the number of
+// declared items. Only the names that inference binds go into the
 // context's own overlay table. A context is used by one thread at a time.
 #pragma once
 
@@ -17,7 +19,8 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
 
 #include "corvane_ast/expr.h"
 #include "corvane_typing/call_stack.h"
@@ -52,12 +55,18 @@ struct TypedArrow {
 
 class TypingContext {
  public:
-  using FreeVarTypes = absl::flat_hash_map<Symbol, Type>;
-  using CategoryLabels = absl::flat_hash_set<Symbol>;
+  // Insertion-ordered with vector storage, so that an entry's position is
+  // its declaration index. The owner may append to a shared table but
+  // never changes or removes an entry.
+  using FreeVarTypes = tsl::ordered_map<Symbol, Type, std::hash<Symbol>, std::equal_to<Symbol>,
+                                        std::allocator<std::pair<Symbol, Type>>, std::vector<std::pair<Symbol, Type>>>;
+  using CategoryLabels = tsl::ordered_set<Symbol, std::hash<Symbol>, std::equal_to<Symbol>, std::allocator<Symbol>,
+                                          std::vector<Symbol>>;
 
   TypingContext();
-  // A context over shared snapshots of the declared items' types and of the
-  // declared category-label sets; a null snapshot is an empty table.
+  // A context over shared append-only tables of the declared items' types
+  // and of the declared category-label sets, seeing the entries they hold
+  // now; a null table is an empty one.
   TypingContext(std::shared_ptr<const FreeVarTypes> declared, std::shared_ptr<const CategoryLabels> labels);
   // A context over tables of its own.
   TypingContext(FreeVarTypes declared, CategoryLabels labels);
@@ -125,8 +134,14 @@ class TypingContext {
   Symbol fresh_fvar(std::string_view base) const;
 
  private:
+  // The declared entry for `name`, if it was there when the context was made.
+  const Type* declared_type(Symbol name) const;
+
   std::shared_ptr<const FreeVarTypes> declared_;
   std::shared_ptr<const CategoryLabels> labels_;
+  // How many entries of each shared table this context sees.
+  std::size_t declared_count_ = 0;
+  std::size_t label_count_ = 0;
   // Entries over the snapshot: a type, or none for a declared name removed.
   absl::flat_hash_map<Symbol, std::optional<Type>> overlay_;
 };

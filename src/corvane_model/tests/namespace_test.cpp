@@ -212,11 +212,16 @@ TEST(Namespace, TypingView) {
   EXPECT_TRUE(ctx.has_category_label(sym("C")));
   EXPECT_FALSE(ctx.has_category_label(sym("N")));
 
-  // Items are only added: a context reads the namespace's tables as they
-  // are, while a copy of the namespace has tables of its own.
+  // Items are only added: a context sees the items declared before it was
+  // made and none declared later, while a copy of the namespace has tables
+  // of its own.
   Namespace copy = ns;
   expect_ok(ns.insert_placeholder(placeholder("M")));
   expect_ok(ns.insert_category_label(label("D")));
+  EXPECT_FALSE(ctx.has_fvar(sym("M")));
+  EXPECT_FALSE(ctx.fvar_type(sym("M")).has_value());
+  EXPECT_FALSE(ctx.has_category_label(sym("D")));
+  EXPECT_EQ(ctx.fvar_names().size(), 3u);  // N, x, s
   typing::TypingContext later = typing_context_from_namespace(ns);
   EXPECT_TRUE(later.has_fvar(sym("M")));
   EXPECT_TRUE(later.has_category_label(sym("D")));
