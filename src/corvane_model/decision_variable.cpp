@@ -100,6 +100,15 @@ std::string DecisionVariable::display() const {
   return s;
 }
 
+std::vector<std::string> bound_index_names(const std::vector<std::optional<std::string>>& given,
+                                           const std::vector<std::string>& defaults) {
+  if (defaults.size() < given.size()) throw InternalError("fewer default subscript names than given ones");
+  std::vector<std::string> out;
+  out.reserve(given.size());
+  for (std::size_t i = 0; i < given.size(); ++i) out.push_back(given[i] ? *given[i] : defaults[i]);
+  return out;
+}
+
 void write_debug(ast::DebugOut& o, DecisionVarKind k) { o.unit(decision_var_kind_name(k)); }
 
 void write_debug(ast::DebugOut& o, const DecisionVarRepr& r) {

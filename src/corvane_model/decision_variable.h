@@ -76,6 +76,12 @@ struct DecisionVariable {
   std::string display() const;
 };
 
+// The names of the subscripts of a function bound: at each position the
+// name the lambda gave, else the default name. The default list is at least
+// as long as the given one.
+std::vector<std::string> bound_index_names(const std::vector<std::optional<std::string>>& given,
+                                           const std::vector<std::string>& defaults);
+
 // The names mentioned by the definition, one per occurrence: the shape
 // entries (or the key specification), the lower bound, the upper bound.
 std::vector<Symbol> referenced_exprs_of_item(const DecisionVariable& d);

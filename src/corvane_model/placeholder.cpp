@@ -6,9 +6,7 @@
 
 namespace corvane::model {
 
-namespace {
-
-std::string_view scalar_kind_variant(ast::ScalarKind k) {
+std::string_view scalar_kind_variant_name(ast::ScalarKind k) {
   switch (k) {
     case ast::ScalarKind::Binary:
       return "Binary";
@@ -22,14 +20,12 @@ std::string_view scalar_kind_variant(ast::ScalarKind k) {
   throw InternalError("scalar kind out of range");
 }
 
-}  // namespace
-
 void write_debug(ast::DebugOut& o, const PlaceholderDtype& d) {
   ast::DebugOut::DepthGuard guard(o);
   std::visit(Overloaded{
                  [&](ast::ScalarKind k) {
                    o.text("Scalar(");
-                   o.text(scalar_kind_variant(k));
+                   o.text(scalar_kind_variant_name(k));
                    o.text(")");
                  },
                  [&](const PlaceholderDtype::RangeNat& r) { o.tuple("RangeNat").field(r.bound).finish(); },

@@ -15,6 +15,10 @@
 
 namespace corvane::model {
 
+// "Binary", "Natural", "Integer", "Float": the debug form of a scalar kind
+// inside the data-type records.
+std::string_view scalar_kind_variant_name(ast::ScalarKind k);
+
 // The declared element data type of a placeholder.
 struct PlaceholderDtype {
   struct RangeNat {
@@ -92,6 +96,10 @@ struct Placeholder {
   // The names mentioned by the definition, one per occurrence: shape
   // entries (or the key specification), then the element type's bounds.
   std::vector<Symbol> referenced_exprs() const;
+  // The typed `p.len_at(i)` of each axis i in [start, end), without spans;
+  // absent past the first axis of a jagged placeholder, whose inner axes
+  // have no length of their own. Defined in placeholder_len_at.cpp.
+  std::vector<std::optional<ast::LExpr>> len_at_exprs(std::uint64_t start, std::uint64_t end) const;
 };
 
 // Scalar(Float), RangeNat(..), CategoryLabel("C"), Tuple([..]);
