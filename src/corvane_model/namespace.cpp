@@ -107,6 +107,9 @@ std::vector<Symbol> Namespace::undefined_names(const ast::Expr& e) const {
 }
 
 Result<Unit, NamespaceErrorWithStack> Namespace::check_free(Symbol name) const {
+  // A free name must not go through type_of's refusal, which lists every
+  // declared name: that would make n declarations cost O(n^2).
+  if (!contains(name)) return Unit{};
   auto found = type_of(name);
   if (!found.ok()) return Unit{};
   KindAndType existing = std::move(found).value();
