@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/module_registry.h"
+#include "corvane_python/submodules.h"
 #include "corvane_python/version.h"
 
 namespace corvane::python {
@@ -76,6 +78,14 @@ PyObject* init_corvane_module() noexcept {
 void module_init(PyObject* module) {
   PyRef version = check(PyUnicode_FromString(kVersion));
   module_add(module, "__version__", version.borrow());
+  for (ExceptionClass which : {ExceptionClass::ModelingError, ExceptionClass::TypeError, ExceptionClass::CompileError,
+                               ExceptionClass::ProtobufError}) {
+    module_add(module, exception_class_name(which), exception_class(which));
+  }
+  // Type, the module functions and the model classes go in here, in that
+  // order, as they are built.
+  init_generation_module(module);
+  init_core_module(module);
 }
 
 }  // namespace corvane::python

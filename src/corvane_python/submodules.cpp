@@ -1,0 +1,61 @@
+// Building and registering the sub-modules of corvane._corvane.
+#include "corvane_python/submodules.h"
+
+#include <array>
+
+#include "corvane_python/module_registry.h"
+#include "corvane_python/python_error.h"
+#include "corvane_python/type_union.h"
+
+namespace corvane::python {
+namespace {
+
+// A new module whose __doc__ is None and whose __all__ starts empty, so
+// that a star import of it is defined before anything is registered.
+PyRef new_submodule(const char* name) {
+  PyRef module = check(PyModule_New(name));
+  PyRef all = check(PyList_New(0));
+  check_status(PyObject_SetAttrString(module.get(), "__all__", all.get()));
+  return module;
+}
+
+void enter_into_sys_modules(const char* key, PyObject* module) {
+  PyObject* modules = PySys_GetObject("modules");  // borrowed
+  if (modules == nullptr) {
+    PyErr_SetString(PyExc_RuntimeError, "lost sys.modules");
+    throw PythonErrorSet{};
+  }
+  PyRef name = check(PyUnicode_FromString(key));
+  check_status(PyObject_SetItem(modules, name.get(), module));
+}
+
+// The interval-function modules "value" and "size" share one shape.
+void init_interval_module(PyObject* parent, const char* name, const char* key) {
+  PyRef module = new_submodule(name);
+  module_add_submodule(parent, module.get());
+  enter_into_sys_modules(key, module.get());
+}
+
+}  // namespace
+
+void init_generation_module(PyObject* parent) {
+  PyRef generation = new_submodule("generation");
+  init_interval_module(generation.get(), "value", "corvane.generation.value");
+  init_interval_module(generation.get(), "size", "corvane.generation.size");
+  module_add_submodule(parent, generation.get());
+  enter_into_sys_modules("corvane.generation", generation.get());
+}
+
+void init_core_module(PyObject* parent) {
+  PyRef core = new_submodule("core");
+  // Ten references to Callable joined: Python folds them into Callable.
+  PyRef callable = abc_callable();
+  std::array<PyBorrowed, 10> members;
+  members.fill(callable.borrow());
+  PyRef expression_function = union_type(members);
+  module_add(core.get(), "ExpressionFunction", expression_function.borrow());
+  module_add_submodule(parent, core.get());
+  enter_into_sys_modules("corvane._corvane._core", core.get());
+}
+
+}  // namespace corvane::python
