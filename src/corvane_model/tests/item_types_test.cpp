@@ -119,6 +119,12 @@ TEST(ItemTypes, KeySetsGiveLabelsOrElementsOfTheSet) {
     EXPECT_EQ(t.as<ast::ty::CategoryLabel>().name.inner, sym("C"));
     EXPECT_EQ(t.as<ast::ty::CategoryLabel>().name.src_span, span(5));
   }
+  // An element of a set of sets is itself a set, but not typed as one: its
+  // set conversion stays, so nothing reaches an ElementOf without a set.
+  TypingContext inner = context({{"e", elem(var("SS", set(set(nat()))))}});
+  auto of_element = success(DictKeyExpression::from_expression(inner, u_var("e")));
+  EXPECT_EQ(display(of_element.key_type), "natural");
+  EXPECT_EQ(ast::display(dict_key_set_to_type(of_element)), "ElementOf[set(e)]");
   // Any other set: ElementOf the set, whatever the derived key type says.
   auto keys = success(DictKeyExpression::from_expression(ctx, u_var("S")));
   EXPECT_EQ(ast::display(dict_key_set_to_type(keys)), "ElementOf[S]");
