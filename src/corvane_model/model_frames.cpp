@@ -10,17 +10,6 @@
 
 namespace corvane::model {
 
-std::string src_span_text(ast::SrcSpan span) {
-  if (!span.is_real()) return "<location unavailable>";
-  const ast::RealSrcSpan& s = span.get();
-  if (s.start.line == s.end.line) {
-    return fmt::format("File \"{}\", line {}, col {}-{}", s.filename.str(), s.start.line, s.start.column + 1,
-                       s.end.column + 1);
-  }
-  return fmt::format("File \"{}\", {}:{}-{}:{}", s.filename.str(), s.start.line, s.start.column + 1, s.end.line,
-                     s.end.column + 1);
-}
-
 namespace {
 
 const typing::TypingCallstackItem& typing_frame(const model_frame::Typing& t) {
@@ -59,19 +48,7 @@ void write_debug(ast::DebugOut& o, const ModelCallStackItem& f) {
 }  // namespace model_frame
 
 std::string format_model_frames(const ModelFrames& frames, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = frames.size(); i-- > 0;) {
-    if (i + 1 != frames.size()) out += separator;
-    out += "    while ";
-    out += model_frame_text(frames[i]);
-    out += ',';
-    ast::SrcSpan span = model_frame_span(frames[i]);
-    if (span.is_real()) {
-      out += "\n        defined at ";
-      out += src_span_text(span);
-    }
-  }
-  return out;
+  return format_frames(std::span<const ModelCallStackItem>(frames), separator, model_frame_text, model_frame_span);
 }
 
 std::vector<ast::SrcSpan> collect_frame_spans(const ModelFrames& frames) {

@@ -11,6 +11,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/src_span.h"
+#include "corvane_model/frame_lines.h"
 #include "corvane_typing/call_stack.h"
 
 namespace corvane::model {
@@ -45,13 +46,9 @@ using ModelFrames = std::vector<ModelCallStackItem>;
 
 // The frames, outermost first, each "    while <text>," followed, when the
 // frame has a real span, by "\n        defined at <span>"; joined by
-// `separator`. No frames give "".
+// `separator`, capped as format_frames caps them. No frames give "".
 std::string format_model_frames(const ModelFrames& frames, std::string_view separator);
 // The real spans of the frames, innermost first.
 std::vector<ast::SrcSpan> collect_frame_spans(const ModelFrames& frames);
-
-// `File "m.py", line 3, col 5-9` / `File "m.py", 3:5-4:2` /
-// "<location unavailable>".
-std::string src_span_text(ast::SrcSpan span);
 
 }  // namespace corvane::model
