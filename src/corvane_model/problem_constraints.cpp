@@ -4,7 +4,8 @@
 
 #include "corvane_ast/printer.h"
 #include "corvane_model/problem.h"
-#include "corvane_typing/infer_comparison.h"
+#include "corvane_typing/builders.h"
+#include "corvane_typing/overload_comparison.h"
 #include "corvane_typing/typing_context.h"
 
 namespace corvane::model {
@@ -61,19 +62,27 @@ Result<Constraint, ModelErrorWithStack> Problem::single_constraint(std::string n
                                                                    std::optional<std::string> description) const {
   const auto* node = expression.inner.dyn<ast::node::OverloadedComparison>();
   if (!node) return err(model_error(me::ConstraintMustBeComparison{ast::display(expression)}));
+  const ast::Comparison& written = node->comparison;
   typing::TypingContext ctx = typing_context_from_namespace(namespace_);
-  auto typed = typing::infer_comparison(ctx, node->comparison);
-  if (!typed.ok()) return err(from_typing_error(std::move(typed).error()));
-  ast::Comparison cmp = std::move(typed).value();
-  const auto* stage = typing::evidence_record<typing::ComparisonStageDict>(
-      std::get<ast::WithTypeAndDictionary>(cmp.ext).dictionary);
-  if (!stage) throw InternalError("a typed comparison without its comparison evidence");
-  auto shape = typing::StaticBinaryNumericDict::from_staged(*stage);
+  auto lhs = ctx.infer(written.lhs);
+  if (!lhs.ok()) return err(from_typing_error(std::move(lhs).error()));
+  auto rhs = ctx.infer(written.rhs);
+  if (!rhs.ok()) return err(from_typing_error(std::move(rhs).error()));
+  // A side that is itself a comparison (x <= 1 <= 2 written as nested
+  // comparisons) is the nesting constraints do not support, rather than a
+  // missing comparison instance.
+  if (typing::type_of(lhs.value()).is<ast::ty::Comparison>() || typing::type_of(rhs.value()).is<ast::ty::Comparison>()) {
+    return err(model_error(me::NestedConstraintNotSupported{}));
+  }
+  auto staged = typing::resolve_comparison_staged(typing::type_of(lhs.value()), typing::type_of(rhs.value()),
+                                                  written.op.inner, written.op.src_span);
+  if (!staged.ok()) return err(from_typing_error(std::move(staged).error()));
+  auto shape = typing::StaticBinaryNumericDict::from_staged(staged.value().second);
   if (!shape.ok()) return err(lift_shape_error(std::move(shape).error()));
-  auto sense = constraint_sense_from(cmp.op.inner);
+  auto sense = constraint_sense_from(written.op.inner);
   if (!sense.ok()) return err(from_conversion_error(std::move(sense).error()));
-  SimpleComparison simple{ast::Located<ConstraintSense>(sense.value(), cmp.op.src_span), std::move(cmp.lhs),
-                          std::move(cmp.rhs), std::move(shape).value()};
+  SimpleComparison simple{ast::Located<ConstraintSense>(sense.value(), written.op.src_span), std::move(lhs).value(),
+                          std::move(rhs).value(), std::move(shape).value()};
   return Constraint{std::move(name), ConstraintBody{std::move(simple)}, std::move(description)};
 }
 

@@ -37,8 +37,10 @@ TEST(SingleConstraint, Refusals) {
        "Invalid comparison for a constraint: expected one of `<=`, `>=`, or `==`, but got `!=`"},
       {"less than", u_cmp(ComparisonOp::Lt, u_var("x"), u_int(1)), "E-TE0504", "but got `<`"},
       {"jagged arrays", u_le(u_var("J"), u_var("J")), "E-MD0004", ""},
-      // A comparison as a side is refused by the comparison's resolution.
-      {"a side that is a comparison", u_le(u_le(u_var("x"), u_int(1)), u_int(1)), "E-TE0015", ""},
+      {"a side that is a comparison", u_le(u_le(u_var("x"), u_int(1)), u_int(1)), "E-MD0003",
+       "Nested comparisons are not supported in constraints yet."},
+      {"a right side that is a comparison", u_le(u_int(1), u_cmp(ComparisonOp::Eql, u_var("x"), u_int(1))),
+       "E-MD0003", ""},
       {"a dictionary of arrays", u_le(u_dict({{u_int(1), u_var("v")}}), u_int(1)), "E-MD0003",
        "Nested comparisons are not supported in constraints yet."},
       {"labels compared", u_cmp(ComparisonOp::Eql, u_var("lab"), u_var("lab")), "E-TE0506", ""},
@@ -51,7 +53,7 @@ TEST(SingleConstraint, Refusals) {
     const ModelErrorWithStack& e = r.error();
     EXPECT_EQ(e.error.code().text(), c.code) << c.what << ": " << e.error.message();
     EXPECT_NE(e.error.message().find(c.message_part), std::string::npos) << c.what << ": " << e.error.message();
-    if (std::string(c.code) != "E-TE0005" && std::string(c.code) != "E-TE0015") {
+    if (std::string(c.code) != "E-TE0005") {
       EXPECT_TRUE(e.call_stack.frames.empty()) << c.what;
     }
     EXPECT_EQ(debug_of(p), before) << c.what;
