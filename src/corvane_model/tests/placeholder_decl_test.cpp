@@ -108,7 +108,9 @@ TEST(PlaceholderDecl, RefusalsInTheirOrderLeaveTheNamespaceUnchanged) {
     Namespace ns = sample_namespace();
     const std::string before = ast::debug(ns);
     auto e = model_failure(declare(ns, c.name, c.ndim, c.entries));
-    if (c.message) EXPECT_EQ(e.error.message(), c.message) << c.what;
+    if (c.message) {
+      EXPECT_EQ(e.error.message(), c.message) << c.what;
+    }
     EXPECT_EQ(e.error.code().text(), c.code) << c.what << ": " << e.error.message();
     EXPECT_EQ(ast::debug(ns), before) << c.what;
   }
