@@ -19,6 +19,10 @@
 #include "support/internal_error.h"
 
 namespace corvane::python {
+
+// The capture and conversion entries (testing_convert.cpp).
+int add_convert_testing_entries(PyObject* module);
+
 namespace {
 
 struct TestingState {
@@ -301,6 +305,7 @@ int exec_testing(PyObject* module) {
                      .create(module);
     testing_state(module).counter_type = PyRef(type).release();
     check_status(PyModule_AddObjectRef(module, "Counter", type.get()));
+    check_status(add_convert_testing_entries(module));
     return 0;
   });
 }

@@ -1,0 +1,59 @@
+"""Leak check of one entry point: warm-up calls, then many more, comparing traced memory and reference counts."""
+
+import gc
+import sys
+import threading
+import tracemalloc
+
+WARMUP_CALLS = 200
+MEASURED_CALLS = 5000
+# Traced memory may move by a few KiB (free lists, interned texts).
+ALLOWED_GROWTH = 4096
+
+
+def _call(entry, args):
+    try:
+        entry(*args)
+    except Exception:  # raising entries are measured through their exceptions too
+        pass
+
+
+def assert_no_leak(entry, args=(), watched=()):
+    """Calls entry(*args) 200 times, then 5,000 more; the traced size may grow by ALLOWED_GROWTH at most and the
+    reference counts of the arguments and of `watched` (classes, modules) must not change.
+
+    The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
+    stack through inspect then cost little, whatever depth pytest calls from."""
+    failure = []
+
+    def run():
+        try:
+            _measure(entry, args, watched)
+        except BaseException as e:  # handed to the calling thread
+            failure.append(e)
+
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    if failure:
+        raise failure[0]
+
+
+def _measure(entry, args, watched):
+    objects = list(args) + list(watched)
+    tracemalloc.start()
+    try:
+        for _ in range(WARMUP_CALLS):
+            _call(entry, args)
+        gc.collect()
+        size_before = tracemalloc.get_traced_memory()[0]
+        counts_before = [sys.getrefcount(o) for o in objects]
+        for _ in range(MEASURED_CALLS):
+            _call(entry, args)
+        gc.collect()
+        size_after = tracemalloc.get_traced_memory()[0]
+        counts_after = [sys.getrefcount(o) for o in objects]
+    finally:
+        tracemalloc.stop()
+    assert counts_after == counts_before, f"reference counts changed: {counts_before} -> {counts_after}"
+    assert size_after - size_before <= ALLOWED_GROWTH, f"traced memory grew by {size_after - size_before} bytes"

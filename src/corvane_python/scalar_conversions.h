@@ -1,0 +1,55 @@
+// The three conversions of one Python scalar into one model value: the
+// number arguments of the generation functions, literal expressions, and
+// category-label values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "corvane_ast/expr.h"
+#include "corvane_python/py_ref.h"
+#include "corvane_typing/conversion_error.h"
+#include "support/result.h"
+
+namespace corvane::python {
+
+// A number argument: Int when it reads as an unsigned 64-bit integer,
+// otherwise Float.
+struct PyIntOrFloat {
+  std::variant<std::uint64_t, double> v;  // variant order: Int, Float
+
+  bool is_int() const { return v.index() == 0; }
+  // The value as a float (Int by the unsigned-to-float conversion).
+  double as_float() const;
+
+  // Tries Int, then Float. When neither fits, raises the built-in
+  // TypeError that lists both attempts' failures and throws PythonErrorSet.
+  static PyIntOrFloat extract(PyObject* object);
+};
+
+// A literal expression of a Python int (bool included), float, str or
+// boolean, located at the caller's current span. Anything else raises
+// TypeError "expected an integer, float, string, or boolean literal"
+// (PythonErrorSet). Complex numbers, NumPy's included, are refused.
+ast::LExpr extract_literal(PyObject* object);
+
+// One value given for a category label or a dictionary key.
+struct KeyValue {
+  std::variant<std::string, std::int64_t> v;  // variant order: String, Integer
+  friend bool operator==(const KeyValue&, const KeyValue&) = default;
+};
+
+// A value that is neither a str nor a 64-bit integer, with the object
+// itself (a new reference) for the caller's error.
+struct CategoryLabelValueError {
+  typing::ConversionError error;
+  PyRef object;
+};
+
+// A str (or subclass) gives String, a signed 64-bit integer Integer; every
+// other value CouldNotConvertValue from "Python object of type <class ...>"
+// to "category label value". Leaves no Python error pending.
+Result<KeyValue, CategoryLabelValueError> extract_category_label_value(PyObject* object);
+
+}  // namespace corvane::python
