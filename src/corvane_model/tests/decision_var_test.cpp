@@ -6,6 +6,8 @@
 #include "corvane_ast/printer.h"
 #include "corvane_model/shape_spec.h"
 #include "corvane_model/tests/decl_fixtures.h"
+#include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::model {
 namespace {
@@ -189,6 +191,36 @@ TEST(DecisionVarBuild, ScalarVariableBoundsAreBothScalar) {
   EXPECT_EQ(v.lower_bound.variant_name(), "Scalar");
   EXPECT_EQ(ast::display(v.upper_bound.expr()), "10");
   EXPECT_EQ(ast::display(v.to_type()), "float!");
+}
+
+TEST(DecisionVarBuild, DeepBoundsAreTypedPrintedAndReleased) {
+  // f + 1 + 1 + ... as deep as the deep-input tests go.
+  const std::size_t depth = corvane::testing::deep_test_depth();
+  LExpr deep = u_var("f");
+  for (std::size_t i = 0; i < depth; ++i) deep = u_arith(BinaryNumericOp::Add, std::move(deep), u_int(1));
+  {
+    DecisionVariable v = model_success(build(std::nullopt, std::nullopt, u_int(0), deep)).inner;
+    EXPECT_EQ(v.upper_bound.variant_name(), "Scalar");
+    const std::string text = v.display();
+    EXPECT_EQ(text.size(), std::string("DecisionVariable(name=\"x1\", kind=CONTINUOUS, shape=, lower_bound=0, "
+                                       "upper_bound=f, )")
+                                   .size() +
+                               depth * std::string(" + 1").size());
+    EXPECT_EQ(referenced_exprs_of_item(v), std::vector<Symbol>{sym("f")});
+    // The debug form either prints or stops with the internal error.
+    try {
+      EXPECT_FALSE(ast::debug(v).empty());
+    } catch (const InternalError&) {
+    }
+  }
+  // A refused deep bound: the key-less variable has no dictionary form, so
+  // the tensor form's refusal is reported.
+  LExpr deep_decision = u_var("x");
+  for (std::size_t i = 0; i < depth; ++i) deep_decision = u_arith(BinaryNumericOp::Add, std::move(deep_decision), u_int(1));
+  auto e = model_failure(build(std::nullopt, std::nullopt, deep_decision, u_int(1)));
+  EXPECT_EQ(e.error.message(),
+            "Could not match actual type `float!` with expected `A scalar value or array of dimension 0 containing no "
+            "decision variables`");
 }
 
 }  // namespace
