@@ -1,9 +1,7 @@
 // ConversionError: failures of converting data or values into the kind a
-// caller needs. Only the variants the typing layer raises or displays carry
-// their fields here (CouldNotConvertValue, InvalidConstraintSense,
-// InvalidLogicalOperationInvolvingDecisionVariable, the two category-label
-// comparison errors); the others are held with their number and a message prepared by the code that
-// raises them, until their owners give them fields.
+// caller needs, its ten variants with their fields, messages, codes (TE 500
+// to 509) and Python exception kinds, and the conversions of the
+// array-shape and coefficient errors of lower layers into it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +10,11 @@
 #include <variant>
 
 #include "corvane_ast/operators.h"
+#include "support/error_code.h"
+
+namespace corvane::ast {
+struct NdShapeError;
+}  // namespace corvane::ast
 
 namespace corvane::typing {
 
@@ -60,18 +63,33 @@ struct UnsupportedComparisonOperatorOnCategoryLabel {
 struct CategoryLabelCannotBeConstrained {
   std::string name;
 };
-// Any other variant: its kind and its rendered message.
-struct Other {
-  ConversionErrorKind kind;
-  std::string message;
+// Data nested to different depths where one depth was needed.
+struct JaggedArrayDepthUndetermined {
+  friend bool operator==(const JaggedArrayDepthUndetermined&, const JaggedArrayDepthUndetermined&) = default;
+};
+// An array that cannot take the requested shape; `text` is the array
+// layer's description of the failure ("incompatible shapes", ...).
+struct ShapeError {
+  std::string text;
+};
+// A division whose divisor is the constant zero; `lhs` is the printed
+// dividend.
+struct DivideByZero {
+  std::string lhs;
+};
+// A coefficient the instance format cannot store; `text` says why ("the
+// coefficient is zero", "... infinite", "... NaN").
+struct ZelqaCoefficientError {
+  std::string text;
 };
 }  // namespace conv
 
 struct ConversionError {
-  std::variant<conv::CouldNotConvertValue, conv::InvalidConstraintSense,
-               conv::InvalidLogicalOperationInvolvingDecisionVariable, conv::Other,
-               conv::UnsupportedComparisonOperatorOnCategoryLabel, conv::CategoryLabelCannotBeConstrained,
-               conv::ValueOutOfRange>
+  // Alternatives in declaration order: the index is the variant's number.
+  std::variant<conv::CouldNotConvertValue, conv::ValueOutOfRange, conv::JaggedArrayDepthUndetermined,
+               conv::ShapeError, conv::InvalidConstraintSense, conv::UnsupportedComparisonOperatorOnCategoryLabel,
+               conv::CategoryLabelCannotBeConstrained, conv::InvalidLogicalOperationInvolvingDecisionVariable,
+               conv::DivideByZero, conv::ZelqaCoefficientError>
       v;
 
   static ConversionError could_not_convert(std::string from, std::string to) {
@@ -84,11 +102,29 @@ struct ConversionError {
     return {conv::InvalidLogicalOperationInvolvingDecisionVariable{std::move(operator_), std::move(lhs),
                                                                     std::move(rhs)}};
   }
-  ConversionErrorKind kind() const;
+  static ConversionError jagged_depth_undetermined() { return {conv::JaggedArrayDepthUndetermined{}}; }
+  static ConversionError shape_error(std::string text) { return {conv::ShapeError{std::move(text)}}; }
+  static ConversionError divide_by_zero(std::string lhs) { return {conv::DivideByZero{std::move(lhs)}}; }
+  static ConversionError zelqa_coefficient(std::string text) {
+    return {conv::ZelqaCoefficientError{std::move(text)}};
+  }
+  ConversionErrorKind kind() const { return static_cast<ConversionErrorKind>(v.index()); }
   // The variant's number in declaration order (0 to 9).
-  std::uint32_t number() const { return static_cast<std::uint32_t>(kind()); }
+  std::uint32_t number() const { return static_cast<std::uint32_t>(v.index()); }
+  // TE 500 plus the number.
+  ErrorCode code() const { return ErrorCode{"TE", 500 + number()}; }
+  // The class of the error raised by itself; inside a typing error it is
+  // raised as the module's TypeError instead.
+  ExceptionKind exception_kind() const;
+  bool is_internal() const { return false; }
+  std::string_view title() const;
   std::string message() const;
 };
+
+// The shape error of the array layer as a ShapeError carrying its
+// description. (The SDK's coefficient and rendered shape errors convert in
+// sdk_conversion_errors.h, so this library does not link the SDK.)
+ConversionError from_nd_shape_error(const ast::NdShapeError& e);
 
 // The symbol of a comparison operator as written in a model: "==", "<=", ...
 std::string_view comparison_op_symbol(ast::ComparisonOp op);

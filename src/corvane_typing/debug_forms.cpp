@@ -31,7 +31,12 @@ void write_debug(DebugOut& o, const ConversionError& e) {
                        .field("rhs", x.rhs)
                        .finish();
                  },
-                 [&](const conv::Other& x) { o.tuple(conversion_error_kind_name(x.kind)).field(x.message).finish(); },
+                 [&](const conv::JaggedArrayDepthUndetermined&) { o.unit("JaggedArrayDepthUndetermined"); },
+                 [&](const conv::ShapeError& x) { o.tuple("ShapeError").field(x.text).finish(); },
+                 [&](const conv::DivideByZero& x) { o.record("DivideByZero").field("lhs", x.lhs).finish(); },
+                 [&](const conv::ZelqaCoefficientError& x) {
+                   o.tuple("ZelqaCoefficientError").field(x.text).finish();
+                 },
                  [&](const conv::UnsupportedComparisonOperatorOnCategoryLabel& x) {
                    o.record("UnsupportedComparisonOperatorOnCategoryLabel").field("operator", x.op).finish();
                  },

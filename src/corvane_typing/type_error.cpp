@@ -57,8 +57,6 @@ std::uint32_t TypeError::number() const {
   return static_cast<std::uint32_t>(v.index());
 }
 
-std::string TypeError::code() const { return fmt::format("TE{}", number()); }
-
 std::string TypeError::message() const {
   return std::visit(
       Overloaded{

@@ -12,6 +12,7 @@
 #include "corvane_ast/expr.h"
 #include "corvane_typing/conversion_error.h"
 #include "corvane_typing/display_vec.h"
+#include "support/error_code.h"
 
 namespace corvane::typing {
 
@@ -84,8 +85,11 @@ struct TypeError {
   std::string_view variant_name() const;
   // 0 to 24, or 500 plus the wrapped conversion error's number.
   std::uint32_t number() const;
-  // "TE" followed by the number.
-  std::string code() const;
+  // TE and the number.
+  ErrorCode code() const { return ErrorCode{"TE", number()}; }
+  // Raised by itself, every typing error is the module's TypeError, also
+  // when it wraps a conversion error.
+  ExceptionKind exception_kind() const { return ExceptionKind::TypeError; }
   bool is_internal() const;
   // The catalogue title of the variant; empty for ConversionError.
   std::string_view title() const;

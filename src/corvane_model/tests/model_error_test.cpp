@@ -26,7 +26,8 @@ NamespaceError undefined(std::string_view name, std::vector<Symbol> dvars, std::
 ast::LType natural_type() { return ast::LType(typing::scalar(Stage::Static, ScalarKind::Natural)); }
 
 typing::ConversionError other_conversion(typing::ConversionErrorKind k) {
-  return typing::ConversionError{typing::conv::Other{k, "some message"}};
+  if (k == typing::ConversionErrorKind::ShapeError) return typing::ConversionError::shape_error("some message");
+  return typing::ConversionError::divide_by_zero("some message");
 }
 
 TEST(NamespaceErrorText, Messages) {

@@ -211,7 +211,7 @@ TEST(ResolveComparison, Failures) {
 TEST(ResolveComparison, LabelOrderingIsAConversionError) {
   auto r = resolve_comparison(label("Color"), label("Color"), Op::Geq, span(3));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().error.code(), "TE505");
+  EXPECT_EQ(r.error().error.code().text(), "E-TE0505");
   EXPECT_EQ(debug(r.error().error),
             "ConversionError(UnsupportedComparisonOperatorOnCategoryLabel { operator: Geq })");
   EXPECT_TRUE(r.error().call_stack.frames.empty());

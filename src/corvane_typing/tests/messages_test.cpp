@@ -106,13 +106,12 @@ TEST(TypeErrorMessages, EveryVariant) {
       {ConversionError{conv::InvalidLogicalOperationInvolvingDecisionVariable{"comparison", "str", "str"}}, "TE507",
        "Invalid comparison involving an operand of type `str`.\n\nComparison operands in this position must be "
        "scalar values."},
-      {ConversionError{conv::Other{ConversionErrorKind::ZelqaCoefficientError, "bad coefficient"}}, "TE509",
-       "bad coefficient"},
+      {ConversionError::divide_by_zero("x"), "TE508", "Division by zero: `x / 0`"},
   };
   std::vector<bool> seen(kTypeErrorKindCount, false);
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.message) << c.error.variant_name();
-    EXPECT_EQ(c.error.code(), c.code) << c.error.variant_name();
+    EXPECT_EQ(std::string(c.error.code().prefix) + std::to_string(c.error.code().number), c.code) << c.error.variant_name();
     seen[static_cast<std::size_t>(c.error.kind())] = true;
   }
   for (std::size_t k = 0; k < kTypeErrorKindCount; ++k) {

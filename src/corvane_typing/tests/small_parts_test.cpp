@@ -184,7 +184,7 @@ TEST(InvalidConstraintSense, NamesTheOperatorInBackquotes) {
   for (const auto& c : cases) {
     ConversionError e{conv::InvalidConstraintSense{c.op}};
     EXPECT_EQ(e.message(), c.message);
-    EXPECT_EQ(TypeError(e).code(), "TE504");
+    EXPECT_EQ(TypeError(e).code().text(), "E-TE0504");
   }
 }
 
