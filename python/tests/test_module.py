@@ -24,7 +24,8 @@ REPO = pathlib.Path(__file__).resolve().parents[2]
 # Subprocesses import the very package this process imported (a sanitizer
 # build keeps its own), then the rest of the source tree.
 SUBPROCESS_PATH = os.pathsep.join([str(pathlib.Path(corvane.__file__).resolve().parents[1]), str(REPO / "python")])
-REPORT = "This is a bug in Corvane - please report it to the developers with the full error output."
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from coded_errors import fault_text  # noqa: E402  (the coded internal error's full text)
 
 
 @pytest.fixture(scope="module")
@@ -117,21 +118,23 @@ def test_example_prints_version():
 # --- entry guard -------------------------------------------------------------
 
 GUARD_CASES = [
-    # corvane::InternalError: prefixed, full stop added, report request.
-    (lambda t: t.raise_internal("boom"), RuntimeError, f"Internal error: boom.\n\n{REPORT}"),
-    # A fault that already calls itself an internal error is not prefixed twice.
+    # corvane::InternalError: the coded internal error E-IE0100, full stop
+    # added, report request, hint line.
+    (lambda t: t.raise_internal("boom"), RuntimeError, fault_text("boom")),
+    # A fault that already calls itself an internal error (in any case) is
+    # not prefixed twice.
     (lambda t: t.raise_internal("internal error: entered unreachable code: x"), RuntimeError,
-     f"internal error: entered unreachable code: x.\n\n{REPORT}"),
+     fault_text("entered unreachable code: x")),
+    (lambda t: t.raise_internal("INTERNAL ERROR: lost"), RuntimeError, fault_text("lost")),
     # A message that ends with a full stop gets no second one.
-    (lambda t: t.raise_internal("done."), RuntimeError, f"Internal error: done.\n\n{REPORT}"),
+    (lambda t: t.raise_internal("done."), RuntimeError, fault_text("done")),
     # Any other std::exception is an internal fault too.
-    (lambda t: t.raise_std("index 3 out of range"), RuntimeError,
-     f"Internal error: index 3 out of range.\n\n{REPORT}"),
+    (lambda t: t.raise_std("index 3 out of range"), RuntimeError, fault_text("index 3 out of range")),
     # Something that is not a std::exception at all.
     (lambda t: t.raise_unknown(), RuntimeError,
-     f"Internal error: an unknown C++ exception reached the Python boundary.\n\n{REPORT}"),
+     fault_text("an unknown C++ exception reached the Python boundary")),
     # Bytes that are not UTF-8 do not break the raise.
-    (lambda t: t.raise_internal(b"caf\xe9"), RuntimeError, f"Internal error: caf\ufffd.\n\n{REPORT}"),
+    (lambda t: t.raise_internal(b"caf\xe9"), RuntimeError, fault_text("caf\ufffd")),
     # std::bad_alloc is MemoryError.
     (lambda t: t.raise_bad_alloc(), MemoryError, ""),
     # A pending Python exception passes through untouched.
@@ -153,7 +156,7 @@ def test_entry_guard_translates(t, call, cls, message):
 def test_fault_with_pending_error_keeps_it_as_context(t):
     with pytest.raises(RuntimeError) as info:
         t.internal_while_pending("k")
-    assert str(info.value) == f"Internal error: lost track of a key.\n\n{REPORT}"
+    assert str(info.value) == fault_text("lost track of a key")
     assert type(info.value.__context__) is KeyError
     assert info.value.__context__.args == ("k",)
 
@@ -213,7 +216,7 @@ def test_malformed_signature_is_an_internal_error(t):
     with pytest.raises(RuntimeError) as info:
         t.malformed(1, 2)
     assert str(info.value) == (
-        f"Internal error: required parameter 'b' of malformed() follows an optional one.\n\n{REPORT}")
+        fault_text("required parameter 'b' of malformed() follows an optional one"))
 
 
 def test_wrong_class_of_a_named_argument(t):
@@ -264,9 +267,9 @@ def test_type_from_spec_with_slots(t):
     with pytest.raises(KeyError):
         grown[2]
     # Faults inside slots become exceptions too.
-    with pytest.raises(RuntimeError, match=r"^Internal error: negative amount\."):
+    with pytest.raises(RuntimeError, match=r"^error\[E-IE0100\] Internal error: negative amount\."):
         counter + -1
-    with pytest.raises(RuntimeError, match=r"^Internal error: too many counts to measure\."):
+    with pytest.raises(RuntimeError, match=r"^error\[E-IE0100\] Internal error: too many counts to measure\."):
         len(counter + 1 + 2 + 3 + 4)
     with pytest.raises(TypeError):
         counter + "x"
@@ -278,7 +281,7 @@ def test_type_from_spec_with_slots(t):
 
 
 def test_slot_given_twice_is_an_internal_error(t):
-    with pytest.raises(RuntimeError, match=r"^Internal error: type _corvane_testing\.Broken: slot \d+ is given twice\."):
+    with pytest.raises(RuntimeError, match=r"^error\[E-IE0100\] Internal error: type _corvane_testing\.Broken: slot \d+ is given twice\."):
         t.duplicate_slot()
 
 
@@ -332,10 +335,10 @@ def test_once_cell_initialises_once_across_threads(t):
 
 @pytest.mark.no_refleak(reason="the once-only cell fails only on its first initialisation in the process")
 def test_once_cell_retries_after_a_failure_and_refuses_recursion(t):
-    with pytest.raises(RuntimeError, match=r"^Internal error: first attempt fails\."):
+    with pytest.raises(RuntimeError, match=r"^error\[E-IE0100\] Internal error: first attempt fails\."):
         t.once_retry()
     assert t.once_retry() == (11, 2)
     assert t.once_retry() == (11, 2)
     with pytest.raises(RuntimeError,
-                       match=r"^Internal error: a once-only value was requested while it was being initialised\."):
+                       match=r"^error\[E-IE0100\] Internal error: a once-only value was requested while it was being initialised\."):
         t.once_recursive()

@@ -1,27 +1,15 @@
 // Translation of C++ exceptions into Python exceptions at the boundary.
 #include "corvane_python/entry_guard.h"
 
-#include <cctype>
 #include <exception>
 #include <new>
 #include <utility>
 
+#include "corvane_python/raise_error.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {
-
-constexpr std::string_view kReportRequest =
-    "This is a bug in Corvane - please report it to the developers with the full error output.";
-
-bool starts_with_internal_error(std::string_view what) {
-  constexpr std::string_view prefix = "internal error";
-  if (what.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(what[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Last resort when even building the exception failed (out of memory while
 // formatting the message): some exception must be pending on return.
@@ -42,18 +30,6 @@ void attach_context(PendingError earlier) noexcept {
 
 }  // namespace
 
-std::string internal_error_message(std::string_view what) {
-  std::string message;
-  // Faults that already describe themselves as internal errors are not
-  // prefixed a second time.
-  if (!starts_with_internal_error(what)) message = "Internal error: ";
-  message += what;
-  if (message.empty() || message.back() != '.') message += '.';
-  message += "\n\n";
-  message += kReportRequest;
-  return message;
-}
-
 void set_error_chained(PyObject* type, std::string_view message) noexcept {
   PendingError earlier = PendingError::fetch();
   // Fault texts come from C++ and may hold any bytes; undecodable ones are
@@ -68,11 +44,8 @@ void set_error_chained(PyObject* type, std::string_view message) noexcept {
 }
 
 void set_internal_error(std::string_view what) noexcept {
-  try {
-    set_error_chained(PyExc_RuntimeError, internal_error_message(what));
-  } catch (...) {
-    ensure_some_error();
-  }
+  raise_internal_error(what);
+  ensure_some_error();
 }
 
 void translate_current_exception() noexcept {

@@ -7,7 +7,9 @@
 //   - PythonErrorSet: the pending Python exception, untouched;
 //   - std::bad_alloc: MemoryError;
 //   - corvane::InternalError, any other std::exception, anything else:
-//     RuntimeError "Internal error: <what>." with a request to report it.
+//     the coded internal error E-IE0100, a RuntimeError "error[E-IE0100]
+//     Internal error: <what>." with a request to report it and the hint
+//     line (raise_error.h).
 // A Python exception that was pending when a C++ exception struck becomes
 // the __context__ of the exception raised for it, so nothing is lost.
 #pragma once
@@ -25,12 +27,8 @@ namespace corvane::python {
 // Call only from inside a catch block. Never throws.
 void translate_current_exception() noexcept;
 
-// The message of the RuntimeError raised for an internal fault whose
-// description is `what`.
-std::string internal_error_message(std::string_view what);
-
-// Raises the RuntimeError of an internal fault (the pending Python
-// exception, if any, becomes its context).
+// Raises the coded internal error of a fault (the pending Python exception,
+// if any, becomes its context).
 void set_internal_error(std::string_view what) noexcept;
 
 // Sets `type(message)` as the pending exception; an exception that was
