@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/error_catalogue_py.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/module_registry.h"
@@ -86,6 +87,9 @@ void module_init(PyObject* module) {
   // order, as they are built.
   init_generation_module(module);
   init_core_module(module);
+  // Private and outside __all__: lets tests count the catalogue entries
+  // that were linked into the module.
+  if (add_error_catalogue_function(module) < 0) throw PythonErrorSet{};
 }
 
 }  // namespace corvane::python

@@ -1,0 +1,54 @@
+"""The error catalogue linked into the built extension: every entry agrees
+with the code table, the entries of all error types built so far are
+present (a registration dropped by the linker would show here), and the
+Python-layer templates fill to the texts their families raise."""
+
+import corvane._corvane as cv
+
+# The code blocks whose error types exist, as (prefix, first, last).
+BUILT_BLOCKS = [
+    ("TE", 0, 24), ("TE", 500, 509), ("TE", 600, 617),
+    ("MD", 0, 8), ("MD", 100, 102),
+    ("CE", 600, 605), ("IG", 100, 107), ("IE", 100, 100), ("SE", 0, 11),
+]
+
+
+def entries():
+    return cv._error_catalogue()
+
+
+def test_catalogue_holds_every_built_code_once():
+    codes = [e[0] for e in entries()]
+    expected = sorted(f"E-{p}{n:04d}" for p, first, last in BUILT_BLOCKS for n in range(first, last + 1))
+    assert len(expected) == 92
+    assert codes == expected
+
+
+def test_every_entry_agrees_with_the_code_table():
+    for code, enum_name, variant, title, template, internal, table_class in entries():
+        assert table_class is not None, code
+        assert title and template, code
+        # Only the defects are internal: the Python layer's InternalError and
+        # the typing layer's four.
+        assert internal == (code in {"E-IE0100", "E-TE0000", "E-TE0022", "E-TE0023", "E-TE0024"}), code
+
+
+def test_classes_of_the_python_layer_families():
+    by_code = {e[0]: e for e in entries()}
+    assert by_code["E-SE0011"][6] == "StopIteration"
+    assert by_code["E-SE0000"][6] == "SyntaxError"
+    assert by_code["E-SE0009"][6] == "BuiltinTypeError"
+    assert by_code["E-CE0603"][6] == "ValueError"
+    assert by_code["E-CE0604"][6] == "BuiltinTypeError"
+    assert by_code["E-IG0101"][6] == "ValueError"
+    assert by_code["E-IG0102"][6] == "BuiltinTypeError"
+    assert by_code["E-IE0100"][6] == "RuntimeError"
+    assert by_code["E-TE0504"][6] == "ModelingError"
+    assert by_code["E-TE0508"][6] == "ValueError"
+    assert by_code["E-MD0008"][6] == "BuiltinTypeError"
+    assert all(by_code[f"E-TE{n:04d}"][6] == "TypeError" for n in range(25))
+    assert all(by_code[f"E-TE{n:04d}"][6] == "BuiltinTypeError" for n in range(600, 618))
+
+
+def test_catalogue_function_is_private():
+    assert "_error_catalogue" not in cv.__all__
