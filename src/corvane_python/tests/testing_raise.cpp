@@ -2,12 +2,14 @@
 // fields, spans and frames, render snippets, and set the Python version the
 // message builder sees.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane_ast/type.h"
 #include "corvane_model/model_error.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/error_message.h"
+#include "corvane_python/module_state.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/raise_error.h"
@@ -57,15 +59,18 @@ PyObject* raise_python_layer(PyObject*, PyObject* args) {
   });
 }
 
-// The variants of the Python-layer families: (enum, variant, code, internal).
+// The variants of the Python-layer families: (enum, variant, code,
+// internal, template).
 PyObject* python_layer_rows(PyObject*, PyObject*) {
   return guard([&]() -> PyRef {
     PyRef list = check(PyList_New(0));
     for (const PythonLayerErrorRow& row : python_layer_error_rows()) {
       std::string code = row.code().text();
-      PyRef item = check(Py_BuildValue("(s#s#sO)", row.enum_name.data(), static_cast<Py_ssize_t>(row.enum_name.size()),
-                                       row.variant.data(), static_cast<Py_ssize_t>(row.variant.size()), code.c_str(),
-                                       row.internal ? Py_True : Py_False));
+      PyRef item = check(Py_BuildValue("(s#s#sOs#)", row.enum_name.data(),
+                                       static_cast<Py_ssize_t>(row.enum_name.size()), row.variant.data(),
+                                       static_cast<Py_ssize_t>(row.variant.size()), code.c_str(),
+                                       row.internal ? Py_True : Py_False, row.template_.data(),
+                                       static_cast<Py_ssize_t>(row.template_.size())));
       check_status(PyList_Append(list.get(), item.get()));
     }
     return list;
@@ -186,7 +191,27 @@ PyMethodDef raise_methods[] = {
 
 }  // namespace
 
+// This module links its own copy of the binding layer, with its own store
+// of cached objects: it raises the public module's exception classes, so
+// that tests can compare them with corvane._corvane's.
+int share_exception_classes() {
+  PyRef main = PyRef::steal(PyImport_ImportModule("corvane._corvane"));
+  if (!main) return -1;
+  const std::pair<CachedObject, const char*> classes[] = {{CachedObject::ModelingErrorClass, "ModelingError"},
+                                                          {CachedObject::TypeErrorClass, "TypeError"},
+                                                          {CachedObject::CompileErrorClass, "CompileError"},
+                                                          {CachedObject::ProtobufErrorClass, "ProtobufError"}};
+  for (const auto& [slot, name] : classes) {
+    if (module_state().slot(slot) != nullptr) continue;
+    PyObject* cls = PyObject_GetAttrString(main.get(), name);
+    if (cls == nullptr) return -1;
+    module_state().slot(slot) = cls;  // kept for the rest of the process
+  }
+  return 0;
+}
+
 int add_raise_testing_entries(PyObject* module) {
+  if (share_exception_classes() < 0) return -1;
   if (PyModule_AddFunctions(module, raise_methods) < 0) return -1;
   std::string base(kDocumentationBaseUrl), chat(kCommunityChatUrl);
   if (PyModule_AddStringConstant(module, "DOC_BASE", base.c_str()) < 0) return -1;
