@@ -240,12 +240,19 @@ def test_argument_prefix_applies_to_plain_type_error_only(t):
     assert type(info.value) is TypeError
     assert str(info.value) == "argument 'operand': bad thing"
     assert info.value.__cause__ is cause
-    assert info.value.error_code == "E-TE0600"
+    assert info.value is not error
+    assert not hasattr(info.value, "error_code")
+    assert not hasattr(info.value, "doc_url")
+    # Without a cause on the caught exception the new one has none either.
+    with pytest.raises(TypeError) as info:
+        t.raise_in_argument("x", TypeError("plain"))
+    assert info.value.__cause__ is None
+    assert str(info.value) == "argument 'x': plain"
 
     class OwnTypeError(TypeError):
         pass
 
-    for kept in [OwnTypeError("mine"), ValueError("not a type error")]:
+    for kept in [OwnTypeError("mine"), ValueError("not a type error"), OverflowError("too big")]:
         with pytest.raises(Exception) as info:
             t.raise_in_argument("operand", kept)
         assert info.value is kept

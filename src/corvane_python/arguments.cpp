@@ -195,11 +195,10 @@ void prefix_argument_error(std::string_view name) noexcept {
     original.restore();
     return;
   }
+  // The new exception takes over the caught one's cause (not the caught one
+  // itself) and none of its code attributes: its text is no longer the
+  // coded message those attributes describe.
   if (PyObject* cause = PyException_GetCause(value.get())) PyException_SetCause(replacement.get(), cause);
-  for (const char* attribute : {"error_code", "doc_url"}) {
-    PyRef carried = PyRef::steal(PyObject_GetAttrString(value.get(), attribute));
-    if (!carried || PyObject_SetAttrString(replacement.get(), attribute, carried.get()) < 0) PyErr_Clear();
-  }
   PyErr_SetObject(PyExc_TypeError, replacement.get());
 }
 

@@ -88,7 +88,8 @@ struct Signature {
 // Rewrites the pending exception raised while converting the argument
 // `name`: an exception of exactly the built-in TypeError becomes a new
 // TypeError whose message is "argument '<name>': " followed by the old
-// message (cause, error_code and doc_url carried over); any other exception
+// message, with the old one's __cause__ and without its error_code and
+// doc_url, which described the old text; any other exception
 // stays as it is.
 void prefix_argument_error(std::string_view name) noexcept;
 
