@@ -63,6 +63,36 @@ TEST(ProblemText, ConstraintNamesSortByteWise) {
                                  ",],})");
 }
 
+// Accepts `budget` writes, then fails every one.
+class FailingSink final : public ast::TextSink {
+ public:
+  explicit FailingSink(int budget) : budget_(budget) {}
+  bool write(std::string_view text) override {
+    if (budget_-- <= 0) return false;
+    out += text;
+    return true;
+  }
+  std::string out;
+
+ private:
+  int budget_;
+};
+
+TEST(ModelTexts, StopAtTheFirstFailedWrite) {
+  Problem p = sample_problem();
+  ASSERT_TRUE(p.add_constraint(Located<Constraint>(single(p, "c", u_le(u_var("x"), u_int(1)))), {}).ok());
+  const std::string full = problem_text(p);
+  for (int budget = 0; budget < 30; ++budget) {
+    FailingSink sink(budget);
+    const bool ok = write_problem_text(sink, p);
+    EXPECT_EQ(ok, sink.out == full) << budget;
+    EXPECT_EQ(full.rfind(sink.out, 0), 0u) << budget;
+  }
+  FailingSink label_sink(1);
+  EXPECT_FALSE(write_category_label_text(label_sink, Symbol::intern("c")));
+  EXPECT_EQ(label_sink.out, "CategoryLabel(name=");
+}
+
 TEST(CategoryLabelText, NameInStringDebugForm) {
   EXPECT_EQ(category_label_text(Symbol::intern("c")), "CategoryLabel(name=\"c\")");
   EXPECT_EQ(category_label_text(Symbol::intern("a\"b\\\n")), "CategoryLabel(name=\"a\\\"b\\\\\\n\")");

@@ -122,6 +122,24 @@ TEST(ConstraintFamily, SidesAreLambdasOverThePattern) {
   EXPECT_EQ(c.right().inner.as<node::Lam>().body.inner, Constraint::comparison(c.body.family()->body).comparison.rhs.inner);
   Constraint pairs_family = family(p, "d", pairs(), tuple_lambda(u_le(u_var("x"), u_int(1))));
   EXPECT_EQ(pairs_family.body.family()->subscript_count(), 2u);
+  // A tuple pattern is kept whole, and so is the domain of the arrow.
+  const LExpr side = pairs_family.left();
+  EXPECT_EQ(ast::debug(side.inner.as<node::Lam>().pattern),
+            ast::debug(Constraint::comparison(pairs_family.body.family()->body).pattern));
+  EXPECT_EQ(type_of(side).as<ty::Arrow>().domain.inner,
+            type_of(pairs_family.body.family()->body.function().expr()).as<ty::Arrow>().domain.inner);
+}
+
+TEST(ConstraintFamily, SidesKeepTheTypeHint) {
+  Problem p = sample_problem();
+  LExpr body = u_lam(u_le(u_var("x"), u_bvar(0, 0)), L(nat()));
+  Constraint c = family(p, "c", u_var("N"), body);
+  const auto& hint = Constraint::comparison(c.body.family()->body).type_hint;
+  ASSERT_TRUE(hint.has_value());
+  for (const LExpr& side : {c.left(), c.right()}) {
+    ASSERT_TRUE(side.inner.as<node::Lam>().type_hint.has_value());
+    EXPECT_EQ(side.inner.as<node::Lam>().type_hint->inner, hint->inner);
+  }
 }
 
 TEST(Registration, SameSingleConstraintTwiceKeepsBoth) {
