@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
+
+#include "corvane_ast/builders.h"
+#include "corvane_typing/call_stack.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::model {
 namespace {
@@ -68,6 +74,36 @@ TEST(FrameLines, LongTextsAreCut) {
   EXPECT_EQ(cut_frame_text(straddling), std::string(999, 'a') + "\u2026");
   std::string line = render({{std::string(5000, 'x'), ast::SrcSpan()}});
   EXPECT_EQ(line, "    while " + std::string(1000, 'x') + "\u2026,");
+}
+
+}  // namespace
+}  // namespace corvane::model
+
+namespace corvane::model {
+namespace {
+
+// A failure at the bottom of a deep `e = e + x[i]` chain carries one frame
+// per level, each holding its level's expression: the traceback stays
+// small however deep the chain is.
+TEST(FrameLines, DeepChainOfInferFrames) {
+  const int depth = testing::deep_test_depth();
+  ast::LExpr e = ast::make_fvar("e");
+  ast::LExpr x = ast::make_fvar("x");
+  std::vector<typing::TypingCallstackItem> frames;
+  std::vector<ast::LExpr> levels;
+  levels.reserve(static_cast<std::size_t>(depth));
+  for (int i = 0; i < depth; ++i) {
+    e = ast::make_binary(ast::BinaryNumericOp::Add, e, ast::make_subscript(x, ast::make_fvar("i")));
+    levels.push_back(e);
+  }
+  // Innermost first: the smallest expression is the first frame.
+  frames.reserve(levels.size());
+  for (const ast::LExpr& level : levels) frames.push_back(typing::frame::Infer{level, {}});
+  std::string text = format_frames(std::span<const typing::TypingCallstackItem>(frames), "\n", typing::frame_text,
+                                   typing::frame_span);
+  EXPECT_LT(text.size(), 1'000'000u);
+  EXPECT_NE(text.find("more frames ..."), std::string::npos);
+  EXPECT_NE(text.find("\u2026,\n"), std::string::npos);
 }
 
 }  // namespace
