@@ -55,11 +55,13 @@ TEST(PhaseConversion, ConstraintSidesKeepEverything) {
   Constraint c = family(p, "f", u_var("N"), u_lam(u_le(u_subscript(u_var("v"), {u_v()}, span(3)), u_int(1))));
   const LExpr& typed = c.body.family()->body.function().expr();
   ast::CompilerExpr compiled(typed);
-  // The conversion re-wraps: the same nodes, spans, types and evidence.
-  EXPECT_TRUE(compiled.get().inner.same_node(typed.inner));
+  // Nothing is re-inferred: the same tree, spans, types and evidence.
+  EXPECT_EQ(compiled.get().inner, typed.inner);
+  EXPECT_EQ(display(type_of(compiled.get())), display(type_of(typed)));
   EXPECT_EQ(compiled.get().src_span, typed.src_span);
   ast::CompilerExpr set = typing::SetExpression(c.body.family()->domain).into_compiler_phase();
-  EXPECT_TRUE(set.get().inner.same_node(c.body.family()->domain.expr().inner));
+  EXPECT_EQ(set.get().inner, c.body.family()->domain.expr().inner);
+  EXPECT_EQ(set.get().src_span, c.body.family()->domain.expr().src_span);
 }
 
 }  // namespace
