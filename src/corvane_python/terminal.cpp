@@ -53,13 +53,17 @@ bool is_running_in_ipython() {
   // notebook", and the exception that was pending before stays pending.
   PendingError earlier = PendingError::fetch();
   bool result = false;
-  PyRef ipython = PyRef::steal(PyImport_ImportModule("IPython"));
+  // A Jupyter kernel has imported IPython before any user code runs, so
+  // only an already imported module is asked: searching the path for a
+  // module that is not there would cost every message a file-system walk.
+  PyRef name = PyRef::steal(PyUnicode_FromString("IPython"));
+  PyRef ipython = name ? PyRef::steal(PyImport_GetModule(name.get())) : PyRef();
   if (ipython) {
     PyRef shell = PyRef::steal(PyObject_CallMethod(ipython.get(), "get_ipython", nullptr));
     if (shell) {
-      PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(shell.get())));
+      PyRef type_name = PyRef::steal(PyType_GetName(Py_TYPE(shell.get())));
       Py_ssize_t size = 0;
-      const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
+      const char* text = type_name ? PyUnicode_AsUTF8AndSize(type_name.get(), &size) : nullptr;
       result = text != nullptr &&
                std::string_view(text, static_cast<std::size_t>(size)) == "ZMQInteractiveShell";
     }

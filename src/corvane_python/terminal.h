@@ -9,7 +9,7 @@ struct TerminalFeatures {
   bool colour = false;
 };
 
-// True when the code runs in a Jupyter kernel: `IPython` imports, its
+// True when the code runs in a Jupyter kernel: `IPython` is imported, its
 // `get_ipython()` succeeds and the result's class is named exactly
 // "ZMQInteractiveShell". Every failure counts as false and leaves no
 // Python error pending. Needs the interpreter lock.
