@@ -22,6 +22,8 @@ namespace corvane::python {
 
 // The capture and conversion entries (testing_convert.cpp).
 int add_convert_testing_entries(PyObject* module);
+// The test classes of the class layer (testing_classes.cpp).
+int add_class_testing_entries(PyObject* module);
 // The coded-error entries (testing_raise.cpp).
 int add_raise_testing_entries(PyObject* module);
 
@@ -308,6 +310,7 @@ int exec_testing(PyObject* module) {
     testing_state(module).counter_type = PyRef(type).release();
     check_status(PyModule_AddObjectRef(module, "Counter", type.get()));
     check_status(add_convert_testing_entries(module));
+    check_status(add_class_testing_entries(module));
     check_status(add_raise_testing_entries(module));
     return 0;
   });
