@@ -223,6 +223,19 @@ def test_typing_error_traceback(t, tmp_path):
     assert "(more precise source location" not in str(e)
 
 
+def test_model_error_traceback(t, tmp_path):
+    source = tmp_path / "m.py"
+    source.write_text("problem += x + 1\n")
+    e = raised(lambda: t.raise_model_error((str(source), 1, 11, 1, 16)))
+    assert type(e) is ValueError
+    assert e.error_code == "E-MD0007"
+    f = f'File "{source}", line 1, col 12-17'
+    assert str(e).startswith("Traceback (most recent last):\n    while adding constraint `c`,\n"
+                             f"        defined at {f}\n\n{f}:\n\n    1  |  problem += x + 1\n"
+                             + " " * 10 + " " * 11 + "^^^^^\n\nerror[E-MD0007] ")
+    assert str(e).endswith("\n\n" + HINT + doc_url("E-MD0007"))
+
+
 def test_old_python_note(t, tmp_path):
     source = tmp_path / "m.py"
     source.write_text("x\n")

@@ -144,6 +144,17 @@ PyObject* raise_not_storable(PyObject*, PyObject* args) {
   });
 }
 
+// raise_model_error(span): a constraint that is not a comparison, found
+// while registering constraint `c` at `span`.
+PyObject* raise_model_error(PyObject*, PyObject* span) {
+  return guard([&]() -> PyObject* {
+    model::ModelErrorWithStack error = model::model_error(model::me::ConstraintMustBeComparison{"x + 1"});
+    error.push(model::model_frame::AddConstraint{"c", span_of(span)});
+    raise_with_traceback(error);
+    return nullptr;
+  });
+}
+
 // snippet(span): the rendered snippet of a span.
 PyObject* snippet(PyObject*, PyObject* span) {
   return guard([&]() -> PyRef {
@@ -183,6 +194,7 @@ PyMethodDef raise_methods[] = {
     {"raise_many_frames", &raise_many_frames, METH_O, nullptr},
     {"raise_divide_by_zero", &raise_divide_by_zero, METH_VARARGS, nullptr},
     {"raise_not_storable", &raise_not_storable, METH_VARARGS, nullptr},
+    {"raise_model_error", &raise_model_error, METH_O, nullptr},
     {"snippet", &snippet, METH_O, nullptr},
     {"set_python_version", &set_python_version, METH_VARARGS, nullptr},
     {"terminal_features", &features, METH_NOARGS, nullptr},
