@@ -24,6 +24,10 @@ constexpr PythonLayerErrorRow kRows[] = {
 
 std::span<const PythonLayerErrorRow> python_layer_error_rows() { return kRows; }
 
+const PythonLayerErrorRow& python_layer_error_row(PythonLayerError variant) {
+  return kRows[static_cast<std::size_t>(variant)];
+}
+
 const PythonLayerErrorRow* find_python_layer_error(std::string_view variant) {
   for (const PythonLayerErrorRow& row : kRows) {
     if (row.variant == variant) return &row;

@@ -9,6 +9,7 @@
 #include "corvane_python/error_message.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/python_error.h"
+#include "corvane_python/python_layer_error.h"
 #include "corvane_python/terminal.h"
 #include "support/internal_error.h"
 
@@ -128,11 +129,12 @@ std::string fault_context(std::string_view what) {
 }
 
 void raise_internal_error(std::string_view what) noexcept {
-  constexpr ErrorCode kCode{"IE", 100};
   try {
-    std::string text = "Internal error: " + fault_context(what) + ".";
-    std::string message = hint_with_code(kCode, text, std::nullopt, true, terminal_features());
-    new_error_with_code(ExceptionKind::RuntimeError, message, kCode);
+    const PythonLayerErrorRow& row = python_layer_error_row(PythonLayerError::InternalError);
+    const TemplateField context[] = {{"context", fault_context(what)}};
+    std::string text = fill_template(row.template_, context);
+    std::string message = hint_with_code(row.code(), text, std::nullopt, row.internal, terminal_features());
+    new_error_with_code(row.kind, message, row.code());
   } catch (...) {
     if (!PyErr_Occurred()) PyErr_NoMemory();
   }
