@@ -10,7 +10,7 @@
 //                                                          array.copy(): 0.29 ns, 750x)
 //   one capture at stack depth 1 / 50:            98 ns / 99 ns
 //   one inspect.stack() at depth 1 / 50:          0.58 ms / 13.9 ms (6,000x / 140,000x)
-//   convert_expr_phase, 10^6-node typed tree:     0.71 s, 712 ns per node
+//   convert_expr_phase, 10^6-node typed tree:     0.28 s, 280 ns per node
 // About half of extract_literal is the capture (position table, interning
 // of the span); the rest is the node's allocation and the float read.
 // The capture cost does not grow with the depth of the stack; inspect.stack()

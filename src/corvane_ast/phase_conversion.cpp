@@ -65,51 +65,63 @@ Expr restyle(const Expr& e) {
   });
 }
 
+// One node on the way down: its children are kids[child_begin, child_end),
+// the next to convert is kids[next], and the converted ones so far are
+// out[out_begin, ...). Both stacks are shared by all frames, so a frame
+// allocates nothing of its own.
 struct Frame {
   const Expr* node;
-  std::vector<const LExpr*> children;
-  std::vector<LExpr> converted;
-  std::size_t next = 0;
+  std::size_t child_begin;
+  std::size_t child_end;
+  std::size_t next;
+  std::size_t out_begin;
 };
 
-Frame frame_for(const Expr& e) {
-  Frame f{&e, {}, {}, 0};
-  append_children(e, f.children);
-  f.converted.reserve(f.children.size());
-  return f;
-}
+// Whether a node may be met along several paths; only those are memoised.
+bool shared(const Expr& e) { return e.node()->ref_count() > 1; }
 
 }  // namespace
 
 Expr convert_expr_phase(const Expr& typed) {
-  // Converted nodes by identity, so that a shared node is converted once.
+  // Converted shared nodes by identity, so that each is converted once.
   absl::flat_hash_map<const void*, Expr> done;
   std::vector<Frame> stack;
-  stack.push_back(frame_for(typed));
+  std::vector<const LExpr*> kids;
+  std::vector<LExpr> out;
+  auto push = [&](const Expr& e) {
+    const std::size_t begin = kids.size();
+    append_children(e, kids);
+    stack.push_back(Frame{&e, begin, kids.size(), begin, out.size()});
+  };
+  push(typed);
   Expr result;
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next < top.children.size()) {
-      const LExpr* child = top.children[top.next];
-      auto hit = done.find(child->inner.node());
-      if (hit == done.end()) {
-        Frame f = frame_for(child->inner);
-        stack.push_back(std::move(f));
-        continue;
+    if (top.next < top.child_end) {
+      const LExpr* child = kids[top.next];
+      if (shared(child->inner)) {
+        if (auto hit = done.find(child->inner.node()); hit != done.end()) {
+          out.emplace_back(hit->second, child->src_span);
+          ++top.next;
+          continue;
+        }
       }
-      top.converted.emplace_back(hit->second, child->src_span);
-      ++top.next;
+      push(child->inner);
       continue;
     }
-    Expr out = restyle(top.children.empty() ? *top.node : rebuild(*top.node, top.converted));
-    done.emplace(top.node->node(), out);
+    const Expr& node = *top.node;
+    std::span<const LExpr> converted(out.data() + top.out_begin, out.size() - top.out_begin);
+    Expr made = restyle(top.child_begin == top.child_end ? node : rebuild(node, converted));
+    if (shared(node)) done.emplace(node.node(), made);
+    out.resize(top.out_begin);
+    kids.resize(top.child_begin);
     stack.pop_back();
     if (stack.empty()) {
-      result = std::move(out);
+      result = std::move(made);
       break;
     }
     Frame& parent = stack.back();
-    parent.converted.emplace_back(std::move(out), parent.children[parent.next]->src_span);
+    out.emplace_back(std::move(made), kids[parent.next]->src_span);
     ++parent.next;
   }
   return result;
