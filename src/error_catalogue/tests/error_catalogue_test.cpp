@@ -9,6 +9,7 @@
 
 #include "corvane_model/model_error.h"
 #include "corvane_typing/conversion_error.h"
+#include "corvane_typing/tests/fixtures.h"
 #include "corvane_typing/type_error.h"
 #include "support/error_catalogue.h"
 #include "support/error_code_table.h"
@@ -122,32 +123,70 @@ TEST(ErrorCatalogue, ConversionTemplatesGiveTheMessages) {
   }
 }
 
+// Every typing variant: its template filled with the texts of its fields
+// gives its message.
 TEST(ErrorCatalogue, TypingTemplatesGiveTheMessages) {
-  namespace te = typing::te;
-  using typing::TypeError;
-  const ast::SrcSpan loc;
+  using namespace typing;
+  using namespace typing::testing;
+  const SrcSpan loc = span(1);
+  auto N = [] { return var("N", nat()); };
+  auto x = [] { return var("x", flt()); };
+  auto y = [] { return var("y", flt()); };
+  auto dim = [](LExpr b) { return DimensionSpec::specified(located_range_nat(std::move(b))); };
+  DictEntries entries;
+  entries.insert_or_assign(int_lit(1), x());
+  entries.insert_or_assign(int_lit(2), y());
   struct Case {
     TypeError error;
     std::vector<TemplateField> named;
   };
   const std::vector<Case> cases = {
-      {TypeError(te::NonZeroLenAtJagged{2, loc}), {{"index", "2"}}},
-      {TypeError(te::ShapeNotSupportedForJagged{loc}), {}},
-      {TypeError(te::TypeMismatch{"natural", "float", loc}), {{"expected", "natural"}, {"actual", "float"}}},
-      {TypeError(te::UnboundVariable{Symbol::intern("y"), loc}), {{"name", "y"}}},
-      {TypeError(te::CouldNotInferEmptyListType{{}, loc}), {}},
-      {TypeError(te::CouldNotInferEmptyDictType{{}, loc}), {}},
-      {TypeError(te::FirstDimensionMismatch{3, 2, loc}), {{"expected", "3"}, {"actual", "2"}}},
-      {TypeError(te::InvalidAxis{4, 2, loc}), {{"axis", "4"}, {"ndim", "2"}}},
-      {TypeError(te::DuplicateAxis{1, loc}), {{"axis", "1"}}},
-      {TypeError(te::Impossible{"broken"}), {{"message", "broken"}}},
+      {te::DanglingBoundVar{BoundVar{1, 3}, loc}, {{"bvar", "1"}}},
+      {te::LenAtExceedsDimension{2, {{DimensionSpec::inferred(), dim(N())}}, loc},
+       {{"index", "2"}, {"shape", ":, N"}}},
+      {te::NonZeroLenAtJagged{2, loc}, {{"index", "2"}}},
+      {te::ShapeNotSupportedForJagged{loc}, {}},
+      {te::TypeMismatch{"natural", "float", loc}, {{"expected", "natural"}, {"actual", "float"}}},
+      {te::UnboundVariable{Symbol::intern("y"), loc}, {{"name", "y"}}},
+      {te::CouldNotInferType{EitherExpr{EitherExpr::Side::Right, x().inner}, loc}, {{"expr", "x"}}},
+      {te::CouldNotInferEmptyListType{{}, loc}, {}},
+      {te::CouldNotInferEmptyDictType{{}, loc}, {}},
+      {te::IncompatibleTypesForList{{{x(), int_lit(2)}}, {{flt(), bool_()}}, loc},
+       {{"expr", "x, 2"}, {"types", "float, bool"}}},
+      {te::IncompatibleTypesForDict{entries, {{{bin(), flt()}, {nat(), bool_()}}}, loc},
+       {{"expr", "{1: x, 2: y}"}, {"types", "(binary, float), (natural, bool)"}}},
+      {te::IncompatibleTypes{bool_(), dyn(ScalarKind::Integer), loc}, {{"type1", "bool"}, {"type2", "int!"}}},
+      {te::ExpectedFunction{"a tuple expression", {}, loc}, {{"got", "a tuple expression"}, {"arg_types", ""}}},
+      {te::ExpectedFunction{"an expression of type `float`", {int_(), str()}, loc},
+       {{"got", "an expression of type `float`"}, {"arg_types", " applied to argument(s) of type `str, int`"}}},
+      {te::ExpectedDict{set(nat()), x(), loc}, {{"expression", "x"}, {"ty", "Set[natural]"}}},
+      {te::InstanceNotFound{"tensor dimension", str(), loc}, {{"kind", "tensor dimension"}, {"type_", "str"}}},
+      {te::BinaryInstanceNotFound{"logical operator ||", nat(), bool_(), loc},
+       {{"kind", "logical operator ||"}, {"type1", "natural"}, {"type2", "bool"}}},
+      {te::InvalidDimension{"natural number", dyn(ScalarKind::Natural), loc},
+       {{"expected", "natural number"}, {"dim", "natural!"}}},
+      {te::NotSubscriptable{flt(), loc}, {{"type_", "float"}}},
+      {te::DimensionMismatch{{{dim(N())}}, {{nat(), nat()}}, loc},
+       {{"ndim", "1"}, {"shape", "N"}, {"count", "2"}, {"subscript", "natural, natural"}}},
+      {te::FirstDimensionMismatch{3, 2, loc}, {{"expected", "3"}, {"actual", "2"}}},
+      {te::InvalidAxis{4, 2, loc}, {{"axis", "4"}, {"ndim", "2"}}},
+      {te::DuplicateAxis{1, loc}, {{"axis", "1"}}},
+      {te::Impossible{"broken"}, {{"message", "broken"}}},
+      {te::CouldNotInferFunction{L(arr(nat(), nat())), L(flt())},
+       {{"domain", "natural -> natural"}, {"codomain", "float"}}},
+      {te::DanglingFVarInPattern{Symbol::intern("i"), LPattern(Pattern::fvar(Symbol::intern("i"))), loc},
+       {{"name", "i"}, {"pattern", "i"}}},
   };
+  std::vector<bool> seen(kTypeErrorKindCount - 1, false);
   for (const Case& c : cases) {
     const ErrorCatalogueEntry& e = entry("TE", c.error.number());
     EXPECT_EQ(fill(e, c.named), c.error.message()) << e.variant_name;
+    EXPECT_EQ(e.variant_name, c.error.variant_name());
     EXPECT_EQ(e.title, c.error.title()) << e.variant_name;
     EXPECT_EQ(e.internal, c.error.is_internal()) << e.variant_name;
+    seen.at(c.error.number()) = true;
   }
+  for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_TRUE(seen[k]) << "no case for TE" << k;
 }
 
 TEST(ErrorCatalogue, ModelTemplatesGiveTheMessages) {
