@@ -71,6 +71,17 @@ def test_without_debug_ranges_there_is_no_span(t):
     assert out.strip() == "(None, None) None"
 
 
+def test_elements_of_one_call_get_equal_spans(t):
+    items = ["a", 2, None]
+    line = _this_line() + 1
+    located = t.locate_each(items)
+    assert [item for item, _ in located] == items
+    assert all(item is original for (item, _), original in zip(located, items))
+    spans = {span for _, span in located}
+    assert len(spans) == 1
+    assert spans.pop()[:2] == (__file__, line)
+
+
 def test_source_file_of_caller(t):
     assert t.source_file_of_caller() == __file__
 

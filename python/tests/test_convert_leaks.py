@@ -18,6 +18,7 @@ LONE_SURROGATE = "a\ud800"
     (T.capture, ()),
     (T.capture_both, ()),
     (T.source_file_of_caller, ()),
+    (T.locate_each, ([FLOAT, "text"],)),
     (T.extract_int_or_float, (3,)),
     (T.extract_int_or_float, (FLOAT,)),
     (T.extract_int_or_float, ("3",)),

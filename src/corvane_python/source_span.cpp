@@ -90,6 +90,13 @@ ast::SrcSpan current_source_span() noexcept {
   }
 }
 
+std::vector<ast::Located<PyRef>> locate_each(std::vector<PyRef> objects) {
+  std::vector<ast::Located<PyRef>> located;
+  located.reserve(objects.size());
+  for (PyRef& object : objects) located.emplace_back(std::move(object), current_source_span());
+  return located;
+}
+
 ast::SrcSpan inspect_source_span() noexcept {
   try {
     return inspect_span_or_throw();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "corvane_ast/phase.h"
 #include "corvane_ast/src_span.h"
+#include "corvane_python/py_ref.h"
 
 namespace corvane::python {
 
@@ -17,6 +19,11 @@ namespace corvane::python {
 // `-X no_debug_ranges`) or an unreadable file name gives NoSrcSpan.
 // Call with the interpreter lock held.
 ast::SrcSpan current_source_span() noexcept;
+
+// Each object paired with its own capture, in order (all of one call get
+// the span of the same Python line): the elements of a sequence argument
+// turned into located values.
+std::vector<ast::Located<PyRef>> locate_each(std::vector<PyRef> objects);
 
 // The same span read the slow way, through two `inspect.stack()` calls
 // (positions from the first record of one, the file name from

@@ -1,6 +1,7 @@
 // _corvane_testing entries for source-location capture and the Python
 // scalar conversions (python/tests/test_capture.py, test_conversions.py).
 #include <string>
+#include <vector>
 
 #include "corvane_ast/expr.h"
 #include "corvane_python/entry_guard.h"
@@ -34,6 +35,25 @@ PyObject* capture_both(PyObject*, PyObject*) {
     PyRef fast = span_tuple(current_source_span());
     PyRef slow = span_tuple(inspect_source_span());
     return check(PyTuple_Pack(2, fast.get(), slow.get()));
+  });
+}
+
+// [(element, span), ...] for the elements of a sequence.
+PyObject* locate_each_entry(PyObject*, PyObject* sequence) {
+  return guard([&] {
+    PyRef fast = check(PySequence_Fast(sequence, "a sequence is required"));
+    std::vector<PyRef> objects;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.get()); ++i) {
+      objects.push_back(PyRef::new_ref(PySequence_Fast_GET_ITEM(fast.get(), i)));
+    }
+    std::vector<ast::Located<PyRef>> located = locate_each(std::move(objects));
+    PyRef result = check(PyList_New(0));
+    for (const auto& item : located) {
+      PyRef span = span_tuple(item.src_span);
+      PyRef pair = check(PyTuple_Pack(2, item.inner.get(), span.get()));
+      check_status(PyList_Append(result.get(), pair.get()));
+    }
+    return result;
   });
 }
 
@@ -101,6 +121,7 @@ PyMethodDef convert_methods[] = {
     {"capture", &capture, METH_NOARGS, nullptr},
     {"capture_both", &capture_both, METH_NOARGS, nullptr},
     {"source_file_of_caller", &file_of_caller, METH_NOARGS, nullptr},
+    {"locate_each", &locate_each_entry, METH_O, nullptr},
     {"extract_int_or_float", &extract_int_or_float, METH_O, nullptr},
     {"extract_literal", &extract_literal_entry, METH_O, nullptr},
     {"extract_category_label_value", &extract_category_label_value_entry, METH_O, nullptr},
