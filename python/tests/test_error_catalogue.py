@@ -3,6 +3,8 @@ with the code table, the entries of all error types built so far are
 present (a registration dropped by the linker would show here), and the
 Python-layer templates fill to the texts their families raise."""
 
+import re
+
 import corvane._corvane as cv
 
 # The code blocks whose error types exist, as (prefix, first, last).
@@ -52,3 +54,51 @@ def test_classes_of_the_python_layer_families():
 
 def test_catalogue_function_is_private():
     assert "_error_catalogue" not in cv.__all__
+
+
+PYTHON_LAYER_ENUMS = {"ArgumentErrorMessage", "EvalInputErrorMessage", "GenerationHintErrorMessage",
+                      "FrontendInternalErrorMessage", "SyntaxErrorMessage"}
+BUILTIN_CLASSES = {"RuntimeError": RuntimeError, "ValueError": ValueError, "BuiltinTypeError": TypeError,
+                   "SyntaxError": SyntaxError, "StopIteration": StopIteration}
+
+
+def fill(template, fields):
+    """The catalogue's filling rule, written independently: {name} is the
+    field's text, {{ and }} one brace."""
+    out, i = [], 0
+    while i < len(template):
+        two = template[i:i + 2]
+        if two in ("{{", "}}"):
+            out.append(two[0])
+            i += 2
+        elif template[i] == "{":
+            close = template.index("}", i)
+            out.append(fields[template[i + 1:close]])
+            i = close + 1
+        else:
+            out.append(template[i])
+            i += 1
+    return "".join(out)
+
+
+def field_names(template):
+    return set(re.findall(r"(?<!\{)\{(\w+)\}", template))
+
+
+def test_python_layer_raises_agree_with_the_catalogue():
+    """Each Python-layer variant raised through its family's converter shows
+    its catalogue template filled, with the table's class and code."""
+    from testing_module import load
+    t = load()
+    layer = [e for e in entries() if e[1] in PYTHON_LAYER_ENUMS]
+    assert len(layer) == 45
+    for code, _enum_name, variant, _title, template, _internal, table_class in layer:
+        fields = {name: f"<{name}>" for name in field_names(template)}
+        try:
+            t.raise_python_layer(variant, fields)
+        except BaseException as e:  # StopIteration and friends alike
+            assert type(e) is BUILTIN_CLASSES[table_class], code
+            assert e.error_code == code
+            assert str(e).startswith(f"error[{code}] " + fill(template, fields) + "\n\n"), code
+        else:
+            raise AssertionError(f"{code} raised nothing")
