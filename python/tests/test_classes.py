@@ -113,6 +113,15 @@ def test_a_member_that_cannot_be_made_fails_the_class(t):
         assert isinstance(caught.value.__cause__.__cause__, ValueError)
 
 
+def test_a_class_check_against_a_class_that_cannot_be_made(t, monkeypatch):
+    unraisable = []
+    monkeypatch.setattr("sys.unraisablehook", unraisable.append)
+    with pytest.raises(RuntimeError) as caught:
+        t.downcast_broken(3)
+    assert "failed to create type object for `Broken`" in str(caught.value)
+    assert [str(u.exc_value) for u in unraisable] == ["An error occurred while initializing class Broken"]
+
+
 @pytest.mark.parametrize("call", ["borrow", "create", "refused"])
 def test_no_leak(t, classes, call):
     tracked = t.make_tracked("x")

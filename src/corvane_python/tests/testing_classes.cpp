@@ -206,6 +206,11 @@ PyObject* make_decorated(PyObject*, PyObject*) {
 PyObject* hand_back(PyObject*, PyObject* obj) {
   return guard([&] { return into_pyobject(frozen_class(), PyBorrowed(downcast(frozen_class(), obj))); });
 }
+// downcast_broken(obj): a class check against a class whose type object
+// cannot be made.
+PyObject* downcast_broken(PyObject*, PyObject* obj) {
+  return guard([&] { return PyRef::new_ref(downcast(broken_class(), obj)); });
+}
 // class_object(name): the type object of a test class, made on request.
 PyObject* class_object(PyObject*, PyObject* name) {
   return guard([&] {
@@ -228,6 +233,7 @@ PyMethodDef class_methods[] = {
     {"make_decorated", &make_decorated, METH_NOARGS, nullptr},
     {"hand_back", &hand_back, METH_O, nullptr},
     {"class_object", &class_object, METH_O, nullptr},
+    {"downcast_broken", &downcast_broken, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
