@@ -95,7 +95,7 @@ def test_source_file_of_caller_refuses_an_empty_or_str_stack(t, monkeypatch, sta
     with pytest.raises(error) as caught:
         t.source_file_of_caller()
     assert text in str(caught.value)
-    if error is RuntimeError and hasattr(caught.value, "error_code"):
+    if error is RuntimeError:
         assert caught.value.error_code == "E-IE0100"
     # The slow capture gives no span instead of failing; the fast one does not use inspect at all.
     fast, slow = t.capture_both()
