@@ -152,17 +152,30 @@ Result<std::optional<std::uint64_t>, TypingError> required_entries(const Type& k
                e.src_span);
 }
 
-[[gnu::noinline]] InferResult check_not(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n, const LType& x) {
-  InferResult arg = cx.check(n.arg, x);
-  if (!arg.ok()) return arg;
+// The resolution and the node, out of line: checking recurses through the
+// operand, and its frame stays small when the resolver's answer lives in a
+// frame of its own. `r` holds the checked operand and receives the result.
+[[gnu::noinline]] void finish_not(const LExpr& e, const node::OverloadedUnaryLogical& n, const LType& x,
+                                  InferResult& r) {
   UnaryLogicalResult resolved = resolve_unary_logical(x.inner, n.op.inner, n.op.src_span);
-  if (!resolved.ok()) return err(std::move(resolved).error());
+  if (!resolved.ok()) {
+    r = err(std::move(resolved).error());
+    return;
+  }
   const Type& q = resolved.value().first;
-  if (!fits(q, x.inner)) return mismatch(type_text(x.inner), type_text(q), e.src_span);
-  return LExpr(Expr::make(node::OverloadedUnaryLogical{
-                   n.op, std::move(arg).value(),
-                   typed_ext(n.ext, x.inner, make_evidence(resolved.value().second))}),
-               e.src_span);
+  if (!fits(q, x.inner)) {
+    r = mismatch(type_text(x.inner), type_text(q), e.src_span);
+    return;
+  }
+  r.value() = LExpr(Expr::make(node::OverloadedUnaryLogical{
+                        n.op, std::move(r.value()), typed_ext(n.ext, x.inner, make_evidence(resolved.value().second))}),
+                    e.src_span);
+}
+
+InferResult check_not(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n, const LType& x) {
+  InferResult r = cx.check(n.arg, x);
+  if (r.ok()) finish_not(e, n, x, r);
+  return r;
 }
 
 [[gnu::noinline]] InferResult check_dict_op(TypingContext& cx, const LExpr& e, const node::DictOp& n, const LType& x) {

@@ -52,6 +52,17 @@ LExpr list_chain(std::size_t depth) {
   return e;
 }
 
+// not not ... 2: checked against bool, each level checks its operand
+// against the same type.
+LExpr negation_chain(std::size_t depth) {
+  LExpr e = ast::make_int(2);
+  for (std::size_t i = 0; i < depth; ++i) {
+    e = LExpr(Expr::make(node::OverloadedUnaryLogical{ast::Located<ast::UnaryLogicalOp>(ast::UnaryLogicalOp::Not),
+                                                      std::move(e), {}}));
+  }
+  return e;
+}
+
 // (lambda x: (lambda x: ... x)(x))(2): one App and one Lam per level.
 LExpr lambda_chain(std::size_t depth) {
   LExpr e = ast::make_bvar(0, 0);
@@ -96,6 +107,8 @@ std::size_t calibrate() {
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(sigs); }));
   const LExpr lists = list_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(lists); }));
+  const LExpr negations = negation_chain(d);
+  worst = std::max(worst, measure(d, [&] { (void)cx.check(negations, LType(ast::make_bool())); }));
   const LExpr lambdas = lambda_chain(d);
   // Two nodes (App, Lam) per level of the chain.
   worst = std::max(worst, measure(2 * d, [&] { (void)cx.infer(lambdas); }));

@@ -36,6 +36,14 @@ TEST(DeepInference, SignatureChainChecks) {
   EXPECT_EQ(printed(success(cx.check(e, L(flt())))), "float");
 }
 
+TEST(DeepInference, NegationChainChecks) {
+  const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  LExpr e = u_var("b");
+  for (std::size_t i = 0; i < depth; ++i) e = u_not(std::move(e));
+  TypingContext cx = context({{"b", bool_()}});
+  EXPECT_EQ(printed(success(cx.check(e, L(bool_())))), "bool");
+}
+
 TEST(DeepInference, FailureAtTheBottomKeepsEveryFrame) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TypingContext cx = context({{"f", arr(nat(), nat())}});
