@@ -1,6 +1,8 @@
 // The element-wise steps of inference.
 #include "corvane_typing/element_steps.h"
 
+#include <memory>
+
 #include "corvane_typing/builders.h"
 #include "corvane_typing/checker_internal.h"
 
@@ -27,15 +29,29 @@ std::vector<std::pair<Type, Type>> dict_entry_types(const ast::DictEntries& type
   return out;
 }
 
-Result<ast::DictEntries, TypingError> infer_dict_entries(TypingContext& cx, const ast::DictEntries& entries) {
-  ast::DictEntries out;
+namespace {
+
+// Infers `e` into `out`; the failure, if any, comes back on the heap.
+[[gnu::noinline]] std::unique_ptr<TypingError> infer_into(TypingContext& cx, const LExpr& e, LExpr& out) {
+  Result<LExpr, TypingError> r = cx.infer(e);
+  if (!r.ok()) return std::make_unique<TypingError>(std::move(r).error());
+  out = std::move(r).value();
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TypingError> infer_dict_entries(TypingContext& cx, const ast::DictEntries& entries,
+                                                ast::DictEntries& out) {
   out.reserve(entries.size());
   for (const auto& [k, v] : entries) {
-    LExpr key = CORVANE_TRY(cx.infer(k));
-    LExpr value = CORVANE_TRY(cx.infer(v));
+    LExpr key;
+    LExpr value;
+    if (auto failed = infer_into(cx, k, key)) return failed;
+    if (auto failed = infer_into(cx, v, value)) return failed;
     out.insert_or_assign(std::move(key), std::move(value));
   }
-  return out;
+  return nullptr;
 }
 
 Result<ast::DictEntries, TypingError> check_dict_entries(TypingContext& cx, const ast::DictEntries& entries,

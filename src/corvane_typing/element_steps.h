@@ -3,6 +3,7 @@
 // stops at the first failure (whose error it returns unchanged).
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,9 +20,12 @@ std::vector<LType> tuple_component_types(const std::vector<LExpr>& typed);
 std::vector<Type> list_element_types(const std::vector<LExpr>& typed);
 // The (key type, value type) pairs of typed dictionary entries, in order.
 std::vector<std::pair<Type, Type>> dict_entry_types(const ast::DictEntries& typed);
-// Infers each key, then its value; an equal typed key keeps the earlier
-// key and position and takes the later value.
-Result<ast::DictEntries, TypingError> infer_dict_entries(TypingContext& cx, const ast::DictEntries& entries);
+// Infers each key, then its value, into `out`; an equal typed key keeps
+// the earlier key and position and takes the later value. The first
+// failure comes back on the heap (a dictionary nested in a value recurses
+// through this frame, which so stays small).
+std::unique_ptr<TypingError> infer_dict_entries(TypingContext& cx, const ast::DictEntries& entries,
+                                                ast::DictEntries& out);
 // Checks each key against `key`, then its value against `value`, both
 // given as located types without a span.
 Result<ast::DictEntries, TypingError> check_dict_entries(TypingContext& cx, const ast::DictEntries& entries,

@@ -90,10 +90,10 @@ InferResult infer_list(TypingContext& cx, const LExpr& e, const node::List& n, c
   return build_list(e, n, typed, args);
 }
 
-InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const PendingArguments& args) {
-  Result<ast::DictEntries, TypingError> entries = infer_dict_entries(cx, n.entries);
-  if (!entries.ok()) return err(std::move(entries).error());
-  ast::DictEntries typed = std::move(entries).value();
+namespace {
+
+[[gnu::noinline]] InferResult build_dict(const LExpr& e, const node::Dict& n, ast::DictEntries& typed,
+                                         const PendingArguments& args) {
   if (typed.empty()) return fail(te::CouldNotInferEmptyDictType{std::move(typed), e.src_span});
   std::vector<std::pair<Type, Type>> types = dict_entry_types(typed);
   std::pair<Type, Type> last = types.back();
@@ -103,6 +103,14 @@ InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, c
   Type type = partial_dict(LType(std::move(joined->first)), LType(std::move(joined->second)));
   LExpr out(Expr::make(node::Dict{std::move(typed), typed_ext(n.ext, std::move(type))}), e.src_span);
   return apply_pending_arguments(std::move(out), args, e.src_span);
+}
+
+}  // namespace
+
+InferResult infer_dict(TypingContext& cx, const LExpr& e, const node::Dict& n, const PendingArguments& args) {
+  ast::DictEntries typed;
+  if (auto failed = infer_dict_entries(cx, n.entries, typed)) return take_failure<LExpr>(std::move(failed));
+  return build_dict(e, n, typed, args);
 }
 
 InferResult infer_slice(TypingContext& cx, const LExpr& e, const node::Slice& n, const PendingArguments& args) {

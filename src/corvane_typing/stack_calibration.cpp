@@ -63,6 +63,17 @@ LExpr negation_chain(std::size_t depth) {
   return e;
 }
 
+// {0: {0: ... 2}}: a dictionary literal nested in a value.
+LExpr dict_chain(std::size_t depth) {
+  LExpr e = ast::make_int(2);
+  for (std::size_t i = 0; i < depth; ++i) {
+    ast::DictEntries entries;
+    entries.insert_or_assign(ast::make_int(0), std::move(e));
+    e = LExpr(Expr::make(node::Dict{std::move(entries), {}}));
+  }
+  return e;
+}
+
 // (lambda x: (lambda x: ... x)(x))(2): one App and one Lam per level.
 LExpr lambda_chain(std::size_t depth) {
   LExpr e = ast::make_bvar(0, 0);
@@ -109,6 +120,8 @@ std::size_t calibrate() {
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(lists); }));
   const LExpr negations = negation_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.check(negations, LType(ast::make_bool())); }));
+  const LExpr dicts = dict_chain(d);
+  worst = std::max(worst, measure(d, [&] { (void)cx.infer(dicts); }));
   const LExpr lambdas = lambda_chain(d);
   // Two nodes (App, Lam) per level of the chain.
   worst = std::max(worst, measure(2 * d, [&] { (void)cx.infer(lambdas); }));

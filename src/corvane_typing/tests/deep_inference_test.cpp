@@ -44,6 +44,17 @@ TEST(DeepInference, NegationChainChecks) {
   EXPECT_EQ(printed(success(cx.check(e, L(bool_())))), "bool");
 }
 
+TEST(DeepInference, DictionaryInValueChainInfers) {
+  const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  LExpr e = u_float(1.5);
+  for (std::size_t i = 0; i < depth; ++i) {
+    LExpr dict = u_dict({{u_int(0), std::move(e)}});
+    e = LExpr(Expr::make(node::Subscript{std::move(dict), Located<std::vector<LExpr>>({u_int(0)}), LaTeXMetadata{}}));
+  }
+  TypingContext cx;
+  EXPECT_EQ(printed(success(cx.infer(e))), "float");
+}
+
 TEST(DeepInference, FailureAtTheBottomKeepsEveryFrame) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TypingContext cx = context({{"f", arr(nat(), nat())}});
