@@ -31,6 +31,9 @@ ARGUMENT_ERROR = TypeError("bad")
     (T.raise_internal, ("boom",)),
     (T.raise_in_argument, ("x", ARGUMENT_ERROR)),
     (T.snippet, (SPAN,)),
+    (T.raise_model_error, (SPAN,)),
+    (cv.ModelingError, ("made by hand",)),
+    (cv.TypeError, ("made by hand",)),
 ], ids=lambda v: getattr(v, "__name__", repr(v)))
 def test_no_leak(entry, args):
     leakcheck.assert_no_leak(entry, args, watched=(cv.TypeError, cv.ModelingError, TypeError, ValueError))
