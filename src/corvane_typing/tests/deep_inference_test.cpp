@@ -55,6 +55,18 @@ TEST(DeepInference, DictionaryInValueChainInfers) {
   EXPECT_EQ(printed(success(cx.infer(e))), "float");
 }
 
+TEST(DeepInference, ComparisonChainReportsTheTypeError) {
+  const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  LExpr e = u_var("x");
+  for (std::size_t i = 0; i < depth; ++i) {
+    e = LExpr(Expr::make(node::OverloadedComparison{
+        Comparison{Located<ComparisonOp>(ComparisonOp::Leq), std::move(e), u_int(1), LaTeXMetadata{}}}));
+  }
+  TypingContext cx = context({{"x", flt()}});
+  const TypingError err = failure(cx.infer(e));
+  EXPECT_EQ(err.error.message(), "`comparison operator <=` is not supported between types `bool` and `binary`");
+}
+
 TEST(DeepInference, FailureAtTheBottomKeepsEveryFrame) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TypingContext cx = context({{"f", arr(nat(), nat())}});
