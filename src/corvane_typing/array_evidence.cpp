@@ -6,13 +6,6 @@
 
 namespace corvane::typing {
 
-namespace {
-template <class R>
-ast::Evidence wrap(R r) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new typename R::Node(std::move(r))));
-}
-}  // namespace
-
 void hash_into(Hasher& h, const TensorLikeDict& d) { hash_into(h, d.spec); }
 
 void hash_into(Hasher& h, const FunctorDict& d) {
@@ -69,10 +62,10 @@ void write_debug(ast::DebugOut& o, const NDEnumerateDict& d) {
   ast::write_record(o, "NDEnumerateDict", ast::field("original_array", d.original_array));
 }
 
-ast::Evidence make_evidence(TensorLikeDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(FunctorDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(RowsDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(IndicesDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(NDEnumerateDict d) { return wrap(std::move(d)); }
+ast::Evidence make_evidence(TensorLikeDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(FunctorDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(RowsDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(IndicesDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(NDEnumerateDict d) { return record_evidence(std::move(d)); }
 
 }  // namespace corvane::typing

@@ -100,7 +100,7 @@ void write_debug(ast::DebugOut& o, const BinaryNumericDict& d) {
 }
 
 ast::Evidence make_evidence(BinaryNumericDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new BinaryNumericDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 ast::Evidence binary_numeric_scalar_evidence() { return make_evidence(BinaryNumericDict(bn::Scalar{})); }

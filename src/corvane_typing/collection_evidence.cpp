@@ -6,13 +6,6 @@
 
 namespace corvane::typing {
 
-namespace {
-template <class R>
-ast::Evidence wrap(R r) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new typename R::Node(std::move(r))));
-}
-}  // namespace
-
 void hash_into(Hasher& h, const FilterDict& d) { hash_into(h, d.domain_to_set); }
 
 void hash_into(Hasher& h, const FlatMapDict& d) {
@@ -41,9 +34,9 @@ void write_debug(ast::DebugOut& o, const UniqueDict& d) {
   ast::write_record(o, "UniqueDict", ast::field("inner", d.inner));
 }
 
-ast::Evidence make_evidence(FilterDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(FlatMapDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(EnumerateDict d) { return wrap(std::move(d)); }
-ast::Evidence make_evidence(UniqueDict d) { return wrap(std::move(d)); }
+ast::Evidence make_evidence(FilterDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(FlatMapDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(EnumerateDict d) { return record_evidence(std::move(d)); }
+ast::Evidence make_evidence(UniqueDict d) { return record_evidence(std::move(d)); }
 
 }  // namespace corvane::typing

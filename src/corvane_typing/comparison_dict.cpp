@@ -154,7 +154,7 @@ void write_debug(ast::DebugOut& o, const ComparisonStageDict& d) {
 }
 
 ast::Evidence make_evidence(ComparisonStageDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new ComparisonStageDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 Result<LoweredComparisonDict, TypingError> lower_comparison_dict(const ComparisonDict& d) {

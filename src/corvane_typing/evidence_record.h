@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/extension.h"
@@ -26,6 +27,12 @@ class EvidenceRecordNode : public Base {
  private:
   R record_;
 };
+
+// A record as a node's evidence, held by the record's own node type R::Node.
+template <class R>
+ast::Evidence record_evidence(R r) {
+  return ast::Evidence(Rc<const ast::EvidenceNode>(new typename R::Node(std::move(r))));
+}
 
 // The record held by a node's evidence, when it is a record of type R.
 template <class R>

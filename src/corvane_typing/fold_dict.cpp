@@ -79,11 +79,11 @@ void write_debug(ast::DebugOut& o, const TensorFoldDict& d) {
 }
 
 ast::Evidence make_evidence(NumericFoldDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new NumericFoldDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 ast::Evidence make_evidence(TensorFoldDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new TensorFoldDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 }  // namespace corvane::typing

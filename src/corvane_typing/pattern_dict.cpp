@@ -76,7 +76,7 @@ void write_debug(ast::DebugOut& o, const PatternDict& d) {
 }
 
 ast::Evidence make_evidence(PatternDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new PatternDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 }  // namespace corvane::typing

@@ -58,7 +58,7 @@ void write_debug(ast::DebugOut& o, const SubscriptDict& d) {
 }
 
 ast::Evidence make_evidence(SubscriptDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new SubscriptDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 }  // namespace corvane::typing

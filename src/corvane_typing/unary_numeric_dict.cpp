@@ -66,7 +66,7 @@ void write_debug(ast::DebugOut& o, const UnaryNumericDict& d) {
 }
 
 ast::Evidence make_evidence(UnaryNumericDict d) {
-  return ast::Evidence(Rc<const ast::EvidenceNode>(new UnaryNumericDict::Node(std::move(d))));
+  return record_evidence(std::move(d));
 }
 
 }  // namespace corvane::typing
