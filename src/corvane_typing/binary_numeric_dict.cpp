@@ -3,6 +3,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/structural.h"
+#include "corvane_typing/dict_chain.h"
 #include "support/overloaded.h"
 
 namespace corvane::typing {
@@ -63,17 +64,7 @@ const BinaryNumericDict* BinaryNumericDict::element() const {
                     v);
 }
 
-bool operator==(const BinaryNumericDict& a, const BinaryNumericDict& b) {
-  const BinaryNumericDict* x = &a;
-  const BinaryNumericDict* y = &b;
-  while (x && y) {
-    if (x == y) return true;
-    if (!level_equal(*x, *y)) return false;
-    x = x->element();
-    y = y->element();
-  }
-  return x == y;
-}
+bool operator==(const BinaryNumericDict& a, const BinaryNumericDict& b) { return chain_equal(a, b, level_equal); }
 
 void hash_into(Hasher& h, const BinaryNumericDict& d) {
   for (const BinaryNumericDict* x = &d; x; x = x->element()) {

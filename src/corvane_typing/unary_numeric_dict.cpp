@@ -2,6 +2,7 @@
 #include "corvane_typing/unary_numeric_dict.h"
 
 #include "corvane_ast/debug.h"
+#include "corvane_typing/dict_chain.h"
 #include "support/overloaded.h"
 
 namespace corvane::typing {
@@ -35,17 +36,7 @@ const UnaryNumericDict* UnaryNumericDict::element() const {
   return nullptr;
 }
 
-bool operator==(const UnaryNumericDict& a, const UnaryNumericDict& b) {
-  const UnaryNumericDict* x = &a;
-  const UnaryNumericDict* y = &b;
-  while (x && y) {
-    if (x == y) return true;
-    if (!level_equal(*x, *y)) return false;
-    x = x->element();
-    y = y->element();
-  }
-  return x == y;
-}
+bool operator==(const UnaryNumericDict& a, const UnaryNumericDict& b) { return chain_equal(a, b, level_equal); }
 
 void hash_into(Hasher& h, const UnaryNumericDict& d) {
   for (const UnaryNumericDict* x = &d; x; x = x->element()) {
