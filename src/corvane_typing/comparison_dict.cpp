@@ -56,11 +56,27 @@ void write_category_label(ast::DebugOut& o, const cd::CategoryLabel& c) {
   o.record("CategoryLabel").field("operator", c.op).field("name", c.name).finish();
 }
 
-// The payload visitors shared by both dictionaries: every variant other
-// than the two leaves holds a spec, key and value types, and a box.
-template <class Box>
-void hash_box_payload(Hasher& h, const Box& inner) {
-  hash_into(h, inner);
+// The payload of a variant other than the two leaves, shared by both
+// dictionaries: a spec, or key and value types, or neither, and the box.
+template <class X>
+void hash_payload(Hasher& h, const X& x) {
+  if constexpr (requires { x.spec; }) hash_into(h, x.spec);
+  if constexpr (requires { x.key; }) {
+    ast::hash_into(h, x.key.inner);
+    ast::hash_into(h, x.value.inner);
+  }
+  hash_into(h, x.inner);
+}
+
+template <class X>
+void write_payload(ast::DebugOut& o, std::string_view name, const X& x) {
+  if constexpr (requires { x.spec; }) {
+    ast::write_tuple(o, name, x.spec, x.inner);
+  } else if constexpr (requires { x.key; }) {
+    ast::write_tuple(o, name, x.key, x.value, x.inner);
+  } else {
+    ast::write_tuple(o, name, x.inner);
+  }
 }
 
 }  // namespace
@@ -70,16 +86,7 @@ void hash_into(Hasher& h, const ComparisonDict& d) {
   std::visit(Overloaded{
                  [&](const cd::CategoryLabel& x) { hash_category_label(h, x); },
                  [&](const cd::Scalar& x) { ast::hash_into(h, x.type); },
-                 [&](const auto& x) {
-                   using X = std::decay_t<decltype(x)>;
-                   if constexpr (requires { x.spec; }) hash_into(h, x.spec);
-                   if constexpr (requires { x.key; }) {
-                     ast::hash_into(h, x.key.inner);
-                     ast::hash_into(h, x.value.inner);
-                   }
-                   (void)sizeof(X);
-                   hash_box_payload(h, x.inner);
-                 },
+                 [&](const auto& x) { hash_payload(h, x); },
              },
              d.v);
 }
@@ -89,14 +96,7 @@ void hash_into(Hasher& h, const LoweredComparisonDict& d) {
   std::visit(Overloaded{
                  [&](const cd::CategoryLabel& x) { hash_category_label(h, x); },
                  [&](const lcd::Scalar& x) { h.byte(static_cast<std::uint8_t>(x.kind)); },
-                 [&](const auto& x) {
-                   if constexpr (requires { x.spec; }) hash_into(h, x.spec);
-                   if constexpr (requires { x.key; }) {
-                     ast::hash_into(h, x.key.inner);
-                     ast::hash_into(h, x.value.inner);
-                   }
-                   hash_box_payload(h, x.inner);
-                 },
+                 [&](const auto& x) { hash_payload(h, x); },
              },
              d.v);
 }
@@ -112,15 +112,7 @@ void write_debug(ast::DebugOut& o, const ComparisonDict& d) {
   std::visit(Overloaded{
                  [&](const cd::CategoryLabel& x) { write_category_label(o, x); },
                  [&](const cd::Scalar& x) { ast::write_tuple(o, name, x.type); },
-                 [&](const auto& x) {
-                   if constexpr (requires { x.spec; }) {
-                     ast::write_tuple(o, name, x.spec, x.inner);
-                   } else if constexpr (requires { x.key; }) {
-                     ast::write_tuple(o, name, x.key, x.value, x.inner);
-                   } else {
-                     ast::write_tuple(o, name, x.inner);
-                   }
-                 },
+                 [&](const auto& x) { write_payload(o, name, x); },
              },
              d.v);
 }
@@ -132,15 +124,7 @@ void write_debug(ast::DebugOut& o, const LoweredComparisonDict& d) {
                  [&](const cd::CategoryLabel& x) { write_category_label(o, x); },
                  [&](const lcd::Scalar& x) { ast::write_tuple(o, name, x.kind); },
                  [&](const lcd::ScalarTensorLike& x) { ast::write_tuple(o, name, x.inner, x.spec); },
-                 [&](const auto& x) {
-                   if constexpr (requires { x.spec; }) {
-                     ast::write_tuple(o, name, x.spec, x.inner);
-                   } else if constexpr (requires { x.key; }) {
-                     ast::write_tuple(o, name, x.key, x.value, x.inner);
-                   } else {
-                     ast::write_tuple(o, name, x.inner);
-                   }
-                 },
+                 [&](const auto& x) { write_payload(o, name, x); },
              },
              d.v);
 }
