@@ -8,9 +8,7 @@
 
 namespace corvane::model {
 
-namespace {
-
-std::string_view lower_kind_name(KeyScalarKind k) {
+std::string_view key_scalar_kind_lower_name(KeyScalarKind k) {
   switch (k) {
     case KeyScalarKind::Binary:
       return "binary";
@@ -22,7 +20,9 @@ std::string_view lower_kind_name(KeyScalarKind k) {
   throw InternalError("key scalar kind out of range");
 }
 
-bool write_element(ast::TextSink& out, const key::Scalar& s) { return out.write(lower_kind_name(s.kind)); }
+namespace {
+
+bool write_element(ast::TextSink& out, const key::Scalar& s) { return out.write(key_scalar_kind_lower_name(s.kind)); }
 bool write_element(ast::TextSink& out, const key::RangeNat& r) { return out.write(ast::display(r.bound.expr())); }
 bool write_element(ast::TextSink& out, const key::String&) { return out.write("String"); }
 bool write_element(ast::TextSink& out, const key::Literal& l) {

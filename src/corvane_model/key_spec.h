@@ -22,6 +22,8 @@ enum class KeyScalarKind : std::uint8_t { Binary, Natural, Integer };
 
 // "Binary", "Natural", "Integer".
 std::string_view key_scalar_kind_name(KeyScalarKind k);
+// "binary", "natural", "integer".
+std::string_view key_scalar_kind_lower_name(KeyScalarKind k);
 bool fmt(ast::TextSink& out, KeyScalarKind k);
 ast::ScalarKind to_scalar_kind(KeyScalarKind k);
 

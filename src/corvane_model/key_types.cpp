@@ -21,18 +21,6 @@ using typing::ConversionError;
 
 constexpr const char* kElementOfNotSet = "internal error: entered unreachable code: ElementOf must wrap a Set type";
 
-std::string_view lower_kind_name(KeyScalarKind k) {
-  switch (k) {
-    case KeyScalarKind::Binary:
-      return "binary";
-    case KeyScalarKind::Natural:
-      return "natural";
-    case KeyScalarKind::Integer:
-      return "integer";
-  }
-  throw InternalError("key scalar kind out of range");
-}
-
 // A one-axis array of strings. Only the axis count is compared: the
 // length of the list is the literal's own, and a longer list is no less a
 // list of texts.
@@ -195,7 +183,7 @@ Result<TotalDictKeySpec, ModelErrorWithStack> total_dict_key_spec_from_expr(typi
 }
 
 Result<std::monostate, ConversionError> check_key_scalar_kind(KeyScalarKind kind, const PrimValue& c) {
-  const std::string kind_name(lower_kind_name(kind));
+  const std::string kind_name(key_scalar_kind_lower_name(kind));
   const auto* i = std::get_if<std::int64_t>(&c.v);
   if (!i) return err(ConversionError::could_not_convert("key `" + c.display() + "`", kind_name + " key"));
   const bool in_range = kind == KeyScalarKind::Integer || (kind == KeyScalarKind::Natural && *i >= 0) ||
