@@ -20,14 +20,16 @@ std::string_view scalar_kind_variant_name(ast::ScalarKind k) {
   throw InternalError("scalar kind out of range");
 }
 
+void write_scalar_dtype(ast::DebugOut& o, ast::ScalarKind k) {
+  o.text("Scalar(");
+  o.text(scalar_kind_variant_name(k));
+  o.text(")");
+}
+
 void write_debug(ast::DebugOut& o, const PlaceholderDtype& d) {
   ast::DebugOut::DepthGuard guard(o);
   std::visit(Overloaded{
-                 [&](ast::ScalarKind k) {
-                   o.text("Scalar(");
-                   o.text(scalar_kind_variant_name(k));
-                   o.text(")");
-                 },
+                 [&](ast::ScalarKind k) { write_scalar_dtype(o, k); },
                  [&](const PlaceholderDtype::RangeNat& r) { o.tuple("RangeNat").field(r.bound).finish(); },
                  [&](const PlaceholderDtype::CategoryLabel& c) { o.tuple("CategoryLabel").field(c.name).finish(); },
                  [&](const PlaceholderDtype::Tuple& t) { o.tuple("Tuple").field(t.components).finish(); },

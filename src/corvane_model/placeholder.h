@@ -18,6 +18,8 @@ namespace corvane::model {
 // "Binary", "Natural", "Integer", "Float": the debug form of a scalar kind
 // inside the data-type records.
 std::string_view scalar_kind_variant_name(ast::ScalarKind k);
+// Scalar(Binary) and the like: a scalar data type inside those records.
+void write_scalar_dtype(ast::DebugOut& o, ast::ScalarKind k);
 
 // The declared element data type of a placeholder.
 struct PlaceholderDtype {

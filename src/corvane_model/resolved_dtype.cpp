@@ -9,11 +9,7 @@ namespace corvane::model {
 void write_debug(ast::DebugOut& o, const ResolvedDtype& d) {
   ast::DebugOut::DepthGuard guard(o);
   std::visit(Overloaded{
-                 [&](ast::ScalarKind k) {
-                   o.text("Scalar(");
-                   o.text(scalar_kind_variant_name(k));
-                   o.text(")");
-                 },
+                 [&](ast::ScalarKind k) { write_scalar_dtype(o, k); },
                  [&](const ResolvedDtype::RangeNat& r) {
                    std::optional<StaticNaturalExpression> source;
                    if (r.upper_bound_source) source = *r.upper_bound_source;
