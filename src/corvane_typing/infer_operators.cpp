@@ -51,18 +51,39 @@ InferResult finish(const LExpr& e, const P& n, std::pair<Type, Evidence> resolve
   return finish(e, n, std::move(r).value(), args, std::move(arg));
 }
 
-[[gnu::noinline]] InferResult resolve_binary_logical_node(const LExpr& e, const node::OverloadedBinaryLogical& n,
-                                                          LExpr lhs, LExpr rhs, const PendingArguments& args) {
+[[gnu::noinline]] InferResult resolve_binary_node(const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                                   LExpr lhs, LExpr rhs, const PendingArguments& args) {
   auto r = resolve_binary_logical(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
   return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
 }
 
-[[gnu::noinline]] InferResult resolve_binary_numeric_node(const LExpr& e, const node::OverloadedBinaryNumeric& n,
-                                                          LExpr lhs, LExpr rhs, const PendingArguments& args) {
+[[gnu::noinline]] InferResult resolve_binary_node(const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                                   LExpr lhs, LExpr rhs, const PendingArguments& args) {
   auto r = resolve_binary_numeric(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
   return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+}
+
+// Both operands, left before right, then the operator's resolution; inlined
+// into each rule, so a level of an operator chain keeps a single frame with
+// one operand result live at a time.
+template <class P>
+[[gnu::always_inline]] inline InferResult infer_binary(TypingContext& cx, const LExpr& e, const P& n,
+                                                       const PendingArguments& args) {
+  LExpr lhs;
+  {
+    auto r = cx.infer(n.lhs);
+    if (!r.ok()) return r;
+    lhs = std::move(r).value();
+  }
+  LExpr rhs;
+  {
+    auto r = cx.infer(n.rhs);
+    if (!r.ok()) return r;
+    rhs = std::move(r).value();
+  }
+  return resolve_binary_node(e, n, std::move(lhs), std::move(rhs), args);
 }
 
 }  // namespace
@@ -90,36 +111,12 @@ InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::O
 
 InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
                                  const PendingArguments& args) {
-  LExpr lhs;
-  {
-    auto r = cx.infer(n.lhs);
-    if (!r.ok()) return r;
-    lhs = std::move(r).value();
-  }
-  LExpr rhs;
-  {
-    auto r = cx.infer(n.rhs);
-    if (!r.ok()) return r;
-    rhs = std::move(r).value();
-  }
-  return resolve_binary_logical_node(e, n, std::move(lhs), std::move(rhs), args);
+  return infer_binary(cx, e, n, args);
 }
 
 InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
                                  const PendingArguments& args) {
-  LExpr lhs;
-  {
-    auto r = cx.infer(n.lhs);
-    if (!r.ok()) return r;
-    lhs = std::move(r).value();
-  }
-  LExpr rhs;
-  {
-    auto r = cx.infer(n.rhs);
-    if (!r.ok()) return r;
-    rhs = std::move(r).value();
-  }
-  return resolve_binary_numeric_node(e, n, std::move(lhs), std::move(rhs), args);
+  return infer_binary(cx, e, n, args);
 }
 
 }  // namespace corvane::typing::checker
