@@ -59,7 +59,7 @@ Outcome outcome(ArrayCheckResult<Dict> r) {
     o.error += " " + std::to_string(le->index) + " [" + join_display(le->shape.items) + "]";
   }
   if (const auto* nz = std::get_if<te::NonZeroLenAtJagged>(&e.error.v)) o.error += " " + std::to_string(nz->index);
-  for (const auto& f : e.call_stack.frames) o.frames.emplace_back(frame_name(f));
+  o.frames = frame_names(e);
   return o;
 }
 

@@ -1,10 +1,13 @@
-// Small builders of typed expressions and types for the typing tests.
+// Small builders of typed expressions and types for the typing tests, and
+// the frame names of a failure.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "corvane_ast/expr.h"
 #include "corvane_typing/builders.h"
+#include "corvane_typing/call_stack.h"
 #include "corvane_typing/evidence.h"
 
 namespace corvane::typing::testing {
@@ -99,5 +102,12 @@ inline LExpr labels_of(const char* name) {
 }
 inline Type rng(LExpr bound) { return range_nat(std::move(bound)); }
 inline Type elem(LExpr s) { return element_of(std::move(s)); }
+
+// The variant names of a failure's frames, innermost first.
+inline std::vector<std::string> frame_names(const TypingError& e) {
+  std::vector<std::string> out;
+  for (const auto& f : e.call_stack.frames) out.emplace_back(frame_name(f));
+  return out;
+}
 
 }  // namespace corvane::typing::testing

@@ -1,5 +1,5 @@
 // Builders shared by the overload-resolution tests: array types over named
-// axes, and the reading of a failure (message, frame names).
+// axes, and Names for comparing a failure's frame names.
 #pragma once
 
 #include <string>
@@ -7,7 +7,6 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/printer.h"
-#include "corvane_typing/call_stack.h"
 #include "fixtures.h"
 
 namespace corvane::typing::testing {
@@ -20,12 +19,6 @@ inline Type tensor(std::vector<DimensionSpec> shape, Type element) {
 }
 inline Type jagged(std::vector<DimensionSpec> shape, Type element) {
   return Type::make(ty::Jagged{JaggedSpec{std::move(shape), L(std::move(element))}});
-}
-
-inline std::vector<std::string> frame_names(const TypingError& e) {
-  std::vector<std::string> out;
-  for (const auto& f : e.call_stack.frames) out.emplace_back(frame_name(f));
-  return out;
 }
 
 using Names = std::vector<std::string>;

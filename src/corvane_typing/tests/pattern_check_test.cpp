@@ -40,11 +40,6 @@ Type jagged(std::vector<DimensionSpec> shape, Type element) {
   return Type::make(ty::Jagged{JaggedSpec{std::move(shape), L(std::move(element))}});
 }
 
-std::vector<std::string> frame_names(const TypingError& e) {
-  std::vector<std::string> names;
-  for (const auto& f : e.call_stack.frames) names.emplace_back(frame_name(f));
-  return names;
-}
 using Frames = std::vector<std::string>;
 
 const te::InstanceNotFound& instance_not_found(const TypingError& e) {

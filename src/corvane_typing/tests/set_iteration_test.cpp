@@ -15,12 +15,6 @@ namespace {
 using namespace testing;
 namespace sd = set_dict;
 
-std::vector<std::string> frames_of(const TypingError& e) {
-  std::vector<std::string> out;
-  for (const auto& f : e.call_stack.frames) out.emplace_back(frame_name(f));
-  return out;
-}
-
 Type tensor(std::vector<DimensionSpec> shape, LType element) {
   return Type::make(ty::Tensor{TensorSpec{std::move(shape), std::move(element)}});
 }
@@ -134,7 +128,7 @@ TEST(SetIteration, ProductDomainsStopAtTheFirstFailure) {
   // The failure of the float component comes back as it is: one frame.
   auto bad = check_product_domains({L(nat()), L(flt()), L(int_())}, span(2));
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(frames_of(bad.error()), std::vector<std::string>{"CheckFoldable"});
+  EXPECT_EQ(frame_names(bad.error()), std::vector<std::string>{"CheckFoldable"});
   EXPECT_EQ(ast::display(std::get<te::InstanceNotFound>(bad.error().error.v).type_), "float");
 }
 

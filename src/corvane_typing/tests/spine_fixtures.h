@@ -66,11 +66,7 @@ inline TypingContext context(std::vector<std::pair<const char*, Type>> names, st
 inline std::string printed(const LExpr& typed) { return display(type_of(typed)); }
 
 // The variant names of the frames, innermost first.
-inline std::vector<std::string> frames(const TypingError& e) {
-  std::vector<std::string> out;
-  for (const auto& f : e.call_stack.frames) out.emplace_back(frame_name(f));
-  return out;
-}
+inline std::vector<std::string> frames(const TypingError& e) { return frame_names(e); }
 using Frames = std::vector<std::string>;
 
 template <class V>
