@@ -280,7 +280,7 @@ TEST(ModelErrorDebug, Forms) {
             "ConflictingName { name: \"C\", kind: CategoryLabel, type_: None }");
 
   ModelErrorWithStack m = model_error(me::InconsistentConstraintDimension{"c", 1, 2});
-  m.push(model_frame::AddConstraint{"c", SrcSpan()});
+  m.call_stack.frames.emplace_back(std::in_place_type<model_frame::AddConstraint>, "c", SrcSpan());
   EXPECT_EQ(ast::debug(m),
             "WithCallStack { error: InconsistentConstraintDimension { name: \"c\", expected_dim: 1, actual_dim: 2 }, "
             "call_stack: CallStack([AddConstraint { name: \"c\", loc: NoSrcSpan }]) }");
