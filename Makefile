@@ -88,7 +88,7 @@ sanitize-cpp:
 # libstdc++ is preloaded too: the interpreter does not link it, and ASan
 # finds the C++ throw it intercepts only in libraries loaded at start-up.
 sanitize-python:
-	@$(SANITIZE_ENV) LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
+	@$(SANITIZE_ENV) CORVANE_SANITIZED_PYTHON=1 LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
 	  PYTHONPATH=$(CURDIR)/$(SANITIZE_DIR)/python:$(CURDIR)/python \
 	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 
