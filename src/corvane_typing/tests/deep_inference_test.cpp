@@ -83,9 +83,10 @@ TEST(DeepInference, BeyondTheLargestStackIsAnInternalError) {
     GTEST_SKIP() << "a chain of this depth runs on the calling thread's stack";
   }
   const LExpr chain = app_chain(depth, u_int(2));
-  // A stack for a tenth of the chain.
-  const std::size_t previous =
-      set_max_deep_stack_bytes_for_testing(depth / 10 * typing_stack_bytes_per_level() + kDeepStackMargin);
+  // A stack for a tenth of the chain, without the runner's margin: the
+  // calibrated figure is the costliest shape, and an application chain takes
+  // far less per level, so with the margin a short chain would still fit.
+  const std::size_t previous = set_max_deep_stack_bytes_for_testing(depth / 10 * typing_stack_bytes_per_level());
   EXPECT_THROW((void)cx.infer(chain), InternalError);
   set_max_deep_stack_bytes_for_testing(previous);
   // The process and the context are intact.
