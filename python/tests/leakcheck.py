@@ -10,6 +10,7 @@ WARMUP_CALLS = 200
 MEASURED_CALLS = 5000
 # Traced memory may move by a few KiB (free lists, interned texts).
 ALLOWED_GROWTH = 4096
+ROUNDS = 3
 # Under the sanitizer pass (make sanitize) the interpreter runs on the
 # system allocator with ASan preloaded, and inside pytest some raising
 # entries then show tens of KiB of traced growth over the measured calls,
@@ -28,8 +29,9 @@ def _call(entry, args):
 
 
 def assert_no_leak(entry, args=(), watched=()):
-    """Calls entry(*args) 200 times, then 5,000 more; the traced size may grow by ALLOWED_GROWTH at most and the
-    reference counts of the arguments and of `watched` (classes, modules) must not change.
+    """Calls entry(*args) 200 times, then 5,000 more (up to ROUNDS times while the traced size grows); the traced
+    size may grow by ALLOWED_GROWTH at most in some round, and the reference counts of the arguments and of
+    `watched` (classes, modules) must not change.
 
     The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
     stack through inspect then cost little, whatever depth pytest calls from."""
@@ -55,15 +57,23 @@ def _measure(entry, args, watched):
         for _ in range(WARMUP_CALLS):
             _call(entry, args)
         gc.collect()
-        size_before = tracemalloc.get_traced_memory()[0]
         counts_before = [sys.getrefcount(o) for o in objects]
-        for _ in range(MEASURED_CALLS):
-            _call(entry, args)
-        gc.collect()
-        size_after = tracemalloc.get_traced_memory()[0]
+        growths = []
+        # A leak grows in every round; a cache that fills once (the line
+        # cache behind inspect, free lists) shows up in one round at most.
+        # So a round over the bound is measured again, up to ROUNDS times,
+        # and only growth in every round fails.
+        for _ in range(ROUNDS):
+            size_before = tracemalloc.get_traced_memory()[0]
+            for _ in range(MEASURED_CALLS):
+                _call(entry, args)
+            gc.collect()
+            growths.append(tracemalloc.get_traced_memory()[0] - size_before)
+            if growths[-1] <= ALLOWED_GROWTH:
+                break
         counts_after = [sys.getrefcount(o) for o in objects]
     finally:
         tracemalloc.stop()
     assert counts_after == counts_before, f"reference counts changed: {counts_before} -> {counts_after}"
     if CHECK_TRACED_SIZE:
-        assert size_after - size_before <= ALLOWED_GROWTH, f"traced memory grew by {size_after - size_before} bytes"
+        assert min(growths) <= ALLOWED_GROWTH, f"traced memory grew in every round: {growths} bytes"
