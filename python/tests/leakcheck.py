@@ -11,6 +11,7 @@ MEASURED_CALLS = 5000
 # Traced memory may move by a few KiB (free lists, interned texts).
 ALLOWED_GROWTH = 4096
 ROUNDS = 3
+REFCOUNT_MARGIN = 16
 # Under the sanitizer pass (make sanitize) the interpreter runs on the
 # system allocator with ASan preloaded, and inside pytest some raising
 # entries then show tens of KiB of traced growth over the measured calls,
@@ -31,7 +32,7 @@ def _call(entry, args):
 def assert_no_leak(entry, args=(), watched=()):
     """Calls entry(*args) 200 times, then 5,000 more (up to ROUNDS times while the traced size grows); the traced
     size may grow by ALLOWED_GROWTH at most in some round, and the reference counts of the arguments and of
-    `watched` (classes, modules) must not change.
+    `watched` (classes, modules) must not grow past REFCOUNT_MARGIN.
 
     The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
     stack through inspect then cost little, whatever depth pytest calls from."""
@@ -74,6 +75,10 @@ def _measure(entry, args, watched):
         counts_after = [sys.getrefcount(o) for o in objects]
     finally:
         tracemalloc.stop()
-    assert counts_after == counts_before, f"reference counts changed: {counts_before} -> {counts_after}"
+    # A leaked reference raises a count by one per call; the counts of shared
+    # objects (interned one-letter strings, False) also move by a few as
+    # unrelated objects come and go, so only growth past a small margin fails.
+    assert all(after - before <= REFCOUNT_MARGIN for before, after in zip(counts_before, counts_after)), (
+        f"reference counts grew: {counts_before} -> {counts_after}")
     if CHECK_TRACED_SIZE:
         assert min(growths) <= ALLOWED_GROWTH, f"traced memory grew in every round: {growths} bytes"
