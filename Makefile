@@ -56,8 +56,9 @@ LIBASAN := $(shell g++ -print-file-name=libasan.so)
 LIBSTDCXX := $(shell g++ -print-file-name=libstdc++.so)
 # detect_stack_use_after_return stays off: it moves locals to a heap "fake
 # stack", and the stack guards of the recursive walks read frame addresses.
+SANITIZE_ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1
 SANITIZE_ENV := \
-  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1 \
+  ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
   LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   CORVANE_DEEP_TEST_DEPTH=100000
@@ -87,8 +88,14 @@ sanitize-cpp:
 # PYTHONMALLOC=malloc sends Python's own allocations through it as well.
 # libstdc++ is preloaded too: the interpreter does not link it, and ASan
 # finds the C++ throw it intercepts only in libraries loaded at start-up.
+# Leak detection is off for this process: at exit the interpreter leaves
+# NumPy's import-time state unreachable, and Debian builds CPython and NumPy
+# without frame pointers, so those reports end in interpreter frames and no
+# suppression could tell them from others. The C++ tests keep LSan on, and
+# the Python tests check their own references (leakcheck.py, make refleak).
 sanitize-python:
-	@$(SANITIZE_ENV) CORVANE_SANITIZED_PYTHON=1 LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
+	@$(SANITIZE_ENV) ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS):detect_leaks=0 CORVANE_SANITIZED_PYTHON=1 \
+	  LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
 	  PYTHONPATH=$(CURDIR)/$(SANITIZE_DIR)/python:$(CURDIR)/python \
 	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 
