@@ -49,6 +49,20 @@ def pytest_collection_modifyitems(config, items):
         if marker is not None:
             reason = marker.kwargs.get("reason") or (marker.args[0] if marker.args else "no reason given")
             item.add_marker(pytest.mark.skip(reason=f"not checked for leaks: {reason}"))
+        elif "monkeypatch" in _own_arguments(item):
+            # The body runs again and again inside one fixture scope, and
+            # monkeypatch keeps every change it made for the undo at teardown:
+            # its own record grows with each run and would read as a leak.
+            item.add_marker(pytest.mark.skip(
+                reason="not checked for leaks: monkeypatch keeps each run's changes until teardown"))
+
+
+def _own_arguments(item):
+    """The fixtures the test function itself asks for (not autouse ones)."""
+    function = getattr(item, "function", None)
+    if function is None:
+        return ()
+    return inspect.signature(function).parameters
 
 
 _RUNS = pytest.StashKey[typing.Tuple[int, int]]()
