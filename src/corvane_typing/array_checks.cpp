@@ -24,7 +24,7 @@ Err<TypingError> not_found(const char* kind, const Type& t, SrcSpan loc) {
 
 Type static_natural() { return scalar(Stage::Static, ScalarKind::Natural); }
 
-// The array type of the spec's kind with the given shape and element.
+// An array type of the same kind (tensor or jagged) with the given shape and element.
 Type array_like(const TensorLikeSpec& like, std::vector<DimensionSpec> shape, LType element) {
   if (like.is_tensor()) return Type::make(ty::Tensor{TensorSpec{std::move(shape), std::move(element)}});
   return Type::make(ty::Jagged{ast::JaggedSpec{std::move(shape), std::move(element)}});

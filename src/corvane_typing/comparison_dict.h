@@ -108,7 +108,7 @@ struct Scalar {
   ast::ScalarKind kind;
   friend bool operator==(const Scalar&, const Scalar&) = default;
 };
-// The box comes before the spec here, after it in the other two.
+// The box comes before the array description here, after it in the other two.
 struct ScalarTensorLike {
   EvidenceBox<LoweredComparisonDict> inner;
   TensorLikeSpec spec;

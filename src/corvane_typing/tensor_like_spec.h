@@ -28,7 +28,7 @@ class TensorLikeSpec {
 
   Kind kind() const { return kind_; }
   bool is_tensor() const { return kind_ == Kind::Tensor; }
-  // An internal error when the spec is of the other kind.
+  // An internal error when it describes the other kind of array.
   const ast::TensorSpec& tensor_spec() const;
   const ast::JaggedSpec& jagged_spec() const;
   const std::vector<ast::DimensionSpec>& shape() const;

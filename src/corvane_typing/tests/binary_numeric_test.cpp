@@ -288,7 +288,7 @@ TEST(BinaryNumericDict, EqualityHashingAndTheLatticeBounds) {
   auto r4 = resolve_binary_numeric(flt(), a, Op::Add, span(1));
   // The operator and span are not part of the record.
   EXPECT_TRUE(r1.value().second == r2.value().second);
-  EXPECT_FALSE(r1.value().second == r3.value().second);  // element type of the spec
+  EXPECT_FALSE(r1.value().second == r3.value().second);  // the arrays' element types differ
   EXPECT_FALSE(r1.value().second == r4.value().second);  // orientation
   auto h = [](const BinaryNumericDict& d) {
     Hasher x;
