@@ -83,7 +83,7 @@ std::vector<std::string> bound_index_names(const std::vector<std::optional<std::
                                            const std::vector<std::string>& defaults);
 
 // The names mentioned by the definition, one per occurrence: the shape
-// entries (or the key specification), the lower bound, the upper bound.
+// entries (or the key description), the lower bound, the upper bound.
 std::vector<Symbol> referenced_exprs_of_item(const DecisionVariable& d);
 
 void write_debug(ast::DebugOut& o, DecisionVarKind k);

@@ -1,5 +1,5 @@
 // Types of placeholders, decision variables and dictionary key
-// specifications, and the names their definitions mention.
+// descriptions, and the names their definitions mention.
 #include "corvane_model/item_types.h"
 
 #include "corvane_ast/free_vars.h"

@@ -1,4 +1,4 @@
-// The types of declared items: key types of dictionary key specifications
+// The types of declared items: key types of dictionary key descriptions
 // and the dimension lists of array placeholders. Placeholder::to_type,
 // PlaceholderDtype::to_type and DecisionVariable::to_type are defined
 // beside these in item_types.cpp.
@@ -23,7 +23,7 @@ std::vector<ast::LType> partial_key_tuple_to_type(const std::vector<PartialKeyEl
 // The key set's type: CategoryLabel for the labels of a label set (seen
 // through identity set conversions), otherwise ElementOf the set.
 ast::Type dict_key_set_to_type(DictKeyExpression keys);
-// The key type of a whole specification.
+// The key type of a whole description.
 ast::Type dict_key_spec_to_type(const TotalDictKeySpec& spec);
 ast::Type partial_dict_key_spec_to_type(const PartialDictKeySpec& spec);
 

@@ -1,4 +1,4 @@
-// Displays and debug forms of dictionary key specifications.
+// Displays and debug forms of dictionary key descriptions.
 #include "corvane_model/key_spec.h"
 
 #include "corvane_ast/print_quote.h"

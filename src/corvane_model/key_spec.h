@@ -1,4 +1,4 @@
-// Dictionary key specifications of placeholders and decision variables: key
+// Dictionary key descriptions of placeholders and decision variables: key
 // element types (bounded ones for total dictionaries, all five for partial
 // ones), key types (one element or a tuple of elements), key sets given as
 // expressions, and their displays and debug forms.

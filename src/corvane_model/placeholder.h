@@ -96,7 +96,7 @@ struct Placeholder {
   // is an internal error.
   TensorLikeType to_tensor_like_type() const;
   // The names mentioned by the definition, one per occurrence: shape
-  // entries (or the key specification), then the element type's bounds.
+  // entries (or the key description), then the element type's bounds.
   std::vector<Symbol> referenced_exprs() const;
   // The typed `p.len_at(i)` of each axis i in [start, end), without spans;
   // absent past the first axis of a jagged placeholder, whose inner axes

@@ -33,7 +33,7 @@ using ConstraintList = std::vector<ast::Located<Constraint>>;
 using ConstraintMap = std::map<std::string, ConstraintList>;
 
 // The arguments of a placeholder declaration as the Python layer converted
-// them; the dictionary keys come resolved into their key specification.
+// them; the dictionary keys come resolved into their key description.
 struct PlaceholderArgs {
   std::string name;
   std::optional<std::uint64_t> ndim;

@@ -145,7 +145,7 @@ TEST(PhaseConversion, EveryKindKeepsMetadataAndSpansAndDropsTypes) {
   EXPECT_TRUE(any_typed(typed));
 
   // Inner spans that are not children: the literal's own, the operator's,
-  // the slice spec's, the subscript list's, the lambda pattern's.
+  // the slice parts', the subscript list's, the lambda pattern's.
   const auto& parts = user.inner.as<node::Tuple>().components;
   EXPECT_EQ(parts[0].inner.as<node::Literal>().literal.src_span, Builder(false).span(101));
   EXPECT_EQ(parts[9].inner.as<node::Slice>().spec.src_span, Builder(false).span(90));

@@ -1,5 +1,5 @@
 // Tests of the types of placeholders, decision variables and key
-// specifications, and of the names their definitions mention.
+// descriptions, and of the names their definitions mention.
 #include "corvane_model/item_types.h"
 
 #include "corvane_ast/printer.h"

@@ -166,7 +166,7 @@ TEST(KeyTypes, TotalKeyElementsFromExpressions) {
   // A list of numbers is tried as a natural and fails as one.
   auto refused = model_failure(total_key_element_from_expr(success(ctx.infer(u_list({u_int(1), u_int(2)})))));
   EXPECT_EQ(refused.error.message().rfind("Could not match actual type `", 0), 0u) << refused.error.message();
-  // Key specifications of decision variables: a tuple, one element, a set.
+  // Key descriptions of decision variables: a tuple, one element, a set.
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_var("pair")))), "(pair[0], pair[1])");
   // A tuple with a component that is no bounded element is taken as a set
   // (of pairs).
