@@ -102,6 +102,14 @@ struct Placeholder {
   // absent past the first axis of a jagged placeholder, whose inner axes
   // have no length of their own. Defined in placeholder_len_at.cpp.
   std::vector<std::optional<ast::LExpr>> len_at_exprs(std::uint64_t start, std::uint64_t end) const;
+
+  // `Placeholder(name=x, ndim=0, dtype=Scalar(Float), jagged=false, )`: the
+  // name, the array form (ndim, and shape=[N, :] when declared) or "dict,
+  // dict_keys=<spec>", the element type's debug form, the jagged flag and
+  // the custom LaTeX when set, each followed by ", "; never the
+  // description. False when a write failed. Defined in placeholder_repr.cpp.
+  bool fmt_repr(ast::TextSink& out) const;
+  std::string repr_text() const;
 };
 
 // Scalar(Float), RangeNat(..), CategoryLabel("C"), Tuple([..]);

@@ -45,6 +45,12 @@ struct PlaceholderArgs {
   std::optional<std::string> description;
 };
 
+// The ConflictingPlaceholderParameters error of the parameters `args`
+// combines (only which ones were given counts), or nothing. Declaring
+// checks it first; a caller that must resolve the keys before declaring
+// asks it before that.
+std::optional<ModelErrorWithStack> placeholder_parameter_conflict(const PlaceholderArgs& args);
+
 // The arguments of a decision-variable declaration; the shape is the list
 // of its dimension expressions, the keys the `dict_keys` expression.
 struct DecisionVarArgs {

@@ -29,7 +29,9 @@ std::vector<std::string> given_array_params(const PlaceholderArgs& a) {
   return out;
 }
 
-std::optional<ModelErrorWithStack> combination_conflict(const PlaceholderArgs& a) {
+}  // namespace
+
+std::optional<ModelErrorWithStack> placeholder_parameter_conflict(const PlaceholderArgs& a) {
   const bool conflict = a.dict_keys ? (a.ndim || a.shape || a.jagged)
                         : (a.ndim || a.shape) ? a.partial_dict.has_value()
                                               : (a.jagged && a.partial_dict.has_value());
@@ -37,6 +39,8 @@ std::optional<ModelErrorWithStack> combination_conflict(const PlaceholderArgs& a
   return model_error(
       me::ConflictingPlaceholderParameters{Symbol::intern(a.name), given_dict_params(a), given_array_params(a)});
 }
+
+namespace {
 
 Result<PlaceholderRepr, ModelErrorWithStack> dict_repr(PartialDictKeySpec keys, bool partial) {
   if (partial) return PlaceholderRepr{PlaceholderRepr::PartialDict{std::move(keys)}};
@@ -79,7 +83,7 @@ Result<PlaceholderRepr, ModelErrorWithStack> array_repr(typing::TypingContext& c
 // namespace's type table is not shared when the placeholder is entered.
 Result<Placeholder, ModelErrorWithStack> build_placeholder(const Namespace& ns, PlaceholderArgs a,
                                                            DtypeAnnotation dtype) {
-  if (auto conflict = combination_conflict(a)) return err(std::move(*conflict));
+  if (auto conflict = placeholder_parameter_conflict(a)) return err(std::move(*conflict));
   typing::TypingContext ctx = typing_context_from_namespace(ns);
   Result<PlaceholderRepr, ModelErrorWithStack> repr =
       a.dict_keys ? dict_repr(std::move(*a.dict_keys), a.partial_dict.value_or(false)) : array_repr(ctx, a);
