@@ -1,0 +1,145 @@
+// corvane.NamedExpr: the class, its properties and text form, and its place
+// among the expression-like classes.
+#include "corvane_python/named_expr_class.h"
+
+#include <optional>
+#include <string>
+
+#include "corvane_ast/phase_conversion.h"
+#include "corvane_ast/print_quote.h"
+#include "corvane_ast/printer.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_class.h"
+#include "corvane_python/expression_like.h"
+#include "corvane_python/string_argument.h"
+#include "support/internal_error.h"
+
+namespace corvane::python {
+namespace {
+
+constexpr const char kNamedExprDoc[] =
+    "A named expression in a mathematical model.\n\n"
+    "Named expressions cannot be constructed directly: they are declared on a problem with\n"
+    "`Problem.NamedExpr(name, definition)`. In expressions a named expression stands for its name;\n"
+    "its definition is typed once, when it is declared.\n\n"
+    "Attributes:\n"
+    "    name (str): The name of the named expression.\n"
+    "    definition (Expression): The expression that defines it.\n"
+    "    description (str | None): Its description.\n"
+    "    custom_latex (str | None): Its custom LaTeX representation.\n"
+    "    save_in_zelqa (bool): Whether it is saved as a NamedFunction in ZELQA output.";
+
+const ast::Located<model::NamedExpr>& record_of(PyObject* self, BorrowHolder& holder) {
+  const NamedExprValue& value = extract_ref<NamedExprValue>(named_expr_class(), self, holder);
+  if (!value.expr) throw InternalError("a NamedExpr object holds no named expression");
+  return *value.expr;
+}
+
+PyRef optional_text(const std::optional<std::string>& text) {
+  if (!text) return PyRef::new_ref(Py_None);
+  return string_object(*text);
+}
+
+PyObject* get_name(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return string_object(record_of(self, holder).inner.name.str());
+  });
+}
+
+PyObject* get_definition(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return expression_into_pyobject(ast::into_model_phase(ast::TypedExpr(record_of(self, holder).inner.definition)));
+  });
+}
+
+PyObject* get_description(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return optional_text(record_of(self, holder).inner.description);
+  });
+}
+
+PyObject* get_custom_latex(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return optional_text(record_of(self, holder).inner.custom_latex);
+  });
+}
+
+PyObject* get_save_in_zelqa(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return PyRef::new_ref(record_of(self, holder).inner.save_in_zelqa ? Py_True : Py_False);
+  });
+}
+
+PyObject* named_expr_repr(PyObject* self) {
+  return guard([&] {
+    BorrowHolder holder;
+    return string_object(named_expr_text(record_of(self, holder).inner));
+  });
+}
+
+PyGetSetDef getsets[] = {
+    {"name", &get_name, nullptr, "The name of the named expression", nullptr},
+    {"definition", &get_definition, nullptr, "The expression that defines this named expression", nullptr},
+    {"description", &get_description, nullptr, "Optional description of the named expression", nullptr},
+    {"custom_latex", &get_custom_latex, nullptr, "Optional custom LaTeX representation", nullptr},
+    {"save_in_zelqa", &get_save_in_zelqa, nullptr,
+     "Whether this named expression is saved as a NamedFunction in ZELQA output", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&named_expr_repr)}, {0, nullptr}};
+
+// The free variable naming the expression, at its declaration span, with
+// none of the record's texts.
+std::optional<ast::UserExpr> named_expr_reference(PyObject* object) {
+  const auto* record = named_expr_of(object);
+  if (record == nullptr) return std::nullopt;
+  return ast::UserExpr(
+      ast::LExpr(ast::Expr::make(ast::node::FVar{record->inner.name, ast::LaTeXMetadata()}), record->src_span));
+}
+
+const RegisterExpressionLike register_expression_like(ExpressionLikeClass::NamedExpr,
+                                                      {&named_expr_class, &named_expr_reference});
+
+}  // namespace
+
+std::string named_expr_text(const model::NamedExpr& expr) {
+  std::string text = "NamedExpr(name=" + ast::quoted(expr.name.str()) + ", definition=" + ast::display(expr.definition);
+  if (expr.custom_latex) text += ", latex=" + ast::quoted(*expr.custom_latex);
+  if (expr.description) text += ", description=" + ast::quoted(*expr.description);
+  if (expr.save_in_zelqa) text += ", save_in_zelqa=true";
+  return text + ")";
+}
+
+PyClass& named_expr_class() {
+  static PyClass cls([] {
+    ClassDescription d = describe<NamedExprValue>("corvane.NamedExpr", "NamedExpr", kNamedExprDoc, Borrow::Tracked);
+    d.fixed = MethodBlock{nullptr, getsets, slots};
+    return d;
+  }());
+  return cls;
+}
+
+PyRef named_expr_object(ast::Located<model::NamedExpr> expr) {
+  return into_pyobject(named_expr_class(),
+                       NamedExprValue{std::make_unique<ast::Located<model::NamedExpr>>(std::move(expr))});
+}
+
+const ast::Located<model::NamedExpr>* named_expr_of(PyObject* object) noexcept {
+  PyTypeObject* type = nullptr;
+  try {
+    type = named_expr_class().type_object();
+  } catch (...) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!is_instance_of(object, type)) return nullptr;
+  return reinterpret_cast<TrackedObject<NamedExprValue>*>(object)->value.expr.get();
+}
+
+}  // namespace corvane::python
