@@ -24,17 +24,19 @@ FULL_NAMES = [
     "ConstraintDetectionConfig", "ConstraintHintName", "DecoratedProblem", "DesugaredProblemBuilder",
     "DependentVar", "generation", "core",
 ]
-REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core"}
+REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core",
+              "Type", "Expression"}
 NOT_YET = set(FULL_NAMES) - REGISTERED
+# The classes the class module `core` holds as well, in its order.
+CORE_CLASSES = ["DataType", "DecisionVarKind", "ConstraintSense", "ProblemSense", "Expression", "Placeholder",
+                "CategoryLabel", "DecisionVar", "NamedExpr", "Constraint"]
 EXCEPTION_CLASSES = ["ModelingError", "TypeError", "CompileError", "ProtobufError"]
 
 
 def test_name_list_is_the_full_list_less_the_names_still_to_come():
     assert len(FULL_NAMES) == 77
-    assert len(NOT_YET) == 70
+    assert len(NOT_YET) == len(FULL_NAMES) - len(REGISTERED)
     assert cv.__all__ == [name for name in FULL_NAMES if name not in NOT_YET]
-    assert cv.__all__ == ["__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError",
-                          "generation", "core"]
 
 
 def test_exception_classes():
@@ -64,7 +66,9 @@ def test_core_module():
     assert not hasattr(cv, "_core")
     from corvane._corvane._core import ExpressionFunction
     assert ExpressionFunction is collections.abc.Callable
-    assert cv.core.__all__ == ["ExpressionFunction"]
+    assert cv.core.__all__ == [name for name in CORE_CLASSES if name in REGISTERED] + ["ExpressionFunction"]
+    for name in cv.core.__all__[:-1]:
+        assert getattr(cv.core, name) is getattr(cv, name)
     # The package re-exports the class module's public names.
     assert corvane.ExpressionFunction is collections.abc.Callable
 
@@ -89,5 +93,4 @@ def test_second_import_returns_the_same_modules():
     assert again is cv
     assert importlib.import_module("corvane.generation") is cv.generation
     assert cv.generation.__all__ == ["value", "size"]
-    assert cv.__all__ == ["__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError",
-                          "generation", "core"]
+    assert cv.__all__ == [name for name in FULL_NAMES if name not in NOT_YET]

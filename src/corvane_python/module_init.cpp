@@ -4,12 +4,23 @@
 #include <atomic>
 #include <cstdint>
 
+#include "corvane_python/category_label_class.h"
+#include "corvane_python/constraint_class.h"
+#include "corvane_python/decision_var_class.h"
+#include "corvane_python/decision_var_factories.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/enum_classes.h"
 #include "corvane_python/error_catalogue_py.h"
+#include "corvane_python/expression_class.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/module_registry.h"
+#include "corvane_python/named_expr_class.h"
+#include "corvane_python/named_factories.h"
+#include "corvane_python/namespace_class.h"
+#include "corvane_python/problem_class.h"
 #include "corvane_python/submodules.h"
+#include "corvane_python/type_class.h"
 #include "corvane_python/version.h"
 
 namespace corvane::python {
@@ -33,6 +44,15 @@ PyModuleDef main_module_def = {
 // The identifier of the interpreter that first initialised the module; -1
 // before the first call.
 std::atomic<std::int64_t> module_interpreter{-1};
+
+}  // namespace
+
+void add_class(PyObject* module, PyClass& cls) {
+  module_add(module, cls.description().class_name,
+             PyBorrowed(reinterpret_cast<PyObject*>(cls.type_object())));
+}
+
+namespace {
 
 // Holds one reference to the module for the rest of the process; it is
 // never released, because the interpreter may be gone when statics die.
@@ -83,8 +103,29 @@ void module_init(PyObject* module) {
                                ExceptionClass::ProtobufError}) {
     module_add(module, exception_class_name(which), exception_class(which));
   }
-  // Type, the module functions and the model classes go in here, in that
-  // order, as they are built.
+  add_class(module, type_class());
+  // Module functions, in this order: is_same, then the 48 expression
+  // functions.
+  // [slot:is_same]
+  // [slot:expression functions]
+  // Classes.
+  add_class(module, data_type_class());
+  // [slot:Expression method blocks] (link_... calls of files that only register blocks)
+  add_class(module, expression_class());
+  // [slot:Placeholder]
+  add_class(module, category_label_class());
+  add_class(module, decision_var_class());
+  add_class(module, decision_var_kind_class());
+  add_class(module, named_expr_class());
+  // [slot:Problem method blocks] (link_... calls of files that only register blocks)
+  link_decision_var_factories();
+  link_named_factories();
+  add_class(module, problem_class());
+  add_class(module, problem_sense_class());
+  add_class(module, constraint_class());
+  add_class(module, constraint_sense_class());
+  add_class(module, namespace_class());
+  module_add(module, "DependentVar", reinterpret_cast<PyObject*>(named_expr_class().type_object()));
   init_generation_module(module);
   init_core_module(module);
   // Private and outside __all__: lets tests count the catalogue entries

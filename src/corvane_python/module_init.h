@@ -3,6 +3,7 @@
 // (also after it was removed from sys.modules) gets the same module object.
 #pragma once
 
+#include "corvane_python/py_class.h"
 #include "corvane_python/py_ref.h"
 
 namespace corvane::python {
@@ -26,6 +27,10 @@ void module_init(PyObject* module);
 // interpreter must not share. The interpreter stays recorded even when the
 // initialisation after this check fails.
 void refuse_subinterpreter();
+
+// Adds the class's type object (made on this first request) to `module`
+// under the class name, and to its __all__.
+void add_class(PyObject* module, PyClass& cls);
 
 // The module object once an initialisation has succeeded (borrowed; it
 // lives for the rest of the process), null before.

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "corvane_python/expression_class.h"
+#include "corvane_python/module_init.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/type_union.h"
@@ -48,6 +50,21 @@ void init_generation_module(PyObject* parent) {
 
 void init_core_module(PyObject* parent) {
   PyRef core = new_submodule("core");
+  // The classes, in this order (the same class objects as in the main
+  // module): DataType, DecisionVarKind, ConstraintSense, ProblemSense,
+  // Expression, Placeholder, CategoryLabel, DecisionVar, NamedExpr,
+  // Constraint.
+  // [slot:core DataType]
+  // [slot:core DecisionVarKind]
+  // [slot:core ConstraintSense]
+  // [slot:core ProblemSense]
+  add_class(core.get(), expression_class());
+  // [slot:core Placeholder]
+  // [slot:core CategoryLabel]
+  // [slot:core DecisionVar]
+  // [slot:core NamedExpr]
+  // [slot:core Constraint]
+  // [slot:core ExpressionLike] (the runtime union, once its classes exist)
   // Ten references to Callable joined: Python folds them into Callable.
   PyRef callable = abc_callable();
   std::array<PyBorrowed, 10> members;
