@@ -6,10 +6,10 @@
 #include <string>
 
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_bodies.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/python_layer_error.h"
-#include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
 
@@ -59,8 +59,7 @@ PyObject* method_count(PyObject* self, PyObject*) {
   return guard([&] {
     BorrowHolder holder;
     const Symbol name = label_of(self, holder).name;
-    ast::Expr count = ast::Expr::make(ast::node::CategoryLabelCount{name, ast::LaTeXMetadata()});
-    return expression_into_pyobject(ast::LExpr(std::move(count), current_source_span()));
+    return expression_into_pyobject(category_label_count_body(name));
   });
 }
 

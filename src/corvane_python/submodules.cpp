@@ -3,9 +3,12 @@
 
 #include <array>
 
+#include "corvane_python/category_label_class.h"
+#include "corvane_python/decision_var_class.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/module_init.h"
 #include "corvane_python/module_registry.h"
+#include "corvane_python/named_expr_class.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/type_union.h"
 
@@ -60,9 +63,9 @@ void init_core_module(PyObject* parent) {
   // [slot:core ProblemSense]
   add_class(core.get(), expression_class());
   // [slot:core Placeholder]
-  // [slot:core CategoryLabel]
-  // [slot:core DecisionVar]
-  // [slot:core NamedExpr]
+  add_class(core.get(), category_label_class());
+  add_class(core.get(), decision_var_class());
+  add_class(core.get(), named_expr_class());
   // [slot:core Constraint]
   // [slot:core ExpressionLike] (the runtime union, once its classes exist)
   // Ten references to Callable joined: Python folds them into Callable.
