@@ -116,6 +116,15 @@ PyObject* decision_var_repr(PyObject* self) {
   });
 }
 
+PyObject* decision_var_subscript(PyObject* self, PyObject* key) {
+  return guard([&] {
+    BorrowHolder holder;
+    const auto& var = variable_of(self, holder);
+    ast::UserExpr reference = model::decision_var_to_expression(var.inner, var.src_span);
+    return expression_into_pyobject(subscript_body(std::move(reference).take(), key));
+  });
+}
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"kind", &get_kind, nullptr, nullptr, nullptr},
@@ -139,7 +148,9 @@ PyGetSetDef getsets[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&decision_var_repr)}, {0, nullptr}};
+PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&decision_var_repr)},
+                       {Py_mp_subscript, reinterpret_cast<void*>(&decision_var_subscript)},
+                       {0, nullptr}};
 
 // The free variable naming the variable, at its declaration span.
 std::optional<ast::UserExpr> decision_var_reference(PyObject* object) {

@@ -82,6 +82,19 @@ PyObject* named_expr_repr(PyObject* self) {
   });
 }
 
+// The free variable naming the expression, at its declaration span, with
+// none of the record's texts.
+ast::LExpr reference_of(const ast::Located<model::NamedExpr>& record) {
+  return ast::LExpr(ast::Expr::make(ast::node::FVar{record.inner.name, ast::LaTeXMetadata()}), record.src_span);
+}
+
+PyObject* named_expr_subscript(PyObject* self, PyObject* key) {
+  return guard([&] {
+    BorrowHolder holder;
+    return expression_into_pyobject(subscript_body(reference_of(record_of(self, holder)), key));
+  });
+}
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, "The name of the named expression", nullptr},
     {"definition", &get_definition, nullptr, "The expression that defines this named expression", nullptr},
@@ -92,15 +105,14 @@ PyGetSetDef getsets[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&named_expr_repr)}, {0, nullptr}};
+PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&named_expr_repr)},
+                       {Py_mp_subscript, reinterpret_cast<void*>(&named_expr_subscript)},
+                       {0, nullptr}};
 
-// The free variable naming the expression, at its declaration span, with
-// none of the record's texts.
 std::optional<ast::UserExpr> named_expr_reference(PyObject* object) {
   const auto* record = named_expr_of(object);
   if (record == nullptr) return std::nullopt;
-  return ast::UserExpr(
-      ast::LExpr(ast::Expr::make(ast::node::FVar{record->inner.name, ast::LaTeXMetadata()}), record->src_span));
+  return ast::UserExpr(reference_of(*record));
 }
 
 const RegisterExpressionLike register_expression_like(ExpressionLikeClass::NamedExpr,
