@@ -25,7 +25,7 @@ FULL_NAMES = [
     "DependentVar", "generation", "core",
 ]
 REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core",
-              "Type", "Expression"}
+              "Type", "is_same", "Expression"}
 NOT_YET = set(FULL_NAMES) - REGISTERED
 # The classes the class module `core` holds as well, in its order.
 CORE_CLASSES = ["DataType", "DecisionVarKind", "ConstraintSense", "ProblemSense", "Expression", "Placeholder",

@@ -14,9 +14,11 @@
 #include "corvane_python/expression_class.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
+#include "corvane_python/is_same.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
 #include "corvane_python/named_factories.h"
+#include "corvane_python/operator_registrations.h"
 #include "corvane_python/namespace_class.h"
 #include "corvane_python/problem_class.h"
 #include "corvane_python/submodules.h"
@@ -106,7 +108,7 @@ void module_init(PyObject* module) {
   add_class(module, type_class());
   // Module functions, in this order: is_same, then the 48 expression
   // functions.
-  // [slot:is_same]
+  module_add_function(module, is_same_def());
   // [slot:expression functions]
   // Classes.
   add_class(module, data_type_class());
@@ -126,6 +128,7 @@ void module_init(PyObject* module) {
   add_class(module, constraint_sense_class());
   add_class(module, namespace_class());
   module_add(module, "DependentVar", reinterpret_cast<PyObject*>(named_expr_class().type_object()));
+  defer_numpy_operations_of_expression_like_classes();
   init_generation_module(module);
   init_core_module(module);
   // Private and outside __all__: lets tests count the catalogue entries

@@ -1,0 +1,162 @@
+// is_same: the pairwise comparison of modelling objects (problems,
+// constraints, decision variables, placeholders, then anything that
+// converts into an expression) and the lock-step walk of two iterables.
+#include "corvane_python/is_same.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "corvane_ast/structural.h"
+#include "corvane_python/arguments.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_like.h"
+#include "corvane_python/python_layer_error.h"
+
+namespace corvane::python {
+namespace {
+
+enum class Sameness : std::uint8_t { Same, Different, NotComparable };
+
+Sameness outcome(bool same) { return same ? Sameness::Same : Sameness::Different; }
+
+// Both values as expressions (src converted first, both attempted); the
+// conversion errors are discarded.
+std::optional<bool> same_as_expressions(PyObject* src, PyObject* dst) {
+  std::optional<ast::UserExpr> a = try_extract_expression_like(src);
+  std::optional<ast::UserExpr> b = try_extract_expression_like(dst);
+  if (!a || !b) return std::nullopt;
+  return ast::structural_eq(a->get().inner, b->get().inner);
+}
+
+// The kinds in their fixed order; the first kind that reads both values
+// decides.
+Sameness compare_pair(PyObject* src, PyObject* dst) {
+  if (std::optional<bool> same = same_as_expressions(src, dst)) return outcome(*same);
+  return Sameness::NotComparable;
+}
+
+// str(type(value).__name__); a failure is passed on.
+std::string type_name(PyObject* value) {
+  PyRef name = check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
+  PyRef text = check(PyObject_Str(name.get()));
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(text.get(), &size);
+  if (data == nullptr) throw PythonErrorSet{};
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+[[noreturn]] void raise_unsupported(PyObject* src, PyObject* dst) {
+  const int equal = PyObject_RichCompareBool(reinterpret_cast<PyObject*>(Py_TYPE(src)),
+                                             reinterpret_cast<PyObject*>(Py_TYPE(dst)), Py_EQ);
+  if (equal < 0) throw PythonErrorSet{};
+  if (equal == 1) {
+    const std::array<TemplateField, 1> fields{TemplateField{"type_name", type_name(src)}};
+    raise_python_layer_error(PythonLayerError::IsSameUnsupportedType, fields);
+  }
+  const std::array<TemplateField, 2> fields{TemplateField{"src_type", type_name(src)},
+                                            TemplateField{"dst_type", type_name(dst)}};
+  raise_python_layer_error(PythonLayerError::IsSameTypeMismatch, fields);
+}
+
+// One step of an iterator: an element, the end, or a raised exception
+// (kept aside, so that the other iterator can be advanced too).
+struct Step {
+  PyRef element;
+  PendingError error;
+  bool exhausted() const { return !element && !error; }
+};
+
+Step advance(PyObject* iterator) {
+  Step step;
+  step.element = PyRef::steal(PyIter_Next(iterator));
+  if (!step.element && PyErr_Occurred() != nullptr) step.error = PendingError::fetch();
+  return step;
+}
+
+[[noreturn]] void raise_length_mismatch(const char* longer) {
+  const std::array<TemplateField, 1> fields{TemplateField{"longer", longer}};
+  raise_python_layer_error(PythonLayerError::IsSameLengthMismatch, fields);
+}
+
+bool same_iterables(PyObject* src_iterator, PyObject* dst_iterator) {
+  for (std::size_t index = 0;; ++index) {
+    Step a = advance(src_iterator);
+    Step b = advance(dst_iterator);
+    if (a.exhausted() && b.exhausted()) return true;
+    if (a.exhausted()) raise_length_mismatch("dst");
+    if (b.exhausted()) raise_length_mismatch("src");
+    if (a.error) {
+      a.error.restore();
+      throw PythonErrorSet{};
+    }
+    if (b.error) {
+      b.error.restore();
+      throw PythonErrorSet{};
+    }
+    switch (compare_pair(a.element.get(), b.element.get())) {
+      case Sameness::Same: continue;
+      case Sameness::Different: return false;
+      case Sameness::NotComparable: {
+        const std::array<TemplateField, 3> fields{TemplateField{"index", std::to_string(index)},
+                                                  TemplateField{"src_type", type_name(a.element.get())},
+                                                  TemplateField{"dst_type", type_name(b.element.get())}};
+        raise_python_layer_error(PythonLayerError::IsSameElementMismatch, fields);
+      }
+    }
+  }
+}
+
+// An iterator of `value`, or nothing with the failure discarded.
+PyRef iterator_or_none(PyObject* value) {
+  PyRef iterator = PyRef::steal(PyObject_GetIter(value));
+  if (!iterator) PyErr_Clear();
+  return iterator;
+}
+
+bool is_same(PyObject* src, PyObject* dst) {
+  switch (compare_pair(src, dst)) {
+    case Sameness::Same: return true;
+    case Sameness::Different: return false;
+    case Sameness::NotComparable: break;
+  }
+  PyRef src_iterator = iterator_or_none(src);
+  PyRef dst_iterator = iterator_or_none(dst);
+  if (!src_iterator || !dst_iterator) raise_unsupported(src, dst);
+  return same_iterables(src_iterator.get(), dst_iterator.get());
+}
+
+constexpr Signature<2> kSignature{"is_same", {required("src"), required("dst")}};
+
+PyObject* is_same_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return guard([&]() -> PyRef {
+    BoundArgs<2> bound = kSignature.bind(CallArgs{args, nargs, kwnames});
+    return PyRef::new_ref(is_same(bound[0], bound[1]) ? Py_True : Py_False);
+  });
+}
+
+PyMethodDef is_same_method{
+    "is_same", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_same_entry)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "is_same(src, dst)\n--\n\n"
+    "Returns `True` when `src` and `dst` are the same object defined by Corvane.\n\n"
+    "Either argument may be such an object (a `Problem`, `Constraint`, placeholder, decision variable,\n"
+    "named expression, category label or expression, or any value that converts into an expression)\n"
+    "or an iterable of them, compared element by element.\n\n"
+    "Raises `TypeError` when the two arguments are of different types that are not iterable, or of a\n"
+    "type Corvane cannot compare (such as `NoneType`).\n\n"
+    "`description` and `latex` are not compared:\n\n"
+    ">>> p = Problem(\"p\")\n"
+    ">>> a = p.Float(\"a\", ndim=1)\n"
+    ">>> q = Problem(\"p\")\n"
+    ">>> is_same(a, q.Float(\"a\", ndim=2))\n"
+    "False\n"
+    ">>> r = Problem(\"p\")\n"
+    ">>> is_same(a, r.Float(\"a\", ndim=1, latex=\"A\"))\n"
+    "True\n"};
+
+}  // namespace
+
+PyMethodDef* is_same_def() { return &is_same_method; }
+
+}  // namespace corvane::python
