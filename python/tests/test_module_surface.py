@@ -25,7 +25,9 @@ FULL_NAMES = [
     "DependentVar", "generation", "core",
 ]
 REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core",
-              "Type", "is_same", "Expression"}
+              "Type", "is_same", "Expression",
+              "DataType", "DecisionVarKind", "Problem", "ProblemSense", "Constraint", "ConstraintSense", "Namespace",
+              "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar"}
 NOT_YET = set(FULL_NAMES) - REGISTERED
 # The classes the class module `core` holds as well, in its order.
 CORE_CLASSES = ["DataType", "DecisionVarKind", "ConstraintSense", "ProblemSense", "Expression", "Placeholder",

@@ -1,0 +1,128 @@
+// corvane.Constraint: properties read off the model constraint, and its
+// text form.
+#include "corvane_python/constraint_class.h"
+
+#include "corvane_ast/phase_conversion.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/enum_classes.h"
+#include "corvane_python/expression_class.h"
+#include "corvane_python/source_span.h"
+#include "corvane_python/string_argument.h"
+
+namespace corvane::python {
+namespace {
+
+constexpr const char kConstraintDoc[] =
+    "A constraint in the mathematical optimization model.\n\n"
+    "Constraints exist only within a problem: make one with `Problem.Constraint` and add it to the\n"
+    "problem with `+=`.";
+
+const model::Constraint& constraint_receiver(PyObject* self) {
+  BorrowHolder holder;
+  const ConstraintValue& value = extract_frozen<ConstraintValue>(constraint_class(), self, holder);
+  if (!value.constraint) throw InternalError("a Constraint object holds no constraint");
+  return value.constraint->inner;
+}
+
+// A stored typed expression handed to Python as a new user-phase
+// Expression with every span kept.
+PyRef typed_expression_object(const ast::LExpr& typed) {
+  return expression_into_pyobject(ast::into_model_phase(ast::TypedExpr(typed)));
+}
+
+PyObject* get_name(PyObject* self, void*) {
+  return guard([&] { return string_object(constraint_receiver(self).name); });
+}
+
+PyObject* get_sense(PyObject* self, void*) {
+  return guard([&] { return constraint_sense_object(constraint_receiver(self).sense().inner); });
+}
+
+PyObject* get_left(PyObject* self, void*) {
+  return guard([&] { return typed_expression_object(constraint_receiver(self).left()); });
+}
+
+PyObject* get_right(PyObject* self, void*) {
+  return guard([&] { return typed_expression_object(constraint_receiver(self).right()); });
+}
+
+// The whole comparison (or the family's function), its outermost node
+// located at the code that reads the property.
+PyObject* get_expression(PyObject* self, void*) {
+  return guard([&] {
+    const model::Constraint& c = constraint_receiver(self);
+    ast::LExpr typed = c.body.simple() != nullptr ? c.body.simple()->to_comparison()
+                                                  : c.body.family()->body.function().expr();
+    ast::LExpr user = std::move(ast::into_model_phase(ast::TypedExpr(std::move(typed)))).take();
+    user.src_span = current_source_span();
+    return expression_into_pyobject(ast::UserExpr(std::move(user)));
+  });
+}
+
+PyObject* get_is_equality(PyObject* self, void*) {
+  return guard([&] {
+    return PyRef::new_ref(constraint_receiver(self).sense().inner == model::ConstraintSense::Equal ? Py_True : Py_False);
+  });
+}
+
+PyObject* get_is_inequality(PyObject* self, void*) {
+  return guard([&] {
+    return PyRef::new_ref(constraint_receiver(self).sense().inner != model::ConstraintSense::Equal ? Py_True : Py_False);
+  });
+}
+
+PyObject* constraint_repr(PyObject* self) {
+  return guard([&] { return string_object(model::constraint_text(constraint_receiver(self))); });
+}
+
+PyGetSetDef getsets[] = {
+    {"name", &get_name, nullptr, nullptr, nullptr},
+    {"sense", &get_sense, nullptr,
+     "The sense of the constraint's comparison.\n\n"
+     "- equality (==): `ConstraintSense.EQUAL`\n"
+     "- greater-than (>=): `ConstraintSense.GREATER_THAN_EQUAL`\n"
+     "- lesser-than (<=): `ConstraintSense.LESS_THAN_EQUAL`",
+     nullptr},
+    {"left", &get_left, nullptr,
+     "The left-hand side expression of the equality/inequality this constraint represents.", nullptr},
+    {"right", &get_right, nullptr,
+     "The right-hand side expression of the equality/inequality this constraint represents.", nullptr},
+    {"expression", &get_expression, nullptr,
+     "The full expression of the equality/inequality this constraint represents.", nullptr},
+    {"is_equality", &get_is_equality, nullptr, "Returns true if the constraint is an equality constraint.", nullptr},
+    {"is_inequality", &get_is_inequality, nullptr, "Returns true if the constraint is an inequality constraint.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&constraint_repr)}, {0, nullptr}};
+
+}  // namespace
+
+PyClass& constraint_class() {
+  static PyClass cls([] {
+    ClassDescription d = describe<ConstraintValue>("corvane.Constraint", "Constraint", kConstraintDoc, Borrow::Frozen);
+    d.fixed = MethodBlock{nullptr, getsets, slots};
+    return d;
+  }());
+  return cls;
+}
+
+PyRef constraint_object(ast::Located<model::Constraint> constraint) {
+  return into_pyobject(constraint_class(),
+                       ConstraintValue{std::make_unique<ast::Located<model::Constraint>>(std::move(constraint))});
+}
+
+const ast::Located<model::Constraint>* constraint_of(PyObject* object) noexcept {
+  PyTypeObject* type = nullptr;
+  try {
+    type = constraint_class().type_object();
+  } catch (...) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!is_instance_of(object, type)) return nullptr;
+  return native_value<ConstraintValue>(object).constraint.get();
+}
+
+}  // namespace corvane::python
