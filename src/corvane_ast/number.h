@@ -10,10 +10,13 @@
 #include <variant>
 
 #include "corvane_ast/operators.h"
+#include "support/result.h"
 
 namespace corvane::ast {
 
 enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
+
+struct RemainderByZero;  // number_arithmetic.h
 
 class Number {
  public:
@@ -31,6 +34,10 @@ class Number {
 
   // Never "unordered"; see the file comment.
   static Ordering partial_cmp(const Number& lhs, const Number& rhs);
+
+  // The numeric operators on constants (number_arithmetic.h).
+  static Number apply_unary(Number operand, UnaryNumericOp op);
+  static Result<Number, RemainderByZero> apply_binary(Number lhs, BinaryNumericOp op, Number rhs);
 
  private:
   Variant v_;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "corvane_ast/nd_array.h"
+#include "corvane_ast/number_arithmetic.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
@@ -108,5 +109,7 @@ std::string ConversionError::message() const {
 }
 
 ConversionError from_nd_shape_error(const ast::NdShapeError& e) { return ConversionError::shape_error(e.message); }
+
+ConversionError from_remainder_by_zero(const ast::RemainderByZero& e) { return ConversionError::divide_by_zero(e.lhs); }
 
 }  // namespace corvane::typing

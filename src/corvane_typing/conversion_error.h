@@ -14,6 +14,7 @@
 
 namespace corvane::ast {
 struct NdShapeError;
+struct RemainderByZero;
 }  // namespace corvane::ast
 
 namespace corvane::typing {
@@ -125,6 +126,8 @@ struct ConversionError {
 // description. (The SDK's coefficient and rendered shape errors convert in
 // sdk_conversion_errors.h, so this library does not link the SDK.)
 ConversionError from_nd_shape_error(const ast::NdShapeError& e);
+// An integer remainder by zero of constant folding as DivideByZero.
+ConversionError from_remainder_by_zero(const ast::RemainderByZero& e);
 
 // The symbol of a comparison operator as written in a model: "==", "<=", ...
 std::string_view comparison_op_symbol(ast::ComparisonOp op);
