@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_ast/builders.h"
+#include "corvane_python/annotations.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/python_error.h"
@@ -156,6 +157,71 @@ PlaceholderShapeArgument extract_shape(PyObject* value) {
   return PlaceholderShapeArgument{sequence_items<model::ShapeEntry>(value, [&](PyObject* item) {
     return item == Py_None ? model::ShapeEntry::open() : entry(extract_expression_like(item));
   })};
+}
+
+namespace {
+
+// Python's recursion guard around one level of a nested dtype tuple.
+class RecursionGuard {
+ public:
+  RecursionGuard() {
+    if (Py_EnterRecursiveCall(" while reading a placeholder dtype") != 0) throw PythonErrorSet{};
+  }
+  RecursionGuard(const RecursionGuard&) = delete;
+  RecursionGuard& operator=(const RecursionGuard&) = delete;
+  ~RecursionGuard() { Py_LeaveRecursiveCall(); }
+};
+
+model::DtypeAnnotation tuple_annotation(PyObject* items) {
+  if (PyUnicode_Check(items)) raise_str_to_vec();
+  RecursionGuard guard;
+  PyRef sequence = check(PySequence_Fast(items, "the arguments of a tuple type are not a sequence"));
+  model::DtypeAnnotation::Tuple tuple;
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(sequence.get());
+  tuple.components.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    tuple.components.push_back(extract_type_annotation(PySequence_Fast_GET_ITEM(sequence.get(), i)));
+  }
+  return model::DtypeAnnotation{std::move(tuple)};
+}
+
+// The origin of a parameterised tuple type (tuple[int, float]) when it is
+// one; errors of the `typing` calls pass unchanged.
+bool is_parameterised_tuple(PyObject* value) {
+  PyRef typing = check(PyImport_ImportModule("typing"));
+  PyRef origin = check(PyObject_CallMethod(typing.get(), "get_origin", "O", value));
+  if (!PyType_Check(origin.get())) return false;
+  return check_status(PyObject_IsSubclass(origin.get(), reinterpret_cast<PyObject*>(&PyTuple_Type))) == 1;
+}
+
+}  // namespace
+
+model::DtypeAnnotation extract_type_annotation(PyObject* value) {
+  if (PyTuple_Check(value)) return tuple_annotation(value);
+  if (std::optional<ast::ScalarKind> kind = data_type_of_annotation(value)) return model::DtypeAnnotation{*kind};
+  if (is_parameterised_tuple(value)) {
+    PyRef typing = check(PyImport_ImportModule("typing"));
+    PyRef args = check(PyObject_CallMethod(typing.get(), "get_args", "O", value));
+    return tuple_annotation(args.get());
+  }
+  if (auto label = declared_reference(ExpressionLikeClass::CategoryLabel, value)) {
+    const ast::Expr& node = label->get().inner;
+    if (const auto* labels = node.dyn<ast::node::IterCategoryLabels>()) {
+      return model::DtypeAnnotation{model::DtypeAnnotation::CategoryLabel{labels->name}};
+    }
+    throw InternalError("a category label's reference is not the set of its labels");
+  }
+  if (std::optional<ast::UserExpr> bound = try_extract_expression_like(value)) {
+    return model::DtypeAnnotation{model::DtypeAnnotation::Bound{std::move(*bound).take()}};
+  }
+  PyRef name = check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
+  PyRef name_text = check(PyObject_Str(name.get()));
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(name_text.get(), &size);
+  if (data == nullptr) throw PythonErrorSet{};
+  const TemplateField fields[] = {{"value", short_value_text(value)},
+                                  {"type_name", std::string(data, static_cast<std::size_t>(size))}};
+  raise_python_layer_error(PythonLayerError::InvalidPlaceholderDtype, fields);
 }
 
 PyRef extract_callable(PyObject* value) {

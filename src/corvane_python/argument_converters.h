@@ -1,6 +1,7 @@
 // Converters of the arguments whose accepted forms are not plain
 // expressions: the `axis` of reductions, the `shape` of decision variables
-// and of placeholders, and the functions given to map, filter and flat_map.
+// and of placeholders, the `dtype` of placeholders, and the functions given
+// to map, filter and flat_map.
 // Each throws PythonErrorSet with the exception pending; callers report it
 // for their argument with extract_argument().
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "corvane_ast/phase.h"
+#include "corvane_model/placeholder_decl.h"
 #include "corvane_model/shape_entry.h"
 #include "corvane_python/py_ref.h"
 
@@ -41,6 +43,15 @@ struct PlaceholderShapeArgument {
 // As extract_dvar_shape, except that None (alone or as an item) is an open
 // entry and a DecisionVar alone goes to the sequence reading.
 PlaceholderShapeArgument extract_shape(PyObject* value);
+
+// The `dtype` of a placeholder: a tuple (also a parameterised tuple type
+// such as tuple[int, float]) element by element; a data-type designation
+// (DataType member, NumPy dtype, Python or NumPy scalar class) as its
+// scalar kind; a CategoryLabel by its name; any expression-like value as
+// the bound of a natural range. Otherwise InvalidPlaceholderDtype
+// (E-TE0608). Tuples nested beyond Python's recursion limit raise
+// RecursionError.
+model::DtypeAnnotation extract_type_annotation(PyObject* value);
 
 // The object itself (a new reference) when Python reports it callable;
 // otherwise NotACallable (E-TE0609) naming the type.
