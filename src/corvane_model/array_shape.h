@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+// g++ 12 reports moves of an inline-held InlinedVector as reads of its
+// unset heap pointer (-Wmaybe-uninitialized) once they are inlined; the
+// member is only read when the vector is on the heap.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <absl/container/inlined_vector.h>
+#pragma GCC diagnostic pop
 
 #include "corvane_typing/conversion_error.h"
 #include "support/result.h"
