@@ -217,12 +217,11 @@ def test_a_deep_container_with_a_bad_leaf_fails_cleanly():
         "type `tuple`")
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
+# Every body makes its own problem, so that it can run again in one process.
 
 
-def test_inferred_types_of_python_values(p):
+def test_inferred_types_of_python_values():
+    p = cv.Problem("p")
     x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
     b = p.BinaryVar("b")
     L = p.CategoryLabel("L")
@@ -247,20 +246,22 @@ def test_inferred_types_of_python_values(p):
         ([1, "a"], "E-TE0009", "Elements of the list "),
     ],
 )
-def test_inference_failures_of_python_values(p, value, code, text):
+def test_inference_failures_of_python_values(value, code, text):
+    p = cv.Problem("p")
     with pytest.raises(cv.TypeError) as info:
         p.infer(value)
     assert info.value.error_code == code
     assert text in str(info.value)
 
 
-def test_nodes_are_located_where_they_are_built(p):
+def test_nodes_are_located_where_they_are_built():
+    p = cv.Problem("p")
     x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
     line = test_nodes_are_located_where_they_are_built.__code__.co_firstlineno
-    bad = E([x, "a"])  # built two lines below the def
+    bad = E([x, "a"])  # built four lines below the def
     with pytest.raises(cv.TypeError) as info:
         p.infer(bad)
-    assert f'line {line + 3}, col ' in str(info.value)
+    assert f'line {line + 4}, col ' in str(info.value)
     with pytest.raises(cv.TypeError) as info:
         p.infer([x, "a"])  # a Python value is located at the call that converts it
-    assert f'line {line + 8}, col ' in str(info.value)
+    assert f'line {line + 9}, col ' in str(info.value)

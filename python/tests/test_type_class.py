@@ -6,12 +6,11 @@ import pytest
 import corvane._corvane as cv
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
+# Every body makes its own problem, so that it can run again in one process.
 
 
-def test_text_and_equality(p):
+def test_text_and_equality():
+    p = cv.Problem("p")
     x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
     one = p.infer(1)
     also_one = p.infer(cv.Expression(1))  # a node made on another line
@@ -26,7 +25,8 @@ def test_text_and_equality(p):
     assert (one == 1) is False and (one != "binary") is True
 
 
-def test_refusals(p):
+def test_refusals():
+    p = cv.Problem("p")
     t = p.infer(1)
     for compare in (lambda: t < t, lambda: t <= t, lambda: t > t, lambda: t >= t):
         with pytest.raises(TypeError):
