@@ -43,6 +43,9 @@ example: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+	@$(PYTHON) -c "import pulp" 2>/dev/null || apt-get install -y python3-pulp >/dev/null 2>&1 || \
+	  (apt-get update >/dev/null && apt-get install -y python3-pulp >/dev/null)
+	@echo "== bench/python_build_bench.py"; $(PYTHON) bench/python_build_bench.py
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #
