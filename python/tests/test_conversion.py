@@ -265,3 +265,20 @@ def test_nodes_are_located_where_they_are_built():
     with pytest.raises(cv.TypeError) as info:
         p.infer([x, "a"])  # a Python value is located at the call that converts it
     assert f'line {line + 9}, col ' in str(info.value)
+
+
+def test_a_container_that_holds_itself_is_refused():
+    a = [1]
+    a.append(a)
+    assert error_text(a).startswith("error[E-TE0600] Cannot interpret a value of type `list` as an expression.")
+    d = {}
+    d[1] = d
+    assert error_text(d).startswith("error[E-TE0600] Cannot interpret a value of type `dict` as an expression.")
+
+    def itself(i):
+        return itself
+
+    assert error_text(itself).startswith("error[E-TE0600] Cannot interpret a value of type `function`")
+    # The same object twice side by side is no cycle.
+    b = [1, 2]
+    assert repr(E([b, b])) == "Expression(1, 2, 1, 2)"

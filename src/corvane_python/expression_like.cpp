@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,10 +125,11 @@ struct Outcome {
 // One container or callable whose conversion is under way.
 struct Frame {
   enum class Kind : std::uint8_t { Tuple, Sequence, Dict, Slice, Callable };
-  Frame(Kind k, PyRef o) : kind(k), object(std::move(o)) {}
+  Frame(Kind k, PyRef o) : kind(k), object(std::move(o)), identity(object.get()) {}
 
   Kind kind;
   PyRef object;
+  PyObject* identity;  // the object, also after `object` was moved out
   // Tuple: the next index; Dict: the next key's index; Slice: the next part.
   Py_ssize_t next = 0;
   std::vector<ast::LExpr> items;
@@ -159,7 +161,19 @@ class Converter {
   Outcome begin_callable(PyRef object);
   Outcome finish_callable(Frame& frame, ast::LExpr body);
 
+  Frame& push(Frame::Kind kind, PyRef object) {
+    active_.insert(object.get());
+    return stack_.emplace_back(kind, std::move(object));
+  }
+  void pop() {
+    active_.erase(stack_.back().identity);
+    stack_.pop_back();
+  }
+
   std::vector<Frame> stack_;
+  // The containers and callables under conversion: one met again inside
+  // itself (a list that holds itself) would never end.
+  std::unordered_set<PyObject*> active_;
 };
 
 ast::LExpr Converter::run(PyObject* root) {
@@ -186,6 +200,13 @@ ast::LExpr Converter::run(PyObject* root) {
 
 Outcome Converter::begin(PyRef object, FirstTest from) {
   PyObject* o = object.get();
+  if (active_.contains(o)) {
+    try {
+      raise_not_an_expression(o);
+    } catch (const PythonErrorSet&) {
+      return fail_now();
+    }
+  }
   if (from == FirstTest::Expression) {
     if (const ast::UserExpr* held = expression_value(o)) return Outcome::done(held->get());
     if (auto label = model_reference_at_caller(ExpressionLikeClass::CategoryLabel, o)) {
@@ -202,7 +223,7 @@ Outcome Converter::begin(PyRef object, FirstTest from) {
       if (auto reference = model_reference_at_caller(which, o)) return Outcome::done(std::move(*reference).take());
     }
     if (PyTuple_Check(o)) {
-      Frame& f = stack_.emplace_back(Frame::Kind::Tuple, std::move(object));
+      Frame& f = push(Frame::Kind::Tuple, std::move(object));
       f.items.reserve(static_cast<std::size_t>(PyTuple_GET_SIZE(f.object.get())));
       return advance(f);
     }
@@ -211,7 +232,7 @@ Outcome Converter::begin(PyRef object, FirstTest from) {
       if (iterator) {
         Py_ssize_t length = PyObject_Size(o);
         if (length < 0) PyErr_Clear();
-        Frame& f = stack_.emplace_back(Frame::Kind::Sequence, std::move(object));
+        Frame& f = push(Frame::Kind::Sequence, std::move(object));
         f.iterator = std::move(iterator);
         // The length only sizes the result; a claimed length is not trusted
         // with an allocation of any size.
@@ -225,13 +246,13 @@ Outcome Converter::begin(PyRef object, FirstTest from) {
     if (PyDict_Check(o)) {
       PyRef keys = PyRef::steal(PyDict_Keys(o));
       if (!keys) return fail_now();
-      Frame& f = stack_.emplace_back(Frame::Kind::Dict, std::move(object));
+      Frame& f = push(Frame::Kind::Dict, std::move(object));
       f.keys = std::move(keys);
       f.size = PyDict_Size(f.object.get());
       return advance(f);
     }
     if (PySlice_Check(o)) {
-      stack_.emplace_back(Frame::Kind::Slice, std::move(object));
+      push(Frame::Kind::Slice, std::move(object));
       return advance(stack_.back());
     }
   }
@@ -252,7 +273,7 @@ Outcome Converter::advance(Frame& f) {
         return Outcome::child(f.current);
       }
       ast::LExpr done = make_node_at_caller(ast::Expr::make(ast::node::Tuple{std::move(f.items), ast::LaTeXMetadata()}));
-      stack_.pop_back();
+      pop();
       return Outcome::done(std::move(done));
     }
     case Frame::Kind::Sequence: {
@@ -261,11 +282,11 @@ Outcome Converter::advance(Frame& f) {
       if (PyErr_Occurred()) {
         PyErr_Clear();
         PyRef object = std::move(f.object);
-        stack_.pop_back();
+        pop();
         return Outcome::retry(std::move(object), FirstTest::Dict);
       }
       ast::LExpr done = make_node_at_caller(ast::Expr::make(ast::node::List{std::move(f.items), ast::LaTeXMetadata()}));
-      stack_.pop_back();
+      pop();
       return Outcome::done(std::move(done));
     }
     case Frame::Kind::Dict: {
@@ -273,7 +294,7 @@ Outcome Converter::advance(Frame& f) {
       // stops with an error rather than read a dictionary that moved.
       if (PyDict_Size(f.object.get()) != f.size) {
         PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
-        stack_.pop_back();
+        pop();
         return fail_now();
       }
       if (f.next < PyList_GET_SIZE(f.keys.get())) {
@@ -281,7 +302,7 @@ Outcome Converter::advance(Frame& f) {
         PyObject* value = PyDict_GetItemWithError(f.object.get(), key);  // borrowed
         if (value == nullptr) {
           if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "dictionary keys changed during iteration");
-          stack_.pop_back();
+          pop();
           return fail_now();
         }
         f.current = PyRef::new_ref(value);
@@ -289,7 +310,7 @@ Outcome Converter::advance(Frame& f) {
         return Outcome::child(PyRef::new_ref(key));
       }
       ast::LExpr done = make_node_at_caller(ast::Expr::make(ast::node::Dict{std::move(f.entries), ast::LaTeXMetadata()}));
-      stack_.pop_back();
+      pop();
       return Outcome::done(std::move(done));
     }
     case Frame::Kind::Slice: {
@@ -304,7 +325,7 @@ Outcome Converter::advance(Frame& f) {
       ast::LExpr done(ast::Expr::make(ast::node::Slice{ast::Located<ast::SliceSpec>(std::move(spec), span),
                                                        ast::LaTeXMetadata()}),
                       span);
-      stack_.pop_back();
+      pop();
       return Outcome::done(std::move(done));
     }
     case Frame::Kind::Callable:
@@ -321,7 +342,7 @@ Outcome Converter::feed(Frame& f, Outcome child) {
         PyErr_Clear();
         PyRef element = std::move(f.current);
         const auto index = static_cast<std::size_t>(f.next - 1);
-        stack_.pop_back();
+        pop();
         try {
           raise_invalid_tuple_element(element.get(), index);
         } catch (const PythonErrorSet&) {
@@ -334,14 +355,14 @@ Outcome Converter::feed(Frame& f, Outcome child) {
       if (failed) {
         PyErr_Clear();
         PyRef object = std::move(f.object);
-        stack_.pop_back();
+        pop();
         return Outcome::retry(std::move(object), FirstTest::Dict);
       }
       f.items.push_back(std::move(child.value));
       return advance(f);
     case Frame::Kind::Dict:
       if (failed) {
-        stack_.pop_back();
+        pop();
         return fail_now();
       }
       if (!f.at_value) {
@@ -356,7 +377,7 @@ Outcome Converter::feed(Frame& f, Outcome child) {
       if (failed) {
         PyErr_Clear();
         PyRef object = std::move(f.object);
-        stack_.pop_back();
+        pop();
         return Outcome::retry(std::move(object), FirstTest::Callable);
       }
       // The part just converted is the one before `next`.
@@ -365,7 +386,7 @@ Outcome Converter::feed(Frame& f, Outcome child) {
     }
     case Frame::Kind::Callable:
       if (failed) {
-        stack_.pop_back();
+        pop();
         return fail_now();
       }
       return finish_callable(f, std::move(child.value));
@@ -415,7 +436,7 @@ Outcome Converter::begin_callable(PyRef object) {
       params.push_back(param);
     }
     PyRef result = check(PyObject_Call(object.get(), args.get(), nullptr));
-    Frame& f = stack_.emplace_back(Frame::Kind::Callable, std::move(object));
+    Frame& f = push(Frame::Kind::Callable, std::move(object));
     f.params = std::move(params);
     return Outcome::child(std::move(result));
   } catch (const PythonErrorSet&) {
@@ -426,7 +447,7 @@ Outcome Converter::begin_callable(PyRef object) {
 Outcome Converter::finish_callable(Frame& f, ast::LExpr body) {
   ast::Expr lam = f.params.size() == 1 ? lambda_of_param(f.params[0], std::nullopt, std::move(body))
                                        : lambda_of_params(f.params, std::nullopt, std::move(body));
-  stack_.pop_back();
+  pop();
   return Outcome::done(make_node_at_caller(std::move(lam)));
 }
 
@@ -451,6 +472,13 @@ std::optional<ast::UserExpr> model_reference(ExpressionLikeClass which, PyObject
 ast::UserExpr extract_expression_like(PyObject* object) {
   // The common operands first: an Expression and a plain number.
   if (const ast::UserExpr* held = expression_value(object)) return *held;
+  if (PyLong_CheckExact(object) || PyFloat_CheckExact(object)) {
+    try {
+      return ast::UserExpr(extract_literal(object));
+    } catch (const PythonErrorSet&) {
+      PyErr_Clear();  // an int beyond 64 bits that is no float either: the general path reports it
+    }
+  }
   Converter converter;
   return ast::UserExpr(converter.run(object));
 }
