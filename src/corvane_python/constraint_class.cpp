@@ -8,6 +8,7 @@
 #include "corvane_python/expression_class.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
+#include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "corvane_python/entry_guard.h"
+#include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {

@@ -13,6 +13,7 @@
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
 #include "corvane_python/tuple_call.h"
+#include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {
