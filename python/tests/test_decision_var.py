@@ -1,0 +1,265 @@
+"""Decision variables: the factories of Problem (kinds, shapes, keys, bounds and every refusal of them),
+the DecisionVar class (properties, text form) and its expression face."""
+
+import inspect
+import warnings
+
+import numpy as np
+import pytest
+
+import corvane as cv
+from coded_errors import HINT, doc_url
+
+
+@pytest.fixture
+def p():
+    return cv.Problem("p")
+
+
+def coded_text(code, message):
+    """The whole text of a coded error raised without a traceback."""
+    return f"error[{code}] {message}\n\n{HINT}{doc_url(code)}"
+
+
+# ---------------------------------------------------------------- factories and text form
+
+@pytest.mark.parametrize("declare, text", [
+    (lambda p: p.ContinuousVar("x", lower_bound=0, upper_bound=10),
+     'DecisionVariable(name="x", kind=CONTINUOUS, shape=, lower_bound=0, upper_bound=10, )'),
+    (lambda p: p.BinaryVar("x"),
+     'DecisionVariable(name="x", kind=BINARY, shape=, lower_bound=0, upper_bound=1, )'),
+    (lambda p: p.IntegerVar("x", shape=[3], lower_bound=-1, upper_bound=2.5),
+     'DecisionVariable(name="x", kind=INTEGER, shape=3, lower_bound=-1, upper_bound=2.5, )'),
+    (lambda p: p.SemiIntegerVar("x", shape=(3, 4), lower_bound=1, upper_bound=5, latex=None, description=None),
+     'DecisionVariable(name="x", kind=SEMI_INTEGER, shape=3, 4, lower_bound=1, upper_bound=5, )'),
+    (lambda p: p.SemiContinuousVar("x", lower_bound=1, upper_bound=5, description="d \"q\"", latex="\\hat{x}"),
+     'DecisionVariable(name="x", kind=SEMI_CONTINUOUS, shape=, lower_bound=1, upper_bound=5, '
+     'latex="\\\\hat{x}", description="d \\"q\\"", )'),
+    (lambda p: p.DecisionVar("x", kind=cv.DecisionVarKind.INTEGER, lower_bound=0, upper_bound=3),
+     'DecisionVariable(name="x", kind=INTEGER, shape=, lower_bound=0, upper_bound=3, )'),
+    (lambda p: p.BinaryVar("x", dict_keys=["a", "b"]),
+     'DecisionVariable(name="x", kind=BINARY, keys=Literal["a", "b"], lower_bound=0, upper_bound=1, )'),
+])
+def test_factories_and_the_text_form(p, declare, text):
+    x = declare(p)
+    assert type(x) is cv.DecisionVar
+    assert repr(x) == str(x) == text
+
+
+def test_factories_read_the_problem_namespace(p):
+    N = p.Length("M")
+    U = p.Float("U", shape=[N])
+    x = p.IntegerVar("x", shape=[N], lower_bound=0, upper_bound=U)
+    assert repr(x) == 'DecisionVariable(name="x", kind=INTEGER, shape=M, lower_bound=0, upper_bound=U, )'
+    f = p.ContinuousVar("f", shape=[N, N], lower_bound=0, upper_bound=lambda i, j: U[i] + U[j])
+    assert repr(f.upper_bound) == "Expression(lambda (i, j): U[i] + U[j])"
+    assert str(p.infer(x)) == "Array[M; int!]"
+    assert str(p.infer(p.BinaryVar("b"))) == "binary!"
+
+
+# ---------------------------------------------------------------- properties
+
+def test_properties_of_an_array_variable(p):
+    N = p.Length("M")
+    x = p.ContinuousVar("x", shape=[N, 2], lower_bound=0, upper_bound=10, latex="X", description="flows")
+    assert x.name == "x"
+    assert x.kind == cv.DecisionVarKind.CONTINUOUS
+    assert x.kind is not x.kind
+    assert (x.ndim, x.description, x.custom_latex) == (2, "flows", "X")
+    assert [type(s) for s in x.shape] == [cv.Expression, cv.Expression]
+    assert cv.is_same(x.shape[0], N) and cv.is_same(x.shape[1], 2)
+    assert repr(x.lower_bound) == "Expression(0)" and repr(x.upper_bound) == "Expression(10)"
+    assert x.lower_bound is not x.lower_bound
+
+
+def test_properties_of_scalar_and_dictionary_variables(p):
+    s = p.BinaryVar("s")
+    assert (s.ndim, s.shape, s.description, s.custom_latex) == (0, (), None, None)
+    d = p.BinaryVar("d", dict_keys=["a", "b"])
+    assert (d.ndim, d.shape) == (None, None)
+
+
+def test_properties_are_read_only_and_the_class_has_no_constructor(p):
+    x = p.BinaryVar("x")
+    for name in ["name", "kind", "description", "ndim", "shape", "lower_bound", "upper_bound", "custom_latex"]:
+        with pytest.raises(AttributeError):
+            setattr(x, name, 1)
+    with pytest.raises(TypeError, match="cannot create"):
+        cv.DecisionVar()
+
+
+def test_property_docstrings():
+    assert cv.DecisionVar.__doc__.startswith("A decision variable in a mathematical model.")
+    assert cv.DecisionVar.ndim.__doc__ == ("The number of dimensions this decision variable represents.\n\n"
+                                           "This is 0 for scalar variables, and None for dictionary variables.")
+    assert cv.DecisionVar.shape.__doc__ == (
+        "The shape tuple of the decision variable, consisting of `Expression`s\n"
+        "that define the size of each dimension.\n\n"
+        "This is an empty tuple if the variable is a scalar, and None if it's a\n"
+        "dictionary variable.")
+    assert cv.DecisionVar.custom_latex.__doc__ == (
+        "The custom latex representation of this decision variable, if defined.\n\n"
+        "When no custom latex is defined, the default representation is to use the variable name.")
+
+
+@pytest.mark.parametrize("method, signature", [
+    ("DecisionVar", "(name, *, kind, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
+                    "description=None)"),
+    ("BinaryVar", "(name, *, shape=None, dict_keys=None, latex=None, description=None)"),
+    ("IntegerVar", "(name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, description=None)"),
+    ("ContinuousVar", "(name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
+                      "description=None)"),
+    ("SemiIntegerVar", "(name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
+                       "description=None)"),
+    ("SemiContinuousVar", "(name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
+                          "description=None)"),
+])
+def test_factory_signatures(method, signature):
+    assert str(inspect.signature(getattr(cv.Problem, method))) == "(self, /, " + signature[1:]
+
+
+# ---------------------------------------------------------------- refusals
+
+def test_shape_and_keys_together_are_refused(p):
+    before = repr(p)
+    with pytest.raises(ValueError) as caught:
+        p.BinaryVar("b2", shape=(), dict_keys=3)
+    e = caught.value
+    assert e.error_code == "E-MD0002"
+    assert "error[E-MD0002] Conflicting decision variable parameters for `b2`.\n\nCannot specify both `dict_keys` " \
+           "and `shape`." in str(e)
+    assert repr(p) == before
+    p.BinaryVar("b2")
+
+
+def test_a_bound_of_the_wrong_dimension_names_what_it_may_be(p):
+    N = p.Length("M")
+    U = p.Float("U", ndim=2)
+    with pytest.raises(cv.TypeError) as caught:
+        p.IntegerVar("x", shape=[N], lower_bound=0, upper_bound=U)
+    assert caught.value.error_code == "E-TE0004"
+    assert ("Could not match actual type `Array[:, :; float]` with expected `A scalar value "
+            "or array of dimension 1 containing no decision variables`") in str(caught.value)
+    with pytest.raises(cv.TypeError) as caught:
+        p.IntegerVar("x", shape=[N, N], lower_bound=0, upper_bound=lambda i, j: "s")
+    assert ("Could not match actual type `Literal[\"s\"]` with expected `A function/closure taking 2 arguments and "
+            "returning a scalar, not including decision variables`") in str(caught.value)
+    D = p.TotalDict("D", dtype=float, dict_keys=["a", "b"])
+    with pytest.raises(cv.TypeError) as caught:
+        p.IntegerVar("d", dict_keys=["a", "c"], lower_bound=D, upper_bound=5)
+    assert 'with expected `A total dictionary placeholder matching keys: Literal["a", "c"]`' in str(caught.value)
+    with pytest.raises(cv.TypeError) as caught:
+        p.IntegerVar("d", dict_keys=["a", "c"], lower_bound=lambda k: "s", upper_bound=5)
+    assert ("A function/closure with arguments matching `dict_keys`, returning a scalar, not including decision "
+            "variables") in str(caught.value)
+    assert repr(p.IntegerVar("d", dict_keys=["a", "b"], lower_bound=D, upper_bound=lambda k: 5).upper_bound) == \
+        "Expression(lambda k: 5)"
+
+
+def test_bounds_must_be_static_and_declared(p):
+    y = p.BinaryVar("y")
+    with pytest.raises(cv.TypeError) as caught:
+        p.ContinuousVar("x", lower_bound=y, upper_bound=1)
+    assert caught.value.error_code == "E-TE0004"
+    other = cv.Problem("q").Float("elsewhere")
+    with pytest.raises(cv.TypeError) as caught:
+        p.ContinuousVar("x", lower_bound=other, upper_bound=1)
+    assert caught.value.error_code == "E-TE0005"
+    assert "Unbound variable `elsewhere`.\n\nPossible fix: define it in the problem before using it." \
+        in str(caught.value)
+
+
+@pytest.mark.parametrize("field, record", [("lower_bound", "PyDecisionVarBound"),
+                                           ("upper_bound", "PyDecisionVarBound"),
+                                           ("dict_keys", "PyTotalDictKeySpec")])
+def test_an_unconvertible_record_argument_keeps_the_conversion_error_as_cause(p, field, record):
+    kwargs = {"lower_bound": 0, "upper_bound": 1, field: object()}
+    with pytest.raises(TypeError) as caught:
+        p.ContinuousVar("y", **kwargs)
+    e = caught.value
+    assert type(e) is TypeError
+    assert str(e) == f"argument '{field}': failed to extract field {record}.0"
+    assert not hasattr(e, "error_code")
+    cause = e.__cause__
+    assert type(cause) is TypeError and cause.error_code == "E-TE0600"
+    assert str(cause).startswith("error[E-TE0600] Cannot interpret a value of type `object` as an expression.")
+
+
+def test_an_exception_of_a_bound_callable_is_wrapped_too(p):
+    def bound(i):
+        raise ValueError("boom")
+    with pytest.raises(TypeError) as caught:
+        p.ContinuousVar("y", shape=[2], lower_bound=bound, upper_bound=1)
+    assert str(caught.value) == "argument 'lower_bound': failed to extract field PyDecisionVarBound.0"
+    assert type(caught.value.__cause__) is ValueError
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda p: p.ContinuousVar("y", shape="ab", lower_bound=0, upper_bound=1),
+     "argument 'shape': Can't extract `str` to `Vec`"),
+    (lambda p: p.ContinuousVar("y", upper_bound=1),
+     "Problem.ContinuousVar() missing 1 required keyword-only argument: 'lower_bound'"),
+    (lambda p: p.BinaryVar("y", lower_bound=0),
+     "Problem.BinaryVar() got an unexpected keyword argument 'lower_bound'"),
+    (lambda p: p.DecisionVar("y", kind=3, lower_bound=0, upper_bound=1),
+     "argument 'kind': 'int' object cannot be cast as 'DecisionVarKind'"),
+    (lambda p: p.BinaryVar(3), "argument 'name': 'int' object cannot be converted to 'PyString'"),
+    (lambda p: p.BinaryVar("y", description=3), "argument 'description': 'int' object cannot be converted to 'PyString'"),
+])
+def test_argument_errors(p, call, message):
+    with pytest.raises(TypeError) as caught:
+        call(p)
+    assert type(caught.value) is TypeError and str(caught.value) == message
+
+
+def test_a_taken_name_is_refused_and_changes_nothing(p):
+    p.Natural("n")
+    before = repr(p)
+    with pytest.raises(cv.ModelingError) as caught:
+        p.BinaryVar("n")
+    assert caught.value.error_code == "E-MD0101"
+    assert ("The name `n` is already used by a placeholder of type `natural`.\n\nPossible fix: choose a different "
+            "name.") in str(caught.value)
+    assert repr(p) == before
+    p.BinaryVar("v")
+    with pytest.raises(cv.ModelingError, match="already used by a decision variable of type `binary!`"):
+        p.IntegerVar("v", lower_bound=0, upper_bound=1)
+
+
+def test_a_callable_touching_the_problem_meets_its_exclusive_borrow(p):
+    with pytest.raises(TypeError) as caught:
+        p.ContinuousVar("y", shape=[2], lower_bound=lambda i: p.BinaryVar("z"), upper_bound=1)
+    assert str(caught.value) == "argument 'lower_bound': failed to extract field PyDecisionVarBound.0"
+    assert type(caught.value.__cause__) is RuntimeError and str(caught.value.__cause__) == "Already borrowed"
+    p.BinaryVar("z")
+
+
+# ---------------------------------------------------------------- expression face
+
+def test_a_variable_stands_for_its_name(p):
+    x = p.ContinuousVar("x", shape=[3], lower_bound=0, upper_bound=1)
+    assert repr(x + 1) == "Expression(x + 1)"
+    assert repr(x[0]) == "Expression(x[0])"
+    assert cv.is_same(x[1, 2], x[[1, 2]])
+    assert cv.is_same(x[1], x[(1,)])
+    assert cv.is_same(x.sum(), cv.Expression(x).sum())
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        x["ab"]
+
+
+@pytest.mark.parametrize("missing", ["len_at", "diff", "bnot", "with_latex"])
+def test_members_expression_has_and_a_variable_does_not(p, missing):
+    assert not hasattr(p.BinaryVar("x"), missing)
+
+
+def test_truth_iteration_and_hash_are_refused(p):
+    x = p.BinaryVar("x")
+    with pytest.raises(TypeError) as caught:
+        bool(x)
+    assert caught.value.error_code == "E-TE0611"
+    assert str(caught.value).startswith("error[E-TE0611] A `DecisionVar` has no truth value")
+    with pytest.raises(SyntaxError) as caught:
+        list(x)
+    assert caught.value.error_code == "E-SE0000"
+    with pytest.raises(TypeError, match="unhashable"):
+        hash(x)
