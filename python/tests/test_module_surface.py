@@ -25,7 +25,7 @@ FULL_NAMES = [
     "DependentVar", "generation", "core",
 ]
 REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core",
-              "Type", "is_same", "Expression",
+              "Type", "is_same", "Expression", "Placeholder",
               "DataType", "DecisionVarKind", "Problem", "ProblemSense", "Constraint", "ConstraintSense", "Namespace",
               "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar"}
 NOT_YET = set(FULL_NAMES) - REGISTERED

@@ -17,6 +17,8 @@
 #include "corvane_python/is_same.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
+#include "corvane_python/placeholder_class.h"
+#include "corvane_python/placeholder_factories.h"
 #include "corvane_python/named_factories.h"
 #include "corvane_python/operator_registrations.h"
 #include "corvane_python/namespace_class.h"
@@ -114,7 +116,7 @@ void module_init(PyObject* module) {
   add_class(module, data_type_class());
   // [slot:Expression method blocks] (link_... calls of files that only register blocks)
   add_class(module, expression_class());
-  // [slot:Placeholder]
+  add_class(module, placeholder_class());
   add_class(module, category_label_class());
   add_class(module, decision_var_class());
   add_class(module, decision_var_kind_class());
@@ -122,6 +124,7 @@ void module_init(PyObject* module) {
   // [slot:Problem method blocks] (link_... calls of files that only register blocks)
   link_decision_var_factories();
   link_named_factories();
+  link_placeholder_factories();
   add_class(module, problem_class());
   add_class(module, problem_sense_class());
   add_class(module, constraint_class());

@@ -9,6 +9,7 @@
 #include "corvane_python/module_init.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
+#include "corvane_python/placeholder_class.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/type_union.h"
 
@@ -62,7 +63,7 @@ void init_core_module(PyObject* parent) {
   // [slot:core ConstraintSense]
   // [slot:core ProblemSense]
   add_class(core.get(), expression_class());
-  // [slot:core Placeholder]
+  add_class(core.get(), placeholder_class());
   add_class(core.get(), category_label_class());
   add_class(core.get(), decision_var_class());
   add_class(core.get(), named_expr_class());

@@ -1,0 +1,279 @@
+// corvane.Placeholder: the class, its properties, len_at, subscripts and
+// text form, and its place among the expression-like classes.
+#include "corvane_python/placeholder_class.h"
+
+#include <optional>
+#include <string>
+
+#include "corvane_ast/phase_conversion.h"
+#include "corvane_model/hand_back.h"
+#include "corvane_python/annotations.h"
+#include "corvane_python/arguments.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_class.h"
+#include "corvane_python/expression_like.h"
+#include "corvane_python/string_argument.h"
+#include "support/internal_error.h"
+
+namespace corvane::python {
+namespace {
+
+constexpr const char kPlaceholderDoc[] =
+    "A placeholder for instance-specific parameters.\n\n"
+    "A placeholder names a value of the model that arrives later, with the instance data: a scalar\n"
+    "(`ndim=0`), an array of any number of dimensions (`ndim`, and optionally its `shape`; a jagged\n"
+    "array's inner dimensions may differ from row to row), or a dictionary (`dict_keys`, total or\n"
+    "partial). Its elements have a data type (`dtype`): a `DataType`, the naturals below a bound, a\n"
+    "category label, or a tuple of these.\n\n"
+    "Placeholders cannot be constructed directly: they are declared on a problem with\n"
+    "`Problem.Placeholder()` or one of its shorthands (`Integer`, `Float`, `Natural`, `Binary`,\n"
+    "`Length`, `Dim`, `PartialDict`, `TotalDict`, `Graph`), for example\n\n"
+    "    N = problem.Length(\"N\")\n"
+    "    c = problem.Float(\"c\", shape=[N])\n"
+    "    d = problem.PartialDict(\"d\", dtype=float, dict_keys=str)\n\n"
+    "A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by\n"
+    "that name when the problem is compiled with instance data.";
+
+constexpr const char kLenAtDoc[] =
+    "len_at($self, axis, *, latex=None)\n--\n\n"
+    "The length (number of values) this placeholder has at the dimension `axis`, counted from 0.\n\n"
+    "Typically used to match the shape of another object to the number of values of an array\n"
+    "placeholder whose length comes with the instance data:\n\n"
+    "    a = problem.Integer(\"a\", ndim=1)\n"
+    "    n = a.len_at(0)\n"
+    "    x = problem.BinaryVar(\"x\", shape=[n])\n\n"
+    "`latex`, when given, is the LaTeX text of the result.";
+
+// An unsigned 64-bit integer by Python's index conversion: a negative value
+// raises OverflowError, a non-integer TypeError (PythonErrorSet).
+std::uint64_t unsigned_index(PyObject* value) {
+  PyRef index = check(PyNumber_Index(value));
+  const unsigned long long n = PyLong_AsUnsignedLongLong(index.get());
+  if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
+  return n;
+}
+
+const ast::Located<model::Placeholder>& placeholder_value(PyObject* self, BorrowHolder& holder) {
+  const PlaceholderValue& value = extract_ref<PlaceholderValue>(placeholder_class(), self, holder);
+  if (!value.placeholder) throw InternalError("a Placeholder object holds no placeholder");
+  return *value.placeholder;
+}
+
+const model::PlaceholderRepr::Array* array_of(const model::Placeholder& p) {
+  return std::get_if<model::PlaceholderRepr::Array>(&p.repr.v);
+}
+
+PyRef optional_text(const std::optional<std::string>& text) {
+  if (!text) return PyRef::new_ref(Py_None);
+  return string_object(*text);
+}
+
+ast::UserExpr reference_of(const ast::Located<model::Placeholder>& p) {
+  return model::placeholder_to_expression(p.inner, p.src_span);
+}
+
+// A typed model expression as a new Expression object.
+PyRef typed_into_pyobject(const ast::LExpr& typed) {
+  return expression_into_pyobject(ast::into_model_phase(ast::TypedExpr(typed)));
+}
+
+// A tuple of `size` entries, entry i made by `entry(i)` (an Expression or None).
+template <class F>
+PyRef tuple_of(std::uint64_t size, F&& entry) {
+  if (size > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) {
+    PyErr_NoMemory();
+    throw PythonErrorSet{};
+  }
+  PyRef tuple = check(PyTuple_New(static_cast<Py_ssize_t>(size)));
+  for (std::uint64_t i = 0; i < size; ++i) {
+    PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), entry(i).release());
+  }
+  return tuple;
+}
+
+PyRef declared_shape(const std::vector<model::PlaceholderShapeEntry>& entries) {
+  return tuple_of(entries.size(), [&](std::uint64_t i) {
+    const model::PlaceholderShapeEntry& e = entries[i];
+    return e ? typed_into_pyobject(e->expr()) : PyRef::new_ref(Py_None);
+  });
+}
+
+PyObject* get_name(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return string_object(placeholder_value(self, holder).inner.name.str());
+  });
+}
+
+PyObject* get_ndim(PyObject* self, void*) {
+  return guard([&]() -> PyRef {
+    BorrowHolder holder;
+    const auto* array = array_of(placeholder_value(self, holder).inner);
+    if (array == nullptr) return PyRef::new_ref(Py_None);
+    return check(PyLong_FromUnsignedLongLong(array->ndim.inner));
+  });
+}
+
+PyObject* get_dtype(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return dtype_value_to_py(model::dtype_into_python_value(placeholder_value(self, holder).inner.dtype));
+  });
+}
+
+// The declared entries, or one entry per axis: the length at each axis,
+// except the inner axes of a jagged array, which have none of their own.
+PyObject* get_shape(PyObject* self, void*) {
+  return guard([&]() -> PyRef {
+    BorrowHolder holder;
+    const model::Placeholder& p = placeholder_value(self, holder).inner;
+    const auto* array = array_of(p);
+    if (array == nullptr) return PyRef::new_ref(Py_None);
+    if (array->shape) return declared_shape(array->shape->inner);
+    return tuple_of(array->ndim.inner, [&](std::uint64_t i) {
+      std::vector<std::optional<ast::LExpr>> length = p.len_at_exprs(i, i + 1);
+      if (length.size() != 1) throw InternalError("len_at_exprs gave no entry for an axis");
+      return length[0] ? typed_into_pyobject(*length[0]) : PyRef::new_ref(Py_None);
+    });
+  });
+}
+
+PyObject* get_shape_spec(PyObject* self, void*) {
+  return guard([&]() -> PyRef {
+    BorrowHolder holder;
+    const auto* array = array_of(placeholder_value(self, holder).inner);
+    if (array == nullptr || !array->shape) return PyRef::new_ref(Py_None);
+    return declared_shape(array->shape->inner);
+  });
+}
+
+PyObject* get_jagged(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    const auto* array = array_of(placeholder_value(self, holder).inner);
+    return PyRef::new_ref(array != nullptr && array->jagged ? Py_True : Py_False);
+  });
+}
+
+PyObject* get_description(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return optional_text(placeholder_value(self, holder).inner.description);
+  });
+}
+
+PyObject* get_custom_latex(PyObject* self, void*) {
+  return guard([&] {
+    BorrowHolder holder;
+    return optional_text(placeholder_value(self, holder).inner.custom_latex);
+  });
+}
+
+PyObject* placeholder_len_at(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    static const Signature<2> signature{"Placeholder.len_at", {required("axis"), keyword_only("latex")}};
+    auto bound = signature.bind(CallArgs{args, PyVectorcall_NARGS(nargs), kwnames});
+    BorrowHolder holder;
+    const ast::Located<model::Placeholder>& p = placeholder_value(self, holder);
+    const std::uint64_t axis = extract_argument("axis", [&] { return unsigned_index(bound[0]); });
+    std::optional<std::string> latex = extract_argument("latex", [&] { return extract_optional_string(bound[1]); });
+    return expression_into_pyobject(len_at_body(reference_of(p).take(), axis, std::move(latex)));
+  });
+}
+
+PyObject* placeholder_subscript(PyObject* self, PyObject* key) {
+  return guard([&] {
+    BorrowHolder holder;
+    const ast::Located<model::Placeholder>& p = placeholder_value(self, holder);
+    return expression_into_pyobject(subscript_body(reference_of(p).take(), key));
+  });
+}
+
+PyObject* placeholder_repr(PyObject* self) {
+  return guard([&] {
+    BorrowHolder holder;
+    return string_object(placeholder_value(self, holder).inner.repr_text());
+  });
+}
+
+PyMethodDef methods[] = {
+    {"len_at", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&placeholder_len_at)),
+     METH_FASTCALL | METH_KEYWORDS, kLenAtDoc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getsets[] = {
+    {"name", &get_name, nullptr, "The name of this placeholder.", nullptr},
+    {"ndim", &get_ndim, nullptr,
+     "The number of dimensions of this placeholder.\n\n"
+     "This is 0 for scalar placeholders, and None for dictionary placeholders.",
+     nullptr},
+    {"dtype", &get_dtype, nullptr, "This placeholder's data type (natural, integer, float, etc.)", nullptr},
+    {"shape", &get_shape, nullptr,
+     "The shape of this placeholder: one entry per dimension.\n\n"
+     "Every entry is an `Expression` for the length of its dimension: the declared length where the\n"
+     "shape was given, otherwise the placeholder's own `len_at` of that dimension. Entries that have\n"
+     "no length of their own (left open in the declared shape, or the inner dimensions of a jagged\n"
+     "array) are None. This is an empty tuple for a scalar, and None for a dictionary placeholder.\n"
+     "Unlike `shape_spec`, it is given for every array placeholder.",
+     nullptr},
+    {"shape_spec", &get_shape_spec, nullptr,
+     "The shape exactly as declared: a tuple with an `Expression` for each given length and None for\n"
+     "each open one, or None when the placeholder was declared without a shape (and for a dictionary\n"
+     "placeholder). See `shape` for the lengths of every array placeholder.",
+     nullptr},
+    {"jagged", &get_jagged, nullptr,
+     "Whether this is a jagged array placeholder (False for a dictionary placeholder).", nullptr},
+    {"description", &get_description, nullptr, "The description of this placeholder, if defined.", nullptr},
+    {"custom_latex", &get_custom_latex, nullptr,
+     "The custom latex representation of this placeholder, if defined.\n\n"
+     "When no custom latex is defined, the default representation is to use the placeholder name.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&placeholder_repr)},
+                       {Py_mp_subscript, reinterpret_cast<void*>(&placeholder_subscript)},
+                       {0, nullptr}};
+
+// The free variable naming the placeholder, at its declaration span.
+std::optional<ast::UserExpr> placeholder_reference(PyObject* object) {
+  const auto* p = placeholder_of(object);
+  if (p == nullptr) return std::nullopt;
+  return reference_of(*p);
+}
+
+const RegisterExpressionLike register_expression_like(ExpressionLikeClass::Placeholder,
+                                                      {&placeholder_class, &placeholder_reference});
+
+}  // namespace
+
+PyClass& placeholder_class() {
+  static PyClass cls([] {
+    ClassDescription d =
+        describe<PlaceholderValue>("corvane.Placeholder", "Placeholder", kPlaceholderDoc, Borrow::Tracked);
+    d.mapping = true;
+    d.fixed = MethodBlock{methods, getsets, slots};
+    return d;
+  }());
+  return cls;
+}
+
+PyRef placeholder_object(ast::Located<model::Placeholder> placeholder) {
+  return into_pyobject(placeholder_class(),
+                       PlaceholderValue{std::make_unique<ast::Located<model::Placeholder>>(std::move(placeholder))});
+}
+
+const ast::Located<model::Placeholder>* placeholder_of(PyObject* object) noexcept {
+  PyTypeObject* type = nullptr;
+  try {
+    type = placeholder_class().type_object();
+  } catch (...) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!is_instance_of(object, type)) return nullptr;
+  return reinterpret_cast<TrackedObject<PlaceholderValue>*>(object)->value.placeholder.get();
+}
+
+}  // namespace corvane::python
