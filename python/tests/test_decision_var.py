@@ -263,3 +263,28 @@ def test_truth_iteration_and_hash_are_refused(p):
     assert caught.value.error_code == "E-SE0000"
     with pytest.raises(TypeError, match="unhashable"):
         hash(x)
+
+
+def snapshot(p):
+    return (repr(p), repr(p.objective), list(p.decision_vars), list(p.placeholders), list(p.named_exprs),
+            list(p.category_labels))
+
+
+@pytest.mark.parametrize("refused", [
+    lambda p: p.BinaryVar("new", shape=(), dict_keys=3),
+    lambda p: p.IntegerVar("new", lower_bound=object(), upper_bound=1),
+    lambda p: p.IntegerVar("new", lower_bound=0, upper_bound=p.BinaryVar),
+    lambda p: p.ContinuousVar("new", shape=["a"], lower_bound=0, upper_bound=1),
+    lambda p: p.SemiContinuousVar("new", lower_bound=0, upper_bound=cv.Problem("q").Float("u")),
+    lambda p: p.DecisionVar("taken", kind=cv.DecisionVarKind.BINARY, lower_bound=0, upper_bound=1),
+    lambda p: p.NamedExpr("new", "text", save_in_zelqa=True),
+    lambda p: p.NamedExpr("taken", 1),
+    lambda p: p.CategoryLabel("taken"),
+])
+def test_no_refused_declaration_changes_the_problem(p, refused):
+    p.BinaryVar("taken")
+    p += p.decision_vars["taken"]
+    before = snapshot(p)
+    with pytest.raises(Exception):
+        refused(p)
+    assert snapshot(p) == before
