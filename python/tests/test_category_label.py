@@ -9,11 +9,6 @@ import corvane as cv
 from coded_errors import HINT, doc_url
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
-
-
 def not_iterable_text(name):
     return (f"error[E-SE0011] The category label `{name}` supports comprehension syntax only inside the decorator "
             "API.\n\nPossible fix: move the comprehension into a function decorated with `@problem.update` or "
@@ -21,7 +16,8 @@ def not_iterable_text(name):
             + HINT + doc_url("E-SE0011"))
 
 
-def test_declaration_methods_and_text_form(p):
+def test_declaration_methods_and_text_form():
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     M = p.CategoryLabel(name="M \"quoted\"", latex="\\mathcal{M}", description="machines")
     assert type(L) is cv.CategoryLabel
@@ -38,7 +34,8 @@ def test_declaration_methods_and_text_form(p):
         cv.CategoryLabel()
 
 
-def test_count_is_an_expression_at_the_line_of_the_call(p):
+def test_count_is_an_expression_at_the_line_of_the_call():
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     count = L.count()
     assert type(count) is cv.Expression
@@ -46,7 +43,8 @@ def test_count_is_an_expression_at_the_line_of_the_call(p):
     assert str(p.infer(count)) == "natural"
 
 
-def test_a_label_set_in_expressions(p):
+def test_a_label_set_in_expressions():
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     assert str(p.infer(L)) == 'Set[CategoryLabel("L")]'
     assert type(L == 1) is cv.Expression
@@ -54,7 +52,8 @@ def test_a_label_set_in_expressions(p):
 
 @pytest.mark.parametrize("iterate", [list, iter, lambda L: next(iter(L)), next, lambda L: [l for l in L],
                                      lambda L: sum(1 for _ in L), tuple])
-def test_iteration_is_refused_instead_of_yielding_nothing(p, iterate):
+def test_iteration_is_refused_instead_of_yielding_nothing(iterate):
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     with pytest.raises(StopIteration) as caught:
         iterate(L)
@@ -63,7 +62,8 @@ def test_iteration_is_refused_instead_of_yielding_nothing(p, iterate):
     assert str(e) == not_iterable_text("L")
 
 
-def test_a_for_loop_over_a_label_never_runs_silently(p):
+def test_a_for_loop_over_a_label_never_runs_silently():
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     ran = []
     with pytest.raises(StopIteration):
@@ -72,7 +72,8 @@ def test_a_for_loop_over_a_label_never_runs_silently(p):
     assert ran == []
 
 
-def test_truth_and_hash_are_refused(p):
+def test_truth_and_hash_are_refused():
+    p = cv.Problem("p")
     L = p.CategoryLabel("L")
     with pytest.raises(TypeError) as caught:
         bool(L)
@@ -82,7 +83,8 @@ def test_truth_and_hash_are_refused(p):
         hash(L)
 
 
-def test_a_taken_name_is_refused(p):
+def test_a_taken_name_is_refused():
+    p = cv.Problem("p")
     p.CategoryLabel("L")
     p.Float("f")
     before = repr(p)
@@ -104,7 +106,8 @@ def test_a_taken_name_is_refused(p):
     (lambda p: p.CategoryLabel(3), "argument 'name': 'int' object cannot be converted to 'PyString'"),
     (lambda p: p.CategoryLabel("L", latex=1), "argument 'latex': 'int' object cannot be converted to 'PyString'"),
 ])
-def test_argument_errors(p, call, message):
+def test_argument_errors(call, message):
+    p = cv.Problem("p")
     with pytest.raises(TypeError) as caught:
         call(p)
     assert str(caught.value) == message

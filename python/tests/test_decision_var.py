@@ -11,11 +11,6 @@ import corvane as cv
 from coded_errors import HINT, doc_url
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
-
-
 def coded_text(code, message):
     """The whole text of a coded error raised without a traceback."""
     return f"error[{code}] {message}\n\n{HINT}{doc_url(code)}"
@@ -40,13 +35,15 @@ def coded_text(code, message):
     (lambda p: p.BinaryVar("x", dict_keys=["a", "b"]),
      'DecisionVariable(name="x", kind=BINARY, keys=Literal["a", "b"], lower_bound=0, upper_bound=1, )'),
 ])
-def test_factories_and_the_text_form(p, declare, text):
+def test_factories_and_the_text_form(declare, text):
+    p = cv.Problem("p")
     x = declare(p)
     assert type(x) is cv.DecisionVar
     assert repr(x) == str(x) == text
 
 
-def test_factories_read_the_problem_namespace(p):
+def test_factories_read_the_problem_namespace():
+    p = cv.Problem("p")
     N = p.Length("M")
     U = p.Float("U", shape=[N])
     x = p.IntegerVar("x", shape=[N], lower_bound=0, upper_bound=U)
@@ -59,7 +56,8 @@ def test_factories_read_the_problem_namespace(p):
 
 # ---------------------------------------------------------------- properties
 
-def test_properties_of_an_array_variable(p):
+def test_properties_of_an_array_variable():
+    p = cv.Problem("p")
     N = p.Length("M")
     x = p.ContinuousVar("x", shape=[N, 2], lower_bound=0, upper_bound=10, latex="X", description="flows")
     assert x.name == "x"
@@ -72,14 +70,16 @@ def test_properties_of_an_array_variable(p):
     assert x.lower_bound is not x.lower_bound
 
 
-def test_properties_of_scalar_and_dictionary_variables(p):
+def test_properties_of_scalar_and_dictionary_variables():
+    p = cv.Problem("p")
     s = p.BinaryVar("s")
     assert (s.ndim, s.shape, s.description, s.custom_latex) == (0, (), None, None)
     d = p.BinaryVar("d", dict_keys=["a", "b"])
     assert (d.ndim, d.shape) == (None, None)
 
 
-def test_properties_are_read_only_and_the_class_has_no_constructor(p):
+def test_properties_are_read_only_and_the_class_has_no_constructor():
+    p = cv.Problem("p")
     x = p.BinaryVar("x")
     for name in ["name", "kind", "description", "ndim", "shape", "lower_bound", "upper_bound", "custom_latex"]:
         with pytest.raises(AttributeError):
@@ -120,7 +120,8 @@ def test_factory_signatures(method, signature):
 
 # ---------------------------------------------------------------- refusals
 
-def test_shape_and_keys_together_are_refused(p):
+def test_shape_and_keys_together_are_refused():
+    p = cv.Problem("p")
     before = repr(p)
     with pytest.raises(ValueError) as caught:
         p.BinaryVar("b2", shape=(), dict_keys=3)
@@ -132,7 +133,8 @@ def test_shape_and_keys_together_are_refused(p):
     p.BinaryVar("b2")
 
 
-def test_a_bound_of_the_wrong_dimension_names_what_it_may_be(p):
+def test_a_bound_of_the_wrong_dimension_names_what_it_may_be():
+    p = cv.Problem("p")
     N = p.Length("M")
     U = p.Float("U", ndim=2)
     with pytest.raises(cv.TypeError) as caught:
@@ -156,7 +158,8 @@ def test_a_bound_of_the_wrong_dimension_names_what_it_may_be(p):
         "Expression(lambda k: 5)"
 
 
-def test_bounds_must_be_static_and_declared(p):
+def test_bounds_must_be_static_and_declared():
+    p = cv.Problem("p")
     y = p.BinaryVar("y")
     with pytest.raises(cv.TypeError) as caught:
         p.ContinuousVar("x", lower_bound=y, upper_bound=1)
@@ -172,7 +175,8 @@ def test_bounds_must_be_static_and_declared(p):
 @pytest.mark.parametrize("field, record", [("lower_bound", "PyDecisionVarBound"),
                                            ("upper_bound", "PyDecisionVarBound"),
                                            ("dict_keys", "PyTotalDictKeySpec")])
-def test_an_unconvertible_record_argument_keeps_the_conversion_error_as_cause(p, field, record):
+def test_an_unconvertible_record_argument_keeps_the_conversion_error_as_cause(field, record):
+    p = cv.Problem("p")
     kwargs = {"lower_bound": 0, "upper_bound": 1, field: object()}
     with pytest.raises(TypeError) as caught:
         p.ContinuousVar("y", **kwargs)
@@ -185,7 +189,8 @@ def test_an_unconvertible_record_argument_keeps_the_conversion_error_as_cause(p,
     assert str(cause).startswith("error[E-TE0600] Cannot interpret a value of type `object` as an expression.")
 
 
-def test_an_exception_of_a_bound_callable_is_wrapped_too(p):
+def test_an_exception_of_a_bound_callable_is_wrapped_too():
+    p = cv.Problem("p")
     def bound(i):
         raise ValueError("boom")
     with pytest.raises(TypeError) as caught:
@@ -206,13 +211,15 @@ def test_an_exception_of_a_bound_callable_is_wrapped_too(p):
     (lambda p: p.BinaryVar(3), "argument 'name': 'int' object cannot be converted to 'PyString'"),
     (lambda p: p.BinaryVar("y", description=3), "argument 'description': 'int' object cannot be converted to 'PyString'"),
 ])
-def test_argument_errors(p, call, message):
+def test_argument_errors(call, message):
+    p = cv.Problem("p")
     with pytest.raises(TypeError) as caught:
         call(p)
     assert type(caught.value) is TypeError and str(caught.value) == message
 
 
-def test_a_taken_name_is_refused_and_changes_nothing(p):
+def test_a_taken_name_is_refused_and_changes_nothing():
+    p = cv.Problem("p")
     p.Natural("n")
     before = repr(p)
     with pytest.raises(cv.ModelingError) as caught:
@@ -226,7 +233,8 @@ def test_a_taken_name_is_refused_and_changes_nothing(p):
         p.IntegerVar("v", lower_bound=0, upper_bound=1)
 
 
-def test_a_callable_touching_the_problem_meets_its_exclusive_borrow(p):
+def test_a_callable_touching_the_problem_meets_its_exclusive_borrow():
+    p = cv.Problem("p")
     with pytest.raises(TypeError) as caught:
         p.ContinuousVar("y", shape=[2], lower_bound=lambda i: p.BinaryVar("z"), upper_bound=1)
     assert str(caught.value) == "argument 'lower_bound': failed to extract field PyDecisionVarBound.0"
@@ -236,7 +244,8 @@ def test_a_callable_touching_the_problem_meets_its_exclusive_borrow(p):
 
 # ---------------------------------------------------------------- expression face
 
-def test_a_variable_stands_for_its_name(p):
+def test_a_variable_stands_for_its_name():
+    p = cv.Problem("p")
     x = p.ContinuousVar("x", shape=[3], lower_bound=0, upper_bound=1)
     assert repr(x + 1) == "Expression(x + 1)"
     assert repr(x[0]) == "Expression(x[0])"
@@ -248,11 +257,13 @@ def test_a_variable_stands_for_its_name(p):
 
 
 @pytest.mark.parametrize("missing", ["len_at", "diff", "bnot", "with_latex"])
-def test_members_expression_has_and_a_variable_does_not(p, missing):
+def test_members_expression_has_and_a_variable_does_not(missing):
+    p = cv.Problem("p")
     assert not hasattr(p.BinaryVar("x"), missing)
 
 
-def test_truth_iteration_and_hash_are_refused(p):
+def test_truth_iteration_and_hash_are_refused():
+    p = cv.Problem("p")
     x = p.BinaryVar("x")
     with pytest.raises(TypeError) as caught:
         bool(x)
@@ -281,7 +292,8 @@ def snapshot(p):
     lambda p: p.NamedExpr("taken", 1),
     lambda p: p.CategoryLabel("taken"),
 ])
-def test_no_refused_declaration_changes_the_problem(p, refused):
+def test_no_refused_declaration_changes_the_problem(refused):
+    p = cv.Problem("p")
     p.BinaryVar("taken")
     p += p.decision_vars["taken"]
     before = snapshot(p)

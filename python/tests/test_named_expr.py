@@ -14,11 +14,6 @@ from coded_errors import HINT, doc_url
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
-
-
 def not_storable_text(name, type_name):
     return (f"error[E-MD0008] The named expression `{name}` has type `{type_name}`, which cannot be stored as an ZELQA "
             "NamedFunction.\n\nOnly the following types can be stored:\n  - numeric scalars\n  - tensors of numeric "
@@ -36,13 +31,15 @@ def not_storable_text(name, type_name):
      'save_in_zelqa=true)'),
     (lambda p: p.NamedExpr("d", 1, description="only"), 'NamedExpr(name="d", definition=1, description="only")'),
 ])
-def test_text_form(p, declare, text):
+def test_text_form(declare, text):
+    p = cv.Problem("p")
     ne = declare(p)
     assert type(ne) is cv.NamedExpr
     assert repr(ne) == str(ne) == text
 
 
-def test_the_definition_is_typed_once_and_handed_back_fresh(p):
+def test_the_definition_is_typed_once_and_handed_back_fresh():
+    p = cv.Problem("p")
     x = p.BinaryVar("b")
     ne = p.NamedExpr("ne", x * 2, latex="n_e", description="twice")
     assert repr(ne) == 'NamedExpr(name="ne", definition=b * 2, latex="n_e", description="twice")'
@@ -55,7 +52,8 @@ def test_the_definition_is_typed_once_and_handed_back_fresh(p):
     assert (plain.description, plain.custom_latex) == (None, None)
 
 
-def test_properties_are_read_only_and_documented(p):
+def test_properties_are_read_only_and_documented():
+    p = cv.Problem("p")
     ne = p.NamedExpr("ne", 1)
     for name in ["name", "definition", "description", "custom_latex", "save_in_zelqa"]:
         with pytest.raises(AttributeError):
@@ -83,7 +81,8 @@ def test_factory_signatures():
 
 # ---------------------------------------------------------------- storability
 
-def test_storable_definitions_are_accepted(p):
+def test_storable_definitions_are_accepted():
+    p = cv.Problem("p")
     x = p.ContinuousVar("y", shape=[3], lower_bound=0, upper_bound=1)
     g = p.Float("g")
     T = p.TotalDict("T", dtype=float, dict_keys=["a", "b"])
@@ -97,7 +96,8 @@ def test_storable_definitions_are_accepted(p):
     ((1, 2.0), "Tuple[binary, float]"),
     ({1: 2.0, 2: 3.0}, "PartialDict[natural; float]"),
 ])
-def test_unstorable_definitions_are_refused_and_nothing_is_declared(p, definition, type_name):
+def test_unstorable_definitions_are_refused_and_nothing_is_declared(definition, type_name):
+    p = cv.Problem("p")
     before = repr(p)
     with pytest.raises(TypeError) as caught:
         p.NamedExpr("s", definition, save_in_zelqa=True)
@@ -119,26 +119,30 @@ def test_unstorable_definitions_are_refused_and_nothing_is_declared(p, definitio
     (lambda p: p.NamedExpr("s"), "Problem.NamedExpr() missing 1 required positional argument: 'definition'"),
     (lambda p: p.NamedExpr("s", 1, description=2), "argument 'description': 'int' object cannot be converted to 'PyString'"),
 ])
-def test_argument_errors(p, call, message):
+def test_argument_errors(call, message):
+    p = cv.Problem("p")
     with pytest.raises(TypeError) as caught:
         call(p)
     assert type(caught.value) is TypeError and str(caught.value) == message
 
 
-def test_an_unconvertible_definition_names_the_parameter(p):
+def test_an_unconvertible_definition_names_the_parameter():
+    p = cv.Problem("p")
     with pytest.raises(TypeError) as caught:
         p.NamedExpr("s", object())
     assert str(caught.value).startswith(
         "argument 'definition': error[E-TE0600] Cannot interpret a value of type `object` as an expression.")
 
 
-def test_a_callable_touching_the_problem_meets_its_exclusive_borrow(p):
+def test_a_callable_touching_the_problem_meets_its_exclusive_borrow():
+    p = cv.Problem("p")
     with pytest.raises(RuntimeError, match="^Already borrowed$"):
         p.NamedExpr("s", lambda i: p.BinaryVar("z"))
     p.BinaryVar("z")
 
 
-def test_an_undeclared_name_is_reported_before_a_name_conflict(p):
+def test_an_undeclared_name_is_reported_before_a_name_conflict():
+    p = cv.Problem("p")
     other = cv.Problem("q").Float("elsewhere")
     with pytest.raises(cv.TypeError) as caught:
         p.NamedExpr("f", other + 1)
@@ -146,7 +150,8 @@ def test_an_undeclared_name_is_reported_before_a_name_conflict(p):
     assert "Unbound variable `elsewhere`." in str(caught.value)
 
 
-def test_a_taken_name_is_refused_after_the_storability_check(p):
+def test_a_taken_name_is_refused_after_the_storability_check():
+    p = cv.Problem("p")
     p.Float("f")
     before = repr(p)
     with pytest.raises(TypeError) as caught:
@@ -166,7 +171,8 @@ def test_a_taken_name_is_refused_after_the_storability_check(p):
 
 # ---------------------------------------------------------------- DependentVar
 
-def test_dependent_var_warns_and_declares_an_unsaved_named_expression(p):
+def test_dependent_var_warns_and_declares_an_unsaved_named_expression():
+    p = cv.Problem("p")
     assert cv.DependentVar is cv.NamedExpr
     with pytest.warns(DeprecationWarning, match="^DependentVar is deprecated, use NamedExpr instead$") as record:
         d = p.DependentVar("d", 3, description="old")
@@ -175,7 +181,8 @@ def test_dependent_var_warns_and_declares_an_unsaved_named_expression(p):
     assert repr(d) == 'NamedExpr(name="d", definition=3, description="old")'
 
 
-def test_dependent_var_under_warnings_as_errors_declares_nothing(p):
+def test_dependent_var_under_warnings_as_errors_declares_nothing():
+    p = cv.Problem("p")
     with warnings.catch_warnings():
         warnings.simplefilter("error", DeprecationWarning)
         with pytest.raises(DeprecationWarning, match="DependentVar is deprecated, use NamedExpr instead"):
@@ -186,7 +193,8 @@ def test_dependent_var_under_warnings_as_errors_declares_nothing(p):
 
 # ---------------------------------------------------------------- expression face
 
-def test_a_named_expression_stands_for_its_name(p):
+def test_a_named_expression_stands_for_its_name():
+    p = cv.Problem("p")
     ne = p.NamedExpr("ne", [[1, 2], [3, 4]])
     assert repr(ne * 2) == "Expression(ne * 2)"
     assert repr(ne[0, 1]) == "Expression(ne[0, 1])"
@@ -197,7 +205,8 @@ def test_a_named_expression_stands_for_its_name(p):
         ne["ab"]
 
 
-def test_truth_iteration_and_hash_are_refused(p):
+def test_truth_iteration_and_hash_are_refused():
+    p = cv.Problem("p")
     ne = p.NamedExpr("ne", 1)
     with pytest.raises(TypeError) as caught:
         bool(ne)
@@ -212,7 +221,8 @@ def test_truth_iteration_and_hash_are_refused(p):
 
 
 @pytest.mark.no_refleak(reason="builds a million-node chain; too slow to repeat six times")
-def test_a_million_deep_definition_is_typed_printed_and_handed_back(p):
+def test_a_million_deep_definition_is_typed_printed_and_handed_back():
+    p = cv.Problem("p")
     xb = p.BinaryVar("xb", shape=[DEPTH])
     e = xb[0]
     for i in range(1, DEPTH):
