@@ -11,11 +11,6 @@ import corvane as cv
 from coded_errors import HINT, doc_url
 
 
-@pytest.fixture
-def p():
-    return cv.Problem("p")
-
-
 def coded_text(code, message):
     """The whole text of a coded error raised without a call stack."""
     return f"error[{code}] {message}\n\n{HINT}{doc_url(code)}"
@@ -71,7 +66,8 @@ FLOAT = "dtype=Scalar(Float), jagged=false, )"
      'Placeholder(name=d, dict, dict_keys=(CategoryLabel(L), Literal["a", "b"]), dtype=Scalar(Integer), jagged=false, )'),
     (lambda p, N, L: p.Float("d", dict_keys=str, partial_dict=True), "Placeholder(name=d, dict, dict_keys=String, " + FLOAT),
 ])
-def test_factories_and_the_text_form(p, declare, text):
+def test_factories_and_the_text_form(declare, text):
+    p = cv.Problem("p")
     N = p.Length("N")
     L = p.CategoryLabel("L")
     x = declare(p, N, L)
@@ -81,7 +77,8 @@ def test_factories_and_the_text_form(p, declare, text):
     assert p.type_of(x.name) is not None
 
 
-def test_natural_bound_prints_its_debug_form(p):
+def test_natural_bound_prints_its_debug_form():
+    p = cv.Problem("p")
     N = p.Length("N")
     m = p.Natural("m", less_than=N + 1)
     assert repr(m).startswith("Placeholder(name=m, ndim=0, dtype=RangeNat(StaticNaturalExpression(")
@@ -98,7 +95,8 @@ def test_natural_bound_prints_its_debug_form(p):
     ("N", "N"), ("N + 1", "N + 1"), ("range(N)", "range(N): natural"), ("S", "set(S): integer"),
     ("(N, 3)", "set((N, 3)): (natural, natural)"),
 ])
-def test_dictionary_keys(p, keys, text):
+def test_dictionary_keys(keys, text):
+    p = cv.Problem("p")
     N = p.Length("N")
     S = p.Integer("S", ndim=1)
     if isinstance(keys, str) and keys not in ("a", "b"):
@@ -107,7 +105,8 @@ def test_dictionary_keys(p, keys, text):
     assert repr(d) == f"Placeholder(name=d, dict, dict_keys={text}, {FLOAT}"
 
 
-def test_dictionary_key_refusals(p):
+def test_dictionary_key_refusals():
+    p = cv.Problem("p")
     # Not key types, so the expression conversion decides, and its error is the one reported.
     for keys, type_name in [([int, str], "list"), (cv.DataType.FLOAT, "DataType"), (None, "NoneType"),
                             (object(), "object")]:
@@ -158,7 +157,8 @@ def test_dictionary_key_refusals(p):
     (lambda p, N: p.Graph("N", dtype=cv.Problem("q").CategoryLabel("C")), cv.ModelingError, "E-MD0102",
      "Undefined category label `C`; available category labels: []"),
 ])
-def test_declaration_refusals(p, declare, exc, code, message):
+def test_declaration_refusals(declare, exc, code, message):
+    p = cv.Problem("p")
     N = p.Length("N")
     before = repr(p)
     with pytest.raises(exc) as e:
@@ -172,7 +172,8 @@ def test_declaration_refusals(p, declare, exc, code, message):
     assert str(p.type_of("N")) == "natural"
 
 
-def test_type_errors_of_shapes_and_bounds(p):
+def test_type_errors_of_shapes_and_bounds():
+    p = cv.Problem("p")
     x = p.ContinuousVar("x", lower_bound=0, upper_bound=1)
     M = cv.Problem("q").Length("M")
     cases = [
@@ -215,7 +216,8 @@ def test_type_errors_of_shapes_and_bounds(p):
     (lambda p: cv.Problem.Float(3, "z"), TypeError,
      "descriptor 'Float' for 'corvane.Problem' objects doesn't apply to a 'int' object"),
 ])
-def test_argument_errors(p, declare, exc, message):
+def test_argument_errors(declare, exc, message):
+    p = cv.Problem("p")
     with pytest.raises(exc) as e:
         declare(p)
     assert type(e.value) is exc
@@ -224,7 +226,8 @@ def test_argument_errors(p, declare, exc, message):
     assert_undeclared(p, "z")
 
 
-def test_factories_hold_the_problem_while_converting(p):
+def test_factories_hold_the_problem_while_converting():
+    p = cv.Problem("p")
     class Axis:
         def __index__(self):
             p.Float("inner")
@@ -238,7 +241,8 @@ def test_factories_hold_the_problem_while_converting(p):
 
 # ---------------------------------------------------------------- properties
 
-def test_properties_of_a_scalar(p):
+def test_properties_of_a_scalar():
+    p = cv.Problem("p")
     x = p.Float("x")
     assert x.name == "x"
     assert x.ndim == 0
@@ -254,7 +258,8 @@ def test_properties_of_a_scalar(p):
             setattr(x, attribute, None)
 
 
-def test_shapes(p):
+def test_shapes():
+    p = cv.Problem("p")
     N = p.Length("N")
     A = p.Float("A", ndim=2)
     assert [repr(e) for e in A.shape] == ["Expression(A.len_at(0))", "Expression(A.len_at(1))"]
@@ -273,7 +278,8 @@ def test_shapes(p):
     assert (d.ndim, d.shape, d.shape_spec, d.jagged) == (None, None, None, False)
 
 
-def test_dtypes(p):
+def test_dtypes():
+    p = cv.Problem("p")
     N = p.Length("N")
     L = p.CategoryLabel("L")
     m = p.Natural("m", less_than=N)
@@ -288,7 +294,8 @@ def test_dtypes(p):
     assert b.dtype == cv.DataType.BINARY and b.dtype is not b.dtype
 
 
-def test_class_facts(p):
+def test_class_facts():
+    p = cv.Problem("p")
     x = p.Float("x")
     assert cv.Placeholder.__module__ == "corvane"
     assert cv.Placeholder.__doc__.startswith("A placeholder for instance-specific parameters.")
@@ -305,7 +312,8 @@ def test_class_facts(p):
 
 # ---------------------------------------------------------------- expression face
 
-def test_len_at(p):
+def test_len_at():
+    p = cv.Problem("p")
     A = p.Float("A", ndim=2)
     assert repr(A.len_at(0)) == "Expression(A.len_at(0))"
     assert repr(A.len_at(axis=1, latex="m")) == "Expression(A.len_at(1))"
@@ -328,14 +336,16 @@ def test_len_at(p):
      "descriptor 'len_at' for 'corvane.Placeholder' objects doesn't apply to a 'int' object"),
     (lambda A: A["ab"], TypeError, "Can't extract `str` to `Vec`"),
 ])
-def test_expression_face_refusals(p, call, exc, message):
+def test_expression_face_refusals(call, exc, message):
+    p = cv.Problem("p")
     A = p.Float("A", ndim=2)
     with pytest.raises(exc) as e:
         call(A)
     assert type(e.value) is exc and str(e.value) == message
 
 
-def test_subscripts(p):
+def test_subscripts():
+    p = cv.Problem("p")
     N = p.Length("N")
     A = p.Float("A", shape=[N, N])
     assert repr(A[0, 1]) == "Expression(A[0, 1])"
@@ -350,7 +360,8 @@ def test_subscripts(p):
     assert str(e.value).startswith("error[E-TE0600] Cannot interpret a value of type `object` as an expression.")
 
 
-def test_signatures_and_docstrings(p):
+def test_signatures_and_docstrings():
+    p = cv.Problem("p")
     scalar = "ndim=None, shape=None, jagged=False, dict_keys=None, partial_dict=None, latex=None, description=None"
     signatures = {
         "Placeholder": f"(name, *, dtype, {scalar})",
