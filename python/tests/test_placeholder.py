@@ -86,6 +86,20 @@ def test_natural_bound_prints_its_debug_form():
     assert str(p.type_of("m")) == "N + 1"
 
 
+def test_a_tuple_valued_shape_stands_for_its_components():
+    p = cv.Problem("p")
+    pair = p.Placeholder("pair", dtype=(cv.DataType.NATURAL, cv.DataType.NATURAL))
+    for name, ndim in (("T", None), ("U", 2)):
+        t = p.Float(name, shape=pair, ndim=ndim)
+        assert repr(t) == f"Placeholder(name={name}, ndim=2, shape=[pair[0], pair[1]], {FLOAT}"
+        assert [repr(e) for e in t.shape] == ["Expression(pair[0])", "Expression(pair[1])"]
+    with pytest.raises(cv.ModelingError) as e:
+        p.Float("V", shape=pair, ndim=1)
+    assert e.value.error_code == "E-MD0000"
+    assert "is declared to be of dimension 1, but given inconsistent shape [pair[0], pair[1]]" in str(e.value)
+    assert str(p.infer(p.Float("W", shape=pair)[0, 1])) == "float"
+
+
 @pytest.mark.parametrize("keys, text", [
     (5, "5"), (True, "1"), (int, "integer"), (cv.DataType.NATURAL, "natural"), (np.uint8, "natural"),
     (np.dtype("int64"), "integer"), (bool, "binary"), (str, "String"),
