@@ -68,8 +68,9 @@ def test_core_module():
     assert not hasattr(cv, "_core")
     from corvane._corvane._core import ExpressionFunction
     assert ExpressionFunction is collections.abc.Callable
-    assert cv.core.__all__ == [name for name in CORE_CLASSES if name in REGISTERED] + ["ExpressionFunction"]
-    for name in cv.core.__all__[:-1]:
+    assert cv.core.__all__ == [name for name in CORE_CLASSES if name in REGISTERED] + ["ExpressionLike",
+                                                                                      "ExpressionFunction"]
+    for name in cv.core.__all__[:-2]:
         assert getattr(cv.core, name) is getattr(cv, name)
     # The package re-exports the class module's public names.
     assert corvane.ExpressionFunction is collections.abc.Callable

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "corvane_ast/structural.h"
+#include "corvane_model/model_sameness.h"
 #include "corvane_python/arguments.h"
+#include "corvane_python/constraint_class.h"
+#include "corvane_python/decision_var_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_like.h"
+#include "corvane_python/placeholder_class.h"
+#include "corvane_python/problem_class.h"
 #include "corvane_python/python_layer_error.h"
 
 namespace corvane::python {
@@ -19,6 +24,39 @@ namespace {
 enum class Sameness : std::uint8_t { Same, Different, NotComparable };
 
 Sameness outcome(bool same) { return same ? Sameness::Same : Sameness::Different; }
+
+// The problem held by `value`, under a shared borrow kept by `holder`;
+// nothing when `value` is no Problem or is being changed (the failure is
+// discarded).
+const model::Problem* problem_reading(PyObject* value, BorrowHolder& holder) {
+  if (PyObject_TypeCheck(value, problem_class().type_object()) == 0) return nullptr;
+  try {
+    return &problem_ref(value, holder);
+  } catch (const PythonErrorSet&) {
+    PyErr_Clear();
+    return nullptr;
+  }
+}
+
+std::optional<bool> same_as_problems(PyObject* src, PyObject* dst) {
+  BorrowHolder src_holder;
+  BorrowHolder dst_holder;
+  const model::Problem* a = problem_reading(src, src_holder);
+  const model::Problem* b = problem_reading(dst, dst_holder);
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  return model::same_problem(*a, *b);
+}
+
+// A kind whose objects are never changed after creation: a reader gives the
+// located model value, or null for an object of another class.
+template <class T, class Same>
+std::optional<bool> same_as(const ast::Located<T>* (*read)(PyObject*) noexcept, Same same, PyObject* src,
+                            PyObject* dst) {
+  const ast::Located<T>* a = read(src);
+  const ast::Located<T>* b = read(dst);
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  return same(a->inner, b->inner);
+}
 
 // Both values as expressions (src converted first, both attempted); the
 // conversion errors are discarded.
@@ -32,6 +70,12 @@ std::optional<bool> same_as_expressions(PyObject* src, PyObject* dst) {
 // The kinds in their fixed order; the first kind that reads both values
 // decides.
 Sameness compare_pair(PyObject* src, PyObject* dst) {
+  if (std::optional<bool> same = same_as_problems(src, dst)) return outcome(*same);
+  if (std::optional<bool> same = same_as(&constraint_of, &model::same_constraint, src, dst)) return outcome(*same);
+  if (std::optional<bool> same = same_as(&decision_var_of, &model::same_decision_variable, src, dst)) {
+    return outcome(*same);
+  }
+  if (std::optional<bool> same = same_as(&placeholder_of, &model::same_placeholder, src, dst)) return outcome(*same);
   if (std::optional<bool> same = same_as_expressions(src, dst)) return outcome(*same);
   return Sameness::NotComparable;
 }

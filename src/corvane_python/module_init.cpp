@@ -12,6 +12,7 @@
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/error_catalogue_py.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_spans.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/is_same.h"
@@ -137,6 +138,8 @@ void module_init(PyObject* module) {
   // Private and outside __all__: lets tests count the catalogue entries
   // that were linked into the module.
   if (add_error_catalogue_function(module) < 0) throw PythonErrorSet{};
+  // Private too: where the operators located the nodes of an Expression.
+  add_expression_spans_function(module);
 }
 
 }  // namespace corvane::python

@@ -6,19 +6,22 @@
 #include "corvane_python/expression_class.h"
 #include "corvane_python/named_expr_class.h"
 #include "corvane_python/operator_slots.h"
+#include "corvane_python/placeholder_class.h"
 
 namespace corvane::python {
 namespace {
 
 const RegisterOperators expression_operators(expression_class(), OperandClass::Expression);
 const RegisterOperators named_expr_operators(named_expr_class(), OperandClass::NamedExpr);
+const RegisterOperators placeholder_operators(placeholder_class(), OperandClass::Placeholder);
 const RegisterOperators decision_var_operators(decision_var_class(), OperandClass::DecisionVar);
 const RegisterOperators category_label_operators(category_label_class(), OperandClass::CategoryLabel);
 
 }  // namespace
 
 void defer_numpy_operations_of_expression_like_classes() {
-  for (PyClass* cls : {&expression_class(), &named_expr_class(), &decision_var_class(), &category_label_class()}) {
+  for (PyClass* cls : {&expression_class(), &named_expr_class(), &placeholder_class(), &decision_var_class(),
+                         &category_label_class()}) {
     defer_numpy_operations(*cls);
   }
 }

@@ -6,6 +6,7 @@
 #include "corvane_python/category_label_class.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_like_union.h"
 #include "corvane_python/module_init.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
@@ -68,7 +69,7 @@ void init_core_module(PyObject* parent) {
   add_class(core.get(), decision_var_class());
   add_class(core.get(), named_expr_class());
   // [slot:core Constraint]
-  // [slot:core ExpressionLike] (the runtime union, once its classes exist)
+  module_add(core.get(), "ExpressionLike", expression_like_union().borrow());
   // Ten references to Callable joined: Python folds them into Callable.
   PyRef callable = abc_callable();
   std::array<PyBorrowed, 10> members;
