@@ -28,6 +28,8 @@ REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "Prot
               "Type", "is_same", "Expression", "Placeholder",
               "DataType", "DecisionVarKind", "Problem", "ProblemSense", "Constraint", "ConstraintSense", "Namespace",
               "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar"}
+# The 48 expression functions, from abs to bnot.
+REGISTERED |= set(FULL_NAMES[FULL_NAMES.index("abs"):FULL_NAMES.index("to_protobuf")])
 NOT_YET = set(FULL_NAMES) - REGISTERED
 # The classes the class module `core` holds as well, in its order.
 CORE_CLASSES = ["DataType", "DecisionVarKind", "ConstraintSense", "ProblemSense", "Expression", "Placeholder",

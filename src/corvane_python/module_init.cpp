@@ -13,6 +13,8 @@
 #include "corvane_python/error_catalogue_py.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_spans.h"
+#include "corvane_python/expression_functions.h"
+#include "corvane_python/expression_methods.h"
 #include "corvane_python/exception_classes.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/is_same.h"
@@ -112,10 +114,11 @@ void module_init(PyObject* module) {
   // Module functions, in this order: is_same, then the 48 expression
   // functions.
   module_add_function(module, is_same_def());
-  // [slot:expression functions]
+  add_expression_functions(module);
   // Classes.
   add_class(module, data_type_class());
   // [slot:Expression method blocks] (link_... calls of files that only register blocks)
+  link_expression_methods();
   add_class(module, expression_class());
   add_class(module, placeholder_class());
   add_class(module, category_label_class());

@@ -1,0 +1,145 @@
+// The documentation texts of the expression methods and module functions,
+// as string-literal macros so that each docstring is one literal: the text
+// signature, the separator "\n--\n\n" and the text.
+#pragma once
+
+#define CORVANE_ELEMENTARY_NOTE                                                                  \
+  "Note that `expr` must be a scalar. Also, evaluating models where this operation is performed " \
+  "on decision variables is currently unsupported."
+
+// An elementary module function: `what` completes "representing ... the
+// given expression".
+#define CORVANE_ELEMENTARY_FUNCTION_DOC(name, what) \
+  name "(expr)\n--\n\nReturns an expression representing " what " the given expression.\n\n" CORVANE_ELEMENTARY_NOTE
+
+#define CORVANE_ELEMENTARY_METHOD_DOC(name, what)                                                          \
+  name "($self)\n--\n\nReturns an expression representing " what " this expression.\n\nNote that this "   \
+       "expression must be a scalar. Also, evaluating models where this operation is performed on decision " \
+       "variables is currently unsupported."
+
+#define CORVANE_SUM_TEXT                                                                   \
+  "Returns the summation of a set or of a tensor-like expression.\n"                       \
+  "With `axis`, a tensor is summed partially, along the given axes only.\n"                \
+  "`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."
+
+#define CORVANE_MAX_TEXT                                                                             \
+  "Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.\n" \
+  "With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."
+
+#define CORVANE_MIN_TEXT                                                                              \
+  "Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.\n" \
+  "With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."
+
+#define CORVANE_MAP_TEXT                                                                                   \
+  "Applies a function to every element of a set or array and returns the results, like Python's built-in " \
+  "`map`.\n\n"                                                                                             \
+  "The function receives one element at a time (a tuple element is unpacked into several parameters).\n"  \
+  "The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and "               \
+  "`Expression`.\n\n"                                                                                      \
+  "Example:\n\n"                                                                                           \
+  "    import corvane as cv\n\n"                                                                           \
+  "    p = cv.Problem(\"p\")\n"                                                                            \
+  "    N = p.Length(\"N\")\n"                                                                              \
+  "    c = p.Float(\"c\", shape=[N])\n"                                                                    \
+  "    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)\n"
+
+#define CORVANE_FLAT_MAP_TEXT                                                                                \
+  "Applies a function that returns a sequence to every element of a set or array, and flattens the "        \
+  "nested sequences that `map` would give into one sequence.\n\n"                                            \
+  "The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and "            \
+  "`Expression`.\n\n"                                                                                        \
+  "Example:\n\n"                                                                                             \
+  "    import corvane as cv\n\n"                                                                             \
+  "    p = cv.Problem(\"p\")\n"                                                                              \
+  "    N = p.Length(\"N\")\n"                                                                                \
+  "    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair\n"
+
+#define CORVANE_FILTER_TEXT                                                                                 \
+  "Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.\n\n" \
+  "The predicate receives one element at a time and must return a boolean expression.\n"                  \
+  "The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and "           \
+  "`Expression`.\n\n"                                                                                       \
+  "Example:\n\n"                                                                                            \
+  "    import corvane as cv\n\n"                                                                            \
+  "    p = cv.Problem(\"p\")\n"                                                                             \
+  "    N = p.Length(\"N\")\n"                                                                               \
+  "    c = p.Float(\"c\", shape=[N])\n"                                                                     \
+  "    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value\n"
+
+#define CORVANE_ROWS_TEXT                                                                                 \
+  "Goes over the first axis of an array: the result is the sequence of its rows, each an array of one " \
+  "dimension less.\n\n"                                                                                   \
+  "The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and "            \
+  "`Expression`.\n\n"                                                                                     \
+  "Example:\n\n"                                                                                          \
+  "    import corvane as cv\n\n"                                                                          \
+  "    p = cv.Problem(\"p\")\n"                                                                           \
+  "    A = p.Float(\"A\", ndim=2)\n"                                                                      \
+  "    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))\n"
+
+#define CORVANE_DICT_VIEW_TEXT(name, what, python)                                                        \
+  "Returns the " what " of a dictionary, like Python's `dict." python "()`.\n\n"                         \
+  "The same operation is available as the method `" name "` of `Placeholder`, `DecisionVar` and "      \
+  "`Expression`.\n\n"                                                                                     \
+  "Example:\n\n"                                                                                          \
+  "    import corvane as cv\n\n"                                                                          \
+  "    p = cv.Problem(\"p\")\n"                                                                           \
+  "    d = p.PartialDict(\"d\", dtype=float, dict_keys=str)\n"                                           \
+  "    view = cv." name "(d)  # same as d." name "()\n"
+
+#define CORVANE_UNIQUE_TEXT                                     \
+  "Returns the set of the distinct elements of a sequence.\n\n" \
+  "Parameters:\n    operand: an array or a set.\n\n"           \
+  "Returns:\n    A set expression of the distinct elements."
+
+#define CORVANE_ENUMERATE_TEXT                                                    \
+  "Pairs every element of a sequence with its position, counting from 0.\n\n"    \
+  "Parameters:\n    operand: an array or a set.\n\n"                             \
+  "Returns:\n    A sequence expression of `(position, element)` tuples."
+
+#define CORVANE_NDENUMERATE_TEXT                                                              \
+  "Pairs every element of an array with its index tuple, over all dimensions.\n\n"           \
+  "Parameters:\n    operand: an array of any number of dimensions.\n\n"                      \
+  "Returns:\n    A sequence expression of `(index_tuple, element)` tuples."
+
+#define CORVANE_INDICES_TEXT                                                                       \
+  "Returns the set of indices of an array or a jagged array.\n\n"                                 \
+  "Raises a type error (when the expression is checked) for a value of any other type."
+
+#define CORVANE_COUNT_TEXT                                              \
+  "Returns the number of labels in the category, as an expression.\n\n" \
+  "Example:\n\n"                                                        \
+  "    import corvane as cv\n\n"                                        \
+  "    p = cv.Problem(\"p\")\n"                                         \
+  "    L = p.CategoryLabel(\"L\")\n"                                    \
+  "    n = cv.count(L)  # same as L.count()\n"
+
+#define CORVANE_GENARRAY_TEXT                                                               \
+  "Returns an array generated from a shape and a function of the indices: the element at " \
+  "index `(i, j, ...)` is `func(i, j, ...)`.\n\n"                                           \
+  "Example:\n\n"                                                                            \
+  "    import corvane as cv\n\n"                                                            \
+  "    p = cv.Problem(\"p\")\n"                                                             \
+  "    N = p.Length(\"N\")\n"                                                               \
+  "    c = p.Float(\"c\", shape=[N])\n"                                                     \
+  "    squares = cv.genarray(lambda i: c[i] * c[i], N)\n"
+
+#define CORVANE_GENDICT_TEXT                                                                 \
+  "Returns a dictionary generated from a key set and a function of the keys: the value at " \
+  "key `k` is `func(k)`.\n\n"                                                                \
+  "Example:\n\n"                                                                             \
+  "    import corvane as cv\n\n"                                                             \
+  "    p = cv.Problem(\"p\")\n"                                                              \
+  "    K = p.Length(\"K\")\n"                                                                \
+  "    c = p.Float(\"c\", shape=[K])\n"                                                      \
+  "    doubled = cv.gendict(lambda k: 2 * c[k], K)\n"
+
+#define CORVANE_PRODUCT_TEXT                                                                        \
+  "Returns the cartesian product of sets, a set of tuples to be mapped or filtered.\n"             \
+  "Not to be confused with `prod`, which multiplies numbers.\n\n"                                  \
+  "Example:\n\n"                                                                                   \
+  "    import corvane as cv\n\n"                                                                   \
+  "    p = cv.Problem(\"p\")\n"                                                                    \
+  "    N = p.Length(\"N\")\n"                                                                      \
+  "    M = p.Length(\"M\")\n"                                                                      \
+  "    pairs = cv.filter(lambda i, j: i < j, cv.product(N, M))\n"
