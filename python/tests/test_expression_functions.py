@@ -277,16 +277,23 @@ def test_failures_leave_the_operands_unchanged(model):
 
 
 def test_nodes_carry_the_span_of_the_call(model):
-    """A type error about the built node points at the line of the call, for
-    the node and for the operator inside it."""
+    """A type error about a built node points at the line of the call; the
+    operator of an elementwise function is located there too, the operator
+    of a fold or of the two-operand maximum nowhere."""
     p = model["p"]
     frame = inspect.currentframe()
     line = frame.f_lineno + 1
-    bad = cv.ln("a")
-    with pytest.raises(cv.TypeError) as info:
-        p.infer(bad)
+    values = [cv.ln("a"), cv.sum("a"), cv.max("a", "b"), cv.Expression("a").ceil()]
     defined_at = f'defined at File "{frame.f_code.co_filename}", line {line}, '
-    text = str(info.value)
-    assert text.count(defined_at) == 3, text
-    assert "    while checking if type `Literal[\"a\"]` supports unary numeric operator `ln`,\n        " + defined_at \
-        in text
+    expected = [
+        (3, '    while checking if type `Literal["a"]` supports unary numeric operator `ln`,\n        ' + defined_at),
+        (2, '    while checking if type `Literal["a"]` is reducible with `sum`,\n    while'),
+        (2, "`Literal[\"b\"]` can be combined with numeric operator `max`,\n\n"),
+        (3, '    while checking if type `Literal["a"]` supports unary numeric operator `ceil`,\n        ' + defined_at),
+    ]
+    for value, (count, frame_text) in zip(values, expected):
+        with pytest.raises(cv.TypeError) as info:
+            p.infer(value)
+        text = str(info.value)
+        assert text.count("defined at") == text.count(defined_at) == count, text
+        assert frame_text in text, text
