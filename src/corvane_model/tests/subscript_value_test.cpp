@@ -100,6 +100,28 @@ TEST(SubscriptValueEquality, AgreesWithStreams) {
   EXPECT_EQ(stream(tensor({0, 5}, {})), (std::vector<std::string>{"w:4", "w:2", "w:0", "w:5"}));
 }
 
+// The number comparison that jagged and subscript equality rest on.
+TEST(NumberComparison, NaNAwareTable) {
+  using ast::ComparisonOp;
+  struct Case {
+    ComparisonOp op;
+    ast::Number a;
+    ast::Number b;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {ComparisonOp::Eql, ast::Number(kNan), ast::Number(kNan), true},
+      {ComparisonOp::Neq, ast::Number(kNan), ast::Number(kNan), false},
+      {ComparisonOp::Eql, ast::Number(kNan), ast::Number(1), false},
+      {ComparisonOp::Neq, ast::Number(kNan), ast::Number(1), true},
+      {ComparisonOp::Gt, ast::Number(kNan), ast::Number(1.0e308), true},
+      {ComparisonOp::Leq, ast::Number(kNan), ast::Number(kNan), true},
+      {ComparisonOp::Lt, ast::Number(3), ast::Number(kNan), true},
+      {ComparisonOp::Eql, ast::Number(2), ast::Number(2.0), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ast::compare_numbers(c.op, c.a, c.b), c.holds);
+}
+
 TEST(SubscriptValueJson, ExactTexts) {
   struct Case {
     SV value;
