@@ -8,6 +8,8 @@
 
 namespace corvane::python {
 
-inline std::array<MethodBlock*, 0> own_namespace_blocks() { return {}; }
+MethodBlock& namespace_placeholders_block();
+
+inline std::array<MethodBlock*, 1> own_namespace_blocks() { return {&namespace_placeholders_block()}; }
 
 }  // namespace corvane::python

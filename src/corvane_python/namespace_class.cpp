@@ -18,6 +18,7 @@
 #include "corvane_python/type_class.h"
 #include "corvane_python/type_queries.h"
 #include "corvane_typing/builders.h"
+#include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {

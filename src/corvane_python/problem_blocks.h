@@ -12,9 +12,11 @@ namespace corvane::python {
 MethodBlock& problem_getters_block();
 MethodBlock& problem_building_block();
 MethodBlock& problem_type_queries_block();
+MethodBlock& problem_placeholders_block();
 
-inline std::array<MethodBlock*, 3> own_problem_blocks() {
-  return {&problem_getters_block(), &problem_building_block(), &problem_type_queries_block()};
+inline std::array<MethodBlock*, 4> own_problem_blocks() {
+  return {&problem_getters_block(), &problem_building_block(), &problem_type_queries_block(),
+          &problem_placeholders_block()};
 }
 
 }  // namespace corvane::python
