@@ -4,7 +4,9 @@
 #include <array>
 
 #include "corvane_python/category_label_class.h"
+#include "corvane_python/constraint_class.h"
 #include "corvane_python/decision_var_class.h"
+#include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like_union.h"
 #include "corvane_python/module_init.h"
@@ -59,16 +61,16 @@ void init_core_module(PyObject* parent) {
   // module): DataType, DecisionVarKind, ConstraintSense, ProblemSense,
   // Expression, Placeholder, CategoryLabel, DecisionVar, NamedExpr,
   // Constraint.
-  // [slot:core DataType]
-  // [slot:core DecisionVarKind]
-  // [slot:core ConstraintSense]
-  // [slot:core ProblemSense]
+  add_class(core.get(), data_type_class());
+  add_class(core.get(), decision_var_kind_class());
+  add_class(core.get(), constraint_sense_class());
+  add_class(core.get(), problem_sense_class());
   add_class(core.get(), expression_class());
   add_class(core.get(), placeholder_class());
   add_class(core.get(), category_label_class());
   add_class(core.get(), decision_var_class());
   add_class(core.get(), named_expr_class());
-  // [slot:core Constraint]
+  add_class(core.get(), constraint_class());
   module_add(core.get(), "ExpressionLike", expression_like_union().borrow());
   // Ten references to Callable joined: Python folds them into Callable.
   PyRef callable = abc_callable();
