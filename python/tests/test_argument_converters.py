@@ -55,3 +55,55 @@ def test_decision_variable_shapes():
             p.BinaryVar("bad", shape=shape)
         assert str(info.value).startswith(message)
     assert "bad" not in repr(p.decision_vars)
+
+
+def test_placeholder_dtypes():
+    np = pytest.importorskip("numpy")
+    p = cv.Problem("p")
+    N = p.Length("N")
+    L = p.CategoryLabel("L")
+    cases = [
+        (int, "Scalar(Integer)"), (float, "Scalar(Float)"), (bool, "Scalar(Binary)"),
+        (cv.DataType.NATURAL, "Scalar(Natural)"), (np.uint8, "Scalar(Natural)"), (np.dtype("int64"), "Scalar(Integer)"),
+        ((int, float), "Tuple([Scalar(Integer), Scalar(Float)])"),
+        (tuple[int, float], "Tuple([Scalar(Integer), Scalar(Float)])"),
+        ((int, (bool, L)), 'Tuple([Scalar(Integer), Tuple([Scalar(Binary), CategoryLabel("L")])])'),
+        (L, 'CategoryLabel("L")'), (N, "RangeNat(StaticNaturalExpression("), (5, "RangeNat(StaticNaturalExpression("),
+    ]
+    for k, (dtype, text) in enumerate(cases):
+        assert repr(p.Placeholder(f"q{k}", dtype=dtype)).startswith(f"Placeholder(name=q{k}, ndim=0, dtype={text}")
+
+
+@pytest.mark.parametrize(
+    "dtype, start",
+    [
+        (None, "`None` of type `NoneType` is not a valid placeholder data type.\n\nPossible fix: use one of the "
+               "following:\n  - `corvane.DataType`\n  - a Python or NumPy scalar type such as `int` or `float`\n"
+               "  - a `CategoryLabel`\n  - a tuple of these\n  - an expression for a natural number"),
+        (object, "`<class 'object'>` of type `type` is not a valid placeholder data type."),
+        ((int, None), "`None` of type `NoneType` is not a valid placeholder data type."),
+    ],
+)
+def test_invalid_placeholder_dtypes(dtype, start):
+    p = cv.Problem("p")
+    with pytest.raises(TypeError) as info:
+        p.Placeholder("q", dtype=dtype)
+    assert str(info.value).startswith("argument 'dtype': error[E-TE0608] " + start)
+    assert "q" not in p.placeholders
+
+
+def test_placeholder_shapes():
+    p = cv.Problem("p")
+    N = p.Length("N")
+    cases = [([None, 3], "ndim=2, shape=[:, 3]"), (3, "ndim=1, shape=[3]"), (N, "ndim=1, shape=[N]"),
+             ((N, None), "ndim=2, shape=[N, :]"), ([], "ndim=0, shape=[]")]
+    for k, (shape, text) in enumerate(cases):
+        assert repr(p.Float(f"s{k}", shape=shape)).startswith(f"Placeholder(name=s{k}, {text}, ")
+    x = p.BinaryVar("x")
+    for shape, message in [("3", "Can't extract `str` to `Vec`"),
+                           (2.5, "'float' object cannot be cast as 'Sequence'"),
+                           (x, "'corvane.DecisionVar' object cannot be cast as 'Sequence'"),
+                           ([1, object()], "error[E-TE0600] Cannot interpret a value of type `object`")]:
+        with pytest.raises(TypeError) as info:
+            p.Float("bad", shape=shape)
+        assert str(info.value).startswith("argument 'shape': " + message)
