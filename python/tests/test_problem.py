@@ -491,3 +491,15 @@ def test_used_placeholders():
     assert [q.name for q in used] == ["M", "N", "a", "b"]
     assert all(type(q) is cv.Placeholder for q in used)
     assert repr(used[2]) == repr(p.placeholders["a"])
+
+
+def test_names_with_a_nul_character_stay_whole():
+    p = cv.Problem("p")
+    x = cv.Expression(p.BinaryVar("x\0y"))
+    p += p.Constraint("a\0b", x <= 1)
+    p += p.Constraint("a\0c", x <= 1)
+    p.Float("f\0g")
+    p.Float("f\0h")
+    assert list(p.constraints) == ["a\0b", "a\0c"]
+    assert list(p.placeholders) == ["f\0g", "f\0h"]
+    assert list(p.decision_vars) == ["x\0y"]

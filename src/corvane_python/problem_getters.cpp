@@ -12,6 +12,7 @@
 #include "corvane_python/namespace_class.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/string_argument.h"
 
 namespace corvane::python {
 namespace {
@@ -25,7 +26,7 @@ PyRef table_dict(const Table& table, Make make) {
   PyRef dict = check(PyDict_New());
   for (const auto& [name, item] : sorted) {
     PyRef value = make(*item);
-    check_status(PyDict_SetItemString(dict.get(), name.c_str(), value.get()));
+    check_status(PyDict_SetItem(dict.get(), string_object(name).get(), value.get()));
   }
   return dict;
 }
@@ -41,7 +42,7 @@ PyObject* get_constraints(PyObject* self, void*) {
       for (std::size_t i = 0; i < list.size(); ++i) {
         PyList_SET_ITEM(items.get(), static_cast<Py_ssize_t>(i), constraint_object(list[i]).release());
       }
-      check_status(PyDict_SetItemString(dict.get(), name.c_str(), items.get()));
+      check_status(PyDict_SetItem(dict.get(), string_object(name).get(), items.get()));
     }
     return dict;
   });

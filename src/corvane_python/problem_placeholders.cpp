@@ -13,6 +13,7 @@
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/string_argument.h"
 #include "corvane_python/raise_error.h"
 #include "support/internal_error.h"
 
@@ -28,7 +29,7 @@ PyObject* get_placeholders(PyObject* self, void*) {
     PyRef dict = check(PyDict_New());
     for (const auto& [name, item] : sorted) {
       PyRef value = placeholder_object(*item);
-      check_status(PyDict_SetItemString(dict.get(), name.c_str(), value.get()));
+      check_status(PyDict_SetItem(dict.get(), string_object(name).get(), value.get()));
     }
     return dict;
   });
