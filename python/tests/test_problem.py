@@ -503,3 +503,28 @@ def test_names_with_a_nul_character_stay_whole():
     assert list(p.constraints) == ["a\0b", "a\0c"]
     assert list(p.placeholders) == ["f\0g", "f\0h"]
     assert list(p.decision_vars) == ["x\0y"]
+
+
+def test_calls_back_into_a_problem_in_use_meet_its_borrow():
+    p = cv.Problem("p")
+    x = cv.Expression(p.BinaryVar("x"))
+    seen = []
+
+    def body(i):
+        # The Constraint factory holds the problem exclusively while it
+        # converts its arguments, which calls this function.
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            repr(p)
+        with pytest.raises(RuntimeError, match="^Already borrowed$"):
+            p.infer(1)
+        q = p
+        with pytest.raises(TypeError, match=r"^unsupported operand type\(s\) for \+=: "):
+            q += x
+        seen.append(i)
+        return x <= i
+
+    c = p.Constraint("f", body, domain=cv.range(3))
+    assert len(seen) == 1
+    assert repr(p) == 'Problem(name="p", sense=MINIMIZE, objective=0, constraints=[])'
+    p += c
+    assert list(p.constraints) == ["f"]
