@@ -54,7 +54,11 @@ ast::Number NumericStorage::at(IndexView index) const {
   return ast::Number(buffer_->floats[offset]);
 }
 
-DelayedArray<ast::Number> from_owned_array(NumericStorage storage) {
+DelayedArray<ElementValue> from_owned_array(NumericStorage storage) {
+  return from_owned_array<ElementValue>(std::move(storage), [](ast::Number n) { return ElementValue::scalar(n); });
+}
+
+DelayedArray<ast::Number> from_owned_numbers(NumericStorage storage) {
   return from_owned_array<ast::Number>(std::move(storage), [](ast::Number n) { return n; });
 }
 

@@ -11,6 +11,7 @@
 
 #include "corvane_ast/number.h"
 #include "corvane_model/delayed_array.h"
+#include "corvane_model/element_value.h"
 #include "support/rc.h"
 
 namespace corvane::model {
@@ -48,9 +49,11 @@ class NumericStorage {
   Rc<const Buffer> buffer_;
 };
 
-// The stored numbers as a delayed array of Number; the array shares the
-// buffer.
-DelayedArray<ast::Number> from_owned_array(NumericStorage storage);
+// The stored numbers as element values (Scalar); the array shares the
+// buffer, and each element request builds one value.
+DelayedArray<ElementValue> from_owned_array(NumericStorage storage);
+// The stored numbers as plain numbers.
+DelayedArray<ast::Number> from_owned_numbers(NumericStorage storage);
 
 // The stored numbers converted per element on request; F: T(ast::Number)
 // const (an element value's Scalar, an evaluated number).

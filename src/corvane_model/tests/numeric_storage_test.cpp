@@ -12,11 +12,13 @@ namespace {
 TEST(NumericStorage, ReadsRowMajorAndSharesTheBuffer) {
   auto s = NumericStorage::floats({2, 3}, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0});
   ASSERT_TRUE(s.ok());
-  auto a = from_owned_array(*s);
+  auto a = from_owned_numbers(*s);
   EXPECT_EQ(a.shape(), (ArrayDims{2, 3}));
   std::vector<double> seen;
   a.for_each([&](ast::Number&& n) { seen.push_back(n.as_double()); });
   EXPECT_EQ(seen, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+  // As element values: Scalar numbers.
+  EXPECT_EQ(from_owned_array(*s).call_element(std::vector<std::uint64_t>{1, 2}), ElementValue::scalar(5.0));
   const std::uint32_t before = s->use_count();
   std::vector<DelayedArray<ast::Number>> clones(100, a);
   EXPECT_EQ(s->use_count(), before);  // clones share the element function, which holds one reference
@@ -26,7 +28,7 @@ TEST(NumericStorage, ReadsRowMajorAndSharesTheBuffer) {
 TEST(NumericStorage, IntegersStayIntegers) {
   auto s = NumericStorage::integers({}, {-7});
   ASSERT_TRUE(s.ok());
-  auto n = from_owned_array(*s).as_scalar();
+  auto n = from_owned_numbers(*s).as_scalar();
   ASSERT_TRUE(n.has_value());
   EXPECT_TRUE(n->is_integer());
   EXPECT_EQ(std::get<std::int64_t>(n->value()), -7);
@@ -44,7 +46,7 @@ TEST(NumericStorage, ChecksLengthsAndIndices) {
             "fix: ensure the data matches the declared shape.");
   auto empty = NumericStorage::floats({2, 0, 3}, {});
   ASSERT_TRUE(empty.ok());
-  EXPECT_TRUE(from_owned_array(*empty).is_empty());
+  EXPECT_TRUE(from_owned_numbers(*empty).is_empty());
 
   auto s = NumericStorage::integers({2}, {1, 2});
   for (auto bad : {std::vector<std::uint64_t>{2}, std::vector<std::uint64_t>{0, 0}, std::vector<std::uint64_t>{}}) {

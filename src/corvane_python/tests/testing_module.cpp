@@ -26,6 +26,8 @@ int add_convert_testing_entries(PyObject* module);
 int add_class_testing_entries(PyObject* module);
 // The coded-error entries (testing_raise.cpp).
 int add_raise_testing_entries(PyObject* module);
+// The numeric buffer bridge entry (testing_numeric.cpp).
+int add_numeric_testing_entries(PyObject* module);
 
 namespace {
 
@@ -312,6 +314,7 @@ int exec_testing(PyObject* module) {
     check_status(add_convert_testing_entries(module));
     check_status(add_class_testing_entries(module));
     check_status(add_raise_testing_entries(module));
+    check_status(add_numeric_testing_entries(module));
     return 0;
   });
 }
