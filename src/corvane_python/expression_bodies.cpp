@@ -137,11 +137,4 @@ LExpr category_label_count_body(Symbol name) {
   return located_node(ast::node::CategoryLabelCount{name, LaTeXMetadata()}, current_source_span());
 }
 
-std::uint64_t extract_axis_index(PyObject* value) {
-  PyRef index = check(PyNumber_Index(value));
-  const unsigned long long n = PyLong_AsUnsignedLongLong(index.get());
-  if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
-  return n;
-}
-
 }  // namespace corvane::python

@@ -67,9 +67,4 @@ ast::LExpr min_max_body(ast::OverloadedFoldOp op, std::span<PyObject* const> ope
 // CategoryLabelCount naming the label, at the caller's span.
 ast::LExpr category_label_count_body(Symbol name);
 
-// The integer axis of `roll` (and of `len_at`): Python's index conversion to
-// an unsigned 64-bit integer. A negative value raises OverflowError, a
-// non-integer TypeError (PythonErrorSet).
-std::uint64_t extract_axis_index(PyObject* value);
-
 }  // namespace corvane::python

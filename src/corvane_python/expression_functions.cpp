@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "corvane_python/argument_converters.h"
-#include "corvane_python/arguments.h"
 #include "corvane_python/category_label_class.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_bodies.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_docs.h"
@@ -30,25 +30,6 @@ using ast::LaTeXMetadata;
 using ast::LExpr;
 using ast::Located;
 using ast::SrcSpan;
-
-using Fastcall = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-
-CallArgs call_args(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return CallArgs{args, PyVectorcall_NARGS(nargs), kwnames};
-}
-
-LExpr expression_argument(std::string_view name, PyObject* value) {
-  return extract_argument(name, [&] { return extract_expression_like(value); }).take();
-}
-
-PyRef callable_argument(std::string_view name, PyObject* value) {
-  return extract_argument(name, [&] { return extract_callable(value); });
-}
-
-Axes axes_argument(PyObject* value) {
-  if (value == nullptr || value == Py_None) return std::nullopt;
-  return extract_argument("axis", [&] { return extract_axis(value); });
-}
 
 // Parameter and function names, as objects that templates can refer to.
 constexpr std::string_view kExpr = "expr";
@@ -200,10 +181,7 @@ PyObject* roll_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     static constexpr Signature<3> signature{"roll", {required("operand"), required("shift"), keyword_only("axis")}};
     auto bound = signature.bind(call_args(args, nargs, kwnames));
     LExpr operand = expression_argument("operand", bound[0]);
-    std::optional<std::uint64_t> axis;
-    if (bound[2] != nullptr && bound[2] != Py_None) {
-      axis = extract_argument("axis", [&] { return extract_axis_index(bound[2]); });
-    }
+    const std::optional<std::uint64_t> axis = roll_axis_argument(bound[2]);
     return expression_into_pyobject(roll_body(std::move(operand), bound[1], axis));
   });
 }

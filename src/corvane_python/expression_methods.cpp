@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_python/argument_converters.h"
-#include "corvane_python/arguments.h"
 #include "corvane_python/category_label_class.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_bodies.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_docs.h"
@@ -75,19 +74,6 @@ struct CategoryLabelReceiver {
   }
 };
 
-CallArgs call_args(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return CallArgs{args, PyVectorcall_NARGS(nargs), kwnames};
-}
-
-Axes axes_argument(PyObject* value) {
-  if (value == nullptr || value == Py_None) return std::nullopt;
-  return extract_argument("axis", [&] { return extract_axis(value); });
-}
-
-PyRef callable_argument(std::string_view name, PyObject* value) {
-  return extract_argument(name, [&] { return extract_callable(value); });
-}
-
 // "Class.method", how argument-matching messages name a method.
 std::string qualified_name(std::string_view class_name, std::string_view method) {
   std::string text(class_name);
@@ -99,7 +85,6 @@ std::string qualified_name(std::string_view class_name, std::string_view method)
 // The methods of one receiver rule R.
 template <class R>
 struct Methods {
-
   template <ast::UnaryNumericOp Op>
   static PyObject* unary(PyObject* self, PyObject*) {
     return guard([&] { return expression_into_pyobject(unary_numeric_body(Op, R::reference(self))); });
@@ -125,7 +110,7 @@ struct Methods {
       const Signature<1> signature{name, {required("rhs")}};
       auto bound = signature.bind(call_args(args, nargs, kwnames));
       LExpr receiver = R::reference(self);
-      LExpr rhs = extract_argument("rhs", [&] { return extract_expression_like(bound[0]); }).take();
+      LExpr rhs = expression_argument("rhs", bound[0]);
       return expression_into_pyobject(
           binary_logical_body(ast::BinaryLogicalOp::Diff, std::move(receiver), std::move(rhs)));
     });
@@ -150,10 +135,7 @@ struct Methods {
       const Signature<2> signature{name, {required("shift"), keyword_only("axis")}};
       auto bound = signature.bind(call_args(args, nargs, kwnames));
       LExpr receiver = R::reference(self);
-      std::optional<std::uint64_t> axis;
-      if (bound[1] != nullptr && bound[1] != Py_None) {
-        axis = extract_argument("axis", [&] { return extract_axis_index(bound[1]); });
-      }
+      const std::optional<std::uint64_t> axis = roll_axis_argument(bound[1]);
       return expression_into_pyobject(roll_body(std::move(receiver), bound[0], axis));
     });
   }
