@@ -55,6 +55,18 @@ class DelayedArray {
   // become shared storage that every clone reads.
   static DelayedArray from_vec(std::vector<T> items) { return from_shared_vec(make_shared_value(std::move(items))); }
   static DelayedArray from_shared_vec(Shared<std::vector<T>> items);
+  // The items of a sequence of results, or its first failure (later items
+  // are not looked at).
+  template <class E>
+  static Result<DelayedArray, E> try_from_vec(std::vector<Result<T, E>> results) {
+    std::vector<T> items;
+    items.reserve(results.size());
+    for (auto& r : results) {
+      if (!r.ok()) return err(std::move(r).error());
+      items.push_back(std::move(r).value());
+    }
+    return from_vec(std::move(items));
+  }
   // The elements of an owned array, read through its layout; the array
   // becomes shared storage.
   static DelayedArray from_owned_array(ast::NdArray<T> array) {

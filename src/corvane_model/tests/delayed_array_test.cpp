@@ -92,6 +92,23 @@ TEST(DelayedArray, MaterializeKeepsShapeAndOrder) {
   EXPECT_EQ(m->at(ix({1, 0})), "10");
 }
 
+TEST(DelayedArray, CollectingResultsStopsAtTheFirstFailure) {
+  using R = Result<std::string, int>;
+  std::vector<R> good;
+  good.emplace_back(std::string("a"));
+  good.emplace_back(std::string("b"));
+  auto ok = DelayedArray<std::string>::try_from_vec(std::move(good));
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(elements(*ok), (std::vector<std::string>{"a", "b"}));
+  std::vector<R> bad;
+  bad.emplace_back(std::string("a"));
+  bad.emplace_back(err(1));
+  bad.emplace_back(err(2));
+  auto failed = DelayedArray<std::string>::try_from_vec(std::move(bad));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), 1);
+}
+
 TEST(DelayedArray, SourcesCheckTheirIndex) {
   auto v = letters({"a", "b", "c"});
   EXPECT_EQ(v.shape(), ArrayDims{3});
