@@ -407,3 +407,45 @@ def test_signatures_and_docstrings():
     assert cv.Problem.TotalDict.__doc__ == "A shorthand for creating a total dictionary placeholder with key type"
     assert cv.Problem.Graph.__doc__.endswith("By default `vertex` is `DataType.Natural` but can be specified.")
     assert not cv.Problem.Placeholder.__doc__
+
+
+# ---------------------------------------------------------------- shared methods and operators
+
+@pytest.mark.parametrize("build, text", [
+    (lambda n, A, c: A.sum(), "Expression(sum(A))"),
+    (lambda n, A, c: A.sum(axis=0), "Expression(A.sum(0))"),
+    (lambda n, A, c: A.prod(axis=[0, 1]), "Expression(A.prod(0, 1))"),
+    (lambda n, A, c: A.max(), "Expression(max(A))"),
+    (lambda n, A, c: n.min(2), "Expression(min(n, 2))"),
+    (lambda n, A, c: c.map(lambda v: v * 2), "Expression(c.map(lambda v: v * 2))"),
+    (lambda n, A, c: c.abs(), "Expression(c.abs())"),
+    (lambda n, A, c: n + 1, "Expression(n + 1)"),
+    (lambda n, A, c: 3 < n, "Expression(n > 3)"),
+    (lambda n, A, c: n == n, "Expression(n == n)"),
+    (lambda n, A, c: c[0] ** 2, "Expression(c[0] ** 2)"),
+])
+def test_methods_and_operators_build_on_the_reference(build, text):
+    p = cv.Problem("p")
+    N = p.Length("N")
+    n = p.Natural("n")
+    A = p.Float("A", ndim=2)
+    c = p.Float("c", shape=[N])
+    e = build(n, A, c)
+    assert type(e) is cv.Expression and repr(e) == text
+
+
+def test_truth_iteration_and_hash_are_refused():
+    p = cv.Problem("p")
+    n = p.Natural("n")
+    with pytest.raises(TypeError) as e:
+        bool(n)
+    assert e.value.error_code == "E-TE0611"
+    assert str(e.value).startswith("error[E-TE0611] A `Placeholder` has no truth value")
+    with pytest.raises(SyntaxError) as e:
+        list(n)
+    assert e.value.error_code == "E-SE0000"
+    with pytest.raises(TypeError, match="unhashable type: 'corvane.Placeholder'"):
+        hash(n)
+    with pytest.raises(TypeError) as e:
+        n.sum(axis=-1)
+    assert str(e.value).startswith("argument 'axis': error[E-TE0603]")

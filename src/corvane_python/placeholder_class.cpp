@@ -10,6 +10,7 @@
 #include "corvane_python/annotations.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/string_argument.h"
@@ -43,15 +44,6 @@ constexpr const char kLenAtDoc[] =
     "    n = a.len_at(0)\n"
     "    x = problem.BinaryVar(\"x\", shape=[n])\n\n"
     "`latex`, when given, is the LaTeX text of the result.";
-
-// An unsigned 64-bit integer by Python's index conversion: a negative value
-// raises OverflowError, a non-integer TypeError (PythonErrorSet).
-std::uint64_t unsigned_index(PyObject* value) {
-  PyRef index = check(PyNumber_Index(value));
-  const unsigned long long n = PyLong_AsUnsignedLongLong(index.get());
-  if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
-  return n;
-}
 
 const ast::Located<model::Placeholder>& placeholder_value(PyObject* self, BorrowHolder& holder) {
   const PlaceholderValue& value = extract_ref<PlaceholderValue>(placeholder_class(), self, holder);
@@ -175,7 +167,7 @@ PyObject* placeholder_len_at(PyObject* self, PyObject* const* args, Py_ssize_t n
     auto bound = signature.bind(CallArgs{args, PyVectorcall_NARGS(nargs), kwnames});
     BorrowHolder holder;
     const ast::Located<model::Placeholder>& p = placeholder_value(self, holder);
-    const std::uint64_t axis = extract_argument("axis", [&] { return unsigned_index(bound[0]); });
+    const std::uint64_t axis = extract_argument("axis", [&] { return extract_axis_index(bound[0]); });
     std::optional<std::string> latex = extract_argument("latex", [&] { return extract_optional_string(bound[1]); });
     return expression_into_pyobject(len_at_body(reference_of(p).take(), axis, std::move(latex)));
   });

@@ -19,6 +19,7 @@
 #include "corvane_python/bool_argument.h"
 #include "corvane_python/dict_key_types.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_class.h"
@@ -96,15 +97,6 @@ constexpr Signature<4> kGraph{"Problem.Graph",
                               {required("name"), keyword_only("dtype"), keyword_only("latex"),
                                keyword_only("description")}};
 
-// An unsigned 64-bit integer by Python's index conversion: a negative value
-// raises OverflowError, a non-integer TypeError (PythonErrorSet).
-std::uint64_t unsigned_index(PyObject* value) {
-  PyRef index = check(PyNumber_Index(value));
-  const unsigned long long n = PyLong_AsUnsignedLongLong(index.get());
-  if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
-  return n;
-}
-
 bool given(PyObject* value) { return value != nullptr && value != Py_None; }
 
 std::vector<model::ShapeEntry> shape_entries(PyObject* value) {
@@ -141,7 +133,7 @@ model::DtypeAnnotation element_type(Form form, const ArgTable& a) {
 std::optional<std::uint64_t> ndim_argument(Form form, PyObject* value) {
   if (form == Form::Length && value == nullptr) return 0;
   if (!given(value)) return std::nullopt;
-  return extract_argument("ndim", [&] { return unsigned_index(value); });
+  return extract_argument("ndim", [&] { return extract_axis_index(value); });
 }
 
 // Raises the parameter conflict of `args` if there is one; the keys stand
