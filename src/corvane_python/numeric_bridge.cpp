@@ -162,7 +162,10 @@ std::optional<model::NumericStorage> numeric_storage_from_buffer(PyObject* objec
   if (!format) return std::nullopt;
 
   model::ArrayDims shape;
-  for (int k = 0; k < view.ndim; ++k) shape.push_back(static_cast<std::uint64_t>(view.shape[k]));
+  for (int k = 0; k < view.ndim; ++k) {
+    if (view.shape[k] < 0) return std::nullopt;  // a broken exporter
+    shape.push_back(static_cast<std::uint64_t>(view.shape[k]));
+  }
   std::vector<Py_ssize_t> contiguous;
   Py_buffer strided = view;
   if (view.strides == nullptr && view.ndim > 0) {
