@@ -307,7 +307,9 @@ class DelayedJaggedArray {
   template <class U>
   friend class DelayedJaggedArray;
 
+  // Recurses once per level (at most kMaxJaggedLevels).
   JaggedShape shape_at(ArrayIndex& path) const {
+    check_element_call_stack();
     const JaggedNode node = node_at(IndexPath(path.data(), path.size()));
     if (!node.is_node()) return {};
     if (node.count == 0) return {std::uint64_t{0}};
@@ -451,12 +453,12 @@ NestedVec<T> nested_vec_from_delayed(const DelayedJaggedArray<T>& a) {
     }
     if (t.path.size() >= a.dim()) detail::throw_jagged_too_deep();
     *t.dst = NestedVec<T>::list(typename NestedVec<T>::List(node.count));
-    const auto& children = t.dst->children();
+    auto& children = t.dst->children();
     // Children are materialised in ascending order: push them reversed.
     for (std::uint64_t j = node.count; j-- > 0;) {
       ArrayIndex p = t.path;
       p.push_back(j);
-      todo.push_back(Task{const_cast<NestedVec<T>*>(&children[j]), std::move(p)});
+      todo.push_back(Task{&children[j], std::move(p)});
     }
   }
   return root;

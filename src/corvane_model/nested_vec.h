@@ -59,6 +59,11 @@ class NestedVec {
     if (l == nullptr) throw InternalError("a nested-list leaf was read as a list");
     return *l;
   }
+  List& children() {
+    auto* l = std::get_if<1>(&v_);
+    if (l == nullptr) throw InternalError("a nested-list leaf was read as a list");
+    return *l;
+  }
 
   // Pre-order visit: v.leaf(const T&) for a leaf; v.enter(n) for a list of
   // n children, v.between() between two children, v.exit() after the last.
