@@ -208,6 +208,15 @@ Outcome Converter::begin(PyRef object, FirstTest from) {
     }
   }
   if (from == FirstTest::Expression) {
+    // Numbers first: no class of the earlier tests derives from int or
+    // float (they are all final), so the order is kept.
+    if (PyLong_Check(o) || PyFloat_Check(o)) {
+      try {
+        return Outcome::done(extract_literal(o));
+      } catch (const PythonErrorSet&) {
+        PyErr_Clear();
+      }
+    }
     if (const ast::UserExpr* held = expression_value(o)) return Outcome::done(held->get());
     if (auto label = model_reference_at_caller(ExpressionLikeClass::CategoryLabel, o)) {
       return Outcome::done(std::move(*label).take());
@@ -472,13 +481,6 @@ std::optional<ast::UserExpr> model_reference(ExpressionLikeClass which, PyObject
 ast::UserExpr extract_expression_like(PyObject* object) {
   // The common operands first: an Expression and a plain number.
   if (const ast::UserExpr* held = expression_value(object)) return *held;
-  if (PyLong_CheckExact(object) || PyFloat_CheckExact(object)) {
-    try {
-      return ast::UserExpr(extract_literal(object));
-    } catch (const PythonErrorSet&) {
-      PyErr_Clear();  // an int beyond 64 bits that is no float either: the general path reports it
-    }
-  }
   Converter converter;
   return ast::UserExpr(converter.run(object));
 }
