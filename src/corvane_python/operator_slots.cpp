@@ -6,7 +6,6 @@
 
 #include <array>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "corvane_python/entry_guard.h"
