@@ -143,6 +143,7 @@ def test_a_callable_touching_the_problem_meets_its_exclusive_borrow():
 
 def test_an_undeclared_name_is_reported_before_a_name_conflict():
     p = cv.Problem("p")
+    p.Float("f")
     other = cv.Problem("q").Float("elsewhere")
     with pytest.raises(cv.TypeError) as caught:
         p.NamedExpr("f", other + 1)
