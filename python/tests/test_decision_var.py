@@ -231,6 +231,9 @@ def test_a_taken_name_is_refused_and_changes_nothing():
     p.BinaryVar("v")
     with pytest.raises(cv.ModelingError, match="already used by a decision variable of type `binary!`"):
         p.IntegerVar("v", lower_bound=0, upper_bound=1)
+    assert p.BinaryVar("").name == ""
+    with pytest.raises(cv.ModelingError, match="The name `` is already used by a decision variable"):
+        p.BinaryVar("")
 
 
 def test_a_callable_touching_the_problem_meets_its_exclusive_borrow():
