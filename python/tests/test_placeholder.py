@@ -104,6 +104,7 @@ def test_a_tuple_valued_shape_stands_for_its_components():
     (5, "5"), (True, "1"), (int, "integer"), (cv.DataType.NATURAL, "natural"), (np.uint8, "natural"),
     (np.dtype("int64"), "integer"), (bool, "binary"), (str, "String"),
     (("a", "b"), 'Literal["a", "b"]'), (["b", "a", "b"], 'Literal["b", "a"]'), ([], "Literal[]"),
+    (np.array(["a", "b"]), 'Literal["a", "b"]'),
     ((int, str), "(integer, String)"), ((str, 3), "(String, 3)"),
     # Expressions: a static natural bounds a range; anything else is read as a key set.
     ("N", "N"), ("N + 1", "N + 1"), ("range(N)", "range(N): natural"), ("S", "set(S): integer"),
@@ -365,6 +366,8 @@ def test_subscripts():
     assert repr(A[0, 1]) == "Expression(A[0, 1])"
     assert cv.is_same(A[[0, 1]], A[0, 1])
     assert cv.is_same(A[(0, 1)], A[0, 1])
+    # Passed as an argument, a placeholder converts into the same reference.
+    assert cv.is_same(cv.Expression(A)[0, 1], A[0, 1])
     assert repr(A[0:2]) == "Expression(A[0:2])"
     assert repr(A[N - 1]) == "Expression(A[N - 1])"
     assert str(p.infer(A[0, 1])) == "float"
