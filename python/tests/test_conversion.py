@@ -282,3 +282,18 @@ def test_a_container_that_holds_itself_is_refused():
     # The same object twice side by side is no cycle.
     b = [1, 2]
     assert repr(E([b, b])) == "Expression(1, 2, 1, 2)"
+
+
+def test_with_latex_keeps_the_span_and_new_nodes_take_the_callers():
+    p = cv.Problem("p")
+    x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
+    line = test_with_latex_keeps_the_span_and_new_nodes_take_the_callers.__code__.co_firstlineno
+    bad = E([x, "a"])  # line + 4
+    marked = bad.with_latex("N")  # line + 5
+    with pytest.raises(cv.TypeError) as info:
+        p.infer(marked)
+    assert f"line {line + 4}, col " in str(info.value) and f"line {line + 5}, col " not in str(info.value)
+    picked = bad[0]  # line + 9
+    with pytest.raises(cv.TypeError) as info:
+        p.infer(picked)
+    assert f"line {line + 9}, col " in str(info.value) and f"line {line + 4}, col " in str(info.value)
