@@ -11,20 +11,20 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/error_catalogue_py.h"
+#include "corvane_python/exception_classes.h"
 #include "corvane_python/expression_class.h"
-#include "corvane_python/expression_spans.h"
 #include "corvane_python/expression_functions.h"
 #include "corvane_python/expression_methods.h"
-#include "corvane_python/exception_classes.h"
+#include "corvane_python/expression_spans.h"
 #include "corvane_python/gil.h"
 #include "corvane_python/is_same.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
+#include "corvane_python/named_factories.h"
+#include "corvane_python/namespace_class.h"
+#include "corvane_python/operator_registrations.h"
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/placeholder_factories.h"
-#include "corvane_python/named_factories.h"
-#include "corvane_python/operator_registrations.h"
-#include "corvane_python/namespace_class.h"
 #include "corvane_python/problem_class.h"
 #include "corvane_python/submodules.h"
 #include "corvane_python/type_class.h"
@@ -117,7 +117,9 @@ void module_init(PyObject* module) {
   add_expression_functions(module);
   // Classes.
   add_class(module, data_type_class());
-  // [slot:Expression method blocks] (link_... calls of files that only register blocks)
+  // Files whose only content is method blocks are kept in the link by a
+  // call each; a class's blocks must all be registered before its type
+  // object is made.
   link_expression_methods();
   add_class(module, expression_class());
   add_class(module, placeholder_class());
@@ -125,7 +127,6 @@ void module_init(PyObject* module) {
   add_class(module, decision_var_class());
   add_class(module, decision_var_kind_class());
   add_class(module, named_expr_class());
-  // [slot:Problem method blocks] (link_... calls of files that only register blocks)
   link_decision_var_factories();
   link_named_factories();
   link_placeholder_factories();
