@@ -12,6 +12,34 @@ void check_value_nesting_stack() {
   if (stack_nearly_exhausted(256 * 1024)) throw InternalError("a value nested too deeply for the remaining stack");
 }
 
+ElementValue::ElementValue(const ElementValue& other) : v((check_value_nesting_stack(), other.v)) {}
+
+ElementValue& ElementValue::operator=(const ElementValue& other) {
+  if (this != &other) {
+    ElementValue copy(other);
+    v.swap(copy.v);
+  }
+  return *this;
+}
+
+ElementValue::~ElementValue() {
+  auto* t = std::get_if<Tuple>(&v);
+  if (t == nullptr || t->items.empty()) return;
+  try {
+    std::vector<ElementValue> pending = std::move(t->items);
+    t->items.clear();
+    while (!pending.empty()) {
+      ElementValue x = std::move(pending.back());
+      pending.pop_back();
+      if (auto* c = std::get_if<Tuple>(&x.v)) {
+        for (ElementValue& y : c->items) pending.push_back(std::move(y));
+        c->items.clear();
+      }
+    }
+  } catch (...) {
+  }
+}
+
 bool operator==(const ElementValue& a, const ElementValue& b) {
   if (a.v.index() != b.v.index()) return false;
   check_value_nesting_stack();

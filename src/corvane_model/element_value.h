@@ -22,11 +22,24 @@ struct ElementValue {
     std::vector<ElementValue> items;
   };
   // Declaration order: Scalar, CategoryLabel, Tuple (the hash discriminant).
-  std::variant<ast::Number, PrimValue, Tuple> v;
+  using Variant = std::variant<ast::Number, PrimValue, Tuple>;
+  Variant v;
 
-  static ElementValue scalar(ast::Number n) { return ElementValue{n}; }
-  static ElementValue label(PrimValue p) { return ElementValue{std::move(p)}; }
-  static ElementValue tuple(std::vector<ElementValue> items) { return ElementValue{Tuple{std::move(items)}}; }
+  explicit ElementValue(Variant value) : v(std::move(value)) {}
+  // Copying a nested tuple recurses per level and stops with an
+  // InternalError when the stack runs low; destruction frees nested tuples
+  // without recursion.
+  ElementValue(const ElementValue& other);
+  ElementValue(ElementValue&&) noexcept = default;
+  ElementValue& operator=(const ElementValue& other);
+  ElementValue& operator=(ElementValue&&) noexcept = default;
+  ~ElementValue();
+
+  static ElementValue scalar(ast::Number n) { return ElementValue(Variant(std::in_place_index<0>, n)); }
+  static ElementValue label(PrimValue p) { return ElementValue(Variant(std::in_place_index<1>, std::move(p))); }
+  static ElementValue tuple(std::vector<ElementValue> items) {
+    return ElementValue(Variant(std::in_place_index<2>, Tuple{std::move(items)}));
+  }
 
   friend bool operator==(const ElementValue& a, const ElementValue& b);
 };

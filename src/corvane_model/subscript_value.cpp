@@ -106,11 +106,34 @@ void write_tensor_debug(ast::DebugOut& o, const Tensor& a) {
 }  // namespace
 
 SubscriptValue::SubscriptValue(Variant value) : v(std::move(value)) {}
-SubscriptValue::SubscriptValue(const SubscriptValue&) = default;
+SubscriptValue::SubscriptValue(const SubscriptValue& other) : v((check_value_nesting_stack(), other.v)) {}
 SubscriptValue::SubscriptValue(SubscriptValue&&) noexcept = default;
-SubscriptValue& SubscriptValue::operator=(const SubscriptValue&) = default;
+SubscriptValue& SubscriptValue::operator=(const SubscriptValue& other) {
+  if (this != &other) {
+    SubscriptValue copy(other);
+    v.swap(copy.v);
+  }
+  return *this;
+}
 SubscriptValue& SubscriptValue::operator=(SubscriptValue&&) noexcept = default;
-SubscriptValue::~SubscriptValue() = default;
+
+SubscriptValue::~SubscriptValue() {
+  auto* t = std::get_if<Tuple>(&v);
+  if (t == nullptr || t->items.empty()) return;
+  try {
+    std::vector<SubscriptValue> pending = std::move(t->items);
+    t->items.clear();
+    while (!pending.empty()) {
+      SubscriptValue x = std::move(pending.back());
+      pending.pop_back();
+      if (auto* c = std::get_if<Tuple>(&x.v)) {
+        for (SubscriptValue& y : c->items) pending.push_back(std::move(y));
+        c->items.clear();
+      }
+    }
+  } catch (...) {
+  }
+}
 
 SubscriptValue SubscriptValue::constant(ast::Number n) { return SubscriptValue(Variant(std::in_place_index<0>, n)); }
 SubscriptValue SubscriptValue::string(std::string s) {

@@ -36,6 +36,9 @@ struct SubscriptValue {
   Variant v;
 
   explicit SubscriptValue(Variant value);
+  // Copying a nested tuple recurses per level and stops with an
+  // InternalError when the stack runs low; destruction frees nested tuples
+  // without recursion.
   SubscriptValue(const SubscriptValue&);
   SubscriptValue(SubscriptValue&&) noexcept;
   SubscriptValue& operator=(const SubscriptValue&);

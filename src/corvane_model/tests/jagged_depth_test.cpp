@@ -135,5 +135,40 @@ TEST(JaggedDepth, MillionWrappedElementFunctions) {
   EXPECT_EQ(copy.node_at({}), JaggedNode::node(2));
 }
 
+// A value nested a million tuples deep: the walks that recurse per level
+// (copy, equality, hashing, JSON) finish or stop with an InternalError;
+// release never recurses.
+template <class Walk>
+void finishes_or_stops(Walk&& walk) {
+  try {
+    walk();
+  } catch (const InternalError& e) {
+    EXPECT_STREQ(e.what(), "a value nested too deeply for the remaining stack");
+  }
+}
+
+TEST(JaggedDepth, MillionDeepTuples) {
+  const int depth = corvane::testing::deep_test_depth();
+  SubscriptValue s = SubscriptValue::constant(ast::Number(1));
+  ElementValue e = ElementValue::scalar(ast::Number(1));
+  for (int i = 0; i < depth; ++i) {
+    std::vector<SubscriptValue> items;
+    items.push_back(std::move(s));
+    s = SubscriptValue::tuple(std::move(items));
+    std::vector<ElementValue> parts;
+    parts.push_back(std::move(e));
+    e = ElementValue::tuple(std::move(parts));
+  }
+  finishes_or_stops([&] { SubscriptValue copy = s; });
+  finishes_or_stops([&] { EXPECT_TRUE(s == s); });
+  finishes_or_stops([&] { SubscriptValueHash{}(s); });
+  finishes_or_stops([&] {
+    std::string out;
+    (void)write_json(out, s);
+  });
+  finishes_or_stops([&] { ElementValue copy = e; });
+  finishes_or_stops([&] { EXPECT_TRUE(e == e); });
+}
+
 }  // namespace
 }  // namespace corvane::model
