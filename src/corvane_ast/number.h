@@ -39,6 +39,13 @@ class Number {
   static Number apply_unary(Number operand, UnaryNumericOp op);
   static Result<Number, RemainderByZero> apply_binary(Number lhs, BinaryNumericOp op, Number rhs);
 
+  // The larger and the smaller of two numbers: two integers give an integer,
+  // anything else a float. A NaN operand makes the maximum NaN and is passed
+  // over by the minimum; of equal operands the maximum returns the second
+  // and the minimum the first (so max(+0.0, -0.0) is -0.0).
+  static Number max(Number a, Number b);
+  static Number min(Number a, Number b);
+
  private:
   Variant v_;
 };

@@ -2,6 +2,7 @@
 // unsigned 64-bit arithmetic, so no signed overflow is ever evaluated.
 #include "corvane_ast/number_arithmetic.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -139,6 +140,24 @@ Number Number::apply_unary(Number operand, UnaryNumericOp op) {
   if (op == UnaryNumericOp::Ceil || op == UnaryNumericOp::Floor)
     return Number(saturating_double_to_int(float_unary(op, x)));
   return Number(float_unary(op, x));
+}
+
+Number Number::max(Number a, Number b) {
+  if (a.is_integer() && b.is_integer()) return Number(std::max(std::get<I64>(a.v_), std::get<I64>(b.v_)));
+  const double x = a.as_double();
+  const double y = b.as_double();
+  if (std::isnan(y)) return Number(y);
+  if (std::isnan(x)) return Number(x);
+  return Number(x > y ? x : y);
+}
+
+Number Number::min(Number a, Number b) {
+  if (a.is_integer() && b.is_integer()) return Number(std::min(std::get<I64>(a.v_), std::get<I64>(b.v_)));
+  const double x = a.as_double();
+  const double y = b.as_double();
+  if (std::isnan(y)) return Number(x);
+  if (std::isnan(x)) return Number(y);
+  return Number(x > y ? y : x);
 }
 
 Result<Number, RemainderByZero> Number::apply_binary(Number lhs, BinaryNumericOp op, Number rhs) {

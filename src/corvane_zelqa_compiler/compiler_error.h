@@ -1,0 +1,46 @@
+// CompilerError: the errors of evaluation and compilation. Each variant
+// keeps the number it has in the compiler's full list of variants (the
+// catalogue number); the wrapping variants print the wrapped error's own
+// message unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "corvane_ast/debug.h"
+#include "corvane_typing/conversion_error.h"
+
+namespace corvane::compiler {
+
+// The numbers of the variants present so far.
+enum class CompilerErrorKind : std::uint8_t {
+  Impossible = 7,
+  ConversionError = 30,
+};
+
+namespace compiler_error {
+// A state that evaluation never reaches on a well-typed input.
+struct Impossible {
+  std::string message;
+};
+}  // namespace compiler_error
+
+struct CompilerError {
+  std::variant<compiler_error::Impossible, typing::ConversionError> v;
+
+  static CompilerError impossible(std::string message) { return {compiler_error::Impossible{std::move(message)}}; }
+  static CompilerError conversion(typing::ConversionError e) { return {std::move(e)}; }
+
+  CompilerErrorKind kind() const;
+  // The variant's name: "Impossible", "ConversionError".
+  std::string_view kind_name() const;
+  // "Internal error: {message}."; a wrapped error's own message.
+  std::string message() const;
+};
+
+// Impossible { message: "..." }; ConversionError(<the conversion error>).
+void write_debug(ast::DebugOut& o, const CompilerError& e);
+
+}  // namespace corvane::compiler

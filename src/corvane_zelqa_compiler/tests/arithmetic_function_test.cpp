@@ -1,0 +1,230 @@
+// Arithmetic functions: building with folding and flattening, the numbers'
+// maximum and minimum, equality, hashing and debug forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "corvane_zelqa_compiler/arithmetic_function.h"
+#include "corvane_zelqa_compiler/normalize_comparison.h"
+
+namespace corvane::compiler {
+namespace {
+
+using AF = ArithmeticFunction;
+using ast::BinaryNumericOp;
+using ast::UnaryNumericOp;
+
+AF x(std::uint64_t id) { return AF::dec_var(DecisionVarId(id)); }
+AF c(std::int64_t i) { return AF::constant(Number(i)); }
+AF f(double d) { return AF::constant(Number(d)); }
+std::string dbg(const AF& a) { return ast::debug(a); }
+
+std::uint64_t hash_of(const AF& a) {
+  Hasher h;
+  hash_function(h, a);
+  return h.finish();
+}
+
+AF must(Result<AF, typing::ConversionError> r) {
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+  return std::move(r).value();
+}
+
+TEST(ArithmeticFunctionBuild, FoldingAndFlatteningRows) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* what;
+    AF built;
+    const char* debug;
+  };
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  Row rows[] = {
+      {"integer and float fold to a float", AF::add(c(2), f(0.5)), "Constant(Float(2.5))"},
+      {"integer sum wraps", AF::add(c(kMax), c(1)), "Constant(Integer(-9223372036854775808))"},
+      {"integer product wraps", AF::mul(c(kMax), c(2)), "Constant(Integer(-2))"},
+      {"no identity is removed", AF::add(x(1), c(0)),
+       "AssocOp(Add, [DecVar(DecisionVarId(1)), Constant(Integer(0))])"},
+      {"constants among non-constants stay apart", AF::add(AF::add(x(1), c(1)), c(2)),
+       "AssocOp(Add, [DecVar(DecisionVarId(1)), Constant(Integer(1)), Constant(Integer(2))])"},
+      {"a right sum is spliced", AF::add(x(1), AF::add(x(2), x(3))),
+       "AssocOp(Add, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2)), DecVar(DecisionVarId(3))])"},
+      {"two sums are spliced in order", AF::add(AF::add(x(1), x(2)), AF::add(x(3), x(4))),
+       "AssocOp(Add, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2)), DecVar(DecisionVarId(3)), "
+       "DecVar(DecisionVarId(4))])"},
+      {"a sum inside a product stays nested", AF::mul(AF::add(x(1), x(2)), x(3)),
+       "AssocOp(Mul, [AssocOp(Add, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2))]), DecVar(DecisionVarId(3))])"},
+      {"a minimum inside a maximum stays nested", AF::max(AF::min(x(1), x(2)), x(3)),
+       "AssocOp(Max, [AssocOp(Min, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2))]), DecVar(DecisionVarId(3))])"},
+      {"subtraction never flattens",
+       must(AF::binary_op(BinaryNumericOp::Sub, must(AF::binary_op(BinaryNumericOp::Sub, x(1), x(2))), x(3))),
+       "NonAssocBinary(Sub, NonAssocBinary(Sub, DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2))), "
+       "DecVar(DecisionVarId(3)))"},
+      {"max of integer and float constants", AF::max(c(2), f(3.5)), "Constant(Float(3.5))"},
+      {"max with a variable", AF::max(x(1), c(2)), "AssocOp(Max, [DecVar(DecisionVarId(1)), Constant(Integer(2))])"},
+      {"max of two integers stays an integer", AF::max(c(2), c(5)), "Constant(Integer(5))"},
+      {"min ignores NaN", AF::min(f(nan), f(1.0)), "Constant(Float(1.0))"},
+      {"abs of an integer constant", AF::unary_op(c(-3), UnaryNumericOp::Abs), "Constant(Integer(3))"},
+      {"unary of a variable", AF::unary_op(x(1), UnaryNumericOp::Neg), "Unary(Neg, DecVar(DecisionVarId(1)))"},
+      {"ceil of NaN saturates to 0", AF::unary_op(f(nan), UnaryNumericOp::Ceil), "Constant(Integer(0))"},
+      {"sqrt of -1 folds to NaN", AF::unary_op(f(-1.0), UnaryNumericOp::Sqrt), "Constant(Float(NaN))"},
+      {"7 / 2 is a float", must(AF::binary_op(BinaryNumericOp::Div, c(7), c(2))), "Constant(Float(3.5))"},
+      {"2 ** -1 is a float", must(AF::binary_op(BinaryNumericOp::Pow, c(2), c(-1))), "Constant(Float(0.5))"},
+      {"2 + 3 folds", must(AF::binary_op(BinaryNumericOp::Add, c(2), c(3))), "Constant(Integer(5))"},
+      {"least integer % -1 is 0",
+       must(AF::binary_op(BinaryNumericOp::Rem, c(std::numeric_limits<std::int64_t>::min()), c(-1))),
+       "Constant(Integer(0))"},
+      {"each operator builds its node", must(AF::binary_op(BinaryNumericOp::Pow, x(1), c(2))),
+       "NonAssocBinary(Pow, DecVar(DecisionVarId(1)), Constant(Integer(2)))"},
+      {"min through binary_op", must(AF::binary_op(BinaryNumericOp::Min, x(1), x(2))),
+       "AssocOp(Min, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2))])"},
+      {"an empty associative node prints an empty list", AF::assoc(AssocOpKind::Add, {}), "AssocOp(Add, [])"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(dbg(row.built), row.debug) << row.what;
+}
+
+TEST(ArithmeticFunctionBuild, RemainderOfConstantsByZeroFails) {
+  auto r = AF::binary_op(BinaryNumericOp::Rem, c(7), c(0));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind(), typing::ConversionErrorKind::DivideByZero);
+  EXPECT_EQ(r.error().message(), "Division by zero: `7 / 0`");
+  // A float remainder by zero is NaN, not a failure.
+  EXPECT_EQ(dbg(must(AF::binary_op(BinaryNumericOp::Rem, f(7.0), c(0)))), "Constant(Float(NaN))");
+}
+
+TEST(NumberMaxMin, NaNAndSignedZeros) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto show = [](Number n) { return dbg(AF::constant(n)); };
+  struct Row {
+    Number a, b;
+    const char* max;
+    const char* min;
+  };
+  Row rows[] = {
+      {Number(2), Number(5), "Constant(Integer(5))", "Constant(Integer(2))"},
+      {Number(2), Number(1.5), "Constant(Float(2.0))", "Constant(Float(1.5))"},
+      {Number(1.0), Number(nan), "Constant(Float(NaN))", "Constant(Float(1.0))"},
+      {Number(nan), Number(1.0), "Constant(Float(NaN))", "Constant(Float(1.0))"},
+      {Number(nan), Number(3), "Constant(Float(NaN))", "Constant(Float(3.0))"},
+      {Number(3), Number(nan), "Constant(Float(NaN))", "Constant(Float(3.0))"},
+      {Number(nan), Number(nan), "Constant(Float(NaN))", "Constant(Float(NaN))"},
+      {Number(0.0), Number(-0.0), "Constant(Float(-0.0))", "Constant(Float(0.0))"},
+      {Number(-0.0), Number(0.0), "Constant(Float(0.0))", "Constant(Float(-0.0))"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(show(Number::max(row.a, row.b)), row.max) << show(row.a) << " " << show(row.b);
+    EXPECT_EQ(show(Number::min(row.a, row.b)), row.min) << show(row.a) << " " << show(row.b);
+  }
+}
+
+TEST(ArithmeticFunctionCompare, EqualityAndHashAgree) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Pairs that must be equal and hash alike.
+  std::vector<std::pair<AF, AF>> equal;
+  equal.emplace_back(c(1), f(1.0));
+  equal.emplace_back(f(nan), f(-nan));
+  equal.emplace_back(f(0.0), f(-0.0));
+  equal.emplace_back(AF::add(x(1), c(2)), AF::add(x(1), f(2.0)));
+  equal.emplace_back(AF::unary_op(x(3), UnaryNumericOp::Sin), AF::unary_op(x(3), UnaryNumericOp::Sin));
+  for (const auto& [a, b] : equal) {
+    EXPECT_TRUE(a == b) << dbg(a) << " vs " << dbg(b);
+    EXPECT_EQ(hash_of(a), hash_of(b)) << dbg(a);
+  }
+  // Pairs that differ in one place each.
+  std::vector<std::pair<AF, AF>> unequal;
+  unequal.emplace_back(f(nan), c(1));
+  unequal.emplace_back(x(1), x(2));
+  unequal.emplace_back(x(1), c(1));
+  unequal.emplace_back(AF::add(x(1), x(2)), AF::add(x(2), x(1)));
+  unequal.emplace_back(AF::add(x(1), x(2)), AF::mul(x(1), x(2)));
+  unequal.emplace_back(AF::add(AF::add(x(1), x(2)), x(3)), AF::add(x(1), x(2)));
+  unequal.emplace_back(must(AF::binary_op(BinaryNumericOp::Sub, x(1), x(2))),
+                       must(AF::binary_op(BinaryNumericOp::Div, x(1), x(2))));
+  unequal.emplace_back(AF::unary_op(x(3), UnaryNumericOp::Sin), AF::unary_op(x(3), UnaryNumericOp::Cos));
+  for (const auto& [a, b] : unequal) {
+    EXPECT_FALSE(a == b) << dbg(a) << " vs " << dbg(b);
+    EXPECT_NE(hash_of(a), hash_of(b)) << dbg(a) << " vs " << dbg(b);
+  }
+}
+
+TEST(ArithmeticFunctionCopy, CopiesAreDeepAndIndependent) {
+  AF original = must(AF::binary_op(BinaryNumericOp::Div, AF::add(x(1), AF::unary_op(x(2), UnaryNumericOp::Exp)), c(3)));
+  AF copy = original;
+  EXPECT_TRUE(copy == original);
+  EXPECT_EQ(dbg(copy), dbg(original));
+  // Building on the copy leaves the original as it was.
+  const std::string before = dbg(original);
+  AF grown = AF::add(std::move(copy), x(9));
+  EXPECT_EQ(dbg(original), before);
+  // Assigning a subtree of a tree to that tree keeps the subtree.
+  AF tree = AF::add(x(1), AF::unary_op(x(2), UnaryNumericOp::Neg));
+  tree = AF(tree.as_assoc()->operands[1]);
+  EXPECT_EQ(dbg(tree), "Unary(Neg, DecVar(DecisionVarId(2)))");
+  AF inner = AF::unary_op(AF::unary_op(x(5), UnaryNumericOp::Neg), UnaryNumericOp::Abs);
+  inner = std::move(*const_cast<AF*>(inner.as_unary()->operand.get()));
+  EXPECT_EQ(dbg(inner), "Unary(Neg, DecVar(DecisionVarId(5)))");
+}
+
+TEST(ArithmeticFunctionDebug, AlternateLayoutMatchesTheBuilders) {
+  AF a = AF::add(x(3), AF::unary_op(x(4), UnaryNumericOp::Neg));
+  EXPECT_EQ(ast::debug(a, true),
+            "AssocOp(\n"
+            "    Add,\n"
+            "    [\n"
+            "        DecVar(\n"
+            "            DecisionVarId(\n"
+            "                3,\n"
+            "            ),\n"
+            "        ),\n"
+            "        Unary(\n"
+            "            Neg,\n"
+            "            DecVar(\n"
+            "                DecisionVarId(\n"
+            "                    4,\n"
+            "                ),\n"
+            "            ),\n"
+            "        ),\n"
+            "    ],\n"
+            ")");
+  // Nested inside another form, the function follows its indentation.
+  std::vector<AF> list;
+  list.push_back(c(2));
+  EXPECT_EQ(ast::debug(list, true),
+            "[\n"
+            "    Constant(\n"
+            "        Integer(\n"
+            "            2,\n"
+            "        ),\n"
+            "    ),\n"
+            "]");
+  EXPECT_EQ(ast::debug(DecisionVarId(7)), "DecisionVarId(7)");
+  EXPECT_EQ(ast::debug(x(7)), "DecVar(DecisionVarId(7))");
+}
+
+TEST(NormalizeComparison, SidesMoveLeftOfZero) {
+  using model::ConstraintSense;
+  struct Row {
+    ConstraintSense sense;
+    AF lhs, rhs;
+    const char* debug;
+  };
+  Row rows[] = {
+      {ConstraintSense::GreaterThanEq, x(1), c(5),
+       "(LessThanOrEqualToZero, NonAssocBinary(Sub, Constant(Integer(5)), DecVar(DecisionVarId(1))))"},
+      {ConstraintSense::LessThanEq, x(1), c(5),
+       "(LessThanOrEqualToZero, NonAssocBinary(Sub, DecVar(DecisionVarId(1)), Constant(Integer(5))))"},
+      {ConstraintSense::Equal, c(2), c(3), "(EqualToZero, Constant(Integer(-1)))"},
+      {ConstraintSense::Equal, c(2), f(0.5), "(EqualToZero, Constant(Float(1.5)))"},
+      {ConstraintSense::GreaterThanEq, c(std::numeric_limits<std::int64_t>::min()), c(1),
+       "(LessThanOrEqualToZero, Constant(Integer(-9223372036854775807)))"},
+  };
+  for (auto& row : rows) {
+    auto [eq, fn] = normalize_comparison(row.sense, std::move(row.lhs), std::move(row.rhs));
+    EXPECT_EQ(ast::debug(std::make_pair(eq, fn)), row.debug);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::compiler
