@@ -80,6 +80,18 @@ TEST(JaggedStack, LevelsAndNonUniformDimensions) {
   EXPECT_THROW(a.element_at({}), InternalError);
 }
 
+TEST(JaggedValues, ListOfValues) {
+  const IntJagged a = IntJagged::from_values({10, 11, 12});
+  using Path = std::vector<std::uint64_t>;
+  const std::vector<std::pair<Path, JaggedNode>> nodes = {
+      {{}, JaggedNode::node(3)}, {{2}, JaggedNode::leaf()}, {{3}, JaggedNode::empty()}, {{0, 0}, JaggedNode::empty()}};
+  for (const auto& [path, node] : nodes) EXPECT_EQ(a.node_at(path), node) << path.size();
+  // Positions after the first are not looked at.
+  EXPECT_EQ(a.element_at(Path{1, 5}), 11);
+  EXPECT_THROW(a.element_at(Path{3}), InternalError);
+  EXPECT_THROW(a.element_at({}), InternalError);
+}
+
 TEST(JaggedNavigation, ChildrenRowsAndRootElement) {
   const IntJagged a = rows({{1, 2}, {3}});
   ASSERT_TRUE(a.child(1).has_value());
