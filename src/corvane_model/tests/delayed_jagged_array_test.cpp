@@ -109,6 +109,9 @@ TEST(JaggedNavigation, ChildrenRowsAndRootElement) {
   EXPECT_EQ(r->shape(), ArrayDims{2});
   EXPECT_EQ(nested_text(r->call_element(std::vector<std::uint64_t>{0})), "[1,2]");
   EXPECT_FALSE(IntJagged::single(5).rows().has_value());
+  EXPECT_EQ(IntJagged::from_values({}).rows()->shape(), ArrayDims{0});
+  EXPECT_EQ(IntJagged::from_values({}).shape(), JaggedShape{0});
+  EXPECT_FALSE(IntJagged::single(5).child(0).has_value());
 
   EXPECT_EQ(IntJagged::single(5).root_element(), 5);
   EXPECT_EQ(a.root_element(), std::nullopt);
