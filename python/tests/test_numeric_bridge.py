@@ -109,5 +109,12 @@ def test_memoryview_and_array_module_buffers(read):
     assert read(memoryview(np.arange(6, dtype=np.int32).reshape(2, 3))[::-1]) == ((2, 3), [3, 4, 5, 0, 1, 2])
 
 
+def test_a_buffer_that_cannot_be_exported_is_declined_without_an_error(read):
+    view = memoryview(np.arange(3.0))
+    view.release()
+    assert read(view) is None
+    assert read(np.arange(2.0)) == ((2,), [0.0, 1.0])
+
+
 def test_shape_only(read):
     assert read(np.zeros((3, 4)), True) == ((3, 4), None)
