@@ -1,0 +1,60 @@
+// Small builders of evaluated values shared by the value-model tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/eval_value.h"
+#include "corvane_zelqa_compiler/function_value.h"
+#include "corvane_zelqa_compiler/set_value.h"
+#include "corvane_zelqa_compiler/value_print.h"
+
+namespace corvane::compiler::testing_values {
+
+inline EvalValue I(std::int64_t i) { return EvalValue::constant(ast::Number(i)); }
+inline EvalValue F(double d) { return EvalValue::constant(ast::Number(d)); }
+inline EvalValue S(std::string s) { return EvalValue::string(std::move(s)); }
+inline EvalValue B(bool b) { return EvalValue::boolean(b); }
+inline EvalValue T(std::vector<EvalValue> items) { return EvalValue::tuple(std::move(items)); }
+inline EvalValue Q(std::uint64_t level) { return EvalValue::neutral(fv::quoted_var(level)); }
+
+// A one-axis tensor over the given elements.
+inline EvalValue vec(std::vector<EvalValue> items) {
+  return EvalValue::tensor(TensorValue::from_vec(std::move(items)));
+}
+
+// A tensor of the given shape whose element at an index is the integer
+// of its row-major position.
+inline EvalValue iota(model::ArrayDims dims) {
+  model::ArrayDims shape = dims;
+  return EvalValue::tensor(TensorValue::from_fn(std::move(dims), [shape](model::IndexView index) {
+    std::int64_t pos = 0;
+    for (std::size_t a = 0; a < shape.size(); ++a) pos = pos * static_cast<std::int64_t>(shape[a]) + static_cast<std::int64_t>(index[a]);
+    return I(pos);
+  }));
+}
+
+inline EvalValue identity_lambda(Symbol hint = {}) {
+  return EvalValue::lam(make_closure([](EvalValue x) { return x; }), hint);
+}
+
+// x + c: a constant argument folds, a stuck one gives a neutral sum.
+inline EvalValue plus_lambda(std::int64_t c, Symbol hint = {}) {
+  return EvalValue::lam(make_closure([c](EvalValue x) {
+                          if (const auto* n = x.get_if<ValueKind::Constant>()) {
+                            if (n->is_integer()) return I(std::get<std::int64_t>(n->value()) + c);
+                          }
+                          if (x.kind() == ValueKind::Neutral)
+                            return EvalValue::neutral(
+                                fv::binary_numeric(Side::LeftStuck, ast::BinaryNumericOp::Add, std::move(x), I(c)));
+                          return x;
+                        }),
+                        hint);
+}
+
+inline std::string text(const EvalValue& v) { return format_value(v); }
+
+}  // namespace corvane::compiler::testing_values
