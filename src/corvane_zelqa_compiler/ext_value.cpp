@@ -17,6 +17,11 @@ bool print_ext(const ast::ExtValueNode& node, ast::TextSink& sink) {
   }
   return print_value(v->value(), ValuePrintContext(), sink);
 }
+
+// Wherever values can reach a tree (this file is linked), Ext nodes print
+// them. The printer slot is constant-initialised, so this runs safely
+// during static initialisation.
+[[maybe_unused]] const bool kPrinterInstalled = (install_ext_value_printer(), true);
 }  // namespace
 
 bool ValueExtNode::equals(const ast::ExtValueNode& other) const {

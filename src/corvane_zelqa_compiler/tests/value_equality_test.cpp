@@ -87,6 +87,17 @@ TEST(ValueEquality, RulesByVariant) {
   }
 }
 
+TEST(ValueEquality, StuckLogicalOperationsCompareTheirDeferredOperands) {
+  auto op = [](std::string_view name, ast::BinaryLogicalOp kind) {
+    return EvalValue::neutral(
+        fv::logical_op(Q(0), Rc<const DeferredOperand>(new ExprOperand(ast::make_fvar(name))), kind));
+  };
+  EXPECT_TRUE(value_eq(op("y", ast::BinaryLogicalOp::And), op("y", ast::BinaryLogicalOp::And)));
+  EXPECT_EQ(value_hash(op("y", ast::BinaryLogicalOp::And)), value_hash(op("y", ast::BinaryLogicalOp::And)));
+  EXPECT_FALSE(value_eq(op("y", ast::BinaryLogicalOp::And), op("z", ast::BinaryLogicalOp::And)));
+  EXPECT_FALSE(value_eq(op("y", ast::BinaryLogicalOp::And), op("y", ast::BinaryLogicalOp::Or)));
+}
+
 TEST(ValueEquality, NestedLambdasCompareAtTheirOwnLevels) {
   // λx. λy. x and λx. λy. y differ; each is equal to a copy built alike.
   auto outer_param = [] {

@@ -163,6 +163,15 @@ TEST(ValuePrint, StuckComputationsInExpressionSyntax) {
             "(i + Constant(Integer(1)))");
 }
 
+TEST(ValuePrint, StuckLogicalOperationsShowTheirUnevaluatedOperand) {
+  const ast::LExpr y = ast::make_fvar("y");
+  const FunctionValue f =
+      fv::logical_op(Q(0), Rc<const DeferredOperand>(new ExprOperand(y)), ast::BinaryLogicalOp::And);
+  EXPECT_EQ(in_scope_i(f), "i && " + ast::debug(y));
+  // Printed where a product's operand stands, it is enclosed.
+  EXPECT_EQ(in_scope_i(f, 7), "(i && " + ast::debug(y) + ")");
+}
+
 TEST(ValuePrint, ComparisonValuesTakeParenthesesAboveTheirPrecedence) {
   const EvalValue c = EvalValue::comparison(I(1), ComparisonOp::Leq, I(2));
   std::string at0, at5;
@@ -232,7 +241,7 @@ TEST(ValuePrint, AFailedWriteStopsAtOnce) {
 }
 
 TEST(ValuePrint, AnExtNodePrintsItsValue) {
-  install_ext_value_printer();
+  // Linking the values installs their printer; no call is needed.
   const ast::LExpr ext(ast::Expr::make(
       ast::node::Ext{make_ext_value(T({I(1), S("a")}), ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Integer))}));
   EXPECT_EQ(ast::display(ext), "Tuple(Tuple([Constant(Integer(1)), String(\"a\")]))");
