@@ -133,7 +133,7 @@ TEST(ValueEquality, DictionariesCompareEntryByEntryInOrder) {
 
 // Random values from a small domain, so that equal values built apart are
 // common: numbers of both kinds (NaN, ±0.0, integral floats), strings,
-// tuples, small tensors, ranges and lambdas.
+// tuples, small tensors, ranges, sets mapped by lambdas, and lambdas.
 class ValueGen {
  public:
   explicit ValueGen(std::uint64_t seed) : rng_(seed) {}
@@ -154,8 +154,11 @@ class ValueGen {
         return B(pick(2) == 1);
       case 4:
         return lambda();
-      case 5:
-        return EvalValue::set(set::range(pick(2), pick(3)));
+      case 5: {
+        SetValue range = set::range(pick(2), pick(3));
+        if (pick(2) == 0) return EvalValue::set(std::move(range));
+        return EvalValue::set(set::map(lambda().as<ValueKind::Lam>(), std::move(range)));
+      }
       case 6: {
         std::vector<EvalValue> items;
         const std::size_t n = pick(3);
