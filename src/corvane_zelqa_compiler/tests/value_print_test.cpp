@@ -40,6 +40,14 @@ TEST(ValuePrint, ScalarsTuplesSlicesOptionsAndSets) {
        "Set(Union { lhs: Range(0..2), rhs: Product { components: [Range(1..2)] } })"},
       {EvalValue::set(set::map(Lambda{plus_lambda(1).as<ValueKind::Lam>()}, set::range(0, 3))),
        "Set(Map { fun: λx. Neutral(x + Constant(Integer(1))), inner: Range(0..3) })"},
+      {EvalValue::set(set::filter(identity_lambda().as<ValueKind::Lam>(),
+                                  set::unique(set::enumerate(set::from_jagged(JaggedValue::from_values({I(5)})))))),
+       "Set(Filter { pred: λx. Neutral(x), inner: Unique { inner: Enumerate { inner: FromJaggedArray(JaggedArray { "
+       "data: [Constant(Integer(5))], dim: 1 }) } } })"},
+      {EvalValue::set(set::binary(SetKind::SymmetricDiff, set::range(0, 1),
+                                  set::flat_map(identity_lambda().as<ValueKind::Lam>(), set::range(1, 2), {}))),
+       "Set(SymmetricDiff { lhs: Range(0..1), rhs: FlatMap { fun: λx. Neutral(x), inner: Range(1..2), "
+       "codomain_to_set: None } })"},
       {EvalValue::set(set::from_tensor(TensorValue::from_vec({I(4)}))),
        "Set(FromTensor(DelayedArray(shape=[1], [Constant(Integer(4))])))"},
       {EvalValue::function(ArithmeticFunction::dec_var(DecisionVarId(7))), "Function(DecVar(DecisionVarId(7)))"},
