@@ -629,18 +629,23 @@ bool print_dict(const DictValue& d, const ValuePrintContext& ctx, ast::TextSink&
   return !sink.write("}");
 }
 
-// The positions of one axis that print: all, or the edges around "...".
-std::vector<std::optional<std::uint64_t>> shown_positions(std::uint64_t len, bool elide, std::uint64_t limit) {
-  std::vector<std::optional<std::uint64_t>> out;
+// Calls f with each position of one axis that prints (nothing for the
+// "..." between the edges of a shortened axis), in order, until f returns
+// true; returns whether it did. Positions are produced one by one, so a
+// long axis printed whole needs no list of them.
+template <class F>
+bool for_shown_positions(std::uint64_t len, bool elide, std::uint64_t limit, F&& f) {
   if (elide && len > limit) {
-    for (std::uint64_t i = 0; i < kEdgeItems; ++i) out.emplace_back(i);
-    out.emplace_back(std::nullopt);
-    for (std::uint64_t i = len - kEdgeItems; i < len; ++i) out.emplace_back(i);
-    return out;
+    for (std::uint64_t i = 0; i < kEdgeItems; ++i)
+      if (f(std::optional<std::uint64_t>(i))) return true;
+    if (f(std::optional<std::uint64_t>())) return true;
+    for (std::uint64_t i = len - kEdgeItems; i < len; ++i)
+      if (f(std::optional<std::uint64_t>(i))) return true;
+    return false;
   }
-  out.reserve(static_cast<std::size_t>(len));
-  for (std::uint64_t i = 0; i < len; ++i) out.emplace_back(i);
-  return out;
+  for (std::uint64_t i = 0; i < len; ++i)
+    if (f(std::optional<std::uint64_t>(i))) return true;
+  return false;
 }
 
 bool print_axis(const TensorValue& t, const ValuePrintContext& ctx, ast::TextSink& sink, bool elide,
@@ -651,22 +656,18 @@ bool print_axis(const TensorValue& t, const ValuePrintContext& ctx, ast::TextSin
   const std::uint64_t limit = axis + 2 >= n ? kInnerAxisLimit : kOuterAxisLimit;
   if (!sink.write("[")) return true;
   bool first = true;
-  for (const auto& pos : shown_positions(dims[axis], elide, limit)) {
+  const bool failed = for_shown_positions(dims[axis], elide, limit, [&](std::optional<std::uint64_t> pos) {
     if (!first && !sink.write(", ")) return true;
     first = false;
-    if (!pos) {
-      if (!sink.write("...")) return true;
-      continue;
-    }
+    if (!pos) return !sink.write("...");
     index[axis] = *pos;
     if (axis + 1 == n) {
       const EvalValue element = t.call_element(model::IndexView(index.data(), index.size()));
-      if (print_value(element, ctx, sink)) return true;
-    } else if (print_axis(t, ctx, sink, elide, index, axis + 1)) {
-      return true;
+      return print_value(element, ctx, sink);
     }
-  }
-  return !sink.write("]");
+    return print_axis(t, ctx, sink, elide, index, axis + 1);
+  });
+  return failed || !sink.write("]");
 }
 
 bool print_array(const TensorValue& t, const ValuePrintContext& ctx, ast::TextSink& sink) {
