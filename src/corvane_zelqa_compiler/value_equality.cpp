@@ -93,6 +93,8 @@ class EqWalk {
       case ValueKind::String:
         return a.as<ValueKind::String>() == b.as<ValueKind::String>();
       case ValueKind::Tuple: {
+        // Every value equals itself, so two shares of one node are equal.
+        if (a.as<ValueKind::Tuple>().node.get() == b.as<ValueKind::Tuple>().node.get()) return true;
         const auto& x = a.as<ValueKind::Tuple>().items();
         const auto& y = b.as<ValueKind::Tuple>().items();
         if (x.size() != y.size()) return false;
@@ -104,6 +106,7 @@ class EqWalk {
       case ValueKind::Comparison: {
         const auto& x = a.as<ValueKind::Comparison>();
         const auto& y = b.as<ValueKind::Comparison>();
+        if (x.node.get() == y.node.get()) return true;
         if (x.op() != y.op()) return false;
         stack_.push_back({&x.rhs(), &y.rhs()});
         stack_.push_back({&x.lhs(), &y.lhs()});
