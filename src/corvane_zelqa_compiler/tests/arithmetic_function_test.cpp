@@ -81,6 +81,13 @@ TEST(ArithmeticFunctionBuild, FoldingAndFlatteningRows) {
       {"min through binary_op", must(AF::binary_op(BinaryNumericOp::Min, x(1), x(2))),
        "AssocOp(Min, [DecVar(DecisionVarId(1)), DecVar(DecisionVarId(2))])"},
       {"an empty associative node prints an empty list", AF::assoc(AssocOpKind::Add, {}), "AssocOp(Add, [])"},
+      // A fold's starting constant meets the first element and stays when
+      // that element is not a constant.
+      {"a sum from 0 over x", AF::add(c(0), x(1)), "AssocOp(Add, [Constant(Integer(0)), DecVar(DecisionVarId(1))])"},
+      {"a product from 1 over 2, x, 3", AF::mul(AF::mul(AF::mul(c(1), c(2)), x(1)), c(3)),
+       "AssocOp(Mul, [Constant(Integer(2)), DecVar(DecisionVarId(1)), Constant(Integer(3))])"},
+      {"a minimum over x, 4, y", AF::min(AF::min(x(1), c(4)), x(2)),
+       "AssocOp(Min, [DecVar(DecisionVarId(1)), Constant(Integer(4)), DecVar(DecisionVarId(2))])"},
   };
   for (const auto& row : rows) EXPECT_EQ(dbg(row.built), row.debug) << row.what;
 }
