@@ -297,3 +297,21 @@ def test_with_latex_keeps_the_span_and_new_nodes_take_the_callers():
     with pytest.raises(cv.TypeError) as info:
         p.infer(picked)
     assert f"line {line + 9}, col " in str(info.value) and f"line {line + 4}, col " in str(info.value)
+
+
+def test_numpy_booleans_are_the_integers_one_and_zero_under_any_warning_filter():
+    import warnings
+
+    p = cv.Problem("p")
+    for action in ("error", "ignore"):
+        with warnings.catch_warnings():
+            warnings.simplefilter(action)
+            cases = [(np.True_, "1", "binary"), (np.False_, "0", "binary"), ([np.True_, 2], "1, 2", "Array[2; natural]")]
+            for value, text, inferred in cases:
+                assert repr(E(value)) == f"Expression({text})", action
+                assert str(p.infer(value)) == inferred, action
+            assert cv.is_same(np.True_, True) and not cv.is_same(np.True_, 1.0)
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        E(np.True_)
+    assert seen == []

@@ -1,7 +1,9 @@
 // Python scalar conversions: PyIntOrFloat, literals, category-label values.
 #include "corvane_python/scalar_conversions.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "corvane_python/python_error.h"
@@ -76,6 +78,24 @@ bool extract_i64(PyObject* object, std::int64_t& out) {
   return true;
 }
 
+// The truth value of a NumPy boolean scalar (a class named `bool_` or
+// `bool` of the module numpy whose `__bool__` gives exactly a bool);
+// nothing for any other object. Failures of the reading are discarded.
+std::optional<bool> numpy_bool_value(PyObject* object) {
+  if (PyBool_Check(object) || PyLong_Check(object) || PyFloat_Check(object) || PyUnicode_Check(object)) return std::nullopt;
+  std::string_view short_name = Py_TYPE(object)->tp_name;
+  if (auto dot = short_name.rfind('.'); dot != std::string_view::npos) short_name = short_name.substr(dot + 1);
+  if (short_name != "bool_" && short_name != "bool") return std::nullopt;
+  PyRef module = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__module__"));
+  bool from_numpy = module && PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0;
+  if (PyErr_Occurred()) PyErr_Clear();
+  if (!from_numpy) return std::nullopt;
+  PyRef result = PyRef::steal(PyObject_CallMethod(object, "__bool__", nullptr));
+  if (result && PyBool_Check(result.get())) return result.get() == Py_True;
+  if (PyErr_Occurred()) PyErr_Clear();
+  return std::nullopt;
+}
+
 // A float whose class adds no __index__ can never pass the integer step.
 bool plain_float(PyObject* object) {
   return PyFloat_CheckExact(object) ||
@@ -114,6 +134,10 @@ ast::LExpr extract_literal(PyObject* object) {
                                                          ast::LaTeXMetadata()}),
                       span);
   };
+  // NumPy's booleans read as Python's do, the integers 1 and 0. Their
+  // integer index is deprecated: reading it would warn, and under an
+  // error filter make the same value a float.
+  if (std::optional<bool> truth = numpy_bool_value(object)) return located(ast::Literal::integer(*truth ? 1 : 0));
   if (!plain_float(object)) {
     std::int64_t n = 0;
     if (extract_i64(object, n)) return located(ast::Literal::integer(n));
@@ -129,17 +153,6 @@ ast::LExpr extract_literal(PyObject* object) {
     PyErr_Clear();
   }
   if (PyBool_Check(object)) return located(ast::Literal::boolean(object == Py_True));
-  PyRef module = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__module__"));
-  PyErr_Clear();
-  const char* type_name = Py_TYPE(object)->tp_name;
-  std::string_view short_name = type_name;
-  if (auto dot = short_name.rfind('.'); dot != std::string_view::npos) short_name = short_name.substr(dot + 1);
-  if (module && PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
-      (short_name == "bool_" || short_name == "bool")) {
-    PyRef result = PyRef::steal(PyObject_CallMethod(object, "__bool__", nullptr));
-    if (result && PyBool_Check(result.get())) return located(ast::Literal::boolean(result.get() == Py_True));
-    PyErr_Clear();
-  }
   PyErr_SetString(PyExc_TypeError, "expected an integer, float, string, or boolean literal");
   throw PythonErrorSet{};
 }

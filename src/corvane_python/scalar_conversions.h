@@ -28,8 +28,8 @@ struct PyIntOrFloat {
   static PyIntOrFloat extract(PyObject* object);
 };
 
-// A literal expression of a Python int (bool included), float, str or
-// boolean, located at the caller's current span. Anything else raises
+// A literal expression of a Python int (bool and NumPy's bool included, as
+// 1 and 0), float, str or boolean, located at the caller's current span. Anything else raises
 // TypeError "expected an integer, float, string, or boolean literal"
 // (PythonErrorSet). Complex numbers, NumPy's included, are refused.
 ast::LExpr extract_literal(PyObject* object);
