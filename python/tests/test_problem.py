@@ -528,3 +528,42 @@ def test_calls_back_into_a_problem_in_use_meet_its_borrow():
     assert repr(p) == 'Problem(name="p", sense=MINIMIZE, objective=0, constraints=[])'
     p += c
     assert list(p.constraints) == ["f"]
+
+
+FACTORY_FAILURES = [
+    ("Integer jagged and partial_dict", lambda p, m: p.Integer("a", jagged=True, partial_dict=False), ValueError, "E-MD0001"),
+    ("Float ndim against shape", lambda p, m: p.Float("f", ndim=3, shape=[m["N"], m["N"]]), cv.ModelingError, "E-MD0000"),
+    ("TotalDict over str", lambda p, m: p.TotalDict("d", dtype=float, dict_keys=str), cv.TypeError, "E-TE0500"),
+    ("BinaryVar shape and dict_keys", lambda p, m: p.BinaryVar("b2", shape=(), dict_keys=3), ValueError, "E-MD0002"),
+    ("IntegerVar 2-D bound", lambda p, m: p.IntegerVar("y", shape=[m["N"]], lower_bound=0, upper_bound=m["U"]),
+     cv.TypeError, "E-TE0004"),
+    ("ContinuousVar bad bound", lambda p, m: p.ContinuousVar("y", lower_bound=object(), upper_bound=1), TypeError, None),
+    ("NamedExpr not storable", lambda p, m: p.NamedExpr("s", "text", save_in_zelqa=True), TypeError, "E-MD0008"),
+    ("NamedExpr bad definition", lambda p, m: p.NamedExpr("s", object()), TypeError, None),
+    ("CategoryLabel taken name", lambda p, m: p.CategoryLabel("n"), cv.ModelingError, "E-MD0101"),
+    ("NamedExpr taken name", lambda p, m: p.NamedExpr("n", m["x"]), cv.ModelingError, "E-MD0101"),
+    ("BinaryVar taken name", lambda p, m: p.BinaryVar("n"), cv.ModelingError, "E-MD0101"),
+    ("Float bad shape", lambda p, m: p.Float("s", shape=[object()]), TypeError, None),
+    ("PartialDict bad keys", lambda p, m: p.PartialDict("s", dtype=float, dict_keys=object()), TypeError, None),
+    ("Constraint not a comparison", lambda p, m: p.Constraint("k", m["x"] + 1), ValueError, "E-MD0007"),
+]
+
+
+@pytest.mark.parametrize("case,call,exception,code", FACTORY_FAILURES, ids=[c[0] for c in FACTORY_FAILURES])
+def test_a_failed_declaration_changes_nothing_and_leaves_its_name_free(case, call, exception, code):
+    p = cv.Problem("p")
+    m = dict(N=p.Length("N"), n=p.Natural("n"), U=p.Float("U", ndim=2))
+    m["x"] = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
+    p += m["x"]
+
+    def state():
+        return (repr(p), list(p.placeholders), list(p.decision_vars), list(p.named_exprs),
+                list(p.category_labels), list(p.constraints), repr(p.objective))
+
+    before = state()
+    with pytest.raises(exception) as excinfo:
+        call(p, m)
+    assert getattr(excinfo.value, "error_code", None) == code
+    assert state() == before
+    for name in ("a", "f", "d", "b2", "y", "s", "k"):
+        p.Float(name)
