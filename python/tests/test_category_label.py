@@ -111,3 +111,20 @@ def test_argument_errors(call, message):
     with pytest.raises(TypeError) as caught:
         call(p)
     assert str(caught.value) == message
+
+
+def test_a_sum_over_a_label_in_plain_python_fails_and_adds_nothing():
+    p = cv.Problem("p")
+    L = p.CategoryLabel("L")
+    x = p.ContinuousVar("x", dict_keys=L, lower_bound=0, upper_bound=1)
+    before = repr(p)
+    with pytest.raises(StopIteration) as caught:
+        p += sum(x[label] for label in L)
+    assert caught.value.error_code == "E-SE0011"
+    # Inside a generator Python turns the StopIteration into a RuntimeError
+    # whose cause is the refusal: still an error, never an empty sum.
+    with pytest.raises(RuntimeError) as caught:
+        p += sum(x[label] for _ in range(2) for label in L)
+    assert caught.value.__cause__.error_code == "E-SE0011"
+    assert str(caught.value.__cause__) == not_iterable_text("L")
+    assert repr(p) == before
