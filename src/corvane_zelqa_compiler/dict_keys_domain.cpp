@@ -114,7 +114,7 @@ std::optional<std::uint64_t> DictKeysDomain::position(const Subscript& s) const 
   return pos;
 }
 
-Result<SubscriptIterator, typing::ConversionError> DictKeysDomain::keys() const {
+Result<SubscriptIterator, typing::ConversionError> DictKeysDomain::keys() const& {
   if (const auto* c = std::get_if<dict_keys_domain::Concrete>(&v)) return SubscriptIterator::over_entries(*c);
   auto n = size();
   if (!n) return err(std::move(n).error());

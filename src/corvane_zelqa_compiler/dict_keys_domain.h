@@ -71,8 +71,10 @@ struct DictKeysDomain {
   std::optional<std::uint64_t> position(const Subscript& s) const;
 
   // The keys in position order, computed one at a time; the iterator
-  // borrows the domain. Fails only when the size does not fit (see size).
-  Result<SubscriptIterator, typing::ConversionError> keys() const;
+  // borrows the domain, so a temporary domain cannot give one. Fails only
+  // when the size does not fit (see size).
+  Result<SubscriptIterator, typing::ConversionError> keys() const&;
+  void keys() const&& = delete;
 
   // "(3, {p, q})" for a product; "[(p,3), (q,1), (p,2), ...]" for explicit
   // keys, at most three of them. Returns false when a write failed.
