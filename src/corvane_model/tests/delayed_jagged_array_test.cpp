@@ -230,6 +230,42 @@ TEST(JaggedSubscriptView, NodesAndLevels) {
   EXPECT_EQ(tail->element_at(std::vector<std::uint64_t>{0, 1}), 3);
 }
 
+// Views compose: a view of a view, a child of a view, and the walks over
+// them (shape, elements, equality, dense conversion) all read through the
+// view's own node answers.
+TEST(JaggedSubscriptView, ViewsOfViewsAndTheirWalks) {
+  const auto all = JaggedSubscript::all();
+  const auto at = JaggedSubscript::fixed;
+  const auto reversed = JaggedSubscript::slice(JaggedSlice{std::nullopt, std::nullopt, -1});
+  const IntJagged a = rows({{1, 2, 3}, {4}});
+  auto tail = IntJagged(a).subscript({all, from(1)});  // [[2, 3], []]
+  ASSERT_TRUE(tail.has_value());
+  EXPECT_EQ(view_text(*tail, {all, at(0)}), std::nullopt);  // row 1 of the view is empty
+  EXPECT_EQ(view_text(*tail, {at(0), reversed}), "[3,2]");
+  ASSERT_TRUE(tail->child(0).has_value());
+  EXPECT_EQ(nested_text(*tail->child(0)), "[2,3]");
+  EXPECT_EQ(nested_text(*tail->child(1)), "[]");
+  EXPECT_FALSE(tail->child(2).has_value());
+
+  auto flipped = IntJagged(a).subscript({reversed, reversed});  // [[4], [3, 2, 1]]
+  ASSERT_TRUE(flipped.has_value());
+  EXPECT_EQ(flipped->shape(), (JaggedShape{2, kNone}));
+  std::vector<Int> order;
+  for (auto it = IntJagged(*flipped).into_elements(); auto x = it.next();) order.push_back(*x);
+  EXPECT_EQ(order, (std::vector<Int>{4, 3, 2, 1}));
+  auto eq = [](Int p, Int q) { return p == q; };
+  EXPECT_TRUE(jagged_arrays_equal(*flipped, rows({{4}, {3, 2, 1}}), eq));
+  EXPECT_FALSE(jagged_arrays_equal(*flipped, rows({{4}, {3, 2}}), eq));
+
+  // A slice that leaves every row one long makes the view regular.
+  auto firsts = IntJagged(a).subscript({all, JaggedSubscript::slice(JaggedSlice{0, 1, std::nullopt})});
+  ASSERT_TRUE(firsts.has_value());
+  auto dense = from_jagged(*firsts);
+  ASSERT_TRUE(dense.ok());
+  EXPECT_EQ(dense.value().shape(), (ArrayDims{2, 1}));
+  EXPECT_EQ(dense.value().call_element(std::vector<std::uint64_t>{1, 0}), 4);
+}
+
 TEST(JaggedSlice, SliceRule) {
   struct Case {
     JaggedSlice slice;

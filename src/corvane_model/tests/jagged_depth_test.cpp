@@ -14,6 +14,7 @@
 #include "corvane_model/jagged_debug.h"
 #include "corvane_model/subscript_value.h"
 #include "corvane_model/tests/jagged_fixtures.h"
+#include "corvane_typing/debug_forms.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
@@ -120,6 +121,57 @@ TEST(JaggedDepth, ThousandLevelsWorkAndOneMoreIsRefused) {
   NestedVec<ElementValue>::List one_more;
   one_more.push_back(std::move(data));
   EXPECT_FALSE(JaggedArray::make(NestedVec<ElementValue>::list(std::move(one_more)), 1001).ok());
+}
+
+// Every constructor that adds levels refuses the 1,001st with the same
+// coded conversion error, and a misplaced leaf with the depth error.
+TEST(JaggedDepth, RefusalsCarryTheirCodeAndDebugForm) {
+  IntJagged thousand = IntJagged::single(1);
+  for (int i = 0; i < 1000; ++i) thousand = testing::stacked({thousand});
+  NestedVec<ElementValue> nested = NestedVec<ElementValue>::leaf(ElementValue::scalar(ast::Number(1)));
+  for (int i = 0; i < 1001; ++i) {
+    NestedVec<ElementValue>::List l;
+    l.push_back(std::move(nested));
+    nested = NestedVec<ElementValue>::list(std::move(l));
+  }
+  auto dense = ast::NdArray<Int>::from_shape_vec(std::vector<std::size_t>(1001, 1), {1});
+  ASSERT_TRUE(dense.ok());
+
+  struct Case {
+    const char* name;
+    Result<Unit, typing::ConversionError> outcome;
+  };
+  auto unit_of = [](auto r) -> Result<Unit, typing::ConversionError> {
+    if (r.ok()) return Unit{};
+    return err(std::move(r).error());
+  };
+  auto stacked = IntJagged::from_sub_arrays({thousand});
+  ASSERT_FALSE(stacked.ok());
+  const std::vector<Case> cases = {
+      {"from_sub_arrays", err(std::get<typing::ConversionError>(stacked.error()))},
+      {"stack", err(std::get<typing::ConversionError>(IntJagged::stack({thousand, thousand}).error()))},
+      {"record", unit_of(JaggedArray::make(nested, 1001))},
+      {"from_array", unit_of(NestedVec<Int>::from_array(dense.value()))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.outcome.ok()) << c.name;
+    const typing::ConversionError& e = c.outcome.error();
+    EXPECT_EQ(e.kind(), typing::ConversionErrorKind::CouldNotConvertValue) << c.name;
+    EXPECT_EQ(e.code().text(), "E-TE0500") << c.name;
+    EXPECT_EQ(ast::debug(e),
+              "CouldNotConvertValue { from: \"jagged array of 1001 levels\", to: \"jagged array of at most 1000 "
+              "levels\" }")
+        << c.name;
+  }
+
+  // A leaf one level short of the record's levels.
+  auto misplaced = JaggedArray::make(std::move(nested), 1000);
+  ASSERT_FALSE(misplaced.ok());
+  EXPECT_EQ(misplaced.error().code().text(), "E-TE0502");
+  EXPECT_EQ(ast::debug(misplaced.error()), "JaggedArrayDepthUndetermined");
+  EXPECT_EQ(misplaced.error().message(),
+            "Could not determine the depth of the jagged array.\n\nPossible fix: ensure all sub-arrays have a "
+            "consistent nesting depth.");
 }
 
 TEST(JaggedDepth, MillionWrappedElementFunctions) {
