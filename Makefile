@@ -7,6 +7,10 @@ PYTHON := /usr/bin/python3
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The Python suites run in this many processes (pytest-xdist); each file's
+# tests stay in one process, so fixtures of a module are built once.
+PYTEST_JOBS ?= 4
+PYTEST_PARALLEL := -n $(PYTEST_JOBS) --dist loadfile
 export PYTHONPATH := $(CURDIR)/python
 # ccache hashes paths under the work tree relative to it, and not the build
 # directory, so that a fresh clone elsewhere (as CI makes one) reuses the
@@ -35,7 +39,7 @@ test-cpp:
 
 # CORVANE_BUILD_DIR tells the tests where the test-only extension modules are.
 test-python:
-	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q python/tests
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q $(PYTEST_PARALLEL) python/tests
 
 example: build
 	@$(PYTHON) examples/example.py
@@ -100,14 +104,14 @@ sanitize-python:
 	@$(SANITIZE_ENV) ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS):detect_leaks=0 CORVANE_SANITIZED_PYTHON=1 \
 	  LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
 	  PYTHONPATH=$(CURDIR)/$(SANITIZE_DIR)/python:$(CURDIR)/python \
-	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider $(PYTEST_PARALLEL) python/tests
 
 # ---- refleak: every Python test body run again and again, with allocated
 # blocks counted (python/tests/refleak.py)
 REFLEAK_ARGS ?=
 
 refleak: build
-	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider \
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider $(PYTEST_PARALLEL) \
 	  --refleak $(REFLEAK_ARGS) python/tests
 
 # ---- fuzz: libFuzzer targets of fuzz/, built with clang-19 (the default

@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  python3-dev python3-numpy python3-pytest python3-protobuf
+  python3-dev python3-numpy python3-pytest python3-pytest-xdist python3-protobuf
   libprotobuf-dev protobuf-compiler
   libgmp-dev libtbb-dev libabsl-dev libtsl-ordered-map-dev
   libboost-dev libboost-graph-dev libfmt-dev nlohmann-json3-dev

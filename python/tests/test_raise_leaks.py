@@ -17,6 +17,8 @@ SPAN = (str(SOURCE), 3, 8, 3, 13)
 ARGUMENT_ERROR = TypeError("bad")
 
 
+# The ids leave the temporary path out, so that every test process
+# (pytest-xdist runs several) collects the same names.
 @pytest.mark.parametrize("entry, args", [
     (T.raise_python_layer, ("RangeArgumentCount", {})),
     (T.raise_python_layer, ("InvalidInstanceDataHint", {"type_name": "int"})),
@@ -34,6 +36,6 @@ ARGUMENT_ERROR = TypeError("bad")
     (T.raise_model_error, (SPAN,)),
     (cv.ModelingError, ("made by hand",)),
     (cv.TypeError, ("made by hand",)),
-], ids=lambda v: getattr(v, "__name__", repr(v)))
+], ids=lambda v: getattr(v, "__name__", repr(v).replace(str(SOURCE), "model.py")))
 def test_no_leak(entry, args):
     leakcheck.assert_no_leak(entry, args, watched=(cv.TypeError, cv.ModelingError, TypeError, ValueError))
