@@ -8,19 +8,12 @@ import inspect
 import pytest
 
 import corvane._corvane as cv
+from model_fixture import shared_model
 
 
 @pytest.fixture
 def model():
-    p = cv.Problem("p")
-    N = p.Length("N")
-    n = p.Natural("n")
-    c = p.Float("c", shape=[N])
-    x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
-    e = x + 1
-    ne = p.NamedExpr("ne", x * 2)
-    L = p.CategoryLabel("L")
-    return dict(p=p, N=N, n=n, c=c, x=x, e=e, ne=ne, L=L)
+    return shared_model()
 
 
 ELEMENTARY = ["abs", "sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh",

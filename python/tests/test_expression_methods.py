@@ -6,6 +6,7 @@ and their argument errors."""
 import pytest
 
 import corvane._corvane as cv
+from model_fixture import shared_model
 
 ELEMENTARY = ["abs", "sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh",
               "acosh", "atanh", "exp", "ln", "log10", "log2", "ceil", "floor"]
@@ -32,15 +33,7 @@ TEXT_SIGNATURES = {
 
 @pytest.fixture
 def model():
-    p = cv.Problem("p")
-    N = p.Length("N")
-    n = p.Natural("n")
-    c = p.Float("c", shape=[N])
-    x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
-    e = x + 1
-    ne = p.NamedExpr("ne", x * 2)
-    L = p.CategoryLabel("L")
-    return dict(p=p, N=N, n=n, c=c, x=x, e=e, ne=ne, L=L)
+    return shared_model()
 
 
 def test_each_class_has_its_methods_with_their_signatures():

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import corvane as cv
+from model_fixture import shared_model
 
 ARITHMETIC = {
     "+": operator.add,
@@ -34,15 +35,7 @@ MIRRORED = {"<": ">", "<=": ">=", "==": "==", "!=": "!=", ">": "<", ">=": "<="}
 
 @pytest.fixture(scope="module")
 def model():
-    p = cv.Problem("p")
-    N = p.Length("N")
-    n = p.Natural("n")
-    c = p.Float("c", shape=[N])
-    x = p.ContinuousVar("x", lower_bound=0, upper_bound=10)
-    e = x + 1
-    ne = p.NamedExpr("ne", x * 2)
-    L = p.CategoryLabel("L")
-    return dict(p=p, N=N, n=n, c=c, x=x, e=e, ne=ne, L=L)
+    return shared_model()
 
 
 def model_objects(m):
