@@ -11,7 +11,14 @@ unicode-data package and writes a C++ source with:
   kCased, kCaseIgnorable  sorted inclusive code-point ranges
 Usage: gen_lowercase_table.py UNICODE_DIR OUTPUT.cpp
 """
+import os
 import sys
+
+# The property reader is the one the string-quoting tables use (read without
+# leaving bytecode in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corvane_ast"))
+from gen_unicode_tables import parse_property  # noqa: E402
 
 
 def simple_lower(path):
@@ -43,22 +50,8 @@ def special_lower(path, table):
 
 
 def property_ranges(path, prop):
-    cps = set()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            rng, name = [x.strip() for x in line.split(";")[:2]]
-            if name != prop:
-                continue
-            if ".." in rng:
-                a, b = rng.split("..")
-                cps.update(range(int(a, 16), int(b, 16) + 1))
-            else:
-                cps.add(int(rng, 16))
     ranges = []
-    for cp in sorted(cps):
+    for cp in sorted(parse_property(path, prop)):
         if ranges and ranges[-1][1] == cp - 1:
             ranges[-1][1] = cp
         else:
