@@ -3,17 +3,20 @@
 
 #include <fmt/format.h>
 
+#include "corvane_ast/print_fixity.h"
 #include "corvane_typing/debug_forms.h"
 #include "support/overloaded.h"
 
 namespace corvane::compiler {
 
 CompilerErrorKind CompilerError::kind() const {
+  if (std::holds_alternative<compiler_error::EmptyFold>(v)) return CompilerErrorKind::EmptyFold;
   return std::holds_alternative<compiler_error::Impossible>(v) ? CompilerErrorKind::Impossible
                                                                : CompilerErrorKind::ConversionError;
 }
 
 std::string_view CompilerError::kind_name() const {
+  if (kind() == CompilerErrorKind::EmptyFold) return "EmptyFold";
   return kind() == CompilerErrorKind::Impossible ? "Impossible" : "ConversionError";
 }
 
@@ -21,6 +24,12 @@ std::string CompilerError::message() const {
   return std::visit(Overloaded{
                         [](const compiler_error::Impossible& e) { return fmt::format("Internal error: {}.", e.message); },
                         [](const typing::ConversionError& e) { return e.message(); },
+                        [](const compiler_error::EmptyFold& e) {
+                          return fmt::format(
+                              "`{}` requires a non-empty collection.\n\nPossible fix: ensure the iterated range, set, "
+                              "or array is non-empty.",
+                              ast::display(e.op));
+                        },
                     },
                     v);
 }
@@ -31,6 +40,7 @@ void write_debug(ast::DebugOut& o, const CompilerError& e) {
                    ast::write_record(o, "Impossible", ast::field("message", x.message));
                  },
                  [&](const typing::ConversionError& x) { ast::write_tuple(o, "ConversionError", x); },
+                 [&](const compiler_error::EmptyFold& x) { ast::write_record(o, "EmptyFold", ast::field("operator", x.op)); },
              },
              e.v);
 }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "corvane_ast/debug.h"
+#include "corvane_ast/operators.h"
 #include "corvane_typing/conversion_error.h"
 
 namespace corvane::compiler {
@@ -17,6 +18,7 @@ namespace corvane::compiler {
 // The numbers of the variants present so far.
 enum class CompilerErrorKind : std::uint8_t {
   Impossible = 7,
+  EmptyFold = 11,
   ConversionError = 30,
 };
 
@@ -25,13 +27,19 @@ namespace compiler_error {
 struct Impossible {
   std::string message;
 };
+// A minimum or maximum over a collection with no element.
+struct EmptyFold {
+  ast::OverloadedFoldOp op;
+};
 }  // namespace compiler_error
 
 struct CompilerError {
-  std::variant<compiler_error::Impossible, typing::ConversionError> v;
+  std::variant<compiler_error::Impossible, typing::ConversionError, compiler_error::EmptyFold> v;
 
   static CompilerError impossible(std::string message) { return {compiler_error::Impossible{std::move(message)}}; }
   static CompilerError conversion(typing::ConversionError e) { return {std::move(e)}; }
+
+  static CompilerError empty_fold(ast::OverloadedFoldOp op) { return {compiler_error::EmptyFold{op}}; }
 
   CompilerErrorKind kind() const;
   // The variant's name: "Impossible", "ConversionError".
