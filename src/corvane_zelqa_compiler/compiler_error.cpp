@@ -10,12 +10,14 @@
 namespace corvane::compiler {
 
 CompilerErrorKind CompilerError::kind() const {
+  if (std::holds_alternative<compiler_error::StepCannotBeZero>(v)) return CompilerErrorKind::StepCannotBeZero;
   if (std::holds_alternative<compiler_error::EmptyFold>(v)) return CompilerErrorKind::EmptyFold;
   return std::holds_alternative<compiler_error::Impossible>(v) ? CompilerErrorKind::Impossible
                                                                : CompilerErrorKind::ConversionError;
 }
 
 std::string_view CompilerError::kind_name() const {
+  if (kind() == CompilerErrorKind::StepCannotBeZero) return "StepCannotBeZero";
   if (kind() == CompilerErrorKind::EmptyFold) return "EmptyFold";
   return kind() == CompilerErrorKind::Impossible ? "Impossible" : "ConversionError";
 }
@@ -24,6 +26,10 @@ std::string CompilerError::message() const {
   return std::visit(Overloaded{
                         [](const compiler_error::Impossible& e) { return fmt::format("Internal error: {}.", e.message); },
                         [](const typing::ConversionError& e) { return e.message(); },
+                        [](const compiler_error::StepCannotBeZero& e) {
+                          return fmt::format("The step of a {} cannot be zero.\n\nPossible fix: use a non-zero step.",
+                                             e.construct);
+                        },
                         [](const compiler_error::EmptyFold& e) {
                           return fmt::format(
                               "`{}` requires a non-empty collection.\n\nPossible fix: ensure the iterated range, set, "
@@ -40,6 +46,9 @@ void write_debug(ast::DebugOut& o, const CompilerError& e) {
                    ast::write_record(o, "Impossible", ast::field("message", x.message));
                  },
                  [&](const typing::ConversionError& x) { ast::write_tuple(o, "ConversionError", x); },
+                 [&](const compiler_error::StepCannotBeZero& x) {
+                   ast::write_record(o, "StepCannotBeZero", ast::field("construct", x.construct));
+                 },
                  [&](const compiler_error::EmptyFold& x) { ast::write_record(o, "EmptyFold", ast::field("operator", x.op)); },
              },
              e.v);

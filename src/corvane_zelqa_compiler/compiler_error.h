@@ -18,6 +18,7 @@ namespace corvane::compiler {
 // The numbers of the variants present so far.
 enum class CompilerErrorKind : std::uint8_t {
   Impossible = 7,
+  StepCannotBeZero = 10,
   EmptyFold = 11,
   ConversionError = 30,
 };
@@ -27,6 +28,10 @@ namespace compiler_error {
 struct Impossible {
   std::string message;
 };
+// A slice or range written with step 0; construct is "slice" or "range".
+struct StepCannotBeZero {
+  std::string construct;
+};
 // A minimum or maximum over a collection with no element.
 struct EmptyFold {
   ast::OverloadedFoldOp op;
@@ -34,10 +39,15 @@ struct EmptyFold {
 }  // namespace compiler_error
 
 struct CompilerError {
-  std::variant<compiler_error::Impossible, typing::ConversionError, compiler_error::EmptyFold> v;
+  std::variant<compiler_error::Impossible, typing::ConversionError, compiler_error::StepCannotBeZero,
+               compiler_error::EmptyFold>
+      v;
 
   static CompilerError impossible(std::string message) { return {compiler_error::Impossible{std::move(message)}}; }
   static CompilerError conversion(typing::ConversionError e) { return {std::move(e)}; }
+  static CompilerError step_cannot_be_zero(std::string construct) {
+    return {compiler_error::StepCannotBeZero{std::move(construct)}};
+  }
 
   static CompilerError empty_fold(ast::OverloadedFoldOp op) { return {compiler_error::EmptyFold{op}}; }
 

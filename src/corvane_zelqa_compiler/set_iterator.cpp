@@ -88,16 +88,56 @@ class TensorIter final : public SetIterState {
     if (!counted_) return {remaining_, std::nullopt};
     return exact(remaining_);
   }
+  // Adds n to the index in mixed radix: O(axes), whatever n is.
   std::uint64_t advance_by(std::uint64_t n) override {
-    for (; n > 0; --n) {
-      if (finished_) return n;
-      step();
+    if (n == 0) return 0;
+    if (finished_) return n;
+    const std::optional<std::uint64_t> left = remaining_exact();
+    if (left && n >= *left) {
+      finished_ = true;
+      remaining_ = 0;
+      counted_ = true;
+      return n - *left;
     }
+    std::uint64_t carry = n;
+    for (std::size_t a = index_.size(); a-- > 0 && carry > 0;) {
+      const std::uint64_t d = dims_[a];
+      const std::uint64_t r = carry % d;
+      carry /= d;
+      if (index_[a] >= d - r) {
+        index_[a] -= d - r;
+        ++carry;
+      } else {
+        index_[a] += r;
+      }
+    }
+    if (carry > 0) throw InternalError("an array walk skipped past its end");
+    if (counted_) remaining_ -= n;
     return 0;
   }
   std::unique_ptr<SetIterState> clone() const override { return std::make_unique<TensorIter>(*this); }
 
  private:
+  // The elements left from the current index; none when beyond 64 bits.
+  std::optional<std::uint64_t> remaining_exact() const {
+    if (counted_) return remaining_;
+    std::uint64_t rest = 0;
+    std::uint64_t stride = 1;
+    bool stride_overflow = false;
+    for (std::size_t a = index_.size(); a-- > 0;) {
+      const std::uint64_t digit = dims_[a] - 1 - index_[a];
+      if (digit > 0) {
+        std::uint64_t term = 0;
+        if (stride_overflow || __builtin_mul_overflow(digit, stride, &term) ||
+            __builtin_add_overflow(rest, term, &rest))
+          return std::nullopt;
+      }
+      if (!stride_overflow && __builtin_mul_overflow(stride, dims_[a], &stride)) stride_overflow = true;
+    }
+    if (rest == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
+    return rest + 1;
+  }
+
   void step() {
     if (counted_ && remaining_ > 0) --remaining_;
     for (std::size_t a = index_.size(); a-- > 0;) {

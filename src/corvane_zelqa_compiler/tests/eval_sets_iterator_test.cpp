@@ -144,6 +144,29 @@ TEST(SetEnumeration, NthMatchesRepeatedNext) {
     }
     EXPECT_EQ(texts_of(a), texts_of(b)) << "same position after nth " << n;
   }
+  // Skipping through an array moves its index across axes without
+  // computing elements.
+  for (std::uint64_t n = 0; n < 14; ++n) {
+    SetIterator a = iter_ok(set::from_tensor(iota_tensor({2, 3, 2})));
+    const std::optional<EvalValue> got = a.nth(n);
+    if (n < 12) {
+      ASSERT_TRUE(got.has_value()) << n;
+      EXPECT_EQ(brief(*got), std::to_string(n));
+      EXPECT_EQ(a.size_hint().upper, std::optional<std::uint64_t>(11 - n));
+    } else {
+      EXPECT_FALSE(got.has_value()) << n;
+    }
+  }
+  // An array of more than 2^64 elements: the count is unknown at first.
+  const std::uint64_t k = std::uint64_t{1} << 40;
+  SetIterator huge = iter_ok(set::from_tensor(TensorValue::from_fn(model::ArrayDims{k, k, k}, [](model::IndexView i) {
+    return T({I(static_cast<std::int64_t>(i[0])), I(static_cast<std::int64_t>(i[1])), I(static_cast<std::int64_t>(i[2]))});
+  })));
+  EXPECT_FALSE(huge.size_hint().upper.has_value());
+  EXPECT_EQ(brief(*huge.nth((std::uint64_t{1} << 62) + 5)), "(0, 4194304, 5)");
+  EXPECT_EQ(brief(*huge.nth(k - 7)), "(0, 4194304, 1099511627775)");
+  EXPECT_EQ(brief(*huge.next()), "(0, 4194305, 0)");
+
   SetIterator r = iter_ok(set::range(10, 20));
   EXPECT_EQ(brief(*r.nth(3)), "13");
   EXPECT_FALSE(r.nth(6).has_value());
