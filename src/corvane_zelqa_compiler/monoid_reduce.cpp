@@ -61,6 +61,10 @@ class PresentFn final : public model::ElementFn<FunctionElement> {
 
 }  // namespace
 
+std::unique_ptr<ValueStream> set_stream(SetIterator it) {
+  return make_value_stream([it = std::move(it)]() mutable { return it.next(); });
+}
+
 EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream) {
   if (!stream) throw InternalError("a reduction needs a value stream");
   std::optional<AF> acc = start_value(op);

@@ -12,6 +12,7 @@
 #include "corvane_zelqa_compiler/arithmetic_function.h"
 #include "corvane_zelqa_compiler/compile_error.h"
 #include "corvane_zelqa_compiler/eval_value.h"
+#include "corvane_zelqa_compiler/set_iterator.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
 
 namespace corvane::compiler {
@@ -42,6 +43,10 @@ template <class F>
 std::unique_ptr<ValueStream> make_value_stream(F f) {
   return std::make_unique<detail::FnValueStream<F>>(std::move(f));
 }
+
+// The elements of a set iteration; a failing element arrives as the Error
+// value in its place.
+std::unique_ptr<ValueStream> set_stream(SetIterator it);
 
 // Sum and product start from the integer constants 0 and 1; minimum and
 // maximum start from the first element and fail with EmptyFold on an empty

@@ -214,6 +214,30 @@ TEST(MonoidReduce, AMillionVariablesSumIntoOneFlatNode) {
   EXPECT_EQ(mixed.value().as_assoc()->operands.size(), kTerms);
 }
 
+SetIterator must_iter(SetValue s) {
+  auto it = iter(std::move(s));
+  if (!it.ok()) throw InternalError("set iteration failed in a test");
+  return std::move(it).value();
+}
+
+TEST(MonoidReduce, OverSetIterations) {
+  auto sum = reduce_values_strict(OverloadedFoldOp::Sum, set_stream(must_iter(set::range(0, 5))));
+  ASSERT_TRUE(sum.ok());
+  EXPECT_EQ(ast::debug(sum.value()), "Constant(Integer(10))");
+
+  std::optional<CompileError> slot;
+  (void)reduce_values(OverloadedFoldOp::Min, set_stream(must_iter(set::range(3, 3))), slot);
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(slot->error.message(), kMinEmpty);
+
+  // A set over a tensor holding an Error element reports that element's error.
+  const CompileError original = framed_error();
+  const TensorValue t = TensorValue::from_vec({X(1), error_value(original), X(2)});
+  auto failed = reduce_values_strict(OverloadedFoldOp::Max, set_stream(must_iter(set::from_tensor(t))));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(ast::debug(failed.error()), ast::debug(original));
+}
+
 TEST(FoldElementAdapters, AnErrorElementBecomesTheFoldResultInItsPlace) {
   const CompileError original = framed_error();
   // 2 x 3 elements: row 0 holds variables and a number, row 1 an Error value.
