@@ -270,6 +270,34 @@ TEST(FoldElementAdapters, AnErrorElementBecomesTheFoldResultInItsPlace) {
   EXPECT_EQ(s.error().error.message(), "Could not convert value from string to arithmetic function");
 }
 
+TEST(FoldElementAdapters, MinimumAlongAnAxisThroughPresentElements) {
+  const CompileError original = framed_error();
+  // Row 0: x0, 4, x2; row 1: 7, Error, 1.
+  const TensorValue t = TensorValue::from_fn({2, 3}, [original](model::IndexView index) {
+    if (index[0] == 1) return index[1] == 1 ? error_value(original) : I(index[1] == 0 ? 7 : 1);
+    return index[1] == 1 ? I(4) : X(index[1]);
+  });
+  model::DelayedArray<FunctionElement> fns(t.shape(), element_as_function(t.element_fn()));
+  auto wrapped = model::DelayedArray<std::optional<FunctionElement>>::from_fn(
+      fns.shape(), [inner = fns.element_fn()](model::IndexView index) {
+        return std::optional<FunctionElement>(inner->call(index));
+      });
+  const std::uint64_t axes[] = {1};
+  auto folded = model::fold_over_axes(wrapped, model::IndexView(axes, 1), std::optional<FunctionElement>(),
+                                      [](FunctionElement a, FunctionElement b) {
+                                        return combine_elements(OverloadedFoldOp::Min, std::move(a), std::move(b));
+                                      });
+  auto present = element_present(folded.element_fn());
+  const std::uint64_t row0[] = {0};
+  const std::uint64_t row1[] = {1};
+  const EvalValue first = function_element_value(present->call(model::IndexView(row0, 1)));
+  ASSERT_EQ(first.kind(), ValueKind::Function);
+  EXPECT_EQ(first.as<ValueKind::Function>(), AF::assoc(AssocOpKind::Min, {fx(0), c(4), fx(2)}));
+  const EvalValue second = function_element_value(present->call(model::IndexView(row1, 1)));
+  ASSERT_EQ(second.kind(), ValueKind::Error);
+  EXPECT_EQ(ast::debug(error_of(second.as<ValueKind::Error>())), ast::debug(original));
+}
+
 TEST(FoldElementAdapters, CombiningAndPresence) {
   const CompileError left = compile_error(CompilerError::impossible("left"));
   const CompileError right = compile_error(CompilerError::impossible("right"));
