@@ -11,14 +11,18 @@ namespace corvane::compiler {
 
 CompilerErrorKind CompilerError::kind() const {
   if (std::holds_alternative<compiler_error::StepCannotBeZero>(v)) return CompilerErrorKind::StepCannotBeZero;
+  if (std::holds_alternative<model::DelayedArrayError>(v)) return CompilerErrorKind::TensorError;
   if (std::holds_alternative<compiler_error::EmptyFold>(v)) return CompilerErrorKind::EmptyFold;
+  if (std::holds_alternative<typing::TypeError>(v)) return CompilerErrorKind::TypeError;
   return std::holds_alternative<compiler_error::Impossible>(v) ? CompilerErrorKind::Impossible
                                                                : CompilerErrorKind::ConversionError;
 }
 
 std::string_view CompilerError::kind_name() const {
   if (kind() == CompilerErrorKind::StepCannotBeZero) return "StepCannotBeZero";
+  if (kind() == CompilerErrorKind::TensorError) return "TensorError";
   if (kind() == CompilerErrorKind::EmptyFold) return "EmptyFold";
+  if (kind() == CompilerErrorKind::TypeError) return "TypeError";
   return kind() == CompilerErrorKind::Impossible ? "Impossible" : "ConversionError";
 }
 
@@ -30,6 +34,8 @@ std::string CompilerError::message() const {
                           return fmt::format("The step of a {} cannot be zero.\n\nPossible fix: use a non-zero step.",
                                              e.construct);
                         },
+                        [](const model::DelayedArrayError& e) { return e.message(); },
+                        [](const typing::TypeError& e) { return e.message(); },
                         [](const compiler_error::EmptyFold& e) {
                           return fmt::format(
                               "`{}` requires a non-empty collection.\n\nPossible fix: ensure the iterated range, set, "
@@ -49,6 +55,8 @@ void write_debug(ast::DebugOut& o, const CompilerError& e) {
                  [&](const compiler_error::StepCannotBeZero& x) {
                    ast::write_record(o, "StepCannotBeZero", ast::field("construct", x.construct));
                  },
+                 [&](const model::DelayedArrayError& x) { ast::write_tuple(o, "TensorError", x); },
+                 [&](const typing::TypeError& x) { ast::write_tuple(o, "TypeError", x); },
                  [&](const compiler_error::EmptyFold& x) { ast::write_record(o, "EmptyFold", ast::field("operator", x.op)); },
              },
              e.v);

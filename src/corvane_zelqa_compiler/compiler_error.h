@@ -11,7 +11,9 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/operators.h"
+#include "corvane_model/delayed_array_error.h"
 #include "corvane_typing/conversion_error.h"
+#include "corvane_typing/type_error.h"
 
 namespace corvane::compiler {
 
@@ -20,6 +22,8 @@ enum class CompilerErrorKind : std::uint8_t {
   Impossible = 7,
   StepCannotBeZero = 10,
   EmptyFold = 11,
+  TensorError = 13,
+  TypeError = 29,
   ConversionError = 30,
 };
 
@@ -40,7 +44,7 @@ struct EmptyFold {
 
 struct CompilerError {
   std::variant<compiler_error::Impossible, typing::ConversionError, compiler_error::StepCannotBeZero,
-               compiler_error::EmptyFold>
+               compiler_error::EmptyFold, model::DelayedArrayError, typing::TypeError>
       v;
 
   static CompilerError impossible(std::string message) { return {compiler_error::Impossible{std::move(message)}}; }
@@ -48,7 +52,11 @@ struct CompilerError {
   static CompilerError step_cannot_be_zero(std::string construct) {
     return {compiler_error::StepCannotBeZero{std::move(construct)}};
   }
+  // Displayed as the wrapped delayed-array error.
+  static CompilerError tensor(model::DelayedArrayError e) { return {std::move(e)}; }
 
+  // Displayed as the wrapped type error.
+  static CompilerError type_error(typing::TypeError e) { return {std::move(e)}; }
   static CompilerError empty_fold(ast::OverloadedFoldOp op) { return {compiler_error::EmptyFold{op}}; }
 
   CompilerErrorKind kind() const;
