@@ -9,6 +9,7 @@
 #include "corvane_typing/unary_numeric_dict.h"
 #include "corvane_zelqa_compiler/binary_numeric.h"
 #include "corvane_zelqa_compiler/unary_numeric.h"
+#include "corvane_zelqa_compiler/value_equality.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {
@@ -188,6 +189,20 @@ TEST(EvalBinaryNumericContainers, TensorAgainstScalarKeepsShapeAndOrientation) {
   element_at(lazy.value(), {1});
   element_at(lazy.value(), {1});
   EXPECT_EQ(calls, 2);
+
+  // A copy of the result reads the same elements; a zero-length axis stays.
+  const EvalValue copy = lazy.value();
+  EXPECT_TRUE(value_eq(element_at(copy, {2}), element_at(lazy.value(), {2})));
+  int empty_calls = 0;
+  EvalValue empty = EvalValue::tensor(TensorValue::from_fn({2, 0}, [&empty_calls](model::IndexView) {
+    ++empty_calls;
+    return I(0);
+  }));
+  auto empty_sum = eval_binary_numeric(tvs, BinaryNumericOp::Add, empty, I(1));
+  ASSERT_TRUE(empty_sum.ok());
+  EXPECT_EQ(empty_sum.value().as<ValueKind::Tensor>().shape(), (model::ArrayDims{2, 0}));
+  EXPECT_EQ(text(empty_sum.value()), "Tensor(DelayedArray(shape=[2, 0], [[], []]))");
+  EXPECT_EQ(empty_calls, 0);
 }
 
 TEST(EvalBinaryNumericContainers, FailingElementsBecomeErrorsInPlace) {
@@ -249,6 +264,18 @@ TEST(EvalBinaryNumericContainers, JaggedArraysKeepTheirStructure) {
   auto leaf2 = m.value().as<ValueKind::JaggedArray>().element_at(model::IndexPath(p.data(), p.size()));
   ASSERT_TRUE(leaf2.has_value());
   EXPECT_EQ(std::get<std::int64_t>(leaf2->as<ValueKind::Function>().as_constant()->value()), 6);
+
+  // One failing leaf; its neighbours read normally.
+  EvalValue mixed = EvalValue::jagged(JaggedValue::from_values({I(1), S("s"), I(3)}));
+  auto r2 = eval_binary_numeric(jvs, BinaryNumericOp::Add, mixed, I(1));
+  ASSERT_TRUE(r2.ok());
+  const JaggedValue& out2 = r2.value().as<ValueKind::JaggedArray>();
+  std::vector<std::string> kinds;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    model::ArrayIndex q{i};
+    kinds.push_back(std::string(value_kind_variant_name(out2.element_at(model::IndexPath(q.data(), q.size()))->kind())));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Function", "Error", "Function"}));
 }
 
 DictValue int_dict(std::vector<std::pair<std::int64_t, std::int64_t>> entries) {
