@@ -201,6 +201,30 @@ TEST(EvalLogicComparison, ScanStopsAtTheFirstFalseOrFailingElement) {
   EXPECT_EQ(message_of(p), "Internal error: left.");
 }
 
+TEST(EvalLogicComparison, SetScansStopAtTheFirstFalseToo) {
+  auto computed = std::make_shared<std::atomic<int>>(0);
+  auto elements = [&](std::vector<EvalValue> items) {
+    return EvalValue::set(set::from_tensor(counted(std::move(items), computed).as<ValueKind::Tensor>()));
+  };
+  auto f = eval_comparison_operands(scalar_set(), Op::Gt, I(5), elements({I(9), I(1), failing("third")}));
+  ASSERT_TRUE(f.ok());
+  EXPECT_FALSE(*f);
+  EXPECT_EQ(computed->load(), 1);
+  auto e = eval_comparison_operands(set_scalar(), Op::Lt, elements({I(1), failing("second")}), I(5));
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(message_of(e), "Internal error: second.");
+}
+
+TEST(EvalLogicComparison, NumbersFromZeroDimensionalTensorsAndConstantFunctions) {
+  const EvalValue zero_dim = EvalValue::tensor(TensorValue::from_fn(model::ArrayDims{}, [](model::IndexView) {
+    return I(4);
+  }));
+  EXPECT_TRUE(decide(scalar(), Op::Eql, zero_dim, EvalValue::function(ArithmeticFunction::constant(ast::Number(4.0)))));
+  auto r = eval_comparison_operands(scalar(), Op::Eql, vec({I(4)}), I(4));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(message_of(r), "Could not convert value from non-scalar tensor to scalar");
+}
+
 TEST(EvalLogicComparison, OperandsOfTheWrongKind) {
   struct Row {
     LoweredComparisonDict d;
