@@ -54,7 +54,7 @@ FLOAT = "dtype=Scalar(Float), jagged=false, )"
     (lambda p, N, L: p.Float("x", latex="\\alpha", description="never printed"),
      "Placeholder(name=x, ndim=0, dtype=Scalar(Float), jagged=false, latex=\\alpha, )"),
     (lambda p, N, L: p.Float("", jagged=False), "Placeholder(name=, ndim=0, " + FLOAT),
-    # Dictionaries: the key specification as 20.101, 11.104 and 8.105 print it.
+    # Dictionaries: the declared keys as the placeholder text prints them.
     (lambda p, N, L: p.PartialDict("k1", dtype=float, dict_keys=["a", "b", "a"]),
      'Placeholder(name=k1, dict, dict_keys=Literal["a", "b"], ' + FLOAT),
     (lambda p, N, L: p.PartialDict("k2", dtype=float, dict_keys=0), "Placeholder(name=k2, dict, dict_keys=0, " + FLOAT),

@@ -48,7 +48,7 @@ TEST(MonoidInstances, ArrayEvidenceCarriesTheLevelResult) {
   EXPECT_EQ(display(min_level.spec.element().inner), "float");
   EXPECT_TRUE(min_level.inner->is_scalar());
 
-  // sum of a tensor of binaries: the spec keeps its shape and the element's
+  // sum of a tensor of binaries: the tensor type keeps its shape and the element's
   // span, and its element becomes natural.
   const std::vector<DimensionSpec> shape{dim("N"), dim("M")};
   const Type bits = Type::make(ty::Tensor{TensorSpec{shape, L(bin(), span(7))}});
