@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_zelqa_compiler/logical_eval.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
@@ -90,7 +91,7 @@ TEST(ValueEquality, RulesByVariant) {
 TEST(ValueEquality, StuckLogicalOperationsCompareTheirDeferredOperands) {
   auto op = [](std::string_view name, ast::BinaryLogicalOp kind) {
     return EvalValue::neutral(
-        fv::logical_op(Q(0), Rc<const DeferredOperand>(new ExprOperand(ast::make_fvar(name))), kind));
+        fv::logical_op(Q(0), make_deferred_expr(ast::make_fvar(name)), kind));
   };
   EXPECT_TRUE(value_eq(op("y", ast::BinaryLogicalOp::And), op("y", ast::BinaryLogicalOp::And)));
   EXPECT_EQ(value_hash(op("y", ast::BinaryLogicalOp::And)), value_hash(op("y", ast::BinaryLogicalOp::And)));

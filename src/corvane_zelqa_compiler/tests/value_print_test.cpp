@@ -9,6 +9,7 @@
 #include "corvane_ast/printer.h"
 #include "corvane_model/delayed_dict.h"
 #include "corvane_zelqa_compiler/ext_value.h"
+#include "corvane_zelqa_compiler/logical_eval.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
@@ -174,7 +175,7 @@ TEST(ValuePrint, StuckComputationsInExpressionSyntax) {
 TEST(ValuePrint, StuckLogicalOperationsShowTheirUnevaluatedOperand) {
   const ast::LExpr y = ast::make_fvar("y");
   const FunctionValue f =
-      fv::logical_op(Q(0), Rc<const DeferredOperand>(new ExprOperand(y)), ast::BinaryLogicalOp::And);
+      fv::logical_op(Q(0), make_deferred_expr(y), ast::BinaryLogicalOp::And);
   EXPECT_EQ(in_scope_i(f), "i && " + ast::debug(y));
   // Printed where a product's operand stands, it is enclosed.
   EXPECT_EQ(in_scope_i(f, 7), "(i && " + ast::debug(y) + ")");

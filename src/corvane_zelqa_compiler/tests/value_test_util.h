@@ -59,19 +59,4 @@ inline EvalValue plus_lambda(std::int64_t c, Symbol hint = {}) {
 
 inline std::string text(const EvalValue& v) { return format_value(v); }
 
-// The right operand of a stuck logical operation: an expression.
-class ExprOperand final : public DeferredOperand {
- public:
-  explicit ExprOperand(ast::LExpr e) : e_(std::move(e)) {}
-  bool equals(const DeferredOperand& other) const override {
-    const auto* o = dynamic_cast<const ExprOperand*>(&other);
-    return o != nullptr && ast::structural_eq(e_.inner, o->e_.inner);
-  }
-  void hash(Hasher& h) const override { ast::hash_into(h, e_.inner); }
-  void write_debug(ast::DebugOut& o) const override { o.value(e_); }
-
- private:
-  ast::LExpr e_;
-};
-
 }  // namespace corvane::compiler::testing_values
