@@ -11,6 +11,7 @@
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
 namespace {
@@ -213,9 +214,10 @@ TEST(SetEnumeration, SizeHints) {
 }
 
 TEST(SetEnumeration, DeepNestingStopsWithTheInternalError) {
-  // A moderately deep chain enumerates and releases.
+  // A moderately deep chain enumerates and releases (deep enough to nest,
+  // shallow enough for the sanitizers' larger frames on a normal stack).
   SetValue s = set::range(0, 2);
-  for (int i = 0; i < 1000; ++i) s = set::map(Lambda{make_closure(id), Symbol()}, std::move(s));
+  for (int i = 0; i < 100; ++i) s = set::map(Lambda{make_closure(id), Symbol()}, std::move(s));
   EXPECT_EQ(elements(s), (std::vector<std::string>{"0", "1"}));
 
   SetValue deep = set::range(0, 1);
@@ -225,10 +227,12 @@ TEST(SetEnumeration, DeepNestingStopsWithTheInternalError) {
 
 TEST(SetEnumeration, DeepIteratorReleasesWithoutRecursing) {
   // Built and advanced on a large stack, released on this thread's stack.
-  constexpr int kDepth = 200000;
+  // The runner is asked for a generous stack per level, so that no build
+  // (the sanitizers' included) reaches the guard on the worker.
+  const int kDepth = testing::deep_test_depth() / 5;
   SetValue s = set::range(0, 3);
   for (int i = 0; i < kDepth; ++i) s = set::map(Lambda{make_closure(id), Symbol()}, std::move(s));
-  std::optional<SetIterator> it = run_with_deep_stack([] { return std::size_t{kDepth}; }, 2048, [&] {
+  std::optional<SetIterator> it = run_with_deep_stack([&] { return static_cast<std::size_t>(kDepth); }, 16384, [&] {
     SetIterator i = iter_ok(s);
     EXPECT_EQ(brief(*i.next()), "0");
     return std::optional<SetIterator>(std::move(i));
