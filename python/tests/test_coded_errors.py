@@ -2,8 +2,6 @@
 lines, the report paragraph, tracebacks with source snippets, terminal
 detection and faults."""
 
-import os
-import pathlib
 import re
 import sys
 import types
@@ -12,21 +10,12 @@ import pytest
 
 import corvane._corvane as cv
 from coded_errors import BASE, CHAT, HINT, REPORT, doc_url, fault_text
-
-REPO = pathlib.Path(__file__).resolve().parents[2]
+import testing_module
 
 
 @pytest.fixture(scope="module")
 def t():
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    if not build.is_absolute():
-        build = REPO / build
-    sys.path.insert(0, str(build / "python_testing"))
-    try:
-        import _corvane_testing
-        return _corvane_testing
-    finally:
-        sys.path.remove(str(build / "python_testing"))
+    return testing_module.load()
 
 
 def raised(call):

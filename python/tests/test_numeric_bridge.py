@@ -3,27 +3,15 @@ one copy of a NumPy array (any strides, byte order and numeric dtype) into
 compact storage, read back through a delayed array in row-major order of
 the logical index, or None where the element-by-element path must run."""
 
-import os
-import pathlib
-import sys
-
 import numpy as np
 import pytest
 
-REPO = pathlib.Path(__file__).resolve().parents[2]
+import testing_module
 
 
 @pytest.fixture(scope="module")
 def read():
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    if not build.is_absolute():
-        build = REPO / build
-    sys.path.insert(0, str(build / "python_testing"))
-    try:
-        import _corvane_testing
-        return _corvane_testing.numeric_bridge_read
-    finally:
-        sys.path.remove(str(build / "python_testing"))
+    return testing_module.load().numeric_bridge_read
 
 
 def typed(values):
