@@ -10,26 +10,14 @@
 #include "corvane_model/delayed_array_compare.h"
 #include "corvane_model/delayed_array_reduce.h"
 #include "corvane_model/delayed_array_zip.h"
+#include "corvane_model/tests/delayed_array_fixtures.h"
 
 namespace corvane::model {
 namespace {
 
-std::vector<std::uint64_t> ix(std::initializer_list<std::uint64_t> l) { return l; }
-
-DelayedArray<std::string> index_names(ArrayDims shape) {
-  return DelayedArray<std::string>::from_fn(std::move(shape), [](IndexView i) {
-    std::string s;
-    for (auto k : i) s += std::to_string(k);
-    return s;
-  });
-}
-
-template <class T>
-std::vector<T> elements(const DelayedArray<T>& a) {
-  std::vector<T> out;
-  a.for_each([&](T&& x) { out.push_back(std::move(x)); });
-  return out;
-}
+using testing::elements;
+using testing::index_names;
+using testing::ix;
 
 // The fold written out: "((0+a)+b)".
 std::string add_text(std::string&& acc, std::string&& x) { return "(" + acc + "+" + x + ")"; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane_model/tests/delayed_array_fixtures.h"
+
 namespace corvane::model {
 namespace {
 
@@ -16,23 +18,9 @@ struct Tree {
   std::vector<DelayedArray<Tree>> children;
 };
 
-std::vector<std::uint64_t> ix(std::initializer_list<std::uint64_t> l) { return l; }
-
-// An array whose element is the index written as "ijk".
-DelayedArray<std::string> index_names(ArrayDims shape) {
-  return DelayedArray<std::string>::from_fn(std::move(shape), [](IndexView i) {
-    std::string s;
-    for (auto k : i) s += std::to_string(k);
-    return s;
-  });
-}
-
-template <class T>
-std::vector<T> elements(const DelayedArray<T>& a) {
-  std::vector<T> out;
-  a.for_each([&](T&& x) { out.push_back(std::move(x)); });
-  return out;
-}
+using testing::elements;
+using testing::index_names;
+using testing::ix;
 
 DelayedArray<std::string> letters(std::vector<std::string> v) {
   return DelayedArray<std::string>::from_vec(std::move(v));
