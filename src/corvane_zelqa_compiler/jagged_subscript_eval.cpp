@@ -85,7 +85,8 @@ EvalResult<EvalValue> eval_jagged_subscript(const typing::ArraySubscriptDict& sh
   if (!view) return err(compile_error(CompilerError::jagged_subscript_out_of_bound(std::move(subscripts))));
   if (shape.kind == typing::ArraySubscriptDict::Kind::TakingImage) return EvalValue::jagged(std::move(*view));
   std::optional<EvalValue> element = view->root_element();
-  if (!element) return err(compile_error(CompilerError::impossible("A subscript into an element did not reach a leaf")));
+  if (!element)
+    return err(compile_error(CompilerError::impossible("A subscript into an element did not reach a leaf")));
   return std::move(*element);
 }
 

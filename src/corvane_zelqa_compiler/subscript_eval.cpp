@@ -47,7 +47,8 @@ EvalResult<EvalValue> eval_tuple_subscript(EvalValue subject, std::vector<EvalVa
   const std::uint64_t n = CORVANE_TRY(into_natural_subscript(std::move(subscripts.front())));
   if (subject.kind() == ValueKind::Neutral) {
     // A stuck tuple keeps its position as an integer constant.
-    if (n > kMaxSigned) return err(compile_error(CompilerError::impossible(fmt::format("Tuple position {} is out of range", n))));
+    if (n > kMaxSigned)
+      return err(compile_error(CompilerError::impossible(fmt::format("Tuple position {} is out of range", n))));
     std::vector<EvalValue> position;
     position.push_back(EvalValue::constant(ast::Number(static_cast<std::int64_t>(n))));
     return stuck_subscript(std::move(subject), std::move(position));

@@ -99,8 +99,9 @@ TEST(EvalJaggedSubscript, SlicesOfRows) {
 }
 
 TEST(EvalJaggedSubscript, Failures) {
-  const std::string out_of_bound = "Subscript [Constant(Integer(0)), Constant(Integer(0)), Constant(Integer(0))] is out "
-                                   "of bounds for the jagged array";
+  const std::string out_of_bound =
+      "Subscript [Constant(Integer(0)), Constant(Integer(0)), Constant(Integer(0))] is out of bounds for the jagged "
+      "array";
   struct Row {
     SubscriptDict dict;
     EvalValue subject;

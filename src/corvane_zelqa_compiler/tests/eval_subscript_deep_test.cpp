@@ -57,7 +57,8 @@ EvalValue chain(const EvalValue& x, std::uint64_t n, BinaryNumericOp op, Sub&& s
 TEST(EvalSubscriptDeep, AMillionSubscriptedTermsAreOneLinearSum) {
   const auto n = static_cast<std::uint64_t>(testing::deep_test_depth());
   const EvalValue x = variables(n);
-  const EvalValue e = chain(x, n, BinaryNumericOp::Add, [](std::uint64_t i) { return I(static_cast<std::int64_t>(i)); });
+  auto position = [](std::uint64_t i) { return I(static_cast<std::int64_t>(i)); };
+  const EvalValue e = chain(x, n, BinaryNumericOp::Add, position);
   const auto* sum = e.as<ValueKind::Function>().as_assoc();
   ASSERT_NE(sum, nullptr);
   ASSERT_EQ(sum->operands.size(), n);

@@ -309,12 +309,13 @@ TEST(EvalSubscriptTensor, StaysLazy) {
         ++*calls;
         return I(static_cast<std::int64_t>(index[0] * 1000 + index[1]));
       }));
-  auto element = eval_subscript(tensor_dict(Kind::IntoElement, {AxisIndexDict::SingleIndex, AxisIndexDict::SingleIndex}),
-                                counted, subs({I(7), I(9)}));
+  const SubscriptDict both = tensor_dict(Kind::IntoElement, {AxisIndexDict::SingleIndex, AxisIndexDict::SingleIndex});
+  auto element = eval_subscript(both, counted, subs({I(7), I(9)}));
   EXPECT_EQ(text(element.value()), "Constant(Integer(7009))");
   EXPECT_EQ(*calls, 1);
-  auto image = eval_subscript(tensor_dict(Kind::TakingImage, {AxisIndexDict::TakeImageSlice, AxisIndexDict::SingleIndex}),
-                              counted, subs({slice(0, {}, {}), I(3)}));
+  const SubscriptDict column =
+      tensor_dict(Kind::TakingImage, {AxisIndexDict::TakeImageSlice, AxisIndexDict::SingleIndex});
+  auto image = eval_subscript(column, counted, subs({slice(0, {}, {}), I(3)}));
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(*calls, 1);
   EXPECT_EQ(image.value().as<ValueKind::Tensor>().shape(), (model::ArrayDims{1000}));
@@ -378,7 +379,8 @@ TEST(EvalSubscriptDict, InvalidKeyValues) {
   const std::vector<EvalValue> none;
   const std::vector<EvalValue> one = {I(5)};
   const std::vector<EvalValue> two = {S("a"), I(1)};
-  const std::string tail = "` was not found in the dict.\n\nPossible fix: make sure an entry with this key exists in the data.";
+  const std::string tail =
+      "` was not found in the dict.\n\nPossible fix: make sure an entry with this key exists in the data.";
   EXPECT_EQ(invalid_dict_key_error(none).error.message(), "Dict key `" + text(T({})) + tail);
   EXPECT_EQ(invalid_dict_key_error(one).error.message(), "Dict key `Constant(Integer(5))" + tail);
   EXPECT_EQ(invalid_dict_key_error(two).error.message(), "Dict key `" + text(T({S("a"), I(1)})) + tail);
