@@ -4,6 +4,7 @@
 #include "corvane_zelqa_compiler/collection_map.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "support/deep_stack.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
 namespace {
@@ -305,16 +307,57 @@ TEST(EvalRoll, ShiftsCyclicallyAlongOneAxis) {
   }
 }
 
-TEST(EvalRoll, ANestedChainIsReleasedAndReadWithoutOverflow) {
-  const int depth = 100'000;
+// t = [1, 2, 3]; then, depth times, t = t.map(x -> x + 1).roll(1).
+EvalValue deep_chain(std::uint64_t depth) {
   EvalValue t = ints_vec({1, 2, 3});
-  for (int i = 0; i < depth; ++i) t = ok(eval_roll(std::move(t), I(1), std::nullopt));
-  // 100,000 single steps of 3 elements come back to where they started, less one.
-  const TensorValue& rolled = t.as<ValueKind::Tensor>();
+  for (std::uint64_t i = 0; i < depth; ++i) {
+    t = ok(eval_map(over_tensor(), plus_lambda(1), std::move(t)));
+    t = ok(eval_roll(std::move(t), I(1), std::nullopt));
+  }
+  return t;
+}
+
+EvalValue first_element(const EvalValue& t) {
   const std::uint64_t at[] = {0};
-  EvalValue first = run_with_deep_stack([] { return std::size_t{100'000}; }, 1024,
-                                        [&] { return rolled.call_element(at); });
-  EXPECT_EQ(brief(first), "3");
+  return t.as<ValueKind::Tensor>().call_element(at);
+}
+
+TEST(EvalMapDeep, ALongChainOfMapsAndRollsReadsOnALargeStack) {
+  const std::uint64_t depth = static_cast<std::uint64_t>(corvane::testing::deep_test_depth());
+  const EvalValue t = deep_chain(depth);
+  const EvalValue x = run_with_deep_stack([&] { return depth * 2; }, 1024, [&] { return first_element(t); });
+  // Each step adds 1 and shifts by one place: after `depth` steps element
+  // 0 reads the original element (0 - depth) mod 3.
+  const std::int64_t original = static_cast<std::int64_t>((3 - depth % 3) % 3) + 1;
+  EXPECT_EQ(brief(x), std::to_string(original + static_cast<std::int64_t>(depth)));
+}
+
+TEST(EvalMapDeep, ALongChainStopsWithTheInternalErrorOnASmallStack) {
+  struct Ctx {
+    std::uint64_t depth;
+    std::string outcome = "returned";
+  } ctx{static_cast<std::uint64_t>(corvane::testing::deep_test_depth())};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    auto* c = static_cast<Ctx*>(p);
+    try {
+      // Built, read and released on the small stack.
+      const EvalValue t = deep_chain(c->depth);
+      (void)first_element(t);
+    } catch (const InternalError&) {
+      c->outcome = "internal error";
+    } catch (const std::exception& e) {
+      c->outcome = e.what();
+    }
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &ctx), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(ctx.outcome, "internal error");
 }
 
 }  // namespace
