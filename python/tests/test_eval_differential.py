@@ -4,6 +4,7 @@ evaluators' rules (64-bit wrap-around, truncated remainder, fmod, the NaN order,
 quantified comparisons, short-circuit, folds, ranges and set operations). Both must agree on the kind,
 the value (NaN as NaN, zeros with their sign) and, for failures, the exact message."""
 
+import itertools
 import json
 import math
 import random
@@ -681,10 +682,11 @@ def gen_range(rng, max_count=12):
 
 def folds(rng):
     fold = rng.choice(FOLDS)
+    op = rng.choice(["fold", "reduce"])
     source = rng.choice(["natural", "range", "set", "tensor", "tensor"])
     if source == "natural":
         n = rng.choice([I(0), I(1), I(4), I(7), I(-2), F(3.0), F(2.5), F(-0.0)])
-        tree = op_node("reduce", [node(n)], "natural", fn=fold)
+        tree = op_node(op, [node(n)], "natural", fn=fold)
 
         def compute():
             if n[0] == "i" and n[1] < 0:
@@ -696,13 +698,13 @@ def folds(rng):
         return tree, expect(compute)
     if source == "range":
         start, stop, step = gen_range(rng)
-        tree = op_node("reduce", [op_node("range", [{"int": start}, {"int": stop}, {"int": step}])], "set", fn=fold)
+        tree = op_node(op, [op_node("range", [{"int": start}, {"int": stop}, {"int": step}])], "set", fn=fold)
         return tree, expect(lambda: out(("fn", reduce_numbers(fold, range_elements(start, stop, step)))))
     t = gen_tensor(rng, gen_shape(rng), element=gen_small_number, error_rate=0.05)
     if source == "set":
-        tree = op_node("reduce", [node(("set", t[2]))], "set", fn=fold)
+        tree = op_node(op, [node(("set", t[2]))], "set", fn=fold)
     else:
-        tree = op_node("reduce", [node(t)], "tensor", fn=fold)
+        tree = op_node(op, [node(t)], "tensor", fn=fold)
     return tree, expect(lambda: out(("fn", reduce_numbers(fold, t[2]))))
 
 
@@ -794,6 +796,358 @@ def set_output(compute):
         return {"kind": "Set", "iter_error": f.message}
 
 
+def tensor_folds(rng):
+    fold = rng.choice(FOLDS)
+    shape = gen_shape(rng) if rng.random() < 0.9 else []
+    t = gen_tensor(rng, shape, element=gen_small_number, error_rate=0.05)
+    if not shape or rng.random() < 0.4:
+        tree = op_node("fold_tensor", [node(t)], fn=fold)
+        return tree, expect(lambda: out(("fn", reduce_numbers(fold, t[2]))))
+    axes = rng.sample(range(len(shape)), rng.randint(1, len(shape)))
+    if rng.random() < 0.2:
+        axes.append(axes[0])
+    tree = op_node("fold_tensor", [node(t)], fn=fold, axes=axes)
+
+    def compute():
+        if fold in ("min", "max") and 0 in shape:
+            reduce_numbers(fold, [])
+        kept = [a for a in range(len(shape)) if a not in axes]
+        groups = {}
+        for position, index in enumerate(itertools.product(*(range(d) for d in shape))):
+            groups.setdefault(tuple(index[a] for a in kept), []).append(t[2][position])
+        elements = []
+        for index in itertools.product(*(range(shape[a]) for a in kept)):
+            try:
+                elements.append(("fn", reduce_numbers(fold, groups.get(index, []))))
+            except Failure as f:
+                elements.append(("err", f.message))
+        return out(("tensor", tuple(shape[a] for a in kept), elements))
+
+    return tree, expect(compute)
+
+
+def print_value(v):
+    """The printed form of the subscripts a missing-key message names."""
+    if v[0] == "i":
+        return f"Constant(Integer({v[1]}))"
+    if v[0] == "f":
+        return f"Constant(Float({v[1]!r}))"
+    if v[0] == "s":
+        return f'String("{v[1]}")'
+    if v[0] == "tuple":
+        return "Tuple(Tuple([" + ", ".join(print_value(c) for c in v[1]) + "]))"
+    raise AssertionError(v)
+
+
+def tuple_node(items):
+    return {"tuple": [node(c) for c in items]}
+
+
+def subscript_node(v):
+    return tuple_node(v[1]) if v[0] == "tuple" else node(v)
+
+
+def key_component(v):
+    if v[0] == "s":
+        return v[1]
+    if v[0] == "i":
+        return v[1]
+    if v[0] == "f" and v[1] == math.floor(v[1]):
+        return int(v[1])
+    raise Failure(f"Could not convert value from {kind_name(v)} to subscript item")
+
+
+def dict_lookup(rng):
+    d = gen_dict(rng, error_rate=0.1)
+    present = [k for k, _ in d[1]]
+    r = rng.random()
+    if present and r < 0.5:
+        k = rng.choice(present)
+        if isinstance(k, list):
+            subs = [("tuple", [I(c) if isinstance(c, int) else ("s", c) for c in k])]
+            if rng.random() < 0.5:
+                subs = subs[0][1]
+        elif isinstance(k, int) and rng.random() < 0.3:
+            subs = [F(float(k))]
+        else:
+            subs = [I(k) if isinstance(k, int) else ("s", k)]
+    else:
+        subs = [rng.choice([I(5), I(-4), ("s", "zz"), F(3.0), F(2.5), ("b", True),
+                            ("tuple", [I(1), ("s", "y")]), ("tuple", [I(9), ("s", "x")])])]
+        if rng.random() < 0.2:
+            subs = [("s", "a"), I(1)]
+    tree = op_node("subscript", [node(d)] + [subscript_node(s) for s in subs], "dict")
+
+    def compute():
+        if len(subs) == 1 and subs[0][0] == "tuple":
+            key = [key_component(c) for c in subs[0][1]]
+        else:
+            key = [key_component(s) for s in subs]
+        for k, v in d[1]:
+            stored = k if isinstance(k, list) else [k]
+            if stored == key:
+                return out(element_out(v))
+        shown = print_value(subs[0]) if len(subs) == 1 else print_value(("tuple", subs))
+        raise Failure(f"Dict key `{shown}` was not found in the dict.\n\nPossible fix: make sure an entry with this "
+                      "key exists in the data.")
+
+    return tree, expect(compute)
+
+
+def natural_subscript(v):
+    if v[0] == "i":
+        if v[1] < 0:
+            raise Failure(f"Could not convert value from negative integer {v[1]} to usize")
+        return v[1]
+    if v[0] == "f":
+        if v[1] >= 0 and v[1] == math.floor(v[1]):
+            return int(v[1])
+        raise Failure(f"Could not convert value from floating point number {v[1]} to usize")
+    return could_not_convert(v, "Constant")
+
+
+def integer_bound(v):
+    if v[0] == "i":
+        return v[1]
+    if v[0] == "f":
+        if v[1] == math.floor(v[1]):
+            return int(v[1])
+        raise Failure(f"Could not convert value from floating point number {v[1]} to i64")
+    return could_not_convert(v, "Constant")
+
+
+def slice_positions(start, stop, step):
+    positions = []
+    x = start
+    while (x < stop) if step > 0 else (x > stop):
+        positions.append(x)
+        x += step
+    return positions
+
+
+def axis_positions(entry, sub, length, axis):
+    """The positions one subscript selects on an axis; None keeps the axis whole, "drop" removes it."""
+    def checked(positions):
+        for p in positions:
+            if p >= length:
+                raise Failure(f"Index {p} is out of bounds for axis {axis}, which has size {length}")
+        return positions
+
+    if entry == "all":
+        return None
+    if entry == "index":
+        return ("drop", checked([natural_subscript(sub)]))
+    if entry == "set":
+        return checked([natural_subscript(sub)])
+    if sub[0] != "slice":
+        raise Failure(impossible(f"Inconsistent types! Operator accepts a slice, but got {kind_name(sub)}"))
+    start, stop, step = sub[1]
+    if start is None and stop is None and step is None:
+        return None
+    step_n = 1 if step is None else integer_bound(step)
+    if step_n == 0:
+        raise Failure("The step of a slice cannot be zero.\n\nPossible fix: use a non-zero step.")
+    start_n = (length - 1 if step_n < 0 else 0) if start is None else natural_subscript(start)
+    if stop is None:
+        stop_n = length if step_n > 0 else -1
+    else:
+        stop_n = natural_subscript(stop)
+        if step_n > 0:
+            stop_n = min(stop_n, length)
+    return checked(slice_positions(start_n, stop_n, step_n))
+
+
+def gen_bound(rng, length):
+    r = rng.random()
+    if r < 0.35:
+        return None
+    if r < 0.95:
+        return I(rng.randint(0, length + 1))
+    return rng.choice([I(-1), F(2.0), F(1.5)])
+
+
+def gen_axis_subscript(rng, entry, length):
+    """Mostly positions on the axis, now and then one past it or one that does not convert."""
+    if entry in ("index", "set"):
+        if length > 0 and rng.random() < 0.85:
+            return rng.choice([I, lambda n: F(float(n))])(rng.randrange(length))
+        return rng.choice([I(length), I(5), I(-1), F(0.5)])
+    if entry == "all":
+        return ("slice", (None, None, None))
+    if rng.random() < 0.03:
+        return I(1)
+    step = rng.choice([None, None, I(1), I(2), I(-1), I(-1), I(-2), I(3), I(0), F(-1.0), F(0.5)])
+    return ("slice", (gen_bound(rng, length), gen_bound(rng, length), step))
+
+
+def slice_node(s):
+    return {"slice": [None if b is None else node(b) for b in s[1]]}
+
+
+def tensor_subscripts(rng):
+    shape = gen_shape(rng)
+    t = gen_tensor(rng, shape, error_rate=0.1)
+    ndim = len(shape)
+    into_element = rng.random() < 0.4
+    entries = ["index"] * ndim if into_element else [rng.choice(["index", "set", "slice", "slice", "all"])
+                                                      for _ in range(ndim)]
+    if not into_element and all(e == "index" for e in entries):
+        entries[-1] = "slice"
+    subs = [gen_axis_subscript(rng, e, n) for e, n in zip(entries, shape)]
+    if not into_element and rng.random() < 0.1 and ndim > 1:
+        subs = subs[:-1]
+    if rng.random() < 0.05:
+        subs = subs + [I(3)]
+    case = {"tensor": entries, "element": into_element}
+    tree = op_node("subscript", [node(t)] + [slice_node(s) if s[0] == "slice" else node(s) for s in subs], case)
+
+    def compute():
+        if len(subs) > ndim:
+            raise Failure(impossible(f"Overflowed subscript: {print_value(subs[-1])} exceeds {ndim}"))
+        selections = [None] * ndim
+        for k in reversed(range(len(subs))):
+            selections[k] = axis_positions(entries[k], subs[k], shape[k], k)
+        axes = []
+        for k in range(ndim):
+            s = selections[k]
+            if s is None:
+                axes.append((True, list(range(shape[k]))))
+            elif isinstance(s, tuple):
+                axes.append((False, s[1]))
+            else:
+                axes.append((True, s))
+        strides = [math.prod(shape[k + 1:]) for k in range(ndim)]
+        elements = []
+        for index in itertools.product(*(positions for _, positions in axes)):
+            elements.append(element_out(t[2][sum(i * s for i, s in zip(index, strides))]))
+        if into_element:
+            return out(elements[0])
+        return out(("tensor", tuple(len(p) for kept, p in axes if kept), elements))
+
+    return tree, expect(compute)
+
+
+def tuple_subscripts(rng):
+    items = [gen_number(rng) for _ in range(rng.randint(1, 4))]
+    r = rng.random()
+    if r < 0.1:
+        subs = []
+    elif r < 0.2:
+        subs = [rng.choice([I(-1), F(0.5)])]
+    else:
+        subs = [rng.choice([I(rng.randrange(len(items))), F(float(rng.randrange(len(items))))])]
+        if rng.random() < 0.3:
+            subs.append(I(7))
+    tree = op_node("subscript", [tuple_node(items)] + [node(s) for s in subs], "tuple")
+
+    def compute():
+        if not subs:
+            return out(("tuple", items))
+        return out(items[natural_subscript(subs[0])])
+
+    return tree, expect(compute)
+
+
+def subscripts(rng):
+    r = rng.random()
+    if r < 0.55:
+        return tensor_subscripts(rng)
+    if r < 0.85:
+        return dict_lookup(rng)
+    return tuple_subscripts(rng)
+
+
+def scalar_x():
+    return {"var": "x"}
+
+
+def gen_lambda(rng):
+    """A small numeric lambda and its model."""
+    c = rng.choice([I(0), I(2), I(-3), F(0.5), F(NAN)])
+    op = rng.choice(["add", "mul", "sub", "rem", "max", "pow"])
+    if rng.random() < 0.5:
+        body = op_node(op, [scalar_x(), node(c)], "scalar")
+
+        def model(x):
+            return ("fn", apply_binary(op, into_function(x), c))
+    else:
+        body = op_node(op, [node(c), op_node("neg", [scalar_x()], "scalar")], "scalar")
+
+        def model(x):
+            return ("fn", apply_binary(op, c, apply_unary("neg", into_function(x))))
+    return {"lam": "x", "body": body}, model
+
+
+def gen_predicate(rng):
+    op = rng.choice(COMPARISON_OPS)
+    c = rng.choice([I(0), I(1), F(0.5), F(NAN)])
+    if rng.random() < 0.1:
+        body = op_node("add", [scalar_x(), node(c)], "scalar")
+        return {"lam": "x", "body": body}, None
+    body = op_node(op, [scalar_x(), node(c)], "scalar")
+    return {"lam": "x", "body": body}, (lambda x: compare_numbers(op, into_number(x), c))
+
+
+def applied(model, x):
+    """The lambda's result in an element's place: an Error element for a failure."""
+    try:
+        return model(x)
+    except Failure as f:
+        return ("err", f.message)
+
+
+def maps_filters(rng):
+    r = rng.random()
+    t = gen_tensor(rng, gen_shape(rng), element=gen_small_number, error_rate=0.1)
+    if r < 0.35:
+        lam, model = gen_lambda(rng)
+        return op_node("map", [lam, node(t)], "tensor"), out(("tensor", t[1], [applied(model, x) for x in t[2]]))
+    if r < 0.55:
+        lam, model = gen_lambda(rng)
+        source, case = (("set", t[2]), "set") if rng.random() < 0.5 else (t, "tensor")
+        tree = op_node("map", [lam, node(source)], {"set": case})
+        return tree, out(("set", [applied(model, x) for x in t[2]]))
+    lam, predicate = gen_predicate(rng)
+    source, case = (("set", t[2]), "set") if rng.random() < 0.5 else (t, "tensor")
+    tree = op_node("filter", [lam, node(source)], case)
+    kept = []
+    for x in t[2]:
+        if predicate is None:
+            kept.append(("err", error_message_of(x)) if x[0] == "err" else
+                        ("err", "Could not convert value from function of decision variable to Bool"))
+            continue
+        try:
+            if predicate(x):
+                kept.append(x)
+        except Failure as f:
+            kept.append(("err", f.message))
+    return tree, out(("set", kept))
+
+
+def rolls(rng):
+    shape = gen_shape(rng)
+    t = gen_tensor(rng, shape, error_rate=0.05)
+    offset = rng.choice([I(0), I(1), I(-1), I(2), I(5), I(-7), I(I64_MAX), I(I64_MIN), F(1.0), F(1.5), ("s", "a")])
+    axis = rng.choice([None, None, 0, 1, 5])
+    extra = {} if axis is None else {"axis": axis}
+    tree = op_node("roll", [node(t), node(offset)], **extra)
+
+    def compute():
+        k = integer_bound(offset) if offset[0] != "s" else could_not_convert(offset, "Constant")
+        a = len(shape) - 1 if axis is None else axis
+        if a >= len(shape):
+            return out(("tensor", t[1], [element_out(x) for x in t[2]]))
+        strides = [math.prod(shape[j + 1:]) for j in range(len(shape))]
+        elements = []
+        for index in itertools.product(*(range(d) for d in shape)):
+            source = list(index)
+            source[a] = (index[a] - k) % shape[a]
+            elements.append(element_out(t[2][sum(i * s for i, s in zip(source, strides))]))
+        return out(("tensor", t[1], elements))
+
+    return tree, expect(compute)
+
+
 # ---- the check -------------------------------------------------------------------------------------
 
 FAMILIES = {
@@ -805,6 +1159,10 @@ FAMILIES = {
     "folds": (folds, 600),
     "ranges": (ranges, 400),
     "set_operations": (set_operations, 600),
+    "tensor_folds": (tensor_folds, 500),
+    "subscripts": (subscripts, 800),
+    "maps_filters": (maps_filters, 500),
+    "rolls": (rolls, 300),
 }
 
 

@@ -9,7 +9,12 @@
 // list of them), {"slice": [start, stop, step]} (each a node or null),
 // {"error": message} (an Error value), {"var": name} and {"lam": name,
 // "body": node} (a lambda applied by evaluating its body with the parameter
-// bound). Operations: {"op": name, "args": [nodes], "case": evidence}.
+// bound). Operations: {"op": name, "args": [nodes], "case": evidence}:
+// the binary and unary numeric operators, the comparisons, the logical
+// operators (the right operand evaluated only when asked for), "not",
+// "range", "to_set", "unique", "reduce" (the monoid reducer over a set),
+// "fold" (over a value read as a set), "fold_tensor" (whole, or along
+// "axes"), "subscript", "map", "filter", "roll" and "apply".
 #include "corvane_python/tests/testing_eval_tree.h"
 
 #include <cmath>
@@ -25,21 +30,28 @@
 
 #include "corvane_ast/builders.h"
 #include "corvane_ast/operators.h"
+#include "corvane_typing/array_evidence.h"
 #include "corvane_typing/binary_numeric_dict.h"
+#include "corvane_typing/collection_evidence.h"
 #include "corvane_typing/comparison_dict.h"
 #include "corvane_typing/evidence.h"
+#include "corvane_typing/fold_dict.h"
 #include "corvane_typing/set_dict.h"
+#include "corvane_typing/subscript_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
 #include "corvane_zelqa_compiler/binary_numeric.h"
+#include "corvane_zelqa_compiler/collection_map.h"
 #include "corvane_zelqa_compiler/comparison_eval.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/eval_context.h"
 #include "corvane_zelqa_compiler/eval_value.h"
+#include "corvane_zelqa_compiler/folds.h"
 #include "corvane_zelqa_compiler/logical_eval.h"
 #include "corvane_zelqa_compiler/monoid_reduce.h"
 #include "corvane_zelqa_compiler/ranges.h"
 #include "corvane_zelqa_compiler/set_iterator.h"
 #include "corvane_zelqa_compiler/set_value.h"
+#include "corvane_zelqa_compiler/subscript_eval.h"
 #include "corvane_zelqa_compiler/to_set.h"
 #include "corvane_zelqa_compiler/unary_numeric.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
@@ -240,6 +252,50 @@ typing::SetDict set_case(const json& c) {
   if (name == "jagged") return typing::SetDict(sd::TensorLike{jagged_spec(), {}});
   if (name == "dict") return typing::SetDict(sd::Dict{});
   bad_input("unknown set case \"" + name + "\"");
+}
+
+// "tuple", "dict", or {"tensor" | "jagged": [axis entries], "element":
+// bool}; an axis entry is "index", "set", "slice" or "all".
+typing::SubscriptDict subscript_case(const json& c) {
+  if (c.is_string()) {
+    const auto name = c.get<std::string>();
+    if (name == "tuple") return typing::SubscriptDict::tuple();
+    if (name == "dict") return typing::SubscriptDict::dict();
+    bad_input("unknown subscript case \"" + name + "\"");
+  }
+  if (!c.is_object()) bad_input("unknown subscript case " + c.dump());
+  const bool jagged = c.contains("jagged");
+  const json& entries = member(c, jagged ? "jagged" : "tensor");
+  if (!entries.is_array()) bad_input("an array subscript case lists its axes: " + c.dump());
+  std::vector<typing::AxisIndexDict> axes;
+  for (const json& e : entries) {
+    const std::string name = e.is_string() ? e.get<std::string>() : std::string();
+    if (name == "index") {
+      axes.push_back(typing::AxisIndexDict::SingleIndex);
+    } else if (name == "set") {
+      axes.push_back(typing::AxisIndexDict::TakeImageAlongSet);
+    } else if (name == "slice") {
+      axes.push_back(typing::AxisIndexDict::TakeImageSlice);
+    } else if (name == "all") {
+      axes.push_back(typing::AxisIndexDict::TakeAll);
+    } else {
+      bad_input("unknown axis subscript " + e.dump());
+    }
+  }
+  auto element = c.find("element");
+  const bool into_element = element != c.end() && element->is_boolean() && element->get<bool>();
+  using Kind = typing::ArraySubscriptDict::Kind;
+  return typing::SubscriptDict{jagged ? typing::SubscriptDict::Kind::Jagged : typing::SubscriptDict::Kind::Tensor,
+                               typing::ArraySubscriptDict{into_element ? Kind::IntoElement : Kind::TakingImage,
+                                                          std::move(axes)}};
+}
+
+// "tensor", "jagged" or {"set": set case}.
+typing::FunctorDict map_case(const json& c) {
+  if (c.is_object()) return typing::FunctorDict{set_case(member(c, "set"))};
+  if (c == "tensor") return typing::FunctorDict{tensor_spec()};
+  if (c == "jagged") return typing::FunctorDict{jagged_spec()};
+  bad_input("unknown map case " + c.dump());
 }
 
 model::DictKey dict_key_of(const json& k) {
@@ -454,6 +510,39 @@ class Tool {
       return EvalValue::set(std::move(s).value());
     }
     if (op == "reduce") return reduce(node, env);
+    if (op == "fold") {
+      auto fold = fold_op(node);
+      auto v = CORVANE_TRY(operands(node, 1, env));
+      typing::NumericFoldDict dict{set_case(member(node, "case")), typing::MonoidDict(typing::monoid_dict::Scalar{})};
+      return compiler::eval_numeric_fold(dict, fold, std::move(v[0]));
+    }
+    if (op == "fold_tensor") return fold_tensor(node, env);
+    if (op == "subscript") {
+      const json& args = member(node, "args");
+      if (!args.is_array() || args.empty()) bad_input("a subscript takes its subject and subscripts: " + node.dump());
+      auto v = CORVANE_TRY(operands(node, args.size(), env));
+      EvalValue subject = std::move(v[0]);
+      v.erase(v.begin());
+      return compiler::eval_subscript(subscript_case(member(node, "case")), std::move(subject), std::move(v));
+    }
+    if (op == "map") {
+      auto v = CORVANE_TRY(operands(node, 2, env));
+      return compiler::eval_map(map_case(member(node, "case")), std::move(v[0]), std::move(v[1]));
+    }
+    if (op == "filter") {
+      auto v = CORVANE_TRY(operands(node, 2, env));
+      return compiler::eval_filter(std::move(v[0]), std::move(v[1]), typing::FilterDict{set_case(member(node, "case"))});
+    }
+    if (op == "roll") {
+      std::optional<std::uint64_t> axis;
+      if (auto a = node.find("axis"); a != node.end()) {
+        const std::int64_t n = integer_of(*a);
+        if (n < 0) bad_input("an axis is not negative: " + node.dump());
+        axis = static_cast<std::uint64_t>(n);
+      }
+      auto v = CORVANE_TRY(operands(node, 2, env));
+      return compiler::eval_roll(std::move(v[0]), std::move(v[1]), axis);
+    }
     if (op == "apply") {
       auto v = CORVANE_TRY(operands(node, 2, env));
       auto fun = CORVANE_TRY(compiler::into_lambda(std::move(v[0])));
@@ -480,16 +569,45 @@ class Tool {
     return compiler::eval_binary_logical(dict, op, std::move(lhs), rhs_name, ctx);
   }
 
-  // A monoid reduction of a set read through its set case: {"op": "reduce",
-  // "fn": "sum" | "prod" | "min" | "max", "case": set case, "args": [x]}.
-  EvalResult<EvalValue> reduce(const json& node, const Env& env) const {
+  static ast::OverloadedFoldOp fold_op(const json& node) {
     const std::string fn = string_field(node, "fn");
     auto fold = op_by_name<ast::OverloadedFoldOp>(ast::kOverloadedFoldOpNames, fn);
     if (!fold) bad_input("unknown fold \"" + fn + "\"");
+    return *fold;
+  }
+
+  // {"op": "fold_tensor", "fn": ..., "args": [x]}: the whole tensor, or
+  // the whole jagged array with "jagged": true, or the tensor along
+  // "axes": [..].
+  EvalResult<EvalValue> fold_tensor(const json& node, const Env& env) const {
+    auto fold = fold_op(node);
+    auto v = CORVANE_TRY(operands(node, 1, env));
+    const typing::MonoidDict scalar(typing::monoid_dict::Scalar{});
+    if (auto axes = node.find("axes"); axes != node.end()) {
+      if (!axes->is_array()) bad_input("\"axes\" lists axis numbers: " + node.dump());
+      std::vector<std::uint64_t> folded;
+      for (const json& a : *axes) {
+        const std::int64_t n = integer_of(a);
+        if (n < 0) bad_input("an axis is not negative: " + node.dump());
+        folded.push_back(static_cast<std::uint64_t>(n));
+      }
+      typing::TensorFoldDict dict{typing::PartialTensorFoldDict{scalar, std::move(folded), ast::TensorSpec{}}};
+      return compiler::eval_fold_tensor_like(dict, fold, std::move(v[0]));
+    }
+    auto jagged = node.find("jagged");
+    const bool is_jagged = jagged != node.end() && jagged->is_boolean() && jagged->get<bool>();
+    typing::TensorFoldDict dict{typing::FullTensorFoldDict{scalar, is_jagged ? jagged_spec() : tensor_spec()}};
+    return compiler::eval_fold_tensor_like(dict, fold, std::move(v[0]));
+  }
+
+  // A monoid reduction of a set read through its set case: {"op": "reduce",
+  // "fn": "sum" | "prod" | "min" | "max", "case": set case, "args": [x]}.
+  EvalResult<EvalValue> reduce(const json& node, const Env& env) const {
+    const ast::OverloadedFoldOp fold = fold_op(node);
     auto v = CORVANE_TRY(operands(node, 1, env));
     auto s = CORVANE_TRY(compiler::eval_to_set(set_case(member(node, "case")), std::move(v[0])));
     auto it = CORVANE_TRY(compiler::iter(std::move(s)));
-    auto f = CORVANE_TRY(compiler::reduce_values_strict(*fold, compiler::set_stream(std::move(it))));
+    auto f = CORVANE_TRY(compiler::reduce_values_strict(fold, compiler::set_stream(std::move(it))));
     return EvalValue::function(std::move(f));
   }
 
