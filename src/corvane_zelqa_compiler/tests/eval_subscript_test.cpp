@@ -387,5 +387,16 @@ TEST(EvalSubscriptDict, InvalidKeyValues) {
   EXPECT_EQ(invalid_dict_key_error(two).error.kind(), CompilerErrorKind::InvalidDictKey);
 }
 
+// The debug forms of the subscript errors name their fields.
+TEST(EvalSubscriptErrors, DebugForms) {
+  EXPECT_EQ(ast::debug(CompilerError::index_out_of_bound(3, 0, 3)), "IndexOutOfBound { index: 3, dim: 0, size: 3 }");
+  EXPECT_EQ(ast::debug(CompilerError::invalid_dict_key(I(5))), "InvalidDictKey { value: Constant(Integer(5)) }");
+  EXPECT_EQ(ast::debug(CompilerError::jagged_subscript_out_of_bound({I(1), S("a")})),
+            "JaggedSubscriptOutOfBound { subscripts: [Constant(Integer(1)), String(\"a\")] }");
+  EXPECT_EQ(CompilerError::jagged_subscript_out_of_bound({I(1), S("a")}).message(),
+            "Subscript [Constant(Integer(1)), String(\"a\")] is out of bounds for the jagged array");
+  EXPECT_EQ(CompilerError::index_out_of_bound(3, 0, 3).kind_name(), "IndexOutOfBound");
+}
+
 }  // namespace
 }  // namespace corvane::compiler
