@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_model/array_shape.h"
+#include "corvane_zelqa_compiler/dict_key_values.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/to_set.h"
 #include "corvane_zelqa_compiler/value_set.h"
@@ -423,9 +424,9 @@ class UnionIter final : public SetIterState {
 // ---- Collecting kinds ----
 
 EvalResult<ValueSet> collect_into_value_set(SetValue s) {
-  std::vector<EvalValue> items = CORVANE_TRY(collect_set(std::move(s)));
+  SetIterator it = CORVANE_TRY(iter(std::move(s)));
   ValueSet out;
-  for (EvalValue& x : items) out.insert(std::move(x));
+  CORVANE_TRY(collect_value_set(std::move(it), out));
   return out;
 }
 

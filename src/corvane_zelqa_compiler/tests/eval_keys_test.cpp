@@ -115,6 +115,17 @@ TEST(DictKeyValues, KeyCollectionStopsAtTheFirstValueThatIsNoKey) {
   EXPECT_EQ(*reads, 2);
 }
 
+// Unlike value collection, an Error element is a value that is no key:
+// the conversion failure, without the element's frames.
+TEST(DictKeyValues, KeyCollectionTakesAnErrorElementAsNoKey) {
+  DictKeySet keys;
+  auto r = collect_dict_keys(stream_of({S("a"), error_value(error_with_frame("bad key")), S("b")}), keys);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().error.message(), "Could not convert value from error to subscript item");
+  EXPECT_TRUE(r.error().call_stack.frames.empty());
+  EXPECT_EQ(keys.size(), 1u);
+}
+
 TEST(DictKeyValues, ValueCollectionStopsAtTheFirstErrorWithItsOwnFailure) {
   auto reads = std::make_shared<int>(0);
   auto values = TensorValue::from_fn({5}, [reads](model::IndexView index) {
