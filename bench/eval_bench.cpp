@@ -4,14 +4,18 @@
 // variables, evaluated into linear functions and converted into instance
 // functions, each step apart and together; and `e = e + d[k] * x[k]` over
 // the keys of a dictionary placeholder, each reference to `d` read anew.
-// The matrix benchmarks also run
-// on 10^2 rows of 10^4 (the same number of elements in longer sums), which
-// shows whether a sum's cost grows faster than its length. "elements/s"
-// counts the array elements folded (for conversion, the linear terms
-// converted; for the dictionary, the keys looked up, at two sizes).
+// The matrix benchmarks also run on 10^2 rows of 10^4 (as many elements in
+// longer sums), and the dictionary one at two sizes, so that a cost growing
+// faster than the input shows as a falling rate. Every benchmark checks its
+// result before timing. "elements/s" counts the array elements folded (for
+// conversion, the linear terms converted; for the dictionary, the keys).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "corvane_ast/type.h"
@@ -186,9 +190,10 @@ struct DictSetup {
     EvalValue e = EvalValue::constant(ast::Number(0));
     for (std::uint64_t k = 0; k < n; ++k) {
       const EvalValue key = EvalValue::constant(ast::Number(static_cast<std::int64_t>(k)));
-      EvalValue d_k = ok_or_throw(eval_subscript(typing::SubscriptDict::dict(), data_value_to_eval_value(stored), {key}));
+      EvalValue d_k = ok_or_throw(eval_subscript(dict, data_value_to_eval_value(stored), {key}));
       EvalValue x_k = ok_or_throw(eval_subscript(element, x, {key}));
-      EvalValue term = ok_or_throw(eval_binary_numeric(scalar, BinaryNumericOp::Mul, std::move(d_k), std::move(x_k)));
+      EvalValue term =
+          ok_or_throw(eval_binary_numeric(scalar, BinaryNumericOp::Mul, std::move(d_k), std::move(x_k)));
       e = ok_or_throw(eval_binary_numeric(scalar, BinaryNumericOp::Add, std::move(e), std::move(term)));
     }
     if (e.kind() != ValueKind::Function) throw InternalError("the sum did not evaluate to a function");
@@ -204,15 +209,33 @@ struct DictSetup {
   const std::uint64_t n;
   const model::PlaceholderValue stored;
   const EvalValue x;
+  const typing::SubscriptDict dict = typing::SubscriptDict::dict();
   const typing::SubscriptDict element = element_subscript_dict();
 };
 
-void convert_all(benchmark::State& state, const std::vector<ArithmeticFunction>& functions) {
+// Runs a result check before timing; a false answer or an exception skips
+// the benchmark with a message instead of timing the wrong work.
+template <class F>
+void check_before_timing(benchmark::State& state, const char* what, F check) {
+  try {
+    if (!check()) state.SkipWithError(what);
+  } catch (const std::exception& e) {
+    const std::string message = std::string(what) + ": " + e.what();
+    state.SkipWithError(message.c_str());
+  }
+}
+
+// False (and the benchmark skipped) at the first function that fails.
+bool convert_all(benchmark::State& state, const std::vector<ArithmeticFunction>& functions) {
   for (const auto& f : functions) {
     auto converted = into_zelqa_function(f);
-    if (!converted.ok()) state.SkipWithError("conversion failed");
+    if (!converted.ok()) {
+      state.SkipWithError("conversion failed");
+      return false;
+    }
     benchmark::DoNotOptimize(converted);
   }
+  return true;
 }
 
 // The sum of the stored floats in storage order, as the fold computes it.
@@ -236,8 +259,11 @@ bool is_total(const EvalValue& v, double expected) {
 void BM_SumPlaceholder(benchmark::State& state) {
   const auto stored = float_placeholder(model::ArrayDims{kVectorLength}, kVectorLength);
   const auto dict = full_sum_dict(ast::Stage::Static);
-  auto run = [&] { return ok_or_throw(eval_fold_tensor_like(dict, OverloadedFoldOp::Sum, data_value_to_eval_value(stored))); };
-  if (!is_total(run(), expected_total(stored))) state.SkipWithError("the sum is not the total of the data");
+  auto run = [&] {
+    return ok_or_throw(eval_fold_tensor_like(dict, OverloadedFoldOp::Sum, data_value_to_eval_value(stored)));
+  };
+  check_before_timing(state, "the sum is not the total of the data",
+                      [&] { return is_total(run(), expected_total(stored)); });
   for (auto _ : state) {
     EvalValue total = run();
     benchmark::DoNotOptimize(total);
@@ -250,8 +276,11 @@ BENCHMARK(BM_SumPlaceholder)->Unit(benchmark::kMillisecond);
 void BM_SumPlaceholderAsSet(benchmark::State& state) {
   const auto stored = float_placeholder(model::ArrayDims{kVectorLength}, kVectorLength);
   const auto dict = numeric_sum_dict();
-  auto run = [&] { return ok_or_throw(eval_numeric_fold(dict, OverloadedFoldOp::Sum, data_value_to_eval_value(stored))); };
-  if (!is_total(run(), expected_total(stored))) state.SkipWithError("the sum is not the total of the data");
+  auto run = [&] {
+    return ok_or_throw(eval_numeric_fold(dict, OverloadedFoldOp::Sum, data_value_to_eval_value(stored)));
+  };
+  check_before_timing(state, "the sum is not the total of the data",
+                      [&] { return is_total(run(), expected_total(stored)); });
   for (auto _ : state) {
     EvalValue total = run();
     benchmark::DoNotOptimize(total);
@@ -262,7 +291,8 @@ BENCHMARK(BM_SumPlaceholderAsSet)->Unit(benchmark::kMillisecond);
 
 void BM_MatrixRowsEvaluate(benchmark::State& state) {
   const MatrixSetup setup(static_cast<std::uint64_t>(state.range(0)));
-  if (!setup.converts_to_rows(setup.evaluate())) state.SkipWithError("a row is not a linear function of every column");
+  check_before_timing(state, "a row is not a linear function of every column",
+                      [&] { return setup.converts_to_rows(setup.evaluate()); });
   for (auto _ : state) {
     auto functions = setup.evaluate();
     benchmark::DoNotOptimize(functions);
@@ -273,23 +303,33 @@ BENCHMARK(BM_MatrixRowsEvaluate)->ArgName("cols")->Arg(1'000)->Arg(10'000)->Unit
 
 void BM_MatrixRowsConvert(benchmark::State& state) {
   const MatrixSetup setup(static_cast<std::uint64_t>(state.range(0)));
-  const auto functions = setup.evaluate();
-  if (!setup.converts_to_rows(functions)) state.SkipWithError("a row is not a linear function of every column");
-  for (auto _ : state) convert_all(state, functions);
+  std::vector<ArithmeticFunction> functions;
+  check_before_timing(state, "a row is not a linear function of every column", [&] {
+    functions = setup.evaluate();
+    return setup.converts_to_rows(functions);
+  });
+  for (auto _ : state) {
+    if (!convert_all(state, functions)) break;
+  }
   set_rate(state, kMatrixElements);
 }
 BENCHMARK(BM_MatrixRowsConvert)->ArgName("cols")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_MatrixRowsEvaluateAndConvert(benchmark::State& state) {
   const MatrixSetup setup(static_cast<std::uint64_t>(state.range(0)));
-  for (auto _ : state) convert_all(state, setup.evaluate());
+  check_before_timing(state, "a row is not a linear function of every column",
+                      [&] { return setup.converts_to_rows(setup.evaluate()); });
+  for (auto _ : state) {
+    if (!convert_all(state, setup.evaluate())) break;
+  }
   set_rate(state, kMatrixElements);
 }
 BENCHMARK(BM_MatrixRowsEvaluateAndConvert)->ArgName("cols")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_DictPlaceholderLookups(benchmark::State& state) {
   const DictSetup setup(static_cast<std::uint64_t>(state.range(0)));
-  if (!setup.converts_to_sum(setup.evaluate())) state.SkipWithError("the sum is not a linear function of every key");
+  check_before_timing(state, "the sum is not a linear function of every key",
+                      [&] { return setup.converts_to_sum(setup.evaluate()); });
   for (auto _ : state) {
     auto f = setup.evaluate();
     benchmark::DoNotOptimize(f);
