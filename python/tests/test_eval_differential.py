@@ -4,6 +4,7 @@ evaluators' rules (64-bit wrap-around, truncated remainder, fmod, the NaN order,
 quantified comparisons, short-circuit, folds, ranges and set operations). Both must agree on the kind,
 the value (NaN as NaN, zeros with their sign) and, for failures, the exact message."""
 
+import decimal
 import itertools
 import json
 import math
@@ -131,6 +132,43 @@ def out(v):
         return {"kind": "Tuple", "value": [out(e) for e in v[1]]}
     raise AssertionError(v)
 
+
+def float_debug(x):
+    """The debug form of a float: shortest digits, scientific from 1e16 up and below 1e-4, else at least one
+    digit after the point."""
+    if math.isnan(x):
+        return "NaN"
+    if math.isinf(x):
+        return "inf" if x > 0 else "-inf"
+    sign = "-" if math.copysign(1.0, x) < 0 else ""
+    if x == 0:
+        return sign + "0.0"
+    _, digits, exponent = decimal.Decimal(repr(abs(x))).as_tuple()
+    digits = list(digits)
+    while len(digits) > 1 and digits[-1] == 0:
+        digits.pop()
+        exponent += 1
+    text = "".join(str(d) for d in digits)
+    if abs(x) >= 1e16 or abs(x) < 1e-4:
+        lead = len(digits) - 1 + exponent
+        return sign + text[0] + ("." + text[1:] if len(text) > 1 else "") + "e" + str(lead)
+    if exponent >= 0:
+        return sign + text + "0" * exponent + ".0"
+    point = len(text) + exponent
+    if point <= 0:
+        return sign + "0." + "0" * -point + text
+    return sign + text[:point] + "." + text[point:]
+
+
+def constant_text(n):
+    return f"Constant(Integer({n[1]}))" if n[0] == "i" else f"Constant(Float({float_debug(n[1])}))"
+
+
+def with_text(expected, text):
+    """The expected output with its printed form, for results whose text the check compares too."""
+    if "error" not in expected:
+        expected = dict(expected, text=text)
+    return expected
 
 def error_element(message):
     """An Error element in a container's place."""
@@ -477,7 +515,11 @@ def scalar_binary(rng):
         b = I(rng.choice([0, 1, 2, 3, 5, 63, 64, -1, -2, 2**32 - 1, 2**32]))
     if op == "rem" and rng.random() < 0.3:
         b = rng.choice([I(0), I(-1), F(0.0), F(-0.0)])
-    return op_node(op, [node(a), node(b)], "scalar"), expect(lambda: out(("fn", apply_binary(op, a, b))))
+    def compute():
+        n = apply_binary(op, a, b)
+        return with_text(out(("fn", n)), f"Function({constant_text(n)})")
+
+    return op_node(op, [node(a), node(b)], "scalar"), expect(compute)
 
 
 def element_binary(op, lhs, rhs):
@@ -524,11 +566,40 @@ def tensor_binary(rng):
     return tree, expect(compute)
 
 
+def dict_binary(rng):
+    op = rng.choice(BINARY_OPS)
+    case = rng.choice(["dict_scalar", "partial_dict_scalar", "scalar_dict", "scalar_partial_dict", "dicts"])
+    d = gen_dict(rng, error_rate=0.1)
+    if case == "dicts":
+        keys = [k for k, _ in d[1]]
+        if rng.random() < 0.3 and keys:
+            keys = rng.sample(keys, rng.randint(0, len(keys)))
+        e = gen_dict(rng, keys=keys + (["extra"] if rng.random() < 0.3 else []), error_rate=0.1)
+        rng.shuffle(e[1])
+        right = dict((repr(k), v) for k, v in e[1])
+        tree = op_node(op, [node(d), node(e)], [case])
+        entries = [(k, element_binary(op, v, right[repr(k)])) for k, v in d[1] if repr(k) in right]
+        return tree, out(("dict", entries))
+    s = gen_number(rng) if rng.random() < 0.9 else rng.choice([("s", "a"), ("err", "bad scalar")])
+    if case.startswith("scalar"):
+        tree = op_node(op, [node(s), node(d)], [case])
+        pairs = [(k, s, v) for k, v in d[1]]
+    else:
+        tree = op_node(op, [node(d), node(s)], [case])
+        pairs = [(k, v, s) for k, v in d[1]]
+
+    def compute():
+        into_function(s)
+        return out(("dict", [(k, element_binary(op, lhs, rhs)) for k, lhs, rhs in pairs]))
+
+    return tree, expect(compute)
+
 def unary(rng):
     op = rng.choice(UNARY_OPS)
     if rng.random() < 0.75:
         a = gen_number(rng)
-        return op_node(op, [node(a)], "scalar"), out(("fn", apply_unary(op, a)))
+        n = apply_unary(op, a)
+        return op_node(op, [node(a)], "scalar"), with_text(out(("fn", n)), f"Function({constant_text(n)})")
     t = gen_tensor(rng, gen_shape(rng), error_rate=0.1)
 
     def element(x):
@@ -1153,6 +1224,7 @@ def rolls(rng):
 FAMILIES = {
     "scalar_binary": (scalar_binary, 1400),
     "tensor_binary": (tensor_binary, 600),
+    "dict_binary": (dict_binary, 300),
     "unary": (unary, 700),
     "comparison": (comparison, 900),
     "logical": (logical, 400),
@@ -1178,7 +1250,8 @@ def run_family(eval_json, name):
     for _ in range(count):
         tree, expected = generate(rng)
         got = json.loads(eval_json(json.dumps(tree)))
-        got.pop("text", None)
+        if "text" not in expected:
+            got.pop("text", None)
         if not same(got, expected):
             mismatches.append((tree, expected, got))
     return count, mismatches

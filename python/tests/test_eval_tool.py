@@ -136,3 +136,12 @@ def test_a_deep_chain_within_the_limit_evaluates(tool):
     for _ in range(400):
         tree = add(tree, {"int": 1})
     assert run(tool, tree)["value"] == {"int": 400}
+
+
+def test_a_dictionary_combined_with_one_lacking_keys_prints_its_common_entries(tool):
+    left = {"dict": [[1, {"int": 10}], [2, {"int": 20}], [[3, "a"], {"int": 30}]]}
+    right = {"dict": [[[3, "a"], {"int": 3}], [1, {"int": 1}]]}
+    got = run(tool, {"op": "add", "case": ["dicts"], "args": [left, right]})
+    assert [key for key, _ in got["value"]] == [1, [3, "a"]]
+    assert got["text"] == ('Dict({Subscript([Integer(1)]): Function(Constant(Integer(11))), '
+                           'Subscript([Integer(3), String("a")]): Function(Constant(Integer(33)))})')

@@ -116,7 +116,9 @@ class DelayedDict {
 };
 
 // Every key of the keys array in order with its value, in a new map; a key
-// met twice keeps its first position and takes the later value.
+// met twice keeps its first position and takes the later value. A key the
+// membership test excludes is skipped: a dictionary combined with one that
+// lacks some of its keys keeps the left keys array but has no value there.
 template <class V>
 DictMap<V> materialize_dict_entries(const DelayedDict<V>& dict) {
   const std::uint64_t n = dict.size();
@@ -124,6 +126,7 @@ DictMap<V> materialize_dict_entries(const DelayedDict<V>& dict) {
   DictMap<V> out;
   out.reserve(static_cast<std::size_t>(n));
   dict.keys().for_each([&](DictKey&& k) {
+    if (!dict.contains_key(k)) return;
     V v = dict.get(k);
     out.insert_or_assign(std::move(k), std::move(v));
   });

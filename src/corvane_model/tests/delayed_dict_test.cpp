@@ -97,5 +97,20 @@ TEST(DelayedDict, SharingMappingAndMaterialisation) {
   EXPECT_EQ(m.nth(0)->first, key(7));
 }
 
+// A keys array may hold keys that the membership test excludes (a dictionary
+// combined with one lacking some keys): they have no value and are skipped.
+TEST(DelayedDict, MaterialisationSkipsKeysOutsideTheMembership) {
+  auto partial = DelayedDict<int>(DelayedArray<DictKey>::from_vec({key(1), key(2), key(3)}),
+                                  make_key_fn<bool>([](const DictKey& k) { return !(k == key(2)); }),
+                                  make_key_fn<int>([](const DictKey& k) {
+                                    if (k == key(2)) throw InternalError("no value for a key outside the membership");
+                                    return int(std::get<std::int64_t>(std::get<PrimValue>(k.v).v));
+                                  }));
+  auto m = materialize_dict_entries(partial);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m.nth(0)->first, key(1));
+  EXPECT_EQ(m.nth(1)->first, key(3));
+}
+
 }  // namespace
 }  // namespace corvane::model
