@@ -1,6 +1,7 @@
 // Equality and hashing of evaluated values.
 #include "corvane_zelqa_compiler/value_equality.h"
 
+#include <optional>
 #include <vector>
 
 #include "corvane_model/delayed_array_compare.h"
@@ -22,17 +23,30 @@ void check_compare_stack() {
 
 EvalValue fresh_variable(std::uint64_t level) { return EvalValue::neutral(fv::quoted_var(level)); }
 
-bool dict_eq(const DictValue& a, const DictValue& b, std::uint64_t level) {
-  if (a.size() != b.size()) return false;
-  const std::uint64_t n = a.size();
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const model::ArrayIndex index{i};
-    const model::DictKey ka = a.keys().call_element(model::IndexView(index.data(), index.size()));
-    const model::DictKey kb = b.keys().call_element(model::IndexView(index.data(), index.size()));
-    if (!(ka == kb)) return false;
-    if (!value_eq(a.get(ka), b.get(kb), level)) return false;
+// The next key from position `pos` on that the dictionary holds, advancing
+// `pos` past it. A keys array may list keys outside the membership (a
+// dictionary combined with one lacking some of its keys); they have no value
+// and are passed over.
+std::optional<model::DictKey> next_member_key(const DictValue& d, std::uint64_t& pos) {
+  while (pos < d.size()) {
+    const model::ArrayIndex index{pos++};
+    model::DictKey k = d.keys().call_element(model::IndexView(index.data(), index.size()));
+    if (d.contains_key(k)) return k;
   }
-  return true;
+  return std::nullopt;
+}
+
+// The entries walked in step: equal keys with equal values, in order.
+bool dict_eq(const DictValue& a, const DictValue& b, std::uint64_t level) {
+  std::uint64_t pa = 0;
+  std::uint64_t pb = 0;
+  while (true) {
+    const std::optional<model::DictKey> ka = next_member_key(a, pa);
+    const std::optional<model::DictKey> kb = next_member_key(b, pb);
+    if (!ka || !kb) return !ka && !kb;
+    if (!(*ka == *kb)) return false;
+    if (!value_eq(a.get(*ka), b.get(*kb), level)) return false;
+  }
 }
 
 bool neutral_fields_eq(const FunctionValueNode& a, const FunctionValueNode& b) {
@@ -243,9 +257,13 @@ class HashWalk {
         return;
       }
       case ValueKind::Dict: {
+        // The entries equality walks: the held keys and their values.
         const DictValue& d = v.as<ValueKind::Dict>();
-        s_.word(d.size());
+        std::uint64_t count = 0;
+        d.keys().for_each([&](model::DictKey&& key) { count += d.contains_key(key) ? 1 : 0; });
+        s_.word(count);
         d.keys().for_each([&](model::DictKey&& key) {
+          if (!d.contains_key(key)) return;
           hash_key(s_, key);
           hash_value(d.get(key), s_, depth_);
         });
