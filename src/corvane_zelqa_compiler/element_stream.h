@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "corvane_model/array_shape.h"
 #include "corvane_model/delayed_array.h"
@@ -96,6 +97,15 @@ model::DelayedArray<T> dict_values_array(model::DelayedDict<T> dict) {
 template <class T>
 BoxedElementStream<T> into_element_stream(model::DelayedDict<T> dict) {
   return into_element_stream(dict_values_array(std::move(dict)));
+}
+
+// The value of a decision variable as problem assembly holds it: an array
+// of instance-variable identifiers (a shaped variable) or a dictionary of
+// them (a dict-keyed variable), streamed in index or key order.
+template <class T>
+BoxedElementStream<T> into_element_stream(std::variant<model::DelayedArray<T>, model::DelayedDict<T>> value) {
+  if (auto* a = std::get_if<0>(&value)) return into_element_stream(std::move(*a));
+  return into_element_stream(std::move(std::get<1>(value)));
 }
 
 }  // namespace corvane::compiler

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "corvane_zelqa_compiler/element_stream.h"
@@ -143,6 +144,18 @@ TEST(EvalElementStream, DictionaryIdentifiersArriveInKeyOrder) {
   again.insert({DictKey::prim(PrimValue::integer(4)), 40});
   auto s2 = into_element_stream(IdDict::from_map(std::move(again)));
   EXPECT_EQ(s2->nth(1), std::optional<std::uint64_t>(40));
+}
+
+TEST(EvalElementStream, ADecisionVariableStreamsEitherForm) {
+  using Held = std::variant<IdArray, IdDict>;
+  model::DictMap<std::uint64_t> map;
+  map.insert({DictKey::prim(PrimValue::string("q")), 3});
+  map.insert({DictKey::prim(PrimValue::string("p")), 1});
+  auto by_key = into_element_stream(Held(IdDict::from_map(std::move(map))));
+  EXPECT_EQ(drain(*by_key), (std::vector<std::uint64_t>{3, 1}));
+  auto shaped = into_element_stream(
+      Held(IdArray::from_fn({2, 2}, [](model::IndexView i) { return std::uint64_t{10 * i[0] + i[1]}; })));
+  EXPECT_EQ(drain(*shaped), (std::vector<std::uint64_t>{0, 1, 10, 11}));
 }
 
 }  // namespace
