@@ -684,17 +684,29 @@ def comparison(rng):
 
 LOGICAL_OPS = ["and", "or", "xor", "diff"]
 
+# An operand whose evaluation fails (not an Error value: the operation itself fails).
+FAILING = ("failing",)
+FAILING_MESSAGE = "Division by zero: `1 / 0`"
+
+
+def operand_node(v):
+    if v == FAILING:
+        return op_node("rem", [{"int": 1}, {"int": 0}], "scalar")
+    return node(v)
+
 
 def logical(rng):
     op = rng.choice(LOGICAL_OPS)
     pool = [("b", True), ("b", False), ("b", True), ("b", False), ("err", "left failed"), ("i", 1)]
     lhs = rng.choice(pool)
-    rhs = rng.choice([("b", True), ("b", False), ("err", "right failed"), ("s", "no"), ("f", 0.0)])
-    tree = op_node(op, [node(lhs), node(rhs)], "bool")
+    rhs = rng.choice([("b", True), ("b", False), ("err", "right failed"), ("s", "no"), ("f", 0.0), FAILING])
+    tree = op_node(op, [node(lhs), operand_node(rhs)], "bool")
 
     def into_bool(v):
         if v[0] == "b":
             return v[1]
+        if v == FAILING:
+            raise Failure(FAILING_MESSAGE)
         return could_not_convert(v, "Bool")
 
     def compute():
@@ -843,7 +855,27 @@ def set_operations(rng):
 
         return tree, set_output(compute_unique)
     op = rng.choice(list(SET_OPS))
-    tree = op_node(op, [node(("set", lhs)), node(("set", rhs))], "set")
+    if rng.random() < 0.15:
+        # The right operand is evaluated first; then the left one must be a set.
+        left = rng.choice([("set", lhs), I(1), ("err", "left failed")])
+        right = rng.choice([("set", rhs), FAILING, ("s", "no")])
+        tree = op_node(op, [node(left), operand_node(right)], "set")
+
+        def compute_operands():
+            if right == FAILING:
+                raise Failure(FAILING_MESSAGE)
+            for v in (left, right):
+                if v[0] != "set":
+                    could_not_convert(v, "Set")
+            return None
+
+        try:
+            compute_operands()
+        except Failure as f:
+            return tree, {"error": f.message}
+        tree = op_node(op, [node(("set", lhs)), node(("set", rhs))], "set")
+    else:
+        tree = op_node(op, [node(("set", lhs)), node(("set", rhs))], "set")
 
     def compute():
         if op == "or":
