@@ -168,6 +168,25 @@ TEST(EvalBuilders, NestingPartsOfDifferentDepthsGivesAnErrorValue) {
   EXPECT_TRUE(e.call_stack.frames.empty());
 }
 
+TEST(EvalBuilders, NestingBeyondTheLevelLimitGivesAnErrorValue) {
+  JaggedValue j = jagged_ints({7});
+  for (std::uint64_t level = 1; level < model::kMaxJaggedLevels; ++level) {
+    EvalValue v = nest_jagged_values({j});
+    ASSERT_EQ(v.kind(), ValueKind::JaggedArray) << level;
+    j = v.as<ValueKind::JaggedArray>();
+  }
+  EXPECT_EQ(j.dim(), model::kMaxJaggedLevels);
+  std::vector<std::uint64_t> path(model::kMaxJaggedLevels, 0);
+  EXPECT_EQ(element_text(j, path), text(I(7)));
+
+  const EvalValue refused = nest_jagged_values({j});
+  ASSERT_EQ(refused.kind(), ValueKind::Error);
+  const CompileError& e = error_of(refused.as<ValueKind::Error>());
+  EXPECT_EQ(e.error.kind(), CompilerErrorKind::ConversionError);
+  EXPECT_EQ(e.error.message(),
+            "Could not convert value from jagged array of 1001 levels to jagged array of at most 1000 levels");
+}
+
 // Evaluates the i-th element expression (an integer literal i) to the i-th
 // prepared result, counting evaluations; a failure gets the evaluation
 // frame the compiler would add.
