@@ -1251,6 +1251,124 @@ def rolls(rng):
     return tree, expect(compute)
 
 
+def gen_jagged(rng, element=gen_small_number, error_rate=0.05):
+    """('jagged', depth, rows): one level of values, or two levels with at least one row."""
+    def row():
+        return [("err", "bad leaf") if rng.random() < error_rate else element(rng) for _ in range(rng.randint(0, 4))]
+
+    if rng.random() < 0.3:
+        return ("jagged", 1, row())
+    return ("jagged", 2, [row() for _ in range(rng.randint(1, 3))])
+
+
+def jagged_node(j):
+    if j[1] == 1:
+        return {"jagged": [node(x) for x in j[2]]}
+    return {"jagged": [[node(x) for x in r] for r in j[2]]}
+
+
+def jagged_leaves(j):
+    return list(j[2]) if j[1] == 1 else [x for r in j[2] for x in r]
+
+
+def jagged_map(j, f):
+    if j[1] == 1:
+        return ("jagged_out", 1, [f(x) for x in j[2]])
+    return ("jagged_out", 2, [[f(x) for x in r] for r in j[2]])
+
+
+def jagged_out(j):
+    data = [out(x) for x in j[2]] if j[1] == 1 else [[out(x) for x in r] for r in j[2]]
+    return {"kind": "JaggedArray", "value": {"dim": j[1], "data": data}}
+
+
+def jagged_subscript_text(v):
+    return "Slice(Slice { start: None, stop: None, step: None })" if v[0] == "slice" else print_value(v)
+
+
+def jagged(rng):
+    j = gen_jagged(rng)
+    r = rng.random()
+    if r < 0.2:
+        op = rng.choice(BINARY_OPS)
+        s = gen_number(rng) if rng.random() < 0.9 else ("s", "a")
+        if rng.random() < 0.5:
+            tree = op_node(op, [jagged_node(j), node(s)], ["jagged_scalar"])
+            element = lambda x: element_binary(op, x, s)
+        else:
+            tree = op_node(op, [node(s), jagged_node(j)], ["scalar_jagged"])
+            element = lambda x: element_binary(op, s, x)
+
+        def compute():
+            into_function(s)
+            return jagged_out(jagged_map(j, element))
+
+        return tree, expect(compute)
+    if r < 0.35:
+        op = rng.choice(UNARY_OPS)
+        tree = op_node(op, [jagged_node(j)], ["jagged"])
+        return tree, jagged_out(jagged_map(j, lambda x: applied(lambda y: ("fn", apply_unary(op, into_number(y))), x)))
+    if r < 0.5:
+        lam, model = gen_lambda(rng)
+        return op_node("map", [lam, jagged_node(j)], "jagged"), jagged_out(jagged_map(j, lambda x: applied(model, x)))
+    if r < 0.7:
+        fold = rng.choice(FOLDS)
+        if rng.random() < 0.5:
+            tree = op_node("fold_tensor", [jagged_node(j)], fn=fold, jagged=True)
+        else:
+            tree = op_node("fold", [jagged_node(j)], "jagged", fn=fold)
+        return tree, expect(lambda: out(("fn", reduce_numbers(fold, jagged_leaves(j)))))
+    depth = j[1]
+    every = ("slice", (None, None, None))
+
+    def position(rows_length):
+        if rng.random() < 0.8 and rows_length > 0:
+            return rng.choice([I, lambda n: F(float(n))])(rng.randrange(rows_length))
+        return rng.choice([I(rows_length), I(4), I(-1), F(0.5)])
+
+    longest = max([len(r) for r in j[2]] if depth == 2 else [len(j[2])])
+    if depth == 1:
+        entries, into_element = ["index"], True
+        subs = [position(len(j[2]))]
+    else:
+        entries, into_element = rng.choice([(["index", "index"], True), (["index", "all"], False),
+                                            (["all", "index"], False)])
+        subs = []
+        for e, n in zip(entries, [len(j[2]), longest]):
+            subs.append(every if e == "all" else position(n))
+    if rng.random() < 0.05:
+        subs = subs + [I(3)]
+    case = {"jagged": entries, "element": into_element}
+    tree = op_node("subscript", [jagged_node(j)] + [slice_node(s) if s[0] == "slice" else node(s) for s in subs], case)
+
+    def compute():
+        fixed = []
+        for k, e in enumerate(entries):
+            fixed.append(None if e == "all" else natural_subscript(subs[k]))
+        if len(subs) > len(entries):
+            raise Failure(impossible(f"Overflowed subscript: {print_value(subs[len(entries)])} exceeds {depth}"))
+        missing = Failure("Subscript [" + ", ".join(jagged_subscript_text(s) for s in subs) +
+                          "] is out of bounds for the jagged array")
+        if depth == 1:
+            if fixed[0] >= len(j[2]):
+                raise missing
+            return out(element_out(j[2][fixed[0]]))
+        i, k = fixed
+        if i is not None and i >= len(j[2]):
+            raise missing
+        if k is not None:
+            rows = [j[2][i]] if i is not None else j[2]
+            if any(k >= len(row) for row in rows):
+                raise missing
+        if into_element:
+            return out(element_out(j[2][i][k]))
+        if i is not None:
+            return jagged_out(("jagged_out", 1, [element_out(x) for x in j[2][i]]))
+        return jagged_out(("jagged_out", 1, [element_out(row[k]) for row in j[2]]))
+
+    return tree, expect(compute)
+
+
 # ---- the check -------------------------------------------------------------------------------------
 
 FAMILIES = {
@@ -1267,6 +1385,7 @@ FAMILIES = {
     "subscripts": (subscripts, 800),
     "maps_filters": (maps_filters, 500),
     "rolls": (rolls, 300),
+    "jagged": (jagged, 500),
 }
 
 

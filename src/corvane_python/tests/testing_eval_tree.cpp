@@ -4,8 +4,8 @@
 //
 // Nodes are objects. Data: {"int": n}, {"float": x | "nan" | "inf" |
 // "-inf"}, {"bool": b}, {"str": s}, {"tuple": [nodes]}, {"tensor": [nodes],
-// "shape": [dims]} (row-major), {"set": [nodes]} (a set over a one-axis
-// array), {"dict": [[key, node], ...]} (a key is an integer, a string or a
+// "shape": [dims]} (row-major), {"jagged": nested lists of nodes}, {"set":
+// [nodes]} (a set over a one-axis array), {"dict": [[key, node], ...]} (a key is an integer, a string or a
 // list of them), {"slice": [start, stop, step]} (each a node or null),
 // {"error": message} (an Error value), {"var": name} and {"lam": name,
 // "body": node} (a lambda applied by evaluating its body with the parameter
@@ -373,6 +373,7 @@ class Tool {
     if (node.contains("set"))
       return EvalValue::set(compiler::set::from_tensor(compiler::TensorValue::from_vec(element_values(member(node, "set"), env))));
     if (node.contains("dict")) return dict(node, env);
+    if (node.contains("jagged")) return EvalValue::jagged(jagged(member(node, "jagged"), env));
     if (node.contains("slice")) return slice(node, env);
     bad_input("unknown node " + node.dump());
   }
@@ -432,6 +433,23 @@ class Tool {
       if (pos >= shared->size()) throw InternalError("tensor element index out of range");
       return (*shared)[pos];
     }));
+  }
+
+  // A list of nodes is one level; a list of lists nests them one level
+  // deeper (every part of one depth).
+  compiler::JaggedValue jagged(const json& list, const Env& env) const {
+    if (stack_nearly_exhausted(kStackReserve)) bad_input("the tree is nested too deeply to evaluate");
+    if (!list.is_array()) bad_input("a jagged array is a list: " + list.dump());
+    const bool nested = !list.empty() && list.front().is_array();
+    if (!nested) return compiler::JaggedValue::from_values(element_values(list, env));
+    std::vector<compiler::JaggedValue> parts;
+    for (const json& part : list) {
+      if (!part.is_array()) bad_input("the rows of a jagged array are all lists or all nodes: " + list.dump());
+      parts.push_back(jagged(part, env));
+    }
+    auto stacked = compiler::JaggedValue::from_sub_arrays(std::move(parts));
+    if (!stacked.ok()) bad_input("the rows of a jagged array have different depths: " + list.dump());
+    return std::move(stacked).value();
   }
 
   EvalValue dict(const json& node, const Env& env) const {
@@ -624,6 +642,26 @@ EvalResult<EvalValue> DeferredOperandContext::eval_expr_traced(const ast::LExpr&
 
 json value_json(const EvalValue& v);
 
+// The nested lists of a jagged array below `path`: a leaf is its element,
+// an empty node null.
+json jagged_json(const compiler::JaggedValue& j, model::ArrayIndex& path) {
+  if (stack_nearly_exhausted(kStackReserve)) bad_input("the result is nested too deeply to write");
+  const model::JaggedNode n = j.node_at(model::IndexPath(path.data(), path.size()));
+  if (n.is_leaf()) {
+    std::optional<EvalValue> e = j.element_at(model::IndexPath(path.data(), path.size()));
+    if (!e) throw InternalError("a jagged leaf without an element");
+    return value_json(*e);
+  }
+  if (!n.is_node()) return json(nullptr);
+  json out = json::array();
+  for (std::uint64_t i = 0; i < n.count && i < kMaxOutputElements; ++i) {
+    path.push_back(i);
+    out.push_back(jagged_json(j, path));
+    path.pop_back();
+  }
+  return out;
+}
+
 // Up to kMaxOutputElements values from `next`; "truncated" marks a cut.
 template <class Next>
 json element_list(Next next, bool& truncated) {
@@ -709,6 +747,12 @@ json value_json(const EvalValue& v) {
       });
       out["value"] = std::move(entries);
       if (truncated) out["truncated"] = true;
+      break;
+    }
+    case ValueKind::JaggedArray: {
+      const auto& j = v.as<ValueKind::JaggedArray>();
+      model::ArrayIndex path;
+      out["value"] = json{{"dim", j.dim()}, {"data", jagged_json(j, path)}};
       break;
     }
     case ValueKind::Error:
