@@ -145,3 +145,17 @@ def test_a_dictionary_combined_with_one_lacking_keys_prints_its_common_entries(t
     assert [key for key, _ in got["value"]] == [1, [3, "a"]]
     assert got["text"] == ('Dict({Subscript([Integer(1)]): Function(Constant(Integer(11))), '
                            'Subscript([Integer(3), String("a")]): Function(Constant(Integer(33)))})')
+
+
+def test_jagged_arrays_are_nested_lists_in_and_out(tool):
+    rows = {"jagged": [[{"int": 1}, {"int": 2}], [{"int": 3}], []]}
+    got = run(tool, rows)
+    assert got["value"]["dim"] == 2
+    assert [[e["value"] for e in row] for row in got["value"]["data"]] == [[{"int": 1}, {"int": 2}], [{"int": 3}], []]
+    # A fixed position missing in one of the rows it applies to.
+    column = run(tool, {"op": "subscript", "case": {"jagged": ["all", "index"]},
+                        "args": [rows, {"slice": [None, None, None]}, {"int": 0}]})
+    assert column == {"error": "Subscript [Slice(Slice { start: None, stop: None, step: None }), "
+                               "Constant(Integer(0))] is out of bounds for the jagged array"}
+    with pytest.raises(ValueError, match="different depths"):
+        tool(json.dumps({"jagged": [[[{"int": 1}]], [{"int": 2}]]}))
