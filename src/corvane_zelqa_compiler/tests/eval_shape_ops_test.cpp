@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane_model/jagged_levels.h"
 #include "corvane_zelqa_compiler/shape_ops.h"
 #include "value_test_util.h"
 
@@ -186,6 +187,23 @@ TEST(EvalShapeOps, StuckOperandsRecordTheOperationWhateverTheAxis) {
     }
   }
   EXPECT_EQ(text(eval_tensor_shape_op(Q(0), len_at(1)).value()), "Neutral(_0.len_at(1))");
+}
+
+TEST(EvalShapeOps, TheDeepestJaggedArrayReportsEveryLevel) {
+  // [[...[1, 2]...]] at the level limit: one row on every level above the
+  // two elements.
+  JaggedValue a = JaggedValue::from_values({I(1), I(2)});
+  for (std::uint64_t level = 1; level < model::kMaxJaggedLevels; ++level) a = JaggedValue::stack({a}).value();
+  ASSERT_EQ(a.dim(), model::kMaxJaggedLevels);
+  auto r = eval_shape_op_jagged(EvalValue::jagged(a), ShapeOp::shape());
+  ASSERT_TRUE(r.ok());
+  const auto& levels = r.value().as<ValueKind::Tuple>().items();
+  ASSERT_EQ(levels.size(), model::kMaxJaggedLevels);
+  EXPECT_EQ(text(levels.front()), c(1));
+  EXPECT_EQ(text(levels[levels.size() - 2]), "Option(Some(" + c(1) + "))");
+  EXPECT_EQ(text(levels.back()), "Option(Some(" + c(2) + "))");
+  EXPECT_EQ(error_text(eval_shape_op_jagged(EvalValue::jagged(a), len_at(model::kMaxJaggedLevels))),
+            exceeds(model::kMaxJaggedLevels, model::kMaxJaggedLevels));
 }
 
 // Evaluates every expression to one fixed result and counts evaluations;
