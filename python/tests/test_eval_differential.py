@@ -1,8 +1,9 @@
 """Differential check of the evaluators: seeded random operation trees run through the evaluation tool
 (_corvane_testing.eval_json) and through an independent pure-Python reference written here from the
-evaluators' rules (64-bit wrap-around, truncated remainder, fmod, the NaN order, the min/max rules,
-quantified comparisons, short-circuit, folds, ranges and set operations). Both must agree on the kind,
-the value (NaN as NaN, zeros with their sign) and, for failures, the exact message."""
+evaluators' rules (64-bit wrap-around, truncated remainder, fmod, C pow, the NaN order, the min/max rules,
+quantified comparisons, short-circuit, folds, ranges, set operations, subscripts and slices, dictionary
+lookups, map, filter, roll and jagged arrays). Both must agree on the kind, the value (NaN as NaN, zeros
+with their sign), the printed form of scalar results and, for failures, the exact message."""
 
 import decimal
 import itertools
@@ -169,11 +170,6 @@ def with_text(expected, text):
     if "error" not in expected:
         expected = dict(expected, text=text)
     return expected
-
-def error_element(message):
-    """An Error element in a container's place."""
-    return ("err_elem", message)
-
 
 def same(a, b):
     """Structural equality of decoded JSON where any NaN equals NaN and zeros keep their sign."""
