@@ -43,9 +43,12 @@ using SourceResult = Result<T, typing::ConversionError>;
 // An n-dimensional array of items (a NumPy array of Python objects, or a
 // converted dense array): its axis lengths and its items in row-major order
 // of the logical indices, whatever the memory layout.
+// A converted array of numbers may hand over its compact storage in
+// `numbers` instead of one item per element (`items` is then empty).
 struct SourceArray {
   model::ArrayDims shape;
   std::vector<SourcePtr> items;
+  std::optional<model::NumericStorage> numbers;
 };
 
 // One entry of a dictionary, its key already read.
