@@ -49,7 +49,8 @@ TEST(ErrorCatalogue, EntriesAgreeWithTheCodeTable) {
 }
 
 // The entries of the error types built so far: TE 0-24, 500-509, 600-617;
-// MD 0-8, 100-102; CE 100-101, 500, 600-605; IG 100-107; IE 100; SE 0-11.
+// MD 0-8, 100-102; CE 0-21, 100-101, 200-205, 300-303, 500, 600-605;
+// IG 0-4, 100-107; IE 100; SE 0-11.
 TEST(ErrorCatalogue, HoldsEveryBuiltErrorType) {
   std::set<std::string> expected;
   auto block = [&](std::string_view prefix, std::uint32_t first, std::uint32_t last) {
@@ -60,13 +61,17 @@ TEST(ErrorCatalogue, HoldsEveryBuiltErrorType) {
   block("TE", 600, 617);
   block("MD", 0, 8);
   block("MD", 100, 102);
+  block("CE", 0, 21);
   block("CE", 100, 101);
+  block("CE", 200, 205);
+  block("CE", 300, 303);
   block("CE", 500, 500);
   block("CE", 600, 605);
+  block("IG", 0, 4);
   block("IG", 100, 107);
   block("IE", 100, 100);
   block("SE", 0, 11);
-  ASSERT_EQ(expected.size(), 95u);
+  ASSERT_EQ(expected.size(), 132u);
   std::set<std::string> present;
   for (const ErrorCatalogueEntry* e : error_catalogue()) present.insert(e->code().text());
   EXPECT_EQ(present, expected);
