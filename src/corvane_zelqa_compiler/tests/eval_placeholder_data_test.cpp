@@ -9,6 +9,7 @@
 
 #include "corvane_model/jagged_array.h"
 #include "corvane_model/numeric_storage.h"
+#include "corvane_zelqa_compiler/dict_key_values.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "corvane_zelqa_compiler/value_equality.h"
 #include "support/tests/deep_depth.h"
@@ -159,6 +160,26 @@ TEST(PlaceholderData, DictionariesReadTheStoredMapWithoutCopyingIt) {
   }
   EXPECT_EQ(map->ref_count(), one);
   EXPECT_EQ(map->value.size(), 2u);
+}
+
+TEST(PlaceholderData, DictionaryLookupsByComponentListFindEitherStoredForm) {
+  // One component finds a single stored key or a one-component tuple;
+  // two components find a tuple.
+  auto stored_single = model::make_shared_value(model::dict_map_from_entries<EV>(
+      {{DictKey::prim(PrimValue::integer(1)), num(10)}, {DictKey::prim(PrimValue::string("a")), num(11)}}));
+  auto stored_tuple = model::make_shared_value(model::dict_map_from_entries<EV>(
+      {{DictKey::tuple({PrimValue::integer(1)}), num(20)},
+       {DictKey::tuple({PrimValue::integer(1), PrimValue::string("b")}), num(21)}}));
+  const EvalValue single = data_value_to_eval_value(PlaceholderValue::dict(stored_single));
+  const EvalValue tuple = data_value_to_eval_value(PlaceholderValue::dict(stored_tuple));
+  const DictKeyComponents one = {PrimValue::integer(1)};
+  const DictKeyComponents pair = {PrimValue::integer(1), PrimValue::string("b")};
+  EXPECT_EQ(text(*dict_get_key(single.as<ValueKind::Dict>(), one)), "Constant(Integer(10))");
+  EXPECT_EQ(text(*dict_get_key(tuple.as<ValueKind::Dict>(), one)), "Constant(Integer(20))");
+  EXPECT_EQ(text(*dict_get_key(tuple.as<ValueKind::Dict>(), pair)), "Constant(Integer(21))");
+  EXPECT_FALSE(dict_contains_key(single.as<ValueKind::Dict>(), pair));
+  EXPECT_FALSE(dict_contains_key(single.as<ValueKind::Dict>(), {PrimValue::integer(2)}));
+  EXPECT_FALSE(dict_get_key(single.as<ValueKind::Dict>(), {PrimValue::string("1")}).has_value());
 }
 
 }  // namespace
