@@ -255,7 +255,7 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
   if (!parameters.ok()) return fail(std::move(parameters).error());
 
   zelqa::Constraint out;
-  out.id = place.id;
+  out.id = zelqa::ConstraintID(place.id.value);
   out.function = std::move(function).value();
   out.equality = instance_equality(equality);
   out.name = name_;

@@ -17,6 +17,7 @@
 
 #include "corvane_model/array_shape.h"
 #include "corvane_model/constraint_sense.h"
+#include "corvane_zelqa_compiler/constraint_id.h"
 #include "corvane_zelqa_compiler/set_iterator.h"
 #include "corvane_zelqa_compiler/subscript.h"
 #include "corvane_zelqa_compiler/subscript_items.h"
@@ -174,10 +175,10 @@ inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& fa
 // ---------------------------------------------------------------------------
 // Instance constraints
 
-// What registering an instance gave it: its identifier and its integer
-// subscripts.
+// What registering an instance gave it: its identifier (the one the
+// instance constraint carries) and its integer subscripts.
 struct ConstraintSlot {
-  zelqa::ConstraintID id;
+  ConstraintId id;
   std::vector<std::int64_t> subscripts;
 };
 

@@ -52,7 +52,7 @@ std::string constraint_text(const zelqa::Constraint& c) {
 
 std::vector<ConstraintSlot> slots(std::size_t n) {
   std::vector<ConstraintSlot> out;
-  for (std::size_t i = 0; i < n; ++i) out.push_back({zelqa::ConstraintID(100 + i), {static_cast<std::int64_t>(i)}});
+  for (std::size_t i = 0; i < n; ++i) out.push_back({ConstraintId(100 + i), {static_cast<std::int64_t>(i)}});
   return out;
 }
 
