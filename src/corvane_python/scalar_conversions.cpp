@@ -105,6 +105,12 @@ bool plain_float(PyObject* object) {
 
 }  // namespace
 
+bool extract_real(PyObject* object, double& out) { return extract_double(object, out); }
+
+std::optional<bool> numpy_bool(PyObject* object) { return numpy_bool_value(object); }
+
+bool is_plain_float(PyObject* object) { return plain_float(object); }
+
 double PyIntOrFloat::as_float() const {
   if (const auto* n = std::get_if<std::uint64_t>(&v)) return static_cast<double>(*n);
   return std::get<double>(v);
@@ -167,18 +173,23 @@ Result<KeyValue, CategoryLabelValueError> extract_category_label_value(PyObject*
   std::int64_t n = 0;
   if (extract_i64(object, n)) return KeyValue{n};
   PyErr_Clear();
-  std::string from = "Python object of type ";
+  return err(CategoryLabelValueError{
+      typing::ConversionError::could_not_convert(object_of_type_text(object), "category label value"),
+      PyRef::new_ref(object)});
+}
+
+std::string object_of_type_text(PyObject* object) {
+  std::string text = "Python object of type ";
   PyRef type_text = PyRef::steal(PyObject_Str(reinterpret_cast<PyObject*>(Py_TYPE(object))));
   Py_ssize_t size = 0;
   const char* data = type_text ? PyUnicode_AsUTF8AndSize(type_text.get(), &size) : nullptr;
   if (data != nullptr) {
-    from.append(data, static_cast<std::size_t>(size));
+    text.append(data, static_cast<std::size_t>(size));
   } else {
     PyErr_Clear();
-    from += std::string("<class '") + Py_TYPE(object)->tp_name + "'>";
+    text += std::string("<class '") + Py_TYPE(object)->tp_name + "'>";
   }
-  return err(CategoryLabelValueError{typing::ConversionError::could_not_convert(std::move(from), "category label value"),
-                                     PyRef::new_ref(object)});
+  return text;
 }
 
 }  // namespace corvane::python

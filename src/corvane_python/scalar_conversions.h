@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,17 @@
 #include "support/result.h"
 
 namespace corvane::python {
+
+// Float extraction with PyFloat_AsDouble's reach (floats, objects with
+// __float__ or __index__) that refuses complex numbers, NumPy's included;
+// false with a Python error pending when the object gives no float.
+bool extract_real(PyObject* object, double& out);
+// The truth value of a NumPy boolean scalar; nothing for any other object.
+// Leaves no Python error pending.
+std::optional<bool> numpy_bool(PyObject* object);
+// True for a float whose class adds no __index__: such an object never
+// reads as an integer.
+bool is_plain_float(PyObject* object);
 
 // A number argument: Int when it reads as an unsigned 64-bit integer,
 // otherwise Float.
@@ -46,6 +58,10 @@ struct CategoryLabelValueError {
   typing::ConversionError error;
   PyRef object;
 };
+
+// "Python object of type <class 'list'>": the start of the conversion
+// failures that name what was found. Leaves no Python error pending.
+std::string object_of_type_text(PyObject* object);
 
 // A str (or subclass) gives String, a signed 64-bit integer Integer; every
 // other value CouldNotConvertValue from "Python object of type <class ...>"
