@@ -14,6 +14,7 @@ import json
 import numpy as np
 import pytest
 
+import leakcheck
 import testing_module
 from coded_errors import HINT, doc_url
 
@@ -280,3 +281,28 @@ def test_bridge_storage(t, bridge):
     assert convert(t, declare, {"a": [[1.0]]})["a"]["storage"] == "elements"
     assert t.set_numeric_bridge(False) is True
     assert t.set_numeric_bridge(True) is False
+
+
+ROW = [1.0, 2.0]
+INNER = np.array([ROW, ROW], dtype=object)
+KEY_VALUE = 2.5
+
+
+@pytest.mark.parametrize("declare, value", [
+    (lambda p: p.Float("a", ndim=2), [ROW, ROW]),
+    (lambda p: p.Float("a", ndim=2), [ROW, [1.0]]),
+    (lambda p: p.Float("a", ndim=2), INNER),
+    (lambda p: p.Float("a", ndim=2), np.zeros((3, 2))),
+    (lambda p: p.Binary("a", ndim=2), np.full((2, 2), 2)),
+    (lambda p: p.Float("a", ndim=2, jagged=True), [ROW, [ROW]]),
+    (lambda p: p.Float("a", dict_keys=(int, str), partial_dict=True), {(1, "x"): KEY_VALUE, (2, "y"): ROW}),
+    (lambda p: p.Float("a", dict_keys=int, partial_dict=True), {0.5: KEY_VALUE}),
+    (labelled, None),
+], ids=["nested", "ragged", "object array", "numeric", "binary 2", "jagged", "dict", "bad key", "labels"])
+def test_no_leak(t, declare, value):
+    p = t.problem_class()("p")
+    declare(p)
+    data = {"C": ["a", "b"], "c": ROW} if value is None else {"a": value}
+    watched = [ROW, KEY_VALUE] + ([value] if value is not None else [])
+    leakcheck.assert_no_leak(t.convert_instance_data, (p, data), watched=watched)
+    leakcheck.assert_no_leak(t.category_label_def, (["a", ROW],), watched=[ROW])
