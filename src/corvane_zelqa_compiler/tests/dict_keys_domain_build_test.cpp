@@ -12,6 +12,7 @@
 #include "corvane_model/typed_free_var.h"
 #include "corvane_typing/builders.h"
 #include "corvane_zelqa_compiler/dict_keys_domain_build.h"
+#include "corvane_zelqa_compiler/dict_keys_instance_subscripts.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
@@ -167,6 +168,39 @@ TEST(DictKeysDomainBuild, KeySetGivesExplicitKeys) {
   auto not_set = build_dict_keys(model::TotalDictKeySpec::from_expr(key_set_expr(key_type)), source);
   ASSERT_FALSE(not_set.ok());
   EXPECT_EQ(not_set.error().error.kind_name(), "ConversionError");
+}
+
+using Subs = std::optional<std::vector<std::int64_t>>;
+
+TEST(DictKeysInstanceSubscripts, IntegersAsThemselvesStringsByIndex) {
+  FakeSource source;
+  source.labels = {label_def("S", {PrimValue::string("x"), PrimValue::string("y")}),
+                   label_def("I", {PrimValue::integer(10), PrimValue::integer(20)})};
+  auto product = build_dict_keys(model::TotalDictKeySpec::from_type(
+                                     model::TotalKeyType::tuple({range_of("N"), literal({"a", "b", "c"})})),
+                                 source)
+                     .value();
+  EXPECT_EQ(instance_subscripts(product.entries, 4), Subs(std::vector<std::int64_t>{1, 1}));
+  EXPECT_EQ(instance_subscripts(product.entries, 6), std::nullopt);
+
+  auto labels = build_dict_keys(
+                    model::TotalDictKeySpec::from_type(model::TotalKeyType::tuple({label("S"), label("I")})), source)
+                    .value();
+  // (y, 20) is at offset 3: the string by its index, the integer itself.
+  EXPECT_EQ(labels.entries.key_at(3)->display(), "(y,20)");
+  EXPECT_EQ(instance_subscripts(labels.entries, 3), Subs(std::vector<std::int64_t>{1, 20}));
+
+  const auto explicit_keys = DictKeysDomain::concrete(
+      {sub({Sk("p"), Ik(3)}), sub({Sk("q"), Ik(1)}), sub({Sk("p"), Ik(2)})});
+  EXPECT_EQ(instance_subscripts(explicit_keys, 2), Subs(std::vector<std::int64_t>{0, 2}));
+  EXPECT_EQ(instance_subscripts(explicit_keys, 1), Subs(std::vector<std::int64_t>{1, 1}));
+  EXPECT_EQ(instance_subscripts(explicit_keys, 3), std::nullopt);
+  // A key whose kind differs from the first key's at a position.
+  const auto mixed = DictKeysDomain::concrete({sub({Ik(1)}), sub({Sk("a")})});
+  EXPECT_EQ(instance_subscripts(mixed, 1), std::nullopt);
+
+  auto none = build_dict_keys(model::TotalDictKeySpec::from_type(model::TotalKeyType::tuple({})), source).value();
+  EXPECT_EQ(instance_subscripts(none.entries, 0), Subs(std::vector<std::int64_t>{}));
 }
 
 }  // namespace
