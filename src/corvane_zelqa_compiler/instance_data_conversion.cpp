@@ -1,6 +1,7 @@
 // Instance-data conversion into stored placeholder values.
 #include "corvane_zelqa_compiler/instance_data_conversion.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -180,16 +181,18 @@ class ArrayConversion {
     auto first = visit(root, 0, top, &compact);
     if (!first.ok()) return err(std::move(first).error());
     if (compact) return PlaceholderValue::numeric_array(std::move(*compact));
+    if (first.value() == Visit::Done) std::reverse(top.begin(), top.end());
     while (!stack_.empty()) {
       ArrayFrame& f = stack_.back();
       if (f.next == f.items.size()) {
         if (f.mismatch) return err(ConversionError::shape_error("incompatible shapes"));
-        model::ArrayDims shape;
+        // Shapes travel innermost axis first, so adding the outer axis
+        // costs O(1) however many axes there are.
+        model::ArrayDims shape = f.common ? std::move(*f.common) : model::ArrayDims{};
         shape.push_back(f.items.size());
-        if (f.common) shape.insert(shape.end(), f.common->begin(), f.common->end());
         stack_.pop_back();
         if (stack_.empty()) {
-          top = std::move(shape);
+          top.assign(shape.rbegin(), shape.rend());
           break;
         }
         record(stack_.back(), std::move(shape));
@@ -223,7 +226,8 @@ class ArrayConversion {
   // Converts the item at `level` (its expected shape is the spec's entries
   // from there on): an object array or compact numbers as a whole, a list
   // of elements at the last level, else a list of items one level further
-  // in, which is pushed. The top level may hand back compact storage.
+  // in, which is pushed. A converted item's shape comes back innermost axis
+  // first. The top level may hand back compact storage.
   ConversionResult<Visit> visit(InstanceDataSource& src, std::size_t level, model::ArrayDims& shape,
                                 std::optional<model::NumericStorage>* compact) {
     const std::size_t remaining = shape_.size() - level;
@@ -240,7 +244,7 @@ class ArrayConversion {
       auto elements = convert_array_elements(element_, *a);
       if (!elements.ok()) return err(std::move(elements).error());
       append(std::move(elements).value());
-      shape = a->shape;
+      shape.assign(a->shape.rbegin(), a->shape.rend());
       return Visit::Done;
     }
     if (is_numeric(element_)) {
@@ -268,7 +272,7 @@ class ArrayConversion {
         out_.reserve(out_.size() + c.size());
         for (model::IndexCursor cur(c.shape()); !cur.done(); cur.advance())
           out_.push_back(ElementValue::scalar(c.at(cur.index())));
-        shape = dims;
+        shape.assign(dims.rbegin(), dims.rend());
         return Visit::Done;
       }
     }
