@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "corvane_ast/nd_array.h"
 #include "corvane_zelqa_compiler/error_value.h"
 
 namespace corvane::compiler {
@@ -17,13 +18,44 @@ CompileError no_subscript_form(const EvalValue& v) {
   return from_conversion_error(ConversionError::could_not_convert(v.kind_name(), "SubscriptItem"));
 }
 
-// The element functions of array items have no error channel.
+// The element functions of array items have no error channel, so the
+// elements of an array are converted (or checked) before its item is made:
+// an element that failed when it was computed (an Error value) or has no
+// subscript form fails the conversion with its own error instead of
+// stopping a later reader. This is only reached for checked elements.
 SubscriptItem array_element_item(EvalValue v) {
   auto item = subscript_item_from_eval_value(std::move(v));
   if (!item.ok())
     throw InternalError("an element of an array used as a subscript has no subscript form: " +
                         item.error().error.message());
   return std::move(item).value();
+}
+
+// Every element of the tensor converted once, in row-major order, into an
+// array over the converted elements; the first failing element ends it.
+EvalResult<SubscriptItem> tensor_item(const TensorValue& t) {
+  ast::NdArray<SubscriptItem>::Shape shape(t.shape().begin(), t.shape().end());
+  std::vector<SubscriptItem> items;
+  auto elements = t.iter();
+  while (std::optional<EvalValue> x = elements.next()) {
+    auto item = subscript_item_from_eval_value(std::move(*x));
+    if (!item.ok()) return err(std::move(item).error());
+    items.push_back(std::move(item).value());
+  }
+  auto array = ast::NdArray<SubscriptItem>::from_shape_vec(std::move(shape), std::move(items));
+  if (!array.ok()) throw InternalError("the elements of a tensor do not fill its shape: " + array.error().message);
+  return SubscriptItem::tensor(model::DelayedArray<SubscriptItem>::from_owned_array(std::move(array).value()));
+}
+
+// The leaves of the jagged array are checked in order; the item reads them
+// again, converted, when its elements are read.
+EvalResult<SubscriptItem> jagged_item(const JaggedValue& j) {
+  auto leaves = JaggedValue(j).into_elements();
+  while (std::optional<EvalValue> x = leaves.next()) {
+    auto item = subscript_item_from_eval_value(std::move(*x));
+    if (!item.ok()) return err(std::move(item).error());
+  }
+  return SubscriptItem::jagged(JaggedValue(j).map<SubscriptItem>(array_element_item));
 }
 
 // Every value but a tuple: the item or the failure.
@@ -35,14 +67,10 @@ EvalResult<SubscriptItem> leaf_item(EvalValue v) {
       return SubscriptItem::boolean(v.as<ValueKind::Bool>());
     case ValueKind::String:
       return SubscriptItem::string(v.as<ValueKind::String>());
-    case ValueKind::Tensor: {
-      TensorValue t = v.as<ValueKind::Tensor>();
-      return SubscriptItem::tensor(std::move(t).map<SubscriptItem>(array_element_item));
-    }
-    case ValueKind::JaggedArray: {
-      JaggedValue j = v.as<ValueKind::JaggedArray>();
-      return SubscriptItem::jagged(std::move(j).map<SubscriptItem>(array_element_item));
-    }
+    case ValueKind::Tensor:
+      return tensor_item(v.as<ValueKind::Tensor>());
+    case ValueKind::JaggedArray:
+      return jagged_item(v.as<ValueKind::JaggedArray>());
     case ValueKind::Function:
       if (const ast::Number* n = v.as<ValueKind::Function>().as_constant()) return SubscriptItem::constant(*n);
       return err(no_subscript_form(v));

@@ -21,13 +21,13 @@ using SubscriptItem = model::SubscriptValue;
 using ConstraintSubscript = std::vector<SubscriptItem>;
 
 // Constant, Bool and String as themselves; a tuple component by component
-// (the first failing component ends it); a tensor or jagged array lazily,
-// each element converted when read; a constant function as its number; an
-// Error value fails with its own error. Every other value fails with
-// "Could not convert value from {kind name} to SubscriptItem".
-//
-// An array element read later that has no subscript form cannot report a
-// failure through the element function: it stops with InternalError.
+// (the first failing component ends it); a tensor element by element, each
+// converted once now; a jagged array with every leaf checked now and
+// converted again when read; a constant function as its number; an Error
+// value fails with its own error. Every other value fails with
+// "Could not convert value from {kind name} to SubscriptItem". An array
+// fails with the failure of its first element (in row-major or depth-first
+// order) that has no subscript form, so reading the item never fails.
 EvalResult<SubscriptItem> subscript_item_from_eval_value(EvalValue v);
 // What a constraint operand's subscript form is: the same conversion.
 inline EvalResult<SubscriptItem> into_constraint_operand(EvalValue v) {

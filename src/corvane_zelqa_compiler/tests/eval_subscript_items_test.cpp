@@ -98,7 +98,7 @@ TEST(SubscriptItems, ErrorValuesGiveBackTheirOwnErrorAndFrames) {
   EXPECT_EQ(cmp.error().call_stack.frames.size(), 1u);
 }
 
-TEST(SubscriptItems, ArraysConvertTheirElementsWhenRead) {
+TEST(SubscriptItems, ArraysConvertEveryElementOnce) {
   auto reads = std::make_shared<int>(0);
   EvalValue tensor = EvalValue::tensor(TensorValue::from_fn(model::ArrayDims{2}, [reads](model::IndexView i) {
     ++*reads;
@@ -106,19 +106,52 @@ TEST(SubscriptItems, ArraysConvertTheirElementsWhenRead) {
   }));
   auto item = subscript_item_from_eval_value(tensor);
   ASSERT_TRUE(item.ok());
-  EXPECT_EQ(*reads, 0);
+  EXPECT_EQ(*reads, 2);
   std::string json;
   ASSERT_TRUE(model::write_json(json, item.value()).ok());
   EXPECT_EQ(json, "{\"v\":1,\"dim\":[2],\"data\":[1,2.0]}");
   EXPECT_EQ(*reads, 2);
 
-  // An element without a subscript form cannot report through the element
-  // function: reading it stops with the internal error.
-  auto bad = subscript_item_from_eval_value(vec({I(1), identity_lambda()}));
-  ASSERT_TRUE(bad.ok());
-  const auto& arr = std::get<model::DelayedArray<SubscriptItem>>(bad.value().v);
-  EXPECT_EQ(item_debug(arr.call_element(Path{0})), "Constant(Integer(1))");
-  EXPECT_THROW(arr.call_element(Path{1}), InternalError);
+  // An element that failed when it was computed, or has no subscript form,
+  // fails the conversion with its own error: the item's element functions
+  // could only report it as an internal error when read.
+  struct Case {
+    const char* name;
+    EvalValue value;
+    std::string message;
+    std::size_t frames;
+  };
+  const std::vector<Case> cases = {
+      {"tensor with an Error element", vec({I(1), error_value(framed_error())}), "Internal error: boom.", 1},
+      {"tensor with a lambda", vec({I(1), identity_lambda()}),
+       "Could not convert value from " + identity_lambda().kind_name() + " to SubscriptItem", 0},
+      {"two-axis tensor with a failing last element",
+       EvalValue::tensor(TensorValue::from_fn(model::ArrayDims{2, 2},
+                                              [](model::IndexView i) {
+                                                return i[0] == 1 && i[1] == 1 ? error_value(framed_error()) : I(0);
+                                              })),
+       "Internal error: boom.", 1},
+      {"jagged array with an Error leaf",
+       EvalValue::jagged(JaggedValue::from_values({S("p"), error_value(framed_error())})), "Internal error: boom.",
+       1},
+  };
+  for (const Case& c : cases) {
+    auto bad = subscript_item_from_eval_value(c.value);
+    ASSERT_FALSE(bad.ok()) << c.name;
+    EXPECT_EQ(bad.error().error.message(), c.message) << c.name;
+    EXPECT_EQ(bad.error().call_stack.frames.size(), c.frames) << c.name;
+  }
+
+  auto matrix = subscript_item_from_eval_value(EvalValue::tensor(
+      TensorValue::from_fn(model::ArrayDims{2, 3}, [](model::IndexView i) {
+        return I(static_cast<std::int64_t>(i[0] * 10 + i[1]));
+      })));
+  ASSERT_TRUE(matrix.ok());
+  const auto& arr = std::get<model::DelayedArray<SubscriptItem>>(matrix.value().v);
+  EXPECT_EQ(item_debug(arr.call_element(Path{1, 2})), "Constant(Integer(12))");
+  json.clear();
+  ASSERT_TRUE(model::write_json(json, matrix.value()).ok());
+  EXPECT_EQ(json, "{\"v\":1,\"dim\":[2,3],\"data\":[0,1,2,10,11,12]}");
 
   auto jagged = subscript_item_from_eval_value(
       EvalValue::jagged(JaggedValue::from_values({S("p"), I(4)})));
