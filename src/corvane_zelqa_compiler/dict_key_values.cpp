@@ -43,6 +43,9 @@ Result<DictKeyComponents, typing::ConversionError> dict_key_of_value(EvalValue v
 
 EvalResult<Unit> collect_dict_keys(SetIterator elements, DictKeySet& target) {
   while (std::optional<EvalValue> x = elements.next()) {
+    // An element that failed when it was computed keeps its own failure,
+    // as a dictionary subscript by such a value does.
+    if (const ErrorValue* e = x->get_if<ValueKind::Error>()) return err(CompileError(error_of(*e)));
     auto key = dict_key_of_value(std::move(*x));
     if (!key.ok()) return err(from_conversion_error(std::move(key).error()));
     target.insert(std::move(key).value());

@@ -46,8 +46,9 @@ Result<DictKeyComponents, typing::ConversionError> dict_key_of_value(EvalValue v
 
 // Takes every element of the stream as a key into `target`. The first
 // element that is no key stops the collection with the ConversionError as
-// a compiler error with an empty call stack; the keys inserted before it
-// remain in `target`. The stream is released in both cases.
+// a compiler error with an empty call stack, except an Error element, which
+// stops it with the failure it carries, unchanged; the keys inserted
+// before it remain in `target`. The stream is released in both cases.
 EvalResult<Unit> collect_dict_keys(SetIterator elements, DictKeySet& target);
 
 // Inserts every element of the stream into `target` (an element equal to

@@ -179,13 +179,12 @@ TEST(EvalGenDict, FailuresComeKeySetFirstThenKeysThenTheFunction) {
        "Internal error: k."},
       {"a key that is no key, before the function",
        eval_gen_dict(as_set(), EvalValue::set(tensor_set({I(1), identity_lambda()})), I(0)), not_a_key},
-      // Key collection reports an element it cannot convert, an Error one
-      // included, as a conversion failure.
+      // An Error element of the key set keeps its own failure.
       {"an Error element of the key set",
        eval_gen_dict(as_set(),
                      EvalValue::set(tensor_set({I(1), error_value(compile_error(CompilerError::impossible("e")))})),
                      identity_lambda()),
-       "Could not convert value from error to subscript item"},
+       "Internal error: e."},
       {"function not a lambda", eval_gen_dict(natural(), I(2), I(0)), "Could not convert value from integer to Lam"},
       {"function stuck", eval_gen_dict(natural(), I(2), Q(0)), "Could not convert value from quoted var(0) to Lam"},
       {"key set stuck", eval_gen_dict(natural(), Q(0), identity_lambda()),

@@ -115,14 +115,14 @@ TEST(DictKeyValues, KeyCollectionStopsAtTheFirstValueThatIsNoKey) {
   EXPECT_EQ(*reads, 2);
 }
 
-// Unlike value collection, an Error element is a value that is no key:
-// the conversion failure, without the element's frames.
-TEST(DictKeyValues, KeyCollectionTakesAnErrorElementAsNoKey) {
+// As in value collection and dictionary subscripts, an Error element stops
+// the collection with its own error and frames, not a conversion failure.
+TEST(DictKeyValues, KeyCollectionStopsAtAnErrorElementWithItsOwnFailure) {
   DictKeySet keys;
   auto r = collect_dict_keys(stream_of({S("a"), error_value(error_with_frame("bad key")), S("b")}), keys);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().error.message(), "Could not convert value from error to subscript item");
-  EXPECT_TRUE(r.error().call_stack.frames.empty());
+  EXPECT_EQ(r.error().error.message(), "Internal error: bad key.");
+  EXPECT_EQ(r.error().call_stack.frames.size(), 1u);
   EXPECT_EQ(keys.size(), 1u);
 }
 
