@@ -1,34 +1,16 @@
-// CompileError: a CompilerError with the compiler's call-stack frames,
-// appended as it travels outward (innermost first). Errors made while
-// evaluating start with an empty call stack.
+// CompileError: a CompilerError with the compiler's call-stack frames
+// (compiler_frame.h), appended as it travels outward (innermost first).
+// Errors made while evaluating start with an empty call stack.
 #pragma once
-
-#include <variant>
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/expr.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/debug_forms.h"
+#include "corvane_zelqa_compiler/compiler_frame.h"
 #include "corvane_zelqa_compiler/compiler_error.h"
 
 namespace corvane::compiler {
-
-namespace compiler_frame {
-// The evaluation of one expression of the compiler's phase.
-struct EvalExpr {
-  ast::LExpr expr;
-};
-inline void write_debug(ast::DebugOut& o, const EvalExpr& f) { ast::write_record(o, "EvalExpr", ast::field("expr", f.expr)); }
-}  // namespace compiler_frame
-
-using CompilerCallstackItem = std::variant<compiler_frame::EvalExpr>;
-
-namespace compiler_frame {
-// A frame prints as its variant.
-inline void write_debug(ast::DebugOut& o, const CompilerCallstackItem& f) {
-  std::visit([&](const auto& x) { write_debug(o, x); }, f);
-}
-}  // namespace compiler_frame
 
 using CompileError = typing::WithCallStack<CompilerError, CompilerCallstackItem>;
 

@@ -1,11 +1,10 @@
 // Text form of instance-data values.
 #include "corvane_zelqa_compiler/instance_data_value_text.h"
 
-#include <optional>
-
 #include "corvane_ast/print_quote.h"
 #include "corvane_model/array_shape.h"
 #include "corvane_model/jagged_debug.h"
+#include "corvane_zelqa_compiler/delayed_array_text.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 
@@ -13,13 +12,6 @@ namespace corvane::compiler {
 
 namespace {
 
-// Arrays of this many elements or more are shortened: an outer axis longer
-// than kOuterAxisLimit or one of the last two axes longer than
-// kInnerAxisLimit shows kEdgeItems items from each end around "...".
-constexpr std::uint64_t kManyElements = 500;
-constexpr std::uint64_t kOuterAxisLimit = 6;
-constexpr std::uint64_t kInnerAxisLimit = 11;
-constexpr std::uint64_t kEdgeItems = 3;
 constexpr std::size_t kPrintStackReserve = 256 * 1024;
 
 void check_stack(const char* what) {
@@ -34,41 +26,8 @@ bool write_number(ast::TextSink& out, const ast::Number& n) {
   return out.write(ast::format_float_positional(std::get<double>(n.value())));
 }
 
-bool write_axis(ast::TextSink& out, const model::DelayedArray<model::SubscriptValue>& a, bool elide,
-                model::ArrayIndex& index, std::size_t axis) {
-  check_stack("printing an array");
-  const auto& dims = a.shape();
-  const std::uint64_t len = dims[axis];
-  const std::uint64_t limit = axis + 2 >= dims.size() ? kInnerAxisLimit : kOuterAxisLimit;
-  const bool shorten = elide && len > limit;
-  if (!out.write("[")) return false;
-  for (std::uint64_t i = 0; i < len; ++i) {
-    if (shorten && i == kEdgeItems) {
-      if (!out.write("..., ")) return false;
-      i = len - kEdgeItems;
-    }
-    if (i > 0 && !(shorten && i == len - kEdgeItems) && !out.write(", ")) return false;
-    index[axis] = i;
-    const bool ok = axis + 1 == dims.size()
-                        ? write_value(out, a.call_element(model::IndexView(index.data(), index.size())))
-                        : write_axis(out, a, elide, index, axis + 1);
-    if (!ok) return false;
-  }
-  return out.write("]");
-}
-
 bool write_array(ast::TextSink& out, const model::DelayedArray<model::SubscriptValue>& a) {
-  const auto& dims = a.shape();
-  if (!out.write("DelayedArray(shape=[") || !out.write(model::dims_text(dims)) || !out.write("], ")) return false;
-  if (dims.empty()) {
-    if (!write_value(out, a.call_element({}))) return false;
-  } else {
-    const std::optional<std::uint64_t> count = model::element_count(dims);
-    const bool elide = !count || *count >= kManyElements;
-    model::ArrayIndex index(dims.size(), 0);
-    if (!write_axis(out, a, elide, index, 0)) return false;
-  }
-  return out.write(")");
+  return write_delayed_array(out, a, true, [&](const model::SubscriptValue& element) { return write_value(out, element); });
 }
 
 bool write_jagged(ast::TextSink& out, const model::DelayedJaggedArray<model::SubscriptValue>& a) {

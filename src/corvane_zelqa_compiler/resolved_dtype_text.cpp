@@ -1,4 +1,4 @@
-// Text of resolved element types.
+// Text of resolved element types and the test for types without values.
 #include "corvane_zelqa_compiler/resolved_dtype_text.h"
 
 #include "support/internal_error.h"
@@ -50,6 +50,20 @@ std::string resolved_dtype_text(const model::ResolvedDtype& d) {
   ast::StringSink sink(text);
   write_resolved_dtype(sink, d);
   return text;
+}
+
+bool resolved_dtype_is_empty(const model::ResolvedDtype& d) {
+  if (stack_nearly_exhausted(kStackReserve))
+    throw InternalError("an element type nested too deeply to inspect with the remaining stack");
+  if (std::holds_alternative<ast::ScalarKind>(d.v)) return false;
+  if (const auto* r = std::get_if<model::ResolvedDtype::RangeNat>(&d.v)) return r->upper_bound == 0;
+  if (const auto* c = std::get_if<model::ResolvedDtype::CategoryLabel>(&d.v)) {
+    if (!c->def) throw InternalError("a category-label element type without its definition");
+    return c->def->labels.empty();
+  }
+  for (const model::ResolvedDtype& component : std::get<model::ResolvedDtype::Tuple>(d.v).components)
+    if (resolved_dtype_is_empty(component)) return true;
+  return false;
 }
 
 }  // namespace corvane::compiler

@@ -11,6 +11,7 @@
 #include "corvane_ast/print_quote.h"
 #include "corvane_model/delayed_dict.h"
 #include "corvane_model/jagged_debug.h"
+#include "corvane_zelqa_compiler/delayed_array_text.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/set_value.h"
@@ -31,12 +32,6 @@ void check_print_stack() {
   if (stack_nearly_exhausted(kPrintStackReserve))
     throw InternalError("an evaluated value nested too deeply to print with the remaining stack");
 }
-
-// An array holding this many elements or more prints shortened.
-constexpr std::uint64_t kManyElements = 500;
-constexpr std::uint64_t kOuterAxisLimit = 6;
-constexpr std::uint64_t kInnerAxisLimit = 11;
-constexpr std::uint64_t kEdgeItems = 3;
 
 std::string number_debug(const ast::Number& n) {
   if (n.is_integer()) return "Integer(" + std::to_string(std::get<std::int64_t>(n.value())) + ")";
@@ -629,60 +624,9 @@ bool print_dict(const DictValue& d, const ValuePrintContext& ctx, ast::TextSink&
   return !sink.write("}");
 }
 
-// Calls f with each position of one axis that prints (nothing for the
-// "..." between the edges of a shortened axis), in order, until f returns
-// true; returns whether it did. Positions are produced one by one, so a
-// long axis printed whole needs no list of them.
-template <class F>
-bool for_shown_positions(std::uint64_t len, bool elide, std::uint64_t limit, F&& f) {
-  if (elide && len > limit) {
-    for (std::uint64_t i = 0; i < kEdgeItems; ++i)
-      if (f(std::optional<std::uint64_t>(i))) return true;
-    if (f(std::optional<std::uint64_t>())) return true;
-    for (std::uint64_t i = len - kEdgeItems; i < len; ++i)
-      if (f(std::optional<std::uint64_t>(i))) return true;
-    return false;
-  }
-  for (std::uint64_t i = 0; i < len; ++i)
-    if (f(std::optional<std::uint64_t>(i))) return true;
-  return false;
-}
-
-bool print_axis(const TensorValue& t, const ValuePrintContext& ctx, ast::TextSink& sink, bool elide,
-                model::ArrayIndex& index, std::size_t axis) {
-  check_print_stack();
-  const auto& dims = t.shape();
-  const std::size_t n = dims.size();
-  const std::uint64_t limit = axis + 2 >= n ? kInnerAxisLimit : kOuterAxisLimit;
-  if (!sink.write("[")) return true;
-  bool first = true;
-  const bool failed = for_shown_positions(dims[axis], elide, limit, [&](std::optional<std::uint64_t> pos) {
-    if (!first && !sink.write(", ")) return true;
-    first = false;
-    if (!pos) return !sink.write("...");
-    index[axis] = *pos;
-    if (axis + 1 == n) {
-      const EvalValue element = t.call_element(model::IndexView(index.data(), index.size()));
-      return print_value(element, ctx, sink);
-    }
-    return print_axis(t, ctx, sink, elide, index, axis + 1);
-  });
-  return failed || !sink.write("]");
-}
-
 bool print_array(const TensorValue& t, const ValuePrintContext& ctx, ast::TextSink& sink) {
-  const auto& dims = t.shape();
-  if (!sink.write("DelayedArray(shape=[") || !sink.write(model::dims_text(dims)) || !sink.write("], ")) return true;
-  if (dims.empty()) {
-    const EvalValue element = t.call_element({});
-    if (print_value(element, ctx, sink)) return true;
-  } else {
-    const std::optional<std::uint64_t> count = model::element_count(dims);
-    const bool elide = !ctx.alternate() && (!count || *count >= kManyElements);
-    model::ArrayIndex index(dims.size(), 0);
-    if (print_axis(t, ctx, sink, elide, index, 0)) return true;
-  }
-  return !sink.write(")");
+  return !write_delayed_array(sink, t, !ctx.alternate(),
+                              [&](const EvalValue& element) { return !print_value(element, ctx, sink); });
 }
 
 bool print_jagged(const JaggedValue& j, const ValuePrintContext& ctx, ast::TextSink& sink) {
@@ -827,15 +771,13 @@ std::string format_function_value(const FunctionValue& f) {
 }
 
 std::string error_message_form(const CompileError& e) {
-  std::string out = "Error {message: " + e.error.message() + ", call_stack: [";
-  bool first = true;
-  for (const auto& frame : e.call_stack.frames) {
-    if (!first) out += ", ";
-    first = false;
-    out += ast::debug(frame);
+  // The frames' texts are joined first, then written.
+  std::string frames;
+  for (std::size_t i = 0; i < e.call_stack.frames.size(); ++i) {
+    if (i > 0) frames += ", ";
+    frames += compiler_frame_text(e.call_stack.frames[i]);
   }
-  out += "]}";
-  return out;
+  return "Error {message: " + e.error.message() + ", call_stack: [" + frames + "]}";
 }
 
 void write_debug(ast::DebugOut& o, const EvalValue& v) {
