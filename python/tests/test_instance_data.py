@@ -186,8 +186,45 @@ def test_labels_then_placeholders(t):
         p.Placeholder("c", dtype=C, ndim=1)
     assert convert(t, declare, {"c": ["b", "a"], "C": ("a", "b")}) == {
         "c": {"kind": "Array", "storage": "elements", "shape": [2], "data": ["b", "a"]}}
-    with pytest.raises(LookupError, match="no data for category label `C`"):
-        convert(t, declare, {"c": ["a"]})
+    assert outcome(t, declare, {"c": ["a"]}) == (
+        "CompileError", "E-CE0003", "Missing value for category label `C`.\n\nPossible fix: provide its labels in the "
+        "instance data or generation config.")
+
+
+def two_placeholders(p):
+    p.Float("b")
+    p.Float("a")
+
+
+CONFLICT = "\n\nOnly placeholders and category labels can receive instance data."
+
+
+@pytest.mark.parametrize("declare, data, cls, code, text", [
+    # Candidates listed sorted; every name is checked before any data.
+    (two_placeholders, {"a": 1, "b": 2, "zz": 3}, "ModelingError", "E-CE0002",
+     "Unknown instance data entry `zz`; expected one of: a, b"),
+    (lambda p: p.Float("N"), {"zz": 1}, "ModelingError", "E-CE0002",
+     "Unknown instance data entry `zz`; expected one of: N"),
+    (lambda p: (p.Float("N"), p.CategoryLabel("C")), {"C": ["x"], "zz": 1, "N": "refused later"}, "ModelingError",
+     "E-CE0002", "Unknown instance data entry `zz`; expected one of: C, N"),
+    (lambda p: None, {"zz": 1}, "ModelingError", "E-CE0002",
+     "Unknown instance data entry `zz`; the model declares no placeholders or category labels, so it accepts no "
+     "instance data"),
+    (lambda p: p.ContinuousVar("x", lower_bound=0, upper_bound=1), {"x": 1}, "ModelingError", "E-CE0004",
+     "Instance data entry `x` conflicts with an existing decision variable of the same name." + CONFLICT),
+    (lambda p: p.NamedExpr("e", 4), {"e": 1}, "ModelingError", "E-CE0004",
+     "Instance data entry `e` conflicts with an existing named expression of the same name." + CONFLICT),
+    # The first refused name in the dict's order is reported.
+    (lambda p: p.ContinuousVar("x", lower_bound=0, upper_bound=1), {"zz": 1, "x": 1}, "ModelingError", "E-CE0002",
+     "Unknown instance data entry `zz`; the model declares no placeholders or category labels, so it accepts no "
+     "instance data"),
+])
+def test_instance_data_names(t, declare, data, cls, code, text):
+    assert outcome(t, declare, data) == (cls, code, text)
+
+
+def test_empty_problem_and_data(t):
+    assert convert(t, lambda p: None, {}) == {}
 
 
 @pytest.mark.parametrize("value, labels", [

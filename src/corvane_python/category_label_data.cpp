@@ -22,17 +22,17 @@ Result<model::CategoryLabelDef, typing::ConversionError> py_to_category_label_de
   return def;
 }
 
-Result<compiler::CategoryLabelTable, CategoryLabelDataError> take_category_label_data(
-    const model::Namespace& names, InstanceDataMap& data) {
+Result<compiler::CategoryLabelTable, compiler::CompilerError> take_category_label_data(const model::Namespace& names,
+                                                                                       InstanceDataMap& data) {
   compiler::CategoryLabelTable table;
   table.reserve(names.category_labels().size());
   for (const auto& [name, label] : names.category_labels()) {
     auto entry = data.find(name);
-    if (entry == data.end()) return err(CategoryLabelDataError{name, std::nullopt});
+    if (entry == data.end()) return err(compiler::CompilerError::missing_category_label(name));
     PyRef object = std::move(entry.value().object);
     data.erase(entry);
     auto def = py_to_category_label_def(name, std::move(object));
-    if (!def) return err(CategoryLabelDataError{name, std::move(def).error()});
+    if (!def) return err(compiler::CompilerError::conversion(std::move(def).error()));
     table.insert_or_assign(name, std::make_shared<const model::CategoryLabelDef>(std::move(def).value()));
   }
   return table;

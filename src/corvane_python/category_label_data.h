@@ -3,13 +3,12 @@
 // becomes its definition, an ordered set of labels.
 #pragma once
 
-#include <optional>
-
 #include "corvane_model/category_label.h"
 #include "corvane_model/namespace.h"
 #include "corvane_python/instance_data_entries.h"
 #include "corvane_python/py_ref.h"
 #include "corvane_typing/conversion_error.h"
+#include "corvane_zelqa_compiler/compiler_error.h"
 #include "corvane_zelqa_compiler/placeholder_value_spec.h"
 #include "support/result.h"
 #include "support/symbol.h"
@@ -24,18 +23,12 @@ namespace corvane::python {
 // to "category label value"; nothing is kept then.
 Result<model::CategoryLabelDef, typing::ConversionError> py_to_category_label_def(Symbol name, PyRef value);
 
-// Why the labels of a category label could not be taken: no entry in the
-// instance data (no conversion error), or its value was refused.
-struct CategoryLabelDataError {
-  Symbol name;
-  std::optional<typing::ConversionError> conversion;
-};
-
 // For every category label of the namespace, in declaration order: takes
 // its entry out of the instance data and reads its definition into the
-// table. The first failure ends the step; entries not reached stay in the
-// instance data.
-Result<compiler::CategoryLabelTable, CategoryLabelDataError> take_category_label_data(
-    const model::Namespace& names, InstanceDataMap& data);
+// table. A label without an entry fails with MissingCategoryLabel, a
+// refused value with the ConversionError variant; the first failure ends
+// the step and entries not reached stay in the instance data.
+Result<compiler::CategoryLabelTable, compiler::CompilerError> take_category_label_data(const model::Namespace& names,
+                                                                                       InstanceDataMap& data);
 
 }  // namespace corvane::python

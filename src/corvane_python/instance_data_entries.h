@@ -3,6 +3,7 @@
 // that handed it over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +11,9 @@
 #include <tsl/ordered_map.h>
 
 #include "corvane_ast/src_span.h"
+#include "corvane_model/namespace.h"
 #include "corvane_python/py_ref.h"
+#include "corvane_zelqa_compiler/compiler_error.h"
 #include "support/symbol.h"
 
 namespace corvane::python {
@@ -35,5 +38,15 @@ void fill_instance_data_map(std::vector<std::pair<std::string, PyRef>> pairs, co
 // An object that is not a dict, or a key that is not a str, raises the
 // built-in TypeError (PythonErrorSet); nothing else fails.
 InstanceDataMap collect_instance_data(PyObject* mapping, const ast::SrcSpan& span);
+
+// The names left once the category labels took their data, in map order:
+// each must name a placeholder. The first that does not is the error: an
+// unknown name is UndefinedInstanceValue, whose candidates are the
+// placeholders' names and then the category labels' (the message lists
+// them sorted); the name of another item is
+// ConflictingNameWithNonPlaceholder with that item's kind. Every name is
+// checked before any data is converted.
+std::optional<compiler::CompilerError> check_instance_data_names(const model::Namespace& names,
+                                                                 const InstanceDataMap& data);
 
 }  // namespace corvane::python

@@ -42,6 +42,14 @@ namespace {
   throw PythonErrorSet{};
 }
 
+// A conversion failure as its own coded error (label, text and hint);
+// any other compiler error as its class with its code and bare message.
+[[noreturn]] void raise_compiler_error(const compiler::CompilerError& error) {
+  if (const auto* conversion = std::get_if<typing::ConversionError>(&error.v)) raise_conversion(*conversion);
+  new_error_with_code(error.exception_kind(), error.message(), error.code());
+  throw PythonErrorSet{};
+}
+
 // A declared length or bound; the tests declare them as integer literals,
 // since evaluating other expressions needs the compiler.
 std::uint64_t literal_natural(const model::StaticNaturalExpression& e) {
@@ -171,10 +179,11 @@ std::string value_json(const model::PlaceholderValue& value) {
 }
 
 // convert_instance_data(problem, data): takes the category labels' data,
-// then converts every placeholder's data in declaration order; a dict from
-// placeholder name to the JSON text of its value (value_json). A refused
-// value raises its coded conversion error; missing data raises LookupError.
-// Names that are no placeholder or category label are left alone.
+// checks the names left, then converts every placeholder's data in
+// declaration order; a dict from placeholder name to the JSON text of its
+// value (value_json). A refused value raises its coded conversion error,
+// a compiler error its class with its code and message; a placeholder
+// without data raises LookupError.
 PyObject* convert_instance_data(PyObject*, PyObject* args) {
   return guard([&]() -> PyRef {
     PyObject* problem = nullptr;
@@ -184,12 +193,8 @@ PyObject* convert_instance_data(PyObject*, PyObject* args) {
     const model::Namespace& names = problem_ref(problem, holder).namespace_;
     InstanceDataMap entries = collect_instance_data(data, current_source_span());
     auto labels = take_category_label_data(names, entries);
-    if (!labels) {
-      const CategoryLabelDataError& e = labels.error();
-      if (e.conversion) raise_conversion(*e.conversion);
-      PyErr_Format(PyExc_LookupError, "no data for category label `%s`", e.name.to_string().c_str());
-      throw PythonErrorSet{};
-    }
+    if (!labels) raise_compiler_error(labels.error());
+    if (auto refused = check_instance_data_names(names, entries)) raise_compiler_error(*refused);
     PyRef result = check(PyDict_New());
     for (const auto& [name, located] : names.placeholders()) {
       auto entry = entries.find(name);
