@@ -16,6 +16,7 @@
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "support/deep_stack.h"
 #include "support/tests/deep_depth.h"
 
@@ -23,6 +24,7 @@ namespace corvane::compiler {
 namespace {
 
 using namespace testing_sets;
+using namespace testing_eval;
 namespace sd = typing::set_dict;
 
 typing::SetDict natural() { return typing::SetDict(sd::FromNatural{}); }
@@ -30,26 +32,6 @@ typing::SetDict as_set() { return typing::SetDict(sd::Set{ast::make_bool()}); }
 typing::FunctorDict over_tensor() { return typing::FunctorDict{typing::TensorLikeSpec::tensor(ast::TensorSpec{})}; }
 typing::FunctorDict over_jagged() { return typing::FunctorDict{typing::TensorLikeSpec::jagged(ast::JaggedSpec{})}; }
 typing::FunctorDict over_set(typing::SetDict d) { return typing::FunctorDict{std::move(d)}; }
-
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "<succeeded: " + text(r.value()) + ">";
-  return r.error().error.message();
-}
-
-EvalValue ok(EvalResult<EvalValue> r) {
-  if (!r.ok()) throw InternalError("evaluation failed: " + r.error().error.message());
-  return std::move(r).value();
-}
-
-// The shape and the elements of a tensor value, row-major, in brief form.
-std::string tensor_text(const EvalValue& v) {
-  const TensorValue& t = v.as<ValueKind::Tensor>();
-  std::string out = "[";
-  for (std::size_t a = 0; a < t.ndim(); ++a) out += (a ? "," : "") + std::to_string(t.shape()[a]);
-  out += "]";
-  t.for_each([&](EvalValue&& x) { out += " " + brief(x); });
-  return out;
-}
 
 EvalValue ints_vec(std::vector<std::int64_t> xs) {
   std::vector<EvalValue> v;

@@ -17,6 +17,7 @@
 #include "corvane_typing/set_dict.h"
 #include "corvane_zelqa_compiler/folds.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -25,6 +26,7 @@ namespace {
 using AF = ArithmeticFunction;
 using ast::OverloadedFoldOp;
 using namespace testing_sets;
+using namespace testing_eval;
 namespace sd = typing::set_dict;
 namespace md = typing::monoid_dict;
 
@@ -86,11 +88,6 @@ AF folded(const EvalResult<EvalValue>& r) {
   if (!r.ok()) throw InternalError("fold failed: " + error_message_form(r.error()));
   return r.value().as<ValueKind::Function>();
 }
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "no failure but " + text(r.value());
-  return r.error().error.message();
-}
-
 // A Function value holding an integer constant as that integer; anything
 // else in the tables' compact form.
 std::string compact(const EvalValue& v) {

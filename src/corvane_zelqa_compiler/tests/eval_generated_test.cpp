@@ -14,35 +14,18 @@
 #include "corvane_zelqa_compiler/dict_key_values.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_sets;
+using namespace testing_eval;
 namespace sd = typing::set_dict;
 
 typing::SetDict as_set() { return typing::SetDict(sd::Set{ast::make_bool()}); }
 typing::SetDict natural() { return typing::SetDict(sd::FromNatural{}); }
-
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "<succeeded: " + text(r.value()) + ">";
-  return r.error().error.message();
-}
-
-EvalValue ok(EvalResult<EvalValue> r) {
-  if (!r.ok()) throw InternalError("evaluation failed: " + r.error().error.message());
-  return std::move(r).value();
-}
-
-std::string tensor_text(const EvalValue& v) {
-  const TensorValue& t = v.as<ValueKind::Tensor>();
-  std::string out = "[";
-  for (std::size_t a = 0; a < t.ndim(); ++a) out += (a ? "," : "") + std::to_string(t.shape()[a]);
-  out += "]";
-  t.for_each([&](EvalValue&& x) { out += " " + brief(x); });
-  return out;
-}
 
 // i * 2 for an integer argument; the kind name of anything else.
 EvalValue twice() {

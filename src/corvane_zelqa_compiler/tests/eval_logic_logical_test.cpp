@@ -13,35 +13,16 @@
 #include "corvane_zelqa_compiler/set_iterator.h"
 #include "corvane_zelqa_compiler/value_equality.h"
 #include "value_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_values;
+using namespace testing_eval;
 using ast::BinaryLogicalOp;
 using Op = BinaryLogicalOp;
 using typing::BinaryLogicalDict;
-
-// Evaluates every expression to one fixed result, counting evaluations
-// and adding the evaluation frame to a failure as the compiler does.
-class FakeContext final : public EvalContext {
- public:
-  explicit FakeContext(EvalResult<EvalValue> result) : result_(std::move(result)) {}
-  EvalResult<EvalValue> eval_expr_traced(const ast::LExpr& expr) override {
-    ++evaluations;
-    if (result_.ok()) return result_.value();
-    CompileError e = result_.error();
-    e.push(compiler_frame::EvalExpr{expr});
-    return err(std::move(e));
-  }
-  EvalResult<EvalValue> eval_expr_as_type(const ast::Type&, const ast::LExpr& expr) override {
-    return eval_expr_traced(expr);
-  }
-  int evaluations = 0;
-
- private:
-  EvalResult<EvalValue> result_;
-};
 
 CompileError boom() { return compile_error(CompilerError::impossible("Index out of bounds")); }
 FakeContext failing_rhs() { return FakeContext(err(boom())); }

@@ -11,11 +11,13 @@
 #include "corvane_zelqa_compiler/unary_numeric.h"
 #include "corvane_zelqa_compiler/value_equality.h"
 #include "value_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_values;
+using namespace testing_eval;
 using ast::BinaryNumericOp;
 using ast::UnaryNumericOp;
 using typing::BinaryNumericDict;
@@ -34,10 +36,6 @@ bnd::DictLevel dict_level() { return bnd::DictLevel{scalar_type(), scalar_type()
 
 EvalValue x_var() { return EvalValue::function(ArithmeticFunction::dec_var(DecisionVarId(7))); }
 
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "succeeded: " + text(r.value());
-  return r.error().error.message();
-}
 const ast::Number& constant_of(const EvalResult<EvalValue>& r) {
   const ast::Number* n = r.value().as<ValueKind::Function>().as_constant();
   if (n == nullptr) throw InternalError("not a constant function");

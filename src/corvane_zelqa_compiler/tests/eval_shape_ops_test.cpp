@@ -13,11 +13,13 @@
 #include "corvane_model/jagged_levels.h"
 #include "corvane_zelqa_compiler/shape_ops.h"
 #include "value_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_values;
+using namespace testing_eval;
 using ast::ShapeOp;
 
 ShapeOp len_at(std::uint64_t axis) { return ShapeOp::len_at(ast::Located<std::uint64_t>{axis, {}}); }
@@ -205,27 +207,6 @@ TEST(EvalShapeOps, TheDeepestJaggedArrayReportsEveryLevel) {
   EXPECT_EQ(error_text(eval_shape_op_jagged(EvalValue::jagged(a), len_at(model::kMaxJaggedLevels))),
             exceeds(model::kMaxJaggedLevels, model::kMaxJaggedLevels));
 }
-
-// Evaluates every expression to one fixed result and counts evaluations;
-// a failure gets the expression's frame, as the compiler adds it.
-class FakeContext final : public EvalContext {
- public:
-  explicit FakeContext(EvalResult<EvalValue> result) : result_(std::move(result)) {}
-  EvalResult<EvalValue> eval_expr_traced(const ast::LExpr& expr) override {
-    ++evaluations;
-    if (result_.ok()) return result_.value();
-    CompileError e = result_.error();
-    e.push(compiler_frame::EvalExpr{expr});
-    return err(std::move(e));
-  }
-  EvalResult<EvalValue> eval_expr_as_type(const ast::Type&, const ast::LExpr& expr) override {
-    return eval_expr_traced(expr);
-  }
-  int evaluations = 0;
-
- private:
-  EvalResult<EvalValue> result_;
-};
 
 typing::TensorLikeDict tensor_dict() {
   return {typing::TensorLikeSpec::tensor(ast::TensorSpec{{}, ast::LType(ast::make_string(), {})})};

@@ -15,12 +15,14 @@
 #include "corvane_zelqa_compiler/dict_views.h"
 #include "corvane_zelqa_compiler/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "corvane_zelqa_compiler/value_equality.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_values;
+using namespace testing_eval;
 using model::DictKey;
 using model::PrimValue;
 namespace bnd = typing::binary_numeric_dict;
@@ -29,11 +31,6 @@ DictKey ik(std::int64_t i) { return DictKey::prim(PrimValue::integer(i)); }
 
 DictValue dict_of(std::vector<std::pair<DictKey, EvalValue>> entries) {
   return DictValue::from_map(model::dict_map_from_entries(std::move(entries)));
-}
-
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "<succeeded: " + text(r.value()) + ">";
-  return r.error().error.message();
 }
 
 typing::BinaryNumericDictBox scalar_box() { return typing::BinaryNumericDictBox(typing::BinaryNumericDict(bnd::Scalar{})); }

@@ -11,23 +11,15 @@
 
 #include "corvane_zelqa_compiler/collection_map.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
+#include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
 using namespace testing_sets;
+using namespace testing_eval;
 
 typing::FunctorDict over_tensor() { return typing::FunctorDict{typing::TensorLikeSpec::tensor(ast::TensorSpec{})}; }
-
-EvalValue ok(EvalResult<EvalValue> r) {
-  if (!r.ok()) throw InternalError("evaluation failed: " + r.error().error.message());
-  return std::move(r).value();
-}
-
-std::string failure(const EvalResult<EvalValue>& r) {
-  if (r.ok()) return "<succeeded: " + text(r.value()) + ">";
-  return r.error().error.message();
-}
 
 // A tensor of the given shape that counts every element it computes.
 EvalValue counting_tensor(model::ArrayDims dims, std::shared_ptr<std::atomic<int>> calls) {
