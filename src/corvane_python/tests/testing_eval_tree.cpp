@@ -58,6 +58,7 @@
 #include "corvane_zelqa_compiler/value_print.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
+#include "support/deep_stack.h"
 
 namespace corvane::python::testing_eval {
 namespace {
@@ -75,6 +76,12 @@ namespace sd = typing::set_dict;
 constexpr std::size_t kMaxOutputElements = 10000;
 // C stack kept free while the tree is walked.
 constexpr std::size_t kStackReserve = 256 * 1024;
+// Stack asked for per level of input nesting; generous, since sanitizer
+// builds have much larger frames.
+constexpr std::size_t kStackPerInputLevel = 32 * 1024;
+
+// The tool itself, on a stack deep enough for its input.
+std::string eval_tree_text(std::string_view text);
 
 [[noreturn]] void bad_input(const std::string& message) { throw ToolInputError(message); }
 
@@ -768,8 +775,18 @@ json value_json(const EvalValue& v) {
 }  // namespace
 
 std::string eval_json_text(std::string_view text) {
-  if (nesting_depth(text) > kMaxInputDepth)
+  const std::size_t depth = nesting_depth(text);
+  if (depth > kMaxInputDepth)
     bad_input("the input is nested more than " + std::to_string(kMaxInputDepth) + " levels deep");
+  // Parsing, evaluating and writing all recurse once per level of the
+  // input; a deep tree runs on a thread whose stack fits it, as the
+  // compiler's evaluation will.
+  return run_with_deep_stack([depth] { return depth; }, kStackPerInputLevel, [&] { return eval_tree_text(text); });
+}
+
+namespace {
+
+std::string eval_tree_text(std::string_view text) {
   json parsed;
   try {
     parsed = json::parse(text);
@@ -791,5 +808,7 @@ std::string eval_json_text(std::string_view text) {
   }
   return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+}  // namespace
 
 }  // namespace corvane::python::testing_eval
