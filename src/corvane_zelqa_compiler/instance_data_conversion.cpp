@@ -223,11 +223,11 @@ class ArrayConversion {
     }
   }
 
-  // Converts the item at `level` (its expected shape is the spec's entries
-  // from there on): an object array or compact numbers as a whole, a list
-  // of elements at the last level, else a list of items one level further
-  // in, which is pushed. A converted item's shape comes back innermost axis
-  // first. The top level may hand back compact storage.
+  // Converts the item at `level` (its expected shape is the declared
+  // lengths from there on): an object array or compact numbers as a whole,
+  // a list of elements at the last level, else a list of items one level
+  // further in, which is pushed. A converted item's shape comes back
+  // innermost axis first. The top level may hand back compact storage.
   ConversionResult<Visit> visit(InstanceDataSource& src, std::size_t level, model::ArrayDims& shape,
                                 std::optional<model::NumericStorage>* compact) {
     const std::size_t remaining = shape_.size() - level;

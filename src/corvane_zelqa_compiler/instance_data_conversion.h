@@ -30,9 +30,10 @@ namespace corvane::compiler {
 template <class T>
 using ConversionResult = Result<T, typing::ConversionError>;
 
-// The whole conversion, by the spec's variant: a scalar element; an array
-// (with no axes, a scalar element); a jagged array of exactly the declared
-// number of levels; a dictionary. The source is dropped when it returns.
+// The whole conversion, by the kind of data the placeholder declares: a
+// scalar element; an array (with no axes, a scalar element); a jagged array
+// of exactly the declared number of levels; a dictionary. The source is
+// dropped when it returns.
 ConversionResult<model::PlaceholderValue> convert_placeholder_value(const PlaceholderValueSpec& spec,
                                                                     const CategoryLabelTable& labels,
                                                                     SourcePtr source);

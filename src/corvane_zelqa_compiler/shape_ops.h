@@ -15,8 +15,9 @@ namespace corvane::compiler {
 
 // Evaluates the operand through ctx (a failure comes back with the
 // operand's evaluation frame), then: a Neutral operand records the stuck
-// operation; otherwise the evidence's spec sends a jagged array to
-// eval_shape_op_jagged and anything else to eval_tensor_shape_op.
+// operation; otherwise the evidence's tensor-like description sends a
+// jagged array to eval_shape_op_jagged and anything else to
+// eval_tensor_shape_op.
 EvalResult<EvalValue> eval_shape_op(const typing::TensorLikeDict& dict, ast::ShapeOp op, const ast::LExpr& operand,
                                     EvalContext& ctx);
 
