@@ -4,7 +4,6 @@
 #include "corvane_zelqa_compiler/collection_map.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -315,31 +314,13 @@ TEST(EvalMapDeep, ALongChainOfMapsAndRollsReadsOnALargeStack) {
 }
 
 TEST(EvalMapDeep, ALongChainStopsWithTheInternalErrorOnASmallStack) {
-  struct Ctx {
-    std::uint64_t depth;
-    std::string outcome = "returned";
-  } ctx{static_cast<std::uint64_t>(corvane::testing::deep_test_depth())};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      // Built, read and released on the small stack.
-      const EvalValue t = deep_chain(c->depth);
-      (void)first_element(t);
-    } catch (const InternalError&) {
-      c->outcome = "internal error";
-    } catch (const std::exception& e) {
-      c->outcome = e.what();
-    }
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &ctx), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_EQ(ctx.outcome, "internal error");
+  const auto depth = static_cast<std::uint64_t>(corvane::testing::deep_test_depth());
+  // Built, read and released on the small stack.
+  EXPECT_EQ(on_small_stack([depth] {
+              const EvalValue t = deep_chain(depth);
+              (void)first_element(t);
+            }),
+            "internal error");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // on a large stack, stop with the internal error on a small one and are
 // released without recursion.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
@@ -75,30 +74,12 @@ TEST(EvalNumericDeep, AMillionNestedTensorSumsReadOnALargeStack) {
 }
 
 TEST(EvalNumericDeep, AMillionNestedTensorSumsStopOnASmallStack) {
-  struct Ctx {
-    std::string outcome = "returned";
-  } ctx;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      const EvalValue t = deep_tensor();
-      (void)first_element(t);
-    } catch (const InternalError&) {
-      c->outcome = "internal error";
-    } catch (const std::exception& e) {
-      c->outcome = e.what();
-    }
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &ctx), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  // The chain itself was built and released on the same small stack.
-  EXPECT_EQ(ctx.outcome, "internal error");
+  // The chain itself is built and released on the same small stack.
+  EXPECT_EQ(on_small_stack([] {
+              const EvalValue t = deep_tensor();
+              (void)first_element(t);
+            }),
+            "internal error");
 }
 
 }  // namespace

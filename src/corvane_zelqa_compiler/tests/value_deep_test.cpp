@@ -3,7 +3,6 @@
 // stop with an internal error when the stack runs low, never a crash.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <exception>
 #include <string>
@@ -98,33 +97,6 @@ class Nest final : public Closure {
  private:
   const std::uint64_t n_;
 };
-
-// Runs f on a thread with a 1 MiB stack and reports what it threw.
-std::string on_small_stack(void (*f)()) {
-  struct Ctx {
-    void (*f)();
-    std::string outcome;
-  } ctx{f, "returned"};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t t;
-  auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      c->f();
-    } catch (const InternalError&) {
-      c->outcome = "internal error";
-    } catch (const std::exception& e) {
-      c->outcome = e.what();
-    }
-    return nullptr;
-  };
-  EXPECT_EQ(pthread_create(&t, &attr, run, &ctx), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
-  return ctx.outcome;
-}
 
 TEST(DeepValues, LambdasNestedAMillionDeepStopWithTheInternalError) {
   EXPECT_EQ(on_small_stack([] {

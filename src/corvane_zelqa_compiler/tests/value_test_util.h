@@ -1,7 +1,11 @@
 // Small builders of evaluated values shared by the value-model tests.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/set_value.h"
 #include "corvane_zelqa_compiler/value_print.h"
+#include "support/internal_error.h"
 
 namespace corvane::compiler::testing_values {
 
@@ -58,5 +63,36 @@ inline EvalValue plus_lambda(std::int64_t c, Symbol hint = {}) {
 }
 
 inline std::string text(const EvalValue& v) { return format_value(v); }
+
+// Runs f on a thread with a 1 MiB stack and reports what it threw:
+// "internal error", another exception's text, or "returned".
+inline std::string on_small_stack(std::function<void()> f) {
+  struct Ctx {
+    std::function<void()> f;
+    std::string outcome = "returned";
+  } ctx{std::move(f)};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t t;
+  auto run = [](void* p) -> void* {
+    auto* c = static_cast<Ctx*>(p);
+    try {
+      c->f();
+    } catch (const InternalError&) {
+      c->outcome = "internal error";
+    } catch (const std::exception& e) {
+      c->outcome = e.what();
+    }
+    return nullptr;
+  };
+  if (pthread_create(&t, &attr, run, &ctx) != 0) {
+    pthread_attr_destroy(&attr);
+    return "no thread";
+  }
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  return ctx.outcome;
+}
 
 }  // namespace corvane::compiler::testing_values
