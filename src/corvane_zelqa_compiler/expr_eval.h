@@ -1,0 +1,39 @@
+// The expression evaluator: one located expression of the compiler phase,
+// evaluated against a compiler. Bound variables are instantiated away
+// before evaluation (a lambda is applied by substituting its argument's
+// parts, as stored values, for its variables), so there is no environment.
+#pragma once
+
+#include "corvane_ast/expr.h"
+#include "corvane_zelqa_compiler/compile_error.h"
+#include "corvane_zelqa_compiler/eval_context.h"
+#include "corvane_zelqa_compiler/eval_value.h"
+#include "corvane_zelqa_compiler/value_conversions.h"
+
+namespace corvane::compiler {
+
+class Compiler;
+
+// The node's value, by its kind; adds no frame for the node itself. Checks
+// the remaining stack first: a tree too deep for it fails as an internal
+// error instead of overflowing.
+EvalResult<EvalValue> eval_expr(const Compiler& compiler, const ast::LExpr& expr);
+// As eval_expr; a failure gets the frame EvalExpr with a copy of `expr`.
+EvalResult<EvalValue> eval_expr_traced(const Compiler& compiler, const ast::LExpr& expr);
+
+// Calls a callable value with the argument; an Error result becomes its
+// failure.
+EvalResult<EvalValue> apply_function_value(const Lambda& function, EvalValue argument);
+
+// The evaluation context the per-operation evaluators call back through.
+class CompilerEvalContext final : public EvalContext {
+ public:
+  explicit CompilerEvalContext(const Compiler& compiler) : compiler_(compiler) {}
+  EvalResult<EvalValue> eval_expr_traced(const ast::LExpr& expr) override;
+  EvalResult<EvalValue> eval_expr_as_type(const ast::Type& expected, const ast::LExpr& expr) override;
+
+ private:
+  const Compiler& compiler_;
+};
+
+}  // namespace corvane::compiler
