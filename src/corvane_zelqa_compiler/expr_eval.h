@@ -14,9 +14,11 @@ namespace corvane::compiler {
 
 class Compiler;
 
-// The node's value, by its kind; adds no frame for the node itself. Checks
-// the remaining stack first: a tree too deep for it fails as an internal
-// error instead of overflowing.
+// The node's value, by its kind; adds no frame for the node itself. The
+// outermost call (not inside a deep-stack run) measures the tree and runs
+// on a stack large enough for it (support/deep_stack.h); every call checks
+// the remaining stack first, so a tree too deep even for that fails as an
+// internal error instead of overflowing.
 EvalResult<EvalValue> eval_expr(const Compiler& compiler, const ast::LExpr& expr);
 // As eval_expr; a failure gets the frame EvalExpr with a copy of `expr`.
 EvalResult<EvalValue> eval_expr_traced(const Compiler& compiler, const ast::LExpr& expr);
@@ -24,6 +26,11 @@ EvalResult<EvalValue> eval_expr_traced(const Compiler& compiler, const ast::LExp
 // Calls a callable value with the argument; an Error result becomes its
 // failure.
 EvalResult<EvalValue> apply_function_value(const Lambda& function, EvalValue argument);
+
+// The computation of a named expression's cell: the stored (typed)
+// definition, moved to the compiler phase, evaluated; a failure gets the
+// frame EvalExpr with the definition and comes back as an Error value.
+EvalValue eval_deferred_expr(const Compiler& compiler, const ast::LExpr& definition);
 
 // The evaluation context the per-operation evaluators call back through.
 class CompilerEvalContext final : public EvalContext {
