@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "corvane_ast/expr.h"
@@ -14,6 +15,7 @@
 #include "corvane_zelqa_compiler/decision_var_domain.h"
 #include "corvane_zelqa_compiler/decision_var_id.h"
 #include "corvane_zelqa_compiler/eval_value.h"
+#include "corvane_zelqa_compiler/subscript.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
 #include "zelqa/function.h"
 
@@ -31,16 +33,23 @@ EvalResult<std::uint64_t> eval_expr_as_natural(const Compiler& compiler, const a
 // A parameter expression (a shape entry, a key range, a bound) as stored
 // in the model, moved to the compiler phase and evaluated as a natural.
 EvalResult<std::uint64_t> eval_param_expr_as_natural(const Compiler& compiler, const ast::LExpr& param);
-// The value as a natural number: a constant that is a non-negative
-// integer (an integral float below 2^64 counts).
-EvalResult<std::uint64_t> into_natural(EvalValue value);
+// (The conversion of a value into a natural number, into_natural, is the
+// evaluators' own: value_conversions.h.)
 // Whether the value is one decision variable, and which.
 EvalResult<std::optional<DecisionVarId>> eval_expr_as_decision_variable(const Compiler& compiler,
                                                                         const ast::LExpr& expr);
 
 // The sizes an array or jagged type fixes, one per axis (nothing where the
 // data decides).
+// A specified dimension is given by the type of its indices: a static
+// natural (or binary) scalar leaves the size open, a RangeNat fixes it to
+// its bound's value; any other type is "Inconsistent types! Dimension
+// expected, but got type …" with no frame.
 EvalResult<std::optional<std::uint64_t>> eval_shape_dimension(const Compiler& compiler, const ast::Type& dimension);
+EvalResult<std::optional<std::uint64_t>> eval_shape_dimension(const Compiler& compiler,
+                                                              const ast::DimensionSpec& dimension);
+// The axes of a Tensor or Jagged type in axis order; the first failure is
+// returned unchanged. Any other type is an Impossible error.
 EvalResult<std::vector<std::optional<std::uint64_t>>> eval_shape_dimensions(const Compiler& compiler,
                                                                             const ast::Type& array_type);
 
@@ -48,11 +57,35 @@ EvalResult<std::vector<std::optional<std::uint64_t>>> eval_shape_dimensions(cons
 // called once per element, in the domain's order, at construction.
 EvalResult<BoundValue> eval_decision_var_bound(const Compiler& compiler, const ast::LExpr& bound,
                                                const DecisionVarDomain& domain);
+// One call of a bound function: the subscript's single element as itself,
+// any other number of elements as a tuple; the result must be a number (or
+// a constant function), anything else is the Impossible error
+// "Bound-defining closure returned non-scalar …".
+EvalResult<ast::Number> apply_bound_function(const Lambda& function, const Subscript& subscript);
 
-// The expression, checked as `expected`, as an instance function.
-EvalResult<zelqa::Function> eval_as_function(const Compiler& compiler, const ast::LExpr& expr,
-                                             const ast::Type& expected);
-// The expression (of type float!) as an instance function.
+// The expression, evaluated as type float! (a number that may involve
+// decision variables), as an arithmetic function. Failures get
+// EvalAsFunction; a value that is no function (an array with axes, ...)
+// is "Inconsistent types! Expected a function, but got {kind} ({value})".
+EvalResult<ArithmeticFunction> eval_as_function(const Compiler& compiler, const ast::LExpr& expr);
+// The expression (of type float!) as an instance function: eval_as_function,
+// then the conversion, whose failure is a ConversionError with no frame.
 EvalResult<zelqa::Function> eval_function(const Compiler& compiler, const ast::LExpr& expr);
+
+// The list evaluators: each expression in order, collected in order; the
+// first failure is returned unchanged and nothing collected is kept.
+// Sub-arrays of a list literal: eval_expr_as_type with the element type,
+// then into_tensor (into_jagged_array).
+EvalResult<std::vector<TensorValue>> eval_exprs_as_tensors(const Compiler& compiler,
+                                                           std::span<const ast::LExpr> exprs,
+                                                           const ast::Type& element_type);
+EvalResult<std::vector<JaggedValue>> eval_exprs_as_jagged_arrays(const Compiler& compiler,
+                                                                 std::span<const ast::LExpr> exprs,
+                                                                 const ast::Type& element_type);
+// The shape list of a generated array.
+EvalResult<std::vector<std::uint64_t>> eval_exprs_as_naturals(const Compiler& compiler,
+                                                              std::span<const ast::LExpr> exprs);
+// Tuple components, subscript lists: eval_expr_traced each.
+EvalResult<std::vector<EvalValue>> eval_exprs_traced(const Compiler& compiler, std::span<const ast::LExpr> exprs);
 
 }  // namespace corvane::compiler
