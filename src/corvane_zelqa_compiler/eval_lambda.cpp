@@ -1,0 +1,185 @@
+// Evaluation of the binding forms: lambdas become closures that are
+// applied by substitution (the argument's parts enter the body as stored
+// values, so no environment of bound variables exists), applications,
+// signatures, stored values (Ext) and the bound variables that no
+// application replaced.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_ast/instantiate.h"
+#include "corvane_ast/pattern_ops.h"
+#include "corvane_typing/pattern_dict.h"
+#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/eval_nodes.h"
+#include "corvane_zelqa_compiler/expr_eval.h"
+#include "corvane_zelqa_compiler/ext_value.h"
+#include "corvane_zelqa_compiler/function_value.h"
+#include "corvane_zelqa_compiler/lambda_pattern.h"
+
+namespace corvane::compiler::eval_nodes {
+
+namespace {
+
+// What a lambda value captures: the binding plan (the Lam node's pattern
+// evidence), the body, the compiler and the number of variables the
+// pattern binds. The body and the plan are shared with the tree and never
+// changed. The compiler is held weakly: a lambda stored in one of the
+// compiler's own named-value cells would otherwise keep its owner alive.
+class LambdaBody {
+ public:
+  LambdaBody(ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
+      : plan_(std::move(plan)), body_(std::move(body)), compiler_(std::move(compiler)), count_(count) {}
+
+  EvalValue operator()(EvalValue argument) const {
+    std::shared_ptr<const Compiler> compiler = compiler_.lock();
+    if (!compiler) expired();
+    std::optional<LExpr> body = instantiate(argument);
+    if (!body) return argument;  // the binding's failure, as an error value
+    return eval_body(*compiler, std::move(*body));
+  }
+
+ private:
+  static const typing::PatternDict& plan_record(const ast::Evidence& plan) {
+    const auto* record = typing::evidence_record<typing::PatternDict>(plan);
+    if (record == nullptr) missing_evidence("Lam", typing::PatternDict::kRecordName);
+    return *record;
+  }
+
+  [[noreturn, gnu::noinline, gnu::cold]] static void expired() {
+    throw InternalError("a lambda was applied after the compiler that made it was released");
+  }
+
+  // The body with slot k of the argument's binding, as a span-less stored
+  // value, in place of the innermost binder's variable k. When the
+  // argument cannot be bound, nothing, and `argument` becomes the error
+  // value of the failure.
+  [[gnu::noinline]] std::optional<LExpr> instantiate(EvalValue& argument) const {
+    auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
+    if (!bound.ok()) {
+      argument = error_value(std::move(bound).error());
+      return std::nullopt;
+    }
+    std::vector<LExpr> terms;
+    terms.reserve(bound.value().size());
+    for (PatternBinding& b : bound.value())
+      terms.emplace_back(ast::Expr::make(ast::node::Ext{make_ext_value(std::move(b.value), std::move(b.type))}));
+    return ast::instantiate(body_, 0, terms);
+  }
+
+  // The instantiated body's value; a failure gets the body's frame and
+  // comes back as an error value. The body is released before returning.
+  [[gnu::noinline]] static EvalValue eval_body(const Compiler& compiler, LExpr body) {
+    EvalResult<EvalValue> r = eval_expr(compiler, body);
+    if (r.ok()) return std::move(r).value();
+    return body_failure(r, std::move(body));
+  }
+  [[gnu::noinline, gnu::cold]] static EvalValue body_failure(EvalResult<EvalValue>& r, LExpr body) {
+    CompileError e = std::move(r).error();
+    e.push(compiler_frame::EvalExpr{std::move(body)});
+    return error_value(std::move(e));
+  }
+
+  const ast::Evidence plan_;
+  const LExpr body_;
+  const CompilerWeak compiler_;
+  const std::uint64_t count_;
+};
+
+// The display name of a lambda: its one variable's hint; with several
+// variables, when any has a hint, every variable's hint (or "x" and its
+// position) joined by "_"; none otherwise.
+Symbol display_name(const ast::Pattern& pattern) {
+  const auto vars = ast::vars_by_offset(pattern);
+  if (vars.size() == 1) return vars.front() ? vars.front()->inner.name : Symbol();
+  bool any_hint = false;
+  for (const auto& v : vars) any_hint = any_hint || (v && !v->inner.name.is_none());
+  if (!any_hint) return Symbol();
+  std::string name;
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    if (i > 0) name += '_';
+    if (vars[i] && !vars[i]->inner.name.is_none()) {
+      name += vars[i]->inner.name.str();
+    } else {
+      name += "x" + std::to_string(i);
+    }
+  }
+  return Symbol::intern(name);
+}
+
+const ValueExtNode& stored_value(const ast::node::Ext& n) {
+  const auto* node = dynamic_cast<const ValueExtNode*>(n.value.get());
+  if (node == nullptr) throw InternalError("an Ext node that holds no evaluated value");
+  return *node;
+}
+
+// By the kind of the head held in r: a lambda is applied to the argument,
+// a stuck head records the application, an error value is passed on, and
+// anything else is refused before the argument is evaluated.
+[[gnu::noinline]] void finish_app(const Compiler& c, const LExpr& e, const ast::node::App& n,
+                                  EvalResult<EvalValue>& r) {
+  switch (r.value().kind()) {
+    case ValueKind::Lam: {
+      EvalResult<EvalValue> argument = eval_expr_traced(c, n.rhs);
+      if (!argument.ok()) {
+        r = std::move(argument);
+        return;
+      }
+      const Lambda head = r.value().as<ValueKind::Lam>();
+      r = apply_function_value(head, std::move(argument).value());
+      return;
+    }
+    case ValueKind::Neutral: {
+      EvalResult<EvalValue> argument = eval_expr_traced(c, n.rhs);
+      if (!argument.ok()) {
+        r = std::move(argument);
+        return;
+      }
+      r = EvalValue::neutral(fv::app(std::move(r).value(), std::move(argument).value()));
+      return;
+    }
+    case ValueKind::Error:
+      // A failure carried as a value is passed on, as every operation does.
+      r = err(CompileError(error_of(r.value().as<ValueKind::Error>())));
+      return;
+    default:
+      r = err(compile_error(CompilerError::invalid_application(std::move(r).value(), e.src_span)));
+      return;
+  }
+}
+
+}  // namespace
+
+EvalResult<EvalValue> bvar(const LExpr& e, const ast::node::BVar& n) {
+  return err(compile_error(CompilerError::dangling_bound_variable(n.index, e.src_span)));
+}
+
+EvalResult<EvalValue> sig(const Compiler& c, const ast::node::Sig& n) {
+  // The signature was checked when the tree was typed; the frame of a
+  // failure names the body.
+  return eval_expr_traced(c, n.body);
+}
+
+EvalResult<EvalValue> lam(const Compiler& c, const ast::node::Lam& n) {
+  const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&n.ext);
+  if (typed == nullptr || typing::evidence_record<typing::PatternDict>(typed->dictionary) == nullptr)
+    missing_evidence("Lam", typing::PatternDict::kRecordName);
+  LambdaBody body(typed->dictionary, n.body, c.weak_handle(), ast::bound_var_count(n.pattern.inner));
+  return EvalValue::lam(make_closure(std::move(body)), display_name(n.pattern.inner));
+}
+
+// The head is evaluated straight into the result, which the application's
+// value then replaces (see finish_app).
+EvalResult<EvalValue> app(const Compiler& c, const LExpr& e, const ast::node::App& n) {
+  EvalResult<EvalValue> r = eval_expr_traced(c, n.lhs);
+  if (r.ok()) finish_app(c, e, n, r);
+  return r;
+}
+
+EvalResult<EvalValue> ext(const ast::node::Ext& n) { return stored_value(n).value(); }
+
+}  // namespace corvane::compiler::eval_nodes
