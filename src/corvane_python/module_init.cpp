@@ -48,6 +48,10 @@ PyModuleDef main_module_def = {
     nullptr,
 };
 
+// Set by the module's entry point before the first initialisation; null in
+// the test module.
+ModuleExtension module_extension = nullptr;
+
 // The identifier of the interpreter that first initialised the module; -1
 // before the first call.
 std::atomic<std::int64_t> module_interpreter{-1};
@@ -87,6 +91,8 @@ void refuse_subinterpreter() {
                   "interpreter of this process");
   throw PythonErrorSet{};
 }
+
+void set_module_extension(ModuleExtension extension) noexcept { module_extension = extension; }
 
 PyObject* initialised_main_module() {
   PyObject* const* module = main_module_cell.get();
@@ -144,6 +150,7 @@ void module_init(PyObject* module) {
   if (add_error_catalogue_function(module) < 0) throw PythonErrorSet{};
   // Private too: where the operators located the nodes of an Expression.
   add_expression_spans_function(module);
+  if (module_extension != nullptr) module_extension(module);
 }
 
 }  // namespace corvane::python

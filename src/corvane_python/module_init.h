@@ -20,6 +20,14 @@ PyObject* init_corvane_module() noexcept;
 // guard translates) at the first step that fails.
 void module_init(PyObject* module);
 
+// What only the module itself carries, not the test module that links this
+// library too: the parts that hand instance-format messages over, whose
+// generated descriptors may be registered once per process. The entry
+// point (module/module.cpp) sets it before the first initialisation, and
+// module_init runs it last.
+using ModuleExtension = void (*)(PyObject* module);
+void set_module_extension(ModuleExtension extension) noexcept;
+
 // Records the calling interpreter as the module's interpreter on the first
 // call, and raises ImportError when a different interpreter was recorded:
 // the module keeps process-wide native state (interned symbols and spans,

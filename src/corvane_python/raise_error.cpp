@@ -112,6 +112,25 @@ void raise_with_traceback(const model::NamespaceError& error) {
   raise_coded(error.exception_kind(), error.code(), std::move(message));
 }
 
+void raise_with_traceback(const compiler::CompileError& error) {
+  const compiler::CompilerError& e = error.error;
+  std::string message = traceback_of(error.call_stack.frames, e.code(), e.message(), e.is_internal(),
+                                     compiler::compiler_frame_text, compiler::compiler_frame_span);
+  raise_coded(e.exception_kind(), e.code(), std::move(message));
+}
+
+void raise_with_traceback(const compiler::DVarNamespaceError& error) {
+  std::string message =
+      traceback_message("", {}, error.code(), error.message(), error.is_internal(), terminal_features());
+  raise_coded(error.exception_kind(), error.code(), std::move(message));
+}
+
+void raise_with_traceback(const compiler::ConstraintNamespaceError& error) {
+  std::string message =
+      traceback_message("", {}, error.code(), error.message(), error.is_internal(), terminal_features());
+  raise_coded(error.exception_kind(), error.code(), std::move(message));
+}
+
 void raise_without_traceback(const model::ModelError& error) {
   raise_coded(error.exception_kind(), error.code(),
               hint_with_code(error.code(), error.message(), std::nullopt, error.is_internal(), terminal_features()));

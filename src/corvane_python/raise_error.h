@@ -10,6 +10,9 @@
 #include "corvane_model/model_error.h"
 #include "corvane_python/py_ref.h"
 #include "corvane_typing/call_stack.h"
+#include "corvane_zelqa_compiler/compile_error.h"
+#include "corvane_zelqa_compiler/constraint_namespace_error.h"
+#include "corvane_zelqa_compiler/dvar_namespace_error.h"
 #include "support/error_code.h"
 
 namespace corvane::python {
@@ -30,6 +33,12 @@ void raise_with_traceback(const model::ModelErrorWithStack& error);
 // A namespace error has no frames: the header and two empty lines precede
 // its label line.
 void raise_with_traceback(const model::NamespaceError& error);
+// The compiler's errors: with their frames (the innermost located one gives
+// the snippet), and the errors of its decision-variable and constraint
+// tables, which have none, laid out as a namespace error is.
+void raise_with_traceback(const compiler::CompileError& error);
+void raise_with_traceback(const compiler::DVarNamespaceError& error);
+void raise_with_traceback(const compiler::ConstraintNamespaceError& error);
 
 // A model or conversion error without call stack: label, text, hint.
 void raise_without_traceback(const model::ModelError& error);

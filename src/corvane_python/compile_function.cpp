@@ -1,0 +1,150 @@
+// The compilation of one expression from Python: instance data in, a
+// zelqa.v1.Function out, every failure raised as its coded error.
+#include "corvane_python/compile_function.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "corvane_python/arguments.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_like.h"
+#include "corvane_python/instance_data_entries.h"
+#include "corvane_python/instance_data_reader.h"
+#include "corvane_python/problem_class.h"
+#include "corvane_python/python_error.h"
+#include "corvane_python/raise_error.h"
+#include "corvane_python/source_span.h"
+#include "corvane_python/zelqa_handover.h"
+#include "corvane_typing/typing_context.h"
+#include "corvane_typing/typing_depth.h"
+#include "corvane_zelqa_compiler/typed_eval.h"
+#include "support/deep_stack.h"
+
+namespace corvane::python {
+namespace {
+
+// The C stack one nesting level of an expression may take while it is
+// evaluated (the evaluator's few frames per level; sanitizer builds have
+// much larger frames), with room to spare: the worker's stack is reserved,
+// not committed, so a generous figure costs nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{16} << 10;
+#else
+constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{4} << 10;
+#endif
+
+[[noreturn]] void raise_compile_error(const compiler::CompileError& error) {
+  raise_with_traceback(error);
+  throw PythonErrorSet{};
+}
+
+}  // namespace
+
+compiler::InstanceDataInput collect_compiler_input(PyObject* instance_data, const ast::SrcSpan& span) {
+  InstanceDataMap entries = collect_instance_data(instance_data, span);
+  compiler::InstanceDataInput input;
+  input.reserve(entries.size());
+  for (auto& [name, entry] : entries) {
+    input.emplace(name, compiler::InstanceDataItem{entry.span, python_data_source(std::move(entry.object))});
+  }
+  return input;
+}
+
+compiler::CompilerPtr create_compiler(const model::Namespace& ns, compiler::InstanceDataInput instance_data,
+                                      compiler::FixedVariables fixed_variables, const ast::SrcSpan& span) {
+  auto created = compiler::Compiler::create(ns, std::move(instance_data), std::move(fixed_variables));
+  if (created.ok()) return std::move(created).value();
+  compiler::CompileError error = std::move(created).error();
+  error.push(compiler::compiler_frame::CreateCompiler{span});
+  raise_compile_error(error);
+}
+
+ast::CompilerExpr check_function_expression(const compiler::Compiler& compiler, const ast::UserExpr& expr) {
+  typing::TypingContext ctx = model::typing_context_from_namespace(compiler.ns);
+  auto typed = ctx.check_float(expr.get());
+  if (!typed.ok()) {
+    raise_with_traceback(typed.error());
+    throw PythonErrorSet{};
+  }
+  return ast::convert_phase(ast::TypedExpr(std::move(typed).value()));
+}
+
+zelqa::Function evaluate_function(const compiler::Compiler& compiler, const ast::CompilerExpr& expr) {
+  const ast::LExpr& located = expr.get();
+  auto evaluated = run_with_deep_stack([&] { return typing::typing_nesting_depth(located); },
+                                       kEvalStackBytesPerLevel,
+                                       [&] { return compiler::eval_function(compiler, located); });
+  if (!evaluated.ok()) raise_compile_error(evaluated.error());
+  return std::move(evaluated).value();
+}
+
+PyRef function_object(zelqa::Function function) {
+  // No module state: zelqa.v1 is imported on every call.
+  return function_to_python(nullptr, std::move(function));
+}
+
+PyRef compile_function(PyObject* problem, PyObject* instance_data, PyObject* expr) {
+  BorrowHolder holder;
+  const model::Problem& model_problem =
+      extract_argument("problem", [&]() -> const model::Problem& { return problem_ref(problem, holder); });
+  const ast::SrcSpan span = current_source_span();
+  compiler::InstanceDataInput input =
+      extract_argument("instance_data", [&] { return collect_compiler_input(instance_data, span); });
+  compiler::CompilerPtr built = create_compiler(model_problem.namespace_, std::move(input), {}, span);
+  if (expr == nullptr || expr == Py_None) return PyRef::new_ref(PyBorrowed(Py_None));
+  ast::UserExpr user_expr = extract_argument("expr", [&] { return extract_expression_like(expr); });
+  ast::CompilerExpr checked = check_function_expression(*built, user_expr);
+  zelqa::Function function = evaluate_function(*built, checked);
+  return function_object(std::move(function));
+}
+
+namespace {
+
+constexpr Signature<3> kCompileFunctionSignature{
+    "_compile_function", {required("problem"), required("instance_data"), optional("expr")}};
+
+PyObject* compile_function_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&]() -> PyRef {
+    auto bound = kCompileFunctionSignature.bind(CallArgs{args, nargs, kwnames});
+    return compile_function(bound[0], bound[1], bound[2]);
+  });
+}
+
+PyMethodDef compile_function_def = {
+    "_compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function_entry)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "_compile_function(problem, instance_data, expr=None)\n--\n\n"
+    "The zelqa.v1.Function of `expr` compiled against the problem's namespace and the instance data; None when "
+    "`expr` is None."};
+
+// _set_numeric_bridge(enabled): whether this module reads numeric NumPy
+// data through the numeric bridge; returns the previous setting. Tests
+// compare compilations with the bridge on and off.
+PyObject* set_numeric_bridge_entry(PyObject*, PyObject* enabled) {
+  return guard([&]() -> PyRef {
+    const int on = check_status(PyObject_IsTrue(enabled));
+    const bool was = numeric_bridge_enabled();
+    set_numeric_bridge_enabled(on != 0);
+    return PyRef::new_ref(PyBorrowed(was ? Py_True : Py_False));
+  });
+}
+
+PyMethodDef set_numeric_bridge_def = {"_set_numeric_bridge", &set_numeric_bridge_entry, METH_O,
+                                      "_set_numeric_bridge(enabled)\n--\n\n"
+                                      "Turns the numeric bridge of instance data on or off; returns the previous "
+                                      "setting."};
+
+void add_private_function(PyObject* module, PyMethodDef* def) {
+  PyRef function = check(PyCFunction_New(def, nullptr));
+  check_status(PyObject_SetAttrString(module, def->ml_name, function.get()));
+}
+
+}  // namespace
+
+void add_compile_function(PyObject* module) {
+  add_private_function(module, &compile_function_def);
+  add_private_function(module, &set_numeric_bridge_def);
+}
+
+}  // namespace corvane::python
