@@ -3,10 +3,12 @@
 // copy of the compiler that shares the cell table.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <tsl/ordered_map.h>
 
@@ -30,16 +32,21 @@ class NamedValueCell {
 
   // The kept value, running the computation first when the cell is still
   // unevaluated. The computation runs outside the lock, at most once; it is
-  // released after it ran. A computation that throws leaves the cell
-  // without one, and the next force is an internal error.
+  // released after it ran. A second caller arriving meanwhile waits for
+  // it; a force from within the cell's own computation is an internal
+  // error (construction rejects such cycles), never a deadlock. A
+  // computation that throws leaves the cell without one, and the next
+  // force is an internal error.
   const EvalValue& force(const Compiler& compiler);
 
   bool evaluated() const;
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable ready_;  // signalled when a computation ends
   std::optional<Computation> computation_;
-  std::once_flag once_;
+  bool running_ = false;
+  std::thread::id runner_;
   std::optional<EvalValue> value_;
 };
 
