@@ -50,6 +50,7 @@ bench: build
 	@$(PYTHON) -c "import pulp" 2>/dev/null || apt-get install -y python3-pulp >/dev/null 2>&1 || \
 	  (apt-get update >/dev/null && apt-get install -y python3-pulp >/dev/null)
 	@echo "== bench/python_build_bench.py"; $(PYTHON) bench/python_build_bench.py
+	@echo "== bench/compile_bench.py"; $(PYTHON) bench/compile_bench.py
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #
