@@ -10,6 +10,7 @@
 
 #include "corvane_zelqa_compiler/ext_value.h"
 #include "corvane_zelqa_compiler/function_value.h"
+#include "corvane_zelqa_compiler/value_equality.h"
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
 
 namespace corvane::compiler {
@@ -126,6 +127,21 @@ TEST(ExprEvalLambda, DisplayNamesFollowTheHintsInOffsetOrder) {
     ASSERT_TRUE(r.ok()) << row.what << ": " << failure_text(r);
     EXPECT_EQ(std::string(r.value().as<ValueKind::Lam>().name_hint.str()), row.name) << row.what;
   }
+}
+
+TEST(ExprEvalLambda, LambdaValuesCompareByTheirBodies) {
+  Evaluator ev = fixture();
+  const auto lam = [&](LPattern pattern, LExpr body) {
+    return value_of(ev.eval(node_of(ast::node::Lam{std::move(pattern), L(nat()), std::move(body), ast::LaTeXMetadata{}})));
+  };
+  const EvalValue plus_one = lam(hinted(0, "i"), add(u_v(), u_int(1)));
+  // Names do not matter; the body applied to a stuck argument does.
+  EXPECT_TRUE(value_eq(plus_one, lam(hinted(0, "j"), add(u_v(), u_int(1)))));
+  EXPECT_FALSE(value_eq(plus_one, lam(hinted(0, "i"), add(u_v(), u_int(2)))));
+  EXPECT_TRUE(value_eq(lam(hinted(0, "i"), u_subscript(u_var("v"), {u_v()})),
+                       lam(hinted(0, "k"), u_subscript(u_var("v"), {u_v()}))));
+  EXPECT_EQ(value_hash(plus_one), value_hash(lam(hinted(0, "j"), add(u_v(), u_int(1)))));
+  EXPECT_EQ(text(plus_one), "Lam(λi. Neutral(i + Function(Constant(Integer(1)))))");
 }
 
 TEST(ExprEvalLambda, ApplyingAnythingButAFunctionFailsWithoutEvaluatingTheArgument) {
