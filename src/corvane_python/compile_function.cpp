@@ -41,16 +41,6 @@ constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{4} << 10;
 
 }  // namespace
 
-compiler::InstanceDataInput collect_compiler_input(PyObject* instance_data, const ast::SrcSpan& span) {
-  InstanceDataMap entries = collect_instance_data(instance_data, span);
-  compiler::InstanceDataInput input;
-  input.reserve(entries.size());
-  for (auto& [name, entry] : entries) {
-    input.emplace(name, compiler::InstanceDataItem{entry.span, python_data_source(std::move(entry.object))});
-  }
-  return input;
-}
-
 compiler::CompilerPtr create_compiler(const model::Namespace& ns, compiler::InstanceDataInput instance_data,
                                       compiler::FixedVariables fixed_variables, const ast::SrcSpan& span) {
   auto created = compiler::Compiler::create(ns, std::move(instance_data), std::move(fixed_variables));

@@ -16,12 +16,6 @@
 
 namespace corvane::python {
 
-// The user's instance data (a dict from str to any object) as the
-// compiler's input: one source over each value, every entry at `span`, in
-// the dict's order. A mapping that is no dict, or a key that is no str,
-// raises the built-in TypeError (PythonErrorSet).
-compiler::InstanceDataInput collect_compiler_input(PyObject* instance_data, const ast::SrcSpan& span);
-
 // Builds the compiler on the calling thread (the sources read Python
 // objects). A failure gets one CreateCompiler frame at `span` and is raised
 // through raise_with_traceback (PythonErrorSet); the data is dropped then.

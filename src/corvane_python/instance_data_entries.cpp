@@ -1,6 +1,7 @@
 // The user's instance data keyed by name symbol.
 #include "corvane_python/instance_data_entries.h"
 
+#include "corvane_python/instance_data_reader.h"
 #include "corvane_python/python_error.h"
 
 namespace corvane::python {
@@ -41,28 +42,14 @@ InstanceDataMap collect_instance_data(PyObject* mapping, const ast::SrcSpan& spa
   return map;
 }
 
-std::optional<compiler::CompilerError> check_instance_data_names(const model::Namespace& names,
-                                                                 const InstanceDataMap& data) {
-  for (const auto& [name, entry] : data) {
-    if (names.placeholders().contains(name)) continue;
-    if (names.decision_vars().contains(name)) {
-      return compiler::CompilerError::conflicting_name_with_non_placeholder(name,
-                                                                            model::NamespaceItemKind::DecisionVariable);
-    }
-    if (names.named_exprs().contains(name)) {
-      return compiler::CompilerError::conflicting_name_with_non_placeholder(name, model::NamespaceItemKind::NamedExpr);
-    }
-    if (names.category_labels().contains(name)) {
-      return compiler::CompilerError::conflicting_name_with_non_placeholder(name,
-                                                                            model::NamespaceItemKind::CategoryLabel);
-    }
-    std::vector<Symbol> candidates;
-    candidates.reserve(names.placeholders().size() + names.category_labels().size());
-    for (const auto& placeholder : names.placeholders()) candidates.push_back(placeholder.first);
-    for (const auto& label : names.category_labels()) candidates.push_back(label.first);
-    return compiler::CompilerError::undefined_instance_value(name, std::move(candidates));
+compiler::InstanceDataInput collect_compiler_input(PyObject* mapping, const ast::SrcSpan& span) {
+  InstanceDataMap entries = collect_instance_data(mapping, span);
+  compiler::InstanceDataInput input;
+  input.reserve(entries.size());
+  for (auto& [name, entry] : entries) {
+    input.emplace(name, compiler::InstanceDataItem{entry.span, python_data_source(std::move(entry.object))});
   }
-  return std::nullopt;
+  return input;
 }
 
 }  // namespace corvane::python

@@ -1,9 +1,8 @@
 // The user's instance data keyed by name symbol: one entry per placeholder
 // or category-label name, each the Python value with the span of the call
-// that handed it over.
+// that handed it over, and the same entries as the compiler's input.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,9 +10,8 @@
 #include <tsl/ordered_map.h>
 
 #include "corvane_ast/src_span.h"
-#include "corvane_model/namespace.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/compiler_error.h"
+#include "corvane_zelqa_compiler/compiler.h"
 #include "support/symbol.h"
 
 namespace corvane::python {
@@ -39,14 +37,9 @@ void fill_instance_data_map(std::vector<std::pair<std::string, PyRef>> pairs, co
 // built-in TypeError (PythonErrorSet); nothing else fails.
 InstanceDataMap collect_instance_data(PyObject* mapping, const ast::SrcSpan& span);
 
-// The names left once the category labels took their data, in map order:
-// each must name a placeholder. The first that does not is the error: an
-// unknown name is UndefinedInstanceValue, whose candidates are the
-// placeholders' names and then the category labels' (the message lists
-// them sorted); the name of another item is
-// ConflictingNameWithNonPlaceholder with that item's kind. Every name is
-// checked before any data is converted.
-std::optional<compiler::CompilerError> check_instance_data_names(const model::Namespace& names,
-                                                                 const InstanceDataMap& data);
+// The same map as the compiler's input: one source over each value
+// (python_data_source), in the same order and at the same span. The
+// compiler takes the category labels' data and checks the names.
+compiler::InstanceDataInput collect_compiler_input(PyObject* mapping, const ast::SrcSpan& span);
 
 }  // namespace corvane::python

@@ -1,5 +1,9 @@
 // The entry point CPython calls when it imports corvane._corvane. Kept out
 // of the corvane_python library so that only this module exports it.
+#include "corvane_python/compile_function.h"
 #include "corvane_python/module_init.h"
 
-PyMODINIT_FUNC PyInit__corvane(void) { return corvane::python::init_corvane_module(); }
+PyMODINIT_FUNC PyInit__corvane(void) {
+  corvane::python::set_module_extension(&corvane::python::add_compile_function);
+  return corvane::python::init_corvane_module();
+}

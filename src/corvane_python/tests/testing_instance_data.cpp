@@ -13,7 +13,6 @@
 #include "corvane_model/element_value.h"
 #include "corvane_model/placeholder_value.h"
 #include "corvane_model/value_json.h"
-#include "corvane_python/category_label_data.h"
 #include "corvane_python/decision_var_factories.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_methods.h"
@@ -26,7 +25,9 @@
 #include "corvane_python/python_error.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
+#include "corvane_zelqa_compiler/category_label_source.h"
 #include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/instance_data_names.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
@@ -191,10 +192,10 @@ PyObject* convert_instance_data(PyObject*, PyObject* args) {
     if (!PyArg_ParseTuple(args, "OO:convert_instance_data", &problem, &data)) throw PythonErrorSet{};
     BorrowHolder holder;
     const model::Namespace& names = problem_ref(problem, holder).namespace_;
-    InstanceDataMap entries = collect_instance_data(data, current_source_span());
-    auto labels = take_category_label_data(names, entries);
+    compiler::InstanceDataInput entries = collect_compiler_input(data, current_source_span());
+    auto labels = compiler::take_category_label_data(names, entries);
     if (!labels) raise_compiler_error(labels.error());
-    if (auto refused = check_instance_data_names(names, entries)) raise_compiler_error(*refused);
+    if (auto refused = compiler::check_instance_data_names(names, entries)) raise_compiler_error(*refused);
     PyRef result = check(PyDict_New());
     for (const auto& [name, located] : names.placeholders()) {
       auto entry = entries.find(name);
@@ -203,7 +204,7 @@ PyObject* convert_instance_data(PyObject*, PyObject* args) {
         throw PythonErrorSet{};
       }
       compiler::PlaceholderValueSpec spec = spec_of(located.inner, labels.value());
-      auto value = compiler::convert_placeholder_value(spec, labels.value(), python_data_source(entry->second.object));
+      auto value = compiler::convert_placeholder_value(spec, labels.value(), std::move(entry.value().source));
       if (!value) raise_conversion(value.error());
       std::string text = value_json(value.value());
       PyRef json = check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
@@ -217,7 +218,7 @@ PyObject* convert_instance_data(PyObject*, PyObject* args) {
 // value, a list of str and int; a refused value raises its coded error.
 PyObject* category_label_def(PyObject*, PyObject* value) {
   return guard([&]() -> PyRef {
-    auto def = py_to_category_label_def(Symbol::intern("L"), PyRef::new_ref(value));
+    auto def = compiler::category_label_def_from_source(Symbol::intern("L"), python_data_source(PyRef::new_ref(value)));
     if (!def) raise_conversion(def.error());
     PyRef labels = check(PyList_New(0));
     for (const model::PrimValue& label : def.value().labels) {

@@ -32,6 +32,8 @@ int add_numeric_testing_entries(PyObject* module);
 int add_instance_data_testing_entries(PyObject* module);
 // The evaluation tool entry (testing_eval.cpp).
 int add_eval_testing_entries(PyObject* module);
+// The compilation entry, forwarded to the main module (testing_compile.cpp).
+int add_compile_testing_entries(PyObject* module);
 
 namespace {
 
@@ -321,6 +323,7 @@ int exec_testing(PyObject* module) {
     check_status(add_numeric_testing_entries(module));
     check_status(add_instance_data_testing_entries(module));
     check_status(add_eval_testing_entries(module));
+    check_status(add_compile_testing_entries(module));
     return 0;
   });
 }

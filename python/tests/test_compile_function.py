@@ -1,0 +1,224 @@
+"""Compiling one expression against instance data into a zelqa.v1.Function
+(_corvane_testing.compile_function, which hands the call to the main
+module): the terms and constants of the result, decision-variable ids in
+declaration order, the hand-over through zelqa.v1 imported at each call,
+deep expressions, and no reference kept or error left pending after
+successful and failing calls."""
+
+import sys
+import types
+
+import numpy as np
+import pytest
+
+import corvane._corvane as cv
+import leakcheck
+import testing_module
+import zelqa.v1 as zv1
+
+
+@pytest.fixture(scope="module")
+def t():
+    return testing_module.load()
+
+
+def decode(f):
+    """(constant, {id: coefficient}, {(id, id): coefficient}) of a constant, linear or quadratic function."""
+    assert isinstance(f, zv1.Function)
+    raw = f.raw
+    if f.kind == "constant":
+        return raw.constant, {}, {}
+    if f.kind == "linear":
+        return raw.linear.constant, {term.id: term.coefficient for term in raw.linear.terms}, {}
+    assert f.kind == "quadratic", f
+    q = raw.quadratic
+    quadratic = {(a, b): c for a, b, c in zip(q.first_ids, q.second_ids, q.coefficients)}
+    assert len(quadratic) == len(q.coefficients)
+    return q.linear.constant, {term.id: term.coefficient for term in q.linear.terms}, quadratic
+
+
+@pytest.fixture()
+def model():
+    """Scalar y declared first, then x of shape [N]; v a Float of shape [N], d a Float, m an Integer."""
+    p = cv.Problem("p")
+    y = p.ContinuousVar("y", lower_bound=-10, upper_bound=10)
+    N = p.Natural("N")
+    x = p.ContinuousVar("x", shape=[N], lower_bound=-10, upper_bound=10)
+    v = p.Float("v", shape=[N])
+    d = p.Float("d")
+    m = p.Integer("m")
+    data = {"N": 3, "v": np.array([1.5, 0.0, -2.0]), "d": 4.0, "m": 9223372036854775807}
+    return dict(p=p, y=y, N=N, x=x, v=v, d=d, m=m, data=data)
+
+
+def compiled(t, model, make):
+    return decode(t.compile_function(model["p"], model["data"], make(model)))
+
+
+@pytest.mark.parametrize("make, expected", [
+    # y is id 0, x[0..2] are ids 1 to 3; a zero coefficient leaves no term.
+    (lambda m: cv.sum(m["N"], lambda i: m["v"][i] * m["x"][i]), (0.0, {1: 1.5, 3: -2.0}, {})),
+    (lambda m: m["y"], (0.0, {0: 1.0}, {})),
+    (lambda m: 2.5, (2.5, {}, {})),
+    (lambda m: m["d"] * 2, (8.0, {}, {})),
+    (lambda m: m["y"] / m["d"] - 1, (-1.0, {0: 0.25}, {})),
+    (lambda m: m["x"][2] * m["y"] + 3 * m["y"], (0.0, {0: 3.0}, {(0, 3): 1.0})),
+    (lambda m: m["y"] ** 2, (0.0, {}, {(0, 0): 1.0})),
+    # The largest Integer plus one wraps around, as integer arithmetic does
+    # in evaluation; no error.
+    (lambda m: m["m"] + 1, (-9223372036854775808.0, {}, {})),
+])
+def test_compiled_functions(t, model, make, expected):
+    assert compiled(t, model, make) == expected
+
+
+def test_decision_variables_take_ids_in_declaration_order(t):
+    p = cv.Problem("p")
+    y = p.ContinuousVar("y", lower_bound=0, upper_bound=1)
+    x = p.ContinuousVar("x", shape=[2], lower_bound=0, upper_bound=1)
+    # A named expression that mentions x before y changes nothing.
+    e = p.NamedExpr("e", x[1] + 2 * y)
+    assert decode(t.compile_function(p, {}, y)) == (0.0, {0: 1.0}, {})
+    assert decode(t.compile_function(p, {}, e)) == (0.0, {2: 1.0, 0: 2.0}, {})
+
+
+def test_without_expression(t, model):
+    assert t.compile_function(model["p"], model["data"]) is None
+    assert t.compile_function(model["p"], model["data"], None) is None
+    assert t.compile_function(problem=model["p"], instance_data=model["data"], expr=model["y"]) is not None
+
+
+def test_hand_over_imports_zelqa_on_every_call(t, model, monkeypatch):
+    received = []
+
+    class Function:
+        @staticmethod
+        def from_bytes(data):
+            received.append(data)
+            return "decoded"
+
+    fake = types.ModuleType("zelqa.v1")
+    fake.Function = Function
+    monkeypatch.setitem(sys.modules, "zelqa.v1", fake)
+    assert t.compile_function(model["p"], model["data"], model["y"]) == "decoded"
+    assert decode(zv1.Function.from_bytes(received[0])) == (0.0, {0: 1.0}, {})
+
+    # A failure of the hand-over is passed on unchanged.
+    class Refusing:
+        @staticmethod
+        def from_bytes(data):
+            raise KeyError("refused")
+
+    fake.Function = Refusing
+    with pytest.raises(KeyError, match="refused"):
+        t.compile_function(model["p"], model["data"], model["y"])
+    del fake.Function
+    with pytest.raises(AttributeError):
+        t.compile_function(model["p"], model["data"], model["y"])
+
+
+def test_deep_chain(t):
+    p = cv.Problem("p")
+    x = p.ContinuousVar("x", shape=[10], lower_bound=0, upper_bound=1)
+    e = x[0]
+    for i in range(1, 100_000):
+        e = e + x[i % 10]
+    assert decode(t.compile_function(p, {}, e)) == (0.0, {i: 10_000.0 for i in range(10)}, {})
+
+
+def test_failures_leave_nothing_pending(t, model):
+    p, data = model["p"], model["data"]
+    failing = [
+        ({**data, "zz": 1}, model["y"], cv.ModelingError),
+        ({**data, "v": [1.0, "a", 2.0]}, model["y"], cv.TypeError),
+        ({**data, "d": 0.0}, model["y"] / model["d"], ValueError),
+        ({**data}, model["v"], cv.TypeError),
+    ]
+    for bad_data, expr, cls in failing:
+        with pytest.raises(cls):
+            t.compile_function(p, bad_data, expr)
+        # The next call runs normally, with no exception left behind.
+        assert decode(t.compile_function(p, data, model["y"])) == (0.0, {0: 1.0}, {})
+        assert sys.exc_info() == (None, None, None)
+
+
+def test_no_leak(t, model):
+    p = model["p"]
+    row = [1.5, 0.0, -2.0]
+    array = np.array(row)
+    scale = 2.0
+    expr = cv.sum(model["N"], lambda i: model["v"][i] * model["x"][i]) + model["d"]
+    watched = [row, array, scale, expr]
+    for data in [
+        {"N": 3, "v": array, "d": scale, "m": 1},             # succeeds
+        {"N": 3, "v": row, "d": scale, "m": 1},               # succeeds from a list
+        {"N": 3, "v": [1.0, scale], "d": scale, "m": 1},      # refused length
+        {"N": 3, "v": row, "d": scale, "m": 1, "zz": row},    # unknown name
+        {"N": 3, "v": [1.0, row, 2.0], "d": scale, "m": 1},   # refused element
+    ]:
+        leakcheck.assert_no_leak(t.compile_function, (p, data, expr), watched=watched)
+    divide = model["y"] / model["d"]
+    leakcheck.assert_no_leak(t.compile_function, (p, {"N": 3, "v": array, "d": 0.0, "m": 1}, divide),
+                             watched=[array, divide])
+
+
+def grid_outcome(t, factory, array, rows, columns):
+    """The decoded function of sum(a[i, j] * x[i, j]) over an R x C placeholder `a` holding `array`, or
+    (class, code, text) of the error."""
+    p = cv.Problem("p")
+    R, C = p.Natural("R"), p.Natural("C")
+    if array.ndim == 0:
+        a = getattr(p, factory)("a")
+        expr = a * p.ContinuousVar("y", lower_bound=0, upper_bound=1)
+    else:
+        a = getattr(p, factory)("a", shape=[R, C])
+        x = p.ContinuousVar("x", shape=[R, C], lower_bound=0, upper_bound=1)
+        expr = cv.sum(R, lambda i: cv.sum(C, lambda j: a[i, j] * x[i, j]))
+    try:
+        return decode(t.compile_function(p, {"R": rows, "C": columns, "a": array}, expr))
+    except Exception as e:  # noqa: BLE001 - the outcome is compared whole
+        return (type(e), getattr(e, "error_code", None), str(e))
+
+
+@pytest.fixture()
+def main_bridge():
+    """Switches the main module's numeric bridge and restores it afterwards."""
+    yield cv._set_numeric_bridge
+    cv._set_numeric_bridge(True)
+
+
+# Numeric NumPy data read at once through the bridge and item by item
+# compile to the same function, or fail with the same error.
+GRID_CASES = [
+    ("float64", "Float", np.arange(6.0).reshape(2, 3), 2, 3),
+    ("int64", "Integer", np.arange(-3, 3).reshape(3, 2), 3, 2),
+    ("int32", "Float", np.array([[7, -8, 9]], dtype=np.int32), 1, 3),
+    ("float32", "Float", np.array([[0.1, -2.5]], dtype=np.float32), 1, 2),
+    ("transposed", "Float", np.arange(1.0, 7.0).reshape(2, 3).T, 3, 2),
+    ("0-d", "Float", np.array(4.5), 0, 0),
+    ("first axis length", "Float", np.ones((2, 2)), 3, 2),
+    ("second axis length", "Float", np.ones((2, 2)), 2, 3),
+    ("binary holding 2", "Binary", np.array([[0, 1], [2, 0]]), 2, 2),
+]
+
+
+@pytest.mark.parametrize("factory, array, rows, columns", [c[1:] for c in GRID_CASES],
+                         ids=[c[0] for c in GRID_CASES])
+def test_bridge_against_item_path(t, main_bridge, factory, array, rows, columns):
+    main_bridge(True)
+    on = grid_outcome(t, factory, array, rows, columns)
+    main_bridge(False)
+    off = grid_outcome(t, factory, array, rows, columns)
+    assert on == off
+
+
+def test_bridge_values(t, main_bridge):
+    assert main_bridge(True) is True
+    # Row-major order of the logical array, whatever its memory layout.
+    assert grid_outcome(t, "Float", np.arange(1.0, 7.0).reshape(2, 3).T, 3, 2) == (
+        0.0, {0: 1.0, 1: 4.0, 2: 2.0, 3: 5.0, 4: 3.0, 5: 6.0}, {})
+    assert grid_outcome(t, "Float", np.array(4.5), 0, 0) == (0.0, {0: 4.5}, {})
+    cls, code, _ = grid_outcome(t, "Binary", np.array([[0, 1], [2, 0]]), 2, 2)
+    assert (cls, code) == (cv.TypeError, "E-TE0500")
+    assert main_bridge(False) is True
+    assert main_bridge(True) is False

@@ -1,0 +1,35 @@
+// The test entry compile_function(problem, instance_data, expr=None)
+// (python/tests/test_compile_function.py, test_compile_errors.py). This
+// module links its own copy of the binding layer, whose classes are not the
+// main module's, so a corvane.Problem can only be read by the main module:
+// the call is handed to corvane._corvane._compile_function as it came.
+#include <Python.h>
+
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/py_ref.h"
+#include "corvane_python/python_error.h"
+
+namespace corvane::python {
+namespace {
+
+PyObject* compile_function(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guard([&]() -> PyRef {
+    PyRef module = check(PyImport_ImportModule("corvane._corvane"));
+    PyRef target = check(PyObject_GetAttrString(module.get(), "_compile_function"));
+    return check(PyObject_Call(target.get(), args, kwargs));
+  });
+}
+
+PyMethodDef compile_methods[] = {
+    {"compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+// Adds the entry above to the test module; -1 with an exception set on
+// failure.
+int add_compile_testing_entries(PyObject* module) { return PyModule_AddFunctions(module, compile_methods); }
+
+}  // namespace corvane::python
