@@ -15,6 +15,7 @@ packages=(
   libgmp-dev libtbb-dev libabsl-dev libtsl-ordered-map-dev
   libboost-dev libboost-graph-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev unicode-data
+  coinor-cbc
 )
 
 case "${1:-}" in
