@@ -237,3 +237,18 @@ def test_argument_errors(t, args, kwargs, cls, text):
         t.compile_function(*args, **kwargs)
     assert type(info.value) is cls
     assert str(info.value).startswith(text), str(info.value)
+
+
+@pytest.mark.parametrize("table, name, code, text", [
+    ("dvar", "x", "E-CE0201",
+     "Unknown decision variable name `x`.\n\nNo decision variable with this name is registered in the compiler."),
+    ("constraint", "c", "E-CE0301", "Unknown constraint name `c`: no matching constraint was found in the compiled model"),
+])
+def test_errors_of_the_compiler_tables(t, table, name, code, text):
+    # Raised as a namespace error is: no frames, the header and two empty lines.
+    with pytest.raises(Exception) as info:
+        t.raise_unknown_name(table, name)
+    # The test module's own copy of the classes.
+    assert type(info.value).__name__ == "ModelingError"
+    assert info.value.error_code == code
+    assert str(info.value) == f"Traceback (most recent last):\n\n\nerror[{code}] {text}\n\n" + HINT + doc_url(code)

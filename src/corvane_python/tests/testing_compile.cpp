@@ -1,13 +1,17 @@
-// The test entry compile_function(problem, instance_data, expr=None)
-// (python/tests/test_compile_function.py, test_compile_errors.py). This
+// The test entries of compilation (python/tests/test_compile_function.py,
+// test_compile_errors.py): compile_function(problem, instance_data,
+// expr=None), and the raising of the compiler tables' errors. This
 // module links its own copy of the binding layer, whose classes are not the
 // main module's, so a corvane.Problem can only be read by the main module:
 // the call is handed to corvane._corvane._compile_function as it came.
 #include <Python.h>
 
+#include <string>
+
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/py_ref.h"
 #include "corvane_python/python_error.h"
+#include "corvane_python/raise_error.h"
 
 namespace corvane::python {
 namespace {
@@ -20,15 +24,33 @@ PyObject* compile_function(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// raise_unknown_name(table, name): raises the unknown-name error of the
+// compiler's decision-variable table ("dvar") or constraint table
+// ("constraint") for `name`, as the compiler's entries raise them.
+PyObject* raise_unknown_name(PyObject*, PyObject* args) {
+  return guard([&]() -> PyRef {
+    const char* table = nullptr;
+    const char* name = nullptr;
+    if (!PyArg_ParseTuple(args, "ss:raise_unknown_name", &table, &name)) throw PythonErrorSet{};
+    if (std::string(table) == "dvar") {
+      raise_with_traceback(compiler::DVarNamespaceError::unknown_name(name));
+    } else {
+      raise_with_traceback(compiler::ConstraintNamespaceError::unknown_name(name));
+    }
+    throw PythonErrorSet{};
+  });
+}
+
 PyMethodDef compile_methods[] = {
     {"compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"raise_unknown_name", &raise_unknown_name, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 }  // namespace
 
-// Adds the entry above to the test module; -1 with an exception set on
+// Adds the entries above to the test module; -1 with an exception set on
 // failure.
 int add_compile_testing_entries(PyObject* module) { return PyModule_AddFunctions(module, compile_methods); }
 
