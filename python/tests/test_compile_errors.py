@@ -12,7 +12,7 @@ import pytest
 
 import corvane._corvane as cv
 import testing_module
-from coded_errors import HINT, doc_url
+from coded_errors import HINT, REPORT, doc_url
 
 
 @pytest.fixture(scope="module")
@@ -221,6 +221,16 @@ def test_expression_that_is_no_number(t, model, make, shown, actual):
     assert failure(lambda: compile_with(t, model, make(model))) == (
         cv.TypeError, "E-TE0004", f"Could not match actual type `{actual}` with expected `float!`",
         [f"while checking if expression `{shown}` has type `float!`,"])
+
+
+def test_internal_error_asks_for_a_report(t, model):
+    # Dictionary literals are not evaluated yet: an internal error, with its
+    # frames, that asks for a report.
+    expr = cv.Expression({1: 2.0})[1] * model["y"]
+    cls, code, text, frames = failure(lambda: compile_with(t, model, expr))
+    assert (cls, code, text) == (RuntimeError, "E-CE0007", "Internal error: not yet implemented: Dict evaluation not "
+                                 "implemented.\n\n" + REPORT)
+    assert frames[-2:] == ["while evaluating expression `{1: 2}[1]`,", "while evaluating expression `{1: 2}`,"]
 
 
 @pytest.mark.parametrize("args, kwargs, cls, text", [

@@ -2,7 +2,6 @@
 // zelqa.v1.Function out, every failure raised as its coded error.
 #include "corvane_python/compile_function.h"
 
-#include <array>
 #include <cstddef>
 #include <utility>
 
