@@ -1,5 +1,5 @@
-"""Seeded random models, instance data and linear or quadratic expressions for the compiler's differential
-check: each expression is a small tree that builds the corvane expression and that evaluates itself in
+"""Seeded random models, instance data, named expressions and linear or quadratic expressions for the
+compiler's differential check: each expression is a small tree that builds the corvane expression and that evaluates itself in
 pure Python at a point of the decision variables, whose ids follow declaration order (one block per
 variable, row-major)."""
 
@@ -50,6 +50,8 @@ class Model:
         self.literal_length = literal_length
         self.data = data
         self.num_ids = num_ids
+        # Named expressions: name -> (tree, NamedExpr object), in declaration order.
+        self.named = {}
 
     def length_of(self, key):
         return key if isinstance(key, int) else self.lengths[key]
@@ -140,13 +142,14 @@ def make_model(rng):
 #
 # ("num", v)                  a Python int or float literal
 # ("item", name)              a scalar placeholder or decision variable
+# ("named", name)             a named expression of the model (its own tree, without lambda variables)
 # ("at", name, index)         an array element; index ("lit", k), or ("lam", var, offset): the lambda
 #                             variable minus offset
 # ("neg", a), ("add", a, b), ("sub", a, b), ("mul", a, b), ("div", a, b), ("sq", a)
 # ("sum", how, key, start, var, body)
 #                             how "set": cv.sum(bound, f); "range": cv.sum(cv.range(bound), f);
 #                             "from": cv.sum(cv.range(start, bound), f)
-OPERATIONS = ("num", "item", "at", "neg", "add", "sub", "mul", "div", "sq", "sum")
+OPERATIONS = ("num", "item", "named", "at", "neg", "add", "sub", "mul", "div", "sq", "sum")
 
 
 def degree(node, model):
@@ -156,6 +159,8 @@ def degree(node, model):
         return 0
     if kind in ("item", "at"):
         return int(model.by_name[node[1]].is_var)
+    if kind == "named":
+        return degree(model.named[node[1]][0], model)
     if kind == "neg":
         return degree(node[1], model)
     if kind in ("add", "sub"):
@@ -193,6 +198,8 @@ def build(node, model, env=None):
         return node[1]
     if kind == "item":
         return model.by_name[node[1]].obj
+    if kind == "named":
+        return model.named[node[1]][1]
     if kind == "at":
         index = node[2]
         if index[0] == "lit":
@@ -225,6 +232,8 @@ def evaluate(node, model, point, env=None):
     kind = node[0]
     if kind == "num":
         return float(node[1]), abs(node[1])
+    if kind == "named":
+        return evaluate(model.named[node[1]][0], model, point)
     if kind in ("item", "at"):
         item = model.by_name[node[1]]
         k = None
@@ -315,7 +324,9 @@ class Generator:
         var_scalars = [i for i in items if i.is_var and not i.is_array]
         data_arrays = [i for i in items if not i.is_var and i.is_array and self.index_choices(i, scope)]
         var_arrays = [i for i in items if i.is_var and i.is_array and self.index_choices(i, scope)]
+        named = [name for name, (tree, _) in self.model.named.items() if degree(tree, self.model) <= budget]
         options = ["num"] + ["data"] * bool(data_scalars) + ["data_at"] * 2 * bool(data_arrays)
+        options += ["named"] * bool(named)
         if budget >= 1:
             options += ["var"] * 3 * bool(var_scalars) + ["var_at"] * 5 * bool(var_arrays)
         kind = rng.choice(options)
@@ -323,6 +334,8 @@ class Generator:
             return ("num", random_int(rng, allow_zero=True) if rng.random() < 0.5 else random_float(rng))
         if kind in ("data", "var"):
             return ("item", rng.choice(data_scalars if kind == "data" else var_scalars).name)
+        if kind == "named":
+            return ("named", rng.choice(named))
         item = rng.choice(data_arrays if kind == "data_at" else var_arrays)
         return ("at", item.name, rng.choice(self.index_choices(item, scope)))
 
@@ -350,4 +363,10 @@ def cases(seed, count):
     rng = random.Random(seed)
     model = make_model(rng)
     generator = Generator(rng, model)
+    for k in range(rng.randint(0, 2)):
+        tree = generator.gen(rng.randint(1, 2), MAX_DEPTH - 1, [])
+        built = build(tree, model)
+        if isinstance(built, (int, float)):
+            built = cv.Expression(built)
+        model.named[f"n{k}"] = (tree, model.problem.NamedExpr(f"n{k}", built))
     return model, [generator.expression() for _ in range(count)]

@@ -1,7 +1,7 @@
 """Differential check of the expression compiler: seeded random linear and quadratic expressions over
 small instance data (integer and float scalars, lists and NumPy arrays of length 0 to 4, scalar and 1-D
-decision variables of every kind; +, -, unary -, *, division by non-zero data, ** 2, subscripts, and sums
-over ranges with single and nested lambdas) are compiled with _corvane_testing.compile_function, and the
+decision variables of every kind, named expressions; +, -, unary -, *, division by non-zero data, ** 2,
+subscripts, and sums over ranges with single and nested lambdas) are compiled with _corvane_testing.compile_function, and the
 zelqa.v1.Function that comes back is evaluated at random points and compared with a pure-Python
 evaluation of the same expression (compile_data_gen.py). Decision-variable ids follow declaration order,
 one block per variable, row-major."""
