@@ -3,7 +3,8 @@
 Cases:
   linear N   cv.sum(N, lambda i: v[i] * x[i]) with a float64 NumPy v, N terms
   chain N    e = x[0] + x[1 % 1000] + ... built by `e = e + x[i % 1000]`, N summands, 1,000 terms
-  dict N     cv.sum(d.keys(), lambda k: d[k] * x[k]) over a partial dictionary of N entries
+  dict N     cv.sum(d.keys(), lambda k: d[k] * x[k]) over a partial dictionary of N entries (two sizes,
+             to show the time stays linear in N)
 
 What each figure covers (the compile call is corvane._corvane._compile_function, the entry behind
 _corvane_testing.compile_function):
@@ -27,8 +28,12 @@ import subprocess
 import sys
 import time
 
-DEFAULT_CASES = ["linear:100000", "linear:1000000", "chain:1000000", "dict:100000"]
+# The smaller dictionary shows whether reading a dictionary placeholder stays linear.
+DEFAULT_CASES = ["linear:100000", "linear:1000000", "chain:1000000", "dict:10000", "dict:100000"]
 CHAIN_EXTENT = 1000
+# Requirements the table is read against (reported, not enforced).
+TARGET_RATE = 1e7
+TARGET_PEAK = 3.0
 
 
 def status_kb(field):
@@ -167,11 +172,22 @@ def print_table(results):
         peak = "not measurable (clear_refs refused)" if r["peak_above_kb"] is None else \
             f"{r['peak_above_kb'] / 1024:.1f} MiB above {r['rss_before_kb'] / 1024:.1f} MiB"
         print(f"{r['case']}: expression built in Python in {r['build_s'] * 1e3:.1f} ms{extra}; peak {peak}")
-    linear = {r["n"]: r for r in results if r["case"].startswith("linear:")}
-    if len(linear) >= 2:
-        small, large = min(linear), max(linear)
-        growth = linear[large]["full_s"] / linear[small]["full_s"]
-        print(f"linear: full compile time grows {growth:.1f}x for {large // small}x the terms")
+    for kind in ("linear", "dict"):
+        sizes = {r["n"]: r for r in results if r["case"].startswith(kind + ":")}
+        if len(sizes) >= 2:
+            small, large = min(sizes), max(sizes)
+            growth = sizes[large]["full_s"] / sizes[small]["full_s"]
+            print(f"{kind}: full compile time grows {growth:.1f}x for {large // small}x the terms")
+    print()
+    print(f"Targets: at least {TARGET_RATE:.0e} terms/s per step; peak at most {TARGET_PEAK:g}x the encoded size "
+          "(the chain's output is 1,000 terms, so its peak is not held to it).")
+    for r in results:
+        slow = [step for step in ("convert", "eval", "encode") if r["n"] < TARGET_RATE * r[f"{step}_s"]]
+        peak = r["peak_above_kb"]
+        heavy = peak is not None and not r["case"].startswith("chain:") and \
+            peak * 1024 > TARGET_PEAK * r["encoded_bytes"]
+        missed = [f"{step} below the rate" for step in slow] + (["peak above the bound"] if heavy else [])
+        print(f"{r['case']}: " + ("met" if not missed else "missed: " + ", ".join(missed)))
 
 
 def main(argv):
