@@ -287,3 +287,28 @@ TEST(CompilerItems, LongReferenceChainsAreOrderedWithoutTheCallStack) {
 
 }  // namespace
 }  // namespace corvane::compiler
+
+namespace corvane::compiler {
+namespace {
+
+TEST(CompilerItems, KeysGivenAsASetAreEvaluatedAgainstTheData) {
+  ModelBuilder m;
+  m.label("C");
+  m.dict_variable("w", u_labels("C"));
+  CompilerPtr c = built(m, std::move(DataBuilder().add("C", L({S("red"), S("blue"), S("red"), I(4)}))));
+  const DecisionVarEntry& w = c->dvar_namespace.entries().at(sym("w"));
+  EXPECT_EQ(w.count(), 3u) << "one variable per distinct label";
+  EXPECT_TRUE(w.shape.contains(Subscript({ks("blue")})));
+  EXPECT_TRUE(w.shape.contains(Subscript({ki(4)})));
+  EXPECT_FALSE(w.shape.contains(Subscript({ks("green")})));
+
+  FixedVariables fixed;
+  fixed.insert_or_assign(sym("w"), fixed_at({{{ks("green")}, 1}}));
+  auto r = build(m, std::move(DataBuilder().add("C", L({S("red")}))), std::move(fixed));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().error.message().starts_with("The fixed value `1` is assigned to `w[\"green\"]`"))
+      << r.error().error.message();
+}
+
+}  // namespace
+}  // namespace corvane::compiler
