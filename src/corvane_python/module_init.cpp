@@ -6,6 +6,8 @@
 
 #include "corvane_python/category_label_class.h"
 #include "corvane_python/constraint_class.h"
+#include "corvane_python/constraint_detection_config.h"
+#include "corvane_python/constraint_hint_name_class.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/decision_var_factories.h"
 #include "corvane_python/entry_guard.h"
@@ -141,6 +143,8 @@ void module_init(PyObject* module) {
   add_class(module, constraint_class());
   add_class(module, constraint_sense_class());
   add_class(module, namespace_class());
+  add_class(module, constraint_detection_config_class());
+  add_class(module, constraint_hint_name_class());
   module_add(module, "DependentVar", reinterpret_cast<PyObject*>(named_expr_class().type_object()));
   defer_numpy_operations_of_expression_like_classes();
   init_generation_module(module);
@@ -150,6 +154,9 @@ void module_init(PyObject* module) {
   if (add_error_catalogue_function(module) < 0) throw PythonErrorSet{};
   // Private too: where the operators located the nodes of an Expression.
   add_expression_spans_function(module);
+  // Private too: the settings a compilation uses for a `constraint_detection`
+  // argument.
+  add_constraint_detection_settings_function(module);
   if (module_extension != nullptr) module_extension(module);
 }
 
