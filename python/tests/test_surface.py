@@ -39,6 +39,8 @@ CONSTRUCTORS = {
     "Expression": "(obj)",
     "Namespace": "()",
     "Problem": "(name, *, sense=..., description=None)",
+    "ConstraintDetectionConfig": "(*, max_iter=..., max_hints=None, constraint_hints=None, match_limit=None, "
+                                 "ban_length=None)",
 }
 
 _PLACEHOLDER_TAIL = "ndim=None, shape=None, jagged=False, dict_keys=None, partial_dict=None, latex=None, description=None)"
@@ -106,6 +108,7 @@ CLASS_METHODS = {
     "NamedExpr": SHARED_METHODS,
     "Placeholder": {**SHARED_METHODS, "len_at": "($self, axis, *, latex=None)"},
     "DecisionVar": {name: sig for name, sig in SHARED_METHODS.items() if name not in ("diff", "bnot")},
+    "ConstraintDetectionConfig": {"disable": "()", "default_hints": "()"},
     "CategoryLabel": {
         **{name: "($self)" for name in ["name", "description", "custom_latex", "count", "bnot"]},
         "map": "($self, func)",
