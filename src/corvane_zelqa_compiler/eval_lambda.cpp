@@ -1,8 +1,8 @@
 // Evaluation of the binding forms: lambdas become closures that are
 // applied by substitution (the argument's parts enter the body as stored
-// values, so no environment of bound variables exists), applications,
-// signatures, stored values (Ext) and the bound variables that no
-// application replaced.
+// values, so no environment of bound variables exists), applications and
+// apply_function_value, signatures, stored values (Ext) and the bound
+// variables that no application replaced.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,22 +25,40 @@ namespace corvane::compiler::eval_nodes {
 
 namespace {
 
-// What a lambda value captures: the binding plan (the Lam node's pattern
+// The closure of a lambda value: the binding plan (the Lam node's pattern
 // evidence), the body, the compiler and the number of variables the
 // pattern binds. The body and the plan are shared with the tree and never
 // changed. The compiler is held weakly: a lambda stored in one of the
 // compiler's own named-value cells would otherwise keep its owner alive.
-class LambdaBody {
+//
+// Besides the value-only call every closure has (a failure comes back as
+// an error value), it answers with a failure directly; the evaluator's own
+// applications use that, so a failure is never boxed and copied out again
+// at each enclosing application.
+class EvaluatorClosure final : public Closure {
  public:
-  LambdaBody(ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
+  EvaluatorClosure(ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
       : plan_(std::move(plan)), body_(std::move(body)), compiler_(std::move(compiler)), count_(count) {}
 
-  EvalValue operator()(EvalValue argument) const {
+  EvalValue apply(EvalValue argument) const override {
+    EvalResult<EvalValue> r = apply_result(std::move(argument));
+    if (r.ok()) return std::move(r).value();
+    return error_value(std::move(r).error());
+  }
+
+  // The argument bound to the pattern, each part put into the body as a
+  // span-less stored value in place of the innermost binder's variable, and
+  // the body evaluated; a failure gets the frame of the instantiated body.
+  // The instantiated body is released before returning.
+  EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
-    std::optional<LExpr> body = instantiate(argument);
-    if (!body) return argument;  // the binding's failure, as an error value
-    return eval_body(*compiler, std::move(*body));
+    EvalResult<LExpr> body = instantiate(std::move(argument));
+    if (!body.ok()) return err(std::move(body).error());
+    EvalResult<EvalValue> r = eval_expr(*compiler, body.value());
+    if (!r.ok()) [[unlikely]]
+      r.error().push(compiler_frame::EvalExpr{std::move(body).value()});
+    return r;
   }
 
  private:
@@ -54,34 +72,14 @@ class LambdaBody {
     throw InternalError("a lambda was applied after the compiler that made it was released");
   }
 
-  // The body with slot k of the argument's binding, as a span-less stored
-  // value, in place of the innermost binder's variable k. When the
-  // argument cannot be bound, nothing, and `argument` becomes the error
-  // value of the failure.
-  [[gnu::noinline]] std::optional<LExpr> instantiate(EvalValue& argument) const {
+  [[gnu::noinline]] EvalResult<LExpr> instantiate(EvalValue argument) const {
     auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
-    if (!bound.ok()) {
-      argument = error_value(std::move(bound).error());
-      return std::nullopt;
-    }
+    if (!bound.ok()) return err(std::move(bound).error());
     std::vector<LExpr> terms;
     terms.reserve(bound.value().size());
     for (PatternBinding& b : bound.value())
       terms.emplace_back(ast::Expr::make(ast::node::Ext{make_ext_value(std::move(b.value), std::move(b.type))}));
     return ast::instantiate(body_, 0, terms);
-  }
-
-  // The instantiated body's value; a failure gets the body's frame and
-  // comes back as an error value. The body is released before returning.
-  [[gnu::noinline]] static EvalValue eval_body(const Compiler& compiler, LExpr body) {
-    EvalResult<EvalValue> r = eval_expr(compiler, body);
-    if (r.ok()) return std::move(r).value();
-    return body_failure(r, std::move(body));
-  }
-  [[gnu::noinline, gnu::cold]] static EvalValue body_failure(EvalResult<EvalValue>& r, LExpr body) {
-    CompileError e = std::move(r).error();
-    e.push(compiler_frame::EvalExpr{std::move(body)});
-    return error_value(std::move(e));
   }
 
   const ast::Evidence plan_;
@@ -168,8 +166,9 @@ EvalResult<EvalValue> lam(const Compiler& c, const ast::node::Lam& n) {
   const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&n.ext);
   if (typed == nullptr || typing::evidence_record<typing::PatternDict>(typed->dictionary) == nullptr)
     missing_evidence("Lam", typing::PatternDict::kRecordName);
-  LambdaBody body(typed->dictionary, n.body, c.weak_handle(), ast::bound_var_count(n.pattern.inner));
-  return EvalValue::lam(make_closure(std::move(body)), display_name(n.pattern.inner));
+  ClosureRef closure(
+      new EvaluatorClosure(typed->dictionary, n.body, c.weak_handle(), ast::bound_var_count(n.pattern.inner)));
+  return EvalValue::lam(std::move(closure), display_name(n.pattern.inner));
 }
 
 // The head is evaluated straight into the result, which the application's
@@ -183,3 +182,17 @@ EvalResult<EvalValue> app(const Compiler& c, const LExpr& e, const ast::node::Ap
 EvalResult<EvalValue> ext(const ast::node::Ext& n) { return stored_value(n).value(); }
 
 }  // namespace corvane::compiler::eval_nodes
+
+namespace corvane::compiler {
+
+EvalResult<EvalValue> apply_function_value(const Lambda& function, EvalValue argument) {
+  if (const auto* own = dynamic_cast<const eval_nodes::EvaluatorClosure*>(function.closure.get()))
+    return own->apply_result(std::move(argument));
+  // Any other callable answers with a value; an error value is its failure.
+  EvalResult<EvalValue> r(function.apply(std::move(argument)));
+  if (const ErrorValue* e = r.value().get_if<ValueKind::Error>()) [[unlikely]]
+    r = err(CompileError(error_of(*e)));
+  return r;
+}
+
+}  // namespace corvane::compiler

@@ -1,7 +1,8 @@
 // The evaluator's entry points: eval_expr with its stack checks and the
-// deep-stack run of the outermost call, eval_expr_traced, the application
-// of callable values, the computation of named-expression cells, and the
-// evaluation context the per-operation evaluators call back through.
+// deep-stack run of the outermost call, eval_expr_traced, the computation
+// of named-expression cells, and the evaluation context the per-operation
+// evaluators call back through. (Applying callable values belongs with the
+// lambdas, in eval_lambda.cpp.)
 #include "corvane_zelqa_compiler/expr_eval.h"
 
 #include <cstddef>
@@ -54,12 +55,6 @@ constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{4} << 10;
   r.error().push(compiler_frame::EvalExpr{expr});
 }
 
-// An Error result becomes the failure it carries.
-[[gnu::noinline, gnu::cold]] void unpack_error_value(EvalResult<EvalValue>& r) {
-  CompileError e = error_of(r.value().as<ValueKind::Error>());
-  r = err(std::move(e));
-}
-
 }  // namespace
 
 EvalResult<EvalValue> eval_expr(const Compiler& compiler, const ast::LExpr& expr) {
@@ -74,13 +69,6 @@ EvalResult<EvalValue> eval_expr_traced(const Compiler& compiler, const ast::LExp
   EvalResult<EvalValue> r = eval_expr(compiler, expr);
   if (!r.ok()) [[unlikely]]
     push_eval_frame(r, expr);
-  return r;
-}
-
-EvalResult<EvalValue> apply_function_value(const Lambda& function, EvalValue argument) {
-  EvalResult<EvalValue> r(function.apply(std::move(argument)));
-  if (r.value().kind() == ValueKind::Error) [[unlikely]]
-    unpack_error_value(r);
   return r;
 }
 

@@ -98,6 +98,28 @@ TEST(ExprEvalDeep, NestedApplicationsEvaluate) {
   EXPECT_EQ(result, "Function(Constant(Float(" + std::to_string(depth + 1) + ".0)))");
 }
 
+TEST(ExprEvalDeep, AFailureInsideNestedApplicationsKeepsEveryBodysFrame) {
+  // As above, with v[5] + a innermost: the failure passes through every
+  // application once, gaining the frame of each instantiated body, and is
+  // never boxed and copied out again on the way.
+  const int depth = nested_depth();
+  std::size_t frames = 0;
+  std::string innermost;
+  const std::string outcome = on_small_stack([&] {
+    Evaluator ev = fixture();
+    LExpr body = u_arith(BinaryNumericOp::Add, at("v", 5), u_v());
+    for (int i = 0; i < depth; ++i) body = u_app(u_lam(std::move(body)), u_arith(BinaryNumericOp::Add, u_v(), u_float(1.0)));
+    const auto r = ev.eval(u_app(u_lam(std::move(body)), u_float(0.0)));
+    if (r.ok()) throw InternalError("the applications did not fail");
+    frames = r.error().call_stack.frames.size();
+    innermost = ast::display(std::get<compiler_frame::EvalExpr>(r.error().call_stack.frames[1]).expr);
+  });
+  EXPECT_EQ(outcome, "returned");
+  // v[5], then one instantiated body per lambda, innermost first.
+  EXPECT_EQ(frames, static_cast<std::size_t>(depth) + 2);
+  EXPECT_EQ(innermost, "v[5] + Function(Constant(Float(" + std::to_string(depth) + ".0)))");
+}
+
 TEST(ExprEvalDeep, BeyondTheLargestStackTheResultIsAnInternalError) {
   const int depth = chain_depth();
   Evaluator ev = fixture();
