@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "corvane_model/tests/problem_fixtures.h"
+#include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
 namespace {
@@ -382,6 +383,44 @@ TEST(ConstraintBatch, BuildsEachInstanceWithItsIdAndInstanceSubscript) {
   EXPECT_EQ(stopped.error().error.kind(), CompilerErrorKind::Impossible);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(ns.lookup("c", {i(13), s("z")}), ConstraintId(5));
+}
+
+// A batch of three one-item subscripts whose items are tuples nested
+// `depth` levels around 1, 2 and 1 again, registered, then the second
+// looked up; false when the registration stopped with an InternalError.
+bool register_nested(int depth) {
+  auto one_item = [&](std::int64_t leaf) {
+    SubscriptValue v = i(leaf);
+    for (int k = 0; k < depth; ++k) {
+      std::vector<SubscriptValue> one;
+      one.push_back(std::move(v));
+      v = SubscriptValue::tuple(std::move(one));
+    }
+    ConstraintSubscript sub;
+    sub.push_back(std::move(v));
+    return sub;
+  };
+  Subscripts batch;
+  for (std::int64_t leaf : {1, 2, 1}) batch.push_back(one_item(leaf));
+  const ConstraintSubscript probe = one_item(2);
+  ConstraintNamespace ns;
+  try {
+    auto r = must(ns.register_subscripts("c", std::move(batch), user("c", 1)));
+    EXPECT_EQ(instance_subscripts_of(r), (std::vector<InstanceSubscript>{{0}, {1}, {0}}));
+    EXPECT_EQ(ns.lookup("c", probe), ConstraintId(1));
+    return true;
+  } catch (const InternalError& e) {
+    EXPECT_EQ(std::string(e.what()), "a value nested too deeply for the remaining stack");
+    return false;
+  }
+}
+
+TEST(ConstraintNamespace, DeeplyNestedTupleItems) {
+  EXPECT_TRUE(register_nested(1000));
+  // Hashing and comparing never recurse per level; copying an item into
+  // its position table does, and may stop with an InternalError where the
+  // stack runs out, which must not end the process.
+  register_nested(corvane::testing::deep_test_depth());
 }
 
 }  // namespace
