@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_typing/typing_depth.h"
 #include "corvane_zelqa_compiler/category_label_source.h"
 #include "corvane_zelqa_compiler/compiler.h"
 #include "corvane_zelqa_compiler/decision_var_registration.h"
@@ -16,7 +17,9 @@
 #include "corvane_zelqa_compiler/instance_data_conversion.h"
 #include "corvane_zelqa_compiler/instance_data_names.h"
 #include "corvane_zelqa_compiler/placeholder_data_spec.h"
+#include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/stack_guard.h"
 
 namespace corvane::compiler {
 namespace {
@@ -92,13 +95,46 @@ EvalResult<Unit> install_decision_variable(CompilerPtr& compiler, Symbol name, F
   return register_decision_variable(*compiler, dvar, std::move(fixed));
 }
 
+// Below this much stack, a named value forced from inside another
+// evaluation moves to a fresh stack: well above the evaluator's own reserve
+// plus the frames between two cells.
+constexpr std::size_t kCellStackReserve = std::size_t{1} << 20;
+// Stack asked for per nesting level of a definition on that fresh stack,
+// as generous as the evaluator's largest figure (only address space).
+constexpr std::size_t kCellStackBytesPerLevel = std::size_t{16} << 10;
+
+// The value of a named expression's definition. Each cell forced while
+// another is being evaluated nests one more evaluation, and every nested
+// evaluation shares the stack the outermost one was sized for; a chain of
+// named values, each defined by the previous one, would exhaust it. So when
+// little of it is left, the definition runs on a worker stack of its own
+// (the caller blocks meanwhile), sized for the definition's nesting.
+EvalValue eval_named_definition(const Compiler& compiler, const ast::LExpr& definition) {
+  bool known = true;
+  const std::size_t remaining = stack_bytes_remaining(&known);
+  // Where the stack's extent is unknown the evaluator's own depth guard is
+  // all there is.
+  if (!inside_deep_stack_run() || !known || remaining >= kCellStackReserve) {
+    return eval_deferred_expr(compiler, definition);
+  }
+  auto run = [&] { return eval_deferred_expr(compiler, definition); };
+  using Job = deep_stack_detail::WorkerJob<decltype(run), EvalValue>;
+  Job job{&run, {}};
+  const std::size_t needed =
+      deep_stack_detail::stack_needed(typing::typing_nesting_depth(definition), kCellStackBytesPerLevel);
+  deep_stack_detail::run_on_worker(needed, &Job::run, &job);
+  if (job.outcome.error) std::rethrow_exception(job.outcome.error);
+  if (!job.outcome.value) throw InternalError("a named value's evaluation ended without a value");
+  return std::move(*job.outcome.value);
+}
+
 EvalResult<Unit> install_named_expr(CompilerPtr& compiler, Symbol name) {
   auto declared = compiler->ns.named_exprs().find(name);
   if (declared == compiler->ns.named_exprs().end()) return err(undefined_parameter(*compiler, name));
   // The cell owns a copy of the definition and no handle on the record: it
   // is handed the record each time it is forced.
   auto cell = std::make_shared<NamedValueCell>(
-      [definition = declared->second.inner.definition](const Compiler& c) { return eval_deferred_expr(c, definition); });
+      [definition = declared->second.inner.definition](const Compiler& c) { return eval_named_definition(c, definition); });
   make_exclusive(compiler);
   if (compiler->named_values.use_count() > 1) {
     compiler->named_values = std::make_shared<NamedValues>(*compiler->named_values);

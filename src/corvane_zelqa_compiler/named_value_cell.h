@@ -33,8 +33,9 @@ class NamedValueCell {
   // The kept value, running the computation first when the cell is still
   // unevaluated. The computation runs outside the lock, at most once; it is
   // released after it ran. A second caller arriving meanwhile waits for
-  // it; a force from within the cell's own computation is an internal
-  // error (construction rejects such cycles), never a deadlock. A
+  // it; a force from within the cell's own computation on the same thread
+  // is an internal error (construction rejects such cycles), never a
+  // deadlock. A
   // computation that throws leaves the cell without one, and the next
   // force is an internal error.
   const EvalValue& force(const Compiler& compiler);

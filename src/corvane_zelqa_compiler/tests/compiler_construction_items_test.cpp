@@ -257,7 +257,7 @@ TEST(CompilerItems, DataFormsOfDeclarations) {
 namespace corvane::compiler {
 namespace {
 
-TEST(CompilerItems, LongReferenceChainsAreOrderedWithoutTheCallStack) {
+TEST(CompilerItems, LongReferenceChainsNeedNoLongStack) {
   // n0 = N, n(i) = n(i-1) + 1: construction orders and installs them all;
   // nothing is evaluated until asked.
   constexpr int kLength = 100000;
@@ -274,15 +274,11 @@ TEST(CompilerItems, LongReferenceChainsAreOrderedWithoutTheCallStack) {
   auto ten = c->lookup_value_by_id(sym("n10"));
   ASSERT_TRUE(ten.has_value() && ten->ok());
   EXPECT_EQ(number_display(into_number(ten->value()).value()), "10");
-  // Forcing the whole chain nests one evaluation per cell: it either fits
-  // the evaluator's stack or stops with an internal error, never a crash.
-  try {
-    auto last = c->lookup_value_by_id(sym("n99999"));
-    ASSERT_TRUE(last.has_value() && last->ok());
-    EXPECT_EQ(number_display(into_number(last->value()).value()), "99999");
-  } catch (const InternalError& e) {
-    SUCCEED() << e.what();
-  }
+  // Forcing the whole chain nests one evaluation per cell; the cells move
+  // to fresh stacks as they go deeper.
+  auto last = c->lookup_value_by_id(sym("n99999"));
+  ASSERT_TRUE(last.has_value() && last->ok());
+  EXPECT_EQ(number_display(into_number(last->value()).value()), "99999");
 }
 
 }  // namespace
