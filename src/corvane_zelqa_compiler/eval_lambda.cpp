@@ -166,8 +166,12 @@ EvalResult<EvalValue> lam(const Compiler& c, const ast::node::Lam& n) {
   const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&n.ext);
   if (typed == nullptr || typing::evidence_record<typing::PatternDict>(typed->dictionary) == nullptr)
     missing_evidence("Lam", typing::PatternDict::kRecordName);
+  CompilerWeak handle = c.weak_handle();
+  // Lambda values find their compiler again through its shared handle; one
+  // not held by a handle could never be applied.
+  if (handle.expired()) throw InternalError("lambdas are evaluated against a compiler that no shared handle owns");
   ClosureRef closure(
-      new EvaluatorClosure(typed->dictionary, n.body, c.weak_handle(), ast::bound_var_count(n.pattern.inner)));
+      new EvaluatorClosure(typed->dictionary, n.body, std::move(handle), ast::bound_var_count(n.pattern.inner)));
   return EvalValue::lam(std::move(closure), display_name(n.pattern.inner));
 }
 
