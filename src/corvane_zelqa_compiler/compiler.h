@@ -82,7 +82,9 @@ class Compiler : public std::enable_shared_from_this<Compiler> {
   CompilerPtr clone() const;
 
   // The handle values keep: locking it fails once the last owner is gone.
-  CompilerWeak weak_handle() const { return weak_from_this(); }
+  // Copies hand out the handle of the record they were first made from,
+  // which each copy keeps alive (clone()).
+  CompilerWeak weak_handle() const { return root_ ? CompilerWeak(root_) : weak_from_this(); }
 
   // FVar lookup in named_values: nothing when the name has no cell; else
   // the cell's value, computed on first use. A stored Error value comes
@@ -103,6 +105,12 @@ class Compiler : public std::enable_shared_from_this<Compiler> {
   // counter their ids come from.
   NamedFunctionTable named_functions;
   std::uint64_t next_named_function_id = 0;
+
+ private:
+  // Set on copies: the first record of the family. Values made through
+  // any copy hold it weakly, so a value in the shared named-value cells
+  // stays usable while any copy lives.
+  std::shared_ptr<const Compiler> root_;
 };
 
 // The item order of a namespace: every item after everything its

@@ -104,5 +104,37 @@ TEST(NamedValues, LambdaValuesDoNotKeepTheirCompilerAlive) {
                InternalError);
 }
 
+TEST(NamedValues, LambdaForcedThroughACopyOutlivesThatCopy) {
+  // The cells are shared by every copy, so a lambda stored there must stay
+  // usable while any copy lives, whichever copy forced it.
+  ModelBuilder m;
+  m.natural("N");
+  m.named("f", u_lam(add(u_v(), u_var("N")), typing::testing::L(nat())));
+  CompilerPtr c = built(m, std::move(DataBuilder().add("N", I(4))));
+  std::weak_ptr<Compiler> copy_gone;
+  {
+    CompilerPtr copy = c->clone();
+    ASSERT_TRUE(lookup(*copy, "f").ok());
+    copy_gone = copy;
+  }
+  EXPECT_TRUE(copy_gone.expired());
+  EvalValue f = lookup(*c, "f").value();
+  auto applied = apply_function_value(f.as<ValueKind::Lam>(), EvalValue::constant(ast::Number(std::int64_t{2})));
+  ASSERT_TRUE(applied.ok());
+  EXPECT_EQ(number_text(applied.value()), "6");
+
+  // The other way round: the original goes first, a copy keeps the values
+  // made through it usable.
+  CompilerPtr copy = c->clone();
+  std::weak_ptr<Compiler> original = c;
+  c.reset();
+  EvalValue g = lookup(*copy, "f").value();
+  auto again = apply_function_value(g.as<ValueKind::Lam>(), EvalValue::constant(ast::Number(std::int64_t{3})));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(number_text(again.value()), "7");
+  copy.reset();
+  EXPECT_TRUE(original.expired()) << "nothing keeps the records once every copy is gone";
+}
+
 }  // namespace
 }  // namespace corvane::compiler
