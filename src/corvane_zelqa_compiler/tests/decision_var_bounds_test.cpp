@@ -13,9 +13,12 @@
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
 #include "corvane_zelqa_compiler/typed_eval.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
 namespace {
+
+using namespace testing_dvars;
 
 using namespace typed_testing;
 
@@ -60,14 +63,6 @@ struct Recorder {
 };
 
 LExpr bound_expr(EvalValue v) { return ext(std::move(v), arr(nat(), flt())); }
-
-DecisionVarDomain shape(std::vector<std::uint64_t> dims) { return DecisionVarDomain::shape(std::move(dims)); }
-
-model::key::Literal names(std::vector<std::string> texts) {
-  model::key::Literal l;
-  for (const auto& t : texts) l.variants.insert(Symbol::intern(t));
-  return l;
-}
 
 // Range 2 times the names a, b.
 DecisionVarDomain product_domain() {

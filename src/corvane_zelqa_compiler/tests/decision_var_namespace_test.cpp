@@ -14,22 +14,19 @@
 #include "corvane_zelqa_compiler/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
+using namespace testing_dvars;
+
 using namespace testing_values;
 using model::DecisionVarKind;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-BoundValue uniform(double x) { return BoundValue{bound_value::Uniform{ast::Number(x)}}; }
 BoundValue bound_of(EvalValue v) { return into_bound(std::move(v)).value(); }
-
-Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
-SubscriptElement Ik(std::int64_t i) { return SubscriptElement::integer(i); }
-SubscriptElement Sk(std::string s) { return SubscriptElement::string(std::move(s)); }
 
 // The message of a failed registration (the table's own errors only).
 std::string failure_text(const Result<Unit, DVarRegisterError>& r) {

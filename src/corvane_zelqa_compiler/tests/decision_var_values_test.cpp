@@ -13,25 +13,15 @@
 #include "corvane_zelqa_compiler/fixed_values.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
+using namespace testing_dvars;
+
 using namespace testing_values;
 using model::DecisionVarKind;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-BoundValue uniform(double x) { return BoundValue{bound_value::Uniform{ast::Number(x)}}; }
-Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
-SubscriptElement Ik(std::int64_t i) { return SubscriptElement::integer(i); }
-SubscriptElement Sk(std::string s) { return SubscriptElement::string(std::move(s)); }
-
-model::key::Literal names(std::vector<std::string> texts) {
-  model::key::Literal l;
-  for (const auto& t : texts) l.variants.insert(Symbol::intern(t));
-  return l;
-}
 
 // Range 2 times the names a, b, c.
 DecisionVarDomain product_domain() {

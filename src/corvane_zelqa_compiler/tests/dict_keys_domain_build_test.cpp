@@ -14,16 +14,15 @@
 #include "corvane_zelqa_compiler/dict_keys_domain_build.h"
 #include "corvane_zelqa_compiler/dict_keys_instance_subscripts.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
+using namespace testing_dvars;
+
 using namespace testing_values;
 using model::PrimValue;
-
-SubscriptElement Ik(std::int64_t i) { return SubscriptElement::integer(i); }
-SubscriptElement Sk(std::string s) { return SubscriptElement::string(std::move(s)); }
-Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
 
 ast::LExpr natural_var(std::string_view name) {
   return model::typed_free_var(Symbol::intern(name), typing::scalar(ast::Stage::Static, ast::ScalarKind::Natural),

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "corvane_zelqa_compiler/fixed_value_errors.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
 namespace {
 
-Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
-SubscriptElement Ik(std::int64_t i) { return SubscriptElement::integer(i); }
-SubscriptElement Sk(std::string s) { return SubscriptElement::string(std::move(s)); }
+using namespace testing_dvars;
 
 std::string message_for(const DecisionVarDomain& domain, const FixedValue& fixed) {
   auto m = check_fixed_value(domain, fixed);

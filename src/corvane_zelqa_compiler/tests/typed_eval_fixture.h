@@ -18,6 +18,7 @@
 #include "corvane_zelqa_compiler/compiler.h"
 #include "corvane_zelqa_compiler/ext_value.h"
 #include "support/internal_error.h"
+#include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler::typed_testing {
 
@@ -25,9 +26,9 @@ using namespace corvane::typing::testing;
 using ast::LExpr;
 using ast::Type;
 
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
+using testing_dvars::kInf;
 
-inline BoundValue uniform(double x) { return BoundValue{bound_value::Uniform{ast::Number(x)}}; }
+using testing_dvars::uniform;
 
 class TestCompiler {
  public:
