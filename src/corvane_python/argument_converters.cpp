@@ -12,6 +12,7 @@
 #include "corvane_python/python_error.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/source_span.h"
+#include "corvane_python/type_name.h"
 
 namespace corvane::python {
 namespace {
@@ -214,24 +215,13 @@ model::DtypeAnnotation extract_type_annotation(PyObject* value) {
   if (std::optional<ast::UserExpr> bound = try_extract_expression_like(value)) {
     return model::DtypeAnnotation{model::DtypeAnnotation::Bound{std::move(*bound).take()}};
   }
-  PyRef name = check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
-  PyRef name_text = check(PyObject_Str(name.get()));
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(name_text.get(), &size);
-  if (data == nullptr) throw PythonErrorSet{};
-  const TemplateField fields[] = {{"value", short_value_text(value)},
-                                  {"type_name", std::string(data, static_cast<std::size_t>(size))}};
+  const TemplateField fields[] = {{"value", short_value_text(value)}, {"type_name", type_name(value)}};
   raise_python_layer_error(PythonLayerError::InvalidPlaceholderDtype, fields);
 }
 
 PyRef extract_callable(PyObject* value) {
   if (PyCallable_Check(value)) return PyRef::new_ref(value);
-  PyRef name = check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
-  PyRef text = check(PyObject_Str(name.get()));
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text.get(), &size);
-  if (data == nullptr) throw PythonErrorSet{};
-  const TemplateField fields[] = {{"type_name", std::string(data, static_cast<std::size_t>(size))}};
+  const TemplateField fields[] = {{"type_name", type_name(value)}};
   raise_python_layer_error(PythonLayerError::NotACallable, fields);
 }
 

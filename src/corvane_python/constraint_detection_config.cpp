@@ -13,6 +13,7 @@
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/scalar_conversions.h"
 #include "corvane_python/tuple_call.h"
+#include "corvane_python/type_name.h"
 
 namespace corvane::python {
 namespace {
@@ -210,16 +211,7 @@ ConstraintDetectionConfig extract_constraint_detection(PyObject* object) {
   if (flag) {
     return *flag ? ConstraintDetectionConfig::default_settings() : ConstraintDetectionConfig::disabled_settings();
   }
-  PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"));
-  std::string type_name = Py_TYPE(object)->tp_name;
-  if (name && PyUnicode_Check(name.get())) {
-    Py_ssize_t size = 0;
-    if (const char* data = PyUnicode_AsUTF8AndSize(name.get(), &size); data != nullptr) {
-      type_name.assign(data, static_cast<std::size_t>(size));
-    }
-  }
-  PyErr_Clear();
-  const TemplateField fields[] = {{"type_name", std::move(type_name)}};
+  const TemplateField fields[] = {{"type_name", type_name_or_nothing(object).value_or(Py_TYPE(object)->tp_name)}};
   raise_python_layer_error(PythonLayerError::InvalidConstraintDetectionConfig, fields);
 }
 

@@ -10,6 +10,7 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/string_argument.h"
+#include "corvane_python/type_name.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
@@ -51,19 +52,6 @@ PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&hint_name_repr)},
                        {Py_nb_int, reinterpret_cast<void*>(&hint_name_int)},
                        {0, nullptr}};
 
-// The `__name__` of the object's type (its tp_name when that cannot be
-// read; the failure is discarded).
-std::string type_name_text(PyObject* object) {
-  PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"));
-  if (name && PyUnicode_Check(name.get())) {
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(name.get(), &size);
-    if (data != nullptr) return std::string(data, static_cast<std::size_t>(size));
-  }
-  PyErr_Clear();
-  return Py_TYPE(object)->tp_name;
-}
-
 // str.lower of the string itself, so that a subclass cannot change the
 // reading: the full Unicode mapping ("İ" becomes two code points).
 std::string lower_case(PyObject* text) {
@@ -102,7 +90,7 @@ ConstraintHintName extract_constraint_hint_name(PyObject* object) {
     return static_cast<ConstraintHintName>(member_number(object));
   }
   if (!PyUnicode_Check(object)) {
-    const TemplateField fields[] = {{"type_name", type_name_text(object)}};
+    const TemplateField fields[] = {{"type_name", type_name_or_nothing(object).value_or(Py_TYPE(object)->tp_name)}};
     raise_python_layer_error(PythonLayerError::InvalidConstraintHintName, fields);
   }
   const std::string lowered = lower_case(object);

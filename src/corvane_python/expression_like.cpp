@@ -19,6 +19,7 @@
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/scalar_conversions.h"
 #include "corvane_python/source_span.h"
+#include "corvane_python/type_name.h"
 #include "support/nonce.h"
 
 namespace corvane::python {
@@ -48,28 +49,15 @@ ast::UserExpr at_caller(ast::LExpr value) {
 
 ast::LExpr make_node_at_caller(ast::Expr node) { return ast::LExpr(std::move(node), current_source_span()); }
 
-// The `__name__` of the object's type; nothing when it cannot be read (the
-// failure is discarded).
-std::optional<std::string> type_name_of(PyObject* object) {
-  PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"));
-  if (name && PyUnicode_Check(name.get())) {
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(name.get(), &size);
-    if (data != nullptr) return std::string(data, static_cast<std::size_t>(size));
-  }
-  PyErr_Clear();
-  return std::nullopt;
-}
-
 [[noreturn]] void raise_not_an_expression(PyObject* object) {
-  std::optional<std::string> name = type_name_of(object);
+  std::optional<std::string> name = type_name_or_nothing(object);
   const TemplateField fields[] = {{"type_name", name ? *name : std::string(Py_TYPE(object)->tp_name)}};
   raise_python_layer_error(PythonLayerError::NotAnExpression, fields);
 }
 
 [[noreturn]] void raise_invalid_tuple_element(PyObject* element, std::size_t index) {
   const TemplateField fields[] = {{"index", std::to_string(index)},
-                                  {"type_name", type_name_of(element).value_or("<unknown>")}};
+                                  {"type_name", type_name_or_nothing(element).value_or("<unknown>")}};
   raise_python_layer_error(PythonLayerError::InvalidTupleOfExpressions, fields);
 }
 

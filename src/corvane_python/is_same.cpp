@@ -17,6 +17,7 @@
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_class.h"
 #include "corvane_python/python_layer_error.h"
+#include "corvane_python/type_name.h"
 
 namespace corvane::python {
 namespace {
@@ -78,16 +79,6 @@ Sameness compare_pair(PyObject* src, PyObject* dst) {
   if (std::optional<bool> same = same_as(&placeholder_of, &model::same_placeholder, src, dst)) return outcome(*same);
   if (std::optional<bool> same = same_as_expressions(src, dst)) return outcome(*same);
   return Sameness::NotComparable;
-}
-
-// str(type(value).__name__); a failure is passed on.
-std::string type_name(PyObject* value) {
-  PyRef name = check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
-  PyRef text = check(PyObject_Str(name.get()));
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text.get(), &size);
-  if (data == nullptr) throw PythonErrorSet{};
-  return std::string(data, static_cast<std::size_t>(size));
 }
 
 [[noreturn]] void raise_unsupported(PyObject* src, PyObject* dst) {
