@@ -16,6 +16,7 @@
 #include "corvane_zelqa_compiler/decision_var_id.h"
 #include "corvane_zelqa_compiler/eval_value.h"
 #include "corvane_zelqa_compiler/subscript.h"
+#include "corvane_zelqa_compiler/tensor_element_adaptor.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
 #include "zelqa/function.h"
 
@@ -71,6 +72,13 @@ EvalResult<ArithmeticFunction> eval_as_function(const Compiler& compiler, const 
 // The expression (of type float!) as an instance function: eval_as_function,
 // then the conversion, whose failure is a ConversionError with no frame.
 EvalResult<zelqa::Function> eval_function(const Compiler& compiler, const ast::LExpr& expr);
+// The expression, evaluated (with no type check) as an array whose elements
+// are read as functions of decision variables when asked for
+// (arithmetic_function_elements). Failures get EvalExpr; a value that is
+// no array is "Inconsistent types! Expected a tensor, but got {kind}" with
+// no frame.
+EvalResult<model::DelayedArray<ArithmeticFunctionElement>> eval_as_tensor(const Compiler& compiler,
+                                                                          const ast::LExpr& expr);
 
 // The list evaluators: each expression in order, collected in order; the
 // first failure is returned unchanged and nothing collected is kept.
