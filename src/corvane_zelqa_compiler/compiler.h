@@ -26,6 +26,7 @@
 #include "corvane_model/namespace.h"
 #include "corvane_model/placeholder_value.h"
 #include "corvane_zelqa_compiler/compile_error.h"
+#include "corvane_zelqa_compiler/constraint_namespace.h"
 #include "corvane_zelqa_compiler/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/eval_value.h"
 #include "corvane_zelqa_compiler/fixed_values.h"
@@ -105,6 +106,9 @@ class Compiler : public std::enable_shared_from_this<Compiler> {
   // counter their ids come from.
   NamedFunctionTable named_functions;
   std::uint64_t next_named_function_id = 0;
+  // Filled by problem assembly: every constraint instance it evaluated,
+  // with its id; copies keep the ids handed out so far.
+  ConstraintNamespace constraint_namespace;
 
  private:
   // Set on copies: the first record of the family. Values made through
