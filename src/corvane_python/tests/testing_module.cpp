@@ -34,6 +34,8 @@ int add_instance_data_testing_entries(PyObject* module);
 int add_eval_testing_entries(PyObject* module);
 // The compilation entry, forwarded to the main module (testing_compile.cpp).
 int add_compile_testing_entries(PyObject* module);
+// The subscript item entries (testing_subscripts.cpp).
+int add_subscript_testing_entries(PyObject* module);
 
 namespace {
 
@@ -324,6 +326,7 @@ int exec_testing(PyObject* module) {
     check_status(add_instance_data_testing_entries(module));
     check_status(add_eval_testing_entries(module));
     check_status(add_compile_testing_entries(module));
+    check_status(add_subscript_testing_entries(module));
     return 0;
   });
 }
