@@ -16,26 +16,12 @@ namespace {
 
 using namespace typed_testing;
 
-// y (id 0) before x (ids 1 to 3); N = 3, v = [1.5, 0, -2], d = 0, k = 5.
-TestCompiler make_compiler() {
-  TestCompiler t;
-  t.variable("y", dyn(ScalarKind::Float), {});
-  t.variable("x", vec_n(dyn(ScalarKind::Float)), {3});
-  t.scalar("N", nat(), ast::Number(3));
-  t.floats("v", vec_n(flt()), {1.5, 0.0, -2.0});
-  t.scalar("d", flt(), ast::Number(0.0));
-  t.scalar("k", nat(), ast::Number(5));
-  return t;
-}
-
-LExpr at(const char* array, LExpr index) { return u_subscript(u_var(array), {std::move(index)}); }
-
 ArithmeticFunction element(const model::DelayedArray<ArithmeticFunctionElement>& a, std::uint64_t i) {
   return value_of(a.call_element(std::vector<std::uint64_t>{i}));
 }
 
 TEST(EvalAsTensor, ElementsAsFunctions) {
-  TestCompiler t = make_compiler();
+  TestCompiler t = y_then_x_compiler();
   const auto vars = value_of(eval_as_tensor(*t.compiler, t.typed(u_var("x"))));
   EXPECT_EQ(vars.shape(), model::ArrayDims{3});
   EXPECT_EQ(element(vars, 0), ArithmeticFunction::dec_var(DecisionVarId(1)));
@@ -48,7 +34,7 @@ TEST(EvalAsTensor, ElementsAsFunctions) {
 }
 
 TEST(EvalAsTensor, NoElementIsComputedBeforeItIsRead) {
-  TestCompiler t = make_compiler();
+  TestCompiler t = y_then_x_compiler();
   auto reads = std::make_shared<int>(0);
   const EvalValue counted = EvalValue::tensor(TensorValue::from_fn({2, 2}, [reads](model::IndexView i) {
     ++*reads;
@@ -62,7 +48,7 @@ TEST(EvalAsTensor, NoElementIsComputedBeforeItIsRead) {
 }
 
 TEST(EvalAsTensor, ValuesThatAreNoArrayGiveTheTensorMessageWithoutFrames) {
-  TestCompiler t = make_compiler();
+  TestCompiler t = y_then_x_compiler();
   struct Row {
     const char* what;
     EvalValue value;
@@ -84,7 +70,7 @@ TEST(EvalAsTensor, ValuesThatAreNoArrayGiveTheTensorMessageWithoutFrames) {
 }
 
 TEST(EvalAsTensor, EvaluationFailuresEndWithTheSidesFrame) {
-  TestCompiler t = make_compiler();
+  TestCompiler t = y_then_x_compiler();
   // v * v[k]: the subscript fails while the side is evaluated.
   const LExpr side = t.typed(u_arith(BinaryNumericOp::Mul, u_var("v"), at("v", u_var("k"))));
   const CompileError e = failure_of(eval_as_tensor(*t.compiler, side));
@@ -104,7 +90,7 @@ TEST(EvalAsTensor, EvaluationFailuresEndWithTheSidesFrame) {
 }
 
 TEST(EvalAsTensor, AFailingElementFailsOnlyWhenRead) {
-  TestCompiler t = make_compiler();
+  TestCompiler t = y_then_x_compiler();
   const EvalValue failed = error_value(compile_error(CompilerError::index_out_of_bound(9, 0, 3)));
   const EvalValue mixed = EvalValue::tensor(TensorValue::from_fn({2}, [failed](model::IndexView i) {
     return i[0] == 0 ? EvalValue::constant(ast::Number(1)) : failed;

@@ -119,4 +119,19 @@ T value_of(EvalResult<T> r) {
   return std::move(r).value();
 }
 
+// y (id 0) declared before x (ids 1 to 3); N = 3, v = [1.5, 0, -2], d = 0,
+// k = 5.
+inline TestCompiler y_then_x_compiler() {
+  TestCompiler t;
+  t.variable("y", dyn(ScalarKind::Float), {});
+  t.variable("x", vec_n(dyn(ScalarKind::Float)), {3});
+  t.scalar("N", nat(), ast::Number(3));
+  t.floats("v", vec_n(flt()), {1.5, 0.0, -2.0});
+  t.scalar("d", flt(), ast::Number(0.0));
+  t.scalar("k", nat(), ast::Number(5));
+  return t;
+}
+
+inline LExpr at(const char* array, LExpr index) { return u_subscript(u_var(array), {std::move(index)}); }
+
 }  // namespace corvane::compiler::typed_testing

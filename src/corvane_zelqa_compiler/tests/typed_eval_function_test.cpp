@@ -22,22 +22,13 @@ namespace {
 
 using namespace typed_testing;
 
-// y (id 0) declared before x (ids 1 to 3); N = 3, v = [1.5, 0, -2], d = 0,
-// k = 5, and one-element arrays holding NaN and infinity.
+// The shared model, plus one-element arrays holding NaN and infinity.
 TestCompiler make_compiler() {
-  TestCompiler t;
-  t.variable("y", dyn(ScalarKind::Float), {});
-  t.variable("x", vec_n(dyn(ScalarKind::Float)), {3});
-  t.scalar("N", nat(), ast::Number(3));
-  t.floats("v", vec_n(flt()), {1.5, 0.0, -2.0});
-  t.scalar("d", flt(), ast::Number(0.0));
-  t.scalar("k", nat(), ast::Number(5));
+  TestCompiler t = y_then_x_compiler();
   t.floats("nan", tensor({any_dim()}, flt()), {std::numeric_limits<double>::quiet_NaN()});
   t.floats("inf", tensor({any_dim()}, flt()), {std::numeric_limits<double>::infinity()});
   return t;
 }
-
-LExpr at(const char* array, LExpr index) { return u_subscript(u_var(array), {std::move(index)}); }
 LExpr times(LExpr a, LExpr b) { return u_arith(BinaryNumericOp::Mul, std::move(a), std::move(b)); }
 LExpr over(LExpr a, LExpr b) { return u_arith(BinaryNumericOp::Div, std::move(a), std::move(b)); }
 

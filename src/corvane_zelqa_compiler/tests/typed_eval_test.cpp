@@ -30,7 +30,6 @@ TestCompiler make_compiler() {
   return t;
 }
 
-LExpr at(const char* array, LExpr index) { return u_subscript(u_var(array), {std::move(index)}); }
 
 TEST(TypedEval, NaturalsOfTheExpectedTypeAndItsSubtypes) {
   TestCompiler t = make_compiler();
