@@ -30,7 +30,6 @@ TestCompiler make_compiler() {
   return t;
 }
 
-
 TEST(TypedEval, NaturalsOfTheExpectedTypeAndItsSubtypes) {
   TestCompiler t = make_compiler();
   struct Row {
