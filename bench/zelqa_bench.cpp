@@ -1,10 +1,18 @@
-// Encoding throughput of the zelqa.v1 encoder on an instance with
-// 10,000,000 linear terms (100 constraints of 100,000 terms over 100,000
-// variables), next to memcpy of the same byte count in the same run. The
-// MB/s counter is in decimal megabytes per second.
+// Encoding throughput of the zelqa.v1 encoder, next to memcpy of the same
+// byte count in the same run, on two instances:
+// - 10,000,000 linear terms (100 constraints of 100,000 terms over 100,000
+//   variables);
+// - the shape a knapsack of 1,000,000 items compiles to: 1,000,000 binary
+//   variables, each with a name, one instance subscript and the
+//   "subscripts" parameter, a 1,000,000-term objective and one
+//   1,000,000-term constraint. Its encoding case also reports how many times
+//   longer than a memcpy of its bytes the encoding takes ("x_memcpy").
+// The MB/s counter is in decimal megabytes per second.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +58,73 @@ zelqa::Instance make_instance() {
 const zelqa::v1::Instance& message() {
   static const auto* m = new zelqa::v1::Instance(make_instance().to_message());
   return *m;
+}
+
+constexpr std::uint64_t kItems = 1'000'000;
+
+// Item i's value and weight: positive, varied, reproducible.
+double item_value(std::uint64_t i) { return 1.0 + static_cast<double>((i * 37) % 101) / 4.0; }
+double item_weight(std::uint64_t i) { return 0.5 + static_cast<double>((i * 53) % 89) / 8.0; }
+
+zelqa::Instance make_knapsack_instance() {
+  using namespace zelqa;
+  VariableMap vars;
+  LinearTerms objective;
+  LinearTerms capacity;
+  objective.reserve(kItems);
+  capacity.reserve(kItems + 1);
+  double total_weight = 0;
+  for (std::uint64_t i = 0; i < kItems; ++i) {
+    auto var = DecisionVariable::create(VariableID(i), Kind::Binary, Bound{0, 1}, std::nullopt, ATol(1e-6)).value();
+    var.name.emplace(1, 'x');  // assigning the literal trips a false -Wrestrict of g++ 12
+    var.subscripts = {static_cast<std::int64_t>(i)};
+    std::string json = "[";
+    json += std::to_string(i);
+    json += ']';
+    var.parameters.emplace("subscripts", std::move(json));
+    vars.emplace(VariableID(i), std::move(var));
+    objective.emplace(LinearTermKey::variable(VariableID(i)), item_value(i));
+    capacity.emplace(LinearTermKey::variable(VariableID(i)), item_weight(i));
+    total_weight += item_weight(i);
+  }
+  capacity.emplace(LinearTermKey::constant(), -total_weight / 2);
+  Constraint con;
+  con.id = ConstraintID(0);
+  con.function = Function::linear(std::move(capacity));
+  con.equality = Equality::LessThanOrEqualToZero;
+  con.name = "capacity";
+  ConstraintMap cons;
+  cons.emplace(con.id, std::move(con));
+  return Instance::builder()
+      .sense(Sense::Maximize)
+      .objective(Function::linear(std::move(objective)))
+      .decision_variables(std::move(vars))
+      .constraints(std::move(cons))
+      .build()
+      .value();
+}
+
+const zelqa::v1::Instance& knapsack_message() {
+  static const auto* m = new zelqa::v1::Instance(make_knapsack_instance().to_message());
+  return *m;
+}
+
+// The best of a few memcpy calls of `bytes` between two touched buffers.
+double best_memcpy_seconds(std::size_t bytes) {
+  auto src = std::make_unique<char[]>(bytes);
+  auto dst = std::make_unique<char[]>(bytes);
+  std::memset(src.get(), 0x5a, bytes);
+  std::memset(dst.get(), 0, bytes);
+  double best = 0;
+  for (int k = 0; k < 20; ++k) {
+    auto start = std::chrono::steady_clock::now();
+    std::memcpy(dst.get(), src.get(), bytes);
+    benchmark::DoNotOptimize(dst.get());
+    benchmark::ClobberMemory();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = k == 0 ? s : std::min(best, s);
+  }
+  return best;
 }
 
 void set_rates(benchmark::State& state, std::size_t bytes) {
@@ -133,10 +208,80 @@ void BM_MemcpySameBytes(benchmark::State& state) {
   set_rates(state, bytes);
 }
 
+// The knapsack-shaped message to bytes. "x_memcpy" is the best encoding
+// time over the best memcpy of as many bytes, both measured after the loop.
+void BM_EncodeKnapsackInstance(benchmark::State& state) {
+  const auto& m = knapsack_message();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = zelqa::encode_to_vec(m);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  set_rates(state, bytes);
+  if (state.iterations() > 0 && bytes > 0) {
+    // The loop's own time is not readable from inside the case, so the
+    // encoding is timed again here (best of three) against the memcpy.
+    double encode = 0;
+    for (int k = 0; k < 3; ++k) {
+      auto start = std::chrono::steady_clock::now();
+      std::string out = zelqa::encode_to_vec(m);
+      benchmark::DoNotOptimize(out.data());
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      encode = k == 0 ? s : std::min(encode, s);
+    }
+    state.counters["x_memcpy"] = encode / best_memcpy_seconds(bytes);
+  }
+}
+
+// The knapsack-shaped records to message to bytes on an arena, as the
+// hand-over does (copying the records is not timed).
+void BM_ConvertAndEncodeKnapsackInstance(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_knapsack_instance());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    zelqa::Instance copy = *source;
+    state.ResumeTiming();
+    {
+      google::protobuf::ArenaOptions options;
+      options.max_block_size = 1 << 20;
+      google::protobuf::Arena arena(options);
+      auto* m = google::protobuf::Arena::CreateMessage<zelqa::v1::Instance>(&arena);
+      std::move(copy).to_message(m);
+      std::string out = zelqa::encode_to_vec(*m);
+      bytes = out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
+    state.PauseTiming();
+    { zelqa::Instance dropped = std::move(copy); }
+    state.ResumeTiming();
+  }
+  set_rates(state, bytes);
+}
+
+// memcpy of as many bytes as the encoded knapsack-shaped instance has.
+void BM_MemcpyKnapsackBytes(benchmark::State& state) {
+  const std::size_t bytes = knapsack_message().ByteSizeLong();
+  auto src = std::make_unique<char[]>(bytes);
+  auto dst = std::make_unique<char[]>(bytes);
+  std::memset(src.get(), 0x5a, bytes);
+  std::memset(dst.get(), 0, bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.get(), src.get(), bytes);
+    benchmark::DoNotOptimize(dst.get());
+    benchmark::ClobberMemory();
+  }
+  set_rates(state, bytes);
+}
+
 BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertAndEncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ConvertAndEncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MemcpyKnapsackBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
