@@ -31,7 +31,7 @@
 #include "corvane_zelqa_compiler/eval_value.h"
 #include "corvane_zelqa_compiler/fixed_values.h"
 #include "corvane_zelqa_compiler/instance_data_source.h"
-#include "corvane_zelqa_compiler/named_function_table.h"
+#include "corvane_zelqa_compiler/named_function_registry.h"
 #include "corvane_zelqa_compiler/named_value_cell.h"
 #include "corvane_zelqa_compiler/placeholder_value_spec.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
@@ -102,10 +102,9 @@ class Compiler : public std::enable_shared_from_this<Compiler> {
   tsl::ordered_map<Symbol, PlaceholderEntry> placeholder_values;
   std::shared_ptr<NamedValues> named_values = std::make_shared<NamedValues>();
   CategoryLabelTable category_label_values;
-  // Filled by problem assembly: the named functions it stores, and the
-  // counter their ids come from.
-  NamedFunctionTable named_functions;
-  std::uint64_t next_named_function_id = 0;
+  // Filled by problem assembly: the named functions it stores, with the
+  // counters their ids and generated names come from.
+  NamedFunctionRegistry named_functions;
   // Filled by problem assembly: every constraint instance it evaluated,
   // with its id; copies keep the ids handed out so far.
   ConstraintNamespace constraint_namespace;

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/named_function_table.h"
+#include "corvane_zelqa_compiler/named_function_registry.h"
 
 namespace corvane::compiler {
 namespace {
@@ -16,29 +17,29 @@ namespace {
 Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
 
 TEST(NamedFunctionIds, ConsecutiveIdsInStorageOrder) {
-  NamedFunctionTable table;
-  table.insert_or_assign("Cost", NamedFunctionEntry{{sub({SubscriptElement::integer(0)}),
-                                                     sub({SubscriptElement::integer(2)}),
-                                                     sub({SubscriptElement::string("k")})},
-                                                    7});
-  table.insert_or_assign("total", NamedFunctionEntry{{sub({})}, 0});
-  table.insert_or_assign("unused", NamedFunctionEntry{{}, 12});
+  NamedFunctionRegistry registry;
+  const auto store = [&](std::optional<std::string> name, Subscript keys) {
+    return registry.register_function(zelqa::Function::zero(), std::move(name), {}, keys, std::nullopt);
+  };
+  store("total", sub({}));
+  for (int k = 0; k < 6; ++k) store(std::nullopt, sub({}));
+  EXPECT_EQ(store("Cost", sub({SubscriptElement::integer(0)})), 7u);
+  store("Cost", sub({SubscriptElement::integer(2)}));
+  store("Cost", sub({SubscriptElement::string("k")}));
 
-  auto cost = named_function_ids(table, "Cost");
+  auto cost = registry.ids_by_name("Cost");
   ASSERT_TRUE(cost.has_value());
   std::vector<std::string> seen;
   for (const auto& [s, id] : *cost) seen.push_back(s.display() + "=" + std::to_string(id));
   EXPECT_EQ(seen, (std::vector<std::string>{"(0)=7", "(2)=8", "(k)=9"}));
 
-  auto total = named_function_ids(table, "total");
+  auto total = registry.ids_by_name("total");
   ASSERT_TRUE(total.has_value());
   ASSERT_EQ(total->size(), 1u);
   EXPECT_EQ(total->front().second, 0u);
 
-  ASSERT_TRUE(named_function_ids(table, "unused").has_value());
-  EXPECT_TRUE(named_function_ids(table, "unused")->empty()) << "stored with no instance: present, empty";
   for (const char* absent : {"cost", "COST", "Cost ", "missing", ""}) {
-    EXPECT_FALSE(named_function_ids(table, absent).has_value()) << absent;
+    EXPECT_FALSE(registry.ids_by_name(absent).has_value()) << absent;
   }
 }
 
@@ -71,8 +72,8 @@ TEST(CompilerLookup, CategoryLabelsByNameAndTheErrorListingThem) {
   EXPECT_EQ(copy->category_label_values.at(Symbol::intern("Size")),
             c->category_label_values.at(Symbol::intern("Size")));
   EXPECT_EQ(copy->named_values, c->named_values);
-  copy->named_functions.insert_or_assign("f", NamedFunctionEntry{{}, 0});
-  EXPECT_TRUE(c->named_functions.empty());
+  copy->named_functions.register_function(zelqa::Function::zero(), "f", {}, Subscript(), std::nullopt);
+  EXPECT_TRUE(c->named_functions.groups().empty());
 }
 
 }  // namespace

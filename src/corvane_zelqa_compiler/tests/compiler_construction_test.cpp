@@ -128,8 +128,8 @@ TEST(CompilerConstruction, AFinishedRecordHoldsEveryItem) {
   ASSERT_EQ(c->named_values->size(), 1u);
   EXPECT_FALSE(c->named_values->at(sym("s"))->evaluated()) << "named expressions wait for their first use";
   EXPECT_EQ(c->ns.size(), m.ns().size());
-  EXPECT_TRUE(c->named_functions.empty());
-  EXPECT_EQ(c->next_named_function_id, 0u);
+  EXPECT_TRUE(c->named_functions.groups().empty());
+  EXPECT_EQ(c->named_functions.next_id(), 0u);
 }
 
 TEST(CompilerConstruction, AnEmptyNamespace) {
