@@ -43,6 +43,7 @@ test-python:
 
 example: build
 	@$(PYTHON) examples/example.py
+	@$(PYTHON) examples/knapsack.py
 	@$(BUILD_DIR)/examples/tree_demo
 
 bench: build
@@ -51,6 +52,7 @@ bench: build
 	  (apt-get update >/dev/null && apt-get install -y python3-pulp >/dev/null)
 	@echo "== bench/python_build_bench.py"; $(PYTHON) bench/python_build_bench.py
 	@echo "== bench/compile_bench.py"; $(PYTHON) bench/compile_bench.py
+	@echo "== bench/compile_vs_peer.py"; $(PYTHON) bench/compile_vs_peer.py
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #

@@ -1,0 +1,276 @@
+"""Corvane against PuLP (Debian's python3-pulp) on the same models, each side and size in a fresh process.
+
+Models:
+  knapsack N  maximise sum(v[i] * x[i]) subject to sum(w[i] * x[i]) <= W, x binary of length N, on seeded
+              random NumPy data (v, w uniform in [1, 100), W a third of the total weight)
+  basic N     continuous x and y of shape [N, N]; the families x[i, j] - y[i, j] >= i and x[i, j] + y[i, j] >= 0
+              over all (i, j); minimise the sum of 2 * x + y
+
+What each figure covers:
+  Corvane build    declaring the problem in Python: placeholders, variables, objective, constraints
+  Corvane compile  cv.Compiler.from_problem(p, data) and eval_problem(p): from the compiler's construction to
+                   the returned zelqa.v1.Instance (the data's conversion, evaluation, assembly, hand-over)
+  PuLP build       the same model in idiomatic PuLP (variables, lpSum, constraints), data read as lists
+  PuLP write       LpProblem.writeLP to an LP file in a temporary directory
+  ratio            (PuLP build + write) / (Corvane build + compile); target at least 20x
+For the largest knapsack also:
+  encoded          bytes of instance.to_bytes()
+  added peak       the resident high-water mark during eval_problem (VmHWM, reset just before the call
+                   through /proc/self/clear_refs) above the resident size before it, less what the process
+                   holds afterwards with the returned instance alive (free heap returned to the system
+                   first); target at most 3x the encoded size
+
+Run: python3 bench/compile_vs_peer.py [model:N ...]   (default: all four cases)
+"""
+
+import ctypes
+import gc
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+DEFAULT_CASES = ["knapsack:100000", "knapsack:1000000", "basic:100", "basic:300"]
+# The case whose memory is measured.
+MEMORY_CASE = "knapsack:1000000"
+SEED = 20261218
+TARGET_RATIO = 20.0
+TARGET_PEAK = 3.0
+
+
+# ---- process measurements
+
+def status_kb(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no {field} in /proc/self/status")
+
+
+def reset_peak():
+    """Resets VmHWM to the current resident size; False where the kernel does not allow it."""
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def release_free_heap():
+    """Hands free heap pages back to the system, so the resident size shows what is still held."""
+    try:
+        ctypes.CDLL("libc.so.6").malloc_trim(0)
+    except (OSError, AttributeError):
+        pass
+
+
+# ---- data
+
+def knapsack_data(n):
+    import numpy as np
+
+    rng = np.random.default_rng(SEED)
+    v = rng.uniform(1.0, 100.0, n)
+    w = rng.uniform(1.0, 100.0, n)
+    return {"N": n, "v": v, "w": w, "W": float(w.sum() / 3)}
+
+
+# ---- Corvane
+
+def corvane_knapsack(cv):
+    p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
+    N = p.Length("N")
+    v = p.Float("v", shape=[N])
+    w = p.Float("w", shape=[N])
+    W = p.Float("W")
+    x = p.BinaryVar("x", shape=[N])
+    p += cv.sum(N, lambda i: v[i] * x[i])
+    p += p.Constraint("capacity", cv.sum(N, lambda i: w[i] * x[i]) <= W)
+    return p
+
+
+def corvane_basic(cv):
+    p = cv.Problem("basic")
+    N = p.Length("N")
+    x = p.ContinuousVar("x", shape=[N, N], lower_bound=-math.inf, upper_bound=math.inf)
+    y = p.ContinuousVar("y", shape=[N, N], lower_bound=-math.inf, upper_bound=math.inf)
+    pairs = cv.product(cv.range(N), cv.range(N))
+    p += cv.sum(2 * x + y)
+    p += p.Constraint("difference", lambda i, j: x[i, j] - y[i, j] >= i, domain=pairs)
+    p += p.Constraint("total", lambda i, j: x[i, j] + y[i, j] >= 0, domain=pairs)
+    return p
+
+
+def run_corvane(model, n):
+    import corvane as cv
+
+    # First-call costs (imports of zelqa.v1 and protobuf) stay out of the figures.
+    warm = cv.Problem("warm")
+    z = warm.ContinuousVar("z", lower_bound=0, upper_bound=1)
+    warm += z
+    warm.eval({})
+
+    data = knapsack_data(n) if model == "knapsack" else {"N": n}
+    start = time.perf_counter()
+    p = corvane_knapsack(cv) if model == "knapsack" else corvane_basic(cv)
+    build_s = time.perf_counter() - start
+
+    gc.collect()
+    start = time.perf_counter()
+    compiler = cv.Compiler.from_problem(p, data)
+    construct_s = time.perf_counter() - start
+    gc.collect()
+    release_free_heap()
+    before_kb = status_kb("VmRSS")
+    peak_reset = reset_peak()
+    start = time.perf_counter()
+    instance = compiler.eval_problem(p)
+    eval_s = time.perf_counter() - start
+    peak_kb = status_kb("VmHWM")
+    gc.collect()
+    release_free_heap()
+    after_kb = status_kb("VmRSS")
+
+    encoded = instance.to_bytes()
+    result = {
+        "build_s": build_s,
+        "construct_s": construct_s,
+        "eval_s": eval_s,
+        "compile_s": construct_s + eval_s,
+        "encoded_bytes": len(encoded),
+        "variables": len(instance.raw.decision_variables),
+        "constraints": len(instance.raw.constraints),
+        "peak_above_kb": peak_kb - before_kb if peak_reset else None,
+        "held_kb": after_kb - before_kb,
+    }
+    if model == "knapsack":
+        result["objective_terms"] = len(instance.raw.objective.linear.terms)
+    return result
+
+
+# ---- PuLP
+
+def pulp_knapsack(pulp, data):
+    n = data["N"]
+    v, w, W = data["v"].tolist(), data["w"].tolist(), data["W"]
+    prob = pulp.LpProblem("knapsack", pulp.LpMaximize)
+    x = pulp.LpVariable.dicts("x", range(n), cat=pulp.LpBinary)
+    prob += pulp.lpSum(v[i] * x[i] for i in range(n))
+    prob += pulp.lpSum(w[i] * x[i] for i in range(n)) <= W, "capacity"
+    return prob
+
+
+def pulp_basic(pulp, n):
+    prob = pulp.LpProblem("basic", pulp.LpMinimize)
+    x = pulp.LpVariable.dicts("x", (range(n), range(n)))
+    y = pulp.LpVariable.dicts("y", (range(n), range(n)))
+    prob += pulp.lpSum(2 * x[i][j] + y[i][j] for i in range(n) for j in range(n))
+    for i in range(n):
+        for j in range(n):
+            prob += x[i][j] - y[i][j] >= i, f"difference_{i}_{j}"
+            prob += x[i][j] + y[i][j] >= 0, f"total_{i}_{j}"
+    return prob
+
+
+def run_pulp(model, n):
+    import pulp
+
+    data = knapsack_data(n) if model == "knapsack" else None
+    start = time.perf_counter()
+    prob = pulp_knapsack(pulp, data) if model == "knapsack" else pulp_basic(pulp, n)
+    build_s = time.perf_counter() - start
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, f"{model}.lp")
+        start = time.perf_counter()
+        prob.writeLP(path)
+        write_s = time.perf_counter() - start
+        lp_bytes = os.path.getsize(path)
+    return {"build_s": build_s, "write_s": write_s, "lp_bytes": lp_bytes,
+            "variables": len(prob.variables()), "constraints": len(prob.constraints)}
+
+
+# ---- driver
+
+def run_side(side, spec):
+    model, n = spec.split(":")
+    if model not in ("knapsack", "basic"):
+        raise SystemExit(f"unknown model {model!r}")
+    return (run_corvane if side == "corvane" else run_pulp)(model, int(n))
+
+
+def in_fresh_process(side, spec):
+    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--side", side, spec],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"{side} {spec}: failed (exit {done.returncode})\n{done.stderr}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def s(seconds):
+    return f"{seconds:9.3f}"
+
+
+def print_table(rows):
+    print("Corvane against PuLP: seconds per step, one fresh process per side and size.")
+    header = (f"{'model':<18}{'vars':>9}{'cons':>9}{'cv build':>10}{'cv compile':>11}{'cv total':>10}"
+              f"{'pulp build':>11}{'pulp write':>11}{'pulp total':>11}{'ratio':>8}")
+    print(header)
+    print("-" * len(header))
+    for spec, cv_r, pl_r in rows:
+        cv_total = cv_r["build_s"] + cv_r["compile_s"]
+        pl_total = pl_r["build_s"] + pl_r["write_s"]
+        print(f"{spec:<18}{cv_r['variables']:>9}{cv_r['constraints']:>9}{s(cv_r['build_s'])} "
+              f"{s(cv_r['compile_s'])} {s(cv_total)}{s(pl_r['build_s'])}  {s(pl_r['write_s'])}  "
+              f"{s(pl_total)}{pl_total / cv_total:7.1f}x")
+    print()
+    for spec, cv_r, pl_r in rows:
+        print(f"{spec}: compile = construction {cv_r['construct_s']:.3f} s + eval_problem {cv_r['eval_s']:.3f} s; "
+              f"encoded {cv_r['encoded_bytes']} bytes; PuLP's LP file {pl_r['lp_bytes']} bytes, "
+              f"{pl_r['variables']} variables, {pl_r['constraints']} constraints")
+    print()
+    print(f"Targets: total ratio at least {TARGET_RATIO:g}x; for {MEMORY_CASE}, added peak at most "
+          f"{TARGET_PEAK:g}x the encoded size.")
+    for spec, cv_r, pl_r in rows:
+        ratio = (pl_r["build_s"] + pl_r["write_s"]) / (cv_r["build_s"] + cv_r["compile_s"])
+        verdict = "met" if ratio >= TARGET_RATIO else "missed"
+        print(f"{spec}: ratio {ratio:.1f}x, {verdict}")
+        if spec == MEMORY_CASE:
+            encoded = cv_r["encoded_bytes"]
+            if cv_r["peak_above_kb"] is None:
+                print(f"{spec}: memory not measurable (clear_refs refused)")
+                continue
+            peak = cv_r["peak_above_kb"] * 1024
+            held = cv_r["held_kb"] * 1024
+            added = peak - held
+            verdict = "met" if added <= TARGET_PEAK * encoded else "missed"
+            print(f"{spec}: encoded {encoded / 2**20:.1f} MiB; eval_problem peak {peak / 2**20:.1f} MiB above the "
+                  f"resident size before it, {held / 2**20:.1f} MiB still held with the instance alive; added "
+                  f"{added / 2**20:.1f} MiB = {added / encoded:.2f}x the encoded size, {verdict}")
+            terms = cv_r.get("objective_terms")
+            if terms:
+                print(f"{spec}: {terms / cv_r['eval_s']:.3g} objective terms per second through eval_problem, "
+                      f"{encoded / cv_r['eval_s'] / 1e6:.1f} MB of encoding per second")
+
+
+def main(argv):
+    if len(argv) == 3 and argv[0] == "--side":
+        print(json.dumps(run_side(argv[1], argv[2])))
+        return 0
+    rows = []
+    for spec in argv or DEFAULT_CASES:
+        try:
+            rows.append((spec, in_fresh_process("corvane", spec), in_fresh_process("pulp", spec)))
+        except RuntimeError as e:
+            print(e, file=sys.stderr)
+            return 1
+    print_table(rows)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
