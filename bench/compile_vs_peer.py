@@ -149,7 +149,8 @@ def run_corvane(model, n):
         "held_kb": after_kb - before_kb,
     }
     if model == "knapsack":
-        result["objective_terms"] = len(instance.raw.objective.linear.terms)
+        raw = instance.raw
+        result["terms"] = len(raw.objective.linear.terms) + sum(len(c.function.linear.terms) for c in raw.constraints)
     return result
 
 
@@ -251,10 +252,9 @@ def print_table(rows):
             print(f"{spec}: encoded {encoded / 2**20:.1f} MiB; eval_problem peak {peak / 2**20:.1f} MiB above the "
                   f"resident size before it, {held / 2**20:.1f} MiB still held with the instance alive; added "
                   f"{added / 2**20:.1f} MiB = {added / encoded:.2f}x the encoded size, {verdict}")
-            terms = cv_r.get("objective_terms")
-            if terms:
-                print(f"{spec}: {terms / cv_r['eval_s']:.3g} objective terms per second through eval_problem, "
-                      f"{encoded / cv_r['eval_s'] / 1e6:.1f} MB of encoding per second")
+            print(f"{spec}: eval_problem turned {cv_r['terms']} terms (objective and constraint) and "
+                  f"{cv_r['variables']} variables into {encoded / 1e6:.1f} MB at {cv_r['terms'] / cv_r['eval_s']:.3g} "
+                  f"terms/s, {encoded / cv_r['eval_s'] / 1e6:.2f} encoded MB/s")
 
 
 def main(argv):
