@@ -1,12 +1,17 @@
 """A knapsack declared in Corvane, compiled with NumPy data, and the zelqa.v1 instance it becomes.
 
 Prints the version line, then one line per record of the instance: each decision variable (id, name,
-subscripts, kind, bounds), the objective and the constraint. The last line checks the instance by trying
-every choice of items, which finds the model's optimum, 21 (items 1 and 3).
+subscripts, kind, bounds), the objective and the constraint. Then the instance is solved: by trying every
+choice of items, and by the open-source MILP solver cbc (Debian's coinor-cbc, which scripts/install-deps.sh
+installs) from an LP file written here. Both find the model's optimum, 21 (items 1 and 3).
 """
 
 import itertools
 import math
+import pathlib
+import shutil
+import subprocess
+import tempfile
 
 import numpy as np
 
@@ -118,6 +123,55 @@ def best_by_enumeration(instance):
     return best
 
 
+def lp_terms(terms):
+    return " ".join(f"{'-' if c < 0 else '+'} {abs(c)!r} x{i}" for c, i in terms) or "0 x0"
+
+
+def lp_text(instance):
+    """The instance as an LP file, for an instance whose functions are linear."""
+    def linear(function):
+        if function.kind == "constant":
+            return function.raw.constant, []
+        return function.raw.linear.constant, [(t.coefficient, t.id) for t in function.raw.linear.terms]
+
+    lines = ["Maximize" if instance.sense == zv1.Instance.MAXIMIZE else "Minimize",
+             " obj: " + lp_terms(linear(instance.objective)[1]), "Subject To"]
+    for c in instance.constraints:
+        constant, terms = linear(c.function)
+        sign = "<=" if c.equality == zv1.Constraint.LESS_THAN_OR_EQUAL_TO_ZERO else "="
+        lines.append(f" c{c.id}: {lp_terms(terms)} {sign} {-constant!r}")
+    lines.append("Bounds")
+    for var in instance.decision_variables:
+        low = "-inf" if math.isinf(var.bound.lower) else repr(var.bound.lower)
+        high = "+inf" if math.isinf(var.bound.upper) else repr(var.bound.upper)
+        lines.append(f" {low} <= x{var.id} <= {high}")
+    integral = [f" x{var.id}" for var in instance.decision_variables
+                if var.kind in (zv1.DecisionVariable.BINARY, zv1.DecisionVariable.INTEGER)]
+    if integral:
+        lines += ["General"] + integral
+    lines.append("End")
+    return "\n".join(lines) + "\n"
+
+
+def solve_with_cbc(cbc, instance):
+    """The objective value at cbc's optimum and the ids set to 1, or the solver's complaint."""
+    with tempfile.TemporaryDirectory() as tmp:
+        lp, solution = pathlib.Path(tmp, "knapsack.lp"), pathlib.Path(tmp, "solution.txt")
+        lp.write_text(lp_text(instance))
+        run = subprocess.run([cbc, str(lp), "solve", "solu", str(solution)], capture_output=True, text=True)
+        if run.returncode != 0 or not solution.exists():
+            return None, run.stdout + run.stderr
+        status, *rows = solution.read_text().splitlines()
+    if not status.startswith("Optimal"):
+        return None, status
+    point = {var.id: 0.0 for var in instance.decision_variables}
+    for row in rows:
+        _, column, value, _ = row.split()
+        point[int(column[1:])] = float(value)
+    chosen = [i for i, value in point.items() if round(value) == 1]
+    return linear_value(instance.objective, point), chosen
+
+
 def main() -> None:
     print(f"corvane {cv.__version__}")
     p, data = build()
@@ -131,6 +185,15 @@ def main() -> None:
               f"{function_text(c.function)} {EQUALITY_SIGNS[c.equality]} 0")
     value, chosen = best_by_enumeration(instance)
     print(f"optimum by enumeration: {number(value)} with " + ", ".join(f"x{i} = 1" for i in chosen))
+    cbc = shutil.which("cbc")
+    if cbc is None:
+        print("cbc is not installed (Debian's coinor-cbc; scripts/install-deps.sh installs it)")
+        return
+    value, chosen = solve_with_cbc(cbc, instance)
+    if value is None:
+        print(f"cbc found no optimum: {chosen}")
+        return
+    print(f"optimum found by cbc: {number(value)} with " + ", ".join(f"x{i} = 1" for i in chosen))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
-"""examples/knapsack.py, which `make example` runs: its whole output, the same in every process."""
+"""examples/knapsack.py, which `make example` runs: its whole output, the same in every process. The example
+solves the instance with cbc, which scripts/install-deps.sh installs, as the solver tests need it too."""
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -20,6 +22,7 @@ EXPECTED = [
     "objective (maximize): 10*x0 + 13*x1 + 7*x2 + 8*x3",
     "constraint id=0 name=capacity subscripts=[]: 5*x0 + 6*x1 + 3*x2 + 4*x3 - 10 <= 0",
     "optimum by enumeration: 21 with x1 = 1, x3 = 1",
+    "optimum found by cbc: 21 with x1 = 1, x3 = 1",
 ]
 
 
@@ -33,6 +36,7 @@ def run_example(hash_seed):
 
 
 def test_example_prints_the_instance_and_its_optimum_the_same_in_every_process():
+    assert shutil.which("cbc"), "cbc is not installed: run scripts/install-deps.sh"
     first = run_example("1")
     assert first.splitlines() == EXPECTED
     assert run_example("2") == first
