@@ -290,6 +290,43 @@ def test_family_over_pairs():
     assert list(lookup) == [(1, "a"), (2, "b")]
 
 
+def test_set_against_scalar_is_numbered_by_position():
+    q, x, X = scalar_and_square()
+    c = cv.Compiler.from_problem(q, {})
+    made = c.eval_constraints(q.Constraint("s", cv.set([x, 2 * x, x + 1]) <= 3))
+    assert [constraint(con) for con in made] == [
+        (0, LEQ, "s", (-3.0, {0: 1.0}), [0], {"forall.0": "0"}),
+        (1, LEQ, "s", (-3.0, {0: 2.0}), [1], {"forall.0": "1"}),
+        (2, LEQ, "s", (-2.0, {0: 1.0}), [2], {"forall.0": "2"}),
+    ]
+
+
+def test_family_over_an_empty_set():
+    q, x, X = scalar_and_square()
+    c = cv.Compiler.from_problem(q, {})
+    assert c.eval_constraints(q.Constraint("e", lambda i: x <= i, domain=cv.range(0))) == []
+    # The name is known now, with no members.
+    assert c.get_constraint_id_by_name("e") == {}
+    [new] = c.eval_constraints(q.Constraint("f", x <= 1))
+    assert new.id == 0
+
+
+def test_two_definitions_under_one_name():
+    q, x, X = scalar_and_square()
+    q += q.Constraint("c", lambda i: x <= i, domain=cv.range(2))
+    q += q.Constraint("c", lambda i: X[0, 0] <= i, domain=cv.set([5, 6]))
+    q += q.Constraint("a", x >= -1)
+    c = cv.Compiler.from_problem(q, {})
+    inst = c.eval_problem(q)
+    # Definitions of one name in their stored order, after the names before it in byte order.
+    assert [(con.name, list(con.subscripts), con.id, function(con.function)) for con in inst.constraints] == [
+        ("a", [], 0, (-1.0, {0: -1.0})),
+        ("c", [0], 1, (0.0, {0: 1.0})), ("c", [1], 2, (-1.0, {0: 1.0})),
+        ("c", [5], 3, (-5.0, {1: 1.0})), ("c", [6], 4, (-6.0, {1: 1.0})),
+    ]
+    assert list(c.get_constraint_id_by_name("c").items()) == [((0,), 1), ((1,), 2), ((5,), 3), ((6,), 4)]
+
+
 def test_family_over_booleans_and_a_true_literal():
     q, x, X = scalar_and_square()
     n = q.Natural("n")
@@ -386,6 +423,11 @@ def test_ids_and_lookups_of_array_variables():
     assert variable(found) == (5, "x", [1, 2], {"subscripts": "[1,2]"}, zv1.DecisionVariable.CONTINUOUS, -INF, INF,
                                None)
     assert variable(c.get_decision_variable_by_name("x", (0, 1)))[0] == 1
+    for subscript, shown in [([1], "(1)"), ([2, 0], "(2,0)"), ([1, 2, 0], "(1,2,0)")]:
+        _, cls, code, text, _ = failure(lambda: c.get_decision_variable_by_name("x", subscript))
+        assert (cls, code, text) == (
+            cv.ModelingError, "E-CE0203",
+            f"Subscript `{shown}` for decision variable `x` is not covered by the variable's domain (`(2,3)`)")
     for call in (lambda: c.get_decision_variable_by_name("y"), lambda: c.get_decision_variable_by_name("y", None),
                  lambda: c.get_decision_variable_by_name("y", [])):
         assert variable(call()) == (6, "y", [], {"subscripts": "[]"}, zv1.DecisionVariable.CONTINUOUS, -INF, INF,
@@ -429,24 +471,29 @@ def test_fixed_value_is_substituted():
     assert function(c.eval_function(x[1, 2] + 2 * y + x[0, 0])) == (4.5, {0: 1.0})
 
 
-def pruning_model():
+def pruning_model(stored):
+    """x [2, 3] and y as in grid(), then `unused` (id 7) and s (id 8); s occurs in the stored named expression S
+    when `stored`, and nowhere otherwise."""
     p, x, y = grid()
     p.ContinuousVar("unused", lower_bound=0, upper_bound=1)
     s = p.ContinuousVar("s", lower_bound=0, upper_bound=1)
-    p.NamedExpr("S", 2 * s, save_in_zelqa=True)
+    if stored:
+        p.NamedExpr("S", 2 * s, save_in_zelqa=True)
     p += x[0, 1] + y
     p += p.Constraint("c", x[1, 2] <= 1)
     return p
 
 
-@pytest.mark.parametrize("prune, ids", [(False, list(range(9))), (True, [1, 5, 6])])
-def test_pruning(prune, ids):
-    p = pruning_model()
+@pytest.mark.parametrize("stored", [False, True], ids=["unused", "used by a named function only"])
+@pytest.mark.parametrize("prune, ids", [(False, list(range(9))), (True, [1, 5, 6])], ids=["all", "pruned"])
+def test_pruning(stored, prune, ids):
+    p = pruning_model(stored)
     inst = p.eval({}, prune_unused_dec_vars=prune)
     assert [v.id for v in inst.decision_variables] == ids
-    # The named function is kept either way, with the id of its variable.
-    [named] = inst.named_functions
-    assert (named.name, function(named.function)) == ("S", (0.0, {8: 2.0}))
+    if stored:
+        # The named function is kept either way, with the id of its variable.
+        [named] = inst.named_functions
+        assert (named.name, function(named.function)) == ("S", (0.0, {8: 2.0}))
     c = cv.Compiler.from_problem(p, {})
     assert c.eval_problem(p, prune_unused_dec_vars=prune).to_bytes() == inst.to_bytes()
 
@@ -482,6 +529,29 @@ def test_named_functions():
     assert c.get_named_function_id_by_name("nope") is None
 
 
+def test_named_functions_of_a_dictionary_and_without_a_name():
+    p = cv.Problem("p")
+    x = p.ContinuousVar("x", shape=[3], lower_bound=0, upper_bound=5)
+    D = p.TotalDict("D", dtype=float, dict_keys=["a", "b"])
+    p.NamedExpr("prices", D, save_in_zelqa=True)
+    p.NamedExpr("__anon_thrice", 3 * x[2], save_in_zelqa=True)
+    data = {"D": {"a": 1.5, "b": 2.0}}
+    c = cv.Compiler.from_problem(p, data)
+    functions = {f.id: f for f in c.eval_problem(p).named_functions}
+    prices = c.get_named_function_id_by_name("prices")
+    assert sorted(prices) == [("a",), ("b",)]
+    by_key = {key: functions[id] for key, id in prices.items()}
+    assert {key: (f.name, function(f.function), f.parameters) for key, f in by_key.items()} == {
+        ("a",): ("prices", (1.5, {}), {"subscripts": "[\"a\"]"}),
+        ("b",): ("prices", (2.0, {}), {"subscripts": "[\"b\"]"}),
+    }
+    # Subscripts count the entries.
+    assert sorted(list(f.subscripts) for f in by_key.values()) == [[0], [1]]
+    [anonymous] = [f for f in functions.values() if not f.has("name")]
+    assert (function(anonymous.function), anonymous.parameters) == ((0.0, {2: 3.0}), {"subscripts": "[]"})
+    assert len(functions) == 3
+
+
 @pytest.mark.parametrize("arguments, expected", [
     ({"description": "d"}, "d"),
     ({"description": "line\nand \"quotes\""}, "line\nand \"quotes\""),
@@ -504,6 +574,7 @@ def test_a_problem_without_constraints():
     assert inst.sense == zv1.Instance.MINIMIZE
     assert (inst.decision_variables, inst.constraints, inst.named_functions) == ([], [], [])
     assert function(inst.objective) == (0.0, {})
+    assert inst.constraint_hints.one_hot_constraints == [] and inst.constraint_hints.sos1_constraints == []
 
 
 # --- refused input ---------------------------------------------------------------
@@ -593,6 +664,20 @@ def test_pruning_does_not_hide_an_invalid_fixed_value():
     # A valid fixed value of an unused element is checked and dropped with it.
     inst = q.eval({}, fixed_variables={"z": {2: 1}}, prune_unused_dec_vars=True)
     assert [v.id for v in inst.decision_variables] == [0]
+
+
+def test_a_failing_objective_is_reported_inside_the_problem():
+    q = cv.Problem("q")
+    y = q.ContinuousVar("y", lower_bound=0, upper_bound=1)
+    w = q.Float("w", ndim=1)
+    q += w[7] * y
+    c = cv.Compiler.from_problem(q, {"w": [1.0]})
+    _, cls, code, text, frames = failure(lambda: c.eval_problem(q))
+    assert (cls, code, text) == (cv.ModelingError, "E-CE0008", "Index 7 is out of bounds for axis 0, which has size 1")
+    assert frames[0].startswith("while evaluating problem `Problem(name=\"q\", sense=MINIMIZE, objective=w[7] * y, ")
+    assert frames[1] == "while evaluating objective `w[7] * y`,"
+    assert frames[-1] == "while evaluating expression `w[7]`,"
+    assert CREATING not in frames
 
 
 # --- deep inputs -----------------------------------------------------------------
