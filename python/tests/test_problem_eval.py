@@ -327,6 +327,37 @@ def test_two_definitions_under_one_name():
     assert list(c.get_constraint_id_by_name("c").items()) == [((0,), 1), ((1,), 2), ((5,), 3), ((6,), 4)]
 
 
+@pytest.mark.parametrize("make", [
+    lambda q, X, d: q.Constraint("c", X / d <= 1),
+    lambda q, X, d: q.Constraint("c", X <= X / d),
+    lambda q, X, d: q.Constraint("c", lambda i: X[i, 0] / d <= 1, domain=cv.range(2)),
+], ids=["tensor against scalar", "tensor against tensor", "family"])
+def test_a_failing_element_ends_the_evaluation_with_its_own_error(make):
+    q = cv.Problem("q")
+    X = q.ContinuousVar("X", shape=[2, 2], lower_bound=0, upper_bound=5)
+    d = q.Float("d")
+    c = cv.Compiler.from_problem(q, {"d": 0.0})
+    _, cls, code, text, frames = failure(lambda: c.eval_constraints(make(q, X, d)))
+    assert (cls, code, text, frames) == (builtins.ValueError, "E-TE0508", "Division by zero: `x0 / 0`", [])
+    # The compiler stays usable: the same definition fails the same way, and other constraints compile.
+    assert failure(lambda: c.eval_constraints(make(q, X, d)))[1:] == (builtins.ValueError, "E-TE0508",
+                                                                      "Division by zero: `x0 / 0`", [])
+    [new] = c.eval_constraints(q.Constraint("ok", X[0, 0] <= 1))
+    assert constraint(new)[1:] == (LEQ, "ok", (-1.0, {0: 1.0}), [], {})
+
+
+def test_a_failing_element_of_a_stored_tensor():
+    q = cv.Problem("q")
+    X = q.ContinuousVar("X", shape=[2, 2], lower_bound=0, upper_bound=5)
+    d = q.Float("d")
+    q.NamedExpr("T", X / d, save_in_zelqa=True)
+    c = cv.Compiler.from_problem(q, {"d": 0.0})
+    _, cls, code, text, frames = failure(lambda: c.eval_problem(q))
+    assert (cls, code, text) == (builtins.ValueError, "E-TE0508", "Division by zero: `x0 / 0`")
+    assert len(frames) == 1 and frames[0].startswith("while evaluating problem `Problem(name=\"q\", ")
+    assert c.get_named_function_id_by_name("T") is None
+
+
 def test_family_over_booleans_and_a_true_literal():
     q, x, X = scalar_and_square()
     n = q.Natural("n")
