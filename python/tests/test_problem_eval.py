@@ -129,6 +129,24 @@ def test_compiler_of_the_knapsack():
     assert c.get_constraint_id_by_name("capacity") == {(): 0}
 
 
+def test_a_compiler_evaluates_another_problem_over_its_names():
+    p, _ = knapsack()
+    c = cv.Compiler.from_problem(p, knapsack_data())
+    # q declares the same names; its own objective, sense and constraints are compiled with p's data.
+    q = cv.Problem("lightest")
+    N = q.Length("N")
+    w = q.Float("w", shape=[N])
+    x = q.BinaryVar("x", shape=[N])
+    q += cv.sum(N, lambda i: w[i] * x[i])
+    q += q.Constraint("pick two", cv.sum(x) >= 2)
+    inst = c.eval_problem(q)
+    assert inst.sense == zv1.Instance.MINIMIZE
+    assert function(inst.objective) == (0.0, {0: 5.0, 1: 6.0, 2: 3.0, 3: 4.0})
+    assert [constraint(con) for con in inst.constraints] == [
+        (0, LEQ, "pick two", (2.0, {0: -1.0, 1: -1.0, 2: -1.0, 3: -1.0}), [], {})]
+    assert c.get_constraint_id_by_name("pick two") == {(): 0}
+
+
 # --- same bytes ------------------------------------------------------------------
 
 
