@@ -27,7 +27,7 @@ FULL_NAMES = [
 REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "ProtobufError", "generation", "core",
               "Type", "is_same", "Expression", "Placeholder",
               "DataType", "DecisionVarKind", "Problem", "ProblemSense", "Constraint", "ConstraintSense", "Namespace",
-              "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar", "ConstraintDetectionConfig",
+              "Compiler", "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar", "ConstraintDetectionConfig",
               "ConstraintHintName"}
 # The 48 expression functions, from abs to bnot.
 REGISTERED |= set(FULL_NAMES[FULL_NAMES.index("abs"):FULL_NAMES.index("to_protobuf")])

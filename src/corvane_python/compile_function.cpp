@@ -2,12 +2,16 @@
 // zelqa.v1.Function out, every failure raised as its coded error.
 #include "corvane_python/compile_function.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "corvane_python/arguments.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_like.h"
+#include "corvane_python/fixed_variables_argument.h"
 #include "corvane_python/instance_data_entries.h"
 #include "corvane_python/instance_data_reader.h"
 #include "corvane_python/problem_class.h"
@@ -17,8 +21,10 @@
 #include "corvane_python/zelqa_handover.h"
 #include "corvane_typing/typing_context.h"
 #include "corvane_typing/typing_depth.h"
+#include "corvane_zelqa_compiler/problem_compilation.h"
 #include "corvane_zelqa_compiler/typed_eval.h"
 #include "support/deep_stack.h"
+#include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {
@@ -33,12 +39,38 @@ constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{16} << 10;
 constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{4} << 10;
 #endif
 
-[[noreturn]] void raise_compile_error(const compiler::CompileError& error) {
-  raise_with_traceback(error);
-  throw PythonErrorSet{};
+// The deepest expression a compilation of the constraint evaluates.
+std::size_t constraint_depth(const model::Constraint& constraint) {
+  if (const model::SimpleComparison* simple = constraint.body.simple()) {
+    return std::max(typing::typing_nesting_depth(simple->left), typing::typing_nesting_depth(simple->right));
+  }
+  const model::ComparisonFamily& family = *constraint.body.family();
+  return std::max(typing::typing_nesting_depth(family.domain.expr()),
+                  typing::typing_nesting_depth(family.body.function().expr()));
+}
+
+// The deepest expression a compilation of the problem evaluates: the
+// objective, every side of every constraint and the named expressions it
+// may store.
+std::size_t problem_depth(const model::Problem& problem) {
+  std::size_t depth = typing::typing_nesting_depth(problem.objective);
+  for (const auto& [name, list] : problem.constraint_map) {
+    for (const ast::Located<model::Constraint>& constraint : list) {
+      depth = std::max(depth, constraint_depth(constraint.inner));
+    }
+  }
+  for (const auto& [name, named] : problem.namespace_.named_exprs()) {
+    depth = std::max(depth, typing::typing_nesting_depth(named.inner.definition));
+  }
+  return depth;
 }
 
 }  // namespace
+
+void raise_compile_error(const compiler::CompileError& error) {
+  raise_with_traceback(error);
+  throw PythonErrorSet{};
+}
 
 compiler::CompilerPtr create_compiler(const model::Namespace& ns, compiler::InstanceDataInput instance_data,
                                       compiler::FixedVariables fixed_variables, const ast::SrcSpan& span) {
@@ -47,6 +79,42 @@ compiler::CompilerPtr create_compiler(const model::Namespace& ns, compiler::Inst
   compiler::CompileError error = std::move(created).error();
   error.push(compiler::compiler_frame::CreateCompiler{span});
   raise_compile_error(error);
+}
+
+compiler::CompilerPtr compiler_from_arguments(const model::Namespace& ns, PyObject* instance_data,
+                                              PyObject* fixed_variables) {
+  const ast::SrcSpan span = current_source_span();
+  compiler::InstanceDataInput input =
+      extract_argument("instance_data", [&] { return collect_compiler_input(instance_data, span); });
+  compiler::FixedVariables fixed =
+      extract_argument("fixed_variables", [&] { return collect_fixed_variables(fixed_variables); });
+  return create_compiler(ns, std::move(input), std::move(fixed), span);
+}
+
+compiler::Compiler& exclusive_compiler(compiler::CompilerPtr& compiler) {
+  if (!compiler) throw InternalError("a compiler handle holds no compiler");
+  if (compiler.use_count() != 1) compiler = compiler->clone();
+  return *compiler;
+}
+
+PyRef compile_problem(compiler::CompilerPtr& compiler, const ast::Located<model::Problem>& problem,
+                      bool prune_unused_dec_vars, detection::ConstraintDetectionConfig config) {
+  compiler::Compiler& record = exclusive_compiler(compiler);
+  std::optional<detection::DetectionSettings> settings = detection::DetectionSettings::from_config(std::move(config));
+  auto compiled = run_with_deep_stack([&] { return problem_depth(problem.inner); }, kEvalStackBytesPerLevel, [&] {
+    return compiler::eval_problem(record, problem, prune_unused_dec_vars, std::move(settings));
+  });
+  if (!compiled.ok()) raise_compile_error(compiled.error());
+  // No module state: zelqa.v1 is imported on every call.
+  return instance_to_python(nullptr, std::move(compiled).value());
+}
+
+PyRef compile_constraints(compiler::CompilerPtr& compiler, const model::Constraint& constraint) {
+  compiler::Compiler& record = exclusive_compiler(compiler);
+  auto compiled = run_with_deep_stack([&] { return constraint_depth(constraint); }, kEvalStackBytesPerLevel,
+                                      [&] { return compiler::eval_constraints(record, constraint); });
+  if (!compiled.ok()) raise_compile_error(compiled.error());
+  return constraints_to_python_list(nullptr, std::move(compiled).value());
 }
 
 ast::CompilerExpr check_function_expression(const compiler::Compiler& compiler, const ast::UserExpr& expr) {
@@ -77,10 +145,7 @@ PyRef compile_function(PyObject* problem, PyObject* instance_data, PyObject* exp
   BorrowHolder holder;
   const model::Problem& model_problem =
       extract_argument("problem", [&]() -> const model::Problem& { return problem_ref(problem, holder); });
-  const ast::SrcSpan span = current_source_span();
-  compiler::InstanceDataInput input =
-      extract_argument("instance_data", [&] { return collect_compiler_input(instance_data, span); });
-  compiler::CompilerPtr built = create_compiler(model_problem.namespace_, std::move(input), {}, span);
+  compiler::CompilerPtr built = compiler_from_arguments(model_problem.namespace_, instance_data, nullptr);
   if (expr == nullptr || expr == Py_None) return PyRef::new_ref(PyBorrowed(Py_None));
   ast::UserExpr user_expr = extract_argument("expr", [&] { return extract_expression_like(expr); });
   ast::CompilerExpr checked = check_function_expression(*built, user_expr);

@@ -50,9 +50,9 @@ PyModuleDef main_module_def = {
     nullptr,
 };
 
-// Set by the module's entry point before the first initialisation; null in
-// the test module.
-ModuleExtension module_extension = nullptr;
+// Set by the module's entry point before the first initialisation; empty
+// in the test module.
+ModuleExtension module_extension;
 
 // The identifier of the interpreter that first initialised the module; -1
 // before the first call.
@@ -143,6 +143,7 @@ void module_init(PyObject* module) {
   add_class(module, constraint_class());
   add_class(module, constraint_sense_class());
   add_class(module, namespace_class());
+  if (module_extension.add_classes != nullptr) module_extension.add_classes(module);
   add_class(module, constraint_detection_config_class());
   add_class(module, constraint_hint_name_class());
   module_add(module, "DependentVar", reinterpret_cast<PyObject*>(named_expr_class().type_object()));
@@ -157,7 +158,7 @@ void module_init(PyObject* module) {
   // Private too: the settings a compilation uses for a `constraint_detection`
   // argument.
   add_constraint_detection_settings_function(module);
-  if (module_extension != nullptr) module_extension(module);
+  if (module_extension.add_functions != nullptr) module_extension.add_functions(module);
 }
 
 }  // namespace corvane::python

@@ -23,9 +23,14 @@ void module_init(PyObject* module);
 // What only the module itself carries, not the test module that links this
 // library too: the parts that hand instance-format messages over, whose
 // generated descriptors may be registered once per process. The entry
-// point (module/module.cpp) sets it before the first initialisation, and
-// module_init runs it last.
-using ModuleExtension = void (*)(PyObject* module);
+// point (module/module.cpp) sets it before the first initialisation.
+// module_init runs `add_classes` where those classes stand among the
+// module's classes (after Namespace), and `add_functions` last. Either may
+// be null.
+struct ModuleExtension {
+  void (*add_classes)(PyObject* module) = nullptr;
+  void (*add_functions)(PyObject* module) = nullptr;
+};
 void set_module_extension(ModuleExtension extension) noexcept;
 
 // Records the calling interpreter as the module's interpreter on the first

@@ -1,9 +1,14 @@
 // The entry point CPython calls when it imports corvane._corvane. Kept out
-// of the corvane_python library so that only this module exports it.
+// of the corvane_python library so that only this module exports it, and
+// the only place that reaches the compiler's classes and functions, which
+// the test module (linking the same library) must not contain.
 #include "corvane_python/compile_function.h"
+#include "corvane_python/compiler_class.h"
 #include "corvane_python/module_init.h"
 
 PyMODINIT_FUNC PyInit__corvane(void) {
-  corvane::python::set_module_extension(&corvane::python::add_compile_function);
+  corvane::python::link_problem_eval();
+  corvane::python::set_module_extension({&corvane::python::add_compiler_class,
+                                         &corvane::python::add_compile_function});
   return corvane::python::init_corvane_module();
 }

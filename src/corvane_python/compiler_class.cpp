@@ -1,0 +1,294 @@
+// corvane.Compiler: construction, compilation of problems, constraints and
+// expressions, and the lookups of ids and decision variables by name.
+#include "corvane_python/compiler_class.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_python/arguments.h"
+#include "corvane_python/bool_argument.h"
+#include "corvane_python/compile_function.h"
+#include "corvane_python/constraint_class.h"
+#include "corvane_python/constraint_detection_config.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_like.h"
+#include "corvane_python/fixed_variables_argument.h"
+#include "corvane_python/module_init.h"
+#include "corvane_python/namespace_class.h"
+#include "corvane_python/problem_class.h"
+#include "corvane_python/raise_error.h"
+#include "corvane_python/string_argument.h"
+#include "corvane_python/subscript_item_py.h"
+#include "corvane_python/tuple_call.h"
+#include "corvane_python/zelqa_handover.h"
+#include "corvane_zelqa_compiler/instance_decision_vars.h"
+#include "support/internal_error.h"
+#include "support/symbol.h"
+
+namespace corvane::python {
+namespace {
+
+constexpr const char kDoc[] =
+    "Compiler(namespace, instance_data, *, fixed_variables=None)\n--\n\n"
+    "A compiler of problems into `zelqa.v1` instances.\n\n"
+    "It holds the definitions of a namespace together with converted instance data, and compiles\n"
+    "problems, constraints and expressions against them. The constraint ids it hands out are kept,\n"
+    "so that `get_constraint_id_by_name` answers after a compilation.\n\n"
+    "Args:\n"
+    "    namespace (Namespace): The definitions to compile against.\n"
+    "    instance_data (dict[str, Any]): The values of the placeholders and category labels, by name.\n"
+    "    fixed_variables (dict[str, float | dict], optional): Values to fix decision variables to: a\n"
+    "        number for a variable without subscripts, or a dictionary from subscript to number.";
+
+constexpr Signature<3> kConstructor{
+    "Compiler", {required("namespace"), required("instance_data"), keyword_only("fixed_variables")}};
+constexpr Signature<3> kFromProblem{
+    "from_problem", {required("problem"), required("instance_data"), keyword_only("fixed_variables")}};
+constexpr Signature<3> kEvalProblem{
+    "eval_problem",
+    {required("problem"), keyword_only("prune_unused_dec_vars"), keyword_only("constraint_detection")}};
+constexpr Signature<1> kEvalConstraints{"eval_constraints", {required("constraint")}};
+constexpr Signature<1> kEvalFunction{"eval_function", {required("expr")}};
+constexpr Signature<1> kConstraintIds{"get_constraint_id_by_name", {required("name")}};
+constexpr Signature<1> kNamedFunctionIds{"get_named_function_id_by_name", {required("name")}};
+constexpr Signature<2> kDecisionVariable{"get_decision_variable_by_name", {required("name"), optional("subscript")}};
+
+compiler::CompilerPtr& compiler_handle(CompilerValue& value) {
+  if (!value.compiler) throw InternalError("a Compiler object holds no compiler");
+  return value.compiler;
+}
+
+const compiler::Compiler& shared_compiler(PyObject* self, BorrowHolder& holder) {
+  const CompilerValue& value = extract_ref<CompilerValue>(compiler_class(), self, holder);
+  if (!value.compiler) throw InternalError("a Compiler object holds no compiler");
+  return *value.compiler;
+}
+
+compiler::CompilerPtr& exclusive_handle(PyObject* self, BorrowHolder& holder) {
+  return compiler_handle(extract_mut<CompilerValue>(compiler_class(), self, holder));
+}
+
+std::string name_argument(PyObject* object) {
+  return extract_argument("name", [&] { return extract_string(object); });
+}
+
+// The `subscript` of get_decision_variable_by_name: absent or None is the
+// empty subscript; otherwise a sequence other than a str whose items are
+// key elements.
+compiler::Subscript extract_subscript(PyObject* object) {
+  if (object == nullptr || object == Py_None) return compiler::Subscript();
+  if (PyUnicode_Check(object)) {
+    PyErr_SetString(PyExc_TypeError, "Can't extract `str` to `Vec`");
+    throw PythonErrorSet{};
+  }
+  if (!PySequence_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be cast as 'Sequence'", Py_TYPE(object)->tp_name);
+    throw PythonErrorSet{};
+  }
+  PyRef iterator = check(PyObject_GetIter(object));
+  std::vector<compiler::SubscriptElement> elements;
+  while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) elements.push_back(extract_key_element(item.get()));
+  if (PyErr_Occurred()) throw PythonErrorSet{};
+  return compiler::Subscript(std::move(elements));
+}
+
+PyRef element_object(const compiler::SubscriptElement& element) {
+  if (const auto* integer = std::get_if<std::int64_t>(&element.v)) return check(PyLong_FromLongLong(*integer));
+  return string_object(std::get<std::string>(element.v));
+}
+
+PyRef id_object(std::uint64_t id) { return check(PyLong_FromUnsignedLongLong(id)); }
+
+PyRef new_tuple(std::size_t size) { return check(PyTuple_New(static_cast<Py_ssize_t>(size))); }
+
+PyObject* compiler_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  return guard([&] {
+    const TupleCall call(args, kwargs);
+    const auto bound = kConstructor.bind(call.call());
+    BorrowHolder holder;
+    const NamespaceValue& ns = extract_argument("namespace", [&]() -> const NamespaceValue& {
+      return extract_ref<NamespaceValue>(namespace_class(), bound[0], holder);
+    });
+    if (!ns.data) throw InternalError("a Namespace object holds no namespace");
+    return compiler_object(compiler_from_arguments(ns.data->ns, bound[1], bound[2]));
+  });
+}
+
+PyObject* from_problem(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kFromProblem.bind({args, nargs, kwnames});
+    BorrowHolder holder;
+    const model::Problem& problem =
+        extract_argument("problem", [&]() -> const model::Problem& { return problem_ref(bound[0], holder); });
+    return compiler_object(compiler_from_arguments(problem.namespace_, bound[1], bound[2]));
+  });
+}
+
+PyObject* eval_problem(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kEvalProblem.bind({args, nargs, kwnames});
+    BorrowHolder self_holder;
+    compiler::CompilerPtr& compiler = exclusive_handle(self, self_holder);
+    BorrowHolder problem_holder;
+    const ProblemValue& problem = extract_argument("problem", [&]() -> const ProblemValue& {
+      return extract_ref<ProblemValue>(problem_class(), bound[0], problem_holder);
+    });
+    if (!problem.problem) throw InternalError("a Problem object holds no problem");
+    const bool prune =
+        extract_argument("prune_unused_dec_vars", [&] { return extract_optional_bool(bound[1]); }).value_or(false);
+    detection::ConstraintDetectionConfig config = constraint_detection_argument(bound[2]);
+    const ast::Located<model::Problem> located(*problem.problem, problem.span);
+    return compile_problem(compiler, located, prune, std::move(config));
+  });
+}
+
+PyObject* eval_constraints(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kEvalConstraints.bind({args, nargs, kwnames});
+    BorrowHolder self_holder;
+    compiler::CompilerPtr& compiler = exclusive_handle(self, self_holder);
+    BorrowHolder constraint_holder;
+    const ConstraintValue& value = extract_argument("constraint", [&]() -> const ConstraintValue& {
+      return extract_frozen<ConstraintValue>(constraint_class(), bound[0], constraint_holder);
+    });
+    if (!value.constraint) throw InternalError("a Constraint object holds no constraint");
+    const model::Constraint constraint = value.constraint->inner;
+    return compile_constraints(compiler, constraint);
+  });
+}
+
+PyObject* eval_function(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kEvalFunction.bind({args, nargs, kwnames});
+    BorrowHolder holder;
+    const compiler::Compiler& compiler = shared_compiler(self, holder);
+    ast::UserExpr expr = extract_argument("expr", [&] { return extract_expression_like(bound[0]); });
+    ast::CompilerExpr checked = check_function_expression(compiler, expr);
+    return function_object(evaluate_function(compiler, checked));
+  });
+}
+
+PyObject* get_constraint_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kConstraintIds.bind({args, nargs, kwnames});
+    BorrowHolder holder;
+    const compiler::Compiler& compiler = shared_compiler(self, holder);
+    const std::string name = name_argument(bound[0]);
+    auto entries = compiler.constraint_namespace.entries_by_name(name);
+    if (!entries.ok()) {
+      raise_with_traceback(entries.error());
+      throw PythonErrorSet{};
+    }
+    PyRef dict = check(PyDict_New());
+    for (compiler::ConstraintEntry& entry : entries.value()) {
+      PyRef key = new_tuple(entry.subscript.size());
+      for (std::size_t i = 0; i < entry.subscript.size(); ++i) {
+        PyRef item = subscript_item_to_py(std::move(entry.subscript[i]));
+        PyTuple_SET_ITEM(key.get(), static_cast<Py_ssize_t>(i), item.release());
+      }
+      check_status(PyDict_SetItem(dict.get(), key.get(), id_object(entry.id.value).get()));
+    }
+    return dict;
+  });
+}
+
+PyObject* get_named_function_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kNamedFunctionIds.bind({args, nargs, kwnames});
+    BorrowHolder holder;
+    const compiler::Compiler& compiler = shared_compiler(self, holder);
+    const std::string name = name_argument(bound[0]);
+    auto ids = compiler.named_functions.ids_by_name(name);
+    if (!ids) return PyRef::new_ref(PyBorrowed(Py_None));
+    PyRef dict = check(PyDict_New());
+    for (const auto& [subscript, id] : *ids) {
+      PyRef key = new_tuple(subscript.size());
+      for (std::size_t i = 0; i < subscript.size(); ++i) {
+        PyTuple_SET_ITEM(key.get(), static_cast<Py_ssize_t>(i), element_object(subscript.elements[i]).release());
+      }
+      check_status(PyDict_SetItem(dict.get(), key.get(), id_object(id).get()));
+    }
+    return dict;
+  });
+}
+
+PyObject* get_decision_variable_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kDecisionVariable.bind({args, nargs, kwnames});
+    BorrowHolder holder;
+    const compiler::Compiler& compiler = shared_compiler(self, holder);
+    const std::string name = name_argument(bound[0]);
+    const compiler::Subscript subscript = extract_argument("subscript", [&] { return extract_subscript(bound[1]); });
+    auto variable = compiler::get_decision_variable_by_name(compiler.dvar_namespace, Symbol::intern(name), subscript);
+    if (!variable.ok()) {
+      raise_with_traceback(variable.error());
+      throw PythonErrorSet{};
+    }
+    return decision_variable_to_python(nullptr, std::move(variable).value());
+  });
+}
+
+template <class F>
+constexpr PyCFunction fast(F* f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+PyMethodDef methods[] = {
+    {"from_problem", fast(&from_problem), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+     "from_problem(problem, instance_data, *, fixed_variables=None)\n--\n\n"
+     "A compiler of the problem's definitions with the given instance data and fixed variables."},
+    {"eval_problem", fast(&eval_problem), METH_FASTCALL | METH_KEYWORDS,
+     "eval_problem($self, problem, *, prune_unused_dec_vars=False, constraint_detection=None)\n--\n\n"
+     "Compiles the whole problem into a `zelqa.v1.Instance`.\n\n"
+     "Args:\n"
+     "    problem (Problem): The problem; its names are resolved against this compiler's definitions.\n"
+     "    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor\n"
+     "        any constraint uses.\n"
+     "    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint\n"
+     "        hint detection; `False` turns it off."},
+    {"eval_constraints", fast(&eval_constraints), METH_FASTCALL | METH_KEYWORDS,
+     "eval_constraints($self, constraint)\n--\n\n"
+     "The `zelqa.v1.Constraint` records of one constraint, one per element of its index set, in order.\n"
+     "Their names, subscripts and ids are recorded in this compiler."},
+    {"eval_function", fast(&eval_function), METH_FASTCALL | METH_KEYWORDS,
+     "eval_function($self, expr)\n--\n\n"
+     "The numeric expression compiled into a `zelqa.v1.Function`."},
+    {"get_constraint_id_by_name", fast(&get_constraint_id_by_name), METH_FASTCALL | METH_KEYWORDS,
+     "get_constraint_id_by_name($self, name)\n--\n\n"
+     "The ids of the constraints compiled under `name`, by subscript tuple (`()` for a single\n"
+     "constraint)."},
+    {"get_named_function_id_by_name", fast(&get_named_function_id_by_name), METH_FASTCALL | METH_KEYWORDS,
+     "get_named_function_id_by_name($self, name)\n--\n\n"
+     "The ids of the named functions stored under `name`, by subscript tuple; `None` when none was\n"
+     "stored."},
+    {"get_decision_variable_by_name", fast(&get_decision_variable_by_name), METH_FASTCALL | METH_KEYWORDS,
+     "get_decision_variable_by_name($self, name, subscript=None)\n--\n\n"
+     "The `zelqa.v1.DecisionVariable` of the decision variable `name` at `subscript` (a sequence of\n"
+     "integers and strings; nothing for a variable without subscripts)."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void*>(&compiler_new)}, {0, nullptr}};
+
+}  // namespace
+
+PyClass& compiler_class() {
+  static PyClass cls([] {
+    ClassDescription d = describe<CompilerValue>("corvane.Compiler", "Compiler", kDoc, Borrow::Tracked);
+    d.fixed = MethodBlock{methods, nullptr, slots};
+    return d;
+  }());
+  return cls;
+}
+
+PyRef compiler_object(compiler::CompilerPtr compiler) {
+  return into_pyobject(compiler_class(), CompilerValue{std::move(compiler)});
+}
+
+void add_compiler_class(PyObject* module) { add_class(module, compiler_class()); }
+
+}  // namespace corvane::python
