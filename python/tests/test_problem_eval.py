@@ -673,20 +673,21 @@ def without(data, name):
     (knapsack_problem, dict, lambda p, d: cv.Compiler.from_problem(p, d).get_decision_variable_by_name("x", [9]),
      cv.ModelingError, "E-CE0203",
      "Subscript `(9)` for decision variable `x` is not covered by the variable's domain (`(4)`)", False),
-], ids=["missing W", "missing W, constructor", "extra Q", "w of length 3", "unknown fixed", "fixed outside", "scalar fixed",
-        "binary fixed to 2", "binary fixed to 2, pruned", "bounds 2 > 1", "unknown name", "subscript [9]"])
+], ids=["missing W", "missing W, constructor", "extra Q", "w of length 3", "unknown fixed", "fixed outside",
+        "scalar fixed", "binary fixed to 2", "binary fixed to 2, pruned", "bounds 2 > 1", "unknown name",
+        "subscript [9]"])
 def test_refused_input_leaves_the_problem_unchanged(model, data, call, cls, code, text, creating):
     p = model()
     reference_data = knapsack_data(L=0.0, U=1.0) if model is bounded_knapsack else knapsack_data()
     reference = p.eval(reference_data).to_bytes()
     text_form, constraints = repr(p), repr(p.constraints)
 
-    e, got_cls, got_code, got_text, frames = failure(lambda: call(p, data(dict(reference_data))))
+    _, got_cls, got_code, got_text, frames = failure(lambda: call(p, data(dict(reference_data))))
     assert (got_cls, got_code) == (cls, code)
     assert text in got_text
     assert (CREATING in frames) == creating
     if creating:
-        # The compiler's frame is the last one.
+        # The compiler's frame, appended last, is printed outermost.
         assert frames[0] == CREATING
 
     assert (repr(p), repr(p.constraints)) == (text_form, constraints)
