@@ -716,6 +716,22 @@ def test_pruning_does_not_hide_an_invalid_fixed_value():
     assert [v.id for v in inst.decision_variables] == [0]
 
 
+@pytest.mark.parametrize("fixed, code, text", [
+    ({"k": {(1, "a"): 0.5}}, "E-CE0205", "Invalid decision variable `k[1, \"a\"]`: Substituted value for ID=2 is "
+     "inconsistent"),
+    ({"x": {(1, 0): 3}}, "E-CE0205", "Invalid decision variable `x[1, 0]`: Substituted value for ID=6 is inconsistent"),
+    ({"k": {(1, "c"): 1}}, "E-CE0018", "The fixed value `1` is assigned to `k[1, \"c\"]`, which is outside the keys "),
+    ({"k": {(1, "a\"\n"): 1}}, "E-CE0018", "The fixed value `1` is assigned to `k[1, \"a\\\"\\n\"]`, which is outside"),
+], ids=["binary fixed to 0.5", "array element fixed to 3", "unknown key", "key with a quote and a newline"])
+def test_fixed_values_name_their_element_with_quoted_keys(fixed, code, text):
+    p = cv.Problem("p")
+    p.BinaryVar("k", dict_keys=(cv.range(2), ["a", "b"]))
+    p.BinaryVar("x", shape=[2, 2])
+    _, cls, got_code, got_text, _ = failure(lambda: p.eval({}, fixed_variables=fixed))
+    assert (cls, got_code) == (builtins.ValueError, code)
+    assert got_text.startswith(text)
+
+
 def test_a_failing_objective_is_reported_inside_the_problem():
     q = cv.Problem("q")
     y = q.ContinuousVar("y", lower_bound=0, upper_bound=1)
