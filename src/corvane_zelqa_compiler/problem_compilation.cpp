@@ -3,6 +3,7 @@
 // variables, assembled into one instance through the instance builder.
 #include "corvane_zelqa_compiler/problem_compilation.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -55,6 +56,21 @@ Result<zelqa::ConstraintHints, CompileError> detected_hints(const ast::Located<m
   return zelqa::ConstraintHints{};
 }
 
+// Variables that occur only in named functions do not count as used, so
+// pruning leaves them out; a named function over such a variable cannot be
+// stored beside the instance's variables (the instance format refuses a
+// function over an undefined variable), so it is left out of the instance
+// too. The registry keeps it: lookups by name still answer.
+void drop_functions_of_absent_variables(zelqa::NamedFunctionMap& functions, const zelqa::VariableMap& variables) {
+  std::erase_if(functions, [&](const auto& entry) {
+    bool absent = false;
+    entry.second.function.for_each_variable_id([&](zelqa::VariableID id) {
+      if (!variables.contains(id)) absent = true;
+    });
+    return absent;
+  });
+}
+
 Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Located<model::Problem>& located,
                                                bool prune_unused_dec_vars,
                                                std::optional<detection::DetectionSettings> detection) {
@@ -89,6 +105,7 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   if (!variables.ok()) return err(from_dvar_namespace_error(std::move(variables).error()));
 
   zelqa::NamedFunctionMap named_functions = compiler.named_functions.to_instance_functions();
+  if (prune_unused_dec_vars) drop_functions_of_absent_variables(named_functions, variables.value());
 
   auto built = zelqa::Instance::builder()
                    .sense(instance_sense(problem.sense))

@@ -183,6 +183,28 @@ TEST(ConstraintEval, Failures) {
   }
 }
 
+TEST(ConstraintEval, FamilyFailuresKeepTheElementsOwnError) {
+  struct Row {
+    const char* what;
+    LExpr domain;
+    LExpr body;
+  };
+  // v[i + 5] fails for every i.
+  const LExpr failing = u_at("v", {u_add(u_v(), u_int(5))});
+  const Row rows[] = {
+      {"an element of the domain", u_genarray(u_lam(failing), {u_int(2)}), u_lam(u_le(u_var("x"), u_v()))},
+      {"a side of the body", u_range(u_int(2)), u_lam(u_le(u_var("x"), failing))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fixture f;
+    const CompileError e = f.fails(family(f.m.problem, "c", row.domain, row.body));
+    EXPECT_EQ(e.error.code().text(), "E-CE0008");
+    EXPECT_EQ(e.error.message(), "Index 5 is out of bounds for axis 0, which has size 3");
+    EXPECT_EQ(f.compiler->constraint_namespace.next_id(), ConstraintId(0));
+  }
+}
+
 TEST(ConstraintEval, ConflictingRegistrations) {
   Fixture f;
   ASSERT_EQ(f.ok(single(f.m.problem, "c", u_le(u_var("x"), u_int(1)))).size(), 1u);

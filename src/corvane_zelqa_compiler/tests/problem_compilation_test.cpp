@@ -102,6 +102,28 @@ TEST(ProblemCompilation, PruningKeepsOnlyTheUsedVariables) {
   EXPECT_EQ(x12.parameters, (zelqa::Parameters{{"subscripts", "[1,2]"}}));
 }
 
+TEST(ProblemCompilation, VariablesOnlyInNamedFunctionsAreNotUsed) {
+  Fixture f;
+  objective(f.m.problem, u_var("y"));
+  declare_named(f.m.problem, "T", u_arith(BinaryNumericOp::Mul, u_int(2), u_var("x")), /*save_in_zelqa=*/true);
+  declare_named(f.m.problem, "Z", u_var("z"), /*save_in_zelqa=*/true);
+  declare_named(f.m.problem, "Y", u_add(u_var("y"), u_int(1)), /*save_in_zelqa=*/true);
+  CompilerPtr c = f.compiler();
+  const zelqa::Instance all = ok_of(f.compile(*c));
+  EXPECT_EQ(variable_ids(all), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_EQ(all.named_functions.size(), 8u);
+  // Pruned, the instance holds neither those variables nor the functions
+  // over them (the instance format refuses a function over a variable it
+  // does not hold); the registry still answers for them.
+  const zelqa::Instance used = ok_of(f.compile(*c, /*prune=*/true));
+  EXPECT_EQ(variable_ids(used), (std::vector<std::uint64_t>{6}));
+  ASSERT_EQ(used.named_functions.size(), 1u);
+  EXPECT_EQ(used.named_functions.begin()->second.function.to_string(), "x6 + 1");
+  EXPECT_TRUE(c->named_functions.ids_by_name("T").has_value());
+  // A third compilation on the same compiler gives the same named functions.
+  EXPECT_EQ(encoded(ok_of(f.compile(*c, true))), encoded(ok_of(f.compile(*c, true))));
+}
+
 TEST(ProblemCompilation, AFixedValueTheFormatRefusesFailsPrunedOrNot) {
   ModelBuilder m;
   m.variable("b", {u_int(2)}, u_float(0), u_float(1), model::DecisionVarKind::Binary).variable("y", {});

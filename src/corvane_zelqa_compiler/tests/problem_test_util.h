@@ -59,6 +59,16 @@ inline void objective(model::Problem& p, const LExpr& term) {
   if (!r.ok()) throw InternalError("test objective refused: " + r.error().error.message());
 }
 
+// A named expression declared through the model's checked declaration.
+inline void declare_named(model::Problem& p, const std::string& name, LExpr definition, bool save_in_zelqa) {
+  model::NamedExprArgs args;
+  args.name = name;
+  args.definition = std::move(definition);
+  args.save_in_zelqa = save_in_zelqa;
+  if (!model::define_named_expr(p, std::move(args), SrcSpan()).ok())
+    throw InternalError("test named expression refused: " + name);
+}
+
 template <class T>
 T ok_of(Result<T, CompileError> r) {
   if (!r.ok()) throw InternalError("compilation failed: " + r.error().error.message());
