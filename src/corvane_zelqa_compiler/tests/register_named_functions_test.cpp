@@ -3,6 +3,7 @@
 // the instance, a second run on the same compiler, and failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -173,7 +174,7 @@ TEST(RegisterNamedFunctions, ASecondRunOnTheSameCompilerGivesTheSameFunctionsIds
 TEST(RegisterNamedFunctions, AFailingElementStoresNothingOfItsExpressionAndKeepsEarlierOnes) {
   for (const char* name : {"nf_fail_first", "nf_fail_bad", "nf_fail_last"}) Symbol::intern(name);
   ModelBuilder m = grid_model();
-  m.vector("v", u_int(2));
+  m.placeholder("v", model::DtypeAnnotation{ScalarKind::Float}, 1);
   declare(m, "nf_fail_first", u_float(1.0));
   // Element 1 reads v[2], past the data's end: its value is an error.
   declare(m, "nf_fail_bad",
@@ -183,11 +184,40 @@ TEST(RegisterNamedFunctions, AFailingElementStoresNothingOfItsExpressionAndKeeps
 
   auto r = register_named_functions(*c, m.problem);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().error.kind(), CompilerErrorKind::IndexOutOfBound) << r.error().error.message();
+  EXPECT_EQ(r.error().error.kind(), CompilerErrorKind::IndexOutOfBound);
+  EXPECT_EQ(r.error().error.message(), "Index 2 is out of bounds for axis 0, which has size 2");
+  EXPECT_EQ(r.error().error.code().text(), "E-CE0008");
+  EXPECT_EQ(frame_names(r.error()), (std::vector<std::string>{"EvalExpr"})) << "the element's own frames only";
   EXPECT_TRUE(c->named_functions.contains("nf_fail_first"));
   EXPECT_FALSE(c->named_functions.contains("nf_fail_bad")) << "element 0 converted but not stored";
   EXPECT_FALSE(c->named_functions.contains("nf_fail_last"));
   EXPECT_EQ(c->named_functions.next_id(), 1u);
+}
+
+TEST(RegisterNamedFunctions, AValueTheInstanceCannotHoldIsAConversionErrorWithoutFrames) {
+  struct Row {
+    const char* what;
+    LExpr definition;
+    std::string first_line;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"a scalar", u_float(std::nan("")),
+                  "Invalid coefficient for the ZELQA instance: the coefficient is NaN."});
+  rows.push_back({"a tensor element", u_genarray(u_lam(u_float(INFINITY)), {u_int(2)}),
+                  "Invalid coefficient for the ZELQA instance: the coefficient is infinite."});
+  for (Row& row : rows) {
+    ModelBuilder m = grid_model();
+    declare(m, "nf_unholdable", std::move(row.definition));
+    CompilerPtr c = built(m, DataBuilder());
+    auto r = register_named_functions(*c, m.problem);
+    ASSERT_FALSE(r.ok()) << row.what;
+    EXPECT_EQ(r.error().error.kind(), CompilerErrorKind::ConversionError) << row.what;
+    const std::string message = r.error().error.message();
+    EXPECT_EQ(message.substr(0, message.find('\n')), row.first_line) << row.what;
+    EXPECT_EQ(r.error().error.code().text(), "E-TE0509") << row.what;
+    EXPECT_TRUE(r.error().call_stack.frames.empty()) << row.what;
+    EXPECT_TRUE(c->named_functions.groups().empty()) << row.what;
+  }
 }
 
 TEST(RegisterNamedFunctions, InternalFaultsOfAModelTheDeclarationWouldRefuse) {
