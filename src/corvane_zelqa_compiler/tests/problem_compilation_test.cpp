@@ -210,5 +210,22 @@ TEST(ProblemCompilation, MillionTermChainsAsObjectiveAndConstraint) {
   EXPECT_EQ(inst.decision_variables.size(), static_cast<std::size_t>(n));
 }
 
+TEST(ProblemCompilation, AMillionTermChainThatFailsHasATraceThatPrints) {
+  const int n = corvane::testing::deep_test_depth();
+  ModelBuilder m;
+  m.natural("N").vector("w", u_int(3)).variable("x", {u_var("N")});
+  LExpr e = u_at("w", {u_int(7)});
+  for (int i = 1; i < n; ++i) e = u_add(std::move(e), u_at("x", {u_int(i)}));
+  objective(m.problem, e);
+  CompilerPtr c = built(m, std::move(DataBuilder().add("N", I(n)).add("w", NumF({3}, {1.0, 2.0, 3.0}))));
+  const CompileError err = error_of_result(eval_problem_deep(*c, m.problem, /*prune=*/false));
+  EXPECT_EQ(err.error.code().text(), "E-CE0008");
+  EXPECT_EQ(err.error.message(), "Index 7 is out of bounds for axis 0, which has size 3");
+  EXPECT_EQ(frame_names(err).back(), "EvalProblem");
+  const std::string trace = format_compiler_frames(err.call_stack.frames, "\n");
+  EXPECT_NE(trace.find("while evaluating problem `"), std::string::npos);
+  EXPECT_NE(trace.find("while evaluating objective `"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane::compiler
