@@ -29,8 +29,10 @@ Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& 
                                                                       const model::Constraint& constraint);
 
 // The whole problem as an instance. `detection` absent: detection does not
-// run and the instance has no hints record. Every failure ends with the
-// frame EvalProblem.
+// run and the instance has no hints record. With `prune_unused_dec_vars`
+// the instance holds only the variables of the objective and the
+// constraints, and only the named functions over those. Every failure ends
+// with the frame EvalProblem.
 Result<zelqa::Instance, CompileError> eval_problem(Compiler& compiler, const ast::Located<model::Problem>& problem,
                                                    bool prune_unused_dec_vars,
                                                    std::optional<detection::DetectionSettings> detection);
