@@ -24,8 +24,7 @@ std::uint64_t NamedFunctionRegistry::register_function(zelqa::Function function,
                                                        std::optional<std::string> description) {
   const std::uint64_t id = next_id_++;
   NamedFunctionEntry entry{std::move(function), std::move(subscripts), keys};
-  std::string group_name =
-      name ? std::move(*name) : std::string(kAnonPrefix) + std::to_string(anon_counter_++);
+  std::string group_name = name ? std::move(*name) : std::string(kAnonPrefix) + std::to_string(anon_counter_++);
   if (auto it = groups_.find(group_name); it != groups_.end()) {
     // The group keeps the description it was made with.
     it.value().entries.push_back(std::move(entry));
@@ -39,7 +38,9 @@ std::uint64_t NamedFunctionRegistry::register_function(zelqa::Function function,
   return id;
 }
 
-bool NamedFunctionRegistry::contains(std::string_view name) const { return groups_.find(std::string(name)) != groups_.end(); }
+bool NamedFunctionRegistry::contains(std::string_view name) const {
+  return groups_.find(std::string(name)) != groups_.end();
+}
 
 zelqa::NamedFunctionMap NamedFunctionRegistry::to_instance_functions() const {
   zelqa::NamedFunctionMap out;

@@ -64,7 +64,8 @@ EvalResult<std::vector<Pending>> scalar_functions(EvalValue value) {
 
 EvalResult<std::vector<Pending>> tensor_functions(EvalValue value) {
   const TensorValue* tensor = value.get_if<ValueKind::Tensor>();
-  if (!tensor) throw InternalError(std::string(kUnreachable) + "type checked as Tensor but evaluated to non-Tensor value");
+  if (!tensor)
+    throw InternalError(std::string(kUnreachable) + "type checked as Tensor but evaluated to non-Tensor value");
   if (tensor->ndim() == 0) {
     std::optional<EvalValue> element = tensor->as_scalar();
     if (!element) throw InternalError("0-dim tensor must have scalar");
