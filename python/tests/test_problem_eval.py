@@ -521,28 +521,30 @@ def test_fixed_value_is_substituted():
 
 
 def pruning_model(stored):
-    """x [2, 3] and y as in grid(), then `unused` (id 7) and s (id 8); s occurs in the stored named expression S
-    when `stored`, and nowhere otherwise."""
+    """x [2, 3] and y as in grid(), then `unused` (id 7) and s (id 8). When `stored`, s occurs in the stored named
+    expression S and y in the stored named expression Y; s occurs nowhere otherwise."""
     p, x, y = grid()
     p.ContinuousVar("unused", lower_bound=0, upper_bound=1)
     s = p.ContinuousVar("s", lower_bound=0, upper_bound=1)
     if stored:
         p.NamedExpr("S", 2 * s, save_in_zelqa=True)
+        p.NamedExpr("Y", 3 * y, save_in_zelqa=True)
     p += x[0, 1] + y
     p += p.Constraint("c", x[1, 2] <= 1)
     return p
 
 
 @pytest.mark.parametrize("stored", [False, True], ids=["unused", "used by a named function only"])
-@pytest.mark.parametrize("prune, ids", [(False, list(range(9))), (True, [1, 5, 6])], ids=["all", "pruned"])
-def test_pruning(stored, prune, ids):
+@pytest.mark.parametrize("prune, ids, named", [
+    (False, list(range(9)), {"S": (0.0, {8: 2.0}), "Y": (0.0, {6: 3.0})}),
+    # A named function over a variable the instance leaves out is left out with it.
+    (True, [1, 5, 6], {"Y": (0.0, {6: 3.0})}),
+], ids=["all", "pruned"])
+def test_pruning(stored, prune, ids, named):
     p = pruning_model(stored)
     inst = p.eval({}, prune_unused_dec_vars=prune)
     assert [v.id for v in inst.decision_variables] == ids
-    if stored:
-        # The named function is kept either way, with the id of its variable.
-        [named] = inst.named_functions
-        assert (named.name, function(named.function)) == ("S", (0.0, {8: 2.0}))
+    assert {f.name: function(f.function) for f in inst.named_functions} == (named if stored else {})
     c = cv.Compiler.from_problem(p, {})
     assert c.eval_problem(p, prune_unused_dec_vars=prune).to_bytes() == inst.to_bytes()
 
