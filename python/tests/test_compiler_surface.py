@@ -12,6 +12,7 @@ import pytest
 import corvane as cv
 import zelqa.v1 as zv1
 from coded_errors import HINT, doc_url
+from knapsack_model import knapsack, knapsack_data
 
 
 def coded(code, text):
@@ -61,19 +62,7 @@ def test_compiler_class_has_no_text_form_or_comparison_of_its_own():
             pass
 
 
-def knapsack():
-    p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
-    N = p.Length("N")
-    v = p.Float("v", shape=[N])
-    w = p.Float("w", shape=[N])
-    W = p.Float("W")
-    x = p.BinaryVar("x", shape=[N])
-    p += cv.sum(N, lambda i: v[i] * x[i])
-    p += p.Constraint("capacity", cv.sum(N, lambda i: w[i] * x[i]) <= W)
-    return p, x
-
-
-DATA = {"N": 4, "v": np.array([10.0, 13.0, 7.0, 8.0]), "w": np.array([5.0, 6.0, 3.0, 4.0]), "W": 10.0}
+DATA = knapsack_data()
 
 
 @pytest.fixture()

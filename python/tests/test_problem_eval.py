@@ -12,12 +12,12 @@ import subprocess
 import sys
 import traceback
 
-import numpy as np
 import pytest
 
 import corvane as cv
 import zelqa.v1 as zv1
 from coded_errors import HINT, doc_url
+from knapsack_model import knapsack, knapsack_data
 
 # The sanitizer run lowers the depth to keep within its time budget.
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
@@ -78,22 +78,6 @@ CREATING = "while creating compiler,"
 # --- the knapsack ----------------------------------------------------------------
 
 
-def knapsack():
-    p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
-    N = p.Length("N")
-    v = p.Float("v", shape=[N])
-    w = p.Float("w", shape=[N])
-    W = p.Float("W")
-    x = p.BinaryVar("x", shape=[N])
-    p += cv.sum(N, lambda i: v[i] * x[i])
-    p += p.Constraint("capacity", cv.sum(N, lambda i: w[i] * x[i]) <= W)
-    return p, x
-
-
-def knapsack_data(**changes):
-    data = {"N": 4, "v": np.array([10.0, 13.0, 7.0, 8.0]), "w": np.array([5.0, 6.0, 3.0, 4.0]), "W": 10.0}
-    data.update(changes)
-    return data
 
 
 def test_knapsack_instance():

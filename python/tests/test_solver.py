@@ -12,6 +12,7 @@ import pytest
 
 import corvane as cv
 import zelqa.v1 as zv1
+from knapsack_model import CAPACITY, VALUES, WEIGHTS, knapsack, knapsack_data
 
 EQ = zv1.Constraint.EQUAL_TO_ZERO
 INTEGRAL = (zv1.DecisionVariable.BINARY, zv1.DecisionVariable.INTEGER)
@@ -112,24 +113,6 @@ def solve(cbc, inst, tmp_path):
 # --- the knapsack ----------------------------------------------------------------
 
 
-VALUES = [10.0, 13.0, 7.0, 8.0]
-WEIGHTS = [5.0, 6.0, 3.0, 4.0]
-CAPACITY = 10.0
-
-
-def knapsack():
-    p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
-    N = p.Length("N")
-    v = p.Float("v", shape=[N])
-    w = p.Float("w", shape=[N])
-    W = p.Float("W")
-    x = p.BinaryVar("x", shape=[N])
-    p += cv.sum(N, lambda i: v[i] * x[i])
-    p += p.Constraint("capacity", cv.sum(N, lambda i: w[i] * x[i]) <= W)
-    data = {"N": 4, "v": np.array(VALUES), "w": np.array(WEIGHTS), "W": CAPACITY}
-    return p, data
-
-
 def knapsack_by_enumeration():
     return max(sum(v * c for v, c in zip(VALUES, choice))
                for choice in itertools.product((0, 1), repeat=4)
@@ -139,7 +122,8 @@ def knapsack_by_enumeration():
 @pytest.mark.parametrize("prune", [False, True])
 def test_knapsack_optimum(cbc, tmp_path, prune):
     assert knapsack_by_enumeration() == 21.0
-    p, data = knapsack()
+    p, _ = knapsack()
+    data = knapsack_data()
     inst = p.eval(data, prune_unused_dec_vars=prune)
     objective, values = solve(cbc, inst, tmp_path)
     assert objective == pytest.approx(21.0)
