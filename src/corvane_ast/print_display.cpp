@@ -39,6 +39,12 @@ std::string display(const Expr& e) {
   return to_string_with([&](TextSink& s) { print_expr(e, PrintContext(), s); });
 }
 std::string display(const LExpr& e) { return display(e.inner); }
+std::string display_prefix(const Expr& e, std::size_t limit) {
+  std::string s;
+  PrefixSink sink(s, limit);
+  print_expr(e, PrintContext(), sink);
+  return s;
+}
 std::string display(const Pattern& p) {
   return to_string_with([&](TextSink& s) { print_lambda_pattern(p, PrintContext(), s); });
 }

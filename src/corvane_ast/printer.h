@@ -15,6 +15,9 @@ std::string display(const LType& t);
 // The text of an expression at the loosest precedence.
 std::string display(const Expr& e);
 std::string display(const LExpr& e);
+// The text of an expression when it has at most `limit` bytes; otherwise a
+// prefix of it of at least `limit` bytes (printing stops there).
+std::string display_prefix(const Expr& e, std::size_t limit);
 // A lambda pattern as a lambda would print it (`x`, `(i, j)`).
 std::string display(const Pattern& p);
 // An axis of a tensor or jagged shape: ":" when inferred, else its type.

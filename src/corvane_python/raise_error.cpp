@@ -115,7 +115,7 @@ void raise_with_traceback(const model::NamespaceError& error) {
 void raise_with_traceback(const compiler::CompileError& error) {
   const compiler::CompilerError& e = error.error;
   std::string message = traceback_of(error.call_stack.frames, e.code(), e.message(), e.is_internal(),
-                                     compiler::compiler_frame_text, compiler::compiler_frame_span);
+                                     compiler::compiler_frame_line_text, compiler::compiler_frame_span);
   raise_coded(e.exception_kind(), e.code(), std::move(message));
 }
 

@@ -2,6 +2,7 @@
 #include "corvane_zelqa_compiler/compiler_frame.h"
 
 #include <array>
+#include <limits>
 
 #include "corvane_ast/printer.h"
 #include "corvane_model/frame_lines.h"
@@ -51,7 +52,14 @@ std::string ticked(std::string_view s) {
   return out;
 }
 
-std::string expr_ticked(const ast::LExpr& e) { return ticked(ast::display(e.inner)); }
+// With a limit, only as much of the expression is printed as a text cut
+// to that many bytes can show: the outermost frames of a failure deep in a
+// long chain each hold nearly the whole chain.
+constexpr std::size_t kWholeText = std::numeric_limits<std::size_t>::max();
+
+std::string expr_ticked(const ast::LExpr& e, std::size_t limit) {
+  return ticked(limit == kWholeText ? ast::display(e.inner) : ast::display_prefix(e.inner, limit));
+}
 
 template <class T>
 const T& shared_record(const std::shared_ptr<const T>& p, std::string_view what) {
@@ -209,52 +217,68 @@ void write_debug(ast::DebugOut& o, const CompilerCallstackItem& f) {
 
 std::string_view compiler_frame_name(const CompilerCallstackItem& f) { return kFrameNames[f.index()]; }
 
-std::string compiler_frame_text(const CompilerCallstackItem& f) {
+namespace {
+
+// The frame's text, with every expression in it printed up to `limit`
+// bytes.
+std::string frame_text(const CompilerCallstackItem& f, std::size_t limit) {
   using namespace compiler_frame;
   return std::visit(
       Overloaded{
-          [](const EvalExpr& x) { return "evaluating expression " + expr_ticked(x.expr); },
-          [](const EvalExprAs& x) {
-            return "evaluating expression " + expr_ticked(x.expr) + " as type " + ticked(ast::display(x.type_));
+          [&](const EvalExpr& x) { return "evaluating expression " + expr_ticked(x.expr, limit); },
+          [&](const EvalExprAs& x) {
+            return "evaluating expression " + expr_ticked(x.expr, limit) + " as type " + ticked(ast::display(x.type_));
           },
-          [](const EvalAsFunction& x) { return "evaluating expression " + expr_ticked(x.expr) + " as a function"; },
-          [](const EvalLiteral& x) {
+          [&](const EvalAsFunction& x) {
+            return "evaluating expression " + expr_ticked(x.expr, limit) + " as a function";
+          },
+          [&](const EvalLiteral& x) {
             return "evaluating " + ticked(ast::display(x.literal.inner)) + " as literal of type " +
                    ticked(ast::display(x.type_));
           },
-          [](const EvalBool& x) { return "evaluating expression " + expr_ticked(x.expr) + " as boolean"; },
-          [](const CheckPlaceholderValue& x) {
+          [&](const EvalBool& x) { return "evaluating expression " + expr_ticked(x.expr, limit) + " as boolean"; },
+          [&](const CheckPlaceholderValue& x) {
             return "checking if " + ticked(x.name.str()) + " can be a placeholder value";
           },
-          [](const RegisterDVar& x) {
+          [&](const RegisterDVar& x) {
             return "registering decision variable " + ticked(x.name.str()) + ": " +
                    shared_record(x.dvar, "decision variable").display();
           },
-          [](const EvalRangedConstraints& x) {
+          [&](const EvalRangedConstraints& x) {
             return "evaluating ranged constraint named " + ticked(x.name) + ", starting from " +
-                   std::to_string(x.id_start.value) + " with range " + expr_ticked(x.range) + ", body " +
-                   expr_ticked(x.body);
+                   std::to_string(x.id_start.value) + " with range " + expr_ticked(x.range, limit) + ", body " +
+                   expr_ticked(x.body, limit);
           },
-          [](const EvalConstraints& x) {
+          [&](const EvalConstraints& x) {
             return "evaluating constraint " + ticked(model::constraint_text(shared_record(x.constraint, "constraint").inner));
           },
-          [](const EvalProblem& x) {
+          [&](const EvalProblem& x) {
             return "evaluating problem " + ticked(model::problem_text(shared_record(x.problem, "problem").inner));
           },
-          [](const EvalObjective& x) { return "evaluating objective " + expr_ticked(x.objective); },
-          [](const EvalConstraintHints& x) {
+          [&](const EvalObjective& x) { return "evaluating objective " + expr_ticked(x.objective, limit); },
+          [&](const EvalConstraintHints& x) {
             return "evaluating " + std::to_string(x.hints) + " constraint hint(s)";
           },
-          [](const EvalConstraintHint& x) {
+          [&](const EvalConstraintHint& x) {
             return "evaluating detected " + ticked(constraint_hint_name_text(x.hint)) + " constraint hint";
           },
-          [](const CreateCompiler&) { return std::string("creating compiler"); },
-          [](const TypingCallstackItem& x) { return typing::frame_text(x.frame); },
-          [](const NamespaceCallstack&) -> std::string { namespace_frame(); },
-          [](const ConstraintDetectionCallstack& x) { return detection_frame_text(x.frame); },
-          [](const InstanceGenerationCallstack& x) { return generation_frame_text(x.frame); },
+          [&](const CreateCompiler&) { return std::string("creating compiler"); },
+          [&](const TypingCallstackItem& x) { return typing::frame_text(x.frame); },
+          [&](const NamespaceCallstack&) -> std::string { namespace_frame(); },
+          [&](const ConstraintDetectionCallstack& x) { return detection_frame_text(x.frame); },
+          [&](const InstanceGenerationCallstack& x) { return generation_frame_text(x.frame); },
       },
       f);
+}
+
+}  // namespace
+
+std::string compiler_frame_text(const CompilerCallstackItem& f) { return frame_text(f, kWholeText); }
+
+// Lines cut each text to kFrameTextLimit bytes: one byte more of an
+// expression is enough to cut it the same way and add the ellipsis.
+std::string compiler_frame_line_text(const CompilerCallstackItem& f) {
+  return frame_text(f, model::kFrameTextLimit + 1);
 }
 
 ast::SrcSpan compiler_frame_span(const CompilerCallstackItem& f) {
@@ -283,7 +307,7 @@ ast::SrcSpan compiler_frame_span(const CompilerCallstackItem& f) {
 }
 
 std::string format_compiler_frames(std::span<const CompilerCallstackItem> frames, std::string_view separator) {
-  return model::format_frames(frames, separator, compiler_frame_text, compiler_frame_span);
+  return model::format_frames(frames, separator, compiler_frame_line_text, compiler_frame_span);
 }
 
 std::vector<ast::SrcSpan> collect_compiler_frame_spans(std::span<const CompilerCallstackItem> frames) {

@@ -177,6 +177,10 @@ std::string_view compiler_frame_name(const CompilerCallstackItem& f);
 // A NamespaceCallstack frame or a missing shared record is an
 // InternalError.
 std::string compiler_frame_text(const CompilerCallstackItem& f);
+// The same text as far as a traceback line shows it: an expression in it is
+// printed only up to the length a line is cut to, so a frame over a
+// million-term chain costs no more than a short one.
+std::string compiler_frame_line_text(const CompilerCallstackItem& f);
 // The span of the Python code the frame is about (possibly NoSrcSpan;
 // always NoSrcSpan for generation frames).
 ast::SrcSpan compiler_frame_span(const CompilerCallstackItem& f);

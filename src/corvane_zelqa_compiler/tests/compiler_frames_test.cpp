@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane_ast/builders.h"
+#include "corvane_model/frame_lines.h"
 #include "corvane_model/tests/problem_fixtures.h"
 #include "corvane_zelqa_compiler/compile_error.h"
 #include "corvane_zelqa_compiler/compiler_frame.h"
@@ -227,6 +228,25 @@ TEST(CompilerFrames, AFrameForEveryLevelOfADeepChainIsReleased) {
   EXPECT_EQ(compiler_frame_text(e->call_stack.frames[0]), "evaluating expression `x + 1`");
   chain = ast::make_int(0);
   e.reset();
+}
+
+// Traceback lines print only as much of a frame's expression as the cut
+// line shows; the line must read exactly as if the whole text had been
+// printed and cut, on both sides of the limit and with a multi-byte name
+// straddling it.
+TEST(CompilerFrames, TracebackLinesOfLongExpressionsAreCutAsWholeTexts) {
+  for (const char* name : {"x", "\u03b1"}) {
+    ast::LExpr e = ast::make_fvar(name);
+    for (int terms = 1; terms <= 400; ++terms) {
+      e = ast::make_binary(ast::BinaryNumericOp::Add, std::move(e), ast::make_fvar(name));
+      const std::vector<CompilerCallstackItem> frames{cf::EvalExpr{e}, cf::EvalObjective{e}};
+      std::string expected;
+      model::append_frame_line(expected, compiler_frame_text(frames[1]), SrcSpan{});
+      expected += "\n";
+      model::append_frame_line(expected, compiler_frame_text(frames[0]), SrcSpan{});
+      ASSERT_EQ(format_compiler_frames(frames, "\n"), expected) << name << " " << terms;
+    }
+  }
 }
 
 }  // namespace
