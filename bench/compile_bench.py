@@ -28,30 +28,14 @@ import subprocess
 import sys
 import time
 
+from process_memory import reset_peak, status_kb
+
 # The smaller dictionary shows whether reading a dictionary placeholder stays linear.
 DEFAULT_CASES = ["linear:100000", "linear:1000000", "chain:1000000", "dict:10000", "dict:100000"]
 CHAIN_EXTENT = 1000
 # Requirements the table is read against (reported, not enforced).
 TARGET_RATE = 1e7
 TARGET_PEAK = 3.0
-
-
-def status_kb(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no {field} in /proc/self/status")
-
-
-def reset_peak():
-    """Resets VmHWM to the current resident size; False where the kernel does not allow it."""
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-        return True
-    except OSError:
-        return False
 
 
 def timed(call, repeat):

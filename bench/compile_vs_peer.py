@@ -33,6 +33,8 @@ import sys
 import tempfile
 import time
 
+from process_memory import reset_peak, status_kb
+
 DEFAULT_CASES = ["knapsack:100000", "knapsack:1000000", "basic:100", "basic:300"]
 # The case whose memory is measured.
 MEMORY_CASE = "knapsack:1000000"
@@ -42,24 +44,6 @@ TARGET_PEAK = 3.0
 
 
 # ---- process measurements
-
-def status_kb(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no {field} in /proc/self/status")
-
-
-def reset_peak():
-    """Resets VmHWM to the current resident size; False where the kernel does not allow it."""
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-        return True
-    except OSError:
-        return False
-
 
 def release_free_heap():
     """Hands free heap pages back to the system, so the resident size shows what is still held."""
