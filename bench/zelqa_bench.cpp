@@ -135,8 +135,7 @@ void set_rates(benchmark::State& state, std::size_t bytes) {
 }
 
 // Message to bytes: length computation and writing, one exact allocation.
-void BM_EncodeInstance(benchmark::State& state) {
-  const auto& m = message();
+void encode_loop(benchmark::State& state, const zelqa::v1::Instance& m) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out = zelqa::encode_to_vec(m);
@@ -146,17 +145,16 @@ void BM_EncodeInstance(benchmark::State& state) {
   set_rates(state, bytes);
 }
 
-// Domain records to message to bytes, as the compiler's hand-over does.
-// Copying the records (the conversion consumes them) is not timed.
-void BM_ConvertAndEncodeInstance(benchmark::State& state) {
-  static const auto* source = new zelqa::Instance(make_instance());
+// Domain records to message to bytes on an arena, as the compiler's
+// hand-over to Python does. Copying the records (the conversion consumes
+// them) and dropping the copy are not timed.
+void convert_and_encode_loop(benchmark::State& state, const zelqa::Instance& source) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    zelqa::Instance copy = *source;
+    zelqa::Instance copy = source;
     state.ResumeTiming();
     {
-      // On an arena, as the hand-over to Python builds it.
       google::protobuf::ArenaOptions options;
       options.max_block_size = 1 << 20;
       google::protobuf::Arena arena(options);
@@ -171,6 +169,27 @@ void BM_ConvertAndEncodeInstance(benchmark::State& state) {
     state.ResumeTiming();
   }
   set_rates(state, bytes);
+}
+
+// memcpy of `bytes` between two touched buffers.
+void memcpy_loop(benchmark::State& state, std::size_t bytes) {
+  auto src = std::make_unique<char[]>(bytes);
+  auto dst = std::make_unique<char[]>(bytes);
+  std::memset(src.get(), 0x5a, bytes);
+  std::memset(dst.get(), 0, bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.get(), src.get(), bytes);
+    benchmark::DoNotOptimize(dst.get());
+    benchmark::ClobberMemory();
+  }
+  set_rates(state, bytes);
+}
+
+void BM_EncodeInstance(benchmark::State& state) { encode_loop(state, message()); }
+
+void BM_ConvertAndEncodeInstance(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_instance());
+  convert_and_encode_loop(state, *source);
 }
 
 // The checks of the instance build on the same parts (copying them into
@@ -193,32 +212,14 @@ void BM_BuildInstance(benchmark::State& state) {
   }
 }
 
-// memcpy of as many bytes as the encoded instance has.
-void BM_MemcpySameBytes(benchmark::State& state) {
-  const std::size_t bytes = message().ByteSizeLong();
-  auto src = std::make_unique<char[]>(bytes);
-  auto dst = std::make_unique<char[]>(bytes);
-  std::memset(src.get(), 0x5a, bytes);
-  std::memset(dst.get(), 0, bytes);
-  for (auto _ : state) {
-    std::memcpy(dst.get(), src.get(), bytes);
-    benchmark::DoNotOptimize(dst.get());
-    benchmark::ClobberMemory();
-  }
-  set_rates(state, bytes);
-}
+void BM_MemcpySameBytes(benchmark::State& state) { memcpy_loop(state, message().ByteSizeLong()); }
 
 // The knapsack-shaped message to bytes. "x_memcpy" is the best encoding
 // time over the best memcpy of as many bytes, both measured after the loop.
 void BM_EncodeKnapsackInstance(benchmark::State& state) {
   const auto& m = knapsack_message();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string out = zelqa::encode_to_vec(m);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  set_rates(state, bytes);
+  encode_loop(state, m);
+  const std::size_t bytes = m.ByteSizeLong();
   if (state.iterations() > 0 && bytes > 0) {
     // The loop's own time is not readable from inside the case, so the
     // encoding is timed again here (best of three) against the memcpy.
@@ -234,46 +235,12 @@ void BM_EncodeKnapsackInstance(benchmark::State& state) {
   }
 }
 
-// The knapsack-shaped records to message to bytes on an arena, as the
-// hand-over does (copying the records is not timed).
 void BM_ConvertAndEncodeKnapsackInstance(benchmark::State& state) {
   static const auto* source = new zelqa::Instance(make_knapsack_instance());
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    zelqa::Instance copy = *source;
-    state.ResumeTiming();
-    {
-      google::protobuf::ArenaOptions options;
-      options.max_block_size = 1 << 20;
-      google::protobuf::Arena arena(options);
-      auto* m = google::protobuf::Arena::CreateMessage<zelqa::v1::Instance>(&arena);
-      std::move(copy).to_message(m);
-      std::string out = zelqa::encode_to_vec(*m);
-      bytes = out.size();
-      benchmark::DoNotOptimize(out.data());
-    }
-    state.PauseTiming();
-    { zelqa::Instance dropped = std::move(copy); }
-    state.ResumeTiming();
-  }
-  set_rates(state, bytes);
+  convert_and_encode_loop(state, *source);
 }
 
-// memcpy of as many bytes as the encoded knapsack-shaped instance has.
-void BM_MemcpyKnapsackBytes(benchmark::State& state) {
-  const std::size_t bytes = knapsack_message().ByteSizeLong();
-  auto src = std::make_unique<char[]>(bytes);
-  auto dst = std::make_unique<char[]>(bytes);
-  std::memset(src.get(), 0x5a, bytes);
-  std::memset(dst.get(), 0, bytes);
-  for (auto _ : state) {
-    std::memcpy(dst.get(), src.get(), bytes);
-    benchmark::DoNotOptimize(dst.get());
-    benchmark::ClobberMemory();
-  }
-  set_rates(state, bytes);
-}
+void BM_MemcpyKnapsackBytes(benchmark::State& state) { memcpy_loop(state, knapsack_message().ByteSizeLong()); }
 
 BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertAndEncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
