@@ -6,8 +6,8 @@ import sys
 import threading
 import tracemalloc
 
+SANITIZED = os.environ.get("CORVANE_SANITIZED_PYTHON") == "1"
 WARMUP_CALLS = 200
-MEASURED_CALLS = 5000
 # Traced memory may move by a few KiB (free lists, interned texts).
 ALLOWED_GROWTH = 4096
 ROUNDS = 3
@@ -19,7 +19,11 @@ REFCOUNT_MARGIN = 16
 # not pinned down. There the size bound is not a reliable signal, so only
 # the reference counts are checked; the release build checks both, and
 # LSan checks the native side.
-CHECK_TRACED_SIZE = os.environ.get("CORVANE_SANITIZED_PYTHON") != "1"
+CHECK_TRACED_SIZE = not SANITIZED
+# A leaked reference raises a count by one per call, so when only the counts
+# are checked a few hundred calls show it as surely as thousands; there the
+# calls run ten times slower, and one round of 500 keeps the pass short.
+MEASURED_CALLS = 500 if SANITIZED else 5000
 
 
 def _call(entry, args):
@@ -32,7 +36,8 @@ def _call(entry, args):
 def assert_no_leak(entry, args=(), watched=()):
     """Calls entry(*args) 200 times, then 5,000 more (up to ROUNDS times while the traced size grows); the traced
     size may grow by ALLOWED_GROWTH at most in some round, and the reference counts of the arguments and of
-    `watched` (classes, modules) must not grow past REFCOUNT_MARGIN.
+    `watched` (classes, modules) must not grow past REFCOUNT_MARGIN. Under the sanitizer only the counts are
+    checked, over one round of 500 calls.
 
     The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
     stack through inspect then cost little, whatever depth pytest calls from."""
@@ -70,7 +75,7 @@ def _measure(entry, args, watched):
                 _call(entry, args)
             gc.collect()
             growths.append(tracemalloc.get_traced_memory()[0] - size_before)
-            if growths[-1] <= ALLOWED_GROWTH:
+            if not CHECK_TRACED_SIZE or growths[-1] <= ALLOWED_GROWTH:
                 break
         counts_after = [sys.getrefcount(o) for o in objects]
     finally:
