@@ -78,8 +78,6 @@ CREATING = "while creating compiler,"
 # --- the knapsack ----------------------------------------------------------------
 
 
-
-
 def test_knapsack_instance():
     p, x = knapsack()
     inst = p.eval(knapsack_data())
