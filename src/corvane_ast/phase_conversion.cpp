@@ -69,7 +69,7 @@ Expr restyle(const Expr& e) {
 // the next to convert is kids[next], and the converted ones so far are
 // out[out_begin, ...). Both stacks are shared by all frames, so a frame
 // allocates nothing of its own.
-struct Frame {
+struct ConversionFrame {
   const Expr* node;
   std::size_t child_begin;
   std::size_t child_end;
@@ -85,18 +85,18 @@ bool shared(const Expr& e) { return e.node()->ref_count() > 1; }
 Expr convert_expr_phase(const Expr& typed) {
   // Converted shared nodes by identity, so that each is converted once.
   absl::flat_hash_map<const void*, Expr> done;
-  std::vector<Frame> stack;
+  std::vector<ConversionFrame> stack;
   std::vector<const LExpr*> kids;
   std::vector<LExpr> out;
   auto push = [&](const Expr& e) {
     const std::size_t begin = kids.size();
     append_children(e, kids);
-    stack.push_back(Frame{&e, begin, kids.size(), begin, out.size()});
+    stack.push_back(ConversionFrame{&e, begin, kids.size(), begin, out.size()});
   };
   push(typed);
   Expr result;
   while (!stack.empty()) {
-    Frame& top = stack.back();
+    ConversionFrame& top = stack.back();
     if (top.next < top.child_end) {
       const LExpr* child = kids[top.next];
       if (shared(child->inner)) {
@@ -120,7 +120,7 @@ Expr convert_expr_phase(const Expr& typed) {
       result = std::move(made);
       break;
     }
-    Frame& parent = stack.back();
+    ConversionFrame& parent = stack.back();
     out.emplace_back(std::move(made), kids[parent.next]->src_span);
     ++parent.next;
   }

@@ -13,16 +13,9 @@ namespace ty = ast::ty;
 
 namespace {
 
-template <class V>
-Err<TypingError> fail(V variant) {
-  return Err<TypingError>{TypingError(TypeError(std::move(variant)))};
-}
-
 Err<TypingError> not_found(const char* kind, const Type& t, SrcSpan loc) {
-  return fail(te::InstanceNotFound{kind, t, loc});
+  return err(typing_error(te::InstanceNotFound{kind, t, loc}));
 }
-
-Type static_natural() { return scalar(Stage::Static, ScalarKind::Natural); }
 
 // An array type of the same kind (tensor or jagged) with the given shape and element.
 Type array_like(const TensorLikeSpec& like, std::vector<DimensionSpec> shape, LType element) {
@@ -38,7 +31,9 @@ TensorLikeSpec spec_like(const TensorLikeSpec& like, std::vector<DimensionSpec> 
 ArrayCheckResult<FunctorDict> functor(const FunctorTypes& types, SrcSpan loc) {
   if (auto spec = TensorLikeSpec::of(types.operand)) {
     const Type& element = spec->element().inner;
-    if (!is_subtype(element, types.domain)) return fail(te::TypeMismatch{ast::display(types.domain), ast::display(element), loc});
+    if (!is_subtype(element, types.domain)) {
+      return err(typing_error(te::TypeMismatch{ast::display(types.domain), ast::display(element), loc}));
+    }
     TensorLikeSpec mapped = spec_like(*spec, spec->shape(), LType(types.codomain));
     Type result = mapped.array_type();
     return std::pair{std::move(result), FunctorDict{std::move(mapped)}};
@@ -96,13 +91,13 @@ ArrayCheckResult<TensorLikeDict> tensor_like_op(const Type& t, const ast::ShapeO
   const auto& shape = spec->shape();
   const std::uint64_t n = shape.size();
   if (op.kind == ast::ShapeOp::Kind::Shape) {
-    if (!spec->is_tensor()) return fail(te::ShapeNotSupportedForJagged{loc});
+    if (!spec->is_tensor()) return err(typing_error(te::ShapeNotSupportedForJagged{loc}));
     std::vector<LType> naturals(n, LType(static_natural()));
     return std::pair{tuple_of(std::move(naturals)), TensorLikeDict{*spec}};
   }
   const std::uint64_t axis = op.axis.inner;
-  if (axis >= n) return fail(te::LenAtExceedsDimension{axis, {shape}, loc});
-  if (!spec->is_tensor() && axis != 0) return fail(te::NonZeroLenAtJagged{axis, loc});
+  if (axis >= n) return err(typing_error(te::LenAtExceedsDimension{axis, {shape}, loc}));
+  if (!spec->is_tensor() && axis != 0) return err(typing_error(te::NonZeroLenAtJagged{axis, loc}));
   return std::pair{static_natural(), TensorLikeDict{*spec}};
 }
 

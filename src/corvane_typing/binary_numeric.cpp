@@ -35,8 +35,6 @@ const Type& scalar_type(Stage mode, ScalarKind kind) {
   return table[static_cast<int>(mode) * 4 + static_cast<int>(kind)];
 }
 
-bool scalar_like(const Type& t) { return t.is<ty::Scalar>() || t.is<ty::RangeNat>(); }
-
 ScalarKind kind_of(const Type& t) {
   if (const auto* s = t.dyn<ty::Scalar>()) return s->kind;
   return ScalarKind::Natural;  // RangeNat
@@ -52,8 +50,6 @@ Resolved no_instance(const Type& l, const Type& r, BinaryNumericOp op, SrcSpan l
   if (key_types) kind += " (incompatible key types)";
   return err(typing_error(te::BinaryInstanceNotFound{std::move(kind), l, r, loc}));
 }
-
-LType unlocated(Type t) { return LType(std::move(t)); }
 
 // The array type of `spec`'s kind with `shape` and `element`.
 TensorLikeSpec respec(const TensorLikeSpec& spec, std::vector<DimensionSpec> shape, Type element) {

@@ -27,6 +27,8 @@ inline const Type& type_of(const Expr& e) { return ast::expr_type(e); }
 inline const Type& type_of(const LExpr& e) { return ast::expr_type(e.inner); }
 
 Type scalar(Stage mode, ScalarKind kind);
+// `natural`, the static natural scalar.
+Type static_natural();
 Type arrow(LType domain, LType codomain);
 Type comparison(LType lhs, LType rhs);
 Type set_of(LType element);

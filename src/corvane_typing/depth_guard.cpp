@@ -17,11 +17,9 @@ namespace ty = ast::ty;
 
 namespace {
 
-// Stack kept free below the guard: enough for the deepest non-recursive
+// The stack kept free below the guard covers the deepest non-recursive
 // work a level does (normalisation, printing an internal error).
-constexpr std::uintptr_t kStackReserve = 256 * 1024;
-
-bool stack_nearly_exhausted() { return corvane::stack_nearly_exhausted(kStackReserve); }
+bool typing_stack_low() { return corvane::stack_nearly_exhausted(kRecursionStackReserve); }
 
 // The type recorded on a typed node; none for a user-phase node, whose
 // types the lattice never reads.
@@ -102,7 +100,7 @@ TypeDepthGuard::TypeDepthGuard(const ast::Type& a, const ast::Type& b) {
   }
   // The level count is the deterministic limit; the stack check also
   // protects threads with small stacks (and instrumented builds).
-  if (++depth_ > kMaxDepth || stack_nearly_exhausted()) {
+  if (++depth_ > kMaxDepth || typing_stack_low()) {
     --depth_;
     throw InternalError(
         fmt::format("a type nested more than {} levels deep is beyond the subtyping operations", kMaxDepth));

@@ -50,11 +50,6 @@ bool specs_equivalent(const Spec& a, const Spec& b) {
   return shapes_equal(sa, sb) && equivalent(*ea, *eb);
 }
 
-bool empty_literal(const Type& t) {
-  const auto* l = t.dyn<ty::LiteralString>();
-  return l && l->variants.inner.empty();
-}
-
 bool normal_forms_equivalent(const Type& A, const Type& B) {
   const K ka = A.kind();
   const K kb = B.kind();
@@ -149,6 +144,16 @@ bool normal_forms_equivalent(const Type& A, const Type& B) {
 }
 
 }  // namespace
+
+bool empty_literal(const Type& t) {
+  const auto* l = t.dyn<ty::LiteralString>();
+  return l && l->variants.inner.empty();
+}
+
+bool natural_bound(const ty::RangeNat& r) {
+  const auto* s = type_of(r.upper_bound).dyn<ty::Scalar>();
+  return s && (s->kind == ScalarKind::Binary || s->kind == ScalarKind::Natural);
+}
 
 bool equivalent(const Type& a, const Type& b) {
   TypeDepthGuard guard(a, b);

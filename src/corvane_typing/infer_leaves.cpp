@@ -48,7 +48,8 @@ namespace {
 // Converts the signature into `out`. convert_type adds no frame of its own
 // level; this rule adds the one ConvertType, so the stack is the same as
 // convert_annotation's.
-[[gnu::noinline]] std::unique_ptr<TypingError> convert_signature(TypingContext& cx, const LType& sig, LType& out) {
+[[gnu::noinline]] std::unique_ptr<TypingError> convert_signature_framed(TypingContext& cx, const LType& sig,
+                                                                      LType& out) {
   Result<LType, TypingError> r = cx.convert_type(sig);
   if (!r.ok()) {
     r.error().push(frame::ConvertType{sig});
@@ -76,7 +77,7 @@ namespace {
 
 InferResult infer_sig(TypingContext& cx, const LExpr& e, const node::Sig& n, const PendingArguments& args) {
   LType sig;
-  std::unique_ptr<TypingError> failed = convert_signature(cx, n.sig, sig);
+  std::unique_ptr<TypingError> failed = convert_signature_framed(cx, n.sig, sig);
   InferResult r = failed ? take_failure<LExpr>(std::move(failed)) : cx.check(n.body, sig);
   if (r.ok()) finish_sig(r, e, n, std::move(sig), args);
   return r;

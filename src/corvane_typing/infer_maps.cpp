@@ -14,14 +14,12 @@ namespace corvane::typing::checker {
 
 namespace {
 
-Type natural() { return scalar(Stage::Static, ScalarKind::Natural); }
-
 // The type each member of a mapped collection has: an array's element, a
 // set's element, or the naturals below a natural scalar.
 [[gnu::noinline]] Result<Type, TypingError> mapped_element_type(const Type& t, SrcSpan loc) {
   if (auto spec = TensorLikeSpec::of(t)) return spec->element().inner;
   if (const auto* s = t.dyn<ast::ty::Set>()) return s->element.inner;
-  if (fits(t, natural())) return natural();
+  if (fits(t, static_natural())) return static_natural();
   return fail(te::InstanceNotFound{"element-wise mapping", t, loc});
 }
 

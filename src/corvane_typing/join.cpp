@@ -65,17 +65,6 @@ std::optional<Spec> join_specs(Spec a, Spec b) {
   return Spec{std::move(*shape), std::move(*element)};
 }
 
-bool empty_literal(const Type& t) {
-  const auto* l = t.dyn<ty::LiteralString>();
-  return l && l->variants.inner.empty();
-}
-
-// The type of a range's bound is a binary or natural scalar.
-bool natural_bound(const ty::RangeNat& r) {
-  const auto* s = type_of(r.upper_bound).dyn<ty::Scalar>();
-  return s && (s->kind == ScalarKind::Binary || s->kind == ScalarKind::Natural);
-}
-
 std::optional<Type> join_scalar_range(const ty::Scalar& s, const ty::RangeNat& r) {
   if (!natural_bound(r)) return std::nullopt;
   return scalar(s.mode, join_kinds(s.kind, ScalarKind::Natural));

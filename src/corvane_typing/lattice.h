@@ -37,6 +37,11 @@ enum class Ordering : std::uint8_t { Less, Equal, Greater };
 bool equivalent(const Type& a, const Type& b);
 // Whether a Dynamic scalar occurs anywhere the type can hold values.
 bool is_dynamic(const Type& t);
+// Whether the type is the string-literal type of no variants, the least
+// string type.
+bool empty_literal(const Type& t);
+// Whether the bound of the range is a binary or natural scalar.
+bool natural_bound(const ast::ty::RangeNat& r);
 // Less: a is a proper subtype of b; Greater: b of a; none: not comparable.
 std::optional<Ordering> partial_cmp(const Type& a, const Type& b);
 // a is a subtype of b (Less or Equal).

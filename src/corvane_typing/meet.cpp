@@ -48,16 +48,6 @@ LType meet_or_bottom(const LType& a, const LType& b) {
   return m ? std::move(*m) : bottom();
 }
 
-bool empty_literal(const Type& t) {
-  const auto* l = t.dyn<ty::LiteralString>();
-  return l && l->variants.inner.empty();
-}
-
-bool natural_bound(const ty::RangeNat& r) {
-  const auto* s = type_of(r.upper_bound).dyn<ty::Scalar>();
-  return s && (s->kind == ScalarKind::Binary || s->kind == ScalarKind::Natural);
-}
-
 // A set of the meet of two element types; a set of nothing when they have
 // none (or it is empty).
 Type set_of_meet(const Type& e1, const Type& e2) {

@@ -15,10 +15,6 @@ namespace ty = ast::ty;
 
 namespace {
 
-bool scalar_like(const Type& t) { return t.is<ty::Scalar>() || t.is<ty::RangeNat>(); }
-
-LType unlocated(Type t) { return LType(std::move(t)); }
-
 // The result type of every level that keeps its operands: the comparison of
 // the two normalised operand types.
 Type plain_result(const Type& l, const Type& r) { return comparison(unlocated(l), unlocated(r)); }

@@ -15,8 +15,6 @@ namespace ty = ast::ty;
 
 namespace {
 
-Type natural() { return scalar(Stage::Static, ScalarKind::Natural); }
-
 // An ElementOf stands for the element type of its set expression's Set
 // type (an internal error when that type is not a Set).
 Type peel_element_of(const Type& t) {
@@ -34,7 +32,7 @@ SubscriptResult tuple_subscript(const Type& body, const ty::Tuple& tuple, const 
     return err(typing_error(te::InstanceNotFound{std::to_string(subscripts.size()) + "-ary subscript", body, loc}));
   }
   const Type& t = type_of(subscripts[0]);
-  if (is_subtype(t, natural())) {
+  if (is_subtype(t, static_natural())) {
     auto k = literal_to_natural(subscripts[0].inner);
     if (k.ok() && k.value() < n) return std::pair{tuple.components[k.value()].inner, SubscriptDict::tuple()};
   }
@@ -89,18 +87,18 @@ bool bare_colon(const LExpr& e) {
 }  // namespace
 
 Result<std::monostate, TypingError> check_natural_subscript(const Type& dimension, const Type& index, SrcSpan loc) {
-  if (!is_subtype(dimension, natural())) {
+  if (!is_subtype(dimension, static_natural())) {
     return err(typing_error(te::InvalidDimension{"natural number", dimension, loc}));
   }
-  if (!is_subtype(index, natural())) {
-    return err(typing_error(te::TypeMismatch{ast::display(natural()), ast::display(index), loc}));
+  if (!is_subtype(index, static_natural())) {
+    return err(typing_error(te::TypeMismatch{ast::display(static_natural()), ast::display(index), loc}));
   }
   return std::monostate{};
 }
 
 Result<AxisIndexDict, TypingError> resolve_axis_index(const ast::DimensionSpec& axis, const LExpr& subscript,
                                                       SrcSpan loc) {
-  const Type dimension = axis.is_inferred() ? natural() : axis.type.inner;
+  const Type dimension = axis.is_inferred() ? static_natural() : axis.type.inner;
   const Type index = peel_element_of(type_of(subscript));
   auto then = [](Result<std::monostate, TypingError> checked, AxisIndexDict form) -> Result<AxisIndexDict, TypingError> {
     if (!checked.ok()) return err(std::move(checked).error());
@@ -111,10 +109,10 @@ Result<AxisIndexDict, TypingError> resolve_axis_index(const ast::DimensionSpec& 
   }
   if (subscript.inner.is<ast::node::Slice>()) {
     if (bare_colon(subscript)) return AxisIndexDict::TakeAll;
-    return then(check_natural_subscript(dimension, natural(), loc), AxisIndexDict::TakeImageSlice);
+    return then(check_natural_subscript(dimension, static_natural(), loc), AxisIndexDict::TakeImageSlice);
   }
   if (is_subtype(index, ast::make_slice())) {
-    return then(check_natural_subscript(dimension, natural(), loc), AxisIndexDict::TakeImageSlice);
+    return then(check_natural_subscript(dimension, static_natural(), loc), AxisIndexDict::TakeImageSlice);
   }
   if (const auto* s = index.dyn<ty::Set>()) {
     return then(check_natural_subscript(dimension, s->element.inner, loc), AxisIndexDict::TakeImageAlongSet);
@@ -150,7 +148,7 @@ std::vector<ast::DimensionSpec> subscript_result_shape(const std::vector<ast::Di
       case AxisIndexDict::SingleIndex:
         break;
       case AxisIndexDict::TakeImageAlongSet:
-        shape.push_back(ast::DimensionSpec::specified(LType(natural())));
+        shape.push_back(ast::DimensionSpec::specified(LType(static_natural())));
         break;
       case AxisIndexDict::TakeImageSlice:
       case AxisIndexDict::TakeAll:

@@ -27,7 +27,7 @@ enum class Split { Tensor, Jagged, Tuple };
 // A tuple pattern being checked: its components are checked one at a time,
 // each against `component` (tensor and jagged arrays) or against its own
 // component of `tuple_components`.
-struct Level {
+struct PatternLevel {
   const LPattern* pattern;
   const ast::LType* expected;
   const pat::Tuple* tuple;
@@ -80,7 +80,7 @@ class PatternChecker {
     std::optional<TypedPattern> done;
     if (auto e = enter(root, expected, done)) return err(std::move(*e));
     while (!stack_.empty()) {
-      Level& top = stack_.back();
+      PatternLevel& top = stack_.back();
       const std::size_t i = top.typed.size();
       if (i < top.tuple->patterns.size()) {
         std::optional<TypedPattern> child;
@@ -113,7 +113,7 @@ class PatternChecker {
     ast::Type resolved = t.inner;
     resolve_element_of(resolved);  // throws when ElementOf wraps a non-set
 
-    Level level{&p, &t, &tuple, Split::Tuple, {}, nullptr, {}, {}};
+    PatternLevel level{&p, &t, &tuple, Split::Tuple, {}, nullptr, {}, {}};
     if (const auto* tensor = resolved.dyn<ty::Tensor>()) {
       level.split = Split::Tensor;
       if (auto e = split_array<ast::TensorSpec, ty::Tensor>(tensor->spec, n, t, p.src_span, level.component)) {
@@ -149,7 +149,7 @@ class PatternChecker {
     return TypedPattern{std::move(typed), PatternDict(pattern_dict::WriteTo{b.var_offset, t.inner})};
   }
 
-  TypedPattern finish(Level& level) {
+  TypedPattern finish(PatternLevel& level) {
     LPattern typed(Pattern::tuple(std::move(level.typed), typed_extension(level.tuple->ext, level.expected->inner)),
                    level.pattern->src_span);
     switch (level.split) {
@@ -184,7 +184,7 @@ class PatternChecker {
   BindingTable& table_;
   // A deque: a level's expected type may be its parent's component type,
   // so levels must not move while their children are checked.
-  std::deque<Level> stack_;
+  std::deque<PatternLevel> stack_;
   // Tuple types resolved through ElementOf, kept alive while their
   // components are checked (a deque keeps references stable).
   std::deque<ast::Type> held_;

@@ -4,10 +4,19 @@
 // it needs the nesting guard.
 #pragma once
 
+#include <utility>
+
 #include "corvane_ast/expr.h"
 #include "corvane_typing/normalize.h"
 
 namespace corvane::typing {
+
+// Scalars and ranges of naturals: the operands that the numeric and the
+// comparison resolvers take as single values.
+inline bool scalar_like(const ast::Type& t) { return t.is<ast::ty::Scalar>() || t.is<ast::ty::RangeNat>(); }
+
+// A located type without a span.
+inline ast::LType unlocated(ast::Type t) { return ast::LType(std::move(t)); }
 
 // Scalars, truth values, strings, labels, slices and Bottom: no pass
 // rewrites them and they hold no types.

@@ -18,14 +18,13 @@ namespace {
 // type. The nesting is bounded like that of the lattice operations, which
 // also keeps the evidence of nested tuples (destroyed, compared and hashed
 // recursively) shallow; and far below the stack's end we stop as well.
-constexpr std::size_t kStackReserve = std::size_t{256} << 10;
 constexpr std::size_t kMaxDepth = TypeDepthGuard::kMaxDepth;
 thread_local std::size_t t_depth = 0;
 
 class NestingGuard {
  public:
   NestingGuard() {
-    if (t_depth >= kMaxDepth || stack_nearly_exhausted(kStackReserve)) {
+    if (t_depth >= kMaxDepth || stack_nearly_exhausted(kRecursionStackReserve)) {
       throw InternalError("iteration as a set: the type is nested too deeply");
     }
     ++t_depth;

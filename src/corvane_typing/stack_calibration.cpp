@@ -29,8 +29,6 @@ constexpr std::size_t kAllowanceNumerator = 5;
 constexpr std::size_t kAllowanceDenominator = 4;
 constexpr std::size_t kMinimumBytesPerLevel = 256;
 
-Type natural() { return ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural); }
-
 // f(f(...f(x)...)) with f: natural -> natural.
 LExpr app_chain(Symbol f, std::size_t depth) {
   LExpr e = ast::make_int(2);
@@ -41,7 +39,7 @@ LExpr app_chain(Symbol f, std::size_t depth) {
 // ((x : natural) : natural) ...
 LExpr sig_chain(std::size_t depth) {
   LExpr e = ast::make_int(2);
-  for (std::size_t i = 0; i < depth; ++i) e = LExpr(Expr::make(node::Sig{std::move(e), LType(natural()), {}}));
+  for (std::size_t i = 0; i < depth; ++i) e = LExpr(Expr::make(node::Sig{std::move(e), LType(static_natural()), {}}));
   return e;
 }
 
@@ -88,7 +86,7 @@ LExpr lambda_chain(std::size_t depth) {
 // (2 : Tuple[Tuple[...natural...]]) checked the other way round: a nested
 // type converted level by level.
 LType type_chain(std::size_t depth) {
-  LType t(natural());
+  LType t(static_natural());
   for (std::size_t i = 0; i < depth; ++i) t = LType(tuple_of({std::move(t)}));
   return t;
 }
@@ -107,14 +105,14 @@ std::size_t measure(std::size_t levels, Run run) {
 std::size_t calibrate() {
   const Symbol f = Symbol::intern("calibration_f");
   TypingContext::FreeVarTypes declared;
-  declared.emplace(f, arrow(LType(natural()), LType(natural())));
+  declared.emplace(f, arrow(LType(static_natural()), LType(static_natural())));
   TypingContext cx(std::move(declared), {});
   const std::size_t d = kCalibrationDepth;
   std::size_t worst = 0;
   const LExpr apps = app_chain(f, d);
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(apps); }));
   const LExpr sigs = sig_chain(d);
-  worst = std::max(worst, measure(d, [&] { (void)cx.check(sigs, LType(natural())); }));
+  worst = std::max(worst, measure(d, [&] { (void)cx.check(sigs, LType(static_natural())); }));
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(sigs); }));
   const LExpr lists = list_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(lists); }));

@@ -12,19 +12,19 @@ namespace corvane::typing {
 
 namespace {
 
-struct KindInfo {
+struct TypeErrorKindInfo {
   std::string_view name;
   bool internal;
   std::string_view title;
 };
 
-constexpr std::array<KindInfo, kTypeErrorKindCount> kKinds = {{
+constexpr std::array<TypeErrorKindInfo, kTypeErrorKindCount> kTypeErrorKinds = {{
 #define CORVANE_TYPE_ERROR(Name, Internal, Title) {#Name, Internal, Title},
 #include "corvane_typing/type_errors.def"
 }};
 
-std::string ty(const ast::Type& t) { return ast::display(t); }
-std::string ty(const ast::LType& t) { return ast::display(t.inner); }
+std::string shown(const ast::Type& t) { return ast::display(t); }
+std::string shown(const ast::LType& t) { return ast::display(t.inner); }
 
 // "{k1: v1, k2: v2}" in insertion order.
 std::string dict_text(const ast::DictEntries& entries) {
@@ -43,9 +43,9 @@ std::string dict_text(const ast::DictEntries& entries) {
 
 }  // namespace
 
-std::string_view type_error_kind_name(TypeErrorKind k) { return kKinds[static_cast<std::size_t>(k)].name; }
-bool type_error_kind_is_internal(TypeErrorKind k) { return kKinds[static_cast<std::size_t>(k)].internal; }
-std::string_view type_error_kind_title(TypeErrorKind k) { return kKinds[static_cast<std::size_t>(k)].title; }
+std::string_view type_error_kind_name(TypeErrorKind k) { return kTypeErrorKinds[static_cast<std::size_t>(k)].name; }
+bool type_error_kind_is_internal(TypeErrorKind k) { return kTypeErrorKinds[static_cast<std::size_t>(k)].internal; }
+std::string_view type_error_kind_title(TypeErrorKind k) { return kTypeErrorKinds[static_cast<std::size_t>(k)].title; }
 
 TypeErrorKind TypeError::kind() const { return static_cast<TypeErrorKind>(v.index()); }
 std::string_view TypeError::variant_name() const { return type_error_kind_name(kind()); }
@@ -115,7 +115,7 @@ std::string TypeError::message() const {
                 dict_text(x.expr), display(x.types));
           },
           [](const te::IncompatibleTypes& x) {
-            return fmt::format("Incompatible types: `{}` and `{}`", ty(x.type1), ty(x.type2));
+            return fmt::format("Incompatible types: `{}` and `{}`", shown(x.type1), shown(x.type2));
           },
           [](const te::ExpectedFunction& x) {
             // The arguments are listed from the last to be applied to the first.
@@ -131,23 +131,23 @@ std::string TypeError::message() const {
           },
           [](const te::ExpectedDict& x) {
             return fmt::format("Expected a dict type for `{}`, but got `{}`", ast::display(x.expression.inner),
-                               ty(x.ty));
+                               shown(x.ty));
           },
           [](const te::InstanceNotFound& x) {
-            return fmt::format("`{}` is not supported for type `{}`", x.kind, ty(x.type_));
+            return fmt::format("`{}` is not supported for type `{}`", x.kind, shown(x.type_));
           },
           [](const te::BinaryInstanceNotFound& x) {
-            return fmt::format("`{}` is not supported between types `{}` and `{}`", x.kind, ty(x.type1), ty(x.type2));
+            return fmt::format("`{}` is not supported between types `{}` and `{}`", x.kind, shown(x.type1), shown(x.type2));
           },
           [](const te::InvalidDimension& x) {
             return fmt::format("Invalid dimension: expected {} not involving decision variables, but got `{}`",
-                               x.expected, ty(x.dim));
+                               x.expected, shown(x.dim));
           },
           [](const te::NotSubscriptable& x) {
             return fmt::format(
                 "An expression of type `{}` cannot be subscripted.\n\n"
                 "Only tensors, jagged arrays, tuples, and dicts support subscripts.",
-                ty(x.type_));
+                shown(x.type_));
           },
           [](const te::DimensionMismatch& x) {
             return fmt::format(
@@ -168,7 +168,7 @@ std::string TypeError::message() const {
             return fmt::format(
                 "Internal error: could not infer the function supertype of `{} -> {}` because no information "
                 "about the argument type is available.",
-                ty(x.domain), ty(x.codomain));
+                shown(x.domain), shown(x.codomain));
           },
           [](const te::DanglingFVarInPattern& x) {
             return fmt::format("Internal error: dangling free variable `{}` found in pattern `{}`.", x.name.str(),

@@ -12,8 +12,6 @@ namespace ty = ast::ty;
 
 namespace {
 
-constexpr std::size_t kStackReserve = std::size_t{256} << 10;
-
 std::string_view op_symbol(ast::UnaryLogicalOp op) {
   switch (op) {
     case ast::UnaryLogicalOp::Not:
@@ -45,7 +43,7 @@ UnaryLogicalResult resolve(const Type& t, ast::UnaryLogicalOp op, SrcSpan loc) {
 }  // namespace
 
 UnaryLogicalResult resolve_unary_logical(const Type& t, ast::UnaryLogicalOp op, SrcSpan loc) {
-  if (stack_nearly_exhausted(kStackReserve)) {
+  if (stack_nearly_exhausted(kRecursionStackReserve)) {
     throw InternalError("logical not: the operand type is nested too deeply for the stack");
   }
   return with_frame(resolve(t, op, loc), frame::CheckUnaryLogicalOp{t, op, loc});

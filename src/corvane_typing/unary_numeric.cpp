@@ -15,7 +15,7 @@ using ast::UnaryNumericOp;
 
 namespace {
 
-using Resolved = Result<UnaryNumericResolution, TypingError>;
+using UnaryResolved = Result<UnaryNumericResolution, TypingError>;
 
 bool transcendental(UnaryNumericOp op) { return op >= UnaryNumericOp::Sqrt && op <= UnaryNumericOp::Log2; }
 
@@ -31,12 +31,12 @@ ScalarKind scalar_result_kind(ScalarKind k, UnaryNumericOp op) {
   }
 }
 
-Resolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc);
+UnaryResolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc);
 
-Resolved resolve_normal(const Type& x, UnaryNumericOp op, SrcSpan loc) {
+UnaryResolved resolve_normal(const Type& x, UnaryNumericOp op, SrcSpan loc) {
   if (auto s = resolve_scalar_unary_numeric(x, op)) return std::move(*s);
   if (auto spec = TensorLikeSpec::of(x)) {
-    Resolved inner = resolve(spec->element().inner, op, loc);
+    UnaryResolved inner = resolve(spec->element().inner, op, loc);
     if (!inner.ok()) return inner;
     auto [t, d] = std::move(inner).value();
     UnaryNumericDictBox box(std::move(d));
@@ -52,13 +52,13 @@ Resolved resolve_normal(const Type& x, UnaryNumericOp op, SrcSpan loc) {
   return err(typing_error(te::InstanceNotFound{"numeric operator " + ast::display(op), x, loc}));
 }
 
-Resolved resolve_guarded(const Type& t, UnaryNumericOp op, SrcSpan loc) {
+UnaryResolved resolve_guarded(const Type& t, UnaryNumericOp op, SrcSpan loc) {
   TypeDepthGuard guard(t, t);
   return resolve_normal(normalize_operand(t), op, loc);
 }
 
-Resolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc) {
-  Resolved r = leaf_type(t) ? resolve_normal(t, op, loc) : resolve_guarded(t, op, loc);
+UnaryResolved resolve(const Type& t, UnaryNumericOp op, SrcSpan loc) {
+  UnaryResolved r = leaf_type(t) ? resolve_normal(t, op, loc) : resolve_guarded(t, op, loc);
   if (r.ok()) return r;
   TypingError e = std::move(r).error();
   e.push(frame::CheckUnaryNumericOp{t, op, loc});

@@ -17,7 +17,7 @@ const TensorLikeSpec* level_spec(const UnaryNumericDict& d) {
   return nullptr;
 }
 
-bool level_equal(const UnaryNumericDict& a, const UnaryNumericDict& b) {
+bool unary_level_equal(const UnaryNumericDict& a, const UnaryNumericDict& b) {
   if (a.v.index() != b.v.index()) return false;
   if (const auto* s = a.dyn<un::Scalar>()) return s->kind == b.dyn<un::Scalar>()->kind;
   return *level_spec(a) == *level_spec(b);
@@ -36,7 +36,7 @@ const UnaryNumericDict* UnaryNumericDict::element() const {
   return nullptr;
 }
 
-bool operator==(const UnaryNumericDict& a, const UnaryNumericDict& b) { return chain_equal(a, b, level_equal); }
+bool operator==(const UnaryNumericDict& a, const UnaryNumericDict& b) { return chain_equal(a, b, unary_level_equal); }
 
 void hash_into(Hasher& h, const UnaryNumericDict& d) {
   for (const UnaryNumericDict* x = &d; x; x = x->element()) {

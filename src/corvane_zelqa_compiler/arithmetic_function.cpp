@@ -52,6 +52,11 @@ Number fold(Number a, BinaryNumericOp op, Number b) {
 
 }  // namespace
 
+const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction>& box) {
+  if (!box) throw InternalError("arithmetic function with an empty operand box");
+  return *box;
+}
+
 ArithmeticFunction::ArithmeticFunction(ArithmeticFunction&& other) noexcept : v_(std::move(other.v_)) {
   // A moved-from node is left a leaf, so that nothing ever meets an empty box.
   other.v_.emplace<DecisionVarId>();

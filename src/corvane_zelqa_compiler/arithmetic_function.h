@@ -103,6 +103,10 @@ class ArithmeticFunction {
   Variant v_;
 };
 
+// The node an operand box holds; an empty box, which no operation leaves
+// behind, is an internal error.
+const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction>& box);
+
 // The variant's position in the tree's declaration order, then its fields
 // in order; children in preorder. A number writes its value-hash word.
 void hash_function(model::HashStream& s, const ArithmeticFunction& f);

@@ -11,11 +11,6 @@ namespace {
 
 using AF = ArithmeticFunction;
 
-const AF& boxed(const std::unique_ptr<AF>& p) {
-  if (!p) throw InternalError("arithmetic function with an empty operand box");
-  return *p;
-}
-
 // Whether the two nodes agree apart from their children; when they do,
 // their child pairs are queued in order.
 bool same_node(const AF& a, const AF& b, std::vector<std::pair<const AF*, const AF*>>& work) {
@@ -29,15 +24,15 @@ bool same_node(const AF& a, const AF& b, std::vector<std::pair<const AF*, const 
       const auto& x = *a.as_unary();
       const auto& y = *b.as_unary();
       if (x.op != y.op) return false;
-      work.emplace_back(&boxed(x.operand), &boxed(y.operand));
+      work.emplace_back(&boxed_operand(x.operand), &boxed_operand(y.operand));
       return true;
     }
     case AF::Kind::NonAssocBinary: {
       const auto& x = *a.as_non_assoc();
       const auto& y = *b.as_non_assoc();
       if (x.op != y.op) return false;
-      work.emplace_back(&boxed(x.rhs), &boxed(y.rhs));
-      work.emplace_back(&boxed(x.lhs), &boxed(y.lhs));
+      work.emplace_back(&boxed_operand(x.rhs), &boxed_operand(y.rhs));
+      work.emplace_back(&boxed_operand(x.lhs), &boxed_operand(y.lhs));
       return true;
     }
     case AF::Kind::AssocOp: {
@@ -79,13 +74,13 @@ void hash_function(model::HashStream& s, const ArithmeticFunction& f) {
         break;
       case AF::Kind::Unary:
         s.word(static_cast<std::uint64_t>(node.as_unary()->op));
-        work.push_back(&boxed(node.as_unary()->operand));
+        work.push_back(&boxed_operand(node.as_unary()->operand));
         break;
       case AF::Kind::NonAssocBinary: {
         const auto& b = *node.as_non_assoc();
         s.word(static_cast<std::uint64_t>(b.op));
-        work.push_back(&boxed(b.rhs));
-        work.push_back(&boxed(b.lhs));
+        work.push_back(&boxed_operand(b.rhs));
+        work.push_back(&boxed_operand(b.lhs));
         break;
       }
       case AF::Kind::AssocOp: {

@@ -110,11 +110,6 @@ struct Frame {
   std::size_t step;
 };
 
-const AF& boxed(const std::unique_ptr<AF>& p) {
-  if (!p) throw InternalError("arithmetic function with an empty operand box");
-  return *p;
-}
-
 }  // namespace
 
 void write_debug(ast::DebugOut& o, NonAssocBinaryOp op) { o.unit(name_at(kNonAssocNames, static_cast<std::size_t>(op))); }
@@ -141,7 +136,7 @@ void write_debug(ast::DebugOut& o, const ArithmeticFunction& f) {
           l.leaf([&](ast::DebugOut& x) { write_debug(x, u.op); });
           l.end_item();
           l.begin_item(false);
-          stack.push_back({&boxed(u.operand), 0});
+          stack.push_back({&boxed_operand(u.operand), 0});
           break;
         }
         l.end_item();
@@ -157,13 +152,13 @@ void write_debug(ast::DebugOut& o, const ArithmeticFunction& f) {
           l.leaf([&](ast::DebugOut& x) { write_debug(x, b.op); });
           l.end_item();
           l.begin_item(false);
-          stack.push_back({&boxed(b.lhs), 0});
+          stack.push_back({&boxed_operand(b.lhs), 0});
           break;
         }
         l.end_item();
         if (step == 1) {
           l.begin_item(false);
-          stack.push_back({&boxed(b.rhs), 0});
+          stack.push_back({&boxed_operand(b.rhs), 0});
           break;
         }
         l.close(")");

@@ -49,16 +49,14 @@ EvalResult<EvalValue> convert(Role role, EvalValue v) {
   throw InternalError("unknown operand role");
 }
 
-bool is_stuck(const EvalValue& v) { return v.kind() == ValueKind::Neutral; }
-
 // The steps every case shares: stuck operands are recorded, the others are
 // converted left first, and `build` makes the case's result from the two
 // converted values.
 template <class Build>
 EvalResult<EvalValue> binary_case(BinaryNumericOp op, EvalValue lhs, EvalValue rhs, Role left_role, Role right_role,
                                   Build build) {
-  const bool left_stuck = is_stuck(lhs);
-  const bool right_stuck = is_stuck(rhs);
+  const bool left_stuck = lhs.is_neutral();
+  const bool right_stuck = rhs.is_neutral();
   if (left_stuck && right_stuck)
     return EvalValue::neutral(fv::binary_numeric(Side::BothStuck, op, std::move(lhs), std::move(rhs)));
   if (left_stuck) {

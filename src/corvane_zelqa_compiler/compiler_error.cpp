@@ -19,7 +19,7 @@ namespace ce = compiler_error;
 
 namespace {
 
-constexpr std::string_view kKindNames[kCompilerErrorKindCount] = {
+constexpr std::string_view kCompilerErrorKindNames[kCompilerErrorKindCount] = {
     "DanglingBoundVariable",
     "MissingPlaceholderValue",
     "UndefinedInstanceValue",
@@ -216,7 +216,7 @@ std::string message_text(const CompilerError& e) {
 
 }  // namespace
 
-std::string_view CompilerError::kind_name() const { return kKindNames[v.index()]; }
+std::string_view CompilerError::kind_name() const { return kCompilerErrorKindNames[v.index()]; }
 
 ErrorCode CompilerError::code() const {
   if (v.index() < static_cast<std::size_t>(CompilerErrorKind::TensorError))

@@ -21,13 +21,6 @@ EvalResult<zelqa::Function> element_function(EvalValue value) {
   return std::move(f).value();
 }
 
-Subscript index_subscript(model::IndexView index) {
-  std::vector<SubscriptElement> out;
-  out.reserve(index.size());
-  for (std::uint64_t p : index) out.push_back(SubscriptElement::integer(static_cast<std::int64_t>(p)));
-  return Subscript(std::move(out));
-}
-
 ConstraintSubscript index_items(model::IndexView index) {
   ConstraintSubscript out;
   out.reserve(index.size());
@@ -59,7 +52,7 @@ std::optional<NamedTensorFunctionItem> NamedTensorFunctions::next() {
     ended_ = true;
     return std::nullopt;
   }
-  NamedTensorFunctionItem item{model::ArrayIndex(index.begin(), index.end()), index_subscript(index),
+  NamedTensorFunctionItem item{model::ArrayIndex(index.begin(), index.end()), Subscript::from_index(index),
                                std::move(f).value()};
   cursor_.advance();
   return item;

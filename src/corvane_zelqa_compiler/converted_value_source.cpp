@@ -17,10 +17,6 @@ using typing::ConversionError;
 
 namespace {
 
-Err<ConversionError> fail(std::string from, std::string to) {
-  return err(ConversionError::could_not_convert(std::move(from), std::move(to)));
-}
-
 // What an element is, in the texts of the readings.
 const char* element_kind(const ElementValue& e) {
   switch (e.v.index()) {
@@ -35,8 +31,8 @@ const char* element_kind(const ElementValue& e) {
 
 SourceResult<ast::Number> element_number(const ElementValue& e) {
   if (const auto* n = std::get_if<ast::Number>(&e.v)) return *n;
-  if (std::holds_alternative<model::PrimValue>(e.v)) return fail("category label value", "scalar");
-  return fail("tuple", "scalar");
+  if (std::holds_alternative<model::PrimValue>(e.v)) return conversion_failure("category label value", "scalar");
+  return conversion_failure("tuple", "scalar");
 }
 
 model::ArrayDims array_dims(const PlaceholderValue::Array& a) {
@@ -75,19 +71,19 @@ SourceResult<ast::Number> ConvertedValueSource::number() {
       return element_number(std::get<0>(value_.v));
     case PlaceholderValue::Kind::Array: {
       const auto& a = std::get<1>(value_.v);
-      if (!array_dims(a).empty()) return fail("array", "scalar");
+      if (!array_dims(a).empty()) return conversion_failure("array", "scalar");
       if (const auto* s = std::get_if<model::NumericStorage>(&a.data)) return s->at({});
       return element_number(std::get<1>(a.data)->value.at({}));
     }
     case PlaceholderValue::Kind::JaggedArray: {
       const auto& r = std::get<2>(value_.v)->value;
-      if (r.dim() != 0) return fail("jagged array", "scalar");
+      if (r.dim() != 0) return conversion_failure("jagged array", "scalar");
       return element_number(root_leaf(r));
     }
     case PlaceholderValue::Kind::Dict:
       break;
   }
-  return fail("dict", "scalar");
+  return conversion_failure("dict", "scalar");
 }
 
 SourceResult<model::PrimValue> ConvertedValueSource::label() {
@@ -95,16 +91,16 @@ SourceResult<model::PrimValue> ConvertedValueSource::label() {
     case PlaceholderValue::Kind::Scalar: {
       const ElementValue& e = std::get<0>(value_.v);
       if (const auto* p = std::get_if<model::PrimValue>(&e.v)) return *p;
-      return fail(element_kind(e), "category label value");
+      return conversion_failure(element_kind(e), "category label value");
     }
     case PlaceholderValue::Kind::Array:
-      return fail("array", "category label value");
+      return conversion_failure("array", "category label value");
     case PlaceholderValue::Kind::JaggedArray:
-      return fail("jagged array", "category label value");
+      return conversion_failure("jagged array", "category label value");
     case PlaceholderValue::Kind::Dict:
       break;
   }
-  return fail("dict", "category label value");
+  return conversion_failure("dict", "category label value");
 }
 
 SourceResult<std::vector<SourcePtr>> ConvertedValueSource::list() {
@@ -112,7 +108,7 @@ SourceResult<std::vector<SourcePtr>> ConvertedValueSource::list() {
     case PlaceholderValue::Kind::Scalar: {
       const ElementValue& e = std::get<0>(value_.v);
       const auto* t = std::get_if<ElementValue::Tuple>(&e.v);
-      if (t == nullptr) return fail(element_kind(e), "vector");
+      if (t == nullptr) return conversion_failure(element_kind(e), "vector");
       std::vector<SourcePtr> out;
       out.reserve(t->items.size());
       for (const ElementValue& item : t->items) out.push_back(element(item));
@@ -121,12 +117,12 @@ SourceResult<std::vector<SourcePtr>> ConvertedValueSource::list() {
     case PlaceholderValue::Kind::Array: {
       const auto& a = std::get<1>(value_.v);
       model::ArrayDims dims = array_dims(a);
-      if (dims.size() != 1) return fail("array of shape " + actual_shape_text(dims), "vector");
+      if (dims.size() != 1) return conversion_failure("array of shape " + actual_shape_text(dims), "vector");
       return array_items(a);
     }
     case PlaceholderValue::Kind::JaggedArray: {
       const auto& r = std::get<2>(value_.v)->value;
-      if (r.dim() != 1) return fail("jagged array of dimension " + std::to_string(r.dim()), "vector");
+      if (r.dim() != 1) return conversion_failure("jagged array of dimension " + std::to_string(r.dim()), "vector");
       std::vector<SourcePtr> out;
       out.reserve(r.data().children().size());
       for (const auto& leaf : r.data().children()) out.push_back(element(leaf.leaf_value()));
@@ -135,17 +131,17 @@ SourceResult<std::vector<SourcePtr>> ConvertedValueSource::list() {
     case PlaceholderValue::Kind::Dict:
       break;
   }
-  return fail("dict", "vector");
+  return conversion_failure("dict", "vector");
 }
 
 SourceResult<std::vector<SourceDictEntry>> ConvertedValueSource::dict() {
   switch (value_.kind()) {
     case PlaceholderValue::Kind::Array:
-      return fail("array", "dict");
+      return conversion_failure("array", "dict");
     case PlaceholderValue::Kind::JaggedArray:
-      return fail("jagged array", "dict");
+      return conversion_failure("jagged array", "dict");
     case PlaceholderValue::Kind::Scalar:
-      return fail("primitive value", "dict");
+      return conversion_failure("primitive value", "dict");
     case PlaceholderValue::Kind::Dict:
       break;
   }

@@ -25,13 +25,6 @@ std::uint64_t row_major_offset(model::IndexView index, const std::vector<std::ui
   return offset;
 }
 
-Subscript index_subscript(model::IndexView index) {
-  Subscript s;
-  s.elements.reserve(index.size());
-  for (std::uint64_t i : index) s.elements.push_back(SubscriptElement::integer(static_cast<std::int64_t>(i)));
-  return s;
-}
-
 model::DictKey subscript_key(Subscript s) {
   if (s.size() == 1) return model::DictKey::prim(std::move(s.elements[0]));
   return model::DictKey::tuple(std::move(s.elements));
@@ -57,7 +50,7 @@ Result<std::variant<model::DelayedArray<T>, model::DelayedDict<T>>, DVarNamespac
     return Out(model::DelayedArray<T>::from_fn(std::move(dims), [entry, element](model::IndexView index) -> T {
       const auto& d = std::get<decision_var_domain::Shape>(entry->shape.v).dims;
       const std::uint64_t offset = row_major_offset(index, d);
-      return element(*entry, offset, entry->fixed ? index_subscript(index) : Subscript());
+      return element(*entry, offset, entry->fixed ? Subscript::from_index(index) : Subscript());
     }));
   }
   const auto& keys = *std::get<decision_var_domain::DictKeys>(entry->shape.v).keys;

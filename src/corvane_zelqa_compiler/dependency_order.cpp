@@ -50,7 +50,7 @@ std::vector<NodeIndex> root_order(const model::DependencyGraph& graph) {
   return roots;
 }
 
-struct Frame {
+struct OrderFrame {
   NodeIndex node;
   std::size_t next;  // the next position in the node's edge group
 };
@@ -65,7 +65,7 @@ std::vector<NodeIndex> component_of(const model::DependencyGraph& graph, const A
   std::vector<std::size_t> low(n, 0);
   std::vector<bool> on_stack(n, false);
   std::vector<NodeIndex> stack;
-  std::vector<Frame> walk;
+  std::vector<OrderFrame> walk;
   std::size_t counter = 0;
   auto enter = [&](NodeIndex v) {
     index[v] = low[v] = counter++;
@@ -77,7 +77,7 @@ std::vector<NodeIndex> component_of(const model::DependencyGraph& graph, const A
     if (index[root] != kUnvisited) continue;
     enter(root);
     while (!walk.empty()) {
-      Frame& top = walk.back();
+      OrderFrame& top = walk.back();
       const NodeIndex v = top.node;
       if (top.next < adj.start[v + 1]) {
         const NodeIndex w = adj.targets[top.next++];
@@ -115,7 +115,7 @@ Result<std::vector<ItemRef>, DependencyCycle> dependency_order(const model::Depe
   const std::vector<NodeIndex> roots = root_order(graph);
   enum class Mark : std::uint8_t { New, Open, Done };
   std::vector<Mark> mark(n, Mark::New);
-  std::vector<Frame> walk;
+  std::vector<OrderFrame> walk;
   std::vector<ItemRef> order;
   order.reserve(n);
   std::optional<NodeIndex> cycle_at;
@@ -124,7 +124,7 @@ Result<std::vector<ItemRef>, DependencyCycle> dependency_order(const model::Depe
     mark[root] = Mark::Open;
     walk.push_back({root, adj.start[root]});
     while (!walk.empty() && !cycle_at) {
-      Frame& top = walk.back();
+      OrderFrame& top = walk.back();
       const NodeIndex v = top.node;
       if (top.next < adj.start[v + 1]) {
         const NodeIndex w = adj.targets[top.next++];

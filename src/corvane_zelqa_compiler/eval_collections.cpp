@@ -26,8 +26,6 @@ namespace corvane::compiler::eval_nodes {
 
 namespace {
 
-bool is_stuck(const EvalValue& v) { return v.kind() == ValueKind::Neutral; }
-
 EvalValue stuck_view(FunctionValueKind kind, EvalValue operand) {
   return EvalValue::neutral(fv::unary_collection(kind, std::move(operand)));
 }
@@ -77,26 +75,26 @@ EvalResult<EvalValue> flat_map(const Compiler& c, const ast::node::FlatMap& n) {
 
 EvalResult<EvalValue> rows(const Compiler& c, const ast::node::Rows& n) {
   EvalValue array = CORVANE_TRY(eval_expr_traced(c, n.array));
-  if (is_stuck(array)) return stuck_view(FunctionValueKind::Rows, std::move(array));
+  if (array.is_neutral()) return stuck_view(FunctionValueKind::Rows, std::move(array));
   TensorValue r = CORVANE_TRY(eval_rows(evidence_of<typing::RowsDict>(n.ext, "Rows"), std::move(array)));
   return EvalValue::tensor(std::move(r));
 }
 
 EvalResult<EvalValue> indices(const Compiler& c, const ast::node::Indices& n) {
   EvalValue array = CORVANE_TRY(eval_expr_traced(c, n.array));
-  if (is_stuck(array)) return stuck_view(FunctionValueKind::Indices, std::move(array));
+  if (array.is_neutral()) return stuck_view(FunctionValueKind::Indices, std::move(array));
   return as_set(eval_indices(evidence_of<typing::IndicesDict>(n.ext, "Indices"), std::move(array)));
 }
 
 EvalResult<EvalValue> enumerate(const Compiler& c, const ast::node::Enumerate& n) {
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.operand));
-  if (is_stuck(operand)) return stuck_view(FunctionValueKind::Enumerate, std::move(operand));
+  if (operand.is_neutral()) return stuck_view(FunctionValueKind::Enumerate, std::move(operand));
   return as_set(eval_enumerate(evidence_of<typing::EnumerateDict>(n.ext, "Enumerate").inner, std::move(operand)));
 }
 
 EvalResult<EvalValue> ndenumerate(const Compiler& c, const ast::node::NDEnumerate& n) {
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.operand));
-  if (is_stuck(operand)) return stuck_view(FunctionValueKind::NDEnumerate, std::move(operand));
+  if (operand.is_neutral()) return stuck_view(FunctionValueKind::NDEnumerate, std::move(operand));
   return eval_ndenumerate(evidence_of<typing::NDEnumerateDict>(n.ext, "NDEnumerate"), std::move(operand));
 }
 
@@ -110,13 +108,13 @@ EvalResult<EvalValue> subscript(const Compiler& c, const ast::node::Subscript& n
 
 EvalResult<EvalValue> to_set(const Compiler& c, const ast::node::ToSet& n) {
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.operand));
-  if (is_stuck(operand)) return stuck_view(FunctionValueKind::ToSet, std::move(operand));
+  if (operand.is_neutral()) return stuck_view(FunctionValueKind::ToSet, std::move(operand));
   return as_set(eval_to_set(evidence_of<typing::SetDict>(n.ext, "ToSet"), std::move(operand)));
 }
 
 EvalResult<EvalValue> unique(const Compiler& c, const ast::node::Unique& n) {
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.operand));
-  if (is_stuck(operand)) return stuck_view(FunctionValueKind::Unique, std::move(operand));
+  if (operand.is_neutral()) return stuck_view(FunctionValueKind::Unique, std::move(operand));
   return as_set(eval_unique(evidence_of<typing::UniqueDict>(n.ext, "Unique").inner, std::move(operand)));
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<std::string_view, kValueKindCount> kVariantNames = {
     "Constant", "Bool",     "Lam",   "String", "Tuple",  "Dict",    "Comparison", "Tensor",
     "JaggedArray", "Function", "Slice", "Set",    "Option", "Neutral", "Error"};
-constexpr std::array<std::string_view, kValueKindCount> kKindNames = {
+constexpr std::array<std::string_view, kValueKindCount> kValueKindNames = {
     "",         "boolean",  "lambda", "string", "tuple",  "dict", "comparison", "tensor", "jagged array",
     "function of decision variable", "slice", "set", "option", "", "error"};
 }  // namespace
@@ -53,7 +53,7 @@ std::string EvalValue::kind_name() const {
     case ValueKind::Neutral:
       return function_value_kind_name(as<ValueKind::Neutral>());
     default:
-      return std::string(kKindNames[static_cast<std::size_t>(kind())]);
+      return std::string(kValueKindNames[static_cast<std::size_t>(kind())]);
   }
 }
 

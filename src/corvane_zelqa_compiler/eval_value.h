@@ -184,6 +184,8 @@ class EvalValue {
   static EvalValue error(ErrorValue e) { return EvalValue(std::in_place_index<14>, std::move(e)); }
 
   ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+  // A stuck computation: its value waits for a lambda's argument.
+  bool is_neutral() const { return kind() == ValueKind::Neutral; }
   const Variant& variant() const { return v_; }
   Variant& variant() { return v_; }
 

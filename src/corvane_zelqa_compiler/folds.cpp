@@ -19,9 +19,7 @@ namespace {
 
 using ast::OverloadedFoldOp;
 using AF = ArithmeticFunction;
-using Kind = typing::TensorLikeSpec::Kind;
-
-bool is_stuck(const EvalValue& v) { return v.kind() == ValueKind::Neutral; }
+using SpecKind = typing::TensorLikeSpec::Kind;
 
 // Folds whose elements are arrays themselves are not evaluated yet; they
 // fail with the text that names what is missing.
@@ -30,7 +28,7 @@ CompileError nested_fold_error(std::string what) {
 }
 
 std::string nested_kind(const typing::monoid_dict::TensorLike& t) {
-  return t.spec.kind() == Kind::Jagged ? "nested jagged array" : "nested tensor";
+  return t.spec.kind() == SpecKind::Jagged ? "nested jagged array" : "nested tensor";
 }
 
 const typing::monoid_dict::TensorLike* nested(const typing::MonoidDict& d) {
@@ -52,7 +50,7 @@ EvalResult<ArithmeticFunction> fold_array_elements(OverloadedFoldOp op, TensorVa
 }
 
 EvalResult<EvalValue> eval_numeric_fold(const typing::NumericFoldDict& dict, OverloadedFoldOp op, EvalValue operand) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::numeric_fold(std::move(operand), op));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::numeric_fold(std::move(operand), op));
   auto set = eval_to_set(dict.set_dict, std::move(operand));
   if (!set.ok()) return err(std::move(set).error());
   if (const auto* t = nested(dict.monoid_dict)) return err(nested_fold_error("monoid reducer for " + nested_kind(*t)));
@@ -66,10 +64,10 @@ EvalResult<EvalValue> eval_numeric_fold(const typing::NumericFoldDict& dict, Ove
 
 EvalResult<EvalValue> eval_fold_tensor_like(const typing::TensorFoldDict& dict, OverloadedFoldOp op,
                                             EvalValue operand) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
   return std::visit(Overloaded{
                         [&](const typing::FullTensorFoldDict& full) {
-                          if (full.tensor_spec.kind() == Kind::Jagged)
+                          if (full.tensor_spec.kind() == SpecKind::Jagged)
                             return fold_full_jagged(std::move(operand), op, full.monoid_dict);
                           return fold_full_tensor(std::move(operand), op, full.monoid_dict);
                         },
@@ -81,7 +79,7 @@ EvalResult<EvalValue> eval_fold_tensor_like(const typing::TensorFoldDict& dict, 
 }
 
 EvalResult<EvalValue> fold_full_tensor(EvalValue operand, OverloadedFoldOp op, const typing::MonoidDict& monoid_dict) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
   auto t = into_tensor(std::move(operand));
   if (!t.ok()) return err(std::move(t).error());
   if (nested(monoid_dict)) return err(nested_fold_error("monoid fold for nested tensor"));
@@ -91,7 +89,7 @@ EvalResult<EvalValue> fold_full_tensor(EvalValue operand, OverloadedFoldOp op, c
 }
 
 EvalResult<EvalValue> fold_full_jagged(EvalValue operand, OverloadedFoldOp op, const typing::MonoidDict& monoid_dict) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
   auto j = into_jagged_array(std::move(operand));
   if (!j.ok()) return err(std::move(j).error());
   if (nested(monoid_dict)) return err(nested_fold_error("monoid fold for nested jagged array"));
@@ -103,7 +101,7 @@ EvalResult<EvalValue> fold_full_jagged(EvalValue operand, OverloadedFoldOp op, c
 
 EvalResult<EvalValue> fold_tensor_axes(EvalValue operand, OverloadedFoldOp op, const typing::MonoidDict& monoid_dict,
                                        const std::vector<std::uint64_t>& folded_axes) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::fold_tensor_like(std::move(operand), op));
   auto converted = into_tensor(std::move(operand));
   if (!converted.ok()) return err(std::move(converted).error());
   if (nested(monoid_dict)) return err(nested_fold_error("monoid fold for nested tensor"));

@@ -31,18 +31,18 @@ Result<T, ConversionError> sdk_failure(zelqa::CoefficientError e) {
 
 // A computed constant as a Constant function; zero, NaN and the
 // infinities fail the coefficient check.
-ConversionResult coefficient_function(double x) {
+FunctionConversionResult coefficient_function(double x) {
   auto c = zelqa::Coefficient::try_from(x);
   if (!c.ok()) return sdk_failure<Function>(c.error());
   return Function::constant(c.value());
 }
 
-ConversionResult checked(Result<corvane::Unit, zelqa::CoefficientError> status, Function f) {
+FunctionConversionResult checked(Result<corvane::Unit, zelqa::CoefficientError> status, Function f) {
   if (!status.ok()) return sdk_failure<Function>(status.error());
   return f;
 }
 
-ConversionResult multiply(Function a, Function b) {
+FunctionConversionResult multiply(Function a, Function b) {
   auto status = a.mul_in_place(std::move(b));
   return checked(std::move(status), std::move(a));
 }
@@ -55,7 +55,7 @@ double float_function(UnaryNumericOp op, double x) {
   return Number::apply_unary(Number(x), op).as_double();
 }
 
-ConversionResult convert_unary(UnaryNumericOp op, Function f) {
+FunctionConversionResult convert_unary(UnaryNumericOp op, Function f) {
   if (op == UnaryNumericOp::Neg) {
     f.neg_in_place();
     return f;
@@ -77,7 +77,7 @@ std::optional<std::uint64_t> symbolic_exponent(const Function& exponent) {
   return static_cast<std::uint64_t>(r);
 }
 
-ConversionResult convert_non_assoc(NonAssocBinaryOp op, Function lhs, Function rhs) {
+FunctionConversionResult convert_non_assoc(NonAssocBinaryOp op, Function lhs, Function rhs) {
   switch (op) {
     case NonAssocBinaryOp::Sub: {
       auto status = lhs.sub_in_place(std::move(rhs));
@@ -139,21 +139,16 @@ Result<Unit, ConversionError> accumulate(AssocOpKind kind, Accumulator& acc, Fun
   return Unit{};
 }
 
-ConversionResult finish_assoc(AssocOpKind kind, Accumulator acc) {
+FunctionConversionResult finish_assoc(AssocOpKind kind, Accumulator acc) {
   if (kind == AssocOpKind::Min || kind == AssocOpKind::Max) return coefficient_function(acc.extreme);
   return std::move(acc.function);
-}
-
-const AF& boxed(const std::unique_ptr<AF>& p) {
-  if (!p) throw InternalError("arithmetic function with an empty operand box");
-  return *p;
 }
 
 // One node under conversion; `step` counts the operands already converted,
 // whose results wait on the result stack. An associative node folds each
 // into its accumulator at once instead; accumulators have their own stack,
 // whose top belongs to the innermost associative node under conversion.
-struct Frame {
+struct ConversionFrame {
   const AF* node;
   std::size_t step = 0;
 };
@@ -167,7 +162,7 @@ Function pop(std::vector<Function>& results) {
 
 }  // namespace
 
-ConversionResult number_into_zelqa_function(const Number& n) {
+FunctionConversionResult number_into_zelqa_function(const Number& n) {
   if (const auto* i = std::get_if<std::int64_t>(&n.value())) {
     if (*i == 0) return Function::zero();
     return coefficient_function(static_cast<double>(*i));
@@ -189,7 +184,7 @@ Result<double, ConversionError> as_constant_coefficient(const Function& f) {
   }
 }
 
-ConversionResult function_power(Function f, std::uint64_t n) {
+FunctionConversionResult function_power(Function f, std::uint64_t n) {
   if (n == 0) return coefficient_function(1.0);
   if (n == 1) return f;
   if (n % 2 == 1) {
@@ -204,13 +199,13 @@ ConversionResult function_power(Function f, std::uint64_t n) {
   return multiply(std::move(h), std::move(copy));
 }
 
-ConversionResult into_zelqa_function(const ArithmeticFunction& f) {
-  std::vector<Frame> stack;
-  stack.push_back(Frame{&f});
+FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
+  std::vector<ConversionFrame> stack;
+  stack.push_back(ConversionFrame{&f});
   std::vector<Function> results;
   std::vector<Accumulator> accumulators;
   while (!stack.empty()) {
-    Frame& top = stack.back();
+    ConversionFrame& top = stack.back();
     const AF& node = *top.node;
     const std::size_t step = top.step++;
     switch (node.kind()) {
@@ -228,7 +223,7 @@ ConversionResult into_zelqa_function(const ArithmeticFunction& f) {
       case AF::Kind::Unary: {
         const auto& u = *node.as_unary();
         if (step == 0) {
-          stack.push_back(Frame{&boxed(u.operand)});
+          stack.push_back(ConversionFrame{&boxed_operand(u.operand)});
           break;
         }
         auto r = convert_unary(u.op, pop(results));
@@ -240,7 +235,7 @@ ConversionResult into_zelqa_function(const ArithmeticFunction& f) {
       case AF::Kind::NonAssocBinary: {
         const auto& b = *node.as_non_assoc();
         if (step < 2) {
-          stack.push_back(Frame{step == 0 ? &boxed(b.lhs) : &boxed(b.rhs)});
+          stack.push_back(ConversionFrame{step == 0 ? &boxed_operand(b.lhs) : &boxed_operand(b.rhs)});
           break;
         }
         Function rhs = pop(results);
@@ -261,7 +256,7 @@ ConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         }
         if (step < a.operands.size()) {
           const AF* next = &a.operands[step];
-          stack.push_back(Frame{next});  // `top` is not used after this
+          stack.push_back(ConversionFrame{next});  // `top` is not used after this
           break;
         }
         auto r = finish_assoc(a.kind, std::move(accumulators.back()));

@@ -13,21 +13,21 @@
 
 namespace corvane::compiler {
 
-using ConversionResult = Result<zelqa::Function, typing::ConversionError>;
+using FunctionConversionResult = Result<zelqa::Function, typing::ConversionError>;
 
 // The whole tree, post-order on an explicit stack: operands left to right,
 // then the node's own rule; the first failure is returned.
-ConversionResult into_zelqa_function(const ArithmeticFunction& f);
+FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f);
 
 // A constant: a float below 2^-52 in magnitude and the integer 0 give Zero;
 // anything else must pass the coefficient check (NaN and the infinities fail).
-ConversionResult number_into_zelqa_function(const Number& n);
+FunctionConversionResult number_into_zelqa_function(const Number& n);
 
 // The coefficient of a Constant function; Zero and the functions of decision
 // variables fail with CouldNotConvertValue.
 Result<double, typing::ConversionError> as_constant_coefficient(const zelqa::Function& f);
 
 // f to the natural power n (0 gives the constant 1.0), by the SDK's products.
-ConversionResult function_power(zelqa::Function f, std::uint64_t n);
+FunctionConversionResult function_power(zelqa::Function f, std::uint64_t n);
 
 }  // namespace corvane::compiler

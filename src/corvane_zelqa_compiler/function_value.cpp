@@ -12,7 +12,7 @@ namespace {
 
 using K = FunctionValueKind;
 
-constexpr std::array<std::string_view, kFunctionValueKindCount> kKindNames = {
+constexpr std::array<std::string_view, kFunctionValueKindCount> kFunctionValueKindNames = {
     "",              "function application", "<neutral shape op>", "<neutral unary numeric op>",
     "logical expression", "arithmetic function", "logical operation", "set operation",
     "comparison",    "numeric fold",         "tensor fold",        "map operation",
@@ -44,7 +44,7 @@ void check_side(Side side, const EvalValue& lhs, const EvalValue& rhs, std::stri
 FunctionValue make(FunctionValueNode* n) { return FunctionValue(Rc<const RcObject>(n)); }
 
 FunctionValue one(K kind, std::uint8_t op, EvalValue stuck) {
-  check_stuck(stuck, kKindNames[static_cast<std::size_t>(kind)]);
+  check_stuck(stuck, kFunctionValueKindNames[static_cast<std::size_t>(kind)]);
   auto* n = new FunctionValueNode;
   n->kind = kind;
   n->op = op;
@@ -53,7 +53,7 @@ FunctionValue one(K kind, std::uint8_t op, EvalValue stuck) {
 }
 
 FunctionValue two(K kind, Side side, std::uint8_t op, EvalValue lhs, EvalValue rhs) {
-  check_side(side, lhs, rhs, kKindNames[static_cast<std::size_t>(kind)]);
+  check_side(side, lhs, rhs, kFunctionValueKindNames[static_cast<std::size_t>(kind)]);
   auto* n = new FunctionValueNode;
   n->kind = kind;
   n->side = side;
@@ -97,8 +97,8 @@ std::string function_value_kind_name(const FunctionValue& f) {
   const FunctionValueNode& n = node_of(f);
   if (n.kind == K::QuotedVar) return "quoted var(" + std::to_string(n.level) + ")";
   const auto i = static_cast<std::size_t>(n.kind);
-  if (i >= kKindNames.size()) throw InternalError("a neutral computation of an unknown kind");
-  return std::string(kKindNames[i]);
+  if (i >= kFunctionValueKindNames.size()) throw InternalError("a neutral computation of an unknown kind");
+  return std::string(kFunctionValueKindNames[i]);
 }
 
 namespace fv {

@@ -15,7 +15,7 @@ namespace corvane::compiler {
 
 namespace {
 
-EvalValue position_value(std::uint64_t p) {
+EvalValue generated_position(std::uint64_t p) {
   if (p > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     throw InternalError("an array position beyond the integers was passed to a generating lambda");
   return EvalValue::constant(ast::Number(static_cast<std::int64_t>(p)));
@@ -23,10 +23,10 @@ EvalValue position_value(std::uint64_t p) {
 
 // What the lambda of genarray receives for an index.
 EvalValue index_argument(model::IndexView index) {
-  if (index.size() == 1) return position_value(index[0]);
+  if (index.size() == 1) return generated_position(index[0]);
   std::vector<EvalValue> items;
   items.reserve(index.size());
-  for (std::uint64_t p : index) items.push_back(position_value(p));
+  for (std::uint64_t p : index) items.push_back(generated_position(p));
   return EvalValue::tuple(std::move(items));
 }
 

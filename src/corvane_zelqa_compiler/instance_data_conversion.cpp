@@ -28,10 +28,6 @@ namespace {
 
 constexpr std::uint64_t kTwo63 = std::uint64_t{1} << 63;
 
-Err<ConversionError> fail(std::string from, std::string to) {
-  return err(ConversionError::could_not_convert(std::move(from), std::move(to)));
-}
-
 // ---------------------------------------------------------------------------
 // Elements
 
@@ -233,7 +229,7 @@ class ArrayConversion {
     const std::size_t remaining = shape_.size() - level;
     if (auto a = src.object_array()) {
       if (!suffix_matches(shape_, level, a->shape)) {
-        return fail("array of shape " + actual_shape_text(a->shape), "array of shape " + suffix_text(shape_, level));
+        return conversion_failure("array of shape " + actual_shape_text(a->shape), "array of shape " + suffix_text(shape_, level));
       }
       if (compact != nullptr && a->numbers && is_numeric(element_)) {
         auto s = convert_numeric_storage(*a->numbers, element_);
@@ -255,7 +251,7 @@ class ArrayConversion {
         for (std::size_t j = 0; j < remaining; ++j) {
           const auto& given = shape_[level + j];
           if (given && *given != dims[j]) {
-            return fail("list of length " + std::to_string(dims[j]), "array of shape " + suffix_text(shape_, level + j));
+            return conversion_failure("list of length " + std::to_string(dims[j]), "array of shape " + suffix_text(shape_, level + j));
           }
           if (dims[j] == 0) {
             if (j + 1 < remaining) return err(ConversionError::shape_error("unsupported operation"));
@@ -281,7 +277,7 @@ class ArrayConversion {
     std::vector<SourcePtr>& list = items.value();
     const auto& given = shape_[level];
     if (given && *given != list.size()) {
-      return fail("list of length " + std::to_string(list.size()), "array of shape " + suffix_text(shape_, level));
+      return conversion_failure("list of length " + std::to_string(list.size()), "array of shape " + suffix_text(shape_, level));
     }
     if (remaining == 1) {
       out_.reserve(out_.size() + list.size());
@@ -405,7 +401,7 @@ class JaggedConversion {
       ExpectedShape levels = jagged_shape(r);
       ExpectedShape expected(shape_.begin() + static_cast<std::ptrdiff_t>(level), shape_.end());
       if (!shape_matches(expected, levels)) {
-        return fail("jagged array of shape " + expected_shape_text(levels),
+        return conversion_failure("jagged array of shape " + expected_shape_text(levels),
                     "jagged array of shape " + expected_shape_text(expected));
       }
       auto converted = convert_nested_leaves(r.data(), element_);
@@ -415,13 +411,13 @@ class JaggedConversion {
     }
     if (auto a = src.object_array()) {
       if (a->shape.size() != remaining) {
-        return fail("tensor of dimension " + std::to_string(a->shape.size()),
+        return conversion_failure("tensor of dimension " + std::to_string(a->shape.size()),
                     "jagged array of dimension " + std::to_string(remaining));
       }
       for (std::size_t j = 0; j < remaining; ++j) {
         const auto& given = shape_[level + j];
         if (given && *given != a->shape[j]) {
-          return fail("tensor of shape " + actual_shape_text(a->shape),
+          return conversion_failure("tensor of shape " + actual_shape_text(a->shape),
                       "jagged array of shape " + suffix_text(shape_, level));
         }
       }
@@ -511,7 +507,7 @@ ConversionResult<ElementValue> convert_number_element(const ResolvedDtype& type,
     case ast::ScalarKind::Binary: {
       auto v = number_as_natural(n);
       if (!v.ok()) return err(std::move(v).error());
-      if (v.value() >= 2) return fail("unsigned integer " + std::to_string(v.value()), "binary value");
+      if (v.value() >= 2) return conversion_failure("unsigned integer " + std::to_string(v.value()), "binary value");
       return ElementValue::scalar(ast::Number(static_cast<std::int64_t>(v.value())));
     }
     case ast::ScalarKind::Natural: {

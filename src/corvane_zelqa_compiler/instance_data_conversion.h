@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane_ast/number.h"
@@ -29,6 +30,11 @@ namespace corvane::compiler {
 
 template <class T>
 using ConversionResult = Result<T, typing::ConversionError>;
+
+// The failure of a reading: a `from` value cannot be read as `to`.
+inline Err<typing::ConversionError> conversion_failure(std::string from, std::string to) {
+  return err(typing::ConversionError::could_not_convert(std::move(from), std::move(to)));
+}
 
 // The whole conversion, by the kind of data the placeholder declares: a
 // scalar element; an array (with no axes, a scalar element); a jagged array

@@ -12,10 +12,8 @@ namespace corvane::compiler {
 
 namespace {
 
-constexpr std::size_t kPrintStackReserve = 256 * 1024;
-
 void check_stack(const char* what) {
-  if (stack_nearly_exhausted(kPrintStackReserve))
+  if (stack_nearly_exhausted(kRecursionStackReserve))
     throw InternalError(std::string("an instance-data value nested too deeply for the remaining stack while ") + what);
 }
 

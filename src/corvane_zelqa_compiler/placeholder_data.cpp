@@ -18,7 +18,7 @@ EvalValue prim_to_eval_value(const model::PrimValue& p) {
 }
 
 // A tuple being converted: its components and those converted so far.
-struct TupleFrame {
+struct DataTupleFrame {
   const std::vector<model::ElementValue>* items;
   std::vector<EvalValue> done;
 };
@@ -42,12 +42,12 @@ EvalValue data_element_to_eval_value(const model::ElementValue& element) {
 
   // Tuples nest as deep as the data does: convert them bottom-up with an
   // explicit stack of partly converted tuples.
-  std::vector<TupleFrame> stack;
+  std::vector<DataTupleFrame> stack;
   const auto& root = std::get<model::ElementValue::Tuple>(element.v).items;
-  stack.push_back(TupleFrame{&root, {}});
+  stack.push_back(DataTupleFrame{&root, {}});
   stack.back().done.reserve(root.size());
   for (;;) {
-    TupleFrame& top = stack.back();
+    DataTupleFrame& top = stack.back();
     if (top.done.size() == top.items->size()) {
       EvalValue finished = EvalValue::tuple(std::move(top.done));
       stack.pop_back();
@@ -62,7 +62,7 @@ EvalValue data_element_to_eval_value(const model::ElementValue& element) {
       top.done.push_back(prim_to_eval_value(*p));
     } else {
       const auto& items = std::get<model::ElementValue::Tuple>(next.v).items;
-      stack.push_back(TupleFrame{&items, {}});
+      stack.push_back(DataTupleFrame{&items, {}});
       stack.back().done.reserve(items.size());
     }
   }

@@ -12,7 +12,7 @@ namespace corvane::compiler {
 namespace {
 
 // One declared tuple under resolution: its components resolved so far.
-struct TupleFrame {
+struct DtypeTupleFrame {
   const model::PlaceholderDtype::Tuple* tuple;
   std::vector<model::ResolvedDtype> done;
 };
@@ -37,11 +37,11 @@ EvalResult<model::ResolvedDtype> resolve_element_type(const Compiler& compiler, 
   if (outer == nullptr) return resolve_leaf(compiler, dtype);
   // Nested tuples are resolved with a stack of their own, component by
   // component in declaration order.
-  std::vector<TupleFrame> stack;
+  std::vector<DtypeTupleFrame> stack;
   stack.push_back({outer, {}});
   stack.back().done.reserve(outer->components.size());
   for (;;) {
-    TupleFrame& top = stack.back();
+    DtypeTupleFrame& top = stack.back();
     if (top.done.size() == top.tuple->components.size()) {
       model::ResolvedDtype finished{model::ResolvedDtype::Tuple{std::move(top.done)}};
       stack.pop_back();

@@ -8,8 +8,6 @@ namespace corvane::compiler {
 
 namespace {
 
-constexpr std::size_t kStackReserve = 256 * 1024;
-
 std::string_view scalar_text(ast::ScalarKind k) {
   switch (k) {
     case ast::ScalarKind::Binary:
@@ -27,7 +25,7 @@ std::string_view scalar_text(ast::ScalarKind k) {
 }  // namespace
 
 bool write_resolved_dtype(ast::TextSink& out, const model::ResolvedDtype& d) {
-  if (stack_nearly_exhausted(kStackReserve))
+  if (stack_nearly_exhausted(kRecursionStackReserve))
     throw InternalError("an element type nested too deeply to print with the remaining stack");
   if (const auto* k = std::get_if<ast::ScalarKind>(&d.v)) return out.write(scalar_text(*k));
   if (const auto* r = std::get_if<model::ResolvedDtype::RangeNat>(&d.v))
@@ -53,7 +51,7 @@ std::string resolved_dtype_text(const model::ResolvedDtype& d) {
 }
 
 bool resolved_dtype_is_empty(const model::ResolvedDtype& d) {
-  if (stack_nearly_exhausted(kStackReserve))
+  if (stack_nearly_exhausted(kRecursionStackReserve))
     throw InternalError("an element type nested too deeply to inspect with the remaining stack");
   if (std::holds_alternative<ast::ScalarKind>(d.v)) return false;
   if (const auto* r = std::get_if<model::ResolvedDtype::RangeNat>(&d.v)) return r->upper_bound == 0;

@@ -10,10 +10,6 @@ namespace corvane::compiler {
 
 namespace {
 
-CompileError inconsistent(std::string message) {
-  return compile_error(CompilerError::type_error(typing::TypeError(typing::te::Impossible{std::move(message)})));
-}
-
 // Static naturals and binaries index any number of elements.
 bool open_index_type(const ast::ty::Scalar& s) {
   return s.mode == ast::Stage::Static && typing::join_kinds(s.kind, ast::ScalarKind::Natural) == ast::ScalarKind::Natural;
@@ -35,7 +31,7 @@ EvalResult<std::optional<std::uint64_t>> eval_shape_dimension(const Compiler& co
     if (!n.ok()) return err(std::move(n).error());
     return std::optional<std::uint64_t>(n.value());
   }
-  return err(inconsistent("Inconsistent types! Dimension expected, but got type " + ast::display(dimension)));
+  return err(type_inconsistency("Inconsistent types! Dimension expected, but got type " + ast::display(dimension)));
 }
 
 EvalResult<std::optional<std::uint64_t>> eval_shape_dimension(const Compiler& compiler,
@@ -50,7 +46,7 @@ EvalResult<std::vector<std::optional<std::uint64_t>>> eval_shape_dimensions(cons
                                                                             const ast::Type& array_type) {
   const auto* shape = shape_of(array_type);
   if (shape == nullptr) {
-    return err(inconsistent("Inconsistent types! Array type expected, but got type " + ast::display(array_type)));
+    return err(type_inconsistency("Inconsistent types! Array type expected, but got type " + ast::display(array_type)));
   }
   std::vector<std::optional<std::uint64_t>> sizes;
   sizes.reserve(shape->size());

@@ -22,20 +22,18 @@ EvalValue stuck_result(EvalValue operand, ast::ShapeOp op) {
   return EvalValue::neutral(fv::shape_op(std::move(op), std::move(operand)));
 }
 
-bool is_stuck(const EvalValue& v) { return v.kind() == ValueKind::Neutral; }
-
 }  // namespace
 
 EvalResult<EvalValue> eval_shape_op(const typing::TensorLikeDict& dict, ast::ShapeOp op, const ast::LExpr& operand,
                                     EvalContext& ctx) {
   EvalValue value = CORVANE_TRY(ctx.eval_expr_traced(operand));
-  if (is_stuck(value)) return stuck_result(std::move(value), std::move(op));
+  if (value.is_neutral()) return stuck_result(std::move(value), std::move(op));
   if (dict.spec.is_tensor()) return eval_tensor_shape_op(std::move(value), std::move(op));
   return eval_shape_op_jagged(std::move(value), std::move(op));
 }
 
 EvalResult<EvalValue> eval_tensor_shape_op(EvalValue operand, ast::ShapeOp op) {
-  if (is_stuck(operand)) return stuck_result(std::move(operand), std::move(op));
+  if (operand.is_neutral()) return stuck_result(std::move(operand), std::move(op));
   TensorValue t = CORVANE_TRY(into_tensor(std::move(operand)));
   const model::ArrayDims& dims = t.shape();
   if (op.kind == ShapeKind::LenAt) {
@@ -50,7 +48,7 @@ EvalResult<EvalValue> eval_tensor_shape_op(EvalValue operand, ast::ShapeOp op) {
 }
 
 EvalResult<EvalValue> eval_shape_op_jagged(EvalValue operand, ast::ShapeOp op) {
-  if (is_stuck(operand)) return stuck_result(std::move(operand), std::move(op));
+  if (operand.is_neutral()) return stuck_result(std::move(operand), std::move(op));
   JaggedValue j = CORVANE_TRY(into_jagged_array(std::move(operand)));
   if (op.kind == ShapeKind::LenAt) {
     const std::uint64_t axis = op.axis.inner;

@@ -16,6 +16,13 @@ Subscript Subscript::from_key(model::DictKey key) {
   return Subscript(std::move(std::get<model::DictKey::Tuple>(key.v).components));
 }
 
+Subscript Subscript::from_index(model::IndexView index) {
+  std::vector<SubscriptElement> out;
+  out.reserve(index.size());
+  for (std::uint64_t p : index) out.push_back(SubscriptElement::integer(static_cast<std::int64_t>(p)));
+  return Subscript(std::move(out));
+}
+
 bool write_subscript_element_text(ast::TextSink& out, const SubscriptElement& e) {
   if (const auto* i = std::get_if<std::int64_t>(&e.v)) return out.write(std::to_string(*i));
   return out.write(std::get<std::string>(e.v));

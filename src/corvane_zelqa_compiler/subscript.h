@@ -8,6 +8,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/print_sink.h"
+#include "corvane_model/array_shape.h"
 #include "corvane_model/prim_value.h"
 #include "support/hasher.h"
 
@@ -26,6 +27,8 @@ struct Subscript {
   // A dictionary key of instance data: one element for a single key, the
   // tuple's elements in order otherwise.
   static Subscript from_key(model::DictKey key);
+  // The positions of an array element, as integers.
+  static Subscript from_index(model::IndexView index);
 
   std::size_t size() const { return elements.size(); }
   friend bool operator==(const Subscript&, const Subscript&) = default;

@@ -82,7 +82,7 @@ EvalResult<SubscriptItem> leaf_item(EvalValue v) {
 }
 
 // A tuple being converted: its components and the items made so far.
-struct TupleFrame {
+struct ItemTupleFrame {
   TupleValue tuple;
   std::vector<SubscriptItem> done;
 };
@@ -93,10 +93,10 @@ EvalResult<SubscriptItem> subscript_item_from_eval_value(EvalValue v) {
   if (v.kind() != ValueKind::Tuple) return leaf_item(std::move(v));
   // Nested tuples are converted bottom-up with an explicit stack; the first
   // failing component ends the whole conversion.
-  std::vector<TupleFrame> stack;
-  stack.push_back(TupleFrame{v.as<ValueKind::Tuple>(), {}});
+  std::vector<ItemTupleFrame> stack;
+  stack.push_back(ItemTupleFrame{v.as<ValueKind::Tuple>(), {}});
   for (;;) {
-    TupleFrame& top = stack.back();
+    ItemTupleFrame& top = stack.back();
     const auto& items = top.tuple.items();
     if (top.done.size() == items.size()) {
       SubscriptItem finished = SubscriptItem::tuple(std::move(top.done));
@@ -107,7 +107,7 @@ EvalResult<SubscriptItem> subscript_item_from_eval_value(EvalValue v) {
     }
     const EvalValue& next = items[top.done.size()];
     if (const TupleValue* inner = next.get_if<ValueKind::Tuple>()) {
-      stack.push_back(TupleFrame{*inner, {}});
+      stack.push_back(ItemTupleFrame{*inner, {}});
       continue;
     }
     auto item = leaf_item(next);

@@ -10,7 +10,7 @@ namespace corvane::compiler {
 
 namespace {
 
-ArithmeticFunctionElement element_function(EvalValue v) {
+ArithmeticFunctionElement arithmetic_element(EvalValue v) {
   if (const auto* e = v.get_if<ValueKind::Error>()) return err(error_of(*e));
   if (v.kind() != ValueKind::Constant && v.kind() != ValueKind::Function) {
     throw InternalError("an element of a numeric array is not a number or a function of decision variables but a " +
@@ -23,7 +23,7 @@ ArithmeticFunctionElement element_function(EvalValue v) {
 
 model::DelayedArray<ArithmeticFunctionElement> arithmetic_function_elements(TensorValue tensor) {
   return std::move(tensor).map<ArithmeticFunctionElement>(
-      [](EvalValue&& element) { return element_function(std::move(element)); });
+      [](EvalValue&& element) { return arithmetic_element(std::move(element)); });
 }
 
 }  // namespace corvane::compiler

@@ -18,10 +18,6 @@ namespace corvane::compiler {
 
 namespace {
 
-CompileError inconsistent(std::string message) {
-  return compile_error(CompilerError::type_error(typing::TypeError(typing::te::Impossible{std::move(message)})));
-}
-
 // The recorded type is accepted when it is the expected type or below it.
 bool accepted_as(const ast::Type& recorded, const ast::Type& expected) {
   const auto order = typing::partial_cmp(recorded, expected);
@@ -47,7 +43,7 @@ EvalResult<std::uint64_t> natural_from(EvalResult<EvalValue> evaluated, const as
   if (n.ok()) return std::move(n).value();
   // The conversion's own error (a negative number out of range, a float)
   // says less than the value itself, so it is not kept.
-  return with_eval_as<std::uint64_t>(err(inconsistent("Must be natural, but got " + format_value(v))), expr,
+  return with_eval_as<std::uint64_t>(err(type_inconsistency("Must be natural, but got " + format_value(v))), expr,
                                      natural);
 }
 
@@ -56,7 +52,7 @@ EvalResult<std::uint64_t> natural_from(EvalResult<EvalValue> evaluated, const as
 EvalResult<EvalValue> eval_expr_as_type(const Compiler& compiler, const ast::LExpr& expr, const ast::Type& expected) {
   const ast::Type& recorded = ast::expr_type(expr.inner);
   if (!accepted_as(recorded, expected)) {
-    return with_eval_as<EvalValue>(err(inconsistent("Inconsistent types! Expression expected to be " +
+    return with_eval_as<EvalValue>(err(type_inconsistency("Inconsistent types! Expression expected to be " +
                                                     ast::display(expected) + ", but got type " +
                                                     ast::display(recorded) + "; expression: " + ast::debug(expr))),
                                    expr, expected);

@@ -15,8 +15,6 @@ using ast::UnaryNumericOp;
 using typing::UnaryNumericDictBox;
 namespace und = typing::unary_numeric_dict;
 
-bool is_stuck(const EvalValue& v) { return v.kind() == ValueKind::Neutral; }
-
 EvalValue stuck_result(EvalValue operand, UnaryNumericOp op) {
   return EvalValue::neutral(fv::unary_numeric(std::move(operand), op));
 }
@@ -48,7 +46,7 @@ EvalResult<EvalValue> eval_overloaded_unary_numeric(const typing::UnaryNumericDi
 }
 
 EvalResult<EvalValue> eval_unary_numeric_scalar(EvalValue operand, UnaryNumericOp op) {
-  if (is_stuck(operand)) return stuck_result(std::move(operand), op);
+  if (operand.is_neutral()) return stuck_result(std::move(operand), op);
   auto f = into_zelqa_function(std::move(operand));
   if (!f.ok()) return err(std::move(f).error());
   return EvalValue::function(ArithmeticFunction::unary_op(std::move(f).value(), op));
@@ -56,7 +54,7 @@ EvalResult<EvalValue> eval_unary_numeric_scalar(EvalValue operand, UnaryNumericO
 
 EvalResult<EvalValue> eval_unary_numeric_tensor(EvalValue operand, UnaryNumericOp op,
                                                 const UnaryNumericDictBox& element) {
-  if (is_stuck(operand)) return stuck_result(std::move(operand), op);
+  if (operand.is_neutral()) return stuck_result(std::move(operand), op);
   auto t = into_tensor(std::move(operand));
   if (!t.ok()) return err(std::move(t).error());
   return EvalValue::tensor(std::move(t).value().map<EvalValue>(UnaryElement{element, op}));
@@ -64,14 +62,14 @@ EvalResult<EvalValue> eval_unary_numeric_tensor(EvalValue operand, UnaryNumericO
 
 EvalResult<EvalValue> eval_unary_numeric_jagged(EvalValue operand, UnaryNumericOp op,
                                                 const UnaryNumericDictBox& element) {
-  if (is_stuck(operand)) return stuck_result(std::move(operand), op);
+  if (operand.is_neutral()) return stuck_result(std::move(operand), op);
   auto j = into_jagged_array(std::move(operand));
   if (!j.ok()) return err(std::move(j).error());
   return EvalValue::jagged(std::move(j).value().map<EvalValue>(UnaryElement{element, op}));
 }
 
 EvalResult<EvalValue> eval_unary_logical(EvalValue operand) {
-  if (is_stuck(operand)) return EvalValue::neutral(fv::unary_logical(std::move(operand)));
+  if (operand.is_neutral()) return EvalValue::neutral(fv::unary_logical(std::move(operand)));
   auto b = into_bool(std::move(operand));
   if (!b.ok()) return err(std::move(b).error());
   return EvalValue::boolean(!b.value());

@@ -16,7 +16,7 @@ namespace {
 using typing::ConversionError;
 
 // 2^63 and 2^64 as doubles (both exact).
-constexpr double kTwo63 = 9223372036854775808.0;
+constexpr double kTwo63Double = 9223372036854775808.0;
 constexpr double kTwo64 = 18446744073709551616.0;
 
 CompileError failure(const EvalValue& v, std::string_view to) {
@@ -57,7 +57,7 @@ std::string number_display(const ast::Number& n) {
 Result<std::int64_t, ConversionError> number_as_integer(const ast::Number& n) {
   if (n.is_integer()) return std::get<std::int64_t>(n.value());
   const double x = std::get<double>(n.value());
-  if (integral_in(x, -kTwo63, kTwo63)) return static_cast<std::int64_t>(x);
+  if (integral_in(x, -kTwo63Double, kTwo63Double)) return static_cast<std::int64_t>(x);
   return err(ConversionError::could_not_convert(float_from(x), "i64"));
 }
 

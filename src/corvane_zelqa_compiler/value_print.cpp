@@ -24,12 +24,10 @@ namespace {
 
 using K = FunctionValueKind;
 
-constexpr std::size_t kPrintStackReserve = 256 * 1024;
-
 // Printing a lambda's body, a container's elements or a nested set runs a
 // nested printer; this stops it cleanly when the C stack runs low.
 void check_print_stack() {
-  if (stack_nearly_exhausted(kPrintStackReserve))
+  if (stack_nearly_exhausted(kRecursionStackReserve))
     throw InternalError("an evaluated value nested too deeply to print with the remaining stack");
 }
 

@@ -7,6 +7,10 @@
 
 namespace corvane {
 
+// What a recursive walk keeps free when it checks the stack: room for the
+// frames below the check, the error it throws and the unwinding.
+inline constexpr std::size_t kRecursionStackReserve = std::size_t{256} << 10;
+
 // True when fewer than `reserve` bytes of the calling thread's stack remain.
 // Where the platform does not tell the stack's extent, `known` is set to
 // false and the answer is false; callers then fall back to a depth limit.

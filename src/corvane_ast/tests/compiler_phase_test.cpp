@@ -10,7 +10,7 @@
 #include "corvane_ast/structural.h"
 
 namespace corvane::ast {
-namespace {
+namespace compiler_phase_test {
 
 Extension typed_ext(bool dictionary) {
   Type t = make_scalar(Stage::Dynamic, ScalarKind::Float);
@@ -55,5 +55,5 @@ TEST(CompilerPhase, AMillionDeepTreeMovesWithoutAWalk) {
   owned = LExpr();
 }
 
-}  // namespace
+}  // namespace compiler_phase_test
 }  // namespace corvane::ast

@@ -13,7 +13,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace debug_format_test {
 
 using namespace testing;
 
@@ -189,5 +189,5 @@ TEST(DebugFormat, FailingSinkWritesNothingMore) {
   }
 }
 
-}  // namespace
+}  // namespace debug_format_test
 }  // namespace corvane::ast

@@ -11,7 +11,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace debug_tree_test {
 
 using namespace testing;
 
@@ -290,5 +290,5 @@ TEST(DebugTree, TooDeepIsAnInternalErrorNotACrash) {
   EXPECT_TRUE(message.ends_with(" levels; the stack is nearly exhausted)")) << message;
 }
 
-}  // namespace
+}  // namespace debug_tree_test
 }  // namespace corvane::ast

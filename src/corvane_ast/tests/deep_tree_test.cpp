@@ -12,7 +12,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::ast {
-namespace {
+namespace deep_tree_test {
 
 // A million levels, fewer in sanitizer builds (CORVANE_DEEP_TEST_DEPTH).
 const int kDepth = corvane::testing::deep_test_depth();
@@ -126,5 +126,5 @@ TEST(DeepTree, SharedSubtreesAreHashedAndComparedOnce) {
   EXPECT_NE(structural_hash(a.inner), structural_hash(c.inner));
 }
 
-}  // namespace
+}  // namespace deep_tree_test
 }  // namespace corvane::ast

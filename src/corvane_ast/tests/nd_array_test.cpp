@@ -8,7 +8,7 @@
 #include "corvane_ast/nd_array.h"
 
 namespace corvane::ast {
-namespace {
+namespace nd_array_test {
 
 using Shape = std::vector<std::size_t>;
 
@@ -123,5 +123,5 @@ TEST(NdArray, BadShapesAndLayoutsAreRefused) {
   EXPECT_FALSE((NdArray<int>::from_shape_vec({SIZE_MAX, 3}, {}).ok()));
 }
 
-}  // namespace
+}  // namespace nd_array_test
 }  // namespace corvane::ast

@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace corvane::ast {
-namespace {
+namespace number_arithmetic_test {
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -118,5 +118,5 @@ TEST(NumberArithmetic, IntegerRemainderByZeroFails) {
   }
 }
 
-}  // namespace
+}  // namespace number_arithmetic_test
 }  // namespace corvane::ast

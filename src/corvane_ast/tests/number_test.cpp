@@ -8,7 +8,7 @@
 #include "corvane_ast/number.h"
 
 namespace corvane::ast {
-namespace {
+namespace number_test {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -57,5 +57,5 @@ TEST(Number, PartialCmpIsTotal) {
   EXPECT_FALSE(Number(7.0).is_integer());
 }
 
-}  // namespace
+}  // namespace number_test
 }  // namespace corvane::ast

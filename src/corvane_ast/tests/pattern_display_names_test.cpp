@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace corvane::ast {
-namespace {
+namespace pattern_display_names_test {
 
 using Slot = std::optional<Located<IrrelevantName>>;
 
@@ -31,5 +31,5 @@ TEST(PatternVarDisplayNames, OnePerSlot) {
   for (const Case& c : cases) EXPECT_EQ(texts(pattern_var_display_names(c.slots)), c.names) << c.what;
 }
 
-}  // namespace
+}  // namespace pattern_display_names_test
 }  // namespace corvane::ast

@@ -5,7 +5,7 @@
 #include "corvane_ast/structural.h"
 
 namespace corvane::ast {
-namespace {
+namespace pattern_ops_test {
 
 Symbol sym(std::string_view s) { return Symbol::intern(s); }
 Located<IrrelevantName> hint(std::string_view s) { return Located<IrrelevantName>(IrrelevantName{sym(s)}); }
@@ -154,5 +154,5 @@ TEST(PatternOps, LargestOffsetIsInternal) {
   EXPECT_THROW(bound_var_count(Pattern::bvar(UINT64_MAX)), InternalError);
 }
 
-}  // namespace
+}  // namespace pattern_ops_test
 }  // namespace corvane::ast

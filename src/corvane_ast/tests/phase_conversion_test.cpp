@@ -12,7 +12,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::ast {
-namespace {
+namespace phase_conversion_test {
 
 // Builds the same tree in the user phase (typed = false) or the typed
 // phase, where each extension wraps the user metadata with a type.
@@ -236,5 +236,5 @@ TEST(PhaseConversion, DeeplyNestedLambdasAndDictionaries) {
   EXPECT_TRUE(structural_eq(convert_expr_phase(dicts(Builder(true)).inner), dicts(Builder(false)).inner));
 }
 
-}  // namespace
+}  // namespace phase_conversion_test
 }  // namespace corvane::ast

@@ -11,7 +11,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace print_adaptors_test {
 
 using namespace testing;
 
@@ -111,5 +111,5 @@ TEST(PrintDeep, MillionDeepChainsDoNotOverflow) {
   EXPECT_EQ(u.substr(0, 4), "- (-");
 }
 
-}  // namespace
+}  // namespace print_adaptors_test
 }  // namespace corvane::ast

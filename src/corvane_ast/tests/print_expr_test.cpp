@@ -9,7 +9,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace print_expr_test {
 
 using namespace testing;
 
@@ -241,11 +241,11 @@ TEST(PrintExpr, FailingSinkStopsAtTheFirstRefusedWrite) {
   }
 }
 
-}  // namespace
+}  // namespace print_expr_test
 }  // namespace corvane::ast
 
 namespace corvane::ast {
-namespace {
+namespace print_expr_test {
 
 // The generic application printers with plain strings as operands, each
 // operand "binding" at a given precedence like a name (never enclosed) or
@@ -293,5 +293,5 @@ TEST(PrintApplication, GenericPrinters) {
   EXPECT_EQ(binary(method_right, 0, x, sum), "(a + b).put(x, z)");
 }
 
-}  // namespace
+}  // namespace print_expr_test
 }  // namespace corvane::ast

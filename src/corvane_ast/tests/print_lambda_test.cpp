@@ -13,7 +13,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace print_lambda_test {
 
 using namespace testing;
 
@@ -157,5 +157,5 @@ TEST(PrintContextTest, DeepScopesOfDistinctNames) {
   EXPECT_EQ(text.substr(text.size() - 19), "lambda w0_99: w0_99");
 }
 
-}  // namespace
+}  // namespace print_lambda_test
 }  // namespace corvane::ast

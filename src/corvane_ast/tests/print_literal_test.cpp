@@ -11,7 +11,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace print_literal_test {
 
 using namespace testing;
 
@@ -132,5 +132,5 @@ TEST(PrintSubscript, Forms) {
   EXPECT_EQ(at(subscript(var("x"), {var("i")}), 12), "(x[i])");
 }
 
-}  // namespace
+}  // namespace print_literal_test
 }  // namespace corvane::ast

@@ -8,7 +8,7 @@
 #include "print_test_util.h"
 
 namespace corvane::ast {
-namespace {
+namespace print_type_test {
 
 using namespace testing;
 
@@ -93,5 +93,5 @@ TEST(PrintType, FailingSinkOnTheOpeningBracket) {
   EXPECT_EQ(sink.after_refusal(), 0u);
 }
 
-}  // namespace
+}  // namespace print_type_test
 }  // namespace corvane::ast

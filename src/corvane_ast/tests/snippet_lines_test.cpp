@@ -6,7 +6,7 @@
 #include <string>
 
 namespace corvane::ast {
-namespace {
+namespace snippet_lines_test {
 
 struct SnippetCase {
   const char* what;
@@ -67,5 +67,5 @@ TEST(SnippetLines, DecimalDigits) {
   EXPECT_EQ(decimal_digits(18446744073709551615ull), 20u);
 }
 
-}  // namespace
+}  // namespace snippet_lines_test
 }  // namespace corvane::ast

@@ -11,7 +11,7 @@
 #include "corvane_ast/structural.h"
 
 namespace corvane::ast {
-namespace {
+namespace structural_test {
 
 Symbol sym(std::string_view s) { return Symbol::intern(s); }
 SrcSpan span(int line) { return SrcSpan::real("model.py", {std::uint64_t(line), 0}, {std::uint64_t(line), 8}); }
@@ -200,5 +200,5 @@ TEST(Structural, LocatedKeysInterchangeInDictionaries) {
   EXPECT_NE(entries.find(at(make_fvar("k"), 9)), entries.end());
 }
 
-}  // namespace
+}  // namespace structural_test
 }  // namespace corvane::ast

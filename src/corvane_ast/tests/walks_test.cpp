@@ -14,7 +14,7 @@
 #include "corvane_ast/structural.h"
 
 namespace corvane::ast {
-namespace {
+namespace walks_test {
 
 Symbol sym(std::string_view s) { return Symbol::intern(s); }
 LExpr fv(std::string_view s) { return make_fvar(s); }
@@ -421,5 +421,5 @@ TEST(Builders, SubscriptHasOneIndexAndNoSpans) {
   EXPECT_TRUE(std::get<LaTeXMetadata>(s.ext).is_default());
 }
 
-}  // namespace
+}  // namespace walks_test
 }  // namespace corvane::ast

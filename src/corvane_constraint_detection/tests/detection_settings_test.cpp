@@ -9,7 +9,7 @@
 #include "corvane_constraint_detection/detection_settings.h"
 
 namespace corvane::detection {
-namespace {
+namespace detection_settings_test {
 
 using H = ConstraintHintName;
 
@@ -72,5 +72,5 @@ TEST(DetectConstraintHints, FindsNothingYet) {
   }
 }
 
-}  // namespace
+}  // namespace detection_settings_test
 }  // namespace corvane::detection

@@ -13,7 +13,7 @@
 #include "corvane_ast/latex_doc.h"
 
 namespace corvane::ast {
-namespace {
+namespace latex_builders_test {
 
 LaTeX raw(const char* s) { return latex::Raw{s}; }
 
@@ -133,5 +133,5 @@ TEST(LaTeXBuilders, AlignedRows) {
   EXPECT_EQ(joined(three), "l1&r1\\\\\nl2&r2\\\\\nl3&r3");
 }
 
-}  // namespace
+}  // namespace latex_builders_test
 }  // namespace corvane::ast

@@ -12,7 +12,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::ast {
-namespace {
+namespace latex_deep_test {
 
 // A million levels, fewer in sanitizer builds.
 const int kDepth = corvane::testing::deep_test_depth();
@@ -102,5 +102,5 @@ TEST(LaTeXDeep, CopiesCompareAndHashWithoutRecursion) {
   EXPECT_EQ(a, inner);
 }
 
-}  // namespace
+}  // namespace latex_deep_test
 }  // namespace corvane::ast

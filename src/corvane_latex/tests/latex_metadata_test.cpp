@@ -12,7 +12,7 @@
 #include "corvane_ast/latex_metadata.h"
 
 namespace corvane::ast {
-namespace {
+namespace latex_metadata_test {
 
 // What the `custom_latex` getter shows: nothing, or the text form.
 std::optional<std::string> custom_text(const LaTeXMetadata& m) {
@@ -66,5 +66,5 @@ TEST(LaTeXMetadataTest, OptionalArgumentListsCompareByTheirItems) {
   EXPECT_NE(mopt({}), (LaTeXArg{LaTeXArg::Kind::OptArg, LaTeX()}));
 }
 
-}  // namespace
+}  // namespace latex_metadata_test
 }  // namespace corvane::ast

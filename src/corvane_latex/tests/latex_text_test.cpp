@@ -10,7 +10,7 @@
 #include "corvane_latex/escape_latex_text.h"
 
 namespace corvane::ast {
-namespace {
+namespace latex_text_test {
 
 LaTeX raw(const char* s) { return latex::Raw{s}; }
 LaTeX text(const char* s) { return latex::Text{s}; }
@@ -109,5 +109,5 @@ TEST(LaTeXText, WritingLeavesTheTreeUnchanged) {
   EXPECT_EQ(node, copy);
 }
 
-}  // namespace
+}  // namespace latex_text_test
 }  // namespace corvane::ast

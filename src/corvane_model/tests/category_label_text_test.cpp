@@ -8,7 +8,7 @@
 #include "corvane_model/category_label.h"
 
 namespace corvane::model {
-namespace {
+namespace category_label_text_test {
 
 TEST(CategoryLabelText, EscapesInTheName) {
   struct Case {
@@ -29,5 +29,5 @@ TEST(CategoryLabelText, EscapesInTheName) {
   for (const Case& c : cases) EXPECT_EQ(category_label_text(Symbol::intern(c.name)), c.text) << c.text;
 }
 
-}  // namespace
+}  // namespace category_label_text_test
 }  // namespace corvane::model

@@ -7,7 +7,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace constraint_text_test {
 
 TEST(ConstraintText, SingleConstraints) {
   Problem p = sample_problem();
@@ -182,5 +182,5 @@ TEST(NegateTyped, ResultTypes) {
   EXPECT_THROW(negate_typed(var("s", str())), InternalError);
 }
 
-}  // namespace
+}  // namespace constraint_text_test
 }  // namespace corvane::model::testing

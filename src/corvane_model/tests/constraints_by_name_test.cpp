@@ -6,7 +6,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace constraints_by_name_test {
 
 TEST(ConstraintsByName, AscendingNamesRegistrationOrderAndSpans) {
   Problem p = sample_problem();
@@ -28,5 +28,5 @@ TEST(ConstraintsByName, AscendingNamesRegistrationOrderAndSpans) {
   EXPECT_EQ(collect_constraints_by_name(p).size(), 4u);
 }
 
-}  // namespace
+}  // namespace constraints_by_name_test
 }  // namespace corvane::model::testing

@@ -10,7 +10,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
-namespace {
+namespace decision_var_test {
 
 using namespace decl_testing;
 
@@ -223,5 +223,5 @@ TEST(DecisionVarBuild, DeepBoundsAreTypedPrintedAndReleased) {
             "decision variables`");
 }
 
-}  // namespace
+}  // namespace decision_var_test
 }  // namespace corvane::model

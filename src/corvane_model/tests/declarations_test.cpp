@@ -5,7 +5,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace declarations_test {
 
 PlaceholderArgs named(const char* name) {
   PlaceholderArgs a;
@@ -197,5 +197,5 @@ TEST(Declarations, PlaceholdersKeepDeclarationOrder) {
   }
 }
 
-}  // namespace
+}  // namespace declarations_test
 }  // namespace corvane::model::testing

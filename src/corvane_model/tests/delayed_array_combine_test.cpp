@@ -13,7 +13,7 @@
 #include "corvane_model/tests/delayed_array_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace delayed_array_combine_test {
 
 using testing::elements;
 using testing::index_names;
@@ -175,5 +175,5 @@ TEST(IndexEnumeration, RowMajorWithCheckedCount) {
   EXPECT_THROW((void)enumerate_indices(ArrayDims{big, big / 2}), std::bad_alloc);
 }
 
-}  // namespace
+}  // namespace delayed_array_combine_test
 }  // namespace corvane::model

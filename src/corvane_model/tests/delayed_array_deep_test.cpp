@@ -10,10 +10,10 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
-namespace {
+namespace delayed_array_deep_test {
 
 TEST(DeepChains, MillionRollsCloneReleaseAndStopCleanly) {
-  const int depth = testing::deep_test_depth();
+  const int depth = corvane::testing::deep_test_depth();
   auto a = DelayedArray<int>::from_vec({10, 20, 30});
   for (int i = 0; i < depth; ++i) a = std::move(a).roll(0, 1);
   auto copy = a.clone();
@@ -28,7 +28,7 @@ TEST(DeepChains, MillionRollsCloneReleaseAndStopCleanly) {
 }
 
 TEST(DeepChains, MixedWrappersStopCleanly) {
-  const int depth = testing::deep_test_depth();
+  const int depth = corvane::testing::deep_test_depth();
   auto a = DelayedArray<std::string>::from_vec({"a", "b"});
   for (int i = 0; i < depth; ++i) {
     switch (i % 3) {
@@ -49,5 +49,5 @@ TEST(DeepChains, ShortChainsComplete) {
   EXPECT_EQ(a.call_element(std::vector<std::uint64_t>{0}), 30);  // shift 1000 = 1 mod 3
 }
 
-}  // namespace
+}  // namespace delayed_array_deep_test
 }  // namespace corvane::model

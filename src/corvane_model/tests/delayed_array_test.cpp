@@ -10,7 +10,7 @@
 #include "corvane_model/tests/delayed_array_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace delayed_array_test {
 
 // A value type that holds arrays of itself: the array must be usable while
 // its element type is still incomplete.
@@ -246,5 +246,5 @@ TEST(DelayedArray, MapIsLazyAndHoldsIncompleteElementTypes) {
   EXPECT_EQ(t.children[0].shape(), ArrayDims{2});
 }
 
-}  // namespace
+}  // namespace delayed_array_test
 }  // namespace corvane::model

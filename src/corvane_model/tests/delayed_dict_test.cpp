@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace corvane::model {
-namespace {
+namespace delayed_dict_test {
 
 DictKey key(std::int64_t i) { return DictKey::prim(PrimValue::integer(i)); }
 DictKey key(std::string s) { return DictKey::prim(PrimValue::string(std::move(s))); }
@@ -112,5 +112,5 @@ TEST(DelayedDict, MaterialisationSkipsKeysOutsideTheMembership) {
   EXPECT_EQ(m.nth(1)->first, key(3));
 }
 
-}  // namespace
+}  // namespace delayed_dict_test
 }  // namespace corvane::model

@@ -18,7 +18,7 @@
 #include "corvane_model/value_hash.h"
 
 namespace corvane::model {
-namespace {
+namespace delayed_jagged_array_test {
 
 using testing::Int;
 using testing::IntJagged;
@@ -371,5 +371,5 @@ TEST(JaggedHash, MaterialisedTreeThenLevels) {
   }
 }
 
-}  // namespace
+}  // namespace delayed_jagged_array_test
 }  // namespace corvane::model

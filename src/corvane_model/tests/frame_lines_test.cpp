@@ -14,7 +14,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
-namespace {
+namespace frame_lines_test {
 
 struct Frame {
   std::string text;
@@ -76,17 +76,17 @@ TEST(FrameLines, LongTextsAreCut) {
   EXPECT_EQ(line, "    while " + std::string(1000, 'x') + "\u2026,");
 }
 
-}  // namespace
+}  // namespace frame_lines_test
 }  // namespace corvane::model
 
 namespace corvane::model {
-namespace {
+namespace frame_lines_test {
 
 // A failure at the bottom of a deep `e = e + x[i]` chain carries one frame
 // per level, each holding its level's expression: the traceback stays
 // small however deep the chain is.
 TEST(FrameLines, DeepChainOfInferFrames) {
-  const int depth = testing::deep_test_depth();
+  const int depth = corvane::testing::deep_test_depth();
   ast::LExpr e = ast::make_fvar("e");
   ast::LExpr x = ast::make_fvar("x");
   std::vector<typing::TypingCallstackItem> frames;
@@ -106,5 +106,5 @@ TEST(FrameLines, DeepChainOfInferFrames) {
   EXPECT_NE(text.find("\u2026,\n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace frame_lines_test
 }  // namespace corvane::model

@@ -9,7 +9,7 @@
 #include "corvane_model/hand_back.h"
 
 namespace corvane::model {
-namespace {
+namespace hand_back_test {
 
 using namespace corvane::ast;
 
@@ -92,5 +92,5 @@ TEST(HandBack, BoundsComeBackAsStoredExpressionsWithTheirSpans) {
   EXPECT_TRUE(structural_eq(e->inner, user_n().inner));
 }
 
-}  // namespace
+}  // namespace hand_back_test
 }  // namespace corvane::model

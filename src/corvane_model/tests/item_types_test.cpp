@@ -7,7 +7,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::model {
-namespace {
+namespace item_types_test {
 
 using namespace decl_testing;
 
@@ -155,5 +155,5 @@ TEST(ItemTypes, ReferencedNamesInWalkOrder) {
   EXPECT_EQ(referenced_exprs_of_item(v), (std::vector<Symbol>{sym("N"), sym("N"), sym("f"), sym("g"), sym("f")}));
 }
 
-}  // namespace
+}  // namespace item_types_test
 }  // namespace corvane::model

@@ -18,7 +18,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
-namespace {
+namespace jagged_depth_test {
 
 using testing::Int;
 using testing::IntJagged;
@@ -222,5 +222,5 @@ TEST(JaggedDepth, MillionDeepTuples) {
   finishes_or_stops([&] { EXPECT_TRUE(e == e); });
 }
 
-}  // namespace
+}  // namespace jagged_depth_test
 }  // namespace corvane::model

@@ -5,7 +5,7 @@
 #include "corvane_model/tests/decl_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace key_type_argument_test {
 
 using namespace decl_testing;
 
@@ -58,5 +58,5 @@ TEST(KeyTypeArgument, Expressions) {
   EXPECT_EQ(r.error().error.message(), "`iteration as a set` is not supported for type `float`");
 }
 
-}  // namespace
+}  // namespace key_type_argument_test
 }  // namespace corvane::model

@@ -9,7 +9,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::model {
-namespace {
+namespace key_types_test {
 
 using namespace decl_testing;
 
@@ -191,5 +191,5 @@ TEST(KeyTypes, Displays) {
             "Type(Prim(String))");
 }
 
-}  // namespace
+}  // namespace key_types_test
 }  // namespace corvane::model

@@ -8,7 +8,7 @@
 #include "corvane_typing/builders.h"
 
 namespace corvane::model {
-namespace {
+namespace model_error_test {
 
 using ast::ScalarKind;
 using ast::SrcLoc;
@@ -289,5 +289,5 @@ TEST(ModelErrorDebug, Forms) {
             "InconsistentDimensionAndShape { name: \"a\", dim: 2, shape: [Open] }");
 }
 
-}  // namespace
+}  // namespace model_error_test
 }  // namespace corvane::model

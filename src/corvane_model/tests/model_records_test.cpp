@@ -8,7 +8,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace model_records_test {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -64,5 +64,5 @@ TEST(PhaseConversion, ConstraintSidesKeepEverything) {
   EXPECT_EQ(set.get().src_span, c.body.family()->domain.expr().src_span);
 }
 
-}  // namespace
+}  // namespace model_records_test
 }  // namespace corvane::model::testing

@@ -8,7 +8,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace model_sameness_test {
 
 SrcSpan line(std::uint32_t n) { return SrcSpan::real("m.py", SrcLoc{n, 0}, SrcLoc{n, 4}); }
 
@@ -89,5 +89,5 @@ TEST(ModelSameness, ConstraintsCompareNameDescriptionAndBody) {
   EXPECT_TRUE(same_problem(p, q));
 }
 
-}  // namespace
+}  // namespace model_sameness_test
 }  // namespace corvane::model::testing

@@ -14,7 +14,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model {
-namespace {
+namespace namespace_test {
 
 using ast::LExpr;
 using ast::ScalarKind;
@@ -306,7 +306,7 @@ TEST(DependencyGraph, EdgeEndsMustBeNodes) {
 }
 
 TEST(Namespace, DeepNamedExpression) {
-  const int depth = testing::deep_test_depth();
+  const int depth = corvane::testing::deep_test_depth();
   const ast::Type natural = typing::scalar(Stage::Static, ScalarKind::Natural);
   LExpr chain = natural_fvar("N");
   for (int i = 0; i < depth; ++i) {
@@ -324,11 +324,11 @@ TEST(Namespace, DeepNamedExpression) {
   // Destroying the namespace frees the chain without deep recursion.
 }
 
-}  // namespace
+}  // namespace namespace_test
 }  // namespace corvane::model
 
 namespace corvane::model {
-namespace {
+namespace namespace_test {
 
 TEST(Namespace, DebugForm) {
   EXPECT_EQ(ast::debug(Namespace()),
@@ -342,5 +342,5 @@ TEST(Namespace, DebugForm) {
             "Some(\"d\"), custom_latex: None }} }");
 }
 
-}  // namespace
+}  // namespace namespace_test
 }  // namespace corvane::model

@@ -15,7 +15,7 @@
 #include "corvane_model/tests/jagged_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace nested_vec_test {
 
 using testing::Int;
 using testing::IntJagged;
@@ -150,5 +150,5 @@ TEST(JaggedDebug, RecordLayouts) {
   EXPECT_EQ(ast::debug(record), "JaggedArray { data: [Scalar(Integer(1)), CategoryLabel(String(\"a\"))], dim: 1 }");
 }
 
-}  // namespace
+}  // namespace nested_vec_test
 }  // namespace corvane::model

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace corvane::model {
-namespace {
+namespace numeric_storage_test {
 
 TEST(NumericStorage, ReadsRowMajorAndSharesTheBuffer) {
   auto s = NumericStorage::floats({2, 3}, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0});
@@ -59,5 +59,5 @@ TEST(NumericStorage, ChecksLengthsAndIndices) {
   }
 }
 
-}  // namespace
+}  // namespace numeric_storage_test
 }  // namespace corvane::model

@@ -4,7 +4,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace objective_test {
 
 std::string objective_text(const Problem& p) { return display(p.objective); }
 
@@ -90,5 +90,5 @@ TEST(Objective, SetterReplacesWithoutTheZeroRule) {
   EXPECT_EQ(objective_text(p), "y + 2");
 }
 
-}  // namespace
+}  // namespace objective_test
 }  // namespace corvane::model::testing

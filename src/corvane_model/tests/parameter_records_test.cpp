@@ -7,7 +7,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::model {
-namespace {
+namespace parameter_records_test {
 
 using namespace decl_testing;
 
@@ -77,5 +77,5 @@ TEST(ParameterRecords, SubscriptNamesOfFunctionBounds) {
   EXPECT_THROW(bound_index_names({std::nullopt, std::nullopt}, {"a"}), InternalError);
 }
 
-}  // namespace
+}  // namespace parameter_records_test
 }  // namespace corvane::model

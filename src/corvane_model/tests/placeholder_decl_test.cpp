@@ -11,7 +11,7 @@
 #include "corvane_typing/literal_natural.h"
 
 namespace corvane::model {
-namespace {
+namespace placeholder_decl_test {
 
 using namespace decl_testing;
 
@@ -194,5 +194,5 @@ TEST(PlaceholderDecl, NaturalConstantsFromLiterals) {
   }
 }
 
-}  // namespace
+}  // namespace placeholder_decl_test
 }  // namespace corvane::model

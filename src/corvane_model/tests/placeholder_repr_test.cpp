@@ -5,7 +5,7 @@
 #include "corvane_model/tests/decl_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace placeholder_repr_test {
 
 using namespace decl_testing;
 
@@ -87,5 +87,5 @@ TEST(PlaceholderRepr, AFailedWriteIsReported) {
   }
 }
 
-}  // namespace
+}  // namespace placeholder_repr_test
 }  // namespace corvane::model

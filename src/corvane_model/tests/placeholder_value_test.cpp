@@ -10,7 +10,7 @@
 #include "corvane_model/dict_equality.h"
 
 namespace corvane::model {
-namespace {
+namespace placeholder_value_test {
 
 using EV = ElementValue;
 using Path = std::vector<std::uint64_t>;
@@ -69,5 +69,5 @@ TEST(DictEquality, EntriesInOrder) {
   EXPECT_TRUE(dicts_equal(dict({}), dict({}), eq));
 }
 
-}  // namespace
+}  // namespace placeholder_value_test
 }  // namespace corvane::model

@@ -7,7 +7,7 @@
 #include "corvane_model/tests/problem_fixtures.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace problem_constraint_test {
 
 SrcSpan op_span() { return span(7); }
 
@@ -213,5 +213,5 @@ TEST(Registration, ConflictTexts) {
             "subscripts, or use a different constraint name.");
 }
 
-}  // namespace
+}  // namespace problem_constraint_test
 }  // namespace corvane::model::testing

@@ -6,7 +6,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::model::testing {
-namespace {
+namespace problem_deep_test {
 
 // x + x + ... + x, typed, `n` additions deep (left-deep, as a Python loop
 // builds it).
@@ -76,5 +76,5 @@ TEST(DeepProblem, MillionDeepSideThroughInference) {
   EXPECT_EQ(p.constraint_map.at("c").size(), 2u);
 }
 
-}  // namespace
+}  // namespace problem_deep_test
 }  // namespace corvane::model::testing

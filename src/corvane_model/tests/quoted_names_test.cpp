@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace corvane::model {
-namespace {
+namespace quoted_names_test {
 
 TEST(QuotedSortedNames, SortsByteWiseAndQuotes) {
   EXPECT_EQ(quoted_sorted_names({Symbol::intern("b"), Symbol::intern("a")}), "`a`, `b`");
@@ -13,5 +13,5 @@ TEST(QuotedSortedNames, SortsByteWiseAndQuotes) {
             "`C10`, `C2`, `Z`, `a`");
 }
 
-}  // namespace
+}  // namespace quoted_names_test
 }  // namespace corvane::model

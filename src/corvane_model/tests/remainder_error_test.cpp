@@ -6,7 +6,7 @@
 #include "corvane_typing/conversion_error.h"
 
 namespace corvane {
-namespace {
+namespace remainder_error_test {
 
 TEST(RemainderByZero, IsTheDivideByZeroConversionError) {
   auto r = ast::Number::apply_binary(7, ast::BinaryNumericOp::Rem, 0);
@@ -17,5 +17,5 @@ TEST(RemainderByZero, IsTheDivideByZeroConversionError) {
   EXPECT_EQ(e.code().text(), "E-TE0508");
 }
 
-}  // namespace
+}  // namespace remainder_error_test
 }  // namespace corvane

@@ -5,7 +5,7 @@
 #include "corvane_model/tests/decl_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace shape_argument_test {
 
 using namespace decl_testing;
 
@@ -69,5 +69,5 @@ TEST(ShapeArgument, TupleComponentsSplitIntoDimensions) {
   EXPECT_EQ(model_success(split_tuple_components(success(ctx.infer(u_var("pair"))))).size(), 2u);
 }
 
-}  // namespace
+}  // namespace shape_argument_test
 }  // namespace corvane::model

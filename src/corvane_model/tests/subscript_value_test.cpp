@@ -14,7 +14,7 @@
 #include "corvane_model/tests/jagged_fixtures.h"
 
 namespace corvane::model {
-namespace {
+namespace subscript_value_test {
 
 using testing::RecordingStream;
 using SV = SubscriptValue;
@@ -214,5 +214,5 @@ TEST(ElementValue, EqualityHashJsonDebug) {
   EXPECT_EQ(ast::debug(EV::tuple({two, label_a})), "Tuple([Scalar(Integer(2)), CategoryLabel(String(\"a\"))])");
 }
 
-}  // namespace
+}  // namespace subscript_value_test
 }  // namespace corvane::model

@@ -8,7 +8,7 @@
 #include "corvane_typing/builders.h"
 
 namespace corvane::model {
-namespace {
+namespace typed_free_var_test {
 
 TEST(TypedFreeVar, RecordsTypeAndMetadataUnchanged) {
   using ast::LType;
@@ -24,5 +24,5 @@ TEST(TypedFreeVar, RecordsTypeAndMetadataUnchanged) {
   EXPECT_EQ(ast::debug(with_type->inner), ast::debug(ast::LaTeXMetadata()));
 }
 
-}  // namespace
+}  // namespace typed_free_var_test
 }  // namespace corvane::model

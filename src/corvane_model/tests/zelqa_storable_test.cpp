@@ -8,7 +8,7 @@
 #include "corvane_model/zelqa_storable.h"
 
 namespace corvane::model {
-namespace {
+namespace zelqa_storable_test {
 
 using namespace corvane::ast;
 
@@ -55,5 +55,5 @@ TEST(ZelqaStorable, TypesAtMostDynamicFloatAndTheirTensorsAndTotalDictionaries) 
   for (const Case& c : cases) EXPECT_EQ(is_zelqa_storable(typed(c.type)), c.storable) << c.name;
 }
 
-}  // namespace
+}  // namespace zelqa_storable_test
 }  // namespace corvane::model

@@ -12,7 +12,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace array_checks_test {
 
 using namespace testing;
 namespace sd = set_dict;
@@ -301,5 +301,5 @@ TEST(ArrayChecks, TensorLikeOps) {
   }
 }
 
-}  // namespace
+}  // namespace array_checks_test
 }  // namespace corvane::typing

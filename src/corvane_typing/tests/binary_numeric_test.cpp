@@ -10,7 +10,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace binary_numeric_test {
 
 using namespace testing;
 using Op = BinaryNumericOp;
@@ -313,5 +313,5 @@ TEST(BinaryNumericDict, EqualityHashingAndTheLatticeBounds) {
   EXPECT_TRUE(structural_eq(j->as<ty::RangeNat>().upper_bound.inner, inferred));
 }
 
-}  // namespace
+}  // namespace binary_numeric_test
 }  // namespace corvane::typing

@@ -10,7 +10,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace checked_function_test {
 
 using namespace testing;
 
@@ -277,5 +277,5 @@ TEST(FunctionArguments, ComparisonFamilyThroughTheComparisonRule) {
   EXPECT_EQ(frame_names(truth.error()).back(), "Check");
 }
 
-}  // namespace
+}  // namespace checked_function_test
 }  // namespace corvane::typing

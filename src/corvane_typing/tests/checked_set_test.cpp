@@ -10,7 +10,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace checked_set_test {
 
 using namespace testing;
 
@@ -132,5 +132,5 @@ TEST(SetExpressionInfer, TypesSetOfTheExpression) {
   }
 }
 
-}  // namespace
+}  // namespace checked_set_test
 }  // namespace corvane::typing

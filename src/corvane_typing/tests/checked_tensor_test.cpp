@@ -9,7 +9,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace checked_tensor_test {
 
 using namespace testing;
 
@@ -179,5 +179,5 @@ TEST(StaticTotalDictExpression, FromTypedWantsTheKeyTypeAsWritten) {
   }
 }
 
-}  // namespace
+}  // namespace checked_tensor_test
 }  // namespace corvane::typing

@@ -5,7 +5,7 @@
 #include "corvane_typing/tests/spine_fixtures.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace checking_test {
 
 struct MismatchCase {
   const char* name;
@@ -20,9 +20,9 @@ TEST(CheckMode, MismatchTexts) {
   const MismatchCase cases[] = {
       {"tuple against a scalar", u_tuple({u_int(1)}), nat(), "natural", "a tuple"},
       {"tuple arity", u_tuple({u_int(1), u_int(2)}), tup({nat()}), "Tuple[natural]", "a tuple with 2 components"},
-      {"list against a 0-dimensional tensor", u_list({u_int(1)}), tensor({}, nat()), "0-dimensional tensor",
+      {"list against a 0-dimensional tensor", u_list({u_int(1)}), sized_tensor({}, nat()), "0-dimensional tensor",
        "a tensor ltieral"},
-      {"empty list against a 0-dimensional tensor", u_list({}), tensor({}, nat()), "0-dimensional tensor",
+      {"empty list against a 0-dimensional tensor", u_list({}), sized_tensor({}, nat()), "0-dimensional tensor",
        "a tensor ltieral"},
       {"list against a set", u_list({u_int(1)}), natural_set, "Set[natural]", "a list literal"},
       {"dict against a set", u_dict({{u_int(1), u_int(1)}}), natural_set, "Set[natural]", "a dictionary literal"},
@@ -54,9 +54,9 @@ TEST(CheckMode, SuccessesRecordTheExpectedType) {
     const char* type;
   };
   const Case cases[] = {
-      {u_list({u_int(1), u_int(2), u_int(3)}), tensor({5}, nat()), "Array[5; natural]"},
-      {u_list({u_list({u_int(1), u_int(2)}), u_list({u_int(3)})}), tensor({2, 2}, nat()), "Array[2, 2; natural]"},
-      {u_list({}), tensor({1}, nat()), "Array[1; natural]"},
+      {u_list({u_int(1), u_int(2), u_int(3)}), sized_tensor({5}, nat()), "Array[5; natural]"},
+      {u_list({u_list({u_int(1), u_int(2)}), u_list({u_int(3)})}), sized_tensor({2, 2}, nat()), "Array[2, 2; natural]"},
+      {u_list({}), sized_tensor({1}, nat()), "Array[1; natural]"},
       {u_int(2), flt(), "float"},
       {u_dict({}), pdict(nat(), flt()), "PartialDict[natural; float]"},
       {u_dict({}), tdict(rng(int_lit(0)), flt()), "TotalDict[0; float]"},
@@ -178,5 +178,5 @@ TEST(ConvertAnnotation, FramesPerLevel) {
   EXPECT_EQ(display(type_of(converted.inner.as<ty::RangeNat>().upper_bound)), "natural");
 }
 
-}  // namespace
+}  // namespace checking_test
 }  // namespace corvane::typing::testing

@@ -8,7 +8,7 @@
 #include "corvane_typing/tests/collection_fixtures.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace collection_evidence_test {
 
 std::uint64_t hash_of(const ast::Evidence& e) {
   Hasher h;
@@ -61,5 +61,5 @@ TEST(CollectionEvidence, ReadBackFromTypedNodes) {
   EXPECT_TRUE(evidence_record<EnumerateDict>(enumerate)->inner == SetDict(set_dict::FromNatural{}));
 }
 
-}  // namespace
+}  // namespace collection_evidence_test
 }  // namespace corvane::typing::testing

@@ -12,7 +12,7 @@
 #include "corvane_typing/tests/collection_fixtures.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace collection_inference_test {
 
 const WithTypeAndDictionary& typed_ext_of(const LExpr& e) {
   return std::get<WithTypeAndDictionary>(ast::node_extension(e.inner));
@@ -355,5 +355,5 @@ TEST(SetExpressionInference, ConversionKeptUnlessTheValueIsASet) {
   }
 }
 
-}  // namespace
+}  // namespace collection_inference_test
 }  // namespace corvane::typing::testing

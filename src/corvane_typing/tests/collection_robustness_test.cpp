@@ -12,7 +12,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace collection_robustness_test {
 
 LExpr identity_lambda() { return u_lam(u_v()); }
 
@@ -252,5 +252,5 @@ TEST(CollectionDeepInputs, NestedSetConversions) {
   EXPECT_EQ(printed(success(cx.infer(e))), "Set[float]");
 }
 
-}  // namespace
+}  // namespace collection_robustness_test
 }  // namespace corvane::typing::testing

@@ -11,7 +11,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace comparison_resolution_test {
 
 using namespace testing;
 using Op = ComparisonOp;
@@ -344,5 +344,5 @@ TEST(ResolveComparison, DeeplyNestedOperandIsAnInternalError) {
   EXPECT_THROW((void)resolve_comparison(t, nat(), Op::Leq, {}), InternalError);
 }
 
-}  // namespace
+}  // namespace comparison_resolution_test
 }  // namespace corvane::typing

@@ -11,7 +11,7 @@
 #include "overload_fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace constraint_shape_test {
 
 using namespace testing;
 using Op = ComparisonOp;
@@ -139,5 +139,5 @@ TEST(ConstraintShape, Refusals) {
   EXPECT_EQ(debug(*label_error.error().conversion), "CategoryLabelCannotBeConstrained { name: \"Color\" }");
 }
 
-}  // namespace
+}  // namespace constraint_shape_test
 }  // namespace corvane::typing

@@ -9,7 +9,7 @@
 #include "overload_fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace container_resolution_test {
 
 using namespace testing;
 
@@ -138,5 +138,5 @@ TEST(ResolveNDEnumerate, Cases) {
   EXPECT_EQ(frame_names(bad.error()), (Names{"CheckNDEnumerate"}));
 }
 
-}  // namespace
+}  // namespace container_resolution_test
 }  // namespace corvane::typing

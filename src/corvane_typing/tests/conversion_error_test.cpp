@@ -9,7 +9,7 @@
 #include "corvane_typing/debug_forms.h"
 
 namespace corvane::typing {
-namespace {
+namespace conversion_error_test {
 
 TEST(ConversionErrorText, TheTenMessages) {
   struct Case {
@@ -78,5 +78,5 @@ TEST(ConversionErrorText, DebugFormsOfTheFieldedVariants) {
   for (const Case& c : cases) EXPECT_EQ(ast::debug(c.error), c.debug);
 }
 
-}  // namespace
+}  // namespace conversion_error_test
 }  // namespace corvane::typing

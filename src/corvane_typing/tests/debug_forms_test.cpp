@@ -6,7 +6,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace debug_forms_test {
 
 using namespace testing;
 
@@ -42,5 +42,5 @@ TEST(DebugForms, TypingValues) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-}  // namespace
+}  // namespace debug_forms_test
 }  // namespace corvane::typing

@@ -10,7 +10,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace deep_inference_test {
 
 // f(f(...f(leaf)...)), `depth` applications.
 LExpr app_chain(std::size_t depth, LExpr leaf) {
@@ -103,5 +103,5 @@ TEST(DeepInference, StackPerLevelStaysWithinBudget) {
 #endif
 }
 
-}  // namespace
+}  // namespace deep_inference_test
 }  // namespace corvane::typing::testing

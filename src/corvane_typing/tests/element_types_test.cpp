@@ -18,7 +18,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace element_types_test {
 
 using namespace testing;
 using Op = BinaryNumericOp;
@@ -112,5 +112,5 @@ TEST(ElementTypes, EnumerateRefusalsHaveOneShape) {
   }
 }
 
-}  // namespace
+}  // namespace element_types_test
 }  // namespace corvane::typing

@@ -12,7 +12,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace evidence_records_test {
 
 using namespace testing;
 namespace sd = set_dict;
@@ -176,5 +176,5 @@ TEST(StripIdentityToSet, Cases) {
   }
 }
 
-}  // namespace
+}  // namespace evidence_records_test
 }  // namespace corvane::typing

@@ -11,7 +11,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace fold_resolution_test {
 
 using namespace testing;
 using Fold = OverloadedFoldOp;
@@ -245,5 +245,5 @@ TEST(ResolveMonoid, DeeplyNestedElementIsAnInternalError) {
   EXPECT_THROW((void)resolve_tensor_fold(t, std::nullopt, Fold::Sum, {}), InternalError);
 }
 
-}  // namespace
+}  // namespace fold_resolution_test
 }  // namespace corvane::typing

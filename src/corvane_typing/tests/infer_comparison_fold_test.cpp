@@ -12,7 +12,7 @@
 #include "spine_fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace infer_comparison_fold_test {
 
 using namespace testing;
 
@@ -41,7 +41,7 @@ TypingContext model() {
   return context({{"n", nat()},
                   {"x", dyn(ScalarKind::Float)},
                   {"S", set(dyn(ScalarKind::Binary))},
-                  {"A", tensor({2, 3, 4}, flt())},
+                  {"A", sized_tensor({2, 3, 4}, flt())},
                   {"J", Type::make(ty::Jagged{JaggedSpec{{DimensionSpec::inferred()}, L(flt())}})},
                   {"w", str()}});
 }
@@ -145,7 +145,7 @@ TEST(InferTensorFold, AxisListsReachTheResolverAsGiven) {
   EXPECT_TRUE(evidence_record<TensorFoldDict>(dictionary_of(absent))->is_full());
 
   LExpr empty = success(cx.infer(u_tensor_fold(OverloadedFoldOp::Sum, u_var("A"), Axes{})));
-  EXPECT_EQ(printed(empty), display(tensor({2, 3, 4}, flt())));
+  EXPECT_EQ(printed(empty), display(sized_tensor({2, 3, 4}, flt())));
   ASSERT_TRUE(empty.inner.as<node::FoldTensorLike>().axis.has_value());
   EXPECT_FALSE(evidence_record<TensorFoldDict>(dictionary_of(empty))->is_full());
 
@@ -162,5 +162,5 @@ TEST(InferTensorFold, AxisListsReachTheResolverAsGiven) {
   EXPECT_EQ(frame_span(jagged.call_stack.frames[0]), span(41));
 }
 
-}  // namespace
+}  // namespace infer_comparison_fold_test
 }  // namespace corvane::typing

@@ -7,7 +7,7 @@
 #include "corvane_typing/tests/spine_fixtures.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace inference_test {
 
 TEST(InferLeaves, LiteralsAndTuples) {
   struct Case {
@@ -296,5 +296,5 @@ TEST(TypingContextTables, SnapshotOverlayAndRestore) {
   EXPECT_TRUE(cx.fvar_names().empty());
 }
 
-}  // namespace
+}  // namespace inference_test
 }  // namespace corvane::typing::testing

@@ -7,7 +7,7 @@
 #include "support/nonce.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace lambda_test {
 
 TEST(Lambdas, InferenceRules) {
   TypingContext cx;
@@ -109,5 +109,5 @@ TEST(Lambdas, FreshNamesSkipTakenCandidates) {
   set_nonce_source_for_testing(previous);
 }
 
-}  // namespace
+}  // namespace lambda_test
 }  // namespace corvane::typing::testing

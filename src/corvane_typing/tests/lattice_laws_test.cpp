@@ -18,7 +18,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace lattice_laws_test {
 
 using namespace testing;
 
@@ -133,5 +133,5 @@ TEST(LatticeLaws, GeneratedPairs) {
   EXPECT_GT(meets, 1000);
 }
 
-}  // namespace
+}  // namespace lattice_laws_test
 }  // namespace corvane::typing

@@ -13,7 +13,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace lattice_test {
 
 using namespace testing;
 using Opt = std::optional<Type>;
@@ -548,5 +548,5 @@ TEST(Lattice, DeepTypesStopWithAClearErrorInsteadOfOverflowing) {
   EXPECT_FALSE(is_dynamic(t));
 }
 
-}  // namespace
+}  // namespace lattice_test
 }  // namespace corvane::typing

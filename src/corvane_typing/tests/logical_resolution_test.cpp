@@ -8,7 +8,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace logical_resolution_test {
 
 using namespace testing;
 using Op = BinaryLogicalOp;
@@ -81,5 +81,5 @@ TEST(ResolveBinaryLogical, RetryFramesAndInternalErrors) {
   EXPECT_THROW((void)resolve_binary_logical(deep, deep, Op::And, SrcSpan()), InternalError);
 }
 
-}  // namespace
+}  // namespace logical_resolution_test
 }  // namespace corvane::typing

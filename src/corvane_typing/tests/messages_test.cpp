@@ -9,7 +9,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace messages_test {
 
 using namespace testing;
 
@@ -214,5 +214,5 @@ TEST(TypingFrames, WithCallStackAppendsInnermostFirst) {
   EXPECT_TRUE(with_frame(std::move(ok), frame::CheckToBool{nat(), span(1)}).ok());
 }
 
-}  // namespace
+}  // namespace messages_test
 }  // namespace corvane::typing

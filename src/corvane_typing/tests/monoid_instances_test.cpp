@@ -13,7 +13,7 @@
 #include "overload_fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace monoid_instances_test {
 
 using namespace testing;
 using Fold = OverloadedFoldOp;
@@ -110,5 +110,5 @@ TEST(MonoidInstances, FailuresNameTheTypeOfTheirLevelAndStackFramesInnermostFirs
   }
 }
 
-}  // namespace
+}  // namespace monoid_instances_test
 }  // namespace corvane::typing

@@ -13,7 +13,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace normalize_test {
 
 using namespace testing;
 using Op = BinaryNumericOp;
@@ -263,5 +263,5 @@ TEST(Normalize, DeeplyNestedTypes) {
   EXPECT_TRUE(structural_eq(*p, bin()));
 }
 
-}  // namespace
+}  // namespace normalize_test
 }  // namespace corvane::typing

@@ -10,7 +10,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace operations_test {
 
 using namespace testing;
 using Op = BinaryLogicalOp;
@@ -123,5 +123,5 @@ TEST(Builders, LiteralsAndShapes) {
   EXPECT_EQ(display(a), "natural -> float");
 }
 
-}  // namespace
+}  // namespace operations_test
 }  // namespace corvane::typing

@@ -12,7 +12,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace operator_rules_test {
 
 LExpr u_binary(BinaryNumericOp op, LExpr a, LExpr b, SrcSpan op_span = {}, SrcSpan s = {}) {
   return LExpr(Expr::make(node::OverloadedBinaryNumeric{Located<BinaryNumericOp>(op, op_span), std::move(a),
@@ -202,5 +202,5 @@ TEST(DeepOperators, SumChainAndNegationChain) {
   EXPECT_EQ(e.call_stack.frames.size(), 1 + 2 * depth);
 }
 
-}  // namespace
+}  // namespace operator_rules_test
 }  // namespace corvane::typing::testing

@@ -14,7 +14,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace pattern_check_test {
 
 using namespace testing;
 namespace pd = pattern_dict;
@@ -278,5 +278,5 @@ TEST(PatternCheck, EraseTypesGivesBackTheInputPattern) {
   EXPECT_EQ(erased_free.src_span, span(7));
 }
 
-}  // namespace
+}  // namespace pattern_check_test
 }  // namespace corvane::typing

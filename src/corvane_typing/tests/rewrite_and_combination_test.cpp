@@ -16,7 +16,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace rewrite_and_combination_test {
 
 using namespace testing;
 using Op = BinaryNumericOp;
@@ -130,5 +130,5 @@ TEST(EnumerationDebugForms, EveryVariantInOrder) {
   EXPECT_EQ(names({BinaryLogicalDict::Bool, BinaryLogicalDict::Set}), (Names{"Bool", "Set"}));
 }
 
-}  // namespace
+}  // namespace rewrite_and_combination_test
 }  // namespace corvane::typing

@@ -10,7 +10,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace set_iteration_test {
 
 using namespace testing;
 namespace sd = set_dict;
@@ -146,5 +146,5 @@ TEST(SetIteration, DeepNestingStopsCleanly) {
   EXPECT_TRUE(typing_check_set_iteration(nested(10), SrcSpan()).ok());
 }
 
-}  // namespace
+}  // namespace set_iteration_test
 }  // namespace corvane::typing

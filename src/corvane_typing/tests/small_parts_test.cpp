@@ -19,7 +19,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace small_parts_test {
 
 using namespace testing;
 
@@ -188,5 +188,5 @@ TEST(InvalidConstraintSense, NamesTheOperatorInBackquotes) {
   }
 }
 
-}  // namespace
+}  // namespace small_parts_test
 }  // namespace corvane::typing

@@ -48,7 +48,7 @@ inline LExpr u_range(LExpr stop, SrcSpan s = {}) { return LExpr(Expr::make(node:
 // --- written types ---------------------------------------------------------
 inline Type u_rng(LExpr bound) { return range_nat(std::move(bound)); }
 inline Type u_elem(LExpr set) { return element_of(std::move(set)); }
-inline Type tensor(std::vector<std::int64_t> dims, Type element) {
+inline Type sized_tensor(std::vector<std::int64_t> dims, Type element) {
   std::vector<DimensionSpec> shape;
   for (auto d : dims) shape.push_back(DimensionSpec::specified(L(range_nat(int_lit(d)))));
   return Type::make(ty::Tensor{tensor_spec(std::move(shape), L(std::move(element)))});

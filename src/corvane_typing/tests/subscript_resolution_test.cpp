@@ -10,7 +10,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace subscript_resolution_test {
 
 using namespace testing;
 
@@ -166,5 +166,5 @@ TEST(ResolveIndexOverload, ElementOfOverNonSetIsAnInternalError) {
   EXPECT_THROW((void)resolve_index_overload(t, {var("e", key)}, span(5)), InternalError);
 }
 
-}  // namespace
+}  // namespace subscript_resolution_test
 }  // namespace corvane::typing

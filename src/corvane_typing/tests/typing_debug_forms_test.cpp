@@ -13,7 +13,7 @@
 #include "corvane_typing/tests/collection_fixtures.h"
 
 namespace corvane::typing::testing {
-namespace {
+namespace typing_debug_forms_test {
 
 struct Row {
   std::string got;
@@ -122,5 +122,5 @@ TEST(TypingDebugForms, LaTeXNodes) {
   });
 }
 
-}  // namespace
+}  // namespace typing_debug_forms_test
 }  // namespace corvane::typing::testing

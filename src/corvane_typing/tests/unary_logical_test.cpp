@@ -9,7 +9,7 @@
 #include "fixtures.h"
 
 namespace corvane::typing {
-namespace {
+namespace unary_logical_test {
 
 using namespace testing;
 
@@ -60,5 +60,5 @@ TEST(UnaryLogical, Refused) {
   }
 }
 
-}  // namespace
+}  // namespace unary_logical_test
 }  // namespace corvane::typing

@@ -8,7 +8,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::typing {
-namespace {
+namespace unary_numeric_test {
 
 using namespace testing;
 using Op = UnaryNumericOp;
@@ -151,5 +151,5 @@ TEST(ResolveUnaryNumeric, Failures) {
   EXPECT_THROW((void)resolve_unary_numeric(deep, Op::Neg, SrcSpan()), InternalError);
 }
 
-}  // namespace
+}  // namespace unary_numeric_test
 }  // namespace corvane::typing

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/normalize_comparison.h"
 
 namespace corvane::compiler {
-namespace {
+namespace arithmetic_function_test {
 
 using AF = ArithmeticFunction;
 using ast::BinaryNumericOp;
@@ -233,5 +233,5 @@ TEST(NormalizeComparison, SidesMoveLeftOfZero) {
   }
 }
 
-}  // namespace
+}  // namespace arithmetic_function_test
 }  // namespace corvane::compiler

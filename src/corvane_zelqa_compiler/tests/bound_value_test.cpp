@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace bound_value_test {
 
 using namespace testing_values;
 
@@ -109,5 +109,5 @@ TEST(BoundValue, DictBoundsKeepTheKeys) {
   EXPECT_EQ(ast::debug(db.get(k1).error()), ast::debug(framed_error()));
 }
 
-}  // namespace
+}  // namespace bound_value_test
 }  // namespace corvane::compiler

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/compile_error_lifts.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compile_error_lifts_test {
 
 namespace tf = typing::frame;
 
@@ -84,5 +84,5 @@ TEST(CompileErrorLifts, BareErrorsHaveNoFrames) {
   EXPECT_TRUE(dvar.call_stack.frames.empty());
 }
 
-}  // namespace
+}  // namespace compile_error_lifts_test
 }  // namespace corvane::compiler

@@ -8,7 +8,7 @@
 #include "corvane_zelqa_compiler/compiler.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_constraint_table_test {
 
 using model::SubscriptValue;
 
@@ -32,5 +32,5 @@ TEST(CompilerConstraintTable, CopiesKeepIdsAndDivergeAfterwards) {
   EXPECT_EQ(original->constraint_namespace.family("d"), nullptr);
 }
 
-}  // namespace
+}  // namespace compiler_constraint_table_test
 }  // namespace corvane::compiler

@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_items_test {
 
 using namespace compiler_testing;
 using testing_data::F;
@@ -251,11 +251,11 @@ TEST(CompilerItems, DataFormsOfDeclarations) {
   EXPECT_TRUE(std::holds_alternative<model::NamespaceError>(missing.error().error.v));
 }
 
-}  // namespace
+}  // namespace compiler_construction_items_test
 }  // namespace corvane::compiler
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_items_test {
 
 TEST(CompilerItems, LongReferenceChainsNeedNoLongStack) {
   // n0 = N, n(i) = n(i-1) + 1: construction orders and installs them all;
@@ -281,11 +281,11 @@ TEST(CompilerItems, LongReferenceChainsNeedNoLongStack) {
   EXPECT_EQ(number_display(into_number(last->value()).value()), "99999");
 }
 
-}  // namespace
+}  // namespace compiler_construction_items_test
 }  // namespace corvane::compiler
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_items_test {
 
 TEST(CompilerItems, KeysGivenAsASetAreEvaluatedAgainstTheData) {
   ModelBuilder m;
@@ -306,5 +306,5 @@ TEST(CompilerItems, KeysGivenAsASetAreEvaluatedAgainstTheData) {
       << r.error().error.message();
 }
 
-}  // namespace
+}  // namespace compiler_construction_items_test
 }  // namespace corvane::compiler

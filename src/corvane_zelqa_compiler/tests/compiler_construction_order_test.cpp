@@ -10,7 +10,7 @@
 #include "corvane_zelqa_compiler/compiler.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_order_test {
 
 using Kind = model::ParameterRef::Kind;
 using Node = model::DependencyGraph::NodeIndex;
@@ -107,5 +107,5 @@ TEST(DependencyOrder, LongChainsNeedNoCallStack) {
   EXPECT_EQ(cycle.error().members.back().name.str(), "n199999");
 }
 
-}  // namespace
+}  // namespace compiler_construction_order_test
 }  // namespace corvane::compiler

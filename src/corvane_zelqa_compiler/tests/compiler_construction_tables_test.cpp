@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/named_function_registry.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_tables_test {
 
 Subscript sub(std::vector<SubscriptElement> e) { return Subscript(std::move(e)); }
 
@@ -76,5 +76,5 @@ TEST(CompilerLookup, CategoryLabelsByNameAndTheErrorListingThem) {
   EXPECT_TRUE(c->named_functions.groups().empty());
 }
 
-}  // namespace
+}  // namespace compiler_construction_tables_test
 }  // namespace corvane::compiler

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_construction_test {
 
 using namespace compiler_testing;
 using testing_data::D;
@@ -216,5 +216,5 @@ TEST(CompilerConstruction, DataConversionFailuresNameThePlaceholder) {
   }
 }
 
-}  // namespace
+}  // namespace compiler_construction_test
 }  // namespace corvane::compiler

@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/dict_keys.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_error_texts_test {
 
 using model::PrimValue;
 
@@ -317,5 +317,5 @@ TEST(CompilerErrorTexts, DebugForms) {
   for (const auto& c : cases) EXPECT_EQ(c.debug, c.want);
 }
 
-}  // namespace
+}  // namespace compiler_error_texts_test
 }  // namespace corvane::compiler

@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/value_print.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_frames_test {
 
 namespace cf = compiler_frame;
 namespace gf = generation_frame;
@@ -249,5 +249,5 @@ TEST(CompilerFrames, TracebackLinesOfLongExpressionsAreCutAsWholeTexts) {
   }
 }
 
-}  // namespace
+}  // namespace compiler_frames_test
 }  // namespace corvane::compiler

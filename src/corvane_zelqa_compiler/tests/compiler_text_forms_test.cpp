@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/subscript.h"
 
 namespace corvane::compiler {
-namespace {
+namespace compiler_text_forms_test {
 
 using model::ResolvedDtype;
 using model::SubscriptValue;
@@ -119,5 +119,5 @@ TEST(CompilerDebugForms, SmallRecordsAndValues) {
   EXPECT_EQ(ast::debug(SubscriptValue::tuple({SubscriptValue::boolean(true)})), "Tuple([Bool(true)])");
 }
 
-}  // namespace
+}  // namespace compiler_text_forms_test
 }  // namespace corvane::compiler

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/tests/problem_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace constraint_eval_test {
 
 using namespace problem_testing;
 using Params = std::map<std::string, std::string>;
@@ -222,5 +222,5 @@ TEST(ConstraintEval, ConflictingRegistrations) {
   EXPECT_EQ(f.compiler->constraint_namespace.next_id(), ConstraintId(3));
 }
 
-}  // namespace
+}  // namespace constraint_eval_test
 }  // namespace corvane::compiler

@@ -17,7 +17,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace constraint_namespace_test {
 
 using model::SubscriptValue;
 namespace dcs = derived_constraint_source;
@@ -423,5 +423,5 @@ TEST(ConstraintNamespace, DeeplyNestedTupleItems) {
   register_nested(corvane::testing::deep_test_depth());
 }
 
-}  // namespace
+}  // namespace constraint_namespace_test
 }  // namespace corvane::compiler

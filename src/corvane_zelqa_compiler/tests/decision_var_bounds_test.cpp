@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace decision_var_bounds_test {
 
 using namespace testing_dvars;
 
@@ -214,5 +214,5 @@ TEST(DecisionVarBounds, BoundFunctionResults) {
   }
 }
 
-}  // namespace
+}  // namespace decision_var_bounds_test
 }  // namespace corvane::compiler

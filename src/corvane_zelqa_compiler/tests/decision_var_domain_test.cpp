@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/dict_keys_domain.h"
 
 namespace corvane::compiler {
-namespace {
+namespace decision_var_domain_test {
 
 using E = SubscriptElement;
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
@@ -268,5 +268,5 @@ TEST(Subscript, FromKeysAndDebugForms) {
   EXPECT_NE(sub({I(1)}), sub({S("1")}));
 }
 
-}  // namespace
+}  // namespace decision_var_domain_test
 }  // namespace corvane::compiler

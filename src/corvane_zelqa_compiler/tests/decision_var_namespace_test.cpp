@@ -17,7 +17,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace decision_var_namespace_test {
 
 using namespace testing_dvars;
 
@@ -245,5 +245,5 @@ TEST(DecisionVarNamespace, RowMajorIndexHelpers) {
   EXPECT_EQ(ravel_index(sub({}), {}), 0u);
 }
 
-}  // namespace
+}  // namespace decision_var_namespace_test
 }  // namespace corvane::compiler

@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace decision_var_values_test {
 
 using namespace testing_dvars;
 
@@ -178,5 +178,5 @@ TEST(FixedValues, LookupMatchesEqualSubscriptsOnly) {
   EXPECT_EQ(ast::debug(map), "Dict({Subscript([Integer(1), String(\"a\")]): 2.0})");
 }
 
-}  // namespace
+}  // namespace decision_var_values_test
 }  // namespace corvane::compiler

@@ -9,7 +9,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace deep_function_test {
 
 using AF = ArithmeticFunction;
 using ast::BinaryNumericOp;
@@ -30,7 +30,7 @@ AF sub_chain(int n) {
 }
 
 TEST(DeepFunction, SumBuiltStepByStepIsOneFlatNode) {
-  const int n = testing::deep_test_depth();
+  const int n = corvane::testing::deep_test_depth();
   AF e = AF::constant(Number(0));
   for (int i = 0; i < n; ++i) e = AF::binary_op(BinaryNumericOp::Add, std::move(e), x(i)).value();
   ASSERT_NE(e.as_assoc(), nullptr);
@@ -42,7 +42,7 @@ TEST(DeepFunction, SumBuiltStepByStepIsOneFlatNode) {
 }
 
 TEST(DeepFunction, DifferenceChainIsWalkedWithoutRecursion) {
-  const int n = testing::deep_test_depth();
+  const int n = corvane::testing::deep_test_depth();
   AF e = sub_chain(n);
   AF copy = e;
   EXPECT_TRUE(copy == e);
@@ -70,7 +70,7 @@ TEST(DeepFunction, DifferenceChainIsWalkedWithoutRecursion) {
 }
 
 TEST(DeepFunction, UnaryChainIsCopiedConvertedAndPrinted) {
-  const int n = testing::deep_test_depth();
+  const int n = corvane::testing::deep_test_depth();
   AF e = x(1);
   for (int i = 0; i < n; ++i) e = AF::unary_op(std::move(e), ast::UnaryNumericOp::Neg);
   AF copy = e;
@@ -94,5 +94,5 @@ TEST(DeepFunction, UnaryChainIsCopiedConvertedAndPrinted) {
   EXPECT_EQ(alt.substr(alt.size() - last_line.size()), last_line);
 }
 
-}  // namespace
+}  // namespace deep_function_test
 }  // namespace corvane::compiler

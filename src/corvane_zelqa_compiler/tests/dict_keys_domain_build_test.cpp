@@ -17,7 +17,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace dict_keys_domain_build_test {
 
 using namespace testing_dvars;
 
@@ -202,5 +202,5 @@ TEST(DictKeysInstanceSubscripts, IntegersAsThemselvesStringsByIndex) {
   EXPECT_EQ(instance_subscripts(none.entries, 0), Subs(std::vector<std::int64_t>{}));
 }
 
-}  // namespace
+}  // namespace dict_keys_domain_build_test
 }  // namespace corvane::compiler

@@ -9,7 +9,7 @@
 #include "corvane_zelqa_compiler/dict_keys_domain.h"
 
 namespace corvane::compiler {
-namespace {
+namespace domain_display_test {
 
 using E = SubscriptElement;
 
@@ -85,5 +85,5 @@ TEST(DomainDisplay, AFailedWriteStopsTheText) {
   EXPECT_EQ(roomy.written, "[(1), (2)]");
 }
 
-}  // namespace
+}  // namespace domain_display_test
 }  // namespace corvane::compiler

@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace element_subscripts_test {
 
 using namespace testing_sets;
 
@@ -61,5 +61,5 @@ TEST(ElementSubscripts, SkippedElementsCountForLaterPositions) {
   EXPECT_FALSE(short_set.next().has_value());
 }
 
-}  // namespace
+}  // namespace element_subscripts_test
 }  // namespace corvane::compiler

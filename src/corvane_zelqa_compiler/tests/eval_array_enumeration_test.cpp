@@ -16,7 +16,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_array_enumeration_test {
 
 using namespace testing_sets;
 using typing::RowsShape;
@@ -272,5 +272,5 @@ TEST(NDEnumerate, FailingElementsSurfaceWhenRead) {
             "Could not convert value from tensor to JaggedArray");
 }
 
-}  // namespace
+}  // namespace eval_array_enumeration_test
 }  // namespace corvane::compiler

@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_as_tensor_test {
 
 using namespace typed_testing;
 
@@ -102,5 +102,5 @@ TEST(EvalAsTensor, AFailingElementFailsOnlyWhenRead) {
   EXPECT_EQ(e.error.code().text(), "E-CE0008");
 }
 
-}  // namespace
+}  // namespace eval_as_tensor_test
 }  // namespace corvane::compiler

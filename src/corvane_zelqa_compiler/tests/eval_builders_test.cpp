@@ -19,7 +19,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_builders_test {
 
 using namespace testing_values;
 using model::ArrayDims;
@@ -280,5 +280,5 @@ TEST(EvalJaggedLiteral, TheFirstFailingElementStopsTheWalk) {
   }
 }
 
-}  // namespace
+}  // namespace eval_builders_test
 }  // namespace corvane::compiler

@@ -20,7 +20,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_collection_map_test {
 
 using namespace testing_sets;
 using namespace testing_eval;
@@ -323,5 +323,5 @@ TEST(EvalMapDeep, ALongChainStopsWithTheInternalErrorOnASmallStack) {
             "internal error");
 }
 
-}  // namespace
+}  // namespace eval_collection_map_test
 }  // namespace corvane::compiler

@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_conversion_walks_test {
 
 using namespace testing_sets;
 using model::ConstraintSense;
@@ -338,5 +338,5 @@ TEST(ConversionWalks, ForallParametersAreTheItemsJsonTexts) {
             "JsonSerializeError(\"the shape does not fit in type limits\")");
 }
 
-}  // namespace
+}  // namespace eval_conversion_walks_test
 }  // namespace corvane::compiler

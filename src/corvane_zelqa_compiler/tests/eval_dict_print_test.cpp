@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/value_print.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_dict_print_test {
 
 using namespace testing_values;
 using model::DictKey;
@@ -103,5 +103,5 @@ TEST(DictPrint, AFailedWriteStopsAtOnce) {
   }
 }
 
-}  // namespace
+}  // namespace eval_dict_print_test
 }  // namespace corvane::compiler

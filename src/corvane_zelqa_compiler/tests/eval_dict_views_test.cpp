@@ -13,7 +13,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_dict_views_test {
 
 using namespace testing_values;
 using ast::DictOpKind;
@@ -173,5 +173,5 @@ TEST(EvalDictViews, AFailingValueIsItsElementsErrorInPlace) {
   EXPECT_EQ(pair[1].kind(), ValueKind::Error);
 }
 
-}  // namespace
+}  // namespace eval_dict_views_test
 }  // namespace corvane::compiler

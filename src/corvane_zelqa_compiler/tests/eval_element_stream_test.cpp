@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_element_stream_test {
 
 using namespace testing_values;
 using model::ArrayDims;
@@ -158,5 +158,5 @@ TEST(EvalElementStream, ADecisionVariableStreamsEitherForm) {
   EXPECT_EQ(drain(*shaped), (std::vector<std::uint64_t>{0, 1, 10, 11}));
 }
 
-}  // namespace
+}  // namespace eval_element_stream_test
 }  // namespace corvane::compiler

@@ -21,7 +21,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_folds_test {
 
 using AF = ArithmeticFunction;
 using ast::OverloadedFoldOp;
@@ -414,5 +414,5 @@ TEST(Folds, NestedFoldsAreNotImplemented) {
   EXPECT_EQ(r.error().error.kind(), CompilerErrorKind::Impossible);
 }
 
-}  // namespace
+}  // namespace eval_folds_test
 }  // namespace corvane::compiler

@@ -18,7 +18,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_generated_test {
 
 using namespace testing_sets;
 using namespace testing_eval;
@@ -193,5 +193,5 @@ TEST(KeyArray, ReadsKeyIOfTheSharedSetAndRefusesPositionsOutside) {
   EXPECT_THROW(array.call_element({}), InternalError);
 }
 
-}  // namespace
+}  // namespace eval_generated_test
 }  // namespace corvane::compiler

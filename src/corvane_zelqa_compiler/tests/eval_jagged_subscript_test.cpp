@@ -14,7 +14,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_jagged_subscript_test {
 
 using namespace testing_values;
 using typing::ArraySubscriptDict;
@@ -198,5 +198,5 @@ TEST(EvalJaggedSubscript, AxisOps) {
             "Could not convert value from negative integer -1 to usize");
 }
 
-}  // namespace
+}  // namespace eval_jagged_subscript_test
 }  // namespace corvane::compiler

@@ -17,7 +17,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_keys_test {
 
 using namespace testing_values;
 using model::DictKey;
@@ -210,5 +210,5 @@ TEST(DictKeyValues, KeysTravelBetweenStoredFormsComponentsAndValues) {
   }
 }
 
-}  // namespace
+}  // namespace eval_keys_test
 }  // namespace corvane::compiler

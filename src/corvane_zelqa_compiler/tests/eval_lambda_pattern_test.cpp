@@ -18,7 +18,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_lambda_pattern_test {
 
 using namespace testing_sets;
 namespace pd = typing::pattern_dict;
@@ -186,5 +186,5 @@ TEST(BindLambdaPattern, DeeplyNestedPatternsUseNoCStack) {
   EXPECT_EQ(slots(bind(v, 1, p)), (std::vector<std::string>{"leaf"}));
 }
 
-}  // namespace
+}  // namespace eval_lambda_pattern_test
 }  // namespace corvane::compiler

@@ -16,7 +16,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_logic_comparison_test {
 
 using namespace testing_values;
 using ast::ComparisonOp;
@@ -287,5 +287,5 @@ TEST(EvalLogicComparison, KeyWithoutValueIsSkippedNotTheEndOfTheScan) {
   EXPECT_FALSE(decide(dict_pair(), Op::Lt, d, int_dict({{1, I(5)}, {3, I(50)}})));
 }
 
-}  // namespace
+}  // namespace eval_logic_comparison_test
 }  // namespace corvane::compiler

@@ -10,7 +10,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_logic_comparison_text_test {
 
 using namespace testing_values;
 using ast::ComparisonOp;
@@ -89,5 +89,5 @@ TEST(EvalLogicComparisonText, RefusedWriteStopsAndKeepsTheTextSoFar) {
   }
 }
 
-}  // namespace
+}  // namespace eval_logic_comparison_text_test
 }  // namespace corvane::compiler

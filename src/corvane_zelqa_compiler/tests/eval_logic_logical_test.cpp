@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_logic_logical_test {
 
 using namespace testing_values;
 using namespace testing_eval;
@@ -193,5 +193,5 @@ TEST(EvalLogicLogical, SetFailuresAndStuckSides) {
   EXPECT_FALSE(run(BinaryLogicalDict::Set, Op::And, Q(0), bad).ok());
 }
 
-}  // namespace
+}  // namespace eval_logic_logical_test
 }  // namespace corvane::compiler

@@ -12,7 +12,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_numeric_deep_test {
 
 using namespace testing_values;
 using ast::BinaryNumericOp;
@@ -82,5 +82,5 @@ TEST(EvalNumericDeep, AMillionNestedTensorSumsStopOnASmallStack) {
             "internal error");
 }
 
-}  // namespace
+}  // namespace eval_numeric_deep_test
 }  // namespace corvane::compiler

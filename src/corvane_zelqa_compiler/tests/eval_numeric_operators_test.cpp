@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_numeric_operators_test {
 
 using namespace testing_values;
 using namespace testing_eval;
@@ -396,5 +396,5 @@ TEST(EvalUnaryLogical, NegatesBooleans) {
   EXPECT_EQ(neutral_node(stuck.value()).kind, FunctionValueKind::UnaryLogical);
 }
 
-}  // namespace
+}  // namespace eval_numeric_operators_test
 }  // namespace corvane::compiler

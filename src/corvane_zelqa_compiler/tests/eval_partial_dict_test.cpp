@@ -12,7 +12,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_partial_dict_test {
 
 using namespace testing_values;
 namespace bnd = typing::binary_numeric_dict;
@@ -56,5 +56,5 @@ TEST(EvalPartialDict, PrintsComparesAndHashesTheHeldEntries) {
   EXPECT_FALSE(value_eq(shorter, sum));
 }
 
-}  // namespace
+}  // namespace eval_partial_dict_test
 }  // namespace corvane::compiler

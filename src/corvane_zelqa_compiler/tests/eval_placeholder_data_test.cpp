@@ -15,7 +15,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_placeholder_data_test {
 
 using namespace testing_values;
 using model::DictKey;
@@ -182,5 +182,5 @@ TEST(PlaceholderData, DictionaryLookupsByComponentListFindEitherStoredForm) {
   EXPECT_FALSE(dict_get_key(single.as<ValueKind::Dict>(), {PrimValue::string("1")}).has_value());
 }
 
-}  // namespace
+}  // namespace eval_placeholder_data_test
 }  // namespace corvane::compiler

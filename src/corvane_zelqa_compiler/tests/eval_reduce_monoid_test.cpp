@@ -16,7 +16,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_reduce_monoid_test {
 
 using AF = ArithmeticFunction;
 using ast::OverloadedFoldOp;
@@ -324,5 +324,5 @@ TEST(FoldElementAdapters, CombiningAndPresence) {
   EXPECT_THROW((void)present->call(model::IndexView(at0, 1)), InternalError);
 }
 
-}  // namespace
+}  // namespace eval_reduce_monoid_test
 }  // namespace corvane::compiler

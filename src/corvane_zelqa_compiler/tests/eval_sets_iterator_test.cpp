@@ -14,7 +14,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_sets_iterator_test {
 
 using namespace testing_sets;
 
@@ -229,7 +229,7 @@ TEST(SetEnumeration, DeepIteratorReleasesWithoutRecursing) {
   // Built and advanced on a large stack, released on this thread's stack.
   // The runner is asked for a generous stack per level, so that no build
   // (the sanitizers' included) reaches the guard on the worker.
-  const int kDepth = testing::deep_test_depth() / 5;
+  const int kDepth = corvane::testing::deep_test_depth() / 5;
   SetValue s = set::range(0, 3);
   for (int i = 0; i < kDepth; ++i) s = set::map(Lambda{make_closure(id), Symbol()}, std::move(s));
   std::optional<SetIterator> it = run_with_deep_stack([&] { return static_cast<std::size_t>(kDepth); }, 16384, [&] {
@@ -241,5 +241,5 @@ TEST(SetEnumeration, DeepIteratorReleasesWithoutRecursing) {
   it.reset();
 }
 
-}  // namespace
+}  // namespace eval_sets_iterator_test
 }  // namespace corvane::compiler

@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/value_set.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_sets_operations_test {
 
 using namespace testing_sets;
 
@@ -148,5 +148,5 @@ TEST(ValueSetMembership, EqualValuesAreOneElement) {
   EXPECT_FALSE(s.contains(B(true)));
 }
 
-}  // namespace
+}  // namespace eval_sets_operations_test
 }  // namespace corvane::compiler

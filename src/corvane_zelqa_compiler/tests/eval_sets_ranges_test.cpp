@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/to_set.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_sets_ranges_test {
 
 using namespace testing_sets;
 namespace sd = typing::set_dict;
@@ -181,5 +181,5 @@ TEST(ToSet, CategoryLabels) {
   EXPECT_EQ(collect_label_values({}).shape(), model::ArrayDims{0});
 }
 
-}  // namespace
+}  // namespace eval_sets_ranges_test
 }  // namespace corvane::compiler

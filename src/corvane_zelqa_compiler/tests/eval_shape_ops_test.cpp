@@ -16,7 +16,7 @@
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_shape_ops_test {
 
 using namespace testing_values;
 using namespace testing_eval;
@@ -251,5 +251,5 @@ TEST(EvalShapeOps, TheDispatcherEvaluatesTheOperandAndFollowsTheEvidence) {
   EXPECT_EQ(f.error().call_stack.frames.size(), 1u);
 }
 
-}  // namespace
+}  // namespace eval_shape_ops_test
 }  // namespace corvane::compiler

@@ -16,7 +16,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_subscript_deep_test {
 
 using namespace testing_values;
 using ast::BinaryNumericOp;
@@ -55,7 +55,7 @@ EvalValue chain(const EvalValue& x, std::uint64_t n, BinaryNumericOp op, Sub&& s
 }
 
 TEST(EvalSubscriptDeep, AMillionSubscriptedTermsAreOneLinearSum) {
-  const auto n = static_cast<std::uint64_t>(testing::deep_test_depth());
+  const auto n = static_cast<std::uint64_t>(corvane::testing::deep_test_depth());
   const EvalValue x = variables(n);
   auto position = [](std::uint64_t i) { return I(static_cast<std::int64_t>(i)); };
   const EvalValue e = chain(x, n, BinaryNumericOp::Add, position);
@@ -72,7 +72,7 @@ TEST(EvalSubscriptDeep, AMillionSubscriptedTermsAreOneLinearSum) {
 // The subscripts are stuck on the lambda parameter: every term is a stuck
 // subscript and the differences nest a million deep.
 TEST(EvalSubscriptDeep, AMillionStuckSubscriptsWalkWithoutRecursion) {
-  const auto n = static_cast<std::uint64_t>(testing::deep_test_depth());
+  const auto n = static_cast<std::uint64_t>(corvane::testing::deep_test_depth());
   const EvalValue x = variables(2);
   auto stuck = [](std::uint64_t) { return Q(0); };
   const EvalValue e = chain(x, n, BinaryNumericOp::Sub, stuck);
@@ -88,5 +88,5 @@ TEST(EvalSubscriptDeep, AMillionStuckSubscriptsWalkWithoutRecursion) {
   // e, other, copy and shorter are released here, each a million deep.
 }
 
-}  // namespace
+}  // namespace eval_subscript_deep_test
 }  // namespace corvane::compiler

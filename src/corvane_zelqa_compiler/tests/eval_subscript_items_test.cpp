@@ -18,7 +18,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_subscript_items_test {
 
 using namespace testing_values;
 using Path = std::vector<std::uint64_t>;
@@ -245,5 +245,5 @@ TEST(SubscriptItems, ComparisonsAndKeyItems) {
   }
 }
 
-}  // namespace
+}  // namespace eval_subscript_items_test
 }  // namespace corvane::compiler

@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_subscript_lists_test {
 
 using namespace testing_sets;
 
@@ -102,5 +102,5 @@ TEST(SubscriptLists, ElementsAreConvertedOnlyWhenAsked) {
   EXPECT_EQ(*calls, 1);
 }
 
-}  // namespace
+}  // namespace eval_subscript_lists_test
 }  // namespace corvane::compiler

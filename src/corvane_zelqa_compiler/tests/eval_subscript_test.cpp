@@ -17,7 +17,7 @@
 #include "value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace eval_subscript_test {
 
 using namespace testing_values;
 using typing::ArraySubscriptDict;
@@ -398,5 +398,5 @@ TEST(EvalSubscriptErrors, DebugForms) {
   EXPECT_EQ(CompilerError::index_out_of_bound(3, 0, 3).kind_name(), "IndexOutOfBound");
 }
 
-}  // namespace
+}  // namespace eval_subscript_test
 }  // namespace corvane::compiler

@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace expr_eval_deep_test {
 
 using namespace expr_eval_testing;
 using ast::BinaryNumericOp;
@@ -22,7 +22,7 @@ LExpr at(const char* name, std::int64_t i) { return u_subscript(u_var(name), {u_
 
 // The C++ chains are a tenth of the deep-input depth: 100,000 levels by
 // default, 10,000 in sanitizer builds.
-int chain_depth() { return std::max(testing::deep_test_depth() / 10, 1000); }
+int chain_depth() { return std::max(corvane::testing::deep_test_depth() / 10, 1000); }
 
 // Nested applications: each level instantiates the body below it, so the
 // work grows with the square of the depth; a thousand levels suffice to
@@ -31,7 +31,7 @@ int nested_depth() { return std::min(chain_depth(), 1000); }
 
 Evaluator fixture() {
   Evaluator ev;
-  ev.placeholder("v", tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
+  ev.placeholder("v", sized_tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
   ev.decision_variable("y", {});
   return ev;
 }
@@ -131,5 +131,5 @@ TEST(ExprEvalDeep, BeyondTheLargestStackTheResultIsAnInternalError) {
   EXPECT_EQ(outcome, "internal error");
 }
 
-}  // namespace
+}  // namespace expr_eval_deep_test
 }  // namespace corvane::compiler

@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace expr_eval_lookup_test {
 
 using namespace expr_eval_testing;
 using ast::BinaryNumericOp;
@@ -116,7 +116,7 @@ TEST(ExprEvalLookup, CategoryLabelsInDefinitionOrder) {
 
 TEST(ExprEvalLookup, NamedValuesAreComputedOnFirstUseAndOnce) {
   Evaluator ev;
-  ev.placeholder("v", tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
+  ev.placeholder("v", sized_tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
   int runs = 0;
   ev.named("n", nat(), [&runs](const Compiler&) {
     ++runs;
@@ -169,5 +169,5 @@ TEST(ExprEvalOwnership, LambdasHoldTheCompilerWeakly) {
   EXPECT_TRUE(watch.expired());
 }
 
-}  // namespace
+}  // namespace expr_eval_lookup_test
 }  // namespace corvane::compiler

@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace expr_eval_test {
 
 using namespace expr_eval_testing;
 using ast::BinaryNumericOp;
@@ -50,8 +50,8 @@ LPattern hinted(std::uint64_t offset, const char* hint) {
 // v = [1.5, 0.0, -2.0]; iv = [4, 5, 6]; scalar decision variable y.
 Evaluator fixture() {
   Evaluator ev;
-  ev.placeholder("v", tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
-  ev.placeholder("iv", tensor(std::vector<std::int64_t>{3}, int_()),
+  ev.placeholder("v", sized_tensor(std::vector<std::int64_t>{3}, flt()), number_array({1.5, 0.0, -2.0}));
+  ev.placeholder("iv", sized_tensor(std::vector<std::int64_t>{3}, int_()),
                  number_array({std::int64_t{4}, std::int64_t{5}, std::int64_t{6}}));
   ev.decision_variable("y", {});
   return ev;
@@ -193,17 +193,17 @@ TEST(ExprEvalLambda, StuckOperandsOfViewsAndNotAreRecorded) {
     LExpr lam;
     FunctionValue expected;
   } rows[] = {
-      {"rows", u_lam(u_rows(u_v()), L(tensor(std::vector<std::int64_t>{2, 2}, nat()))),
+      {"rows", u_lam(u_rows(u_v()), L(sized_tensor(std::vector<std::int64_t>{2, 2}, nat()))),
        fv::unary_collection(FunctionValueKind::Rows, Q(0))},
-      {"indices", u_lam(u_indices(u_v()), L(tensor(std::vector<std::int64_t>{2}, nat()))),
+      {"indices", u_lam(u_indices(u_v()), L(sized_tensor(std::vector<std::int64_t>{2}, nat()))),
        fv::unary_collection(FunctionValueKind::Indices, Q(0))},
-      {"to set", u_lam(u_to_set(u_v()), L(tensor(std::vector<std::int64_t>{2}, nat()))),
+      {"to set", u_lam(u_to_set(u_v()), L(sized_tensor(std::vector<std::int64_t>{2}, nat()))),
        fv::unary_collection(FunctionValueKind::ToSet, Q(0))},
-      {"unique", u_lam(u_unique(u_v()), L(tensor(std::vector<std::int64_t>{2}, nat()))),
+      {"unique", u_lam(u_unique(u_v()), L(sized_tensor(std::vector<std::int64_t>{2}, nat()))),
        fv::unary_collection(FunctionValueKind::Unique, Q(0))},
-      {"enumerate", u_lam(u_enumerate(u_v()), L(tensor(std::vector<std::int64_t>{2}, nat()))),
+      {"enumerate", u_lam(u_enumerate(u_v()), L(sized_tensor(std::vector<std::int64_t>{2}, nat()))),
        fv::unary_collection(FunctionValueKind::Enumerate, Q(0))},
-      {"ndenumerate", u_lam(u_ndenumerate(u_v()), L(tensor(std::vector<std::int64_t>{2}, nat()))),
+      {"ndenumerate", u_lam(u_ndenumerate(u_v()), L(sized_tensor(std::vector<std::int64_t>{2}, nat()))),
        fv::unary_collection(FunctionValueKind::NDEnumerate, Q(0))},
       {"not", u_lam(u_not(u_v()), L(bool_())), fv::unary_logical(Q(0))},
   };
@@ -280,7 +280,7 @@ LExpr list_as(const Evaluator& ev, std::vector<LExpr> elements, ast::Type type, 
 TEST(ExprEvalLiterals, ListLiteralsFollowTheirRecordedType) {
   Evaluator ev = fixture();
   const auto any = ast::DimensionSpec::inferred();
-  const auto vec = [&](std::vector<std::int64_t> dims) { return tensor(dims, nat()); };
+  const auto vec = [&](std::vector<std::int64_t> dims) { return sized_tensor(dims, nat()); };
   struct Row {
     const char* what;
     LExpr list;
@@ -311,7 +311,7 @@ TEST(ExprEvalLiterals, ListLiteralShapeFailures) {
   Evaluator ev = fixture();
   const ast::SrcSpan where = span(4);
   // Two declared, none given.
-  const auto empty = ev.eval_typed(list_as(ev, {}, tensor(std::vector<std::int64_t>{2}, nat()), where));
+  const auto empty = ev.eval_typed(list_as(ev, {}, sized_tensor(std::vector<std::int64_t>{2}, nat()), where));
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().error.message(),
             "The tensor literal must have 2 element(s) along its first dimension, but has 0");
@@ -322,13 +322,13 @@ TEST(ExprEvalLiterals, ListLiteralShapeFailures) {
   // Four declared, three given: refused before any element is evaluated
   // (the second would fail).
   const auto short_list =
-      ev.eval_typed(list_as(ev, {u_float(1), at("v", 5), u_float(3)}, tensor(std::vector<std::int64_t>{4}, flt())));
+      ev.eval_typed(list_as(ev, {u_float(1), at("v", 5), u_float(3)}, sized_tensor(std::vector<std::int64_t>{4}, flt())));
   EXPECT_EQ(failure_text(short_list),
             "The tensor literal must have 4 element(s) along its first dimension, but has 3");
 
   // An element that fails stops the literal with the element's frame.
   const auto failing =
-      ev.eval_typed(list_as(ev, {u_float(1), at("v", 5), at("v", 7)}, tensor(std::vector<std::int64_t>{3}, flt())));
+      ev.eval_typed(list_as(ev, {u_float(1), at("v", 5), at("v", 7)}, sized_tensor(std::vector<std::int64_t>{3}, flt())));
   ASSERT_FALSE(failing.ok());
   EXPECT_EQ(frame_texts(failing.error()), (std::vector<std::string>{"EvalExpr `v[5]`"}));
 
@@ -337,7 +337,7 @@ TEST(ExprEvalLiterals, ListLiteralShapeFailures) {
   EXPECT_EQ(failure_text(as_tuple),
             "Internal error: Inconsistent types! List literal found, but got literal 1, 2 of type "
             "Tuple[natural, natural].");
-  const auto no_axis = ev.eval_typed(list_as(ev, {u_int(1)}, tensor(std::vector<std::int64_t>{}, nat())));
+  const auto no_axis = ev.eval_typed(list_as(ev, {u_int(1)}, sized_tensor(std::vector<std::int64_t>{}, nat())));
   EXPECT_EQ(failure_text(no_axis), "Internal error: Empty tensor shape on tensor literal.");
   const auto no_level =
       ev.eval_typed(list_as(ev, {u_int(1)}, jagged(std::vector<ast::DimensionSpec>{}, nat())));
@@ -347,7 +347,7 @@ TEST(ExprEvalLiterals, ListLiteralShapeFailures) {
 TEST(ExprEvalDispatch, EveryKindReachesItsEvaluator) {
   Evaluator ev = fixture();
   ev.placeholder("N", nat(), number(ast::Number(std::int64_t{3})));
-  ev.placeholder("w", tensor(std::vector<std::int64_t>{2, 2}, flt()), [] {
+  ev.placeholder("w", sized_tensor(std::vector<std::int64_t>{2, 2}, flt()), [] {
     std::vector<model::ElementValue> xs;
     for (double d : {1.0, 2.0, 3.0, 4.0}) xs.emplace_back(model::ElementValue::Variant(ast::Number(d)));
     return model::PlaceholderValue::element_array(model::make_shared_value(
@@ -397,5 +397,5 @@ TEST(ExprEvalDispatch, EveryKindReachesItsEvaluator) {
   for (const Row& row : rows) EXPECT_EQ(shown(ev.eval(row.expr)), row.shown) << row.what;
 }
 
-}  // namespace
+}  // namespace expr_eval_test
 }  // namespace corvane::compiler

@@ -53,7 +53,7 @@ class Evaluator {
                          std::shared_ptr<const FixedValue> fixed = nullptr) {
     const ast::Type element = dyn(ast::ScalarKind::Float);
     std::vector<std::int64_t> sizes(dims.begin(), dims.end());
-    types_.insert_or_assign(sym(name), dims.empty() ? element : tensor(sizes, element));
+    types_.insert_or_assign(sym(name), dims.empty() ? element : sized_tensor(sizes, element));
     const BoundValue free_lower{bound_value::Uniform{ast::Number(-1e300)}};
     const BoundValue free_upper{bound_value::Uniform{ast::Number(1e300)}};
     auto r = compiler->dvar_namespace.register_variable(sym(name), DecisionVarDomain::shape(std::move(dims)),

@@ -9,7 +9,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace fixed_value_errors_test {
 
 using namespace testing_dvars;
 
@@ -48,5 +48,5 @@ TEST(FixedValueErrors, Messages) {
   }
 }
 
-}  // namespace
+}  // namespace fixed_value_errors_test
 }  // namespace corvane::compiler

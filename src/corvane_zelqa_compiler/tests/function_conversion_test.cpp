@@ -10,7 +10,7 @@
 #include "corvane_zelqa_compiler/function_conversion.h"
 
 namespace corvane::compiler {
-namespace {
+namespace function_conversion_test {
 
 using AF = ArithmeticFunction;
 using ast::BinaryNumericOp;
@@ -158,5 +158,5 @@ TEST(FunctionPower, SmallPowersMultiplyOut) {
   EXPECT_EQ(overflow.error().message(), coefficient_text("the coefficient is infinite"));
 }
 
-}  // namespace
+}  // namespace function_conversion_test
 }  // namespace corvane::compiler

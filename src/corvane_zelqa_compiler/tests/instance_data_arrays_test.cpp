@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_data_arrays_test {
 
 using namespace testing_data;
 using ast::ScalarKind;
@@ -211,5 +211,5 @@ TEST(InstanceDataArrays, ConvertingTwiceGivesEqualValues) {
   EXPECT_EQ(run(spec, d), "[2, 2] [Scalar(Integer(1)), Scalar(Float(2.5)), Scalar(Integer(3)), Scalar(Integer(4))]");
 }
 
-}  // namespace
+}  // namespace instance_data_arrays_test
 }  // namespace corvane::compiler

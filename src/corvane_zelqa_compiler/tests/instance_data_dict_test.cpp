@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_data_dict_test {
 
 using namespace testing_data;
 using model::DictKey;
@@ -148,5 +148,5 @@ TEST(InstanceDataDicts, Entries) {
             "Value `String(\"b\")` is out of the valid range: one of {String(\"a\")}");
 }
 
-}  // namespace
+}  // namespace instance_data_dict_test
 }  // namespace corvane::compiler

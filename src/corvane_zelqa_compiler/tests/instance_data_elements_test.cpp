@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/value_conversions.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_data_elements_test {
 
 using namespace testing_data;
 using ast::ScalarKind;
@@ -123,5 +123,5 @@ TEST(InstanceDataElements, NumberRulesAlone) {
   EXPECT_THROW((void)convert_number_element(tuple_type({}), ast::Number(1)), InternalError);
 }
 
-}  // namespace
+}  // namespace instance_data_elements_test
 }  // namespace corvane::compiler

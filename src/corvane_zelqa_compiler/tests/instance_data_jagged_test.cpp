@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_data_jagged_test {
 
 using namespace testing_data;
 using model::PlaceholderValue;
@@ -81,5 +81,5 @@ TEST(InstanceDataJagged, LevelLimit) {
             could_not("jagged array of 1001 levels", "jagged array of at most 1000 levels"));
 }
 
-}  // namespace
+}  // namespace instance_data_jagged_test
 }  // namespace corvane::compiler

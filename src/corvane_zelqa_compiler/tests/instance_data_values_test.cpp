@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_data_values_test {
 
 using namespace testing_data;
 using ast::ScalarKind;
@@ -182,5 +182,5 @@ TEST(InstanceDataValues, NumericStorageIsShared) {
   EXPECT_EQ(before.use_count(), uses + 1);
 }
 
-}  // namespace
+}  // namespace instance_data_values_test
 }  // namespace corvane::compiler

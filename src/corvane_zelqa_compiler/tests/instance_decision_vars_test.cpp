@@ -22,7 +22,7 @@
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace instance_decision_vars_test {
 
 using namespace testing_dvars;
 
@@ -416,5 +416,5 @@ TEST(InstanceDecisionVars, FixedElementsAreCheckedWhetherPrunedOrNot) {
   }
 }
 
-}  // namespace
+}  // namespace instance_decision_vars_test
 }  // namespace corvane::compiler

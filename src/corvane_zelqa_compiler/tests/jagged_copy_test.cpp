@@ -10,7 +10,7 @@
 #include "corvane_model/delayed_jagged_array.h"
 
 namespace corvane::compiler {
-namespace {
+namespace jagged_copy_test {
 
 using Jagged = model::DelayedJaggedArray<std::int64_t>;
 
@@ -41,5 +41,5 @@ TEST(JaggedCopy, CopiesOutliveTheirSources) {
   EXPECT_EQ(mapped_copy->element_at(second_row_first), -3);
 }
 
-}  // namespace
+}  // namespace jagged_copy_test
 }  // namespace corvane::compiler

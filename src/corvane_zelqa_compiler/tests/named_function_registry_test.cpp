@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace corvane::compiler {
-namespace {
+namespace named_function_registry_test {
 
 SubscriptElement ki(std::int64_t i) { return SubscriptElement::integer(i); }
 SubscriptElement ks(std::string s) { return SubscriptElement::string(std::move(s)); }
@@ -129,5 +129,5 @@ TEST(NamedFunctionRegistry, LookupByNameGivesKeysWithIdsAndConvertingLeavesTheRe
   EXPECT_EQ(r.groups().at("T").entries.size(), 2u);
 }
 
-}  // namespace
+}  // namespace named_function_registry_test
 }  // namespace corvane::compiler

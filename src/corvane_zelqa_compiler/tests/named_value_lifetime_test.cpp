@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace named_value_lifetime_test {
 
 using namespace compiler_testing;
 using testing_data::F;
@@ -136,5 +136,5 @@ TEST(NamedValues, LambdaForcedThroughACopyOutlivesThatCopy) {
   EXPECT_TRUE(original.expired()) << "nothing keeps the records once every copy is gone";
 }
 
-}  // namespace
+}  // namespace named_value_lifetime_test
 }  // namespace corvane::compiler

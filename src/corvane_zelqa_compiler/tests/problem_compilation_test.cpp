@@ -11,7 +11,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {
-namespace {
+namespace problem_compilation_test {
 
 using namespace problem_testing;
 
@@ -227,5 +227,5 @@ TEST(ProblemCompilation, AMillionTermChainThatFailsHasATraceThatPrints) {
   EXPECT_NE(trace.find("while evaluating objective `"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace problem_compilation_test
 }  // namespace corvane::compiler

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/function_conversion.h"
 
 namespace corvane::compiler {
-namespace {
+namespace random_function_test {
 
 using AF = ArithmeticFunction;
 using ast::BinaryNumericOp;
@@ -88,5 +88,5 @@ TEST(RandomFunctions, EqualityHashAndDebugFormAgree) {
   EXPECT_GT(equal_pairs, 1000);
 }
 
-}  // namespace
+}  // namespace random_function_test
 }  // namespace corvane::compiler

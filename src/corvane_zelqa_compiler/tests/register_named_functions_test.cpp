@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace register_named_functions_test {
 
 using namespace compiler_testing;
 using testing_data::L;
@@ -256,5 +256,5 @@ TEST(RegisterNamedFunctions, InternalFaultsOfAModelTheDeclarationWouldRefuse) {
   EXPECT_TRUE(without->named_functions.groups().empty());
 }
 
-}  // namespace
+}  // namespace register_named_functions_test
 }  // namespace corvane::compiler

@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_comparison_test {
 
 using namespace testing_values;
 using typing::LoweredComparisonDict;
@@ -99,5 +99,5 @@ TEST(TwinComparison, ASymbolicLeftOperandMeetsTheRightOperand) {
   EXPECT_EQ(c.value().kind(), ValueKind::Comparison);
 }
 
-}  // namespace
+}  // namespace twin_comparison_test
 }  // namespace corvane::compiler

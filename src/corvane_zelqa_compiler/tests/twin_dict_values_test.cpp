@@ -19,7 +19,7 @@
 #include "corvane_zelqa_compiler/value_equality.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_dict_values_test {
 
 using namespace testing_values;
 using namespace testing_eval;
@@ -147,5 +147,5 @@ TEST(TwinDictValues, WalkingValuesTwiceLooksEveryKeyUpTwice) {
   }
 }
 
-}  // namespace
+}  // namespace twin_dict_values_test
 }  // namespace corvane::compiler

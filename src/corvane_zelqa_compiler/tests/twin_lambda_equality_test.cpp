@@ -10,7 +10,7 @@
 #include "corvane_zelqa_compiler/value_equality.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_lambda_equality_test {
 
 using namespace testing_values;
 
@@ -81,5 +81,5 @@ TEST(TwinLambdaEquality, NestedLevelsSeeDistinctArguments) {
   EXPECT_FALSE(value_eq(pair(false), pair(true)));
 }
 
-}  // namespace
+}  // namespace twin_lambda_equality_test
 }  // namespace corvane::compiler

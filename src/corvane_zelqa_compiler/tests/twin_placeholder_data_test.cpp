@@ -13,7 +13,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_placeholder_data_test {
 
 using namespace testing_values;
 using model::ElementValue;
@@ -58,5 +58,5 @@ TEST(TwinPlaceholderData, AnIndexOutsideTheStoredArrayIsAnInternalError) {
   EXPECT_EQ(text(et.call_element(Path{1})), "Constant(Integer(7))");
 }
 
-}  // namespace
+}  // namespace twin_placeholder_data_test
 }  // namespace corvane::compiler

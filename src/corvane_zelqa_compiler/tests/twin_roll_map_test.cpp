@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_roll_map_test {
 
 using namespace testing_sets;
 using namespace testing_eval;
@@ -88,5 +88,5 @@ TEST(TwinMap, AnEmptyTensorKeepsItsShapeAndNeverAppliesTheLambda) {
   EXPECT_EQ(applications->load(), 0);
 }
 
-}  // namespace
+}  // namespace twin_roll_map_test
 }  // namespace corvane::compiler

@@ -11,7 +11,7 @@
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace twin_set_iteration_test {
 
 using namespace testing_sets;
 using Texts = std::vector<std::string>;
@@ -80,5 +80,5 @@ TEST(TwinSetIteration, SkipsCountOnlyWhatWouldBeYielded) {
   EXPECT_EQ(u.advance_by(5), 2u);
 }
 
-}  // namespace
+}  // namespace twin_set_iteration_test
 }  // namespace corvane::compiler

@@ -18,7 +18,7 @@
 #include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
-namespace {
+namespace typed_eval_function_test {
 
 using namespace typed_testing;
 
@@ -181,5 +181,5 @@ TEST(GenerationFailure, FramesKeepTheirOrder) {
   EXPECT_TRUE(bare.call_stack.frames.empty());
 }
 
-}  // namespace
+}  // namespace typed_eval_function_test
 }  // namespace corvane::compiler

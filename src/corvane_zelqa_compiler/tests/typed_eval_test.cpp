@@ -7,7 +7,7 @@
 #include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
-namespace {
+namespace typed_eval_test {
 
 using namespace typed_testing;
 
@@ -212,5 +212,5 @@ TEST(ShapeDimensions, SizeExpressionFailures) {
   EXPECT_NE(impossible_text(failure_of(eval_shape_dimensions(*t.compiler, flt()))), "");
 }
 
-}  // namespace
+}  // namespace typed_eval_test
 }  // namespace corvane::compiler

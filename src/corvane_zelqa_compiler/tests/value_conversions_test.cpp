@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace value_conversions_test {
 
 using namespace testing_values;
 
@@ -195,5 +195,5 @@ TEST(ValueConversions, ArithmeticFunctionKindTexts) {
   EXPECT_EQ(arithmetic_function_kind_text(ArithmeticFunction::mul(var(1), var(2))), "associative operation");
 }
 
-}  // namespace
+}  // namespace value_conversions_test
 }  // namespace corvane::compiler

@@ -12,7 +12,7 @@
 #include "corvane_zelqa_compiler/value_equality.h"
 
 namespace corvane::compiler {
-namespace {
+namespace value_deep_test {
 
 using namespace testing_values;
 
@@ -124,5 +124,5 @@ TEST(DeepValues, LambdasNestedAMillionDeepStopWithTheInternalError) {
             "returned");
 }
 
-}  // namespace
+}  // namespace value_deep_test
 }  // namespace corvane::compiler

@@ -14,7 +14,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace value_equality_test {
 
 using namespace testing_values;
 
@@ -242,5 +242,5 @@ TEST(ValueEquality, PropertiesOverSeededRandomValues) {
   EXPECT_GT(equal_lambdas, 100u);
 }
 
-}  // namespace
+}  // namespace value_equality_test
 }  // namespace corvane::compiler

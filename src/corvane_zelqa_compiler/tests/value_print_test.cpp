@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
-namespace {
+namespace value_print_test {
 
 using namespace testing_values;
 
@@ -261,5 +261,5 @@ TEST(ValuePrint, AnExtNodePrintsItsValue) {
             "mode: Static, kind: Integer } }), src_span: NoSrcSpan }");
 }
 
-}  // namespace
+}  // namespace value_print_test
 }  // namespace corvane::compiler

@@ -16,7 +16,7 @@
 #include "support/internal_error.h"
 
 namespace corvane {
-namespace {
+namespace compiler_entries_test {
 
 using compiler::CompilerError;
 using compiler::ConstraintNamespaceError;
@@ -232,5 +232,5 @@ TEST(CompilerEntries, CodesClassesAndInternalFlags) {
   EXPECT_TRUE(schema.is_internal());
 }
 
-}  // namespace
+}  // namespace compiler_entries_test
 }  // namespace corvane

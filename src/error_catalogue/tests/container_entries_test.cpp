@@ -7,7 +7,7 @@
 #include "support/internal_error.h"
 
 namespace corvane {
-namespace {
+namespace container_entries_test {
 
 const ErrorCatalogueEntry& entry(std::string_view prefix, std::uint32_t number) {
   for (const ErrorCatalogueEntry* e : error_catalogue())
@@ -35,5 +35,5 @@ TEST(ContainerEntries, DelayedArrayErrorTemplatesGiveTheMessages) {
   }
 }
 
-}  // namespace
+}  // namespace container_entries_test
 }  // namespace corvane

@@ -16,7 +16,7 @@
 #include "support/internal_error.h"
 
 namespace corvane {
-namespace {
+namespace error_catalogue_test {
 
 const ErrorCatalogueEntry& entry(std::string_view prefix, std::uint32_t number) {
   for (const ErrorCatalogueEntry* e : error_catalogue()) {
@@ -275,5 +275,5 @@ TEST(FillTemplate, Placeholders) {
   }
 }
 
-}  // namespace
+}  // namespace error_catalogue_test
 }  // namespace corvane

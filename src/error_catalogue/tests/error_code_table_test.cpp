@@ -15,7 +15,7 @@
 #include "support/internal_error.h"
 
 namespace corvane {
-namespace {
+namespace error_code_table_test {
 
 using typing::ConversionErrorKind;
 using typing::TypeErrorKind;
@@ -204,5 +204,5 @@ TEST(ErrorCodeTable, LookUps) {
   EXPECT_EQ(error_code_row(ErrorCode{"MD", 101}).variant_name, "ConflictingName");
 }
 
-}  // namespace
+}  // namespace error_code_table_test
 }  // namespace corvane

@@ -8,7 +8,7 @@
 #include "support/internal_error.h"
 
 namespace corvane {
-namespace {
+namespace jagged_array_entries_test {
 
 TEST(JaggedArrayEntries, NonUniformDimensionsTemplateGivesTheMessage) {
   const model::JaggedArrayError error = model::JaggedArrayError::non_uniform_dimensions({1, 2, 1});
@@ -26,5 +26,5 @@ TEST(JaggedArrayEntries, NonUniformDimensionsTemplateGivesTheMessage) {
   EXPECT_EQ(row->internal, error.is_internal());
 }
 
-}  // namespace
+}  // namespace jagged_array_entries_test
 }  // namespace corvane

@@ -9,7 +9,7 @@
 #include "corvane_typing/sdk_conversion_errors.h"
 
 namespace corvane::typing {
-namespace {
+namespace sdk_conversion_test {
 
 TEST(SdkConversionErrors, CoefficientErrors) {
   const std::string rest =
@@ -64,5 +64,5 @@ TEST(SdkConversionErrors, ShapeErrors) {
   EXPECT_EQ(e.exception_kind(), ExceptionKind::TypeError);
 }
 
-}  // namespace
+}  // namespace sdk_conversion_test
 }  // namespace corvane::typing

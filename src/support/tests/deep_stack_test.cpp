@@ -14,7 +14,7 @@
 #include "support/tests/deep_depth.h"
 
 namespace corvane {
-namespace {
+namespace deep_stack_test {
 
 constexpr std::size_t kReserve = 256 * 1024;
 
@@ -154,5 +154,5 @@ TEST(DeepStack, InputBeyondTheCapStopsWithAnInternalError) {
   EXPECT_GE(max_deep_stack_bytes(), std::size_t{256} << 20);
 }
 
-}  // namespace
+}  // namespace deep_stack_test
 }  // namespace corvane

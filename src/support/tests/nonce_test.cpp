@@ -8,7 +8,7 @@
 #include "support/nonce.h"
 
 namespace corvane {
-namespace {
+namespace nonce_test {
 
 TEST(Xoshiro256StarStar, MatchesTheReferenceOutputs) {
   // Seed {1, 2, 3, 4}, worked by hand from the definition
@@ -63,5 +63,5 @@ TEST(Nonce, FreshDrawsDifferAndTheHookFixesThem) {
   EXPECT_NE(Nonce::fresh(), fallback);
 }
 
-}  // namespace
+}  // namespace nonce_test
 }  // namespace corvane

@@ -8,7 +8,7 @@
 #include "support/rc.h"
 
 namespace corvane {
-namespace {
+namespace rc_test {
 
 struct Link : RcObject {
   explicit Link(Rc<const Link> n, int* live) : next(std::move(n)), live(live) { ++*live; }
@@ -59,8 +59,8 @@ void release_static_tree_at_exit() {
 
 TEST(RcDeathTest, TreeHeldByAStaticIsReleasedAfterThreadLocalsAtExit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(release_static_tree_at_exit(), testing::ExitedWithCode(0), "live after release: 0");
+  EXPECT_EXIT(release_static_tree_at_exit(), ::testing::ExitedWithCode(0), "live after release: 0");
 }
 
-}  // namespace
+}  // namespace rc_test
 }  // namespace corvane

@@ -6,7 +6,7 @@
 #include "support/result.h"
 
 namespace corvane {
-namespace {
+namespace result_test {
 
 Result<int, std::string> half(int x) {
   if (x % 2) return err(std::string("odd"));
@@ -27,5 +27,5 @@ TEST(Result, ValueErrorAndTry) {
   EXPECT_EQ(mapped.value(), 3);
 }
 
-}  // namespace
+}  // namespace result_test
 }  // namespace corvane

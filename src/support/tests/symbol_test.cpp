@@ -5,7 +5,7 @@
 #include "support/symbol.h"
 
 namespace corvane {
-namespace {
+namespace symbol_test {
 
 TEST(Symbol, SameTextSameId) {
   Symbol a = Symbol::intern("x");
@@ -18,5 +18,5 @@ TEST(Symbol, SameTextSameId) {
   EXPECT_THROW(Symbol::from_id(0), InternalError);
 }
 
-}  // namespace
+}  // namespace symbol_test
 }  // namespace corvane

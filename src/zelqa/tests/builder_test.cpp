@@ -6,14 +6,7 @@
 
 namespace zelqa {
 
-// Reaches the builder slots that have no setter.
-struct BuilderAccess {
-  static RemovedConstraintMap& removed(InstanceBuilder& b) { return b.removed_constraints_; }
-  static DependencyMap& dependency(InstanceBuilder& b) { return b.decision_variable_dependency_; }
-  static ConstraintHints& hints(InstanceBuilder& b) { return b.constraint_hints_; }
-};
-
-namespace {
+namespace builder_test {
 
 using namespace zelqa::fixtures;
 
@@ -239,5 +232,5 @@ TEST(InstanceBuilder, HintsOnRemovedConstraintsAreDropped) {
                     }));
 }
 
-}  // namespace
+}  // namespace builder_test
 }  // namespace zelqa

@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace zelqa {
-namespace {
+namespace decision_variable_test {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 const ATol t(1e-6);
@@ -104,5 +104,5 @@ TEST(DecisionVariableError, TextsOfTheOtherVariants) {
   EXPECT_EQ(empty.message(), "Empty bound intersection for ID=4: existing bound=[0, 1], new bound=[2, inf)");
 }
 
-}  // namespace
+}  // namespace decision_variable_test
 }  // namespace zelqa

@@ -7,7 +7,7 @@
 #include "zelqa/tests/test_util.h"
 
 namespace zelqa {
-namespace {
+namespace encode_test {
 
 using namespace zelqa::fixtures;
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -183,5 +183,5 @@ TEST(EncodeInstance, LengthMatchesForSpecialValues) {
   EXPECT_EQ(back.subscripts_size(), 5);
 }
 
-}  // namespace
+}  // namespace encode_test
 }  // namespace zelqa

@@ -5,7 +5,7 @@
 #include "zelqa/sdk_errors.h"
 
 namespace zelqa {
-namespace {
+namespace errors_test {
 
 using V = InstanceError::Variant;
 
@@ -104,5 +104,5 @@ TEST(SdkErrors, Texts) {
   EXPECT_EQ(column.message(), "Column length (1) does not match value length (2)");
 }
 
-}  // namespace
+}  // namespace errors_test
 }  // namespace zelqa

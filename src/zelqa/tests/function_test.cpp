@@ -7,7 +7,7 @@
 #include "zelqa/tests/test_util.h"
 
 namespace zelqa {
-namespace {
+namespace function_test {
 
 using namespace zelqa::fixtures;
 using K = Function::Kind;
@@ -191,5 +191,5 @@ TEST(FunctionText, Examples) {
   EXPECT_EQ(lin({{1, 1}, {2, inf}}).to_string(), "x1 + inf*x2");
 }
 
-}  // namespace
+}  // namespace function_test
 }  // namespace zelqa

@@ -5,11 +5,7 @@
 
 namespace zelqa {
 
-struct BuilderAccess {
-  static RemovedConstraintMap& removed(InstanceBuilder& b) { return b.removed_constraints_; }
-};
-
-namespace {
+namespace hints_test {
 
 using namespace zelqa::fixtures;
 
@@ -180,5 +176,5 @@ TEST(ParseError, ReasonTexts) {
   }
 }
 
-}  // namespace
+}  // namespace hints_test
 }  // namespace zelqa

@@ -10,7 +10,7 @@
 #include "zelqa/log.h"
 
 namespace zelqa {
-namespace {
+namespace scalars_test {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -175,5 +175,5 @@ TEST(ATol, DefaultIsReadOnce) {
   ::unsetenv("ZELQA_DEFAULT_ATOL");
 }
 
-}  // namespace
+}  // namespace scalars_test
 }  // namespace zelqa

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zelqa {
-namespace {
+namespace term_map_test {
 
 LinearTermKey x(std::uint64_t id) { return LinearTermKey::variable(VariableID(id)); }
 
@@ -84,5 +84,5 @@ TEST(TermMap, IterationOrderDependsOnlyOnOperations) {
   EXPECT_EQ(build(), build());
 }
 
-}  // namespace
+}  // namespace term_map_test
 }  // namespace zelqa

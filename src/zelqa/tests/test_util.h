@@ -7,6 +7,18 @@
 
 #include "zelqa/instance.h"
 
+namespace zelqa {
+
+// Reaches the builder slots that have no setter. One definition for every
+// test that needs it: the builder befriends this one name.
+struct BuilderAccess {
+  static RemovedConstraintMap& removed(InstanceBuilder& b) { return b.removed_constraints_; }
+  static DependencyMap& dependency(InstanceBuilder& b) { return b.decision_variable_dependency_; }
+  static ConstraintHints& hints(InstanceBuilder& b) { return b.constraint_hints_; }
+};
+
+}  // namespace zelqa
+
 namespace zelqa::fixtures {
 
 inline VariableID vid(std::uint64_t v) { return VariableID(v); }
