@@ -1,13 +1,11 @@
-// Named-value cells: one run of the computation for every caller and every
-// copy of the compiler that shares the cells, a failure kept as a value,
-// and no half state after a computation that throws.
+// Named-value cells in the compiler: one run of the computation for every
+// lookup and every copy of the compiler that shares the cells, a failure
+// kept as a value, and a cell that reaches itself stopped. The cell's own
+// locking is tested with the once-computed value it is.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
-#include <stdexcept>
-#include <thread>
-#include <vector>
 
 #include "corvane_zelqa_compiler/compiler.h"
 #include "corvane_zelqa_compiler/error_value.h"
@@ -15,7 +13,7 @@
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
-namespace {
+namespace named_value_cell_test {
 
 using testing_values::I;
 using testing_values::text;
@@ -67,25 +65,6 @@ TEST(NamedValueCell, AFailureIsKeptAndHandedOutAsAFailure) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST(NamedValueCell, AThrowingComputationLeavesNoHalfState) {
-  int runs = 0;
-  auto cell = std::make_shared<NamedValueCell>([&runs](const Compiler&) -> EvalValue {
-    ++runs;
-    throw InternalError("broken definition");
-  });
-  Compiler c;
-  EXPECT_THROW(cell->force(c), InternalError);
-  EXPECT_FALSE(cell->evaluated());
-  // The computation was taken out before it ran: it never runs twice.
-  try {
-    cell->force(c);
-    ADD_FAILURE() << "a second force succeeded";
-  } catch (const InternalError& e) {
-    EXPECT_STREQ(e.what(), "named value cell has no computation left to run");
-  }
-  EXPECT_EQ(runs, 1);
-}
-
 TEST(NamedValueCell, ForcingItselfIsAnInternalErrorNotADeadlock) {
   auto c = std::make_shared<Compiler>();
   const Symbol s = Symbol::intern("s");
@@ -97,27 +76,9 @@ TEST(NamedValueCell, ForcingItselfIsAnInternalErrorNotADeadlock) {
     (void)c->lookup_value_by_id(s);
     ADD_FAILURE() << "a self-referring cell produced a value";
   } catch (const InternalError& e) {
-    EXPECT_STREQ(e.what(), "named value cell forced from within its own computation");
+    EXPECT_STREQ(e.what(), "a once-computed value was forced from within its own computation");
   }
 }
 
-TEST(NamedValueCell, ConcurrentCallersWaitForTheOneRun) {
-  std::atomic<int> runs = 0;
-  auto cell = std::make_shared<NamedValueCell>([&runs](const Compiler&) {
-    ++runs;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return I(3);
-  });
-  Compiler c;
-  std::vector<std::thread> threads;
-  std::vector<std::string> seen(8);
-  for (std::size_t t = 0; t < seen.size(); ++t) {
-    threads.emplace_back([&, t] { seen[t] = text(cell->force(c)); });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(runs, 1);
-  for (const std::string& s : seen) EXPECT_EQ(s, "Constant(Integer(3))");
-}
-
-}  // namespace
+}  // namespace named_value_cell_test
 }  // namespace corvane::compiler
