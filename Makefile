@@ -1,5 +1,5 @@
 # The entry points of the README: `make example` and `make test`, and the
-# checks `make sanitize`, `make refleak` and `make fuzz`.
+# checks `make sanitize`, `make tsan`, `make refleak` and `make fuzz`.
 # Each installs missing Debian packages first, so a fresh machine needs nothing else.
 
 SHELL := /bin/bash
@@ -7,19 +7,26 @@ PYTHON := /usr/bin/python3
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
-# The Python suites run in this many processes (pytest-xdist); each file's
-# tests stay in one process, so fixtures of a module are built once.
-PYTEST_JOBS ?= 4
-PYTEST_PARALLEL := -n $(PYTEST_JOBS) --dist loadfile
+# The Python suites run in this many processes (pytest-xdist), one per core
+# as far as the memory available allows: a process of the plain pass peaks
+# near 1.5 GiB (the million-term compilations), one of the sanitizer pass
+# near 3 GiB. Each file's tests stay in one process, so fixtures of a module
+# are built once.
+PYTEST_JOBS ?= $(shell scripts/test-jobs.sh 1536)
+SANITIZE_PYTEST_JOBS ?= $(shell scripts/test-jobs.sh 3072)
+PYTEST_PARALLEL = -n $(PYTEST_JOBS) --dist loadfile
 export PYTHONPATH := $(CURDIR)/python
 # ccache hashes paths under the work tree relative to it, and not the build
 # directory, so that a fresh clone elsewhere (as CI makes one) reuses the
 # objects of an earlier one. Debug info may then name the earlier tree.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# Room for the normal, sanitizer and ThreadSanitizer builds together (about
+# 1.5 GiB compressed each), so that no build evicts another's objects.
+export CCACHE_MAXSIZE ?= 8G
 
 .PHONY: deps configure build test test-cpp test-python example bench clean \
-        sanitize sanitize-build sanitize-cpp sanitize-python refleak fuzz fuzz-build
+        sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build refleak fuzz fuzz-build
 
 deps:
 	@bash scripts/install-deps.sh
@@ -56,10 +63,12 @@ bench: build
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #
-# A Debug build of its own with every error fatal. g++ leaves
-# float-cast-overflow out of `undefined`, so it is named. The extension
-# module goes to build-sanitize/python/corvane/ (beside copies of the
-# package's Python files), never over the normal build's module.
+# A build of its own with every error fatal, at -O1: its tests run several
+# times faster than at -O0 and report the same faults (assertions stay on:
+# the build type is Debug). g++ leaves float-cast-overflow out of
+# `undefined`, so it is named. The extension module goes to
+# build-sanitize/python/corvane/ (beside copies of the package's Python
+# files), never over the normal build's module.
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 LIBASAN := $(shell g++ -print-file-name=libasan.so)
@@ -71,7 +80,7 @@ SANITIZE_ENV := \
   ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
   LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  CORVANE_DEEP_TEST_DEPTH=100000
+  CORVANE_DEEP_TEST_DEPTH=100000 CORVANE_SANITIZED=1
 
 # The Python pass runs even when a C++ test fails (-k), so that one run
 # shows every report; the target fails if either pass does.
@@ -80,7 +89,7 @@ sanitize: deps
 	@$(MAKE) --no-print-directory -k sanitize-cpp sanitize-python
 
 sanitize-build:
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
@@ -107,7 +116,37 @@ sanitize-python:
 	@$(SANITIZE_ENV) ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS):detect_leaks=0 CORVANE_SANITIZED_PYTHON=1 \
 	  LD_PRELOAD="$(LIBASAN) $(LIBSTDCXX)" PYTHONMALLOC=malloc \
 	  PYTHONPATH=$(CURDIR)/$(SANITIZE_DIR)/python:$(CURDIR)/python \
-	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider $(PYTEST_PARALLEL) python/tests
+	  CORVANE_BUILD_DIR=$(CURDIR)/$(SANITIZE_DIR) $(PYTHON) -m pytest -q -p no:cacheprovider \
+	  -n $(SANITIZE_PYTEST_JOBS) --dist loadfile python/tests
+
+# ---- tsan: ThreadSanitizer over the test binaries that start threads
+#
+# Its own build (CORVANE_TSAN, see cmake/Corvane.cmake) holds only those
+# binaries and what they link. Under it the engine's worker pool runs on a
+# std::thread backend with the same interface, because Debian's oneTBB is
+# not built with ThreadSanitizer: its task hand-offs and the reuse of task
+# memory inside the uninstrumented library read as races. The normal and
+# sanitizer builds keep oneTBB. ctest --no-tests=error fails a pass that
+# selected nothing. TSAN_SELFCHECK=1 adds a deliberate race, to see the
+# pass fail.
+TSAN_DIR := build-tsan
+TSAN_FLAGS := -fsanitize=thread
+TSAN_SELFCHECK ?= 0
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
+  CORVANE_DEEP_TEST_DEPTH=100000 CORVANE_SANITIZED=1
+
+tsan: deps
+	@$(MAKE) --no-print-directory tsan-build
+	@cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --no-tests=error -L tsan -j $(JOBS)
+
+tsan-build:
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCORVANE_TSAN=ON \
+	  -DCORVANE_TSAN_SELFCHECK=$(if $(filter 1,$(TSAN_SELFCHECK)),ON,OFF) \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" \
+	  -DCORVANE_PYTHON_PACKAGE_ROOT=$(CURDIR)/$(TSAN_DIR)/python >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target corvane_tsan_tests \
+	  $(if $(filter 1,$(TSAN_SELFCHECK)),corvane_tsan_selfcheck)
 
 # ---- refleak: every Python test body run again and again, with allocated
 # blocks counted (python/tests/refleak.py)
@@ -152,4 +191,4 @@ fuzz: fuzz-build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)
