@@ -275,6 +275,22 @@ PyObject* once_recursive(PyObject*, PyObject*) {
   });
 }
 
+// Deliberate leaks, for the self-check of the leak pass (make refleak): one
+// reference to the argument per call, never released, and `n` bytes from
+// Python's allocator per call, never freed.
+PyObject* leak_reference(PyObject*, PyObject* object) {
+  Py_INCREF(object);
+  Py_RETURN_NONE;
+}
+PyObject* leak_bytes(PyObject*, PyObject* size) {
+  return guard([&] {
+    const Py_ssize_t n = PyLong_AsSsize_t(size);
+    if (n == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+    if (PyMem_Malloc(static_cast<std::size_t>(n > 0 ? n : 1)) == nullptr) throw std::bad_alloc();
+    return PyRef::new_ref(Py_None);
+  });
+}
+
 #define FASTCALL(name, function) \
   {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)), METH_FASTCALL | METH_KEYWORDS, nullptr}
 
@@ -305,6 +321,8 @@ PyMethodDef testing_methods[] = {
     {"once_value", &once_value, METH_NOARGS, nullptr},
     {"once_retry", &once_retry, METH_NOARGS, nullptr},
     {"once_recursive", &once_recursive, METH_NOARGS, nullptr},
+    {"leak_reference", &leak_reference, METH_O, nullptr},
+    {"leak_bytes", &leak_bytes, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
