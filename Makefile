@@ -132,8 +132,11 @@ sanitize-python:
 TSAN_DIR := build-tsan
 TSAN_FLAGS := -fsanitize=thread
 TSAN_SELFCHECK ?= 0
+# The deep-input tests go 50,000 levels deep here: ThreadSanitizer records
+# each thread's calls in a fixed record of 64Ki entries, and a deeper
+# recursion overruns it (a crash of the runtime, not a report).
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
-  CORVANE_DEEP_TEST_DEPTH=100000 CORVANE_SANITIZED=1
+  CORVANE_DEEP_TEST_DEPTH=50000 CORVANE_SANITIZED=1
 
 tsan: deps
 	@$(MAKE) --no-print-directory tsan-build

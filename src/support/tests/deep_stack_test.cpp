@@ -18,26 +18,28 @@ namespace deep_stack_test {
 
 constexpr std::size_t kReserve = 256 * 1024;
 
-// A small recursive function that keeps a frame per level (the read of
-// `pad` after the call prevents a tail call) and stops cleanly when the
-// stack runs low. At the bottom it records its frame address.
+// A recursive function that keeps a frame of at least `Pad` bytes per level
+// (the read of `pad` after the call prevents a tail call) and stops cleanly
+// when the stack runs low. At the bottom it records its frame address.
+template <std::size_t Pad = 16>
 [[gnu::noinline]] std::size_t recurse(std::size_t n, std::uintptr_t* bottom) {
-  volatile char pad[16] = {};
+  volatile char pad[Pad] = {};
   pad[0] = static_cast<char>(n & 1);
   if (n == 0) {
     *bottom = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     return 0;
   }
   if (stack_nearly_exhausted(kReserve)) throw InternalError("stack nearly exhausted");
-  return recurse(n - 1, bottom) + 1 + static_cast<std::size_t>(pad[1]);
+  return recurse<Pad>(n - 1, bottom) + 1 + static_cast<std::size_t>(pad[1]);
 }
 
-// Stack bytes per level of `recurse` in this build.
+// Stack bytes per level of `recurse<Pad>` in this build.
+template <std::size_t Pad = 16>
 std::size_t recurse_bytes_per_level() {
   constexpr std::size_t kLevels = 1000;
   std::uintptr_t bottom = 0;
   const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  (void)recurse(kLevels, &bottom);
+  (void)recurse<Pad>(kLevels, &bottom);
   return (top - bottom) / kLevels + 1;
 }
 
@@ -141,11 +143,15 @@ TEST(DeepStack, DeepRecursionRunsOnTheWorker) {
 
 TEST(DeepStack, InputBeyondTheCapStopsWithAnInternalError) {
   const std::size_t previous = set_max_deep_stack_bytes_for_testing(std::size_t{8} << 20);
-  const std::size_t per_level = recurse_bytes_per_level();
+  // Wide frames fill the capped stack in fewer levels than the 64Ki calls
+  // that ThreadSanitizer's record of a thread's calls holds.
+  constexpr std::size_t kWide = 512;
+  const std::size_t per_level = recurse_bytes_per_level<kWide>();
   const std::size_t depth = (std::size_t{64} << 20) / per_level;  // eight times the capped stack
   std::uintptr_t bottom = 0;
-  EXPECT_THROW((void)run_with_deep_stack([&] { return depth; }, per_level, [&] { return recurse(depth, &bottom); }),
-               InternalError);
+  EXPECT_THROW(
+      (void)run_with_deep_stack([&] { return depth; }, per_level, [&] { return recurse<kWide>(depth, &bottom); }),
+      InternalError);
   // Input that fits the capped stack still runs.
   const std::size_t fits = (std::size_t{2} << 20) / per_level;
   EXPECT_EQ(run_with_deep_stack([&] { return std::size_t{1} << 30; }, 1, [&] { return recurse(fits, &bottom); }),
