@@ -69,6 +69,9 @@ bench: build
 # `undefined`, so it is named. The extension module goes to
 # build-sanitize/python/corvane/ (beside copies of the package's Python
 # files), never over the normal build's module.
+# Instrumented batches take more memory than plain ones, so fewer compiler
+# runs share the machine (2.5 GiB each, see CORVANE_COMPILE_JOB_MIB): at one
+# a core the heaviest batches, meeting, exhaust 24 GiB.
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 LIBASAN := $(shell g++ -print-file-name=libasan.so)
@@ -90,6 +93,7 @@ sanitize: deps
 
 sanitize-build:
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCORVANE_COMPILE_JOB_MIB=2560 \
 	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
@@ -144,6 +148,7 @@ tsan: deps
 
 tsan-build:
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCORVANE_COMPILE_JOB_MIB=2560 \
 	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCORVANE_TSAN=ON \
 	  -DCORVANE_TSAN_SELFCHECK=$(if $(filter 1,$(TSAN_SELFCHECK)),ON,OFF) \
 	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" \
