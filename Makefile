@@ -74,6 +74,12 @@ bench: build
 # a core the heaviest batches, meeting, exhaust 24 GiB.
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
+# At -O1 g++ inlines every static function called once into its caller, and
+# AddressSanitizer gives each inlined local a slot of its own: the recursive
+# walks that dispatch over the node kinds (the debug writer, set iteration)
+# grew from a few hundred bytes a level to over 10 KB, and the deep tests
+# ran out of stack. Without that inlining their frames are as at -O0.
+SANITIZE_CXX_FLAGS := $(SANITIZE_FLAGS) -fno-inline-functions-called-once
 LIBASAN := $(shell g++ -print-file-name=libasan.so)
 LIBSTDCXX := $(shell g++ -print-file-name=libstdc++.so)
 # detect_stack_use_after_return stays off: it moves locals to a heap "fake
@@ -95,7 +101,7 @@ sanitize-build:
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCORVANE_COMPILE_JOB_MIB=2560 \
 	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
