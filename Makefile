@@ -25,7 +25,7 @@ export CCACHE_NOHASHDIR := true
 # 1.5 GiB compressed each), so that no build evicts another's objects.
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps configure build test test-cpp test-python example bench clean \
+.PHONY: deps configure build test test-cpp test-python test-package example bench clean \
         sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build refleak fuzz fuzz-build
 
 deps:
@@ -39,7 +39,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@$(MAKE) --no-print-directory test-cpp test-python
+	@$(MAKE) --no-print-directory test-cpp test-python test-package
 
 test-cpp:
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -47,6 +47,15 @@ test-cpp:
 # CORVANE_BUILD_DIR tells the tests where the test-only extension modules are.
 test-python:
 	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q $(PYTEST_PARALLEL) python/tests
+
+# The installable package (python/package_tests): a wheel built from this
+# build tree (only the module's target, so seconds), installed into a
+# throwaway virtual environment and imported from outside the tree; and the
+# README's first model. A folder of its own, so the sanitizer and leak
+# passes, which re-run python/tests, leave it out.
+test-package:
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) \
+	  $(PYTHON) -m pytest -q -p no:cacheprovider python/package_tests
 
 example: build
 	@$(PYTHON) examples/example.py

@@ -16,6 +16,7 @@ packages=(
   libboost-dev libboost-graph-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev unicode-data
   coinor-cbc
+  python3-pip python3-venv python3-setuptools python3-wheel
 )
 
 case "${1:-}" in
