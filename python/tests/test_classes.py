@@ -122,6 +122,7 @@ def test_a_class_check_against_a_class_that_cannot_be_made(t, monkeypatch):
     assert [str(u.exc_value) for u in unraisable] == ["An error occurred while initializing class Broken"]
 
 
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 @pytest.mark.parametrize("call", ["borrow", "create", "refused"])
 def test_no_leak(t, classes, call):
     tracked = t.make_tracked("x")

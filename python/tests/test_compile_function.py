@@ -142,6 +142,7 @@ def test_failures_leave_nothing_pending(t, model):
         assert sys.exc_info() == (None, None, None)
 
 
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 def test_no_leak(t, model):
     p = model["p"]
     row = [1.5, 0.0, -2.0]

@@ -30,10 +30,12 @@ LONE_SURROGATE = "a\ud800"
     (T.extract_category_label_value, (7.0,)),
     (T.extract_category_label_value, (LONE_SURROGATE,)),
 ], ids=lambda v: getattr(v, "__name__", repr(v)))
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 def test_no_leak(entry, args):
     leakcheck.assert_no_leak(entry, args, watched=(type(args[0]),) if args else (inspect,))
 
 
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 def test_no_leak_when_inspect_fails(monkeypatch):
     monkeypatch.setattr(inspect, "stack", lambda: [])
     leakcheck.assert_no_leak(T.source_file_of_caller)

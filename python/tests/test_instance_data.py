@@ -336,6 +336,7 @@ KEY_VALUE = 2.5
     (lambda p: p.Float("a", dict_keys=int, partial_dict=True), {0.5: KEY_VALUE}),
     (labelled, None),
 ], ids=["nested", "ragged", "object array", "numeric", "binary 2", "jagged", "dict", "bad key", "labels"])
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 def test_no_leak(t, declare, value):
     p = t.problem_class()("p")
     declare(p)

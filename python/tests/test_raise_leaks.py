@@ -37,5 +37,6 @@ ARGUMENT_ERROR = TypeError("bad")
     (cv.ModelingError, ("made by hand",)),
     (cv.TypeError, ("made by hand",)),
 ], ids=lambda v: getattr(v, "__name__", repr(v).replace(str(SOURCE), "model.py")))
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
 def test_no_leak(entry, args):
     leakcheck.assert_no_leak(entry, args, watched=(cv.TypeError, cv.ModelingError, TypeError, ValueError))
