@@ -4,6 +4,8 @@ update, the desugaring and parse failures, a builder call and define."""
 import pathlib
 import tempfile
 
+import pytest
+
 import corvane as cv
 import leakcheck
 from decorated_modules import load, served_function
@@ -32,6 +34,9 @@ def applied(p):
 UNPARSABLE = served_function(str(DIRECTORY / "served_leak.py"), "def f(p):\n    x = 'é' +\n",
                              "def f(p):\n    pass\n", "f")
 WATCHED = (cv.Problem, cv.DesugaredProblemBuilder, SyntaxError, ValueError)
+# Each test is a leak check of 5,200 passes itself; the leak pass repeating
+# it would only take minutes longer.
+pytestmark = pytest.mark.no_refleak(reason="checks its own leaks over 5,200 passes")
 
 
 def test_an_update_pass():
