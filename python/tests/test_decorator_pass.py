@@ -293,6 +293,8 @@ def every(p):
 
 def test_every_statement_kind_runs_as_written(tmp_path):
     module = load(tmp_path, EVERY_STATEMENT + "\nOUT = []\n")
+    module.OUT.clear()
+    module.TOUCHED = False
     module._apply(cv.Problem("q"), module.every)
     decorated = list(module.OUT)
     assert module.TOUCHED
