@@ -28,7 +28,7 @@ REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "Prot
               "Type", "is_same", "Expression", "Placeholder",
               "DataType", "DecisionVarKind", "Problem", "ProblemSense", "Constraint", "ConstraintSense", "Namespace",
               "Compiler", "CategoryLabel", "DecisionVar", "NamedExpr", "DependentVar", "ConstraintDetectionConfig",
-              "ConstraintHintName"}
+              "ConstraintHintName", "DecoratedProblem", "DesugaredProblemBuilder"}
 # The 48 expression functions, from abs to bnot.
 REGISTERED |= set(FULL_NAMES[FULL_NAMES.index("abs"):FULL_NAMES.index("to_protobuf")])
 NOT_YET = set(FULL_NAMES) - REGISTERED

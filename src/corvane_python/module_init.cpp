@@ -10,6 +10,8 @@
 #include "corvane_python/constraint_hint_name_class.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/decision_var_factories.h"
+#include "corvane_python/decorated_problem_class.h"
+#include "corvane_python/desugared_problem_builder_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/error_catalogue_py.h"
@@ -146,6 +148,8 @@ void module_init(PyObject* module) {
   if (module_extension.add_classes != nullptr) module_extension.add_classes(module);
   add_class(module, constraint_detection_config_class());
   add_class(module, constraint_hint_name_class());
+  add_class(module, decorated_problem_class());
+  add_class(module, desugared_problem_builder_class());
   module_add(module, "DependentVar", reinterpret_cast<PyObject*>(named_expr_class().type_object()));
   defer_numpy_operations_of_expression_like_classes();
   init_generation_module(module);

@@ -1,5 +1,5 @@
 // The method blocks of corvane.Problem written in files of their own
-// (getters, objective and constraints, type queries), which problem_class()
+// (getters, objective and constraints, type queries, the decorators), which problem_class()
 // registers itself.
 #pragma once
 
@@ -13,10 +13,11 @@ MethodBlock& problem_getters_block();
 MethodBlock& problem_building_block();
 MethodBlock& problem_type_queries_block();
 MethodBlock& problem_placeholders_block();
+MethodBlock& problem_decorators_block();
 
-inline std::array<MethodBlock*, 4> own_problem_blocks() {
+inline std::array<MethodBlock*, 5> own_problem_blocks() {
   return {&problem_getters_block(), &problem_building_block(), &problem_type_queries_block(),
-          &problem_placeholders_block()};
+          &problem_placeholders_block(), &problem_decorators_block()};
 }
 
 }  // namespace corvane::python

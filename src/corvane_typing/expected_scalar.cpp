@@ -7,11 +7,24 @@
 
 namespace corvane::typing {
 
-Result<ast::LExpr, TypingError> expect_natural_type(ast::LExpr typed) {
-  const Type natural = scalar(Stage::Static, ScalarKind::Natural);
+namespace {
+
+// The expression back when its recorded type is at most `required`; the
+// mismatch names the required type second, as the message reads.
+Result<ast::LExpr, TypingError> expect_at_most(ast::LExpr typed, const Type& required) {
   const Type& actual = type_of(typed);
-  if (is_subtype(actual, natural)) return typed;
-  return err(typing_error(te::TypeMismatch{ast::display(natural), ast::display(actual), SrcSpan()}));
+  if (is_subtype(actual, required)) return typed;
+  return err(typing_error(te::TypeMismatch{ast::display(required), ast::display(actual), SrcSpan()}));
+}
+
+}  // namespace
+
+Result<ast::LExpr, TypingError> expect_natural_type(ast::LExpr typed) {
+  return expect_at_most(std::move(typed), scalar(Stage::Static, ScalarKind::Natural));
+}
+
+Result<ast::LExpr, TypingError> expect_float_type(ast::LExpr typed) {
+  return expect_at_most(std::move(typed), scalar(Stage::Dynamic, ScalarKind::Float));
 }
 
 Result<ast::ScalarKind, ConversionError> comparison_scalar_kind(const ast::Type& t) {

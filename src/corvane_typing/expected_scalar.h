@@ -1,5 +1,6 @@
 // Expected-scalar checks: accepting a typed expression only if it is at
-// most natural, and reading the scalar kind of a comparison operand.
+// most natural, or at most float!, and reading the scalar kind of a
+// comparison operand.
 #pragma once
 
 #include "corvane_ast/expr.h"
@@ -14,6 +15,11 @@ namespace corvane::typing {
 // {expected "natural", actual: the printed type} with no span and an empty
 // call stack.
 Result<ast::LExpr, TypingError> expect_natural_type(ast::LExpr typed);
+
+// The same check against the dynamic float (`float!`): every scalar and
+// every range passes, anything else is TypeMismatch {expected "float!"}
+// with no span and an empty call stack. Constraint sides go through it.
+Result<ast::LExpr, TypingError> expect_float_type(ast::LExpr typed);
 
 // The kind of a Scalar (its stage ignored), Natural for a RangeNat; for any
 // other type the conversion error InvalidLogicalOperationInvolvingDecision-

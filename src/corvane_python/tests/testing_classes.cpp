@@ -3,6 +3,7 @@
 // a PyProtocol subclass.
 #include <string>
 
+#include "corvane_python/decorated_problem_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/py_class.h"
 
@@ -202,6 +203,11 @@ PyObject* make_table(PyObject*, PyObject* factor) {
 PyObject* make_decorated(PyObject*, PyObject*) {
   return guard([&] { return into_pyobject(decorated_class(), DecoratedValue{1}); });
 }
+// decorated_problem(): an instance of DecoratedProblem, which Python
+// cannot make.
+PyObject* decorated_problem(PyObject*, PyObject*) {
+  return guard([&] { return new_decorated_problem(); });
+}
 // hand_back(obj): into_pyobject of an existing object.
 PyObject* hand_back(PyObject*, PyObject* obj) {
   return guard([&] { return into_pyobject(frozen_class(), PyBorrowed(downcast(frozen_class(), obj))); });
@@ -231,6 +237,7 @@ PyMethodDef class_methods[] = {
     {"make_tracked", &make_tracked, METH_O, nullptr},
     {"make_table", &make_table, METH_O, nullptr},
     {"make_decorated", &make_decorated, METH_NOARGS, nullptr},
+    {"decorated_problem", &decorated_problem, METH_NOARGS, nullptr},
     {"hand_back", &hand_back, METH_O, nullptr},
     {"class_object", &class_object, METH_O, nullptr},
     {"downcast_broken", &downcast_broken, METH_O, nullptr},

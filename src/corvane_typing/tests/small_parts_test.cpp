@@ -1,5 +1,5 @@
 // Small typing operations: the natural number of a literal, the expected
-// natural check, the scalar kind of a comparison operand, lifting a type
+// natural and float checks, the scalar kind of a comparison operand, lifting a type
 // error into a typing error, and the constraint-sense message.
 #include <gtest/gtest.h>
 
@@ -110,6 +110,27 @@ TEST(ExpectNaturalType, AcceptsAtMostNaturalWithoutSpan) {
     EXPECT_EQ(m->actual, c.actual);
     EXPECT_TRUE(m->loc.is_none()) << "the expression's span is not used";
     EXPECT_EQ(e.error.message(), std::string("Could not match actual type `") + c.actual + "` with expected `natural`");
+  }
+}
+
+TEST(ExpectFloatType, AcceptsEveryScalarUpToDynamicFloat) {
+  for (Type t : {dyn(ScalarKind::Float), flt(), nat(), dyn(ScalarKind::Natural), bin(), int_(), rng(int_lit(5))}) {
+    LExpr e = var("x", t, span(3));
+    auto r = expect_float_type(e);
+    ASSERT_TRUE(r.ok()) << display(t);
+    EXPECT_TRUE(r.value().inner.same_node(e.inner)) << display(t);
+  }
+  for (Type t : {set(nat()), set(dyn(ScalarKind::Float)), str(), tup({nat(), nat()})}) {
+    auto r = expect_float_type(var("x", t, span(3)));
+    ASSERT_FALSE(r.ok()) << display(t);
+    const auto& e = r.error();
+    EXPECT_TRUE(e.call_stack.frames.empty());
+    const auto* m = std::get_if<te::TypeMismatch>(&e.error.v);
+    ASSERT_NE(m, nullptr) << display(t);
+    EXPECT_EQ(m->expected, "float!");
+    EXPECT_EQ(m->actual, display(t));
+    EXPECT_TRUE(m->loc.is_none()) << "the expression's span is not used";
+    EXPECT_EQ(e.error.message(), "Could not match actual type `" + display(t) + "` with expected `float!`");
   }
 }
 

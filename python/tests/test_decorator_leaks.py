@@ -1,0 +1,59 @@
+"""No pass of the decorator API keeps memory or references: a whole
+update, the desugaring and parse failures, a builder call and define."""
+
+import pathlib
+import tempfile
+
+import pytest
+
+import corvane as cv
+import leakcheck
+from decorated_modules import load, served_function
+
+DIRECTORY = pathlib.Path(tempfile.mkdtemp())
+MODULE = load(DIRECTORY, """
+import corvane as cv
+
+def model(p):
+    N = p.Length()
+    c = p.Float(shape=(N,))
+    x = p.BinaryVar(shape=(N,))
+    p += cv.sum(c[i] * x[i] for i in N)
+    p += p.Constraint("row", [x[i] <= 1 for i in N if c[i] > 0])
+
+def bad_target(p):
+    N = p.Length()
+    p += cv.sum(i for i[0] in N)
+
+q = cv.Problem("q")
+
+@q.update
+def applied(p):
+    y = p.BinaryVar()
+""")
+UNPARSABLE = served_function(str(DIRECTORY / "served_leak.py"), "def f(p):\n    x = 'é' +\n",
+                             "def f(p):\n    pass\n", "f")
+WATCHED = (cv.Problem, cv.DesugaredProblemBuilder, SyntaxError, ValueError)
+# Each test is a leak check of 5,200 passes itself; the leak pass repeating
+# it would only take minutes longer.
+pytestmark = pytest.mark.no_refleak(reason="checks its own leaks over 5,200 passes")
+
+
+def test_an_update_pass():
+    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.model), watched=WATCHED)
+
+
+def test_a_located_error():
+    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.bad_target), watched=WATCHED)
+
+
+def test_a_parse_failure():
+    leakcheck.assert_no_leak(lambda: cv.Problem("p").update(UNPARSABLE), watched=WATCHED)
+
+
+def test_a_builder_call():
+    leakcheck.assert_no_leak(MODULE.applied, (MODULE.q,), watched=WATCHED)
+
+
+def test_define():
+    leakcheck.assert_no_leak(lambda: cv.Problem.define("d")(MODULE.model), watched=WATCHED)

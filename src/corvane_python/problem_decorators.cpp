@@ -1,0 +1,115 @@
+// Problem.update and Problem.define: the entry points of the decorator
+// API, which run a decorated function once on an existing problem or on a
+// new one.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "corvane_python/arguments.h"
+#include "corvane_python/decorator_pipeline.h"
+#include "corvane_python/desugared_problem_builder_class.h"
+#include "corvane_python/entry_guard.h"
+#include "corvane_python/enum_classes.h"
+#include "corvane_python/problem_blocks.h"
+#include "corvane_python/problem_class.h"
+#include "corvane_python/python_layer_error.h"
+#include "corvane_python/source_span.h"
+#include "corvane_python/string_argument.h"
+
+namespace corvane::python {
+namespace {
+
+constexpr Signature<1> kUpdate{"update", {required("func")}};
+constexpr Signature<3> kDefine{"define", {required("name"), keyword_only("sense"), keyword_only("description")}};
+
+[[noreturn]] void raise_not_callable() { raise_python_layer_error(PythonLayerError::DecoratorArgumentNotCallable, {}); }
+
+PyObject* update(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kUpdate.bind({args, nargs, kwnames});
+    BorrowHolder hold;
+    problem_mut(self, hold);
+    PyObject* func = bound[0];
+    if (PyCallable_Check(func) == 0) extract_argument("func", [] { raise_not_callable(); });
+    return desugared_problem_builder_object(desugar_problem_function(self, func, hold));
+  });
+}
+
+// What the decorator made by `define` keeps: the new problems' header.
+struct DefineData {
+  std::string name;
+  model::ProblemSense sense;
+  std::optional<std::string> description;
+};
+
+constexpr const char kCapsuleName[] = "corvane.define";
+
+void release_define_data(PyObject* capsule) noexcept {
+  delete static_cast<DefineData*>(PyCapsule_GetPointer(capsule, kCapsuleName));
+}
+
+PyObject* apply_define(PyObject* capsule, PyObject* args, PyObject*) {
+  return guard([&] {
+    const auto* data = static_cast<const DefineData*>(PyCapsule_GetPointer(capsule, kCapsuleName));
+    if (data == nullptr) throw PythonErrorSet{};
+    // Keyword arguments are ignored; exactly one positional one is taken.
+    const Py_ssize_t count = PyTuple_GET_SIZE(args);
+    if (count != 1) {
+      PyErr_Format(PyExc_TypeError, "expected tuple of length 1, but got tuple of length %zd", count);
+      throw PythonErrorSet{};
+    }
+    PyObject* func = PyTuple_GET_ITEM(args, 0);
+    if (PyCallable_Check(func) == 0) raise_not_callable();
+    PyRef problem = problem_object(model::Problem::create(data->name, data->sense, data->description),
+                                   current_source_span());
+    BorrowHolder hold;
+    problem_mut(problem.get(), hold);
+    desugar_problem_function(problem.get(), func, hold);
+    return problem;
+  });
+}
+
+PyMethodDef define_decorator_def = {"decorator", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&apply_define)),
+                                    METH_VARARGS | METH_KEYWORDS, nullptr};
+
+PyObject* define(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    const auto bound = kDefine.bind({args, nargs, kwnames});
+    auto data = std::make_unique<DefineData>();
+    data->name = extract_argument("name", [&] { return extract_string(bound[0]); });
+    data->sense = model::ProblemSense::Minimize;
+    if (bound[1] != nullptr) data->sense = extract_argument("sense", [&] { return extract_problem_sense(bound[1]); });
+    data->description = extract_argument("description", [&] { return extract_optional_string(bound[2]); });
+    PyRef capsule = check(PyCapsule_New(data.get(), kCapsuleName, &release_define_data));
+    data.release();
+    return check(PyCFunction_New(&define_decorator_def, capsule.get()));
+  });
+}
+
+PyMethodDef methods[] = {
+    {"update", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&update)), METH_FASTCALL | METH_KEYWORDS,
+     "update($self, func)\n--\n\n"
+     "Applies a function that takes `DecoratedProblem` as the only argument to this problem.\n\n"
+     "The function will automatically be evaluated exactly once, with this problem as its argument; "
+     "afterwards its name refers to a `DesugaredProblemBuilder`, which cannot be called again. "
+     "`update` may be called multiple times on the same problem.\n\n"
+     "Inside the function, comprehensions passed to `sum`, `prod`, `min`, `max`, `set`, `genarray`, "
+     "`gendict` and `Constraint` build expressions, and definitions assigned to a variable take its name."},
+    {"define", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&define)),
+     METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+     "define(name, *, sense=..., description=None)\n--\n\n"
+     "Defines a new problem from a function that takes `DecoratedProblem` as\n"
+     "the only argument and returns None.\n\n"
+     "The function is evaluated exactly once on a new `Problem` with the given name, sense and description; "
+     "the resulting `Problem` will\n"
+     "be the value of the variable with the decorated function's name."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+MethodBlock block{methods, nullptr, nullptr};
+
+}  // namespace
+
+MethodBlock& problem_decorators_block() { return block; }
+
+}  // namespace corvane::python
