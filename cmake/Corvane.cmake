@@ -51,7 +51,9 @@ endfunction()
 
 # corvane_library(NAME [DEPS ...]): the static library of one directory,
 # made of every .cpp beside its CMakeLists.txt; headers sit beside the
-# sources and are included as "<dir>/<header>.h". Extra SOURCES (generated
+# sources and are included as "<dir>/<header>.h". SUBDIRS names
+# sub-folders whose .cpp files belong to the library too (those that exist
+# are compiled; their names share the batches). Extra SOURCES (generated
 # files) may be added; they are compiled on their own. NO_UNITY compiles
 # every source on its own; SEPARATE names the sources (file names beside the
 # CMakeLists.txt) to keep out of the batches.
@@ -64,8 +66,12 @@ endfunction()
 # ("CHECK failed: GeneratedDatabase()->Add"). Such sources stay SEPARATE, so
 # that a module links them only when it calls them.
 function(corvane_library name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;SEPARATE;SUBDIRS" ${ARGN})
   file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(subdir IN LISTS ARG_SUBDIRS)
+    file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+    list(APPEND lib_sources ${sub_sources})
+  endforeach()
   set(separate "")
   foreach(file IN LISTS ARG_SEPARATE)
     list(APPEND separate ${CMAKE_CURRENT_SOURCE_DIR}/${file})
@@ -73,6 +79,13 @@ function(corvane_library name)
   list(REMOVE_ITEM lib_sources ${separate})
   if(NOT ARG_NO_UNITY)
     corvane_unity_sources(lib_sources ${name} ${lib_sources})
+  endif()
+  # A directory of headers alone is an interface library, linked the same way.
+  if(NOT lib_sources AND NOT separate AND NOT ARG_SOURCES)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${TSL_ORDERED_MAP_INCLUDE})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
   endif()
   add_library(${name} STATIC ${lib_sources} ${separate} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${TSL_ORDERED_MAP_INCLUDE})

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "zelqa/log.h"
+#include "support/log.h"
 #include "zelqa/scalars.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The log lines are built (the formatting is part of what runs) and dropped.
-  static const bool quiet = (zelqa::set_log_sink([](zelqa::LogLevel, std::string_view, std::string_view) {}), true);
+  static const bool quiet = (corvane::set_log_sink([](corvane::LogLevel, std::string_view, std::string_view) {}), true);
   (void)quiet;
   // The environment gives a NUL-terminated string: text up to the first NUL.
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 }
 
 void check_quoted(std::string_view input, char quote) {
-  const std::string out = corvane::ast::quoted(input, quote);
+  const std::string out = corvane::quoted(input, quote);
   require(out.size() >= 2 && out.front() == quote && out.back() == quote, "not enclosed in quotes");
   const std::string_view body = std::string_view(out).substr(1, out.size() - 2);
   bool escaped = false;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "corvane_ast/debug.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 

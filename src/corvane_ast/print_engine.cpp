@@ -16,7 +16,7 @@
 #include "corvane_ast/debug.h"
 #include "corvane_ast/print_expr.h"
 #include "corvane_ast/print_fixity.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 
 namespace corvane::ast {
 namespace {

@@ -1,7 +1,7 @@
 // Debug form and text of category labels.
 #include "corvane_model/category_label.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 
 namespace corvane::model {
 
@@ -21,7 +21,7 @@ void write_debug(ast::DebugOut& o, const CategoryLabel& c) {
 }
 
 bool write_category_label_text(ast::TextSink& sink, Symbol name) {
-  return sink.write("CategoryLabel(name=") && sink.write(ast::quoted(name.str())) && sink.write(")");
+  return sink.write("CategoryLabel(name=") && sink.write(quoted(name.str())) && sink.write(")");
 }
 
 std::string category_label_text(Symbol name) {

@@ -1,14 +1,14 @@
 // The text of a constraint, as its repr and the model's messages show it.
 #include <string>
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "corvane_model/constraint.h"
 
 namespace corvane::model {
 
 bool write_constraint_text(ast::TextSink& sink, const Constraint& c) {
-  if (!sink.write("Constraint(name=") || !sink.write(ast::quoted(c.name)) || !sink.write(", ")) return false;
+  if (!sink.write("Constraint(name=") || !sink.write(quoted(c.name)) || !sink.write(", ")) return false;
   if (const auto* s = c.body.simple()) {
     if (!sink.write("sense=") || !sink.write(sense_member_name(s->sense.inner)) || !sink.write(", left=") ||
         !sink.write(ast::display(s->left)) || !sink.write(", right=") || !sink.write(ast::display(s->right))) {
@@ -21,7 +21,7 @@ bool write_constraint_text(ast::TextSink& sink, const Constraint& c) {
       return false;
     }
   }
-  if (c.description && (!sink.write(", description=") || !sink.write(ast::quoted(*c.description)))) return false;
+  if (c.description && (!sink.write(", description=") || !sink.write(quoted(*c.description)))) return false;
   return sink.write(")");
 }
 

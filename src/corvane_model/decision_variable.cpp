@@ -1,7 +1,7 @@
 // Decision-variable kinds, bound access, the text form and debug forms.
 #include "corvane_model/decision_variable.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
@@ -74,7 +74,7 @@ bool DecisionVariable::fmt(ast::TextSink& out) const {
     return out.write(label) && out.write(value) && out.write(", ");
   };
   if (!out.write("DecisionVariable(")) return false;
-  if (!part("name=", ast::quoted(name.str()))) return false;
+  if (!part("name=", quoted(name.str()))) return false;
   if (!part("kind=", std::string(decision_var_kind_upper_name(kind)))) return false;
   if (const auto* a = std::get_if<DecisionVarRepr::Array>(&repr.v)) {
     std::string shape;
@@ -88,8 +88,8 @@ bool DecisionVariable::fmt(ast::TextSink& out) const {
   }
   if (!part("lower_bound=", ast::display(lower_bound.expr()))) return false;
   if (!part("upper_bound=", ast::display(upper_bound.expr()))) return false;
-  if (custom_latex && !part("latex=", ast::quoted(*custom_latex))) return false;
-  if (description && !part("description=", ast::quoted(*description))) return false;
+  if (custom_latex && !part("latex=", quoted(*custom_latex))) return false;
+  if (description && !part("description=", quoted(*description))) return false;
   return out.write(")");
 }
 

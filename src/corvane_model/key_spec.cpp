@@ -1,7 +1,7 @@
 // Displays and debug forms of dictionary key descriptions.
 #include "corvane_model/key_spec.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
@@ -31,7 +31,7 @@ bool write_element(ast::TextSink& out, const key::Literal& l) {
   for (Symbol s : l.variants) {
     if (!first && !out.write(", ")) return false;
     first = false;
-    if (!out.write(ast::quoted(s.str()))) return false;
+    if (!out.write(quoted(s.str()))) return false;
   }
   return out.write("]");
 }

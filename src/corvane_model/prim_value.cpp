@@ -1,14 +1,14 @@
 // Display, debug forms and hashing of PrimValue and DictKey.
 #include "corvane_model/prim_value.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "support/overloaded.h"
 
 namespace corvane::model {
 
 bool PrimValue::fmt(ast::TextSink& out) const {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return out.write(std::to_string(*i));
-  return out.write(ast::quoted(std::get<std::string>(v)));
+  return out.write(quoted(std::get<std::string>(v)));
 }
 
 std::string PrimValue::display() const {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "corvane_typing/builders.h"
 
@@ -43,7 +43,7 @@ void write_debug(ast::DebugOut& o, const Problem& p) {
 }
 
 bool write_problem_text(ast::TextSink& sink, const Problem& p) {
-  if (!sink.write("Problem(name=") || !sink.write(ast::quoted(p.name)) || !sink.write(", sense=") ||
+  if (!sink.write("Problem(name=") || !sink.write(quoted(p.name)) || !sink.write(", sense=") ||
       !sink.write(p.sense == ProblemSense::Minimize ? "MINIMIZE" : "MAXIMIZE") || !sink.write(", objective=") ||
       !sink.write(ast::display(p.objective)) || !sink.write(", ")) {
     return false;

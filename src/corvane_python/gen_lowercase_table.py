@@ -17,7 +17,7 @@ import sys
 # The property reader is the one the string-quoting tables use (read without
 # leaving bytecode in the source tree).
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corvane_ast"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from gen_unicode_tables import parse_property  # noqa: E402
 
 

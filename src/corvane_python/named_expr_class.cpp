@@ -6,7 +6,7 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_class.h"
@@ -121,9 +121,9 @@ const RegisterExpressionLike register_expression_like(ExpressionLikeClass::Named
 }  // namespace
 
 std::string named_expr_text(const model::NamedExpr& expr) {
-  std::string text = "NamedExpr(name=" + ast::quoted(expr.name.str()) + ", definition=" + ast::display(expr.definition);
-  if (expr.custom_latex) text += ", latex=" + ast::quoted(*expr.custom_latex);
-  if (expr.description) text += ", description=" + ast::quoted(*expr.description);
+  std::string text = "NamedExpr(name=" + quoted(expr.name.str()) + ", definition=" + ast::display(expr.definition);
+  if (expr.custom_latex) text += ", latex=" + quoted(*expr.custom_latex);
+  if (expr.description) text += ", description=" + quoted(*expr.description);
   if (expr.save_in_zelqa) text += ", save_in_zelqa=true";
   return text + ")";
 }

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "corvane_ast/print_fixity.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_typing/debug_forms.h"
 #include "corvane_zelqa_compiler/subscript_message_text.h"
 #include "corvane_zelqa_compiler/value_print.h"
@@ -69,7 +69,7 @@ std::string sorted_names(const std::vector<Symbol>& names) {
 }
 
 // A fixed value: the shortest positional decimal (1.0 as 1), NaN, inf, -inf.
-std::string fixed_value_text(double x) { return ast::format_float_positional(x); }
+std::string fixed_value_text(double x) { return format_float_positional(x); }
 
 std::string subscript_list(const Subscript& s) {
   std::string text;

@@ -1,7 +1,7 @@
 // Text form of instance-data values.
 #include "corvane_zelqa_compiler/instance_data_value_text.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_model/array_shape.h"
 #include "corvane_model/jagged_debug.h"
 #include "corvane_zelqa_compiler/delayed_array_text.h"
@@ -21,7 +21,7 @@ bool write_value(ast::TextSink& out, const model::SubscriptValue& v);
 
 bool write_number(ast::TextSink& out, const ast::Number& n) {
   if (const auto* i = std::get_if<std::int64_t>(&n.value())) return out.write(std::to_string(*i));
-  return out.write(ast::format_float_positional(std::get<double>(n.value())));
+  return out.write(format_float_positional(std::get<double>(n.value())));
 }
 
 bool write_array(ast::TextSink& out, const model::DelayedArray<model::SubscriptValue>& a) {
@@ -47,7 +47,7 @@ bool write_value(ast::TextSink& out, const model::SubscriptValue& v) {
     case K::Constant:
       return write_number(out, std::get<ast::Number>(v.v));
     case K::String:
-      return out.write(ast::quoted(std::get<std::string>(v.v)));
+      return out.write(quoted(std::get<std::string>(v.v)));
     case K::Bool:
       return out.write(std::get<bool>(v.v) ? "true" : "false");
     case K::Tuple: {

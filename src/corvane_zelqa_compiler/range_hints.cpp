@@ -1,13 +1,13 @@
 // Range hints: interval text and debug forms.
 #include "corvane_zelqa_compiler/range_hints.h"
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 
 namespace corvane::compiler {
 
 namespace {
 
-std::string end_value_text(double x) { return ast::format_float_positional(x); }
+std::string end_value_text(double x) { return format_float_positional(x); }
 std::string end_value_text(std::uint64_t x) { return std::to_string(x); }
 
 template <class T>

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_zelqa_compiler/error_value.h"
 
 namespace corvane::compiler {
@@ -45,13 +45,13 @@ bool integral_in(double x, double low, double high) {
   return x >= low && x < high && std::trunc(x) == x;
 }
 
-std::string float_from(double x) { return "floating point number " + ast::format_float_positional(x); }
+std::string float_from(double x) { return "floating point number " + format_float_positional(x); }
 
 }  // namespace
 
 std::string number_display(const ast::Number& n) {
   if (n.is_integer()) return std::to_string(std::get<std::int64_t>(n.value()));
-  return ast::format_float_positional(std::get<double>(n.value()));
+  return format_float_positional(std::get<double>(n.value()));
 }
 
 Result<std::int64_t, ConversionError> number_as_integer(const ast::Number& n) {

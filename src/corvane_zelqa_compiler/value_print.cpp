@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "corvane_ast/print_fixity.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_model/delayed_dict.h"
 #include "corvane_model/jagged_debug.h"
 #include "corvane_zelqa_compiler/delayed_array_text.h"
@@ -33,7 +33,7 @@ void check_print_stack() {
 
 std::string number_debug(const ast::Number& n) {
   if (n.is_integer()) return "Integer(" + std::to_string(std::get<std::int64_t>(n.value())) + ")";
-  return "Float(" + ast::format_float_debug(std::get<double>(n.value())) + ")";
+  return "Float(" + format_float_debug(std::get<double>(n.value())) + ")";
 }
 
 // The printed form of an operator application.

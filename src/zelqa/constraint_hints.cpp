@@ -2,8 +2,8 @@
 // attaching them to it.
 #include <fmt/format.h>
 
+#include "support/log.h"
 #include "zelqa/instance.h"
-#include "zelqa/log.h"
 
 namespace zelqa {
 
@@ -86,8 +86,8 @@ Result<ConstraintHints, ParseError> ConstraintHints::parse(const v1::ConstraintH
   ConstraintHints kept;
   for (auto& h : parsed.one_hot_constraints) {
     if (ctx.removed(h.constraint_id)) {
-      log(LogLevel::Debug, kHintTarget,
-          fmt::format("Discarding OneHot hint referencing removed constraint (id={})", h.constraint_id));
+      corvane::log(corvane::LogLevel::Debug, kHintTarget,
+                   fmt::format("Discarding OneHot hint referencing removed constraint (id={})", h.constraint_id));
       continue;
     }
     kept.one_hot_constraints.push_back(std::move(h));
@@ -96,10 +96,10 @@ Result<ConstraintHints, ParseError> ConstraintHints::parse(const v1::ConstraintH
     bool removed = ctx.removed(h.binary_constraint_id);
     for (auto id : h.big_m_constraint_ids) removed = removed || ctx.removed(id);
     if (removed) {
-      log(LogLevel::Debug, kHintTarget,
-          fmt::format("Discarding Sos1 hint referencing removed constraint (binary_constraint_id={}, "
-                      "big_m_constraint_ids={})",
-                      h.binary_constraint_id, constraint_set_text(h.big_m_constraint_ids)));
+      corvane::log(corvane::LogLevel::Debug, kHintTarget,
+                   fmt::format("Discarding Sos1 hint referencing removed constraint (binary_constraint_id={}, "
+                               "big_m_constraint_ids={})",
+                               h.binary_constraint_id, constraint_set_text(h.big_m_constraint_ids)));
       continue;
     }
     kept.sos1_constraints.push_back(std::move(h));

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/log.h"
 #include "zelqa/float_text.h"
-#include "zelqa/log.h"
 
 namespace zelqa {
 
@@ -216,17 +216,18 @@ double default_atol_from_env(const char* text) {
   if (!valid_utf8(s)) return kDefaultAtol;
   auto v = parse_decimal(s);
   if (!v) {
-    log(LogLevel::Warn, kAtolTarget,
-        fmt::format("Invalid ZELQA_DEFAULT_ATOL value (not a number): '{}'. Using default 1e-6", s));
+    corvane::log(corvane::LogLevel::Warn, kAtolTarget,
+                 fmt::format("Invalid ZELQA_DEFAULT_ATOL value (not a number): '{}'. Using default 1e-6", s));
     return kDefaultAtol;
   }
   if (*v > 0) {
-    log(LogLevel::Info, kAtolTarget,
-        fmt::format("Using ZELQA_DEFAULT_ATOL environment variable: {}", shortest_text(*v)));
+    corvane::log(corvane::LogLevel::Info, kAtolTarget,
+                 fmt::format("Using ZELQA_DEFAULT_ATOL environment variable: {}", shortest_text(*v)));
     return *v;
   }
-  log(LogLevel::Warn, kAtolTarget,
-      fmt::format("Invalid ZELQA_DEFAULT_ATOL value (must be positive): {}. Using default 1e-6", shortest_text(*v)));
+  corvane::log(corvane::LogLevel::Warn, kAtolTarget,
+               fmt::format("Invalid ZELQA_DEFAULT_ATOL value (must be positive): {}. Using default 1e-6",
+                           shortest_text(*v)));
   return kDefaultAtol;
 }
 

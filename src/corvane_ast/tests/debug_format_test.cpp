@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane_ast/debug.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "print_test_util.h"
 
 namespace corvane::ast {

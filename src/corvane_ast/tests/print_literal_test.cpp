@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane_ast/print_expr.h"
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "print_test_util.h"
 

@@ -1,7 +1,7 @@
 // The instance build: its sixteen steps in order, each with its message.
 #include <gtest/gtest.h>
 
-#include "zelqa/log.h"
+#include "support/log.h"
 #include "zelqa/tests/test_util.h"
 
 namespace zelqa {
@@ -214,13 +214,13 @@ TEST(InstanceBuilder, HintsOnRemovedConstraintsAreDropped) {
   hints.one_hot_constraints.push_back(OneHot{cid(1), {vid(1), vid(2)}});
   hints.sos1_constraints.push_back(Sos1{cid(1), {cid(1), cid(4)}, {vid(3)}});
   std::vector<std::string> logged;
-  auto previous = set_log_sink([&](LogLevel level, std::string_view target, std::string_view m) {
-    EXPECT_EQ(level, LogLevel::Debug);
+  auto previous = corvane::set_log_sink([&](corvane::LogLevel level, std::string_view target, std::string_view m) {
+    EXPECT_EQ(level, corvane::LogLevel::Debug);
     EXPECT_EQ(target, "zelqa::constraint_hints");
     logged.emplace_back(m);
   });
   auto built = std::move(b).build();
-  set_log_sink(std::move(previous));
+  corvane::set_log_sink(std::move(previous));
   ASSERT_TRUE(built.ok()) << built.error().message();
   ConstraintHints expected;
   expected.one_hot_constraints.push_back(OneHot{cid(1), {vid(1), vid(2)}});

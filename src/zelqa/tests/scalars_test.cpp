@@ -6,11 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "support/log.h"
 #include "zelqa/float_text.h"
-#include "zelqa/log.h"
 
 namespace zelqa {
 namespace scalars_test {
+
+using corvane::LogLevel;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -150,11 +152,11 @@ TEST(ATol, DefaultFromEnvironmentText) {
   };
   for (const auto& c : cases) {
     std::vector<Captured> logged;
-    auto previous = set_log_sink([&](LogLevel l, std::string_view t, std::string_view m) {
+    auto previous = corvane::set_log_sink([&](LogLevel l, std::string_view t, std::string_view m) {
       logged.push_back({l, std::string(t), std::string(m)});
     });
     double v = detail::default_atol_from_env(c.env);
-    set_log_sink(std::move(previous));
+    corvane::set_log_sink(std::move(previous));
     EXPECT_EQ(v, c.value) << (c.env ? c.env : "(unset)");
     if (c.log == nullptr) {
       EXPECT_TRUE(logged.empty());

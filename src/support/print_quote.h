@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::ast {
+namespace corvane {
 
 // Appends `s` (UTF-8) between `quote` characters: tab, line feed, carriage
 // return and NUL as \t \n \r \0, the backslash and the quote character
@@ -31,4 +31,4 @@ std::string format_float_fixed(double x, std::size_t precision);
 // that read back.
 std::string format_float_positional(double x);
 
-}  // namespace corvane::ast
+}  // namespace corvane

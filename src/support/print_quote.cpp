@@ -1,6 +1,6 @@
 // The string-quoting routine shared by the text and debug forms, and the
 // two float formats.
-#include "corvane_ast/print_quote.h"
+#include "support/print_quote.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "corvane_ast/print_unicode.h"
+#include "support/print_unicode.h"
 
-namespace corvane::ast {
+namespace corvane {
 namespace {
 
 bool in_ranges(const unicode::UnicodeRange* table, std::size_t size, char32_t c) {
@@ -198,4 +198,4 @@ std::string format_float_positional(double x) {
   return positional(shortest_digits(x), negative, false);
 }
 
-}  // namespace corvane::ast
+}  // namespace corvane

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane::ast::unicode {
+namespace corvane::unicode {
 
 struct UnicodeRange {
   std::uint32_t lo;
@@ -19,4 +19,4 @@ extern const std::size_t kNotPrintableSize;
 extern const UnicodeRange kGraphemeExtend[];
 extern const std::size_t kGraphemeExtendSize;
 
-}  // namespace corvane::ast::unicode
+}  // namespace corvane::unicode

@@ -1,12 +1,12 @@
-// A minimal logging facade: records carry a level and a target. No sink is
-// installed by default, so records are dropped unless an embedding
-// application installs one.
+// The one logging facade of the core and the engine: records carry a level
+// and a target. No sink is installed by default, so records are dropped
+// unless an embedding application installs one.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
-namespace zelqa {
+namespace corvane {
 
 enum class LogLevel { Error, Warn, Info, Debug, Trace };
 
@@ -19,4 +19,4 @@ LogSink set_log_sink(LogSink sink);
 bool log_enabled();
 void log(LogLevel level, std::string_view target, std::string_view message);
 
-}  // namespace zelqa
+}  // namespace corvane

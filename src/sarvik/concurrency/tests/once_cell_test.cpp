@@ -1,0 +1,79 @@
+// OnceCell, PoisonMutex and FifoQueue: one computation for many callers and
+// a reset for the next phase; a lock refused after a failed holder; push
+// order kept per producer.
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sarvik/concurrency/fifo_queue.h"
+#include "sarvik/concurrency/once_cell.h"
+#include "sarvik/concurrency/poison_mutex.h"
+#include "support/internal_error.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace once_cell_test {
+
+TEST(OnceCell, ComputesOnceForManyCallersAndAgainAfterReset) {
+  OnceCell<int> cell;
+  std::atomic<int> runs{0};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      if (cell.get_or_init([&] { return 40 + ++runs; }) != 41) wrong.fetch_add(1);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(wrong.load(), 0);
+  cell.reset();
+  EXPECT_EQ(cell.get(), nullptr);
+  EXPECT_THROW(cell.get_or_init([]() -> int { throw std::runtime_error("no index"); }), std::runtime_error);
+  EXPECT_EQ(cell.get(), nullptr);
+  EXPECT_EQ(cell.get_or_init([] { return 7; }), 7);
+  OnceCell<int> copy = cell;
+  EXPECT_EQ(*copy.get(), 7);
+}
+
+TEST(PoisonMutex, RefusesTheDataAfterAHolderFailed) {
+  PoisonMutex<int> mutex(1);
+  *mutex.lock() = 2;
+  try {
+    auto guard = mutex.lock();
+    *guard = 3;
+    throw std::runtime_error("failed half way");
+  } catch (const std::runtime_error&) {
+  }
+  try {
+    mutex.lock();
+    ADD_FAILURE() << "a poisoned lock was taken";
+  } catch (const corvane::InternalError& e) {
+    EXPECT_STREQ(e.what(), "a lock was poisoned by a thread that failed while holding it");
+  }
+}
+
+TEST(FifoQueue, KeepsEachProducersOrder) {
+  const int per_producer = static_cast<int>(corvane::testing::stress_size(20000, 2000));
+  FifoQueue<std::pair<int, int>> queue;
+  std::vector<std::thread> producers;
+  for (int p = 0; p < 4; ++p) {
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < per_producer; ++i) queue.push({p, i});
+    });
+  }
+  for (auto& t : producers) t.join();
+  std::vector<int> next(4, 0);
+  while (auto item = queue.try_pop()) {
+    ASSERT_EQ(item->second, next[item->first]);
+    ++next[item->first];
+  }
+  EXPECT_EQ(next, std::vector<int>(4, per_producer));
+  EXPECT_TRUE(queue.empty());
+}
+
+}  // namespace once_cell_test
+}  // namespace sarvik

@@ -1,0 +1,184 @@
+// The worker pool: its thread-count setting, the thresholds, chunks and task
+// keys that do not depend on the thread count, exceptions that come back to
+// the waiter, and the index-build pool.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace worker_pool_test {
+
+TEST(WorkerPool, ParsesTheThreadCountSetting) {
+  struct Case {
+    const char* text;
+    std::optional<std::size_t> count;
+  };
+  const Case cases[] = {
+      {"1", 1}, {"15", 15}, {"256", 256},
+      {"0", std::nullopt}, {"257", std::nullopt}, {"-3", std::nullopt},
+      {" 4", std::nullopt}, {"4x", std::nullopt}, {"", std::nullopt}, {nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_engine_threads(c.text), c.count) << (c.text ? c.text : "(unset)");
+}
+
+TEST(WorkerPool, ThresholdsFollowThePoolsThreadCount) {
+  {
+    ScopedThreadCount threads(15);
+    EXPECT_EQ(thread_count(), 15u);
+    EXPECT_TRUE(should_parallelize_large(1001));
+    EXPECT_FALSE(should_parallelize_large(1000));
+    EXPECT_TRUE(should_parallelize_small(2));
+    EXPECT_FALSE(should_parallelize_small(1));
+  }
+  ScopedThreadCount threads(1);
+  EXPECT_FALSE(should_parallelize_large(1001));
+  EXPECT_FALSE(should_parallelize_small(2));
+}
+
+// The ranges of the chunks of n items, in the order of their keys.
+std::vector<std::pair<std::size_t, std::size_t>> chunks_in_key_order(std::size_t n) {
+  std::mutex mutex;
+  std::vector<std::pair<TaskKey, std::pair<std::size_t, std::size_t>>> seen;
+  parallel_for(n, [&](std::size_t begin, std::size_t end) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back({current_task_key(), {begin, end}});
+  });
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (auto& [key, range] : seen) ranges.push_back(range);
+  return ranges;
+}
+
+TEST(WorkerPool, ChunksAndTheirKeyOrderDoNotDependOnTheThreadCount) {
+  for (std::size_t n : {1u, 7u, 1000u, 100003u}) {
+    std::vector<std::pair<std::size_t, std::size_t>> one;
+    {
+      ScopedThreadCount threads(1);
+      one = chunks_in_key_order(n);
+    }
+    ScopedThreadCount threads(15);
+    auto fifteen = chunks_in_key_order(n);
+    EXPECT_EQ(fifteen, one) << n;
+    // In key order the chunks cover [0, n) from the start.
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.front().first, 0u);
+    EXPECT_EQ(one.back().second, n);
+    for (std::size_t i = 1; i < one.size(); ++i) EXPECT_EQ(one[i].first, one[i - 1].second);
+  }
+}
+
+// Keys of three tasks that each record their key, spawn into their own
+// scope and open a nested scope, as texts relative to the first task's key.
+std::vector<std::string> nested_keys() {
+  std::mutex mutex;
+  std::vector<TaskKey> keys;
+  auto record = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    keys.push_back(current_task_key());
+  };
+  TaskScope scope;
+  for (int i = 0; i < 3; ++i) {
+    scope.spawn([&] {
+      record();
+      scope.spawn(record);
+      TaskScope inner;
+      inner.spawn(record);
+      inner.wait();
+    });
+  }
+  scope.wait();
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> texts;
+  for (const TaskKey& key : keys) {
+    std::string text = std::to_string(key[0] - keys.front()[0]);
+    for (std::size_t i = 1; i < key.size(); ++i) text += "." + std::to_string(key[i]);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(WorkerPool, TasksExtendTheKeyOfTheWorkThatStartedThem) {
+  const std::vector<std::string> expected = {"0", "0.0", "0.1", "1", "1.0", "1.1", "2", "2.0", "2.1"};
+  for (std::size_t count : {1u, 15u}) {
+    ScopedThreadCount threads(count);
+    EXPECT_EQ(nested_keys(), expected) << count << " threads";
+  }
+}
+
+TEST(WorkerPool, TaskExceptionsComeBackAfterEveryTaskEnded) {
+  ScopedThreadCount threads(15);
+  const int tasks = 64;
+  std::atomic<int> ended{0};
+  TaskScope scope;
+  for (int i = 0; i < tasks; ++i) {
+    scope.spawn([&ended, i] {
+      struct Count {
+        std::atomic<int>& n;
+        ~Count() { n.fetch_add(1); }
+      } count{ended};
+      if (i % 3 == 0) throw std::runtime_error("task " + std::to_string(i));
+    });
+  }
+  try {
+    scope.wait();
+    ADD_FAILURE() << "no exception came back";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("task ", 0), 0u);
+    EXPECT_EQ(ended.load(), tasks);
+  }
+  // The pool runs the next scope normally.
+  std::atomic<int> ran{0};
+  TaskScope next;
+  for (int i = 0; i < tasks; ++i) next.spawn([&ran] { ran.fetch_add(1); });
+  next.wait();
+  EXPECT_EQ(ran.load(), tasks);
+
+  EXPECT_THROW(parallel_for(10000, [](std::size_t begin, std::size_t) {
+                 if (begin == 0) throw std::logic_error("first chunk");
+               }),
+               std::logic_error);
+}
+
+TEST(WorkerPool, IndexBuildsRunInTheirOwnPool) {
+  ScopedThreadCount threads(15);
+  std::size_t inside = 0;
+  std::atomic<std::size_t> sum{0};
+  run_in_index_build_pool([&] {
+    inside = thread_count();
+    parallel_for(10000, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) sum.fetch_add(i, std::memory_order_relaxed);
+    });
+  });
+  EXPECT_EQ(inside, 15u);
+  EXPECT_EQ(sum.load(), 10000u * 9999u / 2);
+  EXPECT_THROW(run_in_index_build_pool([] { throw std::runtime_error("build failed"); }), std::runtime_error);
+}
+
+// Many small tasks with nested loops, at 15 threads: every item is visited
+// once.
+TEST(WorkerPool, StressNestedTasksAndLoops) {
+  ScopedThreadCount threads(15);
+  const std::size_t tasks = corvane::testing::stress_size(200, 40);
+  std::vector<std::atomic<int>> visits(tasks * 100);
+  TaskScope scope;
+  for (std::size_t t = 0; t < tasks; ++t) {
+    scope.spawn([&visits, t] {
+      parallel_for(100, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) visits[t * 100 + i].fetch_add(1);
+      });
+    });
+  }
+  scope.wait();
+  for (const auto& v : visits) ASSERT_EQ(v.load(), 1);
+}
+
+}  // namespace worker_pool_test
+}  // namespace sarvik

@@ -1,0 +1,107 @@
+// The engine's worker pool: one process-wide pool of engine_thread_count()
+// threads, created on first use, on which every parallel step of the engine
+// runs. Work never touches Python.
+//
+// Determinism: parallel_for cuts [0, n) into chunks fixed by n alone, and
+// every chunk and every task runs under a task key: the key of the work
+// that started it, extended by a number that work draws from its own
+// counter in program order (chunk i of a loop takes the i-th number of the
+// loop's block). Keys are unique, and their order is the program's order
+// whatever thread runs what, so buffers flushed from tasks can be merged in
+// key order, the same at 1 and at 15 threads. Work outside any task has the
+// empty key and a counter of its thread.
+//
+// Exceptions thrown by tasks or chunks come back to the thread that waits;
+// the first one is re-raised after every task has ended, and the pool stays
+// usable.
+#pragma once
+
+#include <absl/container/inlined_vector.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace sarvik {
+
+using TaskKey = absl::InlinedVector<std::uint64_t, 4>;
+
+// The key of the task or chunk the calling thread runs; empty outside them.
+const TaskKey& current_task_key();
+
+// CORVANE_ENGINE_THREADS as a thread count: an integer from 1 to 256,
+// nothing for any other text.
+std::optional<std::size_t> parse_engine_threads(const char* text);
+
+// The count set by a live ScopedThreadCount, else CORVANE_ENGINE_THREADS
+// (read once), else the number of cores.
+std::size_t engine_thread_count();
+
+// The thread count of the pool the calling thread runs in (the index-build
+// pool inside an index build), else of the main pool.
+std::size_t thread_count();
+
+// Sets the engine's thread count for its lifetime, rebuilding the pool;
+// only between engine runs (tests and benchmarks).
+class ScopedThreadCount {
+ public:
+  explicit ScopedThreadCount(std::size_t threads);
+  ScopedThreadCount(const ScopedThreadCount&) = delete;
+  ScopedThreadCount& operator=(const ScopedThreadCount&) = delete;
+  ~ScopedThreadCount();
+
+ private:
+  std::optional<std::size_t> previous_;
+};
+
+// Bulk loops over tables go to the pool only with two or more threads and
+// at least 2 (small) or 1001 (large) items.
+bool should_parallelize_small(std::size_t count);
+bool should_parallelize_large(std::size_t count);
+
+// The chunk length parallel_for uses for n items: at least `grain`, and at
+// most 256 chunks.
+std::size_t parallel_chunk_size(std::size_t n, std::size_t grain = 1);
+
+// Runs body(begin, end) for every chunk of [0, n), in parallel when the
+// pool has threads to spare; chunk i runs under the caller's key extended
+// by the i-th number of a block the caller draws. Returns when every chunk
+// has ended.
+void parallel_for(std::size_t n, const std::function<void(std::size_t, std::size_t)>& body, std::size_t grain = 1);
+
+struct PoolHandle;
+
+class TaskScope {
+ public:
+  TaskScope();
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+  // Waits for tasks still running; their exceptions are dropped here, since
+  // a destructor must not throw (call wait to see them).
+  ~TaskScope();
+
+  // Starts `task` under the spawning work's key extended by that work's
+  // next number. A task may spawn into its own scope.
+  void spawn(std::function<void()> task);
+
+  // Returns when every task has ended, then re-raises the first exception a
+  // task threw.
+  void wait();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Runs `job` on the index-build pool: a second pool, created on the first
+// call with the then thread_count() and kept for the process. The caller
+// works inside it rather than blocking idle, so nested parallel loops of
+// the job use the build pool's threads.
+void run_in_index_build_pool(const std::function<void()>& job);
+
+}  // namespace sarvik

@@ -1,0 +1,118 @@
+// BaseValues: the registry of base-value types (integers, floats, strings,
+// big numbers, ...), one intern table each, numbered by BaseValueId in the
+// order of registration. The primitive sorts register their types, one
+// register_type call each; fmt_value prints a Value of a registered type.
+//
+// 64-bit integers in [0, 2^31) are their own Value; other integers are
+// interned and their Value is the table index with bit 31 set. Booleans
+// (0 false, else true) and unit are never interned.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <memory>
+#include <type_traits>
+#include <string>
+#include <typeindex>
+#include <utility>
+
+#include "sarvik/core-relations/base_values/intern_table.h"
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/numeric-id/dense_id_map.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+class BaseValueTable {
+ public:
+  virtual ~BaseValueTable() = default;
+  virtual std::type_index type() const = 0;
+  // A handle on the same values.
+  virtual std::unique_ptr<BaseValueTable> clone() const = 0;
+  virtual std::string fmt_value(Value v) const = 0;
+};
+
+// Booleans and unit are their own Value: their tables intern nothing.
+template <class T>
+inline constexpr bool kInterned = !std::is_same_v<T, bool> && !std::is_same_v<T, Unit>;
+
+template <class T>
+class TypedBaseValueTable final : public BaseValueTable {
+ public:
+  std::type_index type() const override { return typeid(T); }
+  std::unique_ptr<BaseValueTable> clone() const override { return std::make_unique<TypedBaseValueTable>(*this); }
+  std::string fmt_value(Value v) const override {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      if ((v.raw() & 0x80000000u) == 0) return std::to_string(v.raw());
+      return InternTraits<T>::fmt(table_.get(Value(v.raw() & 0x7FFFFFFFu)));
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return v.raw() == 0 ? "false" : "true";
+    } else if constexpr (std::is_same_v<T, Unit>) {
+      return "()";
+    } else {
+      return InternTraits<T>::fmt(table_.get(v));
+    }
+  }
+
+  InternTable<T>& table()
+    requires kInterned<T>
+  {
+    return table_;
+  }
+
+ private:
+  struct NoTable {};
+  std::conditional_t<kInterned<T>, InternTable<T>, NoTable> table_;
+};
+
+class BaseValues {
+ public:
+  BaseValues() = default;
+  // A copy holds handles on the same intern tables.
+  BaseValues(const BaseValues& other) : type_ids_(other.type_ids_) {
+    for (const auto& [id, table] : other.tables_) tables_.insert(id, table->clone());
+  }
+  BaseValues& operator=(const BaseValues& other) {
+    if (this != &other) {
+      BaseValues copy(other);
+      std::swap(tables_, copy.tables_);
+      std::swap(type_ids_, copy.type_ids_);
+    }
+    return *this;
+  }
+  BaseValues(BaseValues&&) = default;
+  BaseValues& operator=(BaseValues&&) = default;
+
+  // The id of T's table, registering it on the first call.
+  template <class T>
+  BaseValueId register_type() {
+    auto [it, fresh] = type_ids_.try_emplace(std::type_index(typeid(T)), tables_.next_id());
+    if (fresh) tables_.push(std::make_unique<TypedBaseValueTable<T>>());
+    return it->second;
+  }
+
+  template <class T>
+  BaseValueId type_id() const {
+    auto it = type_ids_.find(std::type_index(typeid(T)));
+    if (it == type_ids_.end()) throw corvane::InternalError("base value type was not registered");
+    return it->second;
+  }
+
+  template <class T>
+  InternTable<T>& table() {
+    return static_cast<TypedBaseValueTable<T>&>(**tables_.get(type_id<T>())).table();
+  }
+
+  std::string fmt_value(BaseValueId type, Value v) const {
+    const std::unique_ptr<BaseValueTable>* table = tables_.get(type);
+    if (table == nullptr) throw corvane::InternalError(fmt::format("no base value type {}", type));
+    return (*table)->fmt_value(v);
+  }
+
+ private:
+  DenseIdMap<BaseValueId, std::unique_ptr<BaseValueTable>> tables_;
+  // Only looked up, never iterated.
+  absl::flat_hash_map<std::type_index, BaseValueId> type_ids_;
+};
+
+}  // namespace sarvik

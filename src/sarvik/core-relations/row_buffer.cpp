@@ -1,0 +1,65 @@
+// Row buffers over pooled value vectors.
+#include "sarvik/core-relations/row_buffer.h"
+
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+
+namespace sarvik {
+
+RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
+  if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
+}
+
+void RowBuffer::refresh() {
+  values_->clear();
+  if (values_->capacity() > 256) return;
+  Pool<kRowVecs>& pool = with_pool_set().pool<kRowVecs>();
+  if (pool.stored() == 0) return;
+  std::vector<Value> popped = pool.get();
+  if (popped.capacity() > 256) values_->swap(popped);
+}
+
+RowId RowBuffer::add_row(std::span<const Value> row) {
+  if (row.size() != n_columns_) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  if (n_rows_ == 0) refresh();
+  RowId id = RowId::from_usize(n_rows_);
+  values_->insert(values_->end(), row.begin(), row.end());
+  ++n_rows_;
+  return id;
+}
+
+std::span<const Value> RowBuffer::get_row(RowId row) const {
+  if (row.index() >= n_rows_) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
+  }
+  return {values_->data() + row.index() * n_columns_, n_columns_};
+}
+
+std::span<Value> RowBuffer::get_row_mut(RowId row) {
+  if (row.index() >= n_rows_) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
+  }
+  return {values_->data() + row.index() * n_columns_, n_columns_};
+}
+
+void RowBuffer::clear() {
+  values_->clear();
+  n_rows_ = 0;
+}
+
+void RowBuffer::set_values(Pooled<kRowVecs> values) {
+  if (values->size() % n_columns_ != 0) {
+    throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  }
+  n_rows_ = values->size() / n_columns_;
+  values_ = std::move(values);
+}
+
+RowId IdTaggedRowBuffer::add_row(RowId source, std::span<const Value> row) {
+  if (row.size() != arity()) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  absl::InlinedVector<Value, 8> tagged(row.begin(), row.end());
+  tagged.push_back(Value(source.raw()));
+  return buffer_.add_row(tagged);
+}
+
+}  // namespace sarvik

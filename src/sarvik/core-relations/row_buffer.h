@@ -1,0 +1,97 @@
+// RowBuffer: a batch of rows of one fixed arity stored back to back in one
+// pooled vector of values (scan results, staged inserts, rows to re-insert
+// after a rebuild). IdTaggedRowBuffer adds after each row the RowId it has
+// in the table it was read from.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/pool.h"
+
+namespace sarvik {
+
+// The stale marker: a stored row whose first value is all ones was removed;
+// it keeps its RowId until its table compacts, and every scan passes it.
+inline constexpr Value kStale{0xFFFFFFFFu};
+
+class RowBuffer {
+ public:
+  // Faults with "attempting to create a row batch with no columns".
+  explicit RowBuffer(std::size_t n_columns);
+
+  std::size_t arity() const { return n_columns_; }
+  std::size_t size() const { return n_rows_; }
+  bool empty() const { return n_rows_ == 0; }
+
+  // Appends a row of exactly `arity()` values and returns its RowId; faults
+  // with "attempting to add a row with mismatched arity to table".
+  RowId add_row(std::span<const Value> row);
+
+  std::span<const Value> get_row(RowId row) const;
+  std::span<Value> get_row_mut(RowId row);
+  void set_stale(RowId row) { get_row_mut(row)[0] = kStale; }
+
+  // Empties the buffer, keeping its storage.
+  void clear();
+
+  // Takes over `values` (whole rows) as the buffer's contents, as parallel
+  // fills hand over a collected vector.
+  void set_values(Pooled<kRowVecs> values);
+
+  const std::vector<Value>& raw() const { return *values_; }
+  std::vector<Value>& raw_mut() { return *values_; }
+
+  // The rows in RowId order, stale rows included.
+  template <class F>
+  void for_each(F&& visit) const {
+    for (std::size_t i = 0; i < n_rows_; ++i) visit(std::span<const Value>(values_->data() + i * n_columns_, n_columns_));
+  }
+
+ private:
+  // On the first row: a small vector is exchanged for a larger one the
+  // pool may hold.
+  void refresh();
+
+  Pooled<kRowVecs> values_;
+  std::size_t n_columns_;
+  std::size_t n_rows_ = 0;
+};
+
+class IdTaggedRowBuffer {
+ public:
+  // An arity of 0 is valid: each row is then just its RowId.
+  explicit IdTaggedRowBuffer(std::size_t arity) : buffer_(arity + 1) {}
+
+  std::size_t arity() const { return buffer_.arity() - 1; }
+  std::size_t size() const { return buffer_.size(); }
+  bool empty() const { return buffer_.empty(); }
+
+  RowId add_row(RowId source, std::span<const Value> row);
+  // The values (without the id) and the source RowId of buffer row `row`.
+  std::pair<std::span<const Value>, RowId> get_row(RowId row) const {
+    return split_row_last_column(buffer_.get_row(row));
+  }
+  static std::pair<std::span<const Value>, RowId> split_row_last_column(std::span<const Value> row) {
+    return {row.first(row.size() - 1), RowId(row.back().raw())};
+  }
+
+  void clear() { buffer_.clear(); }
+  const RowBuffer& buffer() const { return buffer_; }
+
+  template <class F>
+  void for_each(F&& visit) const {
+    buffer_.for_each([&](std::span<const Value> row) {
+      auto [values, id] = split_row_last_column(row);
+      visit(values, id);
+    });
+  }
+
+ private:
+  RowBuffer buffer_;
+};
+
+}  // namespace sarvik

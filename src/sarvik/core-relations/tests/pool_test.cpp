@@ -1,0 +1,119 @@
+// Pools: which objects are kept and what they count, the budgets, reuse of
+// capacity, and objects returning to the pool set of the thread that drops
+// them.
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sarvik/core-relations/pool.h"
+
+namespace sarvik {
+namespace pool_test {
+
+// Each test starts from empty pools on its thread.
+class PoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { with_pool_set().clear(); }
+  void TearDown() override { with_pool_set().clear(); }
+};
+
+template <std::size_t I>
+void drop_vector_of_capacity(std::size_t capacity) {
+  typename PoolKind<I>::Object v;
+  v.reserve(capacity);
+  Pooled<I> pooled(std::move(v));
+}
+
+TEST_F(PoolTest, VectorsAreKeptByTheirPoolsRules) {
+  struct Case {
+    const char* what;
+    void (*drop)(std::size_t);
+    std::size_t pool;
+    std::size_t capacity;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"256 values are freed", drop_vector_of_capacity<kRowVecs>, kRowVecs, 256, 0},
+      {"257 values are kept", drop_vector_of_capacity<kRowVecs>, kRowVecs, 257, 1028},
+      {"capacity 0 stores nothing", drop_vector_of_capacity<kOffsetVecs>, kOffsetVecs, 0, 0},
+      {"one offset is kept", drop_vector_of_capacity<kOffsetVecs>, kOffsetVecs, 1, 4},
+      {"exactly the budget is kept", drop_vector_of_capacity<kOffsetVecs>, kOffsetVecs, 262144, 1048576},
+      {"4 bytes over the budget is freed", drop_vector_of_capacity<kOffsetVecs>, kOffsetVecs, 262145, 0},
+      {"small constraint lists are freed", drop_vector_of_capacity<kConstraintVecs>, kConstraintVecs, 256, 0},
+  };
+  for (const Case& c : cases) {
+    with_pool_set().clear();
+    c.drop(c.capacity);
+    EXPECT_EQ(with_pool_set().bytes(c.pool), c.bytes) << c.what;
+  }
+}
+
+TEST_F(PoolTest, ATakenVectorIsEmptyWithItsFormerCapacity) {
+  drop_vector_of_capacity<kValueVecs>(1000);
+  EXPECT_EQ(with_pool_set().bytes(kValueVecs), 4000u);
+  {
+    Pooled<kValueVecs> taken;
+    EXPECT_TRUE(taken->empty());
+    EXPECT_EQ(taken->capacity(), 1000u);
+    EXPECT_EQ(with_pool_set().bytes(kValueVecs), 0u);
+    taken->push_back(Value(1));
+  }
+  // Back again, emptied, without having grown.
+  EXPECT_EQ(with_pool_set().bytes(kValueVecs), 4000u);
+  Pooled<kValueVecs> fresh;
+  Pooled<kValueVecs> from_empty_pool;
+  EXPECT_EQ(from_empty_pool->capacity(), 0u);
+}
+
+TEST_F(PoolTest, BitSetsAreCheckedByTheirLengthAndCountNothing) {
+  {
+    Pooled<kBitSets> fits;
+    fits->resize(8388608);
+    fits->set(5);
+  }
+  EXPECT_EQ(with_pool_set().pool<kBitSets>().stored(), 1u);
+  // Made outside the pool, so that the stored set stays where it is.
+  { Pooled<kBitSets> too_long(BitSet(8388616)); }
+  EXPECT_EQ(with_pool_set().pool<kBitSets>().stored(), 1u);
+  EXPECT_EQ(with_pool_set().bytes(kBitSets), 0u);
+  Pooled<kBitSets> again;
+  EXPECT_EQ(again->size(), 0u);
+  again->resize(64);
+  EXPECT_FALSE(again->any());
+  { Pooled<kBitSets> empty; }
+  EXPECT_EQ(with_pool_set().pool<kBitSets>().stored(), 0u);
+}
+
+TEST_F(PoolTest, AnObjectReturnsToTheDroppingThreadsPool) {
+  std::vector<Value> v;
+  v.reserve(1000);
+  auto pooled = std::make_unique<Pooled<kValueVecs>>(std::move(v));
+  std::uint64_t on_other_thread = 0;
+  std::thread other([&] {
+    pooled.reset();
+    on_other_thread = with_pool_set().bytes(kValueVecs);
+  });
+  other.join();
+  EXPECT_EQ(on_other_thread, 4000u);
+  EXPECT_EQ(with_pool_set().bytes(kValueVecs), 0u);
+  // The other thread has ended; its set stays reachable and is cleared
+  // with every other thread's.
+  EXPECT_GE(PoolSet::all_threads_bytes(), 4000u);
+  PoolSet::clear_all_threads();
+  EXPECT_EQ(PoolSet::all_threads_bytes(), 0u);
+}
+
+TEST_F(PoolTest, ACopyTakesFromThePoolAndCopiesTheContents) {
+  Pooled<kValueVecs> a = pooled_values(std::vector<Value>{Value(1), Value(2)}.data(), 2);
+  Pooled<kValueVecs> b = a;
+  EXPECT_EQ(*b, *a);
+  Pooled<kBitSets> mask = pooled_bit_range(3, 70);
+  Pooled<kBitSets> copy = mask;
+  EXPECT_EQ(copy->count(), 67u);
+  EXPECT_TRUE(copy->test(69));
+  EXPECT_FALSE(copy->test(2));
+}
+
+}  // namespace pool_test
+}  // namespace sarvik

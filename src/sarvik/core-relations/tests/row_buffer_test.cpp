@@ -1,0 +1,68 @@
+// Row buffers: arity checks, RowIds in insertion order, stale rows, the
+// id-tagged form, and the pooled storage taken on the first row.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sarvik/core-relations/row_buffer.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+namespace row_buffer_test {
+
+std::vector<Value> vals(std::initializer_list<std::uint32_t> raw) {
+  std::vector<Value> out;
+  for (std::uint32_t r : raw) out.push_back(Value(r));
+  return out;
+}
+
+TEST(RowBuffer, ArityFaults) {
+  try {
+    RowBuffer none(0);
+    ADD_FAILURE() << "a buffer of no columns was made";
+  } catch (const corvane::InternalError& e) {
+    EXPECT_STREQ(e.what(), "attempting to create a row batch with no columns");
+  }
+  RowBuffer three(3);
+  try {
+    three.add_row(vals({1, 2}));
+    ADD_FAILURE() << "a short row was added";
+  } catch (const corvane::InternalError& e) {
+    EXPECT_STREQ(e.what(), "attempting to add a row with mismatched arity to table");
+  }
+  IdTaggedRowBuffer tagged(3);
+  EXPECT_THROW(tagged.add_row(RowId(0), vals({1, 2, 3, 4})), corvane::InternalError);
+  IdTaggedRowBuffer ids_only(0);
+  EXPECT_EQ(ids_only.add_row(RowId(9), {}), RowId(0));
+  EXPECT_EQ(ids_only.get_row(RowId(0)).second, RowId(9));
+}
+
+TEST(RowBuffer, RowsInInsertionOrderStaleOnesIncluded) {
+  // A large vector waiting in the pool is taken for the first row.
+  {
+    std::vector<Value> big;
+    big.reserve(1024);
+    Pooled<kRowVecs> returned(std::move(big));
+  }
+  RowBuffer rows(3);
+  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(rows.add_row(vals({i, i + 1, i + 2})), RowId(i));
+  EXPECT_GE(rows.raw().capacity(), 1024u);
+  rows.set_stale(RowId(1));
+  std::vector<std::vector<Value>> seen;
+  rows.for_each([&](std::span<const Value> r) { seen.emplace_back(r.begin(), r.end()); });
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1], (std::vector<Value>{kStale, Value(2), Value(3)}));
+  EXPECT_EQ(seen[4], vals({4, 5, 6}));
+  EXPECT_THROW(rows.get_row(RowId(5)), corvane::InternalError);
+}
+
+TEST(RowBuffer, IdTaggedRowsSplitTheirLastColumn) {
+  IdTaggedRowBuffer tagged(2);
+  tagged.add_row(RowId(42), vals({7, 8}));
+  auto [values, source] = tagged.get_row(RowId(0));
+  EXPECT_EQ(std::vector<Value>(values.begin(), values.end()), vals({7, 8}));
+  EXPECT_EQ(source, RowId(42));
+}
+
+}  // namespace row_buffer_test
+}  // namespace sarvik

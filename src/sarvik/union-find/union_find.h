@@ -1,0 +1,64 @@
+// UnionFind: e-class representatives over dense 32-bit ids. Every id is its
+// own class until united; the smaller of two roots stays the root, so a
+// class's representative is its smallest id.
+//
+// `find` only reads (no path compression), so any number of threads may
+// call it while nobody unites; `find_mut` and `union_` halve paths as they
+// walk. Walks are loops: a chain of 10^6 unions costs no stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sarvik {
+
+class UnionFind {
+ public:
+  using Id = std::uint32_t;
+
+  // Ids at or beyond the size are their own roots, without an entry.
+  std::size_t size() const { return parents_.size(); }
+
+  Id find(Id id) const {
+    if (id >= parents_.size()) return id;
+    while (parents_[id] != id) id = parents_[id];
+    return id;
+  }
+
+  Id find_mut(Id id) {
+    reserve_id(id);
+    while (parents_[id] != id) {
+      Id grandparent = parents_[parents_[id]];
+      parents_[id] = grandparent;
+      id = grandparent;
+    }
+    return id;
+  }
+
+  // Unites the classes of a and b: (new root, displaced root), the smaller
+  // root staying. When they are one class already both are that root.
+  std::pair<Id, Id> union_(Id a, Id b) {
+    Id ra = find_mut(a);
+    Id rb = find_mut(b);
+    if (ra == rb) return {ra, rb};
+    if (rb < ra) std::swap(ra, rb);
+    parents_[rb] = ra;
+    return {ra, rb};
+  }
+
+  void clear() { parents_.clear(); }
+
+ private:
+  void reserve_id(Id id) {
+    std::size_t old = parents_.size();
+    if (id < old) return;
+    parents_.resize(std::size_t{id} + 1);
+    for (std::size_t i = old; i < parents_.size(); ++i) parents_[i] = static_cast<Id>(i);
+  }
+
+  std::vector<Id> parents_;
+};
+
+}  // namespace sarvik
