@@ -69,11 +69,19 @@ std::optional<ast::UserExpr> declared_reference(ExpressionLikeClass which, PyObj
   return reference;
 }
 
+}  // namespace
+
+void require_vec_sequence(PyObject* value) {
+  if (PyUnicode_Check(value)) raise_str_to_vec();
+  if (!PySequence_Check(value)) raise_not_a_sequence(value);
+}
+
+namespace {
+
 // The items of a sequence argument, each converted by `convert`.
 template <class T, class F>
 std::vector<T> sequence_items(PyObject* value, F&& convert) {
-  if (PyUnicode_Check(value)) raise_str_to_vec();
-  if (!PySequence_Check(value)) raise_not_a_sequence(value);
+  require_vec_sequence(value);
   PyRef iterator = check(PyObject_GetIter(value));
   std::vector<T> items;
   while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) items.push_back(convert(item.get()));

@@ -24,6 +24,11 @@ namespace corvane::python {
 // a bad item): InvalidAxes (E-TE0603) naming the short text of the value.
 std::vector<ast::Located<std::uint64_t>> extract_axis(PyObject* value);
 
+// Arguments read as a sequence: a str is refused with
+// TypeError "Can't extract `str` to `Vec`", anything that is not a
+// sequence with "'<type>' object cannot be cast as 'Sequence'".
+void require_vec_sequence(PyObject* value);
+
 // The `shape` of a decision variable: One or Many (in sequence order).
 struct DvarShapeArgument {
   std::variant<ast::UserExpr, std::vector<ast::UserExpr>> v;  // variant order: One, Many

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_python/argument_converters.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/bool_argument.h"
 #include "corvane_python/compile_function.h"
@@ -79,14 +80,7 @@ std::string name_argument(PyObject* object) {
 // key elements.
 compiler::Subscript extract_subscript(PyObject* object) {
   if (object == nullptr || object == Py_None) return compiler::Subscript();
-  if (PyUnicode_Check(object)) {
-    PyErr_SetString(PyExc_TypeError, "Can't extract `str` to `Vec`");
-    throw PythonErrorSet{};
-  }
-  if (!PySequence_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be cast as 'Sequence'", Py_TYPE(object)->tp_name);
-    throw PythonErrorSet{};
-  }
+  require_vec_sequence(object);
   PyRef iterator = check(PyObject_GetIter(object));
   std::vector<compiler::SubscriptElement> elements;
   while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) elements.push_back(extract_key_element(item.get()));

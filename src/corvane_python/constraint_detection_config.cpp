@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_python/argument_converters.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/constraint_hint_name_class.h"
 #include "corvane_python/entry_guard.h"
@@ -50,14 +51,7 @@ std::optional<std::uint64_t> optional_u64_argument(const char* name, PyObject* v
 // A sequence other than a str, each item a hint name, kept in order with
 // its repetitions.
 std::vector<ConstraintHintName> extract_hint_names(PyObject* value) {
-  if (PyUnicode_Check(value)) {
-    PyErr_SetString(PyExc_TypeError, "Can't extract `str` to `Vec`");
-    throw PythonErrorSet{};
-  }
-  if (!PySequence_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be cast as 'Sequence'", Py_TYPE(value)->tp_name);
-    throw PythonErrorSet{};
-  }
+  require_vec_sequence(value);
   PyRef iterator = check(PyObject_GetIter(value));
   std::vector<ConstraintHintName> names;
   while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {

@@ -75,14 +75,7 @@ bool skips_none(Kind k) {
 }
 
 void shape_sequence(PyObject* value) {
-  if (PyUnicode_Check(value)) {
-    PyErr_SetString(PyExc_TypeError, "Can't extract `str` to `Vec`");
-    throw PythonErrorSet{};
-  }
-  if (!PySequence_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be cast as 'Sequence'", Py_TYPE(value)->tp_name);
-    throw PythonErrorSet{};
-  }
+  require_vec_sequence(value);
   const Py_ssize_t n = PySequence_Size(value);
   if (n < 0) throw PythonErrorSet{};
   for (Py_ssize_t i = 0; i < n; ++i) {
