@@ -13,6 +13,7 @@ BUILT_BLOCKS = [
     ("MD", 0, 8), ("MD", 100, 102),
     ("CE", 0, 21), ("CE", 100, 101), ("CE", 200, 205), ("CE", 300, 303), ("CE", 500, 500), ("CE", 600, 605),
     ("IG", 0, 4), ("IG", 100, 107), ("IE", 100, 100), ("SE", 0, 11),
+    ("PE", 0, 9), ("PE", 100, 102),
 ]
 
 
@@ -23,7 +24,7 @@ def entries():
 def test_catalogue_holds_every_built_code_once():
     codes = [e[0] for e in entries()]
     expected = sorted(f"E-{p}{n:04d}" for p, first, last in BUILT_BLOCKS for n in range(first, last + 1))
-    assert len(expected) == 132
+    assert len(expected) == 145
     assert codes == expected
 
 
@@ -37,7 +38,7 @@ def test_every_entry_agrees_with_the_code_table():
         assert internal == (code in {"E-IE0100", "E-TE0000", "E-TE0022", "E-TE0023", "E-TE0024",
                                      "E-CE0101", "E-CE0500", "E-CE0000", "E-CE0006", "E-CE0007",
                                      "E-CE0012", "E-CE0014", "E-CE0015", "E-CE0019", "E-CE0200",
-                                     "E-CE0202", "E-CE0300", "E-IG0004"}), code
+                                     "E-CE0202", "E-CE0300", "E-IG0004", "E-PE0100", "E-PE0102"}), code
 
 
 def test_classes_of_the_python_layer_families():

@@ -31,6 +31,7 @@ REGISTERED = {"__version__", "ModelingError", "TypeError", "CompileError", "Prot
               "ConstraintHintName", "DecoratedProblem", "DesugaredProblemBuilder"}
 # The 48 expression functions, from abs to bnot.
 REGISTERED |= set(FULL_NAMES[FULL_NAMES.index("abs"):FULL_NAMES.index("to_protobuf")])
+REGISTERED |= {"to_protobuf", "from_protobuf"}
 NOT_YET = set(FULL_NAMES) - REGISTERED
 # The classes the class module `core` holds as well, in its order.
 CORE_CLASSES = ["DataType", "DecisionVarKind", "ConstraintSense", "ProblemSense", "Expression", "Placeholder",

@@ -279,7 +279,7 @@ void write_debug(DebugOut& o, const LaTeX& l) {
       [&](const auto& x) {
         using L = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<L, latex::Raw>) {
-          write_tuple(o, "RawText", x.text);
+          write_tuple(o, "Raw", x.text);
         } else if constexpr (std::is_same_v<L, latex::Text>) {
           write_tuple(o, "Text", x.text);
         } else if constexpr (std::is_same_v<L, latex::Command>) {

@@ -30,6 +30,7 @@
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/placeholder_factories.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_protobuf.h"
 #include "corvane_python/submodules.h"
 #include "corvane_python/type_class.h"
 #include "corvane_python/version.h"
@@ -121,10 +122,12 @@ void module_init(PyObject* module) {
     module_add(module, exception_class_name(which), exception_class(which));
   }
   add_class(module, type_class());
-  // Module functions, in this order: is_same, then the 48 expression
-  // functions.
+  // Module functions, in this order: is_same, the 48 expression functions,
+  // then to_protobuf and from_protobuf.
   module_add_function(module, is_same_def());
   add_expression_functions(module);
+  module_add_function(module, to_protobuf_def());
+  module_add_function(module, from_protobuf_def());
   // Classes.
   add_class(module, data_type_class());
   // Files whose only content is method blocks are kept in the link by a

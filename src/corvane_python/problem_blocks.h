@@ -1,6 +1,6 @@
 // The method blocks of corvane.Problem written in files of their own
-// (getters, objective and constraints, type queries, the decorators), which problem_class()
-// registers itself.
+// (getters, objective and constraints, type queries, placeholders, the
+// decorators, serialisation), which problem_class() registers itself.
 #pragma once
 
 #include <array>
@@ -14,10 +14,11 @@ MethodBlock& problem_building_block();
 MethodBlock& problem_type_queries_block();
 MethodBlock& problem_placeholders_block();
 MethodBlock& problem_decorators_block();
+MethodBlock& problem_protobuf_block();
 
-inline std::array<MethodBlock*, 5> own_problem_blocks() {
+inline std::array<MethodBlock*, 6> own_problem_blocks() {
   return {&problem_getters_block(), &problem_building_block(), &problem_type_queries_block(),
-          &problem_placeholders_block(), &problem_decorators_block()};
+          &problem_placeholders_block(), &problem_decorators_block(), &problem_protobuf_block()};
 }
 
 }  // namespace corvane::python

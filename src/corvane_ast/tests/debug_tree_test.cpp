@@ -107,13 +107,13 @@ TEST(DebugTree, LaTeXTrees) {
   auto text = std::make_shared<const LaTeX>(latex::Text{"x"});
   LaTeX cmd = latex::Command{"frac", {LaTeXArg{LaTeXArg::Kind::FixArg, latex::Raw{"a"}},
                                       LaTeXArg{LaTeXArg::Kind::OptArg, latex::Concat{}}}};
-  EXPECT_EQ(debug(cmd), R"(Command { name: "frac", args: [FixArg(RawText("a")), OptArg(Concat([]))] })");
+  EXPECT_EQ(debug(cmd), R"(Command { name: "frac", args: [FixArg(Raw("a")), OptArg(Concat([]))] })");
   EXPECT_EQ(debug(LaTeX(latex::Superscript{text, text})), R"(Superscript(Text("x"), Text("x")))");
   EXPECT_EQ(debug(LaTeX(latex::Math{text})), R"(Math(Text("x")))");
   EXPECT_EQ(debug(LaTeX(latex::LineBreak{})), "LineBreak");
   LaTeXMetadata custom = LaTeXMetadata().with_custom_latex(LaTeX(latex::Raw{"\\alpha"}));
   EXPECT_EQ(debug(custom),
-            R"(LaTeXMetadata { custom_latex: Some(RawText("\\alpha")), set_style: None, subscript_styles: [] })");
+            R"(LaTeXMetadata { custom_latex: Some(Raw("\\alpha")), set_style: None, subscript_styles: [] })");
 }
 
 TEST(DebugTree, ExpressionNodes) {

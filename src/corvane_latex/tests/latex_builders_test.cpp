@@ -82,23 +82,23 @@ TEST(LaTeXBuilders, NodeShapes) {
   using L = LaTeX;
   // The delimiters are pieces of their own; parentheses are one piece each.
   EXPECT_EQ(debug(L::braced(raw("x"))),
-            R"(Concat([RawText("\\left"), RawText("\\{"), RawText("x"), RawText("\\right"), RawText("\\}")]))");
-  EXPECT_EQ(debug(L::parenthesized(raw("x"))), R"x(Concat([RawText("\\left("), RawText("x"), RawText("\\right)")]))x");
+            R"(Concat([Raw("\\left"), Raw("\\{"), Raw("x"), Raw("\\right"), Raw("\\}")]))");
+  EXPECT_EQ(debug(L::parenthesized(raw("x"))), R"x(Concat([Raw("\\left("), Raw("x"), Raw("\\right)")]))x");
   EXPECT_EQ(debug(L::angle_bracketed(raw("x"))),
-            R"(Concat([RawText("\\left"), Command { name: "langle", args: [] }, RawText("x"), RawText("\\right"), )"
+            R"(Concat([Raw("\\left"), Command { name: "langle", args: [] }, Raw("x"), Raw("\\right"), )"
             R"(Command { name: "rangle", args: [] }]))");
   // A big operator always groups its body, even a single symbol.
   EXPECT_EQ(debug(L::sum_over(raw("i"), std::nullopt, raw("x"))),
-            R"(Concat([Command { name: "sum", args: [] }, Concat([RawText("_"), Group(RawText("i"))]), )"
-            R"(Group(RawText("x"))]))");
+            R"(Concat([Command { name: "sum", args: [] }, Concat([Raw("_"), Group(Raw("i"))]), )"
+            R"(Group(Raw("x"))]))");
   EXPECT_EQ(debug(L::command_with_text("text", "a")), R"(Command { name: "text", args: [FixArg(Text("a"))] })");
   EXPECT_EQ(debug(*L::description_text(std::string("a"))),
-            R"(Command { name: "text", args: [FixArg(RawText("a"))] })");
+            R"(Command { name: "text", args: [FixArg(Raw("a"))] })");
   EXPECT_EQ(L::description_text(std::nullopt), std::nullopt);
   EXPECT_EQ(L::integer(-7), LaTeX(latex::Text{"-7"}));
   // Without the flag the node comes back as it was, with no Concat around it.
   EXPECT_EQ(L::parenthesized_if(false, raw("x")), raw("x"));
-  EXPECT_EQ(debug(L::comma_separated({raw("a"), raw("b")})), R"(Concat([RawText("a"), RawText(","), RawText("b")]))");
+  EXPECT_EQ(debug(L::comma_separated({raw("a"), raw("b")})), R"(Concat([Raw("a"), Raw(","), Raw("b")]))");
 }
 
 std::string joined(const std::vector<LaTeX>& nodes) {
@@ -126,7 +126,7 @@ TEST(LaTeXBuilders, AlignedRows) {
   ASSERT_EQ(two.size(), 3u);
   EXPECT_EQ(joined(two), "l1&r1\\\\l2&r2");
   // Each row is a Concat of exactly three nodes; the separator stands alone between rows.
-  EXPECT_EQ(debug(two[0]), R"(Concat([RawText("l1"), RawText("&"), RawText("r1")]))");
+  EXPECT_EQ(debug(two[0]), R"(Concat([Raw("l1"), Raw("&"), Raw("r1")]))");
   EXPECT_EQ(two[1], LaTeX(latex::LineBreak{}));
 
   std::vector<LaTeX> three = LaTeX::aligned_rows(rows(3), latex::Concat{{raw("\\\\"), raw("\n")}});

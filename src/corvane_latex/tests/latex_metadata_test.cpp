@@ -43,8 +43,8 @@ TEST(LaTeXMetadataTest, CustomRenderingLeavesTheOtherFieldsAlone) {
   EXPECT_EQ(m.set_style(), styled.set_style());
   EXPECT_EQ(m.subscript_styles(), styled.subscript_styles());
   EXPECT_EQ(debug(m),
-            R"(LaTeXMetadata { custom_latex: Some(RawText("x")), set_style: Some(SetStyle { element: )"
-            R"(Some(RawText("i")), kind: Natural }), subscript_styles: [Sup, Bracket] })");
+            R"(LaTeXMetadata { custom_latex: Some(Raw("x")), set_style: Some(SetStyle { element: )"
+            R"(Some(Raw("i")), kind: Natural }), subscript_styles: [Sup, Bracket] })");
   EXPECT_EQ(debug(SetStyle{std::nullopt, SetKind::General}), "SetStyle { element: None, kind: General }");
 }
 
@@ -53,8 +53,8 @@ TEST(LaTeXMetadataTest, ArgumentDebugForms) {
       "c",
       {LaTeXArg{LaTeXArg::Kind::FixArg, latex::Raw{"a"}}, LaTeXArg{LaTeXArg::Kind::OptArg, latex::Text{"b"}},
        LaTeXArg{LaTeXArg::Kind::MOptArg, LaTeX(), {latex::Raw{"c"}, latex::Raw{"d"}}}}};
-  EXPECT_EQ(debug(cmd), R"(Command { name: "c", args: [FixArg(RawText("a")), OptArg(Text("b")), )"
-                        R"(MOptArg([RawText("c"), RawText("d")])] })");
+  EXPECT_EQ(debug(cmd), R"(Command { name: "c", args: [FixArg(Raw("a")), OptArg(Text("b")), )"
+                        R"(MOptArg([Raw("c"), Raw("d")])] })");
   EXPECT_EQ(debug(LaTeX(latex::Environment{"aligned", {}, std::make_shared<const LaTeX>(latex::LineBreak{})})),
             R"(Environment { name: "aligned", args: [], body: LineBreak })");
 }

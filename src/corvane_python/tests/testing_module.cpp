@@ -36,6 +36,8 @@ int add_eval_testing_entries(PyObject* module);
 int add_compile_testing_entries(PyObject* module);
 // The subscript item entries (testing_subscripts.cpp).
 int add_subscript_testing_entries(PyObject* module);
+// The writer's failures (testing_protobuf.cpp).
+int add_protobuf_testing_entries(PyObject* module);
 
 namespace {
 
@@ -345,6 +347,7 @@ int exec_testing(PyObject* module) {
     check_status(add_eval_testing_entries(module));
     check_status(add_compile_testing_entries(module));
     check_status(add_subscript_testing_entries(module));
+    check_status(add_protobuf_testing_entries(module));
     return 0;
   });
 }

@@ -108,7 +108,7 @@ TEST(TypingDebugForms, OperatorEnumerations) {
 TEST(TypingDebugForms, LaTeXNodes) {
   auto text = [](const char* t) { return std::make_shared<const LaTeX>(latex::Text{t}); };
   check_rows({
-      {debug(LaTeX(latex::Raw{"x"})), "RawText(\"x\")"},
+      {debug(LaTeX(latex::Raw{"x"})), "Raw(\"x\")"},
       {debug(LaTeX(latex::Text{"x"})), "Text(\"x\")"},
       head(debug(LaTeX(latex::Command{"frac", {}})), "Command { name: \"frac\", args: []"),
       head(debug(LaTeX(latex::Environment{"align", {}, text("x")})), "Environment { name: \"align\", args: [], body: "),
