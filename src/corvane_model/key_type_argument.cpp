@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "corvane_model/static_expressions.h"
-#include "corvane_typing/builders.h"
+#include "corvane_typing/literal_types.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
@@ -20,7 +20,10 @@ PartialKeyElement key_type_element_from_spec(KeyElementArgument element) {
             if (r.n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
               throw InternalError("a key range bound beyond the integer literal range reached the key conversion");
             }
-            ast::LExpr bound = typing::int_literal(static_cast<std::int64_t>(r.n));
+            // Typed as inference types the literal n, so that `dict_keys=3`
+            // here and the expression 3 as a decision variable's keys give
+            // structurally equal key types.
+            ast::LExpr bound(typing::typed_int_literal(static_cast<std::int64_t>(r.n)));
             return PartialKeyElement{key::RangeNat{StaticNaturalExpression::trusted(std::move(bound))}};
           },
           [](key_argument::Literal& l) {

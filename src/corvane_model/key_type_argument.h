@@ -53,8 +53,9 @@ struct KeyTypeArgument {
 };
 
 // The key element type of one element: String, Scalar(kind), RangeNat
-// bounded by the literal n (no span), Literal of the texts interned in
-// order (a repeated text keeps its first place), CategoryLabel of the name.
+// bounded by the literal n typed as inference types it (no span), Literal
+// of the texts interned in order (a repeated text keeps its first place),
+// CategoryLabel of the name.
 // Never fails; an n beyond the signed 64-bit range is an internal error.
 PartialKeyElement key_type_element_from_spec(KeyElementArgument element);
 // That element as the single-element key description.
