@@ -35,7 +35,9 @@ Result<std::vector<PartialKeyElement>, typing::TypeError> key_tuple_from_set_ele
 // static natural, the bound of a range; otherwise TypeMismatch (expected
 // "natural", no location).
 Result<TotalKeyElement, ModelErrorWithStack> total_key_element_from_expr(ast::LExpr typed);
-// One element per component of a tuple-typed expression, from e[0], e[1]...
+// One element per component of a tuple-typed expression: of a tuple literal,
+// its own components (a whole label set among them gives its labels); of
+// any other tuple, e[0], e[1]...
 Result<std::vector<TotalKeyElement>, ModelErrorWithStack> key_tuple_from_exprs(const ast::LExpr& typed);
 
 // Ranges, literal strings and label sets pass; String fails from
