@@ -62,9 +62,11 @@ PartialKeyElement key_type_element_from_spec(KeyElementArgument element);
 PartialDictKeySpec key_type_from_spec(KeyElementArgument element);
 
 // The key description of a declaration: elements and tuples of elements
-// directly; an expression that infers as a static natural bounds a range
-// of keys, and any other is taken as a key set (`set(expr)`), whose typing
-// failure, lifted into the model error, is the only one reported.
+// directly; an expression as a decision variable's keys are read
+// (total_dict_key_spec_from_expr: a static natural bounds a range of keys,
+// a tuple gives one element per component, and any other is taken as a key
+// set, whose typing failure, lifted into the model error, is the only one
+// reported).
 Result<PartialDictKeySpec, ModelErrorWithStack> key_type_argument_to_key_type(KeyTypeArgument argument,
                                                                              typing::TypingContext& ctx);
 

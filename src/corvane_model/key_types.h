@@ -47,10 +47,11 @@ Result<TotalKeyElement, typing::ConversionError> partial_key_element_to_total(Pa
 // Every element converted; the key-set form is kept.
 Result<TotalDictKeySpec, typing::ConversionError> partial_dict_key_spec_to_total(PartialDictKeySpec spec);
 
-// The `dict_keys` argument of a decision variable: a tuple-typed expression
-// gives a tuple of its components' elements, another one element; if that
-// fails for any reason, the expression is taken as a key set, whose failure
-// is then the result.
+// The `dict_keys` argument of a decision variable, and an expression given
+// as a dictionary placeholder's keys: a tuple-typed expression gives a
+// tuple of its components' elements, another one element; if that fails for
+// any reason, the expression is taken as a key set, whose failure is then
+// the result.
 Result<TotalDictKeySpec, ModelErrorWithStack> total_dict_key_spec_from_expr(typing::TypingContext& ctx,
                                                                              const ast::LExpr& expr);
 
