@@ -2,6 +2,7 @@
 the DecisionVar class (properties, text form) and its expression face."""
 
 import inspect
+import json
 import warnings
 
 import numpy as np
@@ -170,6 +171,74 @@ def test_bounds_must_be_static_and_declared():
     assert caught.value.error_code == "E-TE0005"
     assert "Unbound variable `elsewhere`.\n\nPossible fix: define it in the problem before using it." \
         in str(caught.value)
+
+
+# ---------------------------------------------------------------- dictionary bounds over the variable's keys
+
+# Keys written alike for a total dictionary and a variable (from the
+# problem's length L and label set C), with one bound per key for the
+# dictionary's data. Keys of one component are given bare, others as tuples.
+SAME_KEYS = [
+    ("a size", lambda L, C: 3, {0: 0.5, 1: 1.5, 2: 2.5}),
+    ("a tuple of sizes", lambda L, C: (3, 2), {(i, j): 1 + i + j / 4 for i in range(3) for j in range(2)}),
+    ("a length", lambda L, C: L, {0: 0.5, 1: 1.5}),
+    ("a category label", lambda L, C: C, {"a": 0.5, "b": 1.5}),
+    ("a length and a size", lambda L, C: (L, 3), {(i, j): 1 + i + j / 4 for i in range(2) for j in range(3)}),
+    ("a size and a category label", lambda L, C: (3, C),
+     {(i, c): 1 + i + (c == "b") / 4 for i in range(3) for c in "ab"}),
+    ("a size and literal keys", lambda L, C: (2, ["u", "v"]),
+     {(i, c): 1 + i + (c == "v") / 4 for i in range(2) for c in "uv"}),
+]
+NAME_DATA = {"L": 2, "C": ["a", "b"]}
+
+
+def subscript_of(v):
+    """The key of a dictionary variable's element, as a tuple."""
+    return tuple(json.loads(v.parameters["subscripts"]))
+
+
+@pytest.mark.parametrize("keys, bounds", [row[1:] for row in SAME_KEYS], ids=[row[0] for row in SAME_KEYS])
+def test_a_total_dictionary_over_the_same_keys_bounds_a_variable(keys, bounds):
+    p = cv.Problem("p")
+    L = p.Length("L")
+    C = p.CategoryLabel("C")
+    ub = p.TotalDict("ub", dtype=float, dict_keys=keys(L, C))
+    x = p.ContinuousVar("x", dict_keys=keys(L, C), lower_bound=0, upper_bound=ub)
+    assert repr(x.upper_bound) == "Expression(ub)"
+    # The same bounds as a function of the key, and as the negated dictionary.
+    one = not isinstance(next(iter(bounds)), tuple)
+    below = (lambda k: -ub[k]) if one else (lambda i, j: -ub[i, j])
+    p.ContinuousVar("y", dict_keys=keys(L, C), lower_bound=below, upper_bound=ub)
+    fixed_key = next(iter(bounds))
+    inst = p.eval({"ub": bounds, **NAME_DATA}, fixed_variables={"x": {fixed_key: 0.25}})
+    got = {(v.name, subscript_of(v)): (v.bound.lower, v.bound.upper) for v in inst.decision_variables}
+    key = (lambda k: (k,)) if one else tuple
+    assert got == {**{("x", key(k)): (0.0, b) for k, b in bounds.items()},
+                   **{("y", key(k)): (-b, b) for k, b in bounds.items()}}
+    fixed = [v.substituted_value for v in inst.decision_variables if v.has("substituted_value")]
+    assert fixed == [0.25]
+
+
+# A variable's keys against a dictionary's other keys: the expected side names the variable's key type.
+@pytest.mark.parametrize("var_keys, dict_keys, actual, expected", [
+    (lambda C: 3, lambda C: 4, "TotalDict[4; float]", "3"),
+    (lambda C: (3, 2), lambda C: (2, 3), "TotalDict[Tuple[2, 3]; float]", "Tuple[3, 2]"),
+    (lambda C: C, lambda C: 2, "TotalDict[2; float]", 'CategoryLabel("C")'),
+    (lambda C: 2, lambda C: C, 'TotalDict[CategoryLabel("C"); float]', "2"),
+], ids=["3 against 4", "(3, 2) against (2, 3)", "a label against a size", "a size against a label"])
+def test_a_total_dictionary_over_other_keys_is_refused(var_keys, dict_keys, actual, expected):
+    p = cv.Problem("p")
+    C = p.CategoryLabel("C")
+    ub = p.TotalDict("ub", dtype=float, dict_keys=dict_keys(C))
+    before = repr(p)
+    with pytest.raises(cv.TypeError) as caught:
+        p.ContinuousVar("x", dict_keys=var_keys(C), lower_bound=0, upper_bound=ub)
+    assert caught.value.error_code == "E-TE0004"
+    # The mismatch comes without frames, so the traceback is empty.
+    assert str(caught.value) == "Traceback (most recent last):\n\n\n" + coded_text(
+        "E-TE0004", f"Could not match actual type `{actual}` with expected "
+                    f"`A total dictionary placeholder matching keys: {expected}`")
+    assert repr(p) == before
 
 
 @pytest.mark.parametrize("field, record", [("lower_bound", "PyDecisionVarBound"),

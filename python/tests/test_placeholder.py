@@ -106,9 +106,10 @@ def test_a_tuple_valued_shape_stands_for_its_components():
     (("a", "b"), 'Literal["a", "b"]'), (["b", "a", "b"], 'Literal["b", "a"]'), ([], "Literal[]"),
     (np.array(["a", "b"]), 'Literal["a", "b"]'),
     ((int, str), "(integer, String)"), ((str, 3), "(String, 3)"),
-    # Expressions: a static natural bounds a range; anything else is read as a key set.
+    # Expressions: a static natural bounds a range, a tuple gives an element per component; anything else is read
+    # as a key set.
     ("N", "N"), ("N + 1", "N + 1"), ("range(N)", "range(N): natural"), ("S", "set(S): integer"),
-    ("(N, 3)", "set((N, 3)): (natural, natural)"),
+    ("(N, 3)", "(N, 3)"), ("(N, S)", "set((N, S)): (natural, integer)"),
 ])
 def test_dictionary_keys(keys, text):
     p = cv.Problem("p")

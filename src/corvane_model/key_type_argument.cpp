@@ -4,8 +4,9 @@
 
 #include <limits>
 
+#include "corvane_model/key_types.h"
 #include "corvane_model/static_expressions.h"
-#include "corvane_typing/builders.h"
+#include "corvane_typing/literal_types.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
@@ -20,7 +21,10 @@ PartialKeyElement key_type_element_from_spec(KeyElementArgument element) {
             if (r.n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
               throw InternalError("a key range bound beyond the integer literal range reached the key conversion");
             }
-            ast::LExpr bound = typing::int_literal(static_cast<std::int64_t>(r.n));
+            // Typed as inference types the literal n, so that `dict_keys=3`
+            // here and the expression 3 as a decision variable's keys give
+            // structurally equal key types.
+            ast::LExpr bound(typing::typed_int_literal(static_cast<std::int64_t>(r.n)));
             return PartialKeyElement{key::RangeNat{StaticNaturalExpression::trusted(std::move(bound))}};
           },
           [](key_argument::Literal& l) {
@@ -41,17 +45,24 @@ PartialDictKeySpec key_type_from_spec(KeyElementArgument element) {
 
 namespace {
 
+PartialDictKeySpec total_dict_key_spec_to_partial(TotalDictKeySpec spec) {
+  if (auto* e = std::get_if<TotalDictKeySpec::Expr>(&spec.v)) return PartialDictKeySpec::from_expr(std::move(e->expr));
+  const auto& key_type = std::get<TotalDictKeySpec::Type>(spec.v).key_type;
+  if (const auto* p = std::get_if<TotalKeyType::Prim>(&key_type.v)) {
+    return PartialDictKeySpec::from_type(PartialKeyType::prim(p->element.to_partial()));
+  }
+  std::vector<PartialKeyElement> elements;
+  for (const TotalKeyElement& e : std::get<TotalKeyType::Tuple>(key_type.v).elements) {
+    elements.push_back(e.to_partial());
+  }
+  return PartialDictKeySpec::from_type(PartialKeyType::tuple(std::move(elements)));
+}
+
+// Read as the keys of a decision variable are, so that a dictionary and a
+// variable declared with the same keys expression have the same key type.
 Result<PartialDictKeySpec, ModelErrorWithStack> key_type_of_expression(const ast::LExpr& expr,
                                                                        typing::TypingContext& ctx) {
-  if (auto typed = ctx.infer(expr); typed.ok()) {
-    if (auto bound = StaticNaturalExpression::from_typed(std::move(typed).value()); bound.ok()) {
-      return PartialDictKeySpec::from_type(
-          PartialKeyType::prim(PartialKeyElement{key::RangeNat{std::move(bound).value()}}));
-    }
-  }
-  auto keys = DictKeyExpression::from_expression(ctx, expr);
-  if (!keys.ok()) return err(from_typing_error(std::move(keys).error()));
-  return PartialDictKeySpec::from_expr(std::move(keys).value());
+  return total_dict_key_spec_to_partial(CORVANE_TRY(total_dict_key_spec_from_expr(ctx, expr)));
 }
 
 }  // namespace

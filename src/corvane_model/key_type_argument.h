@@ -53,17 +53,20 @@ struct KeyTypeArgument {
 };
 
 // The key element type of one element: String, Scalar(kind), RangeNat
-// bounded by the literal n (no span), Literal of the texts interned in
-// order (a repeated text keeps its first place), CategoryLabel of the name.
+// bounded by the literal n typed as inference types it (no span), Literal
+// of the texts interned in order (a repeated text keeps its first place),
+// CategoryLabel of the name.
 // Never fails; an n beyond the signed 64-bit range is an internal error.
 PartialKeyElement key_type_element_from_spec(KeyElementArgument element);
 // That element as the single-element key description.
 PartialDictKeySpec key_type_from_spec(KeyElementArgument element);
 
 // The key description of a declaration: elements and tuples of elements
-// directly; an expression that infers as a static natural bounds a range
-// of keys, and any other is taken as a key set (`set(expr)`), whose typing
-// failure, lifted into the model error, is the only one reported.
+// directly; an expression as a decision variable's keys are read
+// (total_dict_key_spec_from_expr: a static natural bounds a range of keys,
+// a tuple gives one element per component, and any other is taken as a key
+// set, whose typing failure, lifted into the model error, is the only one
+// reported).
 Result<PartialDictKeySpec, ModelErrorWithStack> key_type_argument_to_key_type(KeyTypeArgument argument,
                                                                              typing::TypingContext& ctx);
 

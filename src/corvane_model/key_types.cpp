@@ -44,6 +44,16 @@ std::optional<ast::Variants> string_literal_list(const ast::Expr& e) {
   return texts;
 }
 
+// A tuple component that is a whole label set (`C` in `(3, C)`) is a key
+// position over its labels, as in a dictionary's tuple of key types. Other
+// sets of labels (a filter of C, say) are no key element: they may leave
+// labels out.
+std::optional<TotalKeyElement> label_set_element(const ast::LExpr& component) {
+  const auto* labels = component.inner.dyn<ast::node::IterCategoryLabels>();
+  if (!labels) return std::nullopt;
+  return TotalKeyElement{key::CategoryLabel{labels->name}};
+}
+
 }  // namespace
 
 Result<KeyScalarKind, ConversionError> scalar_kind_as_dict_key(ast::ScalarKind k) {
@@ -125,9 +135,22 @@ Result<ast::LExpr, TypingError> typed_tuple_component(const ast::LExpr& typed, s
 Result<std::vector<TotalKeyElement>, ModelErrorWithStack> key_tuple_from_exprs(const ast::LExpr& typed) {
   const auto* tuple = typing::type_of(typed).dyn<ast::ty::Tuple>();
   if (!tuple) throw InternalError("key_tuple_from_exprs called on an expression that is not a tuple");
+  // The components of a tuple literal are the keys as written: `(3, 2)`
+  // gives the ranges below 3 and 2, as the Python tuple (3, 2) does for a
+  // dictionary, not below `(3, 2)[0]` and `(3, 2)[1]`.
+  const auto* literal = typed.inner.dyn<ast::node::Tuple>();
   std::vector<TotalKeyElement> out;
   out.reserve(tuple->components.size());
   for (std::size_t i = 0; i < tuple->components.size(); ++i) {
+    if (literal) {
+      const ast::LExpr& component = literal->components[i];
+      if (auto labels = label_set_element(component)) {
+        out.push_back(std::move(*labels));
+        continue;
+      }
+      out.push_back(CORVANE_TRY(total_key_element_from_expr(component)));
+      continue;
+    }
     auto component = typed_tuple_component(typed, i, typed.src_span);
     if (!component.ok()) return err(from_typing_error(std::move(component).error()));
     out.push_back(CORVANE_TRY(total_key_element_from_expr(std::move(component).value())));

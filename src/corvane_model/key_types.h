@@ -35,7 +35,9 @@ Result<std::vector<PartialKeyElement>, typing::TypeError> key_tuple_from_set_ele
 // static natural, the bound of a range; otherwise TypeMismatch (expected
 // "natural", no location).
 Result<TotalKeyElement, ModelErrorWithStack> total_key_element_from_expr(ast::LExpr typed);
-// One element per component of a tuple-typed expression, from e[0], e[1]...
+// One element per component of a tuple-typed expression: of a tuple literal,
+// its own components (a whole label set among them gives its labels); of
+// any other tuple, e[0], e[1]...
 Result<std::vector<TotalKeyElement>, ModelErrorWithStack> key_tuple_from_exprs(const ast::LExpr& typed);
 
 // Ranges, literal strings and label sets pass; String fails from
@@ -45,10 +47,11 @@ Result<TotalKeyElement, typing::ConversionError> partial_key_element_to_total(Pa
 // Every element converted; the key-set form is kept.
 Result<TotalDictKeySpec, typing::ConversionError> partial_dict_key_spec_to_total(PartialDictKeySpec spec);
 
-// The `dict_keys` argument of a decision variable: a tuple-typed expression
-// gives a tuple of its components' elements, another one element; if that
-// fails for any reason, the expression is taken as a key set, whose failure
-// is then the result.
+// The `dict_keys` argument of a decision variable, and an expression given
+// as a dictionary placeholder's keys: a tuple-typed expression gives a
+// tuple of its components' elements, another one element; if that fails for
+// any reason, the expression is taken as a key set, whose failure is then
+// the result.
 Result<TotalDictKeySpec, ModelErrorWithStack> total_dict_key_spec_from_expr(typing::TypingContext& ctx,
                                                                              const ast::LExpr& expr);
 

@@ -43,6 +43,13 @@ TEST(KeyTypeArgument, RangeBoundIsAnUnlocatedLiteral) {
   const auto& bound = std::get<key::RangeNat>(e.v).bound.expr();
   EXPECT_EQ(ast::display(bound), "0");
   EXPECT_EQ(bound.src_span, SrcSpan());
+  // The literal as inference types it (binary for 0 and 1), so that a size
+  // and the same size written as an expression give equal keys.
+  TypingContext ctx = declared_context();
+  for (std::int64_t n : {0, 1, 3}) {
+    const PartialKeyElement inferred{key::RangeNat{StaticNaturalExpression::trusted(success(ctx.infer(u_int(n))))}};
+    EXPECT_EQ(key_type_element_from_spec({key_argument::Natural{static_cast<std::uint64_t>(n)}}), inferred) << n;
+  }
 }
 
 TEST(KeyTypeArgument, Expressions) {

@@ -168,10 +168,15 @@ TEST(KeyTypes, TotalKeyElementsFromExpressions) {
   EXPECT_EQ(refused.error.message().rfind("Could not match actual type `", 0), 0u) << refused.error.message();
   // Key descriptions of decision variables: a tuple, one element, a set.
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_var("pair")))), "(pair[0], pair[1])");
+  // A tuple literal gives its components as written, a whole label set
+  // among them its labels.
+  EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_int(3), u_var("N")})))), "(3, N)");
+  EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_var("N"), u_labels("C")})))),
+            "(N, CategoryLabel(C))");
   // A tuple with a component that is no bounded element is taken as a set
   // (of pairs).
-  EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_var("N"), u_labels("C")})))),
-            "set((N, C)): (natural, CategoryLabel(C))");
+  EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_var("N"), u_var("S")})))),
+            "set((N, S)): (natural, N)");
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_var("M")))), "M");
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_var("S")))), "S: N");
   // Neither a key nor a set: the key-set attempt's error is the result.

@@ -114,7 +114,7 @@ TEST(CompilerItems, FixedValuesAreCheckedAgainstTheEvaluatedDomain) {
        "The fixed value `0.5` is assigned to `y[0]`, but `y` is a scalar decision variable.\n\nPossible fix: assign "
        "it to `y` directly."},
       {"a key outside the keys", "z", fixed_at({{{ki(3), ks("a")}, 1}}),
-       "The fixed value `1` is assigned to `z[3, \"a\"]`, which is outside the keys `[(0,a), (0,b), (1,a), ...]` "
+       "The fixed value `1` is assigned to `z[3, \"a\"]`, which is outside the keys `(3, {a, b})` "
        "of decision variable `z`.\n\nPossible fix: use a subscript within the variable's shape or declared keys."},
   };
   for (const FixedCase& c : cases) {
