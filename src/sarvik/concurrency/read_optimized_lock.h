@@ -59,32 +59,15 @@ class ReadOptimizedLock {
   };
 
   ReadGuard read() {
-    std::uint32_t s = state_.load(std::memory_order_acquire);
-    for (;;) {
-      if (s & kWriter) {
-        state_.wait(s, std::memory_order_acquire);
-        s = state_.load(std::memory_order_acquire);
-        continue;
-      }
-      if (state_.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_acquire)) {
-        return ReadGuard(this);
-      }
-    }
+    admit([](std::uint32_t s) { return s + 1; });
+    return ReadGuard(this);
   }
 
   WriteGuard lock() {
-    std::uint32_t s = state_.load(std::memory_order_acquire);
-    for (;;) {
-      if (s & kWriter) {
-        state_.wait(s, std::memory_order_acquire);
-        s = state_.load(std::memory_order_acquire);
-        continue;
-      }
-      if (state_.compare_exchange_weak(s, s | kWriter, std::memory_order_acquire, std::memory_order_acquire)) break;
-    }
+    admit([](std::uint32_t readers) { return readers | kWriter; });
     // The readers admitted before the bit was set drain; the last one wakes
     // this writer.
-    s = state_.load(std::memory_order_acquire);
+    std::uint32_t s = state_.load(std::memory_order_acquire);
     while (s != kWriter) {
       state_.wait(s, std::memory_order_acquire);
       s = state_.load(std::memory_order_acquire);
@@ -99,6 +82,21 @@ class ReadOptimizedLock {
 
  private:
   static constexpr std::uint32_t kWriter = 0x80000000u;
+
+  // Waits while a writer holds or waits for the lock, then moves the state
+  // from s to next(s) in one compare-and-swap.
+  template <class Next>
+  void admit(Next next) {
+    std::uint32_t s = state_.load(std::memory_order_acquire);
+    for (;;) {
+      if (s & kWriter) {
+        state_.wait(s, std::memory_order_acquire);
+        s = state_.load(std::memory_order_acquire);
+        continue;
+      }
+      if (state_.compare_exchange_weak(s, next(s), std::memory_order_acquire, std::memory_order_acquire)) return;
+    }
+  }
 
   void release_read() {
     std::uint32_t before = state_.fetch_sub(1, std::memory_order_release);

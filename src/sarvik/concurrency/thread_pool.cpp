@@ -47,13 +47,19 @@ void ThreadPool::run_until_done(const std::size_t* pending) {
       changed_.wait(lock);
       continue;
     }
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    job();
-    job = nullptr;
-    lock.lock();
+    run_front(lock);
   }
+}
+
+// Runs the first queued job with the lock released, and drops it (and what
+// it holds) before taking the lock again.
+void ThreadPool::run_front(std::unique_lock<std::mutex>& lock) {
+  std::function<void()> job = std::move(jobs_.front());
+  jobs_.pop_front();
+  lock.unlock();
+  job();
+  job = nullptr;
+  lock.lock();
 }
 
 void ThreadPool::work() {
@@ -61,12 +67,7 @@ void ThreadPool::work() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     if (jobs_.empty()) return;
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    job();
-    job = nullptr;
-    lock.lock();
+    run_front(lock);
   }
 }
 

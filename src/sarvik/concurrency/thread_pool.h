@@ -37,6 +37,7 @@ class ThreadPool {
 
  private:
   void work();
+  void run_front(std::unique_lock<std::mutex>& lock);
 
   std::size_t threads_;
   std::mutex mutex_;
