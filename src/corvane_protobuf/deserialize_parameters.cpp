@@ -9,7 +9,7 @@
 #include "corvane_model/shape_entry.h"
 #include "corvane_model/shape_spec.h"
 #include "corvane_protobuf/deserialize_expr.h"
-#include "corvane_typing/builders.h"
+#include "corvane_typing/literal_types.h"
 #include "corvane_typing/typing_context.h"
 #include "support/overloaded.h"
 
@@ -58,14 +58,15 @@ struct Reader {
 
   // The bound of a key range as a declaration makes it, so that a model
   // read back is the same as the one written: a Python integer becomes the
-  // natural literal, an expression is inferred; what is no static natural
+  // literal typed as inference types it, an expression is inferred; what is
+  // no static natural
   // fails as the check against one does.
   Result<model::StaticNaturalExpression, DecodeError> key_bound(const s::Expr& e) {
     ast::LExpr read = CORVANE_TRY(expr(e));
     if (const auto* l = read.inner.dyn<ast::node::Literal>()) {
       const auto* i = std::get_if<ast::lit::Integer>(&l->literal.inner.v);
       if (i && i->value.inner >= 0 && ast::extension_metadata(l->ext).is_default()) {
-        return model::StaticNaturalExpression::trusted(typing::int_literal(i->value.inner));
+        return model::StaticNaturalExpression::trusted(ast::LExpr(typing::typed_int_literal(i->value.inner)));
       }
     }
     if (auto typed = ctx.infer(read); typed.ok()) {
