@@ -33,11 +33,14 @@ def _call(entry, args):
         pass
 
 
-def assert_no_leak(entry, args=(), watched=()):
+def assert_no_leak(entry, args=(), watched=(), measured_calls=MEASURED_CALLS):
     """Calls entry(*args) 200 times, then 5,000 more (up to ROUNDS times while the traced size grows); the traced
     size may grow by ALLOWED_GROWTH at most in some round, and the reference counts of the arguments and of
     `watched` (classes, modules) must not grow past REFCOUNT_MARGIN. Under the sanitizer only the counts are
     checked, over one round of 500 calls.
+
+    An entry that takes milliseconds a call may measure fewer calls: at 1,000 a leaked reference still moves a
+    count sixty times the margin, and a leaked block of 16 bytes grows the traced size four times the bound.
 
     The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
     stack through inspect then cost little, whatever depth pytest calls from."""
@@ -45,7 +48,7 @@ def assert_no_leak(entry, args=(), watched=()):
 
     def run():
         try:
-            _measure(entry, args, watched)
+            _measure(entry, args, watched, min(measured_calls, MEASURED_CALLS))
         except BaseException as e:  # handed to the calling thread
             failure.append(e)
 
@@ -56,7 +59,7 @@ def assert_no_leak(entry, args=(), watched=()):
         raise failure[0]
 
 
-def _measure(entry, args, watched):
+def _measure(entry, args, watched, measured_calls):
     objects = list(args) + list(watched)
     tracemalloc.start()
     try:
@@ -71,7 +74,7 @@ def _measure(entry, args, watched):
         # and only growth in every round fails.
         for _ in range(ROUNDS):
             size_before = tracemalloc.get_traced_memory()[0]
-            for _ in range(MEASURED_CALLS):
+            for _ in range(measured_calls):
                 _call(entry, args)
             gc.collect()
             growths.append(tracemalloc.get_traced_memory()[0] - size_before)

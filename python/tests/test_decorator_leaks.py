@@ -34,26 +34,30 @@ def applied(p):
 UNPARSABLE = served_function(str(DIRECTORY / "served_leak.py"), "def f(p):\n    x = 'é' +\n",
                              "def f(p):\n    pass\n", "f")
 WATCHED = (cv.Problem, cv.DesugaredProblemBuilder, SyntaxError, ValueError)
-# Each test is a leak check of 5,200 passes itself; the leak pass repeating
+# A pass compiles and executes a module: up to 18 ms. A thousand of them
+# after the warm-up still show a leaked reference or block, at a fifth of
+# the time of the default count.
+PASSES = 1000
+# Each test is a leak check of 1,200 passes itself; the leak pass repeating
 # it would only take minutes longer.
-pytestmark = pytest.mark.no_refleak(reason="checks its own leaks over 5,200 passes")
+pytestmark = pytest.mark.no_refleak(reason="checks its own leaks over 1,200 passes")
 
 
 def test_an_update_pass():
-    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.model), watched=WATCHED)
+    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.model), watched=WATCHED, measured_calls=PASSES)
 
 
 def test_a_located_error():
-    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.bad_target), watched=WATCHED)
+    leakcheck.assert_no_leak(lambda: MODULE._apply(cv.Problem("p"), MODULE.bad_target), watched=WATCHED, measured_calls=PASSES)
 
 
 def test_a_parse_failure():
-    leakcheck.assert_no_leak(lambda: cv.Problem("p").update(UNPARSABLE), watched=WATCHED)
+    leakcheck.assert_no_leak(lambda: cv.Problem("p").update(UNPARSABLE), watched=WATCHED, measured_calls=PASSES)
 
 
 def test_a_builder_call():
-    leakcheck.assert_no_leak(MODULE.applied, (MODULE.q,), watched=WATCHED)
+    leakcheck.assert_no_leak(MODULE.applied, (MODULE.q,), watched=WATCHED, measured_calls=PASSES)
 
 
 def test_define():
-    leakcheck.assert_no_leak(lambda: cv.Problem.define("d")(MODULE.model), watched=WATCHED)
+    leakcheck.assert_no_leak(lambda: cv.Problem.define("d")(MODULE.model), watched=WATCHED, measured_calls=PASSES)
