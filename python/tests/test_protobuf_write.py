@@ -3,6 +3,7 @@ hold when decoded with the schema's generated classes (sharing, order of
 nodes and parameters, empty expressions, map entries), the same bytes in a
 fresh process, and the writer's three errors."""
 
+import os
 import subprocess
 import sys
 
@@ -146,8 +147,11 @@ sys.stdout.buffer.write(cv.to_protobuf(p))
 
 
 def test_a_fresh_process_writes_the_same_bytes():
-    runs = [subprocess.run([sys.executable, "-c", FRESH], capture_output=True, check=True, env={
-        "PYTHONPATH": ":".join(sys.path), "PYTHONHASHSEED": str(seed)}).stdout for seed in (1, 2)]
+    # The child inherits the environment (the sanitizer pass preloads its
+    # runtime through it) with only the hash seed and the path set.
+    runs = [subprocess.run([sys.executable, "-c", FRESH], capture_output=True, check=True, env=dict(
+        os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p), PYTHONHASHSEED=str(seed))).stdout
+        for seed in (1, 2)]
     assert runs[0] == runs[1] and runs[0]
 
 
