@@ -20,11 +20,17 @@ namespace corvane::protobuf::schema {
 using Id = std::optional<std::uint64_t>;
 using Ids = std::vector<std::uint64_t>;
 
+// Declared outside LatexMetadata: a nested struct with default member
+// initializers is not default-constructible, for clang, while its enclosing
+// class is incomplete, and `std::optional<SetStyle>` there then refuses
+// emplace() for good.
+struct LatexSetStyle {
+  std::optional<std::string> element;
+  std::int32_t kind = 0;
+};
+
 struct LatexMetadata {
-  struct SetStyle {
-    std::optional<std::string> element;
-    std::int32_t kind = 0;
-  };
+  using SetStyle = LatexSetStyle;
   std::optional<std::string> custom_latex;
   std::optional<SetStyle> set_style;
   std::vector<std::int32_t> subscript_styles;
