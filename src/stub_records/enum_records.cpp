@@ -1,0 +1,29 @@
+// The records of the five enumeration classes, members in declaration order.
+#include "stub_records/record_helpers.h"
+
+namespace corvane::python::stubs {
+namespace {
+
+constexpr StubEnumMember kConstraintSenseMembers[] = {{"EQUAL", ""}, {"LESS_THAN_EQUAL", ""}, {"GREATER_THAN_EQUAL", ""}};
+constexpr StubEnumMember kProblemSenseMembers[] = {{"MINIMIZE", ""}, {"MAXIMIZE", ""}};
+constexpr StubEnumMember kDataTypeMembers[] = {{"INTEGER", ""}, {"FLOAT", ""}, {"BINARY", ""}, {"NATURAL", ""}};
+constexpr StubEnumMember kDecisionVarKindMembers[] = {
+    {"BINARY", ""}, {"INTEGER", ""}, {"CONTINUOUS", ""}, {"SEMI_INTEGER", ""}, {"SEMI_CONTINUOUS", ""}};
+constexpr StubEnumMember kConstraintHintNameMembers[] = {
+    {"OneHot", "Exactly one of a set of binary variables is 1."}, {"Sos1", ""}};
+
+constexpr StubEnum kEnums[] = {
+    {"corvane.ConstraintSense", "ConstraintSense", "The sense of a constraint: equality or one of two inequalities.",
+     kConstraintSenseMembers, kCoreModule},
+    {"corvane.ProblemSense", "ProblemSense", "Whether the objective is minimised or maximised.", kProblemSenseMembers,
+     kCoreModule},
+    {"corvane.DataType", "DataType", "The type of values in the instance data.", kDataTypeMembers, kCoreModule},
+    {"corvane.DecisionVarKind", "DecisionVarKind", "The type of values a decision variable may have.",
+     kDecisionVarKindMembers, kCoreModule},
+    {"corvane.ConstraintHintName", "ConstraintHintName", "The name of a constraint hint.", kConstraintHintNameMembers,
+     kMainModule}};
+
+const StubArrayRegistration registrations{kEnums};
+
+}  // namespace
+}  // namespace corvane::python::stubs
