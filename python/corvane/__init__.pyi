@@ -6,3 +6,5 @@
 from corvane._corvane import *
 from corvane._corvane import __version__ as __version__
 from corvane._corvane._core import *
+from corvane._corvane import _core as core
+from corvane import generation as generation

@@ -54,7 +54,7 @@ def entries_of(records, key, name):
 
 
 def test_committed_stubs_equal_a_fresh_run(records, stubgen):
-    files = stubgen.generate(records, stubgen.unrecorded_functions(records))
+    files = stubgen.generate(records, stubgen.runtime_facts(records))
     package_root = REPO / "python"
     committed = {p.relative_to(package_root).as_posix()
                  for p in list((package_root / "corvane").rglob("*.pyi")) + [package_root / "corvane" / "py.typed"]
@@ -65,7 +65,7 @@ def test_committed_stubs_equal_a_fresh_run(records, stubgen):
 
 
 def test_every_stub_file_parses(stubgen, records):
-    for relative, text in stubgen.generate(records, stubgen.unrecorded_functions(records)).items():
+    for relative, text in stubgen.generate(records, stubgen.runtime_facts(records)).items():
         if relative.endswith(".pyi"):
             ast.parse(text, filename=relative)
 

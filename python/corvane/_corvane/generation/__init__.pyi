@@ -3,6 +3,9 @@
 import builtins
 import typing
 
+from corvane._corvane.generation import size as size
+from corvane._corvane.generation import value as value
+
 __all__ = [
     'at_least',
     'at_most',
