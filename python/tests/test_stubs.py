@@ -5,7 +5,10 @@ the records agree with the runtime interface, and the texts the records are read
 import ast
 import importlib.util
 import inspect
+import os
 import pathlib
+import re
+import subprocess
 import sys
 
 import pytest
@@ -294,3 +297,64 @@ def test_overload_entries_keep_their_declared_order(records):
 def test_the_records_function_is_private():
     assert "_stub_records" not in cv.__all__
     assert not any(name.startswith("_stub") for name in vars(sys.modules["corvane"]))
+
+
+# A model written against the stubs: the marked lines are the mistakes a checker must find, the rest must pass.
+TYPED_MODEL = '''\
+import corvane as cv
+
+p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
+N = p.Length("N")
+w = p.Float("w", shape=(N,))
+x = p.BinaryVar("x", shape=(N,))
+p += cv.sum(N, lambda i: w[i] * x[i])
+p += p.Constraint("cap", lambda i: x[i] <= 1, domain=N)
+total: cv.Expression = cv.sum(x) + cv.abs(w[0])
+config = cv.ConstraintDetectionConfig(max_iter=3)
+limit: int = config.match_limit
+interval = cv.generation.size.open(1, 2)
+pair = cv.DependentVar
+
+
+@cv.Problem.define("assign", sense=cv.ProblemSense.MINIMIZE)
+def assign(q: cv.DecoratedProblem) -> None:
+    M = q.Length()
+    y = q.BinaryVar(shape=(M,))
+    q += q.Constraint("row", [y[i] <= 1 for i in M])
+    q -= y[0]
+    z = q.BinaryVar()
+    q += z
+
+
+built: cv.Problem = assign
+wrong: int = cv.sum(x)  # error: assignment
+p.Integer("n", ndim="two")  # error: arg-type
+cv.generation.size.open(1.5, 2)  # error: arg-type
+p.no_such_member  # error: attr-defined
+'''
+
+
+@pytest.mark.no_refleak(reason="it runs an outside checker for about a minute and holds nothing of the module")
+def test_a_checker_reads_the_stubs(tmp_path):
+    """Debian's mypy, with the package's stubs found from the source tree, accepts the model's correct lines and
+    reports each marked mistake on its line. (It takes the checker most of a minute to read the stubs, nearly all
+    of it spent on the ten-member union of `ExpressionFunction`.)"""
+    pytest.importorskip("mypy", reason="scripts/install-deps.sh installs mypy")
+    model = tmp_path / "model.py"
+    model.write_text(TYPED_MODEL)
+    config = tmp_path / "mypy.ini"
+    # The generated message modules of zelqa and NumPy's own stubs (slow to read) are not the subject here.
+    config.write_text("[mypy]\n[mypy-zelqa.*,numpy.*]\nfollow_imports = skip\n[mypy-google.*]\nignore_missing_imports = True\n")
+    env = dict(os.environ, MYPYPATH=str(REPO / "python"))
+    env.pop("PYTHONPATH", None)
+    result = subprocess.run([sys.executable, "-m", "mypy", "--config-file", str(config), "--cache-dir",
+                             str(tmp_path / "cache"), "--no-error-summary", "--show-error-codes", str(model)],
+                            capture_output=True, text=True, env=env, cwd=tmp_path, timeout=600)
+    reported = set()
+    for line in result.stdout.splitlines():
+        match = re.match(r".*model\.py:(\d+): error: .*\[([\w-]+)\]$", line)
+        if match:
+            reported.add((int(match.group(1)), match.group(2)))
+    expected = {(number, text.split("# error: ")[1])
+                for number, text in enumerate(TYPED_MODEL.splitlines(), start=1) if "# error: " in text}
+    assert reported == expected, result.stdout + result.stderr
