@@ -34,7 +34,8 @@ constexpr StubMethod kNamespaceMethods[] = {method("__new__", {}, namespace_, Me
                                             method("infer", p_expr, type)};
 constexpr StubMethodBlock kNamespaceBlock{.class_key = kNamespaceKey, .methods = kNamespaceMethods};
 
-constexpr StubClass kCompiler{.module = kMainModule, .name = "Compiler", .key = kCompilerKey};
+constexpr StubClass kCompiler{
+    .module = kMainModule, .name = "Compiler", .doc = without_signature(kCompilerDoc), .key = kCompilerKey};
 constexpr StubParameter p_new[] = {arg("namespace", namespace_), arg("instance_data", instance_data_in),
                                    kwarg("fixed_variables", fixed_variables, kNone)};
 constexpr StubParameter p_from_problem[] = {arg("problem", problem), arg("instance_data", instance_data_in),
@@ -62,8 +63,10 @@ constexpr StubMethod kLookups[] = {method("get_named_function_id_by_name", p_nam
                                    method("get_constraint_id_by_name", p_name, dict)};
 constexpr StubMethodBlock kLookupsBlock{.class_key = kCompilerKey, .methods = kLookups};
 
-constexpr StubClass kDetectionConfig{
-    .module = kMainModule, .name = "ConstraintDetectionConfig", .key = kConstraintDetectionConfigKey};
+constexpr StubClass kDetectionConfig{.module = kMainModule,
+                                     .name = "ConstraintDetectionConfig",
+                                     .doc = without_signature(kConstraintDetectionConfigDoc),
+                                     .key = kConstraintDetectionConfigKey};
 constexpr StubParameter p_config[] = {kwarg("max_iter", optional_int, kTen), kwarg("max_hints", optional_int, kNone),
                                       kwarg("constraint_hints", optional_hint_names, kNone),
                                       kwarg("match_limit", optional_int, kNone),

@@ -13,14 +13,11 @@ constexpr StubEnumMember kConstraintHintNameMembers[] = {
     {"OneHot", "Exactly one of a set of binary variables is 1."}, {"Sos1", ""}};
 
 constexpr StubEnum kEnums[] = {
-    {"corvane.ConstraintSense", "ConstraintSense", "The sense of a constraint: equality or one of two inequalities.",
-     kConstraintSenseMembers, kCoreModule},
-    {"corvane.ProblemSense", "ProblemSense", "Whether the objective is minimised or maximised.", kProblemSenseMembers,
-     kCoreModule},
-    {"corvane.DataType", "DataType", "The type of values in the instance data.", kDataTypeMembers, kCoreModule},
-    {"corvane.DecisionVarKind", "DecisionVarKind", "The type of values a decision variable may have.",
-     kDecisionVarKindMembers, kCoreModule},
-    {"corvane.ConstraintHintName", "ConstraintHintName", "The name of a constraint hint.", kConstraintHintNameMembers,
+    {"corvane.ConstraintSense", "ConstraintSense", kConstraintSenseDoc, kConstraintSenseMembers, kCoreModule},
+    {"corvane.ProblemSense", "ProblemSense", kProblemSenseDoc, kProblemSenseMembers, kCoreModule},
+    {"corvane.DataType", "DataType", kDataTypeDoc, kDataTypeMembers, kCoreModule},
+    {"corvane.DecisionVarKind", "DecisionVarKind", kDecisionVarKindDoc, kDecisionVarKindMembers, kCoreModule},
+    {"corvane.ConstraintHintName", "ConstraintHintName", kConstraintHintNameDoc, kConstraintHintNameMembers,
      kMainModule}};
 
 const StubArrayRegistration registrations{kEnums};

@@ -16,14 +16,20 @@ constexpr StubClass kExpression{
            "    Operators and the module functions build expressions from placeholders, decision variables,\n"
            "    named expressions, category labels, numbers, and tuples, lists and dictionaries of them.\n    ",
     .key = kExpressionKey};
-constexpr StubClass kPlaceholder{.module = kCoreModule, .name = "Placeholder", .key = kPlaceholderKey};
+constexpr StubClass kPlaceholder{
+    .module = kCoreModule, .name = "Placeholder", .doc = without_signature(kPlaceholderDoc), .key = kPlaceholderKey};
 constexpr StubClass kDecisionVar{.module = kCoreModule,
                                  .name = "DecisionVar",
-                                 .doc = "A decision variable in a mathematical model.",
+                                 .doc = without_signature(kDecisionVarDoc),
                                  .key = kDecisionVarKey};
-constexpr StubClass kNamedExpr{.module = kCoreModule, .name = "NamedExpr", .key = kNamedExprKey};
-constexpr StubClass kCategoryLabel{.module = kCoreModule, .name = "CategoryLabel", .key = kCategoryLabelKey};
-constexpr StubClass kConstraint{.module = kCoreModule, .name = "Constraint", .key = kConstraintKey};
+constexpr StubClass kNamedExpr{
+    .module = kCoreModule, .name = "NamedExpr", .doc = without_signature(kNamedExprDoc), .key = kNamedExprKey};
+constexpr StubClass kCategoryLabel{.module = kCoreModule,
+                                   .name = "CategoryLabel",
+                                   .doc = without_signature(kCategoryLabelDoc),
+                                   .key = kCategoryLabelKey};
+constexpr StubClass kConstraint{
+    .module = kCoreModule, .name = "Constraint", .doc = without_signature(kConstraintDoc), .key = kConstraintKey};
 
 constexpr StubParameter p_obj[] = {arg("obj", expression_like)};
 constexpr StubParameter p_call[] = {varargs("args", any_)};

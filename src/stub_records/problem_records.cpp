@@ -15,7 +15,8 @@ using defaults::kNatural;
 using defaults::kNone;
 using defaults::kZero;
 
-constexpr StubClass kProblem{.module = kMainModule, .name = "Problem", .key = kProblemKey};
+constexpr StubClass kProblem{
+    .module = kMainModule, .name = "Problem", .doc = without_signature(kProblemDoc), .key = kProblemKey};
 
 constexpr StubParameter p_new[] = {arg("name", str), kwarg("sense", problem_sense, kMinimize),
                                    kwarg("description", optional_str, kNone)};

@@ -2,10 +2,19 @@
 // the signatures it describes.
 #pragma once
 
+#include "corvane_python/class_docs.h"
 #include "corvane_python/stub_registry.h"
 #include "stub_records/stub_texts.h"
 
 namespace corvane::python::stubs {
+
+// A class docstring as the stubs show it: without the text-signature header
+// ("Name(...)\n--\n\n") that Python reads its signature from.
+constexpr std::string_view without_signature(std::string_view doc) {
+  constexpr std::string_view kSeparator = "\n--\n\n";
+  std::size_t at = doc.find(kSeparator);
+  return at == std::string_view::npos ? doc : doc.substr(at + kSeparator.size());
+}
 
 constexpr StubParameter arg(std::string_view name, TypeProducer type, StubDefault d = {}) {
   return {name, ParameterKind::PositionalOrKeyword, type, d};

@@ -90,7 +90,11 @@ __version__: builtins.str
 
 
 class ConstraintHintName:
-    """The name of a constraint hint."""
+    """The name of a constraint hint, used to choose the hints that detection looks for in
+`ConstraintDetectionConfig.constraint_hints`.
+
+- `OneHot`: exactly one of a set of binary variables is 1.
+- `Sos1`: at most one of a set of variables is non-zero (an SOS1 structure)."""
     OneHot: typing.ClassVar[ConstraintHintName]
     """Exactly one of a set of binary variables is 1."""
     Sos1: typing.ClassVar[ConstraintHintName]
@@ -101,6 +105,17 @@ class CompileError(builtins.Exception):
 
 
 class Compiler:
+    """A compiler of problems into `zelqa.v1` instances.
+
+It holds the definitions of a namespace together with converted instance data, and compiles
+problems, constraints and expressions against them. The constraint ids it hands out are kept,
+so that `get_constraint_id_by_name` answers after a compilation.
+
+Args:
+    namespace (Namespace): The definitions to compile against.
+    instance_data (dict[str, Any]): The values of the placeholders and category labels, by name.
+    fixed_variables (dict[str, float | dict], optional): Values to fix decision variables to: a
+        number for a variable without subscripts, or a dictionary from subscript to number."""
     def __new__(cls, namespace: Namespace, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
     @staticmethod
     def from_problem(problem: Problem, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
@@ -226,6 +241,18 @@ class Namespace:
 
 
 class Problem:
+    """A class for creating an optimization problem.
+
+Attributes:
+    name (str): The name of the problem.
+    sense (ProblemSense): Whether the objective is minimized or maximized.
+    objective (Expression): The objective function of the problem.
+    constraints (dict[str, list[Constraint]]): The constraints of the problem, by name.
+
+Args:
+    name (str): The name of the problem.
+    sense (ProblemSense, optional): The sense of the problem. Defaults to `ProblemSense.MINIMIZE`.
+    description (str, optional): A description of the problem."""
     @property
     def name(self) -> builtins.str: ...
     @property

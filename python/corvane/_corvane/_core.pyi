@@ -30,14 +30,25 @@ of these."""
 
 
 class ConstraintSense:
-    """The sense of a constraint: equality or one of two inequalities."""
+    """Classification of a constraint based on the comparison used.
+
+- `EQUAL`: left == right
+- `LESS_THAN_EQUAL`: left <= right
+- `GREATER_THAN_EQUAL`: left >= right"""
     EQUAL: typing.ClassVar[ConstraintSense]
     LESS_THAN_EQUAL: typing.ClassVar[ConstraintSense]
     GREATER_THAN_EQUAL: typing.ClassVar[ConstraintSense]
 
 
 class DataType:
-    """The type of values in the instance data."""
+    """The type of values in the instance data.
+
+The data type fixes which values a placeholder may hold. It is used for type checking and
+error detection, above all when a model is compiled into a zelqa instance: instance data of
+the wrong kind is refused. Random instance generation uses it to choose the values it draws.
+
+The type of a placeholder may also be a tuple of data types; for example the edges of a graph
+are given as (`DataType.NATURAL`, `DataType.NATURAL`)."""
     INTEGER: typing.ClassVar[DataType]
     FLOAT: typing.ClassVar[DataType]
     BINARY: typing.ClassVar[DataType]
@@ -45,7 +56,17 @@ class DataType:
 
 
 class DecisionVarKind:
-    """The type of values a decision variable may have."""
+    """The type of values a decision variable may have.
+
+The kind is the domain of the variable before its bounds restrict it:
+
+- `BINARY`: only 0 or 1 (other bounds lead to errors).
+- `INTEGER`: integers within the bounds.
+- `CONTINUOUS`: any real number within the bounds.
+- `SEMI_INTEGER`: like `INTEGER`, but 0 is always accepted.
+- `SEMI_CONTINUOUS`: like `CONTINUOUS`, but 0 is always accepted.
+
+Semi-integer and semi-continuous variables have limited support in tooling."""
     BINARY: typing.ClassVar[DecisionVarKind]
     INTEGER: typing.ClassVar[DecisionVarKind]
     CONTINUOUS: typing.ClassVar[DecisionVarKind]
@@ -54,12 +75,21 @@ class DecisionVarKind:
 
 
 class ProblemSense:
-    """Whether the objective is minimised or maximised."""
+    """An optimization sense
+
+Specifies whether the problem is a minization or maximization problem.
+Mostly used in the constructor for `Problem`, or obtained from
+an existing problem through `Problem.sense()`"""
     MINIMIZE: typing.ClassVar[ProblemSense]
     MAXIMIZE: typing.ClassVar[ProblemSense]
 
 
 class CategoryLabel:
+    """A category label corresponds to a set of labels representing some specific category (e.g. the name of percels, or the ids of factors, etc).
+
+Category labels cannot be constructed directly: they are declared on a problem with
+`Problem.CategoryLabel(name)`. The labels themselves are given with the instance data.
+Where an expression is expected, a category label stands for the set of its labels."""
     def __repr__(self) -> builtins.str: ...
     def name(self) -> builtins.str: ...
     def description(self) -> typing.Optional[builtins.str]: ...
@@ -87,6 +117,10 @@ class CategoryLabel:
 
 
 class Constraint:
+    """A constraint in the mathematical optimization model.
+
+Constraints exist only within a problem: make one with `Problem.Constraint` and add it to the
+problem with `+=`."""
     @property
     def name(self) -> builtins.str: ...
     @property
@@ -106,7 +140,18 @@ class Constraint:
 
 
 class DecisionVar:
-    """A decision variable in a mathematical model."""
+    """A decision variable in a mathematical model.
+
+Decision variables cannot be constructed directly: they are declared on a problem with
+`Problem.DecisionVar()` or one of its shorthands (`BinaryVar`, `IntegerVar`, `ContinuousVar`,
+`SemiIntegerVar`, `SemiContinuousVar`).
+
+Bounds may not contain decision variables. A bound is a scalar (the same for every element),
+an array of the variable's shape, a total dictionary placeholder with the variable's keys, or
+a function of the element's index. Binary variables have the bounds 0 and 1.
+
+An array variable is declared with `shape` and subscripted by its indices, as `x[i, j]`; a
+dictionary variable is declared with `dict_keys` and subscripted by its keys, as `x[k]`."""
     @property
     def name(self) -> builtins.str: ...
     @property
@@ -288,6 +333,18 @@ class Expression:
 
 
 class NamedExpr:
+    """A named expression in a mathematical model.
+
+Named expressions cannot be constructed directly: they are declared on a problem with
+`Problem.NamedExpr(name, definition)`. In expressions a named expression stands for its name;
+its definition is typed once, when it is declared.
+
+Attributes:
+    name (str): The name of the named expression.
+    definition (Expression): The expression that defines it.
+    description (str | None): Its description.
+    custom_latex (str | None): Its custom LaTeX representation.
+    save_in_zelqa (bool): Whether it is saved as a NamedFunction in ZELQA output."""
     @property
     def name(self) -> builtins.str: ...
     @property
@@ -378,6 +435,24 @@ class NamedExpr:
 
 
 class Placeholder:
+    """A placeholder for instance-specific parameters.
+
+A placeholder names a value of the model that arrives later, with the instance data: a scalar
+(`ndim=0`), an array of any number of dimensions (`ndim`, and optionally its `shape`; a jagged
+array's inner dimensions may differ from row to row), or a dictionary (`dict_keys`, total or
+partial). Its elements have a data type (`dtype`): a `DataType`, the naturals below a bound, a
+category label, or a tuple of these.
+
+Placeholders cannot be constructed directly: they are declared on a problem with
+`Problem.Placeholder()` or one of its shorthands (`Integer`, `Float`, `Natural`, `Binary`,
+`Length`, `Dim`, `PartialDict`, `TotalDict`, `Graph`), for example
+
+    N = problem.Length("N")
+    c = problem.Float("c", shape=[N])
+    d = problem.PartialDict("d", dtype=float, dict_keys=str)
+
+A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by
+that name when the problem is compiled with instance data."""
     @property
     def name(self) -> builtins.str: ...
     @property
