@@ -14,6 +14,7 @@ import sys
 import pytest
 
 import corvane._corvane as cv
+import testing_module
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
@@ -74,7 +75,9 @@ def test_every_stub_file_parses(stubgen, records):
 
 
 def test_every_record_kind_is_complete(records):
-    counts = {kind: len(found) for kind, found in records.items()}
+    # The test module links the records too; loaded beside the package's module, its records stay its own.
+    testing_module.load()
+    counts = {kind: len(cv._stub_records()[kind]) for kind in records}
     assert counts == {"classes": 17, "method_blocks": 56, "enums": 5, "functions": 62, "module_variables": 1,
                       "type_aliases": 3, "reexports": 6, "module_docs": 1}
     methods = [m for b in records["method_blocks"] for m in b["methods"]]

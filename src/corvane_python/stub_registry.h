@@ -165,20 +165,41 @@ struct StubModuleDoc {
 };
 
 // One list per record kind: static nodes pushed at the head with a
-// compare-and-swap, never removed. The head is constant-initialised, so a
-// push from any initialiser finds it ready.
+// compare-and-swap, never removed. The heads are constant-initialised, so a
+// push from any initialiser finds them ready.
 template <class Record>
 struct StubNode {
   const Record* record = nullptr;
   const StubNode* next = nullptr;
 };
 
+// The list heads are plain globals (stub_registry.cpp), one per kind, not
+// inline or template variables: those are "unique" symbols that the dynamic
+// loader merges across every extension module of the process, so a second
+// module linking the records (the test module) would push onto the first
+// one's lists.
 template <class Record>
-inline std::atomic<const StubNode<Record>*> stub_registry_head{nullptr};
+struct StubRegistry;
+
+#define CORVANE_STUB_REGISTRY(Record)                                                      \
+  extern constinit std::atomic<const StubNode<Record>*> Record##_head;                     \
+  template <>                                                                               \
+  struct StubRegistry<Record> {                                                             \
+    static std::atomic<const StubNode<Record>*>& head() noexcept { return Record##_head; } \
+  };
+CORVANE_STUB_REGISTRY(StubClass)
+CORVANE_STUB_REGISTRY(StubMethodBlock)
+CORVANE_STUB_REGISTRY(StubEnum)
+CORVANE_STUB_REGISTRY(StubFunction)
+CORVANE_STUB_REGISTRY(StubModuleVariable)
+CORVANE_STUB_REGISTRY(StubTypeAlias)
+CORVANE_STUB_REGISTRY(StubReexport)
+CORVANE_STUB_REGISTRY(StubModuleDoc)
+#undef CORVANE_STUB_REGISTRY
 
 template <class Record>
 void push_stub_node(StubNode<Record>& node) noexcept {
-  auto& head = stub_registry_head<Record>;
+  auto& head = StubRegistry<Record>::head();
   const StubNode<Record>* seen = head.load(std::memory_order_relaxed);
   do {
     node.next = seen;
@@ -221,7 +242,7 @@ class StubArrayRegistration {
 template <class Record>
 std::vector<const Record*> stub_records() {
   std::vector<const Record*> out;
-  for (const StubNode<Record>* n = stub_registry_head<Record>.load(std::memory_order_acquire); n != nullptr;
+  for (const StubNode<Record>* n = StubRegistry<Record>::head().load(std::memory_order_acquire); n != nullptr;
        n = n->next) {
     out.push_back(n->record);
   }
