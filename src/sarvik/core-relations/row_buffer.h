@@ -35,6 +35,10 @@ class RowBuffer {
   std::span<Value> get_row_mut(RowId row);
   void set_stale(RowId row) { get_row_mut(row)[0] = kStale; }
 
+  // Appends n rows of zeros and returns their values, to be filled in
+  // place (parallel fills write disjoint rows).
+  std::span<Value> append_rows(std::size_t n);
+
   // Empties the buffer, keeping its storage.
   void clear();
 
