@@ -78,7 +78,7 @@ struct ShardCount {
 
 template <> struct PoolKind<kValueVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
 template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
-template <> struct PoolKind<kShardVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
+template <> struct PoolKind<kShardVecs> : VectorPoolKind<RowId, 32 * kMiB, 256> {};
 template <> struct PoolKind<kOffsetVecs> : VectorPoolKind<RowId, 1 * kMiB, 0> {};
 template <> struct PoolKind<kConstraintVecs> : VectorPoolKind<ScanConstraint, 1 * kMiB, 256> {};
 template <> struct PoolKind<kCountVecs> : VectorPoolKind<ShardCount, 1 * kMiB, 0> {};

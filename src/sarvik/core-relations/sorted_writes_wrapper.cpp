@@ -29,6 +29,33 @@ std::optional<Offset> SortedWritesWrapper::scan_bounded(const Table& table, Subs
   return resume;
 }
 
+ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView subset, ColumnId col) const {
+  const SortedWritesTable& t = as_sorted_writes(table);
+  if (col.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+  }
+  ValueIndex index;
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { index.add_row(values.subspan(col.index(), 1), row); });
+  return index;
+}
+
+KeyTupleIndex SortedWritesWrapper::build_key_index(const Table& table, SubsetView subset,
+                                                   std::span<const ColumnId> cols) const {
+  const SortedWritesTable& t = as_sorted_writes(table);
+  KeyTupleIndex index(cols.size());
+  for (ColumnId c : cols) {
+    if (c.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
+    }
+  }
+  absl::InlinedVector<Value, 8> key(cols.size());
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) {
+    for (std::size_t i = 0; i < cols.size(); ++i) key[i] = values[cols[i].index()];
+    index.add_row(key, row);
+  });
+  return index;
+}
+
 std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, SubsetView subset,
                                                         std::span<const ColumnId> cols, Offset start, std::size_t n,
                                                         std::span<const ScanConstraint> cs,

@@ -10,6 +10,7 @@
 #include <span>
 #include <utility>
 
+#include "sarvik/core-relations/hash_index.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 
@@ -23,6 +24,12 @@ class TableWrapper {
   // RowIds; the position to resume from, or none when the subset is done.
   virtual std::optional<Offset> scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
                                              IdTaggedRowBuffer& out) const = 0;
+  // The live rows of the subset under their values in `col`; faults with
+  // "<bound> vs. <rows>" when the subset reaches beyond the table.
+  virtual ValueIndex build_value_index(const Table& table, SubsetView subset, ColumnId col) const = 0;
+  // The live rows of the subset under the tuple of the listed columns.
+  virtual KeyTupleIndex build_key_index(const Table& table, SubsetView subset,
+                                        std::span<const ColumnId> cols) const = 0;
   // As scan_bounded, keeping only rows that satisfy every constraint and
   // only the listed columns, in list order.
   virtual std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
@@ -58,6 +65,12 @@ class WrappedTable {
     return wrapper_->scan_project(*table_, subset, cols, start, n, cs, out);
   }
   IdTaggedRowBuffer scan(SubsetView subset) const { return wrapper_->scan(*table_, subset); }
+  ValueIndex build_value_index(SubsetView subset, ColumnId col) const {
+    return wrapper_->build_value_index(*table_, subset, col);
+  }
+  KeyTupleIndex build_key_index(SubsetView subset, std::span<const ColumnId> cols) const {
+    return wrapper_->build_key_index(*table_, subset, cols);
+  }
 
  private:
   std::unique_ptr<Table> table_;
