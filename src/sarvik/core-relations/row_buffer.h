@@ -83,6 +83,13 @@ class IdTaggedRowBuffer {
     return {row.first(row.size() - 1), RowId(row.back().raw())};
   }
 
+  // The values of buffer row `row`, without the id, to rewrite in place.
+  std::span<Value> values_mut(RowId row) {
+    std::span<Value> all = buffer_.get_row_mut(row);
+    return all.first(all.size() - 1);
+  }
+  void set_stale(RowId row) { buffer_.set_stale(row); }
+
   void clear() { buffer_.clear(); }
   const RowBuffer& buffer() const { return buffer_; }
 

@@ -51,11 +51,29 @@ struct MergeResult {
 // (fast constraints, the rows they select, slow constraints).
 using ConstraintSplit = std::tuple<Pooled<kConstraintVecs>, Subset, Pooled<kConstraintVecs>>;
 
+class IdTaggedRowBuffer;
+class RowBuffer;
+
 // Maps values of another table's columns to their representatives; only the
-// union-find table makes one.
+// union-find table makes one. It reads its table, which must not change
+// while the rebuilder lives.
 class Rebuilder {
  public:
   virtual ~Rebuilder() = default;
+  // The column of the union-find table whose values are the displaced ids,
+  // when the table can list the ids displaced since a version.
+  virtual std::optional<ColumnId> hint_column() const = 0;
+  virtual Value canonical(Value v) const = 0;
+  // Appends each row of buf[start, end) in which a listed value changes,
+  // canonicalised and tagged with its position.
+  virtual void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
+                            ExecutionState& state) const = 0;
+  // Scans the subset of `table` into `out` and canonicalises the scanned
+  // rows in place; rows in which nothing changed are marked stale.
+  virtual void rebuild_subset(const WrappedTable& table, SubsetView subset, IdTaggedRowBuffer& out,
+                              ExecutionState& state) const = 0;
+  // Canonicalises the values in place; whether any changed.
+  virtual bool rebuild_values(std::span<Value> values) const = 0;
 };
 
 class MutationBuffer {
