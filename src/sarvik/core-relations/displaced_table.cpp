@@ -218,11 +218,11 @@ void DisplacedRebuilder::rebuild_rows(const RowBuffer& buf, std::size_t start, s
   }
 }
 
-void DisplacedRebuilder::rebuild_subset(const WrappedTable& table, SubsetView subset, IdTaggedRowBuffer& out,
-                                        ExecutionState& state) const {
+void DisplacedRebuilder::rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,
+                                        IdTaggedRowBuffer& out, ExecutionState& state) const {
   (void)state;
   const std::size_t before = out.size();
-  if (table.scan_bounded(subset, 0, std::numeric_limits<std::size_t>::max(), out)) {
+  if (wrapper.scan_bounded(table, subset, 0, std::numeric_limits<std::size_t>::max(), out)) {
     throw corvane::InternalError("an unbounded scan did not finish in one call");
   }
   const std::size_t after = out.size();

@@ -109,7 +109,7 @@ class DisplacedRebuilder final : public Rebuilder {
   Value canonical(Value v) const override { return table_.find(v); }
   void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
                     ExecutionState& state) const override;
-  void rebuild_subset(const WrappedTable& table, SubsetView subset, IdTaggedRowBuffer& out,
+  void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset, IdTaggedRowBuffer& out,
                       ExecutionState& state) const override;
   bool rebuild_values(std::span<Value> values) const override;
 

@@ -43,31 +43,31 @@ MaintainedIndex<Index>::MaintainedIndex(std::vector<ColumnId> key_columns)
     : key_columns_(std::move(key_columns)), index_(make_index<Index>(key_columns_.size())) {}
 
 template <class Index>
-void MaintainedIndex<Index>::refresh(const WrappedTable& table) {
-  const TableVersion v = table->version();
+void MaintainedIndex<Index>::refresh(const Table& table, const TableWrapper& wrapper) {
+  const TableVersion v = table.version();
   if (v == version_) return;
   Subset subset;
   if (v.major != version_.major) {
     index_.clear();
-    subset = table->all();
+    subset = table.all();
   } else {
-    subset = table->updates_since(version_.minor.index());
+    subset = table.updates_since(version_.minor.index());
   }
   if (subset.size() > kIndexParallelThreshold && thread_count() > 1) {
-    build_parallel(table, subset.as_view());
+    build_parallel(table, wrapper, subset.as_view());
   } else {
-    build_sequential(table, subset.as_view());
+    build_sequential(table, wrapper, subset.as_view());
   }
   version_ = v;
 }
 
 template <class Index>
-void MaintainedIndex<Index>::build_sequential(const WrappedTable& table, SubsetView subset) {
+void MaintainedIndex<Index>::build_sequential(const Table& table, const TableWrapper& wrapper, SubsetView subset) {
   IdTaggedRowBuffer rows(key_columns_.size());
   Offset at = 0;
   while (true) {
     rows.clear();
-    std::optional<Offset> next = table.scan_project(subset, key_columns_, at, kIndexScanBatch, {}, rows);
+    std::optional<Offset> next = wrapper.scan_project(table, subset, key_columns_, at, kIndexScanBatch, {}, rows);
     add_scanned(index_, rows);
     if (!next) break;
     at = *next;
@@ -75,7 +75,7 @@ void MaintainedIndex<Index>::build_sequential(const WrappedTable& table, SubsetV
 }
 
 template <class Index>
-void MaintainedIndex<Index>::build_parallel(const WrappedTable& table, SubsetView subset) {
+void MaintainedIndex<Index>::build_parallel(const Table& table, const TableWrapper& wrapper, SubsetView subset) {
   constexpr bool kKeyed = std::is_same_v<Index, KeyTupleIndex>;
   const std::size_t shards = index_.shard_count();
   std::vector<BuildQueue> queues(shards);
@@ -88,7 +88,7 @@ void MaintainedIndex<Index>::build_parallel(const WrappedTable& table, SubsetVie
       Offset at = 0;
       while (true) {
         auto rows = std::make_shared<IdTaggedRowBuffer>(key_columns_.size());
-        std::optional<Offset> next = table.scan_project(subset, key_columns_, at, kIndexScanBatch, {}, *rows);
+        std::optional<Offset> next = wrapper.scan_project(table, subset, key_columns_, at, kIndexScanBatch, {}, *rows);
         scope.spawn([&, rows] {
           std::vector<std::unique_ptr<IdTaggedRowBuffer>> staged(shards);
           auto stage = [&](std::size_t s, std::span<const Value> key, RowId row) {

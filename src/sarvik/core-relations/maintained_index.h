@@ -27,15 +27,16 @@ class MaintainedIndex {
   // indexed columns.
   explicit MaintainedIndex(std::vector<ColumnId> key_columns);
 
-  void refresh(const WrappedTable& table);
+  void refresh(const WrappedTable& table) { refresh(table.table(), table.wrapper()); }
+  void refresh(const Table& table, const TableWrapper& wrapper);
 
   const Index& index() const { return index_; }
   const std::vector<ColumnId>& key_columns() const { return key_columns_; }
   const TableVersion& version() const { return version_; }
 
  private:
-  void build_sequential(const WrappedTable& table, SubsetView subset);
-  void build_parallel(const WrappedTable& table, SubsetView subset);
+  void build_sequential(const Table& table, const TableWrapper& wrapper, SubsetView subset);
+  void build_parallel(const Table& table, const TableWrapper& wrapper, SubsetView subset);
 
   std::vector<ColumnId> key_columns_;
   Index index_;

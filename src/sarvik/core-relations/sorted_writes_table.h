@@ -29,6 +29,7 @@
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/maintained_index.h"
 #include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
@@ -109,6 +110,13 @@ class SortedWritesTable final : public Table {
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
+  // Canonicalises the rebuild columns against the union-find table: every
+  // row that changes is staged again (its old key removed, the canonical
+  // row inserted with `next_ts` in the sort column) for the next merge.
+  // Whether anything may have changed.
+  bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) override;
+  // The rebuild over every row.
+  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state);
 
   static SortRunSearch find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v);
 
@@ -153,6 +161,11 @@ class SortedWritesTable final : public Table {
   std::uint64_t remove_shard(std::size_t shard);
   void insert_shard(std::size_t shard, ShardWork& work, ExecutionState& state);
   void compact();
+  // Stages the rows of `scratch` that are not stale as their rows' new
+  // form; whether any was staged.
+  bool restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const;
+  bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
+                           ExecutionState& state);
 
   std::size_t n_keys_;
   std::size_t n_columns_;
@@ -166,6 +179,11 @@ class SortedWritesTable final : public Table {
   std::shared_ptr<PendingWrites> pending_;
   std::shared_ptr<const MergeFn> merge_fn_;
   std::uint64_t major_ = 0;
+  // The rows holding each value of the rebuild columns, and the version of
+  // each union-find table this table last rebuilt against. A copy starts
+  // both afresh.
+  std::unique_ptr<MaintainedValueIndex> rebuild_index_;
+  DenseIdMap<TableId, TableVersion> seen_versions_;
 };
 
 class SortedWritesBuffer final : public MutationBuffer {

@@ -27,6 +27,8 @@ namespace sarvik {
 
 class ExecutionState;
 class WrappedTable;
+class TableWrapper;
+class Table;
 
 // The identity of a concrete table or buffer kind: the address of a tag
 // object each kind defines once. The wrappers compare it before they cast.
@@ -70,8 +72,8 @@ class Rebuilder {
                             ExecutionState& state) const = 0;
   // Scans the subset of `table` into `out` and canonicalises the scanned
   // rows in place; rows in which nothing changed are marked stale.
-  virtual void rebuild_subset(const WrappedTable& table, SubsetView subset, IdTaggedRowBuffer& out,
-                              ExecutionState& state) const = 0;
+  virtual void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,
+                              IdTaggedRowBuffer& out, ExecutionState& state) const = 0;
   // Canonicalises the values in place; whether any changed.
   virtual bool rebuild_values(std::span<Value> values) const = 0;
 };

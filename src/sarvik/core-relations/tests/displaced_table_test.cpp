@@ -151,7 +151,7 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
   unite(other.table(), {{1, 2, 1}, {3, 4, 1}});
   std::unique_ptr<Rebuilder> none = t.rebuilder({});
   IdTaggedRowBuffer scanned(3);
-  none->rebuild_subset(other, other->all().as_view(), scanned, state);
+  none->rebuild_subset(other.table(), other.wrapper(), other->all().as_view(), scanned, state);
   ASSERT_EQ(scanned.size(), 2u);
   scanned.for_each([](std::span<const Value> v, RowId) { EXPECT_EQ(v[0], kStale); });
 }
