@@ -177,7 +177,7 @@ std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const { return std:
 DisplacedBuffer::~DisplacedBuffer() {
   try {
     if (std::shared_ptr<DisplacedQueue> queue = pending_.lock()) {
-      queue->push(DisplacedBatch{current_task_key(), std::move(rows_)});
+      queue->push(DisplacedBatch{next_position_key(), std::move(rows_)});
     }
   } catch (...) {
     // A destructor must not throw; the rows are lost only when memory is.

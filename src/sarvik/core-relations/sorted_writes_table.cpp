@@ -514,7 +514,7 @@ void SortedWritesBuffer::flush() {
     removes_.clear();
     return;
   }
-  const TaskKey& key = current_task_key();
+  const TaskKey key = next_position_key();
   std::uint64_t rows = 0;
   for (std::size_t s = 0; s < inserts_.size(); ++s) {
     if (!inserts_[s]) continue;
