@@ -168,7 +168,7 @@ TEST(Database, ConstrainedSubsetUsesCachedIndexes) {
 // rebuild passes until nothing changes. Every table's rows in store order.
 std::vector<std::vector<std::uint32_t>> workload(std::size_t threads) {
   ScopedThreadCount count(threads);
-  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 25000));
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 40000));
   Database db;
   TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
   std::vector<TableId> fs;
