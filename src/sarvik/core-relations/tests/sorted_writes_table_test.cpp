@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,6 +389,36 @@ Snapshot run_workload(std::size_t threads) {
   snap.runs.assign(t.runs().begin(), t.runs().end());
   snap.version = t.version();
   return snap;
+}
+
+// The first sort-order fault a merge of many rows meets, at a thread count.
+std::string sort_fault_at(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  SortedWritesTable t(1, 3, ColumnId(1), {}, replace_merge());
+  Staged s;
+  for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i, i % 97, 0}));
+  return fault_of([&] { stage_and_merge(t, s); });
+}
+
+TEST(SortedWritesWorkload, FaultsAreTheSameAtOneAndFifteenThreads) {
+  const std::string one = sort_fault_at(1);
+  EXPECT_EQ(one.rfind("inserting row that violates sort order ", 0), 0u) << one;
+  EXPECT_EQ(one, sort_fault_at(15));
+
+  // A merge function that throws on a pool task: the fault reaches the
+  // caller and the pool stays usable.
+  ScopedThreadCount count(15);
+  SortedWritesTable t(1, 2, std::nullopt, {},
+                      std::make_shared<const MergeFn>([](ExecutionState&, std::span<const Value>, std::span<const Value>,
+                                                         std::vector<Value>&) -> bool {
+                        throw corvane::InternalError("merge refused");
+                      }));
+  Staged s;
+  for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i % 100, i}));
+  EXPECT_EQ(fault_of([&] { stage_and_merge(t, s); }), "merge refused");
+  std::atomic<std::size_t> ran{0};
+  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
+  EXPECT_EQ(ran.load(), 1000u);
 }
 
 TEST(SortedWritesWorkload, SameRowsAtOneAndFifteenThreads) {
