@@ -7,7 +7,7 @@ namespace sarvik {
 
 KeyTupleShard::Entry* KeyTupleShard::find(std::uint64_t hash, std::span<const Value> key) {
   if (key.size() != keys.arity()) return nullptr;
-  return entries.find(hash, [&](const Entry& e) {
+  return entries->find(hash, [&](const Entry& e) {
     if (e.hash != hash) return false;
     std::span<const Value> stored = keys.get_row(e.key);
     return std::equal(stored.begin(), stored.end(), key.begin());
@@ -20,16 +20,16 @@ void KeyTupleShard::add(std::uint64_t hash, std::span<const Value> key, RowId ro
     return;
   }
   RowId key_row = keys.add_row(key);
-  entries.insert(hash, Entry{hash, EntrySubset::range(RowRange(row, row.next())), key_row},
+  entries->insert(hash, Entry{hash, EntrySubset::range(RowRange(row, row.next())), key_row},
                  [](const Entry& e) { return e.hash; });
 }
 
 void KeyTupleShard::clear() {
   keys.clear();
-  entries.for_each([&](const Entry& e) {
+  entries->for_each([&](const Entry& e) {
     if (e.subset.is_buffered()) arena.release(e.subset.as_buffered());
   });
-  entries.clear();
+  entries->clear();
 }
 
 KeyTupleIndex::KeyTupleIndex(std::size_t arity) : arity_(arity) {
@@ -55,10 +55,10 @@ void KeyTupleIndex::clear() {
 }
 
 void ValueShard::clear() {
-  for (const auto& [v, subset] : entries) {
+  for (const auto& [v, subset] : *entries) {
     if (subset.is_buffered()) arena.release(subset.as_buffered());
   }
-  entries.clear();
+  entries->clear();
 }
 
 ValueIndex::ValueIndex() : shards_(std::size_t{1} << kTableShardBits) {}
@@ -73,8 +73,8 @@ void ValueIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
 
 std::optional<SubsetView> ValueIndex::get(Value v) const {
   const ValueShard& s = shards_[shard_of_hash(hash_of(v))];
-  auto it = s.entries.find(v);
-  if (it == s.entries.end()) return std::nullopt;
+  auto it = s.entries->find(v);
+  if (it == s.entries->end()) return std::nullopt;
   return it->second.view(s.arena);
 }
 

@@ -8,6 +8,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,16 +22,42 @@
 
 namespace sarvik {
 
+// An entry of a multi-column index shard: the key's hash, its rows and the
+// key's row in the shard's key buffer.
+struct KeyTupleEntry {
+  std::uint64_t hash = 0;
+  EntrySubset subset;
+  RowId key;
+};
+
+// The key tables of multi-column index shards.
+template <> struct PoolKind<kShardMaps> : TablePoolKind<KeyTupleEntry, 1 * kMiB> {};
+
+struct ValueKeyHash {
+  std::size_t operator()(Value v) const { return hash_key(std::span<const Value>(&v, 1)); }
+};
+
+using ValueShardMap = tsl::ordered_map<Value, EntrySubset, ValueKeyHash, std::equal_to<Value>,
+                                       std::allocator<std::pair<Value, EntrySubset>>,
+                                       std::vector<std::pair<Value, EntrySubset>>>;
+
+// The maps of one-value index shards: measured by the smaller of the entry
+// and bucket capacities.
+template <>
+struct PoolKind<kIndexedMaps> {
+  using Object = ValueShardMap;
+  static constexpr std::uint64_t kLimit = 1 * kMiB;
+  static std::uint64_t measure(const Object& m) {
+    return std::min<std::uint64_t>(m.values_container().capacity(), m.bucket_count()) * sizeof(Object::value_type);
+  }
+  static bool worth_keeping(const Object& m) { return measure(m) > 0; }
+  static void empty(Object& m) { m.clear(); }
+  static std::uint64_t stored_measure(const Object& m) { return measure(m); }
+};
+
 struct KeyTupleShard {
-  struct Entry {
-    std::uint64_t hash = 0;
-    EntrySubset subset;
-    RowId key;
-  };
+  using Entry = KeyTupleEntry;
   explicit KeyTupleShard(std::size_t arity) : keys(arity) {}
-  KeyTupleShard(const KeyTupleShard& other) : keys(other.keys), arena(other.arena) { entries.copy_from(other.entries); }
-  KeyTupleShard& operator=(const KeyTupleShard&) = delete;
-  KeyTupleShard(KeyTupleShard&&) noexcept = default;
 
   Entry* find(std::uint64_t hash, std::span<const Value> key);
   const Entry* find(std::uint64_t hash, std::span<const Value> key) const {
@@ -40,7 +67,7 @@ struct KeyTupleShard {
   void clear();
 
   RowBuffer keys;
-  RawTable<Entry> entries;
+  Pooled<kShardMaps> entries;
   SubsetArena arena;
 };
 
@@ -60,7 +87,7 @@ class KeyTupleIndex {
   template <class F>
   void for_each(F&& visit) const {
     for (const KeyTupleShard& s : shards_) {
-      s.entries.for_each([&](const KeyTupleShard::Entry& e) { visit(s.keys.get_row(e.key), e.subset.view(s.arena)); });
+      s.entries->for_each([&](const KeyTupleShard::Entry& e) { visit(s.keys.get_row(e.key), e.subset.view(s.arena)); });
     }
   }
   // As for_each, each subset intersected with `restriction`; empty
@@ -84,17 +111,11 @@ class KeyTupleIndex {
   std::vector<KeyTupleShard> shards_;
 };
 
-struct ValueKeyHash {
-  std::size_t operator()(Value v) const { return hash_key(std::span<const Value>(&v, 1)); }
-};
-
 struct ValueShard {
-  using Map = tsl::ordered_map<Value, EntrySubset, ValueKeyHash, std::equal_to<Value>,
-                               std::allocator<std::pair<Value, EntrySubset>>, std::vector<std::pair<Value, EntrySubset>>>;
-  void add(Value v, RowId row) { entries[v].push(row, arena); }
+  void add(Value v, RowId row) { (*entries)[v].push(row, arena); }
   void clear();
 
-  Map entries;
+  Pooled<kIndexedMaps> entries;
   SubsetArena arena;
 };
 
@@ -111,7 +132,7 @@ class ValueIndex {
   template <class F>
   void for_each(F&& visit) const {
     for (const ValueShard& s : shards_) {
-      for (const auto& [v, subset] : s.entries) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
+      for (const auto& [v, subset] : *s.entries) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
     }
   }
   template <class F>

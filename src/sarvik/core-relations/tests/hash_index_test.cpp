@@ -118,5 +118,23 @@ TEST(ValueIndex, ARowIsListedOncePerColumnHoldingTheValue) {
   EXPECT_FALSE(index.get(Value(5)));
 }
 
+TEST(HashIndexPools, DroppedIndexesReturnTheirShardTables) {
+  with_pool_set().clear();
+  {
+    KeyTupleIndex keys(1);
+    ValueIndex values;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      keys.add_row(vals({i}), RowId(i));
+      values.add_row(vals({i}), RowId(i));
+    }
+  }
+  EXPECT_GT(with_pool_set().bytes(kShardMaps), 0u);
+  EXPECT_GT(with_pool_set().bytes(kIndexedMaps), 0u);
+  // A new index takes them back.
+  KeyTupleIndex again(1);
+  EXPECT_EQ(with_pool_set().bytes(kShardMaps), 0u);
+  with_pool_set().clear();
+}
+
 }  // namespace hash_index_test
 }  // namespace sarvik
