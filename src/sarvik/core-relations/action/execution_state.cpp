@@ -26,15 +26,23 @@ MutationBuffer& ExecutionState::buffer(TableId table) {
   return out;
 }
 
+void ExecutionState::mark_pending(TableId table) {
+  NotificationList<TableId>& pending = db_->pending();
+  const std::uint64_t stamp = pending.epoch() + 1;
+  if (const std::uint64_t* last = marked_.get(table); last != nullptr && *last == stamp) return;
+  pending.notify(table);
+  marked_.insert(table, stamp);
+}
+
 void ExecutionState::stage_insert(TableId table, std::span<const Value> row) {
   buffer(table).stage_insert(row);
-  db_->pending().notify(table);
+  mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_remove(TableId table, std::span<const Value> key) {
   buffer(table).stage_remove(key);
-  db_->pending().notify(table);
+  mark_pending(table);
   changed_ = true;
 }
 

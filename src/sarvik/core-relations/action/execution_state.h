@@ -58,8 +58,14 @@ class ExecutionState {
 
  private:
   MutationBuffer& buffer(TableId table);
+  // Marks the table pending unless this state did so since the last drain:
+  // a mark per staged row would make every task of a parallel run contend
+  // on the list.
+  void mark_pending(TableId table);
 
   BufferMap buffers_;
+  // Per table, 1 + the pending list's epoch when this state last marked it.
+  DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;
   std::shared_ptr<std::atomic<bool>> stop_;
   bool changed_ = false;

@@ -126,6 +126,20 @@ TEST(Database, MergesFollowStagedWritesIntoOtherTables) {
     state.stage_insert(f, vals({2, 2, 40}));
   }
   EXPECT_EQ(copy.pending().drain().size(), 1u);
+
+  // A state marks a table once per drain, and again after one.
+  {
+    ExecutionState kept(db);
+    kept.stage_insert(f, vals({5, 2, 50}));
+    kept.stage_insert(f, vals({6, 2, 60}));
+    EXPECT_EQ(db.pending().drain().size(), 1u);
+    EXPECT_TRUE(db.pending().drain().empty());
+    kept.stage_insert(f, vals({7, 2, 70}));
+    EXPECT_EQ(db.pending().drain().size(), 1u);
+    kept.stage_insert(f, vals({8, 2, 80}));
+  }
+  EXPECT_TRUE(db.merge_all());
+  EXPECT_EQ(db.get_table(f)->len(), 6u);
 }
 
 TEST(Database, ConstrainedSubsetUsesCachedIndexes) {
