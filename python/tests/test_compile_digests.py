@@ -3,7 +3,8 @@ is compiled, and the SHA-256 of its instance's bytes (or of the failure's class,
 frames) must equal the digest recorded in compile_digests.txt. Beside them, lambda values whose bodies hold `and`
 or `or` over an outer bound variable go through the evaluation tool, printed, compared (applied) and hashed (a
 set made unique), and the tool's whole output is digested the same way; so are the two failing million-element
-sums.
+sums. The family runs twice: through the evaluator's fast paths and through its general paths alone (the reference
+evaluation), and both must give the recorded digests.
 
 The digests were recorded once, with CORVANE_WRITE_COMPILE_DIGESTS=1 (which writes the file instead of
 comparing), from the build before the evaluator was reshaped; they are not regenerated to make a change pass."""
@@ -17,6 +18,7 @@ import random
 import pytest
 
 import compile_digest_models as models
+import corvane._corvane as cv
 import testing_module
 
 MODELS = 2400
@@ -132,10 +134,19 @@ def eval_json():
     return testing_module.load().eval_json
 
 
-def test_every_digest_matches_the_recorded_build(eval_json):
+@pytest.fixture(params=["fast paths", "reference evaluation"])
+def evaluation(request):
+    was = cv._set_reference_evaluation(request.param == "reference evaluation")
+    yield request.param
+    cv._set_reference_evaluation(was)
+
+
+def test_every_digest_matches_the_recorded_build(eval_json, evaluation):
     names = cases()
     got = {name: outcome(name, eval_json) for name in names}
     if WRITING:
+        if evaluation == "reference evaluation":
+            pytest.skip("the digests are written from one evaluation")
         DIGESTS.write_text("".join(f"{name}: {got[name]}\n" for name in names))
         return
     table = recorded()
