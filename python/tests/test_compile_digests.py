@@ -104,11 +104,10 @@ def lambda_outcome(eval_json, index):
 
 # ---- the recorded digests -----------------------------------------------------------------------
 
-
-def cases():
-    names = [f"model {seed}" for seed in range(MODELS)]
-    names += [f"lambda {index}" for index in range(LAMBDA_CASES)]
-    return names + ["deep index", "deep division"]
+FAMILY = [f"model {seed}" for seed in range(MODELS)] + [f"lambda {index}" for index in range(LAMBDA_CASES)]
+MILLION = ["deep index", "deep division"]
+# The sanitizer pass lowers the depth of deep tests; the million-element sums only have digests at full size.
+DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
 
 
 def outcome(name, eval_json):
@@ -129,6 +128,12 @@ def recorded():
     return table
 
 
+def mismatches(names, eval_json):
+    table = recorded()
+    assert list(table) == FAMILY + MILLION
+    return [name for name in names if outcome(name, eval_json) != table[name]]
+
+
 @pytest.fixture(scope="module")
 def eval_json():
     return testing_module.load().eval_json
@@ -141,15 +146,19 @@ def evaluation(request):
     cv._set_reference_evaluation(was)
 
 
-def test_every_digest_matches_the_recorded_build(eval_json, evaluation):
-    names = cases()
-    got = {name: outcome(name, eval_json) for name in names}
+def test_the_family_matches_the_recorded_build(eval_json, evaluation):
     if WRITING:
         if evaluation == "reference evaluation":
             pytest.skip("the digests are written from one evaluation")
-        DIGESTS.write_text("".join(f"{name}: {got[name]}\n" for name in names))
+        names = FAMILY + MILLION
+        DIGESTS.write_text("".join(f"{name}: {outcome(name, eval_json)}\n" for name in names))
         return
-    table = recorded()
-    assert list(table) == names
-    mismatches = [name for name in names if got[name] != table[name]]
-    assert mismatches == []
+    assert mismatches(FAMILY, eval_json) == []
+
+
+@pytest.mark.no_refleak(reason="a million-element compilation per run; the family covers the same paths")
+@pytest.mark.skipif(DEPTH < 10**6, reason="recorded at a million elements only")
+def test_failures_in_million_element_sums_match_the_recorded_build(eval_json, evaluation):
+    if WRITING:
+        pytest.skip("written with the family")
+    assert mismatches(MILLION, eval_json) == []
