@@ -22,6 +22,7 @@
 #include "corvane_typing/typing_context.h"
 #include "corvane_typing/typing_depth.h"
 #include "corvane_zelqa_compiler/problem_compilation.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
 #include "corvane_zelqa_compiler/typed_eval.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -189,6 +190,23 @@ PyMethodDef set_numeric_bridge_def = {"_set_numeric_bridge", &set_numeric_bridge
                                       "Turns the numeric bridge of instance data on or off; returns the previous "
                                       "setting."};
 
+// _set_reference_evaluation(enabled): whether the compiler evaluates through
+// its general paths only; returns the previous setting. Tests compare the
+// fast paths with them.
+PyObject* set_reference_evaluation_entry(PyObject*, PyObject* enabled) {
+  return guard([&]() -> PyRef {
+    const int on = check_status(PyObject_IsTrue(enabled));
+    const bool was = compiler::reference_evaluation();
+    compiler::set_reference_evaluation(on != 0);
+    return PyRef::new_ref(PyBorrowed(was ? Py_True : Py_False));
+  });
+}
+
+PyMethodDef set_reference_evaluation_def = {"_set_reference_evaluation", &set_reference_evaluation_entry, METH_O,
+                                            "_set_reference_evaluation(enabled)\n--\n\n"
+                                            "Turns the compiler's general evaluation paths on or off; returns the "
+                                            "previous setting."};
+
 void add_private_function(PyObject* module, PyMethodDef* def) {
   PyRef function = check(PyCFunction_New(def, nullptr));
   check_status(PyObject_SetAttrString(module, def->ml_name, function.get()));
@@ -199,6 +217,7 @@ void add_private_function(PyObject* module, PyMethodDef* def) {
 void add_compile_function(PyObject* module) {
   add_private_function(module, &compile_function_def);
   add_private_function(module, &set_numeric_bridge_def);
+  add_private_function(module, &set_reference_evaluation_def);
 }
 
 }  // namespace corvane::python

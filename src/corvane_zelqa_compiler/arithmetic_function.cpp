@@ -57,12 +57,16 @@ const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction
   return *box;
 }
 
-ArithmeticFunction::ArithmeticFunction(ArithmeticFunction&& other) noexcept : v_(std::move(other.v_)) {
-  // A moved-from node is left a leaf, so that nothing ever meets an empty box.
-  other.v_.emplace<DecisionVarId>();
-}
-
 ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(DecisionVarId()) {
+  // A leaf is copied as it is, without the work list.
+  if (const auto* id = other.as_dec_var()) {
+    v_.emplace<DecisionVarId>(*id);
+    return;
+  }
+  if (const auto* n = other.as_constant()) {
+    v_.emplace<Number>(*n);
+    return;
+  }
   // Top-down: each node is copied shallowly with leaf placeholders for its
   // children, whose slots are then filled from the work list. Vector slots
   // are sized before their addresses are taken, so the pointers stay valid.
@@ -96,18 +100,11 @@ ArithmeticFunction& ArithmeticFunction::operator=(const ArithmeticFunction& othe
   return *this = std::move(copy);
 }
 
-ArithmeticFunction& ArithmeticFunction::operator=(ArithmeticFunction&& other) noexcept {
-  if (this == &other) return *this;
-  // `other` may live inside this tree: keep the old tree alive until the
-  // move is done, then release it.
+ArithmeticFunction& ArithmeticFunction::move_over_children(ArithmeticFunction&& other) noexcept {
   AF old(std::move(*this));
   v_ = std::move(other.v_);
   other.v_.emplace<DecisionVarId>();
   return *this;
-}
-
-ArithmeticFunction::~ArithmeticFunction() {
-  if (has_children()) release_children(*this);
 }
 
 void ArithmeticFunction::detach_children(std::vector<ArithmeticFunction>& out) {

@@ -54,10 +54,25 @@ class ArithmeticFunction {
 
   ArithmeticFunction() : v_(DecisionVarId()) {}
   ArithmeticFunction(const ArithmeticFunction& other);
-  ArithmeticFunction(ArithmeticFunction&& other) noexcept;
+  // Moves and the release of a leaf stay inline: sums move one operand per
+  // element. A moved-from node is left a leaf, so that nothing ever meets an
+  // empty box.
+  ArithmeticFunction(ArithmeticFunction&& other) noexcept : v_(std::move(other.v_)) {
+    other.v_.emplace<DecisionVarId>();
+  }
   ArithmeticFunction& operator=(const ArithmeticFunction& other);
-  ArithmeticFunction& operator=(ArithmeticFunction&& other) noexcept;
-  ~ArithmeticFunction();
+  ArithmeticFunction& operator=(ArithmeticFunction&& other) noexcept {
+    if (this == &other) return *this;
+    // `other` may live inside this tree: a node with children keeps the old
+    // tree alive until the move is done.
+    if (has_children()) return move_over_children(std::move(other));
+    v_ = std::move(other.v_);
+    other.v_.emplace<DecisionVarId>();
+    return *this;
+  }
+  ~ArithmeticFunction() {
+    if (has_children()) release_children(*this);
+  }
 
   static ArithmeticFunction dec_var(DecisionVarId id) { return ArithmeticFunction(Variant(id)); }
   static ArithmeticFunction constant(Number n) { return ArithmeticFunction(Variant(n)); }
@@ -96,6 +111,7 @@ class ArithmeticFunction {
  private:
   explicit ArithmeticFunction(Variant v) : v_(std::move(v)) {}
   bool has_children() const { return v_.index() >= 2; }
+  ArithmeticFunction& move_over_children(ArithmeticFunction&& other) noexcept;
   // Moves every child out into `out` and leaves this node childless.
   void detach_children(std::vector<ArithmeticFunction>& out);
   static void release_children(ArithmeticFunction& f) noexcept;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane_typing/sdk_conversion_errors.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -144,6 +145,59 @@ FunctionConversionResult finish_assoc(AssocOpKind kind, Accumulator acc) {
   return std::move(acc.function);
 }
 
+// The coefficient and variable of an operand c * x, x * c or x whose
+// conversion is the one-term Linear function {x: c}: c an integer other than
+// 0, or a finite float of at least the zero threshold in magnitude (1.0 * c
+// is c exactly, so the product's check cannot fail). Anything else has no
+// such term and is converted in full.
+struct SimpleTerm {
+  zelqa::VariableID id;
+  double coefficient;
+};
+
+std::optional<double> clean_coefficient(const Number& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n.value())) {
+    if (*i == 0) return std::nullopt;
+    return static_cast<double>(*i);
+  }
+  const double x = std::get<double>(n.value());
+  if (!std::isfinite(x) || std::fabs(x) < kZeroThreshold) return std::nullopt;
+  return x;
+}
+
+std::optional<SimpleTerm> simple_term(const AF& operand) {
+  if (const auto* id = operand.as_dec_var()) return SimpleTerm{zelqa::VariableID(id->value), 1.0};
+  const auto* product = operand.as_assoc();
+  if (product == nullptr || product->kind != AssocOpKind::Mul || product->operands.size() != 2) return std::nullopt;
+  const AF& a = product->operands[0];
+  const AF& b = product->operands[1];
+  const DecisionVarId* id = a.as_dec_var() ? a.as_dec_var() : b.as_dec_var();
+  const Number* c = a.as_constant() ? a.as_constant() : b.as_constant();
+  if (id == nullptr || c == nullptr) return std::nullopt;
+  const std::optional<double> coefficient = clean_coefficient(*c);
+  if (!coefficient) return std::nullopt;
+  return SimpleTerm{zelqa::VariableID(id->value), *coefficient};
+}
+
+// Adds the simple terms among operands [from, ...) of a sum straight into
+// `sum` while it is a Linear function with terms, and returns the index of
+// the first operand left to convert in full. Converting such an operand and
+// adding it would merge its one term into the larger left map by the same
+// add_term, so coefficients, order, cancellation and overflow stay the same.
+Result<std::size_t, ConversionError> add_simple_terms(const std::vector<AF>& operands, std::size_t from,
+                                                      Function& sum) {
+  zelqa::LinearTerms* terms = sum.as_linear();
+  if (terms == nullptr) return from;
+  std::size_t k = from;
+  for (; k < operands.size() && !terms->empty(); ++k) {
+    const std::optional<SimpleTerm> term = simple_term(operands[k]);
+    if (!term) break;
+    auto status = zelqa::add_term(*terms, zelqa::LinearTermKey::variable(term->id), term->coefficient);
+    if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
+  }
+  return k;
+}
+
 // One node under conversion; `step` counts the operands already converted,
 // whose results wait on the result stack. An associative node folds each
 // into its accumulator at once instead; accumulators have their own stack,
@@ -250,13 +304,19 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         const auto& a = *node.as_assoc();
         if (a.operands.empty()) throw InternalError("associative arithmetic node without operands");
         if (step == 0) accumulators.emplace_back();
+        std::size_t next = step;
         if (step > 0) {
           auto st = accumulate(a.kind, accumulators.back(), pop(results), step - 1);
           if (!st.ok()) return err(std::move(st).error());
+          if (a.kind == AssocOpKind::Add && !reference_evaluation()) {
+            auto skipped = add_simple_terms(a.operands, step, accumulators.back().function);
+            if (!skipped.ok()) return err(std::move(skipped).error());
+            next = skipped.value();
+            top.step += next - step;
+          }
         }
-        if (step < a.operands.size()) {
-          const AF* next = &a.operands[step];
-          stack.push_back(ConversionFrame{next});  // `top` is not used after this
+        if (next < a.operands.size()) {
+          stack.push_back(ConversionFrame{&a.operands[next]});  // `top` is not used after this
           break;
         }
         auto r = finish_assoc(a.kind, std::move(accumulators.back()));

@@ -7,6 +7,7 @@
 
 #include "corvane_typing/subscript_dict.h"
 #include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
 #include "corvane_zelqa_compiler/subscript_eval.h"
 #include "support/internal_error.h"
 
@@ -97,6 +98,13 @@ EvalResult<std::vector<EvalValue>> parts_of(EvalValue value, const typing::Patte
 EvalResult<PatternBindings> bind_lambda_pattern(EvalValue value, std::uint64_t count,
                                                 const typing::PatternDict& pattern) {
   PatternBindings bindings;
+  // The common `lambda i: ...`: the whole argument is the one variable, as
+  // the walk below would write it, without its work list or placeholder.
+  if (const auto* w = pattern.dyn<pd::WriteTo>();
+      w != nullptr && count == 1 && w->var_offset == 0 && !reference_evaluation()) {
+    bindings.push_back(PatternBinding{std::move(value), w->type});
+    return bindings;
+  }
   bindings.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) bindings.push_back(PatternBinding{EvalValue::boolean(false), ast::make_bool()});
   CORVANE_TRY(bind_pattern(bindings, std::move(value), pattern));

@@ -16,6 +16,7 @@
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/jagged_subscript_eval.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
 #include "corvane_zelqa_compiler/value_print.h"
 #include "support/internal_error.h"
 
@@ -134,12 +135,39 @@ TensorValue select_positions(const TensorValue& array, std::size_t axis, const A
                      }));
 }
 
+// Whether every subscript is one position on its own axis and together they
+// name one element, so that the walk below would select each axis and then
+// read the scalar left.
+bool names_one_element(const typing::ArraySubscriptDict& shape, std::size_t ndim, std::size_t count) {
+  if (shape.kind == typing::ArraySubscriptDict::Kind::TakingImage) return false;
+  if (count != ndim || ndim > shape.axes.size()) return false;
+  for (std::size_t pos = 0; pos < ndim; ++pos)
+    if (shape.axes[pos] != AxisIndexDict::SingleIndex) return false;
+  return true;
+}
+
+// The element `v[i, j]`: the positions converted and checked in the walk's
+// order (last axis first), then one call of the array's element function,
+// which the views of the walk would have reached at the same index.
+EvalResult<EvalValue> read_element(const TensorValue& array, std::vector<EvalValue>& subscripts) {
+  model::ArrayIndex index(subscripts.size(), 0);
+  for (std::size_t pos = subscripts.size(); pos-- > 0;) {
+    const std::uint64_t n = CORVANE_TRY(into_natural_subscript(std::move(subscripts[pos])));
+    const std::uint64_t length = array.shape()[pos];
+    if (n >= length) return err(index_out_of_bound(n, pos, length));
+    index[pos] = n;
+  }
+  return array.call_element(index);
+}
+
 EvalResult<EvalValue> eval_tensor_subscript(const typing::ArraySubscriptDict& shape, EvalValue subject,
                                             std::vector<EvalValue> subscripts) {
   if (any_neutral(subscripts) || subject.kind() == ValueKind::Neutral)
     return stuck_subscript(std::move(subject), std::move(subscripts));
   TensorValue array = CORVANE_TRY(into_tensor(std::move(subject)));
   const std::size_t ndim = array.ndim();
+  if (!reference_evaluation() && names_one_element(shape, ndim, subscripts.size()))
+    return read_element(array, subscripts);
   const std::size_t m = std::min(ndim, shape.axes.size());
   std::vector<std::size_t> removed;
   // The last position first, so the last axis reports its failure first.
