@@ -42,6 +42,10 @@ bool operator==(const ResolvedCall& a, const ResolvedCall& b) {
   return true;
 }
 
+ResolvedVar fresh_from_display(SymbolGen& symbol_gen, const ResolvedCall& call) {
+  return ResolvedVar{symbol_gen.fresh(call.display()), call.output_sort(), false};
+}
+
 void append_name(std::string& out, const ResolvedVar& var) { out += var.name; }
 
 void append_name_debug(std::string& out, const ResolvedVar& var) {

@@ -9,6 +9,7 @@
 
 #include "sarvik/desugared_command.h"
 #include "sarvik/primitive.h"
+#include "sarvik/sarvik-ast/symbol_gen.h"
 #include "sarvik/sort.h"
 
 namespace sarvik {
@@ -64,6 +65,10 @@ class ResolvedCall {
   explicit ResolvedCall(Node node) : node_(std::move(node)) {}
   Node node_;
 };
+
+// A variable for the result of a call: a fresh name drawn with the call's
+// display text as hint, the call's output sort, not a global reference.
+ResolvedVar fresh_from_display(SymbolGen& symbol_gen, const ResolvedCall& call);
 
 void append_name(std::string& out, const ResolvedVar& var);
 void append_name_debug(std::string& out, const ResolvedVar& var);

@@ -52,6 +52,14 @@ TEST(Resolved, Calls) {
        sarvik::ResolvedExpr::lit(sarvik::Span(), sarvik::Literal::integer(1))});
   EXPECT_EQ(e.to_string(), "(+ x 1)");
   EXPECT_EQ(e.hash(), sarvik::ResolvedExpr(e).hash());
+  sarvik::SymbolGen gen;
+  sarvik::ResolvedVar first = sarvik::fresh_from_display(gen, specialised("i64", 3));
+  sarvik::ResolvedVar second = sarvik::fresh_from_display(gen, func(sarvik::DeclSubtype::Custom, "f64"));
+  EXPECT_EQ(first.name, "@+");
+  EXPECT_EQ(first.sort->name(), "i64");
+  EXPECT_FALSE(first.is_global_ref);
+  EXPECT_EQ(second.name, "@f");
+  EXPECT_EQ(second.sort->name(), "f64");
 }
 
 }  // namespace resolved_test
