@@ -13,14 +13,6 @@ namespace {
 
 using RC = ResolvedCommand;
 
-struct GlobalVarHash {
-  std::size_t operator()(const ResolvedVar& var) const {
-    corvane::Hasher h;
-    hash_name(h, var);
-    return static_cast<std::size_t>(h.finish());
-  }
-};
-
 bool globals_is_reference(const ResolvedExpr& expr) { return expr.is_var() && expr.as_var().var.is_global_ref; }
 
 ResolvedExpr globals_lookup(const ResolvedVar& var, const Span& span) {
@@ -30,7 +22,7 @@ ResolvedExpr globals_lookup(const ResolvedVar& var, const Span& span) {
 ResolvedRule globals_rewrite_rule(const RC::Rule& rule, SymbolGen& gen) {
   // Insertion-ordered, so the appended facts come in the order of the
   // globals' first use in the actions.
-  tsl::ordered_map<ResolvedVar, ResolvedExpr, GlobalVarHash> fresh;
+  tsl::ordered_map<ResolvedVar, ResolvedExpr, ResolvedVarHash> fresh;
   for (const ResolvedAction& action : rule.head) {
     visit_action_exprs(action, [&](const ResolvedExpr& e) {
       if (!globals_is_reference(e)) return;

@@ -42,6 +42,12 @@ bool operator==(const ResolvedCall& a, const ResolvedCall& b) {
   return true;
 }
 
+std::size_t ResolvedVarHash::operator()(const ResolvedVar& var) const {
+  corvane::Hasher h;
+  hash_name(h, var);
+  return static_cast<std::size_t>(h.finish());
+}
+
 ResolvedVar fresh_from_display(SymbolGen& symbol_gen, const ResolvedCall& call) {
   return ResolvedVar{symbol_gen.fresh(call.display()), call.output_sort(), false};
 }

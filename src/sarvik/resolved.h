@@ -25,6 +25,11 @@ struct ResolvedVar {
   }
 };
 
+// Hashes a resolved variable as it compares: name, then sort name.
+struct ResolvedVarHash {
+  std::size_t operator()(const ResolvedVar& var) const;
+};
+
 struct FuncType {
   std::string name;
   DeclSubtype subtype = DeclSubtype::Custom;

@@ -11,6 +11,7 @@
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/syntax_walks.h"
 #include "support/overloaded.h"
+#include "support/internal_error.h"
 
 namespace remove_globals_test {
 

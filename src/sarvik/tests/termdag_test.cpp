@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "sarvik/termdag.h"
+#include "support/internal_error.h"
 
 namespace termdag_test {
 

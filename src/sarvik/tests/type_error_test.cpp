@@ -5,6 +5,7 @@
 
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/type_error.h"
+#include "support/internal_error.h"
 
 namespace type_error_test {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sarvik/sarvik-ast/sexp.h"
+#include "support/internal_error.h"
 
 namespace sexp_reader_test {
 
