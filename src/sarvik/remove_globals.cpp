@@ -1,8 +1,6 @@
 // Global removal over every kind of resolved command.
 #include "sarvik/remove_globals.h"
 
-#include <tsl/ordered_map.h>
-
 #include "sarvik/syntax_walks.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
@@ -22,14 +20,9 @@ ResolvedExpr globals_lookup(const ResolvedVar& var, const Span& span) {
 ResolvedRule globals_rewrite_rule(const RC::Rule& rule, SymbolGen& gen) {
   // Insertion-ordered, so the appended facts come in the order of the
   // globals' first use in the actions.
-  tsl::ordered_map<ResolvedVar, ResolvedExpr, ResolvedVarHash> fresh;
+  GlobalRefMap fresh;
   for (const ResolvedAction& action : rule.head) {
-    visit_action_exprs(action, [&](const ResolvedExpr& e) {
-      if (!globals_is_reference(e)) return;
-      const ResolvedVar& global = e.as_var().var;
-      ResolvedVar var{gen.fresh(global.name), global.sort, false};
-      fresh.insert_or_assign(global, ResolvedExpr::var(e.span(), std::move(var)));
-    });
+    visit_action_exprs(action, [&](const ResolvedExpr& e) { collect_global_ref(e, gen, fresh); });
   }
   std::vector<ResolvedFact> body;
   body.reserve(rule.body.size() + fresh.size());
@@ -114,6 +107,14 @@ std::vector<RC> globals_one(RC command, SymbolGen& gen, const TypeInfo& type_inf
 ResolvedCall resolved_var_to_call(const ResolvedVar& var) {
   if (!var.is_global_ref) throw corvane::InternalError("resolved_var_to_call called on non-global var");
   return ResolvedCall::func(FuncType{var.name, DeclSubtype::Custom, {}, var.sort});
+}
+
+const ResolvedExpr& collect_global_ref(const ResolvedExpr& expr, SymbolGen& symbol_gen, GlobalRefMap& map) {
+  if (!globals_is_reference(expr)) return expr;
+  const ResolvedVar& global = expr.as_var().var;
+  ResolvedVar var{symbol_gen.fresh(global.name), global.sort, false};
+  map.insert_or_assign(global, ResolvedExpr::var(expr.span(), std::move(var)));
+  return expr;
 }
 
 ResolvedExpr replace_global_reference(ResolvedExpr expr) {

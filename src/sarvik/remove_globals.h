@@ -4,6 +4,8 @@
 // through a fresh variable, which the actions then use.
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <vector>
 
 #include "sarvik/resolved.h"
@@ -22,6 +24,15 @@ std::vector<ResolvedCommand> remove_globals_cmd(ResolvedCommand command, SymbolG
 // The table head of a global: a Custom function without inputs. Throws
 // InternalError for a variable that is no global reference.
 ResolvedCall resolved_var_to_call(const ResolvedVar& var);
+
+// The globals a rule's actions use, each with the fresh variable that
+// stands for it; in order of first use.
+using GlobalRefMap = tsl::ordered_map<ResolvedVar, ResolvedExpr, ResolvedVarHash>;
+
+// At a global reference, draws a fresh variable of the global's sort with
+// the global's name as hint and records it under the global, replacing an
+// earlier entry; every other node draws nothing. Returns `expr` unchanged.
+const ResolvedExpr& collect_global_ref(const ResolvedExpr& expr, SymbolGen& symbol_gen, GlobalRefMap& map);
 
 // A global reference becomes the lookup of its table; other nodes stay.
 ResolvedExpr replace_global_reference(ResolvedExpr expr);

@@ -241,6 +241,22 @@ TEST(RemoveGlobals, InternalFaults) {
   EXPECT_THROW((void)sarvik::literal_sort(empty, sarvik::Literal::integer(1)), corvane::InternalError);
 }
 
+TEST(RemoveGlobals, CollectGlobalRef) {
+  Resolver resolver;
+  sarvik::SymbolGen gen;
+  sarvik::GlobalRefMap map;
+  const auto local = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("x"));
+  const auto global = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("$g"));
+  EXPECT_EQ(&sarvik::collect_global_ref(local, gen, map), &local);
+  EXPECT_TRUE(map.empty());
+  sarvik::collect_global_ref(global, gen, map);
+  sarvik::collect_global_ref(global, gen, map);
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.begin()->second.as_var().var.name, "@$g1");
+  EXPECT_FALSE(map.begin()->second.as_var().var.is_global_ref);
+  EXPECT_EQ(gen.fresh("x"), "@x");
+}
+
 TEST(RemoveGlobals, DeepExpression) {
   Resolver resolver;
   sarvik::ResolvedExpr e = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("$x"));
