@@ -1,0 +1,100 @@
+// Front-end throughput: the reader and the grammar on a generated program
+// of about 10 MB (a datatype of 20 constructors, rewrites, rules of 3 to 5
+// facts, global lets and extracts), desugaring of its commands, and a
+// 10^5-level expression parsed, printed and dropped.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "sarvik/desugar.h"
+#include "sarvik/sarvik-ast/parser.h"
+
+namespace {
+
+std::string front_end_program(std::size_t target_bytes) {
+  std::string text = "(datatype Math";
+  for (int c = 0; c < 20; ++c) text += " (C" + std::to_string(c) + " Math Math)";
+  text += " (Num i64))\n";
+  for (std::size_t i = 0; text.size() < target_bytes; ++i) {
+    const std::string n = std::to_string(i);
+    text += "(rewrite (C" + std::to_string(i % 20) + " a (Num " + n + ")) (C" + std::to_string((i + 1) % 20) +
+            " (Num " + n + ") a) :ruleset r)\n";
+    text += "(rule ((= e (C1 a b)) (= a (Num x)) (= b (Num y))";
+    for (std::size_t k = 0; k < i % 3; ++k) text += " (C" + std::to_string(k) + " b a)";
+    text += ") ((union e (Num " + n + "))) :name \"rule" + n + "\")\n";
+    text += "(let $g" + n + " (C2 (Num " + n + ") (Num 1)))\n";
+    text += "(extract $g" + n + " 2)\n";
+  }
+  return text;
+}
+
+const std::string& front_end_text() {
+  static const std::string text = front_end_program(10u << 20);
+  return text;
+}
+
+void BM_ReadAllSexps(benchmark::State& state) {
+  const std::string& text = front_end_text();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    auto source = sarvik::SrcFile::make(std::nullopt, text);
+    auto sexps = sarvik::read_all_sexps(source);
+    count = sexps.value().size();
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["commands/s"] =
+      benchmark::Counter(static_cast<double>(count * state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadAllSexps)->Unit(benchmark::kMillisecond);
+
+void BM_ParseProgram(benchmark::State& state) {
+  const std::string& text = front_end_text();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    sarvik::Parser parser;
+    auto commands = sarvik::parse_program(parser, std::nullopt, text);
+    count = commands.value().size();
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["commands/s"] =
+      benchmark::Counter(static_cast<double>(count * state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseProgram)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndDesugar(benchmark::State& state) {
+  const std::string& text = front_end_text();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    sarvik::Parser parser;
+    auto commands = sarvik::parse_program(parser, std::nullopt, text);
+    count = 0;
+    for (auto& command : commands.value()) {
+      auto desugared = sarvik::desugar_command(std::move(command), parser.symbol_gen(), false);
+      count += desugared.value().size();
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["commands/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseAndDesugar)->Unit(benchmark::kMillisecond);
+
+void BM_DeepExpression(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "(f ";
+  text += "x";
+  text.append(100000, ')');
+  for (auto _ : state) {
+    sarvik::Parser parser;
+    auto expr = parser.parse_expr_from_text(std::nullopt, text);
+    std::string printed = expr.value().to_string();
+    benchmark::DoNotOptimize(printed.data());
+  }
+}
+BENCHMARK(BM_DeepExpression)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,278 @@
+// GenericDesugaredCommand: the 19 commands that type checking understands,
+// what desugaring leaves of the command language. Written once over the
+// call head H and the variable L: plain names after desugaring, resolved
+// heads and variables after type checking.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sarvik/sarvik-ast/command.h"
+
+namespace sarvik {
+
+enum class DeclSubtype : std::uint8_t { Constructor = 0, Custom = 1 };
+
+// The declaration of a function or a constructor.
+template <class H, class L>
+struct GenericFunctionDecl {
+  std::string name;
+  DeclSubtype subtype = DeclSubtype::Custom;
+  Schema schema;
+  // Empty text when desugared; the declared function's resolved head once
+  // checked.
+  H resolved_schema{};
+  std::optional<GenericExpr<H, L>> merge;
+  std::optional<std::uint64_t> cost;
+  bool unextractable = false;
+  bool internal_hidden = false;
+  bool internal_let = false;
+  Span span;
+  std::optional<std::string> term_constructor;
+
+  std::string debug_string() const;
+  friend bool operator==(const GenericFunctionDecl&, const GenericFunctionDecl&) = default;
+};
+
+template <class H, class L>
+class GenericDesugaredCommand {
+ public:
+  using Expr = GenericExpr<H, L>;
+  using Fact = GenericFact<H, L>;
+  using Action = GenericAction<H, L>;
+
+  struct Sort {
+    Span span;
+    std::string name;
+    std::optional<std::pair<std::string, std::vector<Expr>>> presort;
+    std::optional<std::string> uf;
+    std::optional<std::string> proof_func;
+    bool unionable = true;
+    friend bool operator==(const Sort&, const Sort&) = default;
+  };
+  struct Function {
+    GenericFunctionDecl<H, L> decl;
+    friend bool operator==(const Function&, const Function&) = default;
+  };
+  struct AddRuleset {
+    Span span;
+    std::string name;
+    friend bool operator==(const AddRuleset&, const AddRuleset&) = default;
+  };
+  struct UnstableCombinedRuleset {
+    Span span;
+    std::string name;
+    std::vector<std::string> members;
+    friend bool operator==(const UnstableCombinedRuleset&, const UnstableCombinedRuleset&) = default;
+  };
+  struct Rule {
+    Span span;
+    std::vector<Action> head;
+    std::vector<Fact> body;
+    std::string name;
+    std::string ruleset;
+    friend bool operator==(const Rule&, const Rule&) = default;
+  };
+  struct Action_ {
+    Action action;
+    friend bool operator==(const Action_&, const Action_&) = default;
+  };
+  struct Extract {
+    Span span;
+    Expr expr;
+    Expr variants;
+    friend bool operator==(const Extract&, const Extract&) = default;
+  };
+  struct RunSchedule {
+    GenericSchedule<H, L> schedule;
+    friend bool operator==(const RunSchedule&, const RunSchedule&) = default;
+  };
+  struct PrintOverallStatistics {
+    Span span;
+    std::optional<std::string> file;
+    friend bool operator==(const PrintOverallStatistics&, const PrintOverallStatistics&) = default;
+  };
+  struct Check {
+    Span span;
+    std::vector<Fact> facts;
+    friend bool operator==(const Check&, const Check&) = default;
+  };
+  struct PrintFunction {
+    Span span;
+    std::string table;
+    std::optional<std::uint64_t> rows;
+    std::optional<std::string> file;
+    PrintFunctionMode mode = PrintFunctionMode::Default;
+    friend bool operator==(const PrintFunction&, const PrintFunction&) = default;
+  };
+  struct ProveExists {
+    Span span;
+    std::string constructor;
+    friend bool operator==(const ProveExists&, const ProveExists&) = default;
+  };
+  struct PrintSize {
+    Span span;
+    std::optional<std::string> table;
+    friend bool operator==(const PrintSize&, const PrintSize&) = default;
+  };
+  struct Output {
+    Span span;
+    std::string file;
+    std::vector<Expr> exprs;
+    friend bool operator==(const Output&, const Output&) = default;
+  };
+  struct Push {
+    std::uint64_t count = 1;
+    friend bool operator==(const Push&, const Push&) = default;
+  };
+  struct Pop {
+    Span span;
+    std::uint64_t count = 1;
+    friend bool operator==(const Pop&, const Pop&) = default;
+  };
+  struct Fail {
+    Span span;
+    Box<GenericDesugaredCommand> command;
+    friend bool operator==(const Fail&, const Fail&) = default;
+  };
+  struct Input {
+    Span span;
+    std::string table;
+    std::string file;
+    friend bool operator==(const Input&, const Input&) = default;
+  };
+  struct UserDefined {
+    Span span;
+    std::string name;
+    std::vector<Expr> args;
+    friend bool operator==(const UserDefined&, const UserDefined&) = default;
+  };
+
+  using Node = std::variant<Sort, Function, AddRuleset, UnstableCombinedRuleset, Rule, Action_, Extract, RunSchedule,
+                            PrintOverallStatistics, Check, PrintFunction, ProveExists, PrintSize, Output, Push, Pop,
+                            Fail, Input, UserDefined>;
+
+  template <class T>
+    requires std::is_constructible_v<Node, T&&>
+  GenericDesugaredCommand(T&& node) : node_(std::forward<T>(node)) {}
+  GenericDesugaredCommand(const GenericDesugaredCommand& other);
+  GenericDesugaredCommand(GenericDesugaredCommand&&) noexcept = default;
+  GenericDesugaredCommand& operator=(const GenericDesugaredCommand& other) {
+    if (this != &other) *this = GenericDesugaredCommand(other);
+    return *this;
+  }
+  GenericDesugaredCommand& operator=(GenericDesugaredCommand&& other) noexcept {
+    GenericDesugaredCommand old(std::move(*this));
+    node_ = std::move(other.node_);
+    return *this;
+  }
+  ~GenericDesugaredCommand();
+
+  std::size_t index() const { return node_.index(); }
+  const Node& node() const { return node_; }
+  Node& node() { return node_; }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(node_);
+  }
+  template <class T>
+  const T& as() const {
+    return std::get<T>(node_);
+  }
+  template <class T>
+  T& as() {
+    return std::get<T>(node_);
+  }
+
+  friend bool operator==(const GenericDesugaredCommand& a, const GenericDesugaredCommand& b) {
+    const GenericDesugaredCommand* x = &a;
+    const GenericDesugaredCommand* y = &b;
+    while (x->template is<Fail>() && y->template is<Fail>()) {
+      x = &*x->template as<Fail>().command;
+      y = &*y->template as<Fail>().command;
+    }
+    if (x->template is<Fail>() || y->template is<Fail>()) return false;
+    return x->node_ == y->node_;
+  }
+
+ private:
+  Node node_;
+};
+
+// Chains of `fail` are copied and dropped as loops, as in Command.
+template <class H, class L>
+GenericDesugaredCommand<H, L>::GenericDesugaredCommand(const GenericDesugaredCommand& other) : node_(Push{}) {
+  std::vector<const Fail*> chain;
+  const GenericDesugaredCommand* inner = &other;
+  while (inner->template is<Fail>()) {
+    chain.push_back(&inner->template as<Fail>());
+    inner = &*inner->template as<Fail>().command;
+  }
+  GenericDesugaredCommand built(Push{});
+  built.node_ = inner->node_;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    GenericDesugaredCommand wrapped(Fail{(*it)->span, Box<GenericDesugaredCommand>(std::move(built))});
+    built = std::move(wrapped);
+  }
+  node_ = std::move(built.node_);
+}
+
+template <class H, class L>
+GenericDesugaredCommand<H, L>::~GenericDesugaredCommand() {
+  auto* fail = std::get_if<Fail>(&node_);
+  if (fail == nullptr || fail->command.empty()) return;
+  std::unique_ptr<GenericDesugaredCommand> next = fail->command.release();
+  while (next) {
+    auto* inner = std::get_if<Fail>(&next->node_);
+    std::unique_ptr<GenericDesugaredCommand> after =
+        inner != nullptr && !inner->command.empty() ? inner->command.release() : nullptr;
+    next = std::move(after);
+  }
+}
+
+using FunctionDecl = GenericFunctionDecl<std::string, std::string>;
+using DesugaredCommand = GenericDesugaredCommand<std::string, std::string>;
+
+// The command a desugared command mirrors, for the debug log: a Function
+// becomes a constructor or a function by its subtype.
+Command to_command(const DesugaredCommand& command);
+
+template <class H, class L>
+std::string GenericFunctionDecl<H, L>::debug_string() const {
+  std::string out = "GenericFunctionDecl { name: ";
+  append_name_debug(out, name);
+  out += subtype == DeclSubtype::Constructor ? ", subtype: Constructor, schema: " : ", subtype: Custom, schema: ";
+  schema.append_to(out);
+  out += ", resolved_schema: ";
+  append_name_debug(out, resolved_schema);
+  out += ", merge: ";
+  if (merge) {
+    out += "Some(";
+    merge->append_debug(out);
+    out += ')';
+  } else {
+    out += "None";
+  }
+  out += ", cost: " + (cost ? "Some(" + std::to_string(*cost) + ")" : std::string("None"));
+  out += std::string(", unextractable: ") + (unextractable ? "true" : "false");
+  out += std::string(", internal_hidden: ") + (internal_hidden ? "true" : "false");
+  out += std::string(", internal_let: ") + (internal_let ? "true" : "false");
+  out += ", span: " + span.debug_string() + ", term_constructor: ";
+  if (term_constructor) {
+    out += "Some(";
+    append_name_debug(out, *term_constructor);
+    out += ')';
+  } else {
+    out += "None";
+  }
+  out += " }";
+  return out;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,73 @@
+// Flattening of query expressions with an explicit stack.
+#include "sarvik/flatten_query.h"
+
+#include <optional>
+
+#include "support/print_quote.h"
+
+namespace sarvik {
+
+void append_name(std::string& out, const PlainCallAnnotation& a) { out += a.head; }
+
+void append_name_debug(std::string& out, const PlainCallAnnotation& a) {
+  out += "{ call: ";
+  corvane::quote_debug_string(out, a.head);
+  out += ", result: ";
+  corvane::quote_debug_string(out, a.result);
+  out += " }";
+}
+
+void hash_name(corvane::Hasher& h, const PlainCallAnnotation& a) {
+  h.str(a.head);
+  h.str(a.result);
+}
+
+std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const Expr& root, const TypeInfo& type_info,
+                                                                          SymbolGen& symbol_gen) {
+  using Term = GenericAtomTerm<std::string>;
+  struct Frame {
+    const Expr* expr;
+    std::size_t next;
+    std::string result;
+    std::vector<Term> terms;
+    std::vector<PlainAnnotatedExpr> children;
+  };
+  std::vector<PlainAtom> atoms;
+  std::vector<Frame> stack;
+  auto term_of = [&](const PlainAnnotatedExpr& e) -> Term {
+    if (e.is_lit()) return Term::literal(e.span(), e.as_lit().lit);
+    if (e.is_call()) return Term::var(e.span(), e.as_call().head.result);
+    const std::string& name = e.as_var().var;
+    return type_info.is_global(name) ? Term::global(e.span(), name) : Term::var(e.span(), name);
+  };
+  // A leaf's annotated form, or none after opening a call frame.
+  auto start = [&](const Expr& e) -> std::optional<PlainAnnotatedExpr> {
+    if (e.is_var()) return PlainAnnotatedExpr::var(e.span(), e.as_var().var);
+    if (e.is_lit()) return PlainAnnotatedExpr::lit(e.span(), e.as_lit().lit);
+    stack.push_back(Frame{&e, 0, symbol_gen.fresh(e.as_call().head), {}, {}});
+    return std::nullopt;
+  };
+  if (auto leaf = start(root)) return {std::move(atoms), std::move(*leaf)};
+  while (true) {
+    Frame& frame = stack.back();
+    const auto& call = frame.expr->as_call();
+    if (frame.next < call.args.size()) {
+      const Expr& child = call.args[frame.next++];
+      if (auto leaf = start(child)) {
+        stack.back().terms.push_back(term_of(*leaf));
+        stack.back().children.push_back(std::move(*leaf));
+      }
+      continue;
+    }
+    frame.terms.push_back(Term::var(call.span, frame.result));
+    atoms.push_back(PlainAtom{call.span, call.head, std::move(frame.terms)});
+    PlainAnnotatedExpr done = PlainAnnotatedExpr::call(call.span, PlainCallAnnotation{call.head, std::move(frame.result)},
+                                                       std::move(frame.children));
+    stack.pop_back();
+    if (stack.empty()) return {std::move(atoms), std::move(done)};
+    stack.back().terms.push_back(term_of(done));
+    stack.back().children.push_back(std::move(done));
+  }
+}
+
+}  // namespace sarvik

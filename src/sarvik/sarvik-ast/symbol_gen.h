@@ -1,0 +1,37 @@
+// SymbolGen: the generator of fresh names. Every name the engine invents
+// starts with the reserved prefix, so it cannot clash with a user name, and
+// no name is issued twice.
+#pragma once
+
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sarvik {
+
+class SymbolGen {
+ public:
+  explicit SymbolGen(std::string prefix = "@", bool omit_first_counter = true)
+      : prefix_(std::move(prefix)), omit_first_counter_(omit_first_counter) {}
+
+  // The prefix, the hint and the number of names drawn for the hint before
+  // (left out while it is 0 when omit_first_counter is set): @v, @v1, @v2.
+  // A name that another hint already produced (the hints "f1" and "f11"
+  // both reach @f11) is skipped by advancing the count, so every name is new.
+  std::string fresh(std::string_view hint);
+
+  const std::string& prefix() const { return prefix_; }
+  void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
+  bool omit_first_counter() const { return omit_first_counter_; }
+
+ private:
+  std::string prefix_;
+  bool omit_first_counter_;
+  tsl::ordered_map<std::string, std::uint64_t> counters_;
+  tsl::ordered_set<std::string> issued_;
+};
+
+}  // namespace sarvik

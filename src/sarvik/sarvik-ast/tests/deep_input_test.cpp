@@ -1,0 +1,67 @@
+// Input nested a million levels deep is read, parsed, copied, compared,
+// hashed, printed and dropped without running out of stack.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sarvik/sarvik-ast/parser.h"
+
+namespace deep_input_test {
+
+constexpr std::size_t kDepth = 1000000;
+
+std::string nested(std::string_view open, std::string_view leaf, std::size_t depth) {
+  std::string text;
+  text.reserve(depth * (open.size() + 1) + leaf.size());
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += leaf;
+  text.append(depth, ')');
+  return text;
+}
+
+TEST(DeepInput, MillionLevelExpression) {
+  sarvik::Parser parser;
+  const std::string text = nested("(f ", "x", kDepth);
+  auto expr = parser.parse_expr_from_text(std::nullopt, text);
+  ASSERT_TRUE(expr.ok());
+  EXPECT_EQ(expr.value().depth(), kDepth + 1);
+  EXPECT_EQ(expr.value().to_string(), text);
+  sarvik::Expr copy = expr.value();
+  EXPECT_TRUE(copy == expr.value());
+  EXPECT_EQ(copy.hash(), expr.value().hash());
+  sarvik::Expr other = parser.parse_expr_from_text(std::nullopt, nested("(f ", "y", kDepth)).value();
+  EXPECT_FALSE(other == copy);
+  EXPECT_NE(other.hash(), copy.hash());
+  EXPECT_FALSE(copy.debug_string().empty());
+}
+
+TEST(DeepInput, MillionLevelSexpAndCommand) {
+  auto source = sarvik::SrcFile::make(std::nullopt, nested("(", "a", kDepth));
+  auto sexps = sarvik::read_all_sexps(source);
+  ASSERT_TRUE(sexps.ok());
+  sarvik::Sexp copy = sexps.value().front();
+  EXPECT_TRUE(copy == sexps.value().front());
+  EXPECT_EQ(copy.to_string(), source->contents());
+
+  sarvik::Parser parser;
+  auto commands = sarvik::parse_program(parser, std::nullopt, "(let v " + nested("(g 1 ", "x", kDepth) + ")");
+  ASSERT_TRUE(commands.ok());
+  sarvik::Command command = commands.value().front();
+  EXPECT_TRUE(command == commands.value().front());
+}
+
+TEST(DeepInput, FailChainsAndSchedules) {
+  sarvik::Parser parser;
+  const std::string fails = nested("(fail ", "(ruleset r)", 200000);
+  auto commands = sarvik::parse_program(parser, std::nullopt, fails);
+  ASSERT_TRUE(commands.ok());
+  sarvik::Command copy = commands.value().front();
+  EXPECT_TRUE(copy == commands.value().front());
+  EXPECT_EQ(copy.to_string(), fails);
+  // Schedules written deeper than any program needs are refused clearly.
+  auto deep = sarvik::parse_program(parser, std::nullopt, "(run-schedule " + nested("(seq ", "r", kDepth) + ")");
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().message, "schedule nested more than 1000 levels deep");
+}
+
+}  // namespace deep_input_test

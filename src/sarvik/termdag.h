@@ -1,0 +1,91 @@
+// TermDag: the hash-consed store of terms outside the e-graph. Every
+// distinct term is stored once and named by its position, so a term with
+// shared sub-terms is a DAG and comparing stored terms is comparing ids.
+// Extraction writes into it; the layers above read terms back by id.
+#pragma once
+
+#include <tsl/ordered_set.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sarvik/sarvik-ast/expr.h"
+
+namespace sarvik {
+
+using TermId = std::size_t;
+
+class Term {
+ public:
+  enum class Kind : std::uint8_t { Lit, Var, App };
+
+  static Term lit(Literal literal);
+  static Term var(std::string name);
+  static Term app(std::string head, std::vector<TermId> children);
+
+  Kind kind() const { return kind_; }
+  const Literal& literal() const { return literal_; }
+  // The variable's name or the application's head.
+  const std::string& name() const { return name_; }
+  const std::vector<TermId>& children() const { return children_; }
+
+  // Floats compare as OrderedDouble: all NaNs are one term, -0.0 is 0.0.
+  friend bool operator==(const Term&, const Term&) = default;
+  std::uint64_t hash() const;
+  std::string debug_string() const;
+
+ private:
+  Kind kind_ = Kind::Lit;
+  Literal literal_;
+  std::string name_;
+  std::vector<TermId> children_;
+};
+
+struct TermHash {
+  std::size_t operator()(const Term& term) const { return static_cast<std::size_t>(term.hash()); }
+};
+
+class TermDag {
+ public:
+  // The id of an equal stored term, or of the term appended now.
+  TermId app(std::string head, std::vector<TermId> children);
+  TermId lit(Literal literal);
+  TermId var(std::string name);
+
+  // Throws InternalError for an id the store never handed out.
+  const Term& get(TermId id) const;
+  // Throws InternalError for a term that is not stored.
+  TermId lookup(const Term& term) const;
+  std::size_t size() const { return nodes_.size(); }
+
+  // A fresh expression tree: shared sub-terms once per occurrence, every
+  // node with `span`.
+  Expr term_to_expr(TermId id, const Span& span) const;
+  // One line: (f x 1), (g), x; a shared sub-term is rendered once and
+  // copied.
+  std::string to_string(TermId id) const;
+  // Adds the id and every id below it; each distinct sub-term is walked
+  // once.
+  void collect_subterms(TermId id, tsl::ordered_set<TermId>& out) const;
+
+  std::string debug_string() const;
+
+ private:
+  TermId intern(Term term);
+  tsl::ordered_set<Term, TermHash> nodes_;
+};
+
+// The terms of a multi-variant extraction: one list of roots per
+// extracted expression.
+struct MultiExtractOutput {
+  TermDag termdag;
+  std::vector<std::vector<TermId>> terms;
+
+  std::string to_string() const;
+  friend std::ostream& operator<<(std::ostream& os, const MultiExtractOutput& m) { return os << m.to_string(); }
+};
+
+}  // namespace sarvik

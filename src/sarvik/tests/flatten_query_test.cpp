@@ -1,0 +1,65 @@
+// Query flattening: post-order atoms, names drawn parent first, globals as
+// global terms.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sarvik/flatten_query.h"
+#include "sarvik/sarvik-ast/parser.h"
+
+namespace flatten_query_test {
+
+struct Named : public sarvik::Sort {
+  std::string name() const override { return "i64"; }
+  bool is_eq_sort() const override { return false; }
+};
+
+std::string atom_text(const sarvik::PlainAtom& atom) {
+  std::string out = atom.head + "(";
+  for (std::size_t i = 0; i < atom.args.size(); ++i) {
+    if (i > 0) out += ", ";
+    const auto& arg = atom.args[i];
+    if (arg.kind() == sarvik::GenericAtomTerm<std::string>::Kind::Literal) {
+      out += arg.lit().to_string();
+    } else {
+      out += (arg.kind() == sarvik::GenericAtomTerm<std::string>::Kind::Global ? "global " : "") + arg.variable();
+    }
+  }
+  return out + ")";
+}
+
+std::string flatten(std::string_view text, sarvik::SymbolGen& gen, const sarvik::TypeInfo& info) {
+  sarvik::Parser parser;
+  auto expr = parser.parse_expr_from_text(std::nullopt, text);
+  auto [atoms, annotated] = sarvik::flatten_query_expr(expr.value(), info, gen);
+  std::string out;
+  for (const auto& atom : atoms) out += atom_text(atom) + " ";
+  return out + "| " + annotated.to_string();
+}
+
+TEST(FlattenQuery, AtomsAndNames) {
+  sarvik::TypeInfo info;
+  info.global_sorts().emplace("$g", std::make_shared<Named>());
+  sarvik::SymbolGen gen;
+  EXPECT_EQ(flatten("(f (g x) 3)", gen, info), "g(x, @g) f(@g, 3, @f) | (f (g x) 3)");
+  EXPECT_EQ(flatten("x", gen, info), "| x");
+  EXPECT_EQ(flatten("7", gen, info), "| 7");
+  EXPECT_EQ(flatten("(f $g (f y))", gen, info), "f(y, @f2) f(global $g, @f2, @f1) | (f $g (f y))");
+}
+
+TEST(FlattenQuery, DeepExpression) {
+  sarvik::TypeInfo info;
+  sarvik::SymbolGen gen;
+  sarvik::Expr e = sarvik::Expr::var(sarvik::Span(), "x");
+  for (int i = 0; i < 1000000; ++i) {
+    std::vector<sarvik::Expr> args;
+    args.push_back(std::move(e));
+    e = sarvik::Expr::call(sarvik::Span(), "s", std::move(args));
+  }
+  auto [atoms, annotated] = sarvik::flatten_query_expr(e, info, gen);
+  EXPECT_EQ(atoms.size(), 1000000u);
+  EXPECT_EQ(atoms.front().args.front().variable(), "x");
+  EXPECT_EQ(annotated.depth(), 1000001u);
+}
+
+}  // namespace flatten_query_test

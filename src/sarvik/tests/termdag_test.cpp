@@ -1,0 +1,78 @@
+// The term store: interning, printing, conversion back to expressions and
+// sub-term collection, deep and shared terms included.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sarvik/termdag.h"
+#include "support/internal_error.h"
+
+namespace termdag_test {
+
+using sarvik::Literal;
+using sarvik::TermDag;
+using sarvik::TermId;
+
+TEST(TermDag, InterningAndPrinting) {
+  TermDag dag;
+  TermId x = dag.var("x");
+  TermId one = dag.lit(Literal::integer(1));
+  TermId f = dag.app("f", {x, one});
+  EXPECT_EQ(dag.app("f", {x, one}), f);
+  EXPECT_EQ(dag.size(), 3u);
+  EXPECT_NE(dag.app("f", {one, x}), f);
+  EXPECT_EQ(dag.to_string(f), "(f x 1)");
+  EXPECT_EQ(dag.to_string(dag.app("g", {})), "(g)");
+  EXPECT_EQ(dag.to_string(dag.app("h", {f, f})), "(h (f x 1) (f x 1))");
+  TermId zero = dag.lit(Literal::floating(0.0));
+  EXPECT_EQ(dag.lit(Literal::floating(-0.0)), zero);
+  EXPECT_EQ(dag.to_string(zero), "0.0");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(dag.lit(Literal::floating(nan)), dag.lit(Literal::floating(-nan)));
+  EXPECT_EQ(dag.to_string(dag.lit(Literal::string("a\"b"))), "\"a\"b\"");
+  EXPECT_EQ(dag.lookup(sarvik::Term::var("x")), x);
+  EXPECT_THROW((void)dag.get(1000), corvane::InternalError);
+  EXPECT_THROW((void)dag.lookup(sarvik::Term::var("nope")), corvane::InternalError);
+  try {
+    (void)dag.to_string(1000);
+    ADD_FAILURE();
+  } catch (const corvane::InternalError& e) {
+    EXPECT_EQ(std::string(e.what()), "index out of bounds: the len is " + std::to_string(dag.size()) + " but the index is 1000");
+  }
+  EXPECT_EQ(dag.get(f).debug_string(), "App(\"f\", [0, 1])");
+
+  sarvik::MultiExtractOutput multi{dag, {{f, x}, {}}};
+  EXPECT_EQ(multi.to_string(), "(\n   (\n      (f x 1)\n      x\n   )\n   (\n   )\n)\n");
+}
+
+TEST(TermDag, ExpressionsAndSubterms) {
+  TermDag dag;
+  TermId x = dag.var("x");
+  TermId g = dag.app("g", {x});
+  TermId f = dag.app("f", {g, g, dag.lit(Literal::boolean(true))});
+  sarvik::Expr e = dag.term_to_expr(f, sarvik::Span::code_at("F", 1, 2));
+  EXPECT_EQ(e.to_string(), "(f (g x) (g x) true)");
+  EXPECT_EQ(e.as_call().args[1].as_call().args[0].span().to_string(), "At 1:2 of F");
+  tsl::ordered_set<TermId> out{f};
+  dag.collect_subterms(f, out);
+  EXPECT_EQ(std::vector<TermId>(out.begin(), out.end()), (std::vector<TermId>{f, g, x, 2}));
+}
+
+TEST(TermDag, DeepAndDoublyShared) {
+  TermDag dag;
+  // 64 levels, each using the level below twice: 2^64 paths, 65 terms.
+  TermId t = dag.var("x");
+  for (int i = 0; i < 64; ++i) t = dag.app("d", {t, t});
+  tsl::ordered_set<TermId> out;
+  dag.collect_subterms(t, out);
+  EXPECT_EQ(out.size(), 65u);
+  // A million-level chain prints and converts without deep recursion.
+  TermId chain = dag.var("y");
+  for (int i = 0; i < 1000000; ++i) chain = dag.app("s", {chain});
+  const std::string text = dag.to_string(chain);
+  EXPECT_EQ(text.size(), 1000000u * 4 + 1);
+  EXPECT_EQ(dag.term_to_expr(chain, sarvik::Span()).depth(), 1000001u);
+}
+
+}  // namespace termdag_test
