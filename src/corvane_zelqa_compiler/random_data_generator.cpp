@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -32,8 +32,19 @@ GenerationTooLarge::GenerationTooLarge(Symbol name, std::uint64_t count)
 
 namespace {
 
-std::atomic<std::uint64_t> g_budget_override{0};
-std::atomic<bool> g_has_budget_override{false};
+// The test setting lives in the process environment: the extension
+// module and the test module each link their own copy of this library,
+// and a test sets the budget through the one to be seen by the other.
+constexpr const char* kBudgetVariable = "CORVANE_TEST_GENERATION_ELEMENT_BUDGET";
+
+std::optional<std::uint64_t> budget_override() {
+  const char* text = std::getenv(kBudgetVariable);
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0') return std::nullopt;
+  return n;
+}
 
 std::uint64_t machine_element_budget() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -45,16 +56,18 @@ std::uint64_t machine_element_budget() {
 }  // namespace
 
 std::uint64_t generation_element_budget() {
-  if (g_has_budget_override.load(std::memory_order_acquire)) return g_budget_override.load(std::memory_order_relaxed);
+  if (auto n = budget_override()) return *n;
   static const std::uint64_t machine = machine_element_budget();
   return machine;
 }
 
 std::optional<std::uint64_t> set_generation_element_budget_for_testing(std::optional<std::uint64_t> budget) {
-  std::optional<std::uint64_t> previous;
-  if (g_has_budget_override.load(std::memory_order_acquire)) previous = g_budget_override.load();
-  g_budget_override.store(budget.value_or(0));
-  g_has_budget_override.store(budget.has_value(), std::memory_order_release);
+  std::optional<std::uint64_t> previous = budget_override();
+  if (budget) {
+    setenv(kBudgetVariable, std::to_string(*budget).c_str(), 1);
+  } else {
+    unsetenv(kBudgetVariable);
+  }
   return previous;
 }
 

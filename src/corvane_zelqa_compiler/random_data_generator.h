@@ -55,8 +55,9 @@ class GenerationTooLarge : public std::bad_alloc {
 // Elements one run may generate: a quarter of physical memory at 80 bytes
 // an element, unless a test set another figure.
 std::uint64_t generation_element_budget();
-// Test hook: the budget to use instead (nothing restores the machine's).
-// Returns the previous setting.
+// Test hook: the budget to use instead (nothing restores the machine's),
+// kept in the process environment so that every module linking this
+// library sees it. Returns the previous setting.
 std::optional<std::uint64_t> set_generation_element_budget_for_testing(std::optional<std::uint64_t> budget);
 
 // Without a seed, the generator is seeded from system randomness. A
