@@ -376,6 +376,19 @@ EvalResult<model::PlaceholderValue> fill_array(const model::ArrayDims& shape, st
     for (std::int64_t& x : data) x = truncate_to_i64(sample_float(range, rng));
     return storage_of(model::NumericStorage::integers(shape, std::move(data)));
   }
+  // Naturals and binaries: the range is tested once, not per element; the
+  // draws are those generate_element makes.
+  if (is_scalar(type, ast::ScalarKind::Natural) || is_scalar(type, ast::ScalarKind::Binary)) {
+    const bool binary = is_scalar(type, ast::ScalarKind::Binary);
+    const NaturalLimit limit = binary ? NaturalLimit::Unsigned : NaturalLimit::Signed;
+    if (count > 0 && has_no_natural(range, limit)) return fail(empty_value_range(range, type));
+    std::vector<std::int64_t> data(count);
+    for (std::int64_t& x : data) {
+      const std::uint64_t n = sample_natural(range, rng, limit);
+      x = binary ? (n > 0 ? 1 : 0) : static_cast<std::int64_t>(n);
+    }
+    return storage_of(model::NumericStorage::integers(shape, std::move(data)));
+  }
   const bool numeric = std::holds_alternative<ast::ScalarKind>(type.v) ||
                        std::holds_alternative<ResolvedDtype::RangeNat>(type.v);
   if (numeric) {
