@@ -157,6 +157,12 @@ REFUSALS = [
     (dict(default={"size": 2.5, "value": "x"}), TypeError, None,
      "argument 'default': " + coded("E-IG0102", f"Cannot interpret a value of type `float` as a size range.\n\n{SIZE_FIX}")),
     (dict(default={"keys": "ab"}), TypeError, None, "argument 'default': Can't extract `str` to `Vec`"),
+    (dict(default={"keys": ["a", 1]}), TypeError, None,
+     "argument 'default': 'int' object cannot be converted to 'PyString'"),
+    (dict(options=[]), TypeError, None, "argument 'options': 'list' object cannot be converted to 'PyDict'"),
+    (dict(options={"c": {"value": (1, 2, 3)}}), TypeError, None,
+     "argument 'options': " + coded("E-IG0105", "Cannot interpret a value of type `tuple` as a value range.\n\n"
+                                    + SIZE_FIX.replace("a non-negative integer", "a number"))),
     (dict(seed=-1), OverflowError, None, "can't convert negative int to unsigned"),
     (dict(seed=1.5), TypeError, None, "argument 'seed': 'float' object cannot be interpreted as an integer"),
 ]

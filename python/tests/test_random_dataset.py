@@ -221,6 +221,12 @@ def test_memory_budget():
         p.generate_random_dataset(options={"c": {"size": 2**20}})
     assert str(info.value) == ("random instance data for `c` needs 1099511627776 elements, more than this machine "
                                "can hold")
+    # a size without an upper end may draw up to 2^64 - 1
+    r = cv.Problem("r")
+    r.Float("c", ndim=1)
+    with pytest.raises(MemoryError) as info:
+        r.generate_random_dataset(options={"c": {"size": (2**40, None)}}, seed=1)
+    assert str(info.value).startswith("random instance data for `c` needs ")
     previous = T.set_generation_element_budget(10)
     try:
         q = cv.Problem("q")
