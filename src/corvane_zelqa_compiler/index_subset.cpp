@@ -25,15 +25,16 @@ std::vector<std::uint64_t> subset_floyd(std::uint32_t n, std::uint32_t k, Genera
   return indices;
 }
 
+// The list of all n indices is 32-bit: it is the one list here as long as
+// n, not k.
 std::vector<std::uint64_t> subset_inplace(std::uint32_t n, std::uint32_t k, GenerationRng& rng) {
-  std::vector<std::uint64_t> indices(n);
-  std::iota(indices.begin(), indices.end(), std::uint64_t{0});
+  std::vector<std::uint32_t> indices(n);
+  std::iota(indices.begin(), indices.end(), std::uint32_t{0});
   for (std::uint32_t i = 0; i < k; ++i) {
     const std::uint64_t p = rng.uniform_below(i, n);
     std::swap(indices[i], indices[p]);
   }
-  indices.resize(k);
-  return indices;
+  return std::vector<std::uint64_t>(indices.begin(), indices.begin() + k);
 }
 
 // One index below n by the zone rule: accept the high half of x * n when

@@ -332,6 +332,7 @@ Result<ElementValue, InstanceGenerationError> generate_element(const ValueRange&
     return ElementValue::label(*(labels.begin() + static_cast<std::ptrdiff_t>(at)));
   }
   const auto& tuple = std::get<ResolvedDtype::Tuple>(type.v);
+  model::check_value_nesting_stack();  // declared tuples may nest deeply
   std::vector<ElementValue> items;
   items.reserve(tuple.components.size());
   for (const auto& c : tuple.components) {
@@ -560,9 +561,10 @@ EvalResult<model::PlaceholderValue> generate_partial_dict(Run& run, Symbol name,
     if (!drawn.ok()) return err(with_frames(std::move(drawn).error(), {}));
     count = std::min(drawn.value(), *total);
   }
-  run.add_to_run(name, count);
+  // fill_dict counts the keys; the subset's own list is at most the
+  // number of keys, or a small multiple of the count.
+  if (count > run.budget) throw GenerationTooLarge(name, count);
   const std::vector<std::uint64_t> positions = index_subset(*total, count, run.rng);
-  run.run_total -= count;  // fill_dict counts them
   return fill_dict(run, name, keys, &positions, count, plan.element, options.value);
 }
 
