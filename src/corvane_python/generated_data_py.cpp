@@ -123,14 +123,16 @@ PyRef generated_data_to_py(const compiler::GeneratedData& data) {
   PyRef out = check(PyDict_New());
   for (const auto& [name, value] : data.placeholders) {
     PyRef v = data_to_py(value);
-    check_status(PyDict_SetItemString(out.get(), name.to_string().c_str(), v.get()));
+    PyRef key = text_to_py(name.to_string());
+    check_status(PyDict_SetItem(out.get(), key.get(), v.get()));
   }
   for (const auto& [name, labels] : data.category_labels) {
     PyRef list = check(PyList_New(static_cast<Py_ssize_t>(labels.size())));
     for (std::size_t i = 0; i < labels.size(); ++i) {
       PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text_to_py(labels[i]).release());
     }
-    check_status(PyDict_SetItemString(out.get(), name.to_string().c_str(), list.get()));
+    PyRef key = text_to_py(name.to_string());
+    check_status(PyDict_SetItem(out.get(), key.get(), list.get()));
   }
   return out;
 }
