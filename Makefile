@@ -25,7 +25,7 @@ export CCACHE_NOHASHDIR := true
 # 1.5 GiB compressed each), so that no build evicts another's objects.
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps configure build test test-cpp test-python test-package example bench clean \
+.PHONY: deps configure build test test-cpp test-python test-package example bench stubs clean \
         sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build refleak fuzz fuzz-build
 
 deps:
@@ -56,6 +56,12 @@ test-python:
 test-package:
 	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider python/package_tests
+
+# The package's type stubs (python/corvane/**/*.pyi and py.typed), written
+# from the records the built module carries. They are committed; a test
+# keeps them equal to a fresh run.
+stubs: build
+	@$(PYTHON) scripts/stubgen.py python
 
 example: build
 	@$(PYTHON) examples/example.py

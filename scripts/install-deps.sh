@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev unicode-data
   coinor-cbc
   python3-pip python3-venv python3-setuptools python3-wheel
+  mypy
 )
 
 case "${1:-}" in

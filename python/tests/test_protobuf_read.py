@@ -418,6 +418,25 @@ def test_huge_numbers_in_nodes_give_coded_type_errors():
         assert info.value.error_code.startswith("E-TE"), str(info.value)
 
 
+def test_a_bound_variable_past_its_lambdas_pattern_is_dangling():
+    # The reader leaves binding to typing: a lambda body naming a variable
+    # its pattern does not bind is reported as dangling, not as a fault of
+    # the substitution that opens the body.
+    def build(p):
+        N = p.Length("N")
+        x = p.BinaryVar("x", shape=[N])
+        p.objective = cv.sum(N, lambda i: x[i])
+    m = pb.Message()
+    m.ParseFromString(problem_bytes(build))
+    bound = [n.bvar for n in m.problem.objective.expr_nodes if n.HasField("bvar") and n.bvar.HasField("binder_index")]
+    assert len(bound) == 1
+    bound[0].var_offset = 47
+    with pytest.raises(cv.ProtobufError) as info:
+        cv.from_protobuf(serialized(m))
+    assert info.value.error_code == "E-TE0000"
+    assert "Internal error: dangling bound variable" in str(info.value)
+
+
 def test_repeated_problem_fields_merge():
     one = serialized(base())[2:]  # the `problem` field of Problem("p")
     q = cv.from_protobuf(bytes.fromhex("08 02") + one * 10**6)

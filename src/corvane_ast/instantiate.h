@@ -26,6 +26,10 @@ LExpr instantiate(const LExpr& node, std::uint64_t depth, std::span<const LExpr>
 
 // Opens a Lam's body (not the Lam) with one FVar per id, in var_offset
 // order; each FVar has no span and the default user-phase metadata.
+// A BVar of the opened binder whose var_offset is past the ids stays as
+// it is: it names no variable of the pattern, so type inference meets it
+// and reports it as dangling. Only a read model can hold one (the reader
+// leaves binding to typing); a tree built by the API never does.
 LExpr open_with_fvars(const LExpr& body, std::span<const Symbol> ids);
 
 }  // namespace corvane::ast

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_bodies.h"
 #include "corvane_python/expression_class.h"
@@ -15,13 +16,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kCategoryLabelDoc[] =
-    "A category label corresponds to a set of labels representing some specific category (e.g. the name of "
-    "percels, or the ids of factors, etc).\n\n"
-    "Category labels cannot be constructed directly: they are declared on a problem with\n"
-    "`Problem.CategoryLabel(name)`. The labels themselves are given with the instance data.\n"
-    "Where an expression is expected, a category label stands for the set of its labels.";
 
 const model::CategoryLabel& label_of(PyObject* self, BorrowHolder& holder) {
   const CategoryLabelValue& value = extract_ref<CategoryLabelValue>(category_label_class(), self, holder);

@@ -10,6 +10,7 @@
 #include "corvane_python/argument_converters.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/bool_argument.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/compile_function.h"
 #include "corvane_python/constraint_class.h"
 #include "corvane_python/constraint_detection_config.h"
@@ -30,18 +31,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kDoc[] =
-    "Compiler(namespace, instance_data, *, fixed_variables=None)\n--\n\n"
-    "A compiler of problems into `zelqa.v1` instances.\n\n"
-    "It holds the definitions of a namespace together with converted instance data, and compiles\n"
-    "problems, constraints and expressions against them. The constraint ids it hands out are kept,\n"
-    "so that `get_constraint_id_by_name` answers after a compilation.\n\n"
-    "Args:\n"
-    "    namespace (Namespace): The definitions to compile against.\n"
-    "    instance_data (dict[str, Any]): The values of the placeholders and category labels, by name.\n"
-    "    fixed_variables (dict[str, float | dict], optional): Values to fix decision variables to: a\n"
-    "        number for a variable without subscripts, or a dictionary from subscript to number.";
 
 constexpr Signature<3> kConstructor{
     "Compiler", {required("namespace"), required("instance_data"), keyword_only("fixed_variables")}};
@@ -272,7 +261,7 @@ PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void*>(&compiler_new)}, {0, 
 
 PyClass& compiler_class() {
   static PyClass cls([] {
-    ClassDescription d = describe<CompilerValue>("corvane.Compiler", "Compiler", kDoc, Borrow::Tracked);
+    ClassDescription d = describe<CompilerValue>("corvane.Compiler", "Compiler", kCompilerDoc, Borrow::Tracked);
     d.fixed = MethodBlock{methods, nullptr, slots};
     return d;
   }());

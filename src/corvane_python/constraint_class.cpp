@@ -3,6 +3,7 @@
 #include "corvane_python/constraint_class.h"
 
 #include "corvane_ast/phase_conversion.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
@@ -12,11 +13,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kConstraintDoc[] =
-    "A constraint in the mathematical optimization model.\n\n"
-    "Constraints exist only within a problem: make one with `Problem.Constraint` and add it to the\n"
-    "problem with `+=`.";
 
 const model::Constraint& constraint_receiver(PyObject* self) {
   BorrowHolder holder;

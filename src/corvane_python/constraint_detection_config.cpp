@@ -9,6 +9,7 @@
 
 #include "corvane_python/argument_converters.h"
 #include "corvane_python/arguments.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/constraint_hint_name_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/python_layer_error.h"
@@ -28,10 +29,6 @@ constexpr Signature<5> kConstructor{"ConstraintDetectionConfig",
                                      keyword_only("ban_length")}};
 
 constexpr Signature<1> kSettings{"_constraint_detection_settings", {optional("constraint_detection")}};
-
-constexpr const char kDoc[] =
-    "ConstraintDetectionConfig(*, max_iter=..., max_hints=None, constraint_hints=None, match_limit=None, "
-    "ban_length=None)\n--\n\n";
 
 // Python's index conversion to an unsigned 64-bit integer: a negative or
 // too large int raises OverflowError, a non-integer TypeError.
@@ -179,8 +176,8 @@ PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void*>(&config_new)}, {0, nu
 
 PyClass& constraint_detection_config_class() {
   static PyClass cls([] {
-    ClassDescription d = describe<ConstraintDetectionConfig>("corvane.ConstraintDetectionConfig",
-                                                             "ConstraintDetectionConfig", kDoc, Borrow::Frozen);
+    ClassDescription d = describe<ConstraintDetectionConfig>(
+        "corvane.ConstraintDetectionConfig", "ConstraintDetectionConfig", kConstraintDetectionConfigDoc, Borrow::Frozen);
     d.fixed = MethodBlock{methods, getsets, slots};
     return d;
   }());

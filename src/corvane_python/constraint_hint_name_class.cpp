@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/string_argument.h"
@@ -19,12 +20,6 @@ namespace {
 using detection::ConstraintHintName;
 
 constexpr std::array<std::string_view, 2> kMembers{"OneHot", "Sos1"};
-
-constexpr const char kDoc[] =
-    "The name of a constraint hint, used to choose the hints that detection looks for in\n"
-    "`ConstraintDetectionConfig.constraint_hints`.\n\n"
-    "- `OneHot`: exactly one of a set of binary variables is 1.\n"
-    "- `Sos1`: at most one of a set of variables is non-zero (an SOS1 structure).";
 
 std::uint8_t member_number(PyObject* self) {
   BorrowHolder holder;
@@ -64,7 +59,7 @@ std::string lower_case(PyObject* text) {
 PyClass& constraint_hint_name_class() {
   static PyClass cls([] {
     ClassDescription d =
-        describe<std::uint8_t>("corvane.ConstraintHintName", "ConstraintHintName", kDoc, Borrow::Frozen);
+        describe<std::uint8_t>("corvane.ConstraintHintName", "ConstraintHintName", kConstraintHintNameDoc, Borrow::Frozen);
     d.fixed.slots = slots;
     d.attributes = kAttributes;
     return d;

@@ -7,6 +7,7 @@
 
 #include "corvane_ast/phase_conversion.h"
 #include "corvane_model/hand_back.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
@@ -16,17 +17,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kDecisionVarDoc[] =
-    "A decision variable in a mathematical model.\n\n"
-    "Decision variables cannot be constructed directly: they are declared on a problem with\n"
-    "`Problem.DecisionVar()` or one of its shorthands (`BinaryVar`, `IntegerVar`, `ContinuousVar`,\n"
-    "`SemiIntegerVar`, `SemiContinuousVar`).\n\n"
-    "Bounds may not contain decision variables. A bound is a scalar (the same for every element),\n"
-    "an array of the variable's shape, a total dictionary placeholder with the variable's keys, or\n"
-    "a function of the element's index. Binary variables have the bounds 0 and 1.\n\n"
-    "An array variable is declared with `shape` and subscripted by its indices, as `x[i, j]`; a\n"
-    "dictionary variable is declared with `dict_keys` and subscripted by its keys, as `x[k]`.";
 
 const ast::Located<model::DecisionVariable>& variable_of(PyObject* self, BorrowHolder& holder) {
   const DecisionVarValue& value = extract_ref<DecisionVarValue>(decision_var_class(), self, holder);

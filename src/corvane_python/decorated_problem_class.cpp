@@ -437,10 +437,6 @@ PyType_Slot slots[] = {{Py_nb_inplace_add, reinterpret_cast<void*>(&in_place)},
                        {Py_nb_inplace_subtract, reinterpret_cast<void*>(&in_place)},
                        {0, nullptr}};
 
-constexpr const char kDoc[] =
-    " A variant of `Problem` that is only available in Decorator API provided by `Problem.update`.\n"
-    "See `Problem` for details; the builder methods take the name from the local variable they are assigned to.";
-
 void decorated_problem_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   type->tp_free(self);
@@ -451,7 +447,7 @@ void decorated_problem_dealloc(PyObject* self) {
 
 PyClass& decorated_problem_class() {
   static PyClass cls([] {
-    ClassDescription d{"corvane.DecoratedProblem", "DecoratedProblem", kDoc, Borrow::Tracked,
+    ClassDescription d{"corvane.DecoratedProblem", "DecoratedProblem", kDecoratedProblemDoc, Borrow::Tracked,
                        static_cast<int>(sizeof(ProtocolObject)), &decorated_problem_dealloc};
     d.base = []() -> PyClass* { return &py_protocol_class(); };
     d.fixed = MethodBlock{methods, getsets, slots};

@@ -13,6 +13,11 @@ namespace corvane::python {
 // Over PyProtocol, sharing its borrow flag; final, not callable.
 PyClass& decorated_problem_class();
 
+// The class docstring, which the type stubs show too.
+inline constexpr const char kDecoratedProblemDoc[] =
+    " A variant of `Problem` that is only available in Decorator API provided by `Problem.update`.\n"
+    "See `Problem` for details; the builder methods take the name from the local variable they are assigned to.";
+
 // A bare instance, for the test module, which is the only way Python code
 // reaches the members.
 PyRef new_decorated_problem();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "support/internal_error.h"
 
@@ -18,36 +19,6 @@ constexpr std::array<std::string_view, 5> kDecisionVarKindMembers{"BINARY", "INT
                                                                   "SEMI_CONTINUOUS"};
 constexpr std::array<std::string_view, 2> kProblemSenseMembers{"MINIMIZE", "MAXIMIZE"};
 constexpr std::array<std::string_view, 3> kConstraintSenseMembers{"EQUAL", "LESS_THAN_EQUAL", "GREATER_THAN_EQUAL"};
-
-constexpr const char kDataTypeDoc[] =
-    "The type of values in the instance data.\n\n"
-    "The data type fixes which values a placeholder may hold. It is used for type checking and\n"
-    "error detection, above all when a model is compiled into a zelqa instance: instance data of\n"
-    "the wrong kind is refused. Random instance generation uses it to choose the values it draws.\n\n"
-    "The type of a placeholder may also be a tuple of data types; for example the edges of a graph\n"
-    "are given as (`DataType.NATURAL`, `DataType.NATURAL`).";
-
-constexpr const char kDecisionVarKindDoc[] =
-    "The type of values a decision variable may have.\n\n"
-    "The kind is the domain of the variable before its bounds restrict it:\n\n"
-    "- `BINARY`: only 0 or 1 (other bounds lead to errors).\n"
-    "- `INTEGER`: integers within the bounds.\n"
-    "- `CONTINUOUS`: any real number within the bounds.\n"
-    "- `SEMI_INTEGER`: like `INTEGER`, but 0 is always accepted.\n"
-    "- `SEMI_CONTINUOUS`: like `CONTINUOUS`, but 0 is always accepted.\n\n"
-    "Semi-integer and semi-continuous variables have limited support in tooling.";
-
-constexpr const char kProblemSenseDoc[] =
-    "An optimization sense\n\n"
-    "Specifies whether the problem is a minization or maximization problem.\n"
-    "Mostly used in the constructor for `Problem`, or obtained from\n"
-    "an existing problem through `Problem.sense()`";
-
-constexpr const char kConstraintSenseDoc[] =
-    "Classification of a constraint based on the comparison used.\n\n"
-    "- `EQUAL`: left == right\n"
-    "- `LESS_THAN_EQUAL`: left <= right\n"
-    "- `GREATER_THAN_EQUAL`: left >= right";
 
 // One enumeration class: `Name` its class name, `Members` its member names
 // in number order.

@@ -31,6 +31,7 @@
 #include "corvane_python/placeholder_factories.h"
 #include "corvane_python/problem_class.h"
 #include "corvane_python/problem_protobuf.h"
+#include "corvane_python/stub_records_py.h"
 #include "corvane_python/submodules.h"
 #include "corvane_python/type_class.h"
 #include "corvane_python/version.h"
@@ -160,6 +161,9 @@ void module_init(PyObject* module) {
   // Private and outside __all__: lets tests count the catalogue entries
   // that were linked into the module.
   if (add_error_catalogue_function(module) < 0) throw PythonErrorSet{};
+  // Private too: the type-stub records, for the stub writer. Adding it reads
+  // no record.
+  if (add_stub_records_function(module) < 0) throw PythonErrorSet{};
   // Private too: where the operators located the nodes of an Expression.
   add_expression_spans_function(module);
   // Private too: the settings a compilation uses for a `constraint_detection`

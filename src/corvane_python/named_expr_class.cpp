@@ -8,6 +8,7 @@
 #include "corvane_ast/phase_conversion.h"
 #include "support/print_quote.h"
 #include "corvane_ast/printer.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like.h"
@@ -16,18 +17,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kNamedExprDoc[] =
-    "A named expression in a mathematical model.\n\n"
-    "Named expressions cannot be constructed directly: they are declared on a problem with\n"
-    "`Problem.NamedExpr(name, definition)`. In expressions a named expression stands for its name;\n"
-    "its definition is typed once, when it is declared.\n\n"
-    "Attributes:\n"
-    "    name (str): The name of the named expression.\n"
-    "    definition (Expression): The expression that defines it.\n"
-    "    description (str | None): Its description.\n"
-    "    custom_latex (str | None): Its custom LaTeX representation.\n"
-    "    save_in_zelqa (bool): Whether it is saved as a NamedFunction in ZELQA output.";
 
 const ast::Located<model::NamedExpr>& record_of(PyObject* self, BorrowHolder& holder) {
   const NamedExprValue& value = extract_ref<NamedExprValue>(named_expr_class(), self, holder);

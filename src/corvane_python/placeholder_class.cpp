@@ -9,6 +9,7 @@
 #include "corvane_model/hand_back.h"
 #include "corvane_python/annotations.h"
 #include "corvane_python/arguments.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_class.h"
@@ -18,22 +19,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kPlaceholderDoc[] =
-    "A placeholder for instance-specific parameters.\n\n"
-    "A placeholder names a value of the model that arrives later, with the instance data: a scalar\n"
-    "(`ndim=0`), an array of any number of dimensions (`ndim`, and optionally its `shape`; a jagged\n"
-    "array's inner dimensions may differ from row to row), or a dictionary (`dict_keys`, total or\n"
-    "partial). Its elements have a data type (`dtype`): a `DataType`, the naturals below a bound, a\n"
-    "category label, or a tuple of these.\n\n"
-    "Placeholders cannot be constructed directly: they are declared on a problem with\n"
-    "`Problem.Placeholder()` or one of its shorthands (`Integer`, `Float`, `Natural`, `Binary`,\n"
-    "`Length`, `Dim`, `PartialDict`, `TotalDict`, `Graph`), for example\n\n"
-    "    N = problem.Length(\"N\")\n"
-    "    c = problem.Float(\"c\", shape=[N])\n"
-    "    d = problem.PartialDict(\"d\", dtype=float, dict_keys=str)\n\n"
-    "A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by\n"
-    "that name when the problem is compiled with instance data.";
 
 constexpr const char kLenAtDoc[] =
     "len_at($self, axis, *, latex=None)\n--\n\n"

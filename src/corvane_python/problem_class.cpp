@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corvane_python/arguments.h"
+#include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/problem_blocks.h"
@@ -17,19 +18,6 @@
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kProblemDoc[] =
-    "Problem(name, *, sense=..., description=None)\n--\n\n"
-    "A class for creating an optimization problem.\n\n"
-    "Attributes:\n"
-    "    name (str): The name of the problem.\n"
-    "    sense (ProblemSense): Whether the objective is minimized or maximized.\n"
-    "    objective (Expression): The objective function of the problem.\n"
-    "    constraints (dict[str, list[Constraint]]): The constraints of the problem, by name.\n\n"
-    "Args:\n"
-    "    name (str): The name of the problem.\n"
-    "    sense (ProblemSense, optional): The sense of the problem. Defaults to `ProblemSense.MINIMIZE`.\n"
-    "    description (str, optional): A description of the problem.";
 
 constexpr Signature<3> kConstructor{"Problem",
                                     {required("name"), keyword_only("sense"), keyword_only("description")}};

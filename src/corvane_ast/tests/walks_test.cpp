@@ -343,6 +343,13 @@ TEST(Instantiate, ReplacementCarriesTheTermsSpanAndExtension) {
   EXPECT_TRUE(open_with_fvars(closed, {}).inner.same_node(closed.inner));
 }
 
+// Opening for typing keeps a variable the pattern does not bind (a read
+// model may hold one), so inference reports it as dangling.
+TEST(Instantiate, OpeningKeepsAVariablePastThePattern) {
+  LExpr body = add(make_bvar(0, 0), make_bvar(0, 47));
+  EXPECT_EQ(open_with_fvars(body, std::vector<Symbol>{sym("p")}), add(fv("p"), make_bvar(0, 47)));
+}
+
 TEST(Instantiate, PatternAndTypeHintComeOutUnchanged) {
   LType hint(nat_below(make_bvar(0, 0)));
   LExpr lam = lam_hinted(Pattern::tuple({LPattern(Pattern::bvar(0)), LPattern(Pattern::bvar(1))}), hint,

@@ -41,6 +41,7 @@ class NotificationList {
   // The marked ids in first-marked order; their flags are cleared, so a
   // later notify lists them again.
   IdList drain() {
+    epoch_.fetch_add(1, std::memory_order_acq_rel);
     IdList taken;
     {
       auto pending = pending_.lock();
@@ -53,9 +54,15 @@ class NotificationList {
 
   std::size_t flag_count() const { return flags_.size(); }
 
+  // The number of drains so far. A writer that marked an id in the current
+  // epoch need not mark it again: the id stays listed until the next drain,
+  // which cannot overlap marking.
+  std::uint64_t epoch() const { return epoch_.load(std::memory_order_acquire); }
+
  private:
   ConcurrentVec<AtomicFlag> flags_;
   PoisonMutex<IdList> pending_;
+  std::atomic<std::uint64_t> epoch_{0};
 };
 
 }  // namespace sarvik

@@ -144,6 +144,8 @@ class FirstTaskError {
 
 const TaskKey& current_task_key() { return t_key; }
 
+TaskKey next_position_key() { return extended(t_key, draw_numbers(1)); }
+
 std::optional<std::size_t> parse_engine_threads(const char* text) {
   if (text == nullptr) return std::nullopt;
   const char* end = text + std::strlen(text);

@@ -34,6 +34,12 @@ using TaskKey = absl::InlinedVector<std::uint64_t, 4>;
 // The key of the task or chunk the calling thread runs; empty outside them.
 const TaskKey& current_task_key();
 
+// The key of a hand-over made now (a buffer's flush): the current work's key
+// extended by that work's next number, so that hand-overs made on one
+// thread, inside or outside tasks, keep their program order among the
+// chunks of the loops around them.
+TaskKey next_position_key();
+
 // CORVANE_ENGINE_THREADS as a thread count: an integer from 1 to 256,
 // nothing for any other text.
 std::optional<std::size_t> parse_engine_threads(const char* text);

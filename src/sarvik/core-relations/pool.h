@@ -28,6 +28,7 @@
 
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/scan_constraint.h"
 #include "support/internal_error.h"
 
@@ -78,12 +79,30 @@ struct ShardCount {
 
 template <> struct PoolKind<kValueVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
 template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
-template <> struct PoolKind<kShardVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
+template <> struct PoolKind<kShardVecs> : VectorPoolKind<RowId, 32 * kMiB, 256> {};
 template <> struct PoolKind<kOffsetVecs> : VectorPoolKind<RowId, 1 * kMiB, 0> {};
 template <> struct PoolKind<kConstraintVecs> : VectorPoolKind<ScanConstraint, 1 * kMiB, 256> {};
 template <> struct PoolKind<kCountVecs> : VectorPoolKind<ShardCount, 1 * kMiB, 0> {};
 template <> struct PoolKind<kSpareVecs> : VectorPoolKind<std::uint32_t, 1 * kMiB, 0> {};
 template <> struct PoolKind<kRefineCounts> : VectorPoolKind<std::optional<std::uint64_t>, 1 * kMiB, 0> {};
+
+// The rules of a hash-table kind: measure capacity (items plus the free
+// slots left before growing) × entry size; kept when that is above 0.
+template <class Entry, std::uint64_t Limit>
+struct TablePoolKind {
+  using Object = RawTable<Entry>;
+  static constexpr std::uint64_t kLimit = Limit;
+  static bool worth_keeping(const Object& t) { return t.capacity() > 0; }
+  static std::uint64_t measure(const Object& t) { return t.capacity() * sizeof(Entry); }
+  static void empty(Object& t) { t.clear(); }
+  static std::uint64_t stored_measure(const Object& t) { return measure(t); }
+};
+
+// The 64-byte entries of pool 10, which nothing uses yet.
+struct alignas(16) WideEntry {
+  std::array<std::uint8_t, 64> bytes{};
+};
+template <> struct PoolKind<kWideMaps> : TablePoolKind<WideEntry, 1 * kMiB> {};
 
 // A bit set is checked by its length in bits ÷ 8, then stored cleared, so a
 // stored set counts 0 bytes: the budget only refuses a single set larger
@@ -236,8 +255,10 @@ class Pooled {
   void assign_copy(const Object& source) {
     if constexpr (requires(Object& o, const Object& s) { o.copy_from(s); }) {
       object_.copy_from(source);
-    } else {
+    } else if constexpr (requires(Object& o, const Object& s) { o.assign(s.begin(), s.end()); }) {
       object_.assign(source.begin(), source.end());
+    } else {
+      object_ = source;
     }
   }
 

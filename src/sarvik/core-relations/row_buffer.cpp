@@ -42,6 +42,16 @@ std::span<Value> RowBuffer::get_row_mut(RowId row) {
   return {values_->data() + row.index() * n_columns_, n_columns_};
 }
 
+std::span<Value> RowBuffer::append_rows(std::size_t n) {
+  if (n == 0) return {};
+  if (n_rows_ == 0) refresh();
+  (void)RowId::from_usize(n_rows_ + n - 1);
+  const std::size_t first = values_->size();
+  values_->resize(first + n * n_columns_);
+  n_rows_ += n;
+  return {values_->data() + first, n * n_columns_};
+}
+
 void RowBuffer::clear() {
   values_->clear();
   n_rows_ = 0;

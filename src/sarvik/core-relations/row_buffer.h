@@ -35,6 +35,10 @@ class RowBuffer {
   std::span<Value> get_row_mut(RowId row);
   void set_stale(RowId row) { get_row_mut(row)[0] = kStale; }
 
+  // Appends n rows of zeros and returns their values, to be filled in
+  // place (parallel fills write disjoint rows).
+  std::span<Value> append_rows(std::size_t n);
+
   // Empties the buffer, keeping its storage.
   void clear();
 
@@ -78,6 +82,13 @@ class IdTaggedRowBuffer {
   static std::pair<std::span<const Value>, RowId> split_row_last_column(std::span<const Value> row) {
     return {row.first(row.size() - 1), RowId(row.back().raw())};
   }
+
+  // The values of buffer row `row`, without the id, to rewrite in place.
+  std::span<Value> values_mut(RowId row) {
+    std::span<Value> all = buffer_.get_row_mut(row);
+    return all.first(all.size() - 1);
+  }
+  void set_stale(RowId row) { buffer_.set_stale(row); }
 
   void clear() { buffer_.clear(); }
   const RowBuffer& buffer() const { return buffer_; }

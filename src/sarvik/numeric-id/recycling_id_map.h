@@ -38,6 +38,20 @@ class RecyclingIdMap {
   V* get(K id) { return map_.get(id); }
 
   const DenseIdMap<K, V>& map() const { return map_; }
+  const std::vector<K>& free_ids() const { return free_; }
+  // A copy whose values are made by `copy` (for values that are not
+  // copyable themselves), with the same free ids.
+  template <class F>
+  RecyclingIdMap copy_with(F&& copy) const {
+    RecyclingIdMap out;
+    for (std::size_t i = 0; i < map_.slot_count(); ++i) {
+      K id = K::from_usize(i);
+      if (const V* v = map_.get(id)) out.map_.insert(id, copy(*v));
+    }
+    if (map_.slot_count() > 0) out.map_.resize(map_.slot_count());
+    out.free_ = free_;
+    return out;
+  }
   auto begin() const { return map_.begin(); }
   auto end() const { return map_.end(); }
   auto begin() { return map_.begin(); }

@@ -1,0 +1,358 @@
+// The database: declaring tables, counters and external functions, the
+// merge of staged writes level by level, rebuilds, size estimates and the
+// constraints an atom answers from cached indexes.
+#include "sarvik/core-relations/database.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/displaced_wrapper.h"
+#include "sarvik/core-relations/sorted_writes_wrapper.h"
+
+namespace sarvik {
+
+Counters::Counters(const Counters& other) {
+  cells_.reserve(other.cells_.size());
+  for (const auto& c : other.cells_) cells_.push_back(std::make_unique<std::atomic<std::uint64_t>>(c->load()));
+}
+
+CounterId Counters::add() {
+  CounterId id = CounterId::from_usize(cells_.size());
+  cells_.push_back(std::make_unique<std::atomic<std::uint64_t>>(0));
+  return id;
+}
+
+std::atomic<std::uint64_t>& Counters::cell(CounterId id) const {
+  if (id.index() >= cells_.size()) throw corvane::InternalError(fmt::format("{} was never created", id));
+  return *cells_[id.index()];
+}
+
+TableInfo::TableInfo(WrappedTable t, std::optional<std::string> n)
+    : spec(t->spec()),
+      table(std::move(t)),
+      name(n ? std::make_shared<const std::string>(std::move(*n)) : nullptr),
+      key_cache(std::make_unique<ReadOptimizedLock<KeyCache>>()),
+      value_cache(std::make_unique<ReadOptimizedLock<ValueCache>>()) {}
+
+TableInfo::TableInfo(const TableInfo& other)
+    : spec(other.spec),
+      table(other.table),
+      name(other.name),
+      key_cache(std::make_unique<ReadOptimizedLock<KeyCache>>()),
+      value_cache(std::make_unique<ReadOptimizedLock<ValueCache>>()) {
+  // Each source index is brought up to date with its table first.
+  for (auto& [cols, index] : other.key_cache->unsynchronized()) {
+    index->get(other.table);
+    key_cache->unsynchronized().emplace_back(cols, std::make_shared<CachedKeyIndex>(*index));
+  }
+  for (auto& [col, index] : other.value_cache->unsynchronized()) {
+    index->get(other.table);
+    value_cache->unsynchronized().emplace_back(col, std::make_shared<CachedValueIndex>(*index));
+  }
+}
+
+std::shared_ptr<CachedValueIndex> TableInfo::value_index(ColumnId col) {
+  {
+    auto read = value_cache->read();
+    for (const auto& [c, index] : *read) {
+      if (c == col) return index;
+    }
+  }
+  auto write = value_cache->lock();
+  for (const auto& [c, index] : *write) {
+    if (c == col) return index;
+  }
+  write->emplace_back(col, std::make_shared<CachedValueIndex>(std::vector<ColumnId>{col}));
+  return write->back().second;
+}
+
+std::shared_ptr<CachedKeyIndex> TableInfo::key_index(std::span<const ColumnId> cols) {
+  auto same = [&](const std::vector<ColumnId>& c) { return std::equal(c.begin(), c.end(), cols.begin(), cols.end()); };
+  {
+    auto read = key_cache->read();
+    for (const auto& [c, index] : *read) {
+      if (same(c)) return index;
+    }
+  }
+  auto write = key_cache->lock();
+  for (const auto& [c, index] : *write) {
+    if (same(c)) return index;
+  }
+  std::vector<ColumnId> key(cols.begin(), cols.end());
+  write->emplace_back(key, std::make_shared<CachedKeyIndex>(key));
+  return write->back().second;
+}
+
+void TableInfo::reset_indexes() {
+  auto check = [](long uses) {
+    if (uses != 1) throw corvane::InternalError("a cached index is still held outside its cache");
+  };
+  for (auto& [col, index] : value_cache->unsynchronized()) {
+    check(index.use_count());
+    index->reset();
+  }
+  for (auto& [cols, index] : key_cache->unsynchronized()) {
+    check(index.use_count());
+    index->reset();
+  }
+}
+
+Database::Database() : pending_(std::make_shared<NotificationList<TableId>>()) {}
+
+Database::Database(const Database& other)
+    : tables_(other.tables_),
+      counters_(other.counters_),
+      external_functions_(other.external_functions_.copy_with([](const std::unique_ptr<ExternalFunction>& f) {
+        return f->clone();
+      })),
+      container_values_(other.container_values_),
+      graph_(other.graph_),
+      base_values_(other.base_values_),
+      pending_(other.pending_),
+      size_estimate_(other.size_estimate_) {}
+
+Database::~Database() = default;
+
+TableId Database::add_table(std::unique_ptr<Table> table, std::optional<std::string> name,
+                            std::span<const TableId> dependencies, std::span<const TableId> write_targets) {
+  const TableId id = tables_.next_id();
+  WrappedTable wrapped = [&] {
+    if (table->type_id() == SortedWritesTable::kKind) {
+      return WrappedTable(std::move(table), std::make_unique<SortedWritesWrapper>());
+    }
+    if (table->type_id() == DisplacedTable::kKind) {
+      return WrappedTable(std::move(table), std::make_unique<DisplacedWrapper>());
+    }
+    throw corvane::InternalError("a table of an unknown kind was declared");
+  }();
+  tables_.insert(id, TableInfo(std::move(wrapped), std::move(name)));
+  graph_.add_table(id, dependencies, write_targets);
+  return id;
+}
+
+TableInfo& Database::get_table_info(TableId id) {
+  TableInfo* info = tables_.get(id);
+  if (info == nullptr) throw corvane::InternalError("must access a table that has been declared in this database");
+  return *info;
+}
+
+const TableInfo& Database::get_table_info(TableId id) const {
+  const TableInfo* info = tables_.get(id);
+  if (info == nullptr) throw corvane::InternalError("must access a table that has been declared in this database");
+  return *info;
+}
+
+std::size_t Database::estimate_size(TableId id, std::optional<ScanConstraint> c) const {
+  const TableInfo* info = tables_.get(id);
+  if (info == nullptr) throw corvane::InternalError("table must be declared in the current database");
+  const Table& t = info->table.table();
+  if (!c) return t.len();
+  std::optional<Subset> rows = t.constraint_subset(*c);
+  if (!rows) rows = t.filter(t.keep_live(t.all()), *c);
+  return rows->size();
+}
+
+AtomConstraints Database::constrained_subset(TableId id, std::vector<ScanConstraint> constraints) {
+  TableInfo& info = get_table_info(id);
+  auto [fast, subset, slow] = info.table->split_constraints(constraints);
+  AtomConstraints out;
+  out.fast.assign(fast->begin(), fast->end());
+  for (const ScanConstraint& c : *slow) {
+    if (c.kind() != ScanConstraint::Kind::EqConst || info.spec.uncacheable(c.col())) {
+      out.slow.push_back(c);
+      continue;
+    }
+    out.fast.push_back(c);
+    std::shared_ptr<CachedValueIndex> cached = info.value_index(c.col());
+    std::optional<SubsetView> rows = cached->get(info.table).get(c.val());
+    if (rows) {
+      subset.intersect(*rows);
+    } else {
+      subset = Subset(RowRange());
+    }
+  }
+  out.subset = std::move(subset);
+  return out;
+}
+
+ExternalFunctionId Database::add_external_function(std::unique_ptr<ExternalFunction> f) {
+  return external_functions_.add(std::move(f));
+}
+
+void Database::free_external_function(ExternalFunctionId id) { external_functions_.take(id); }
+
+ExternalFunction& Database::external_function(ExternalFunctionId id) {
+  std::unique_ptr<ExternalFunction>* f = external_functions_.get(id);
+  if (f == nullptr || !*f) throw corvane::InternalError(fmt::format("{} holds no function", id));
+  return **f;
+}
+
+bool Database::parallel_mode() const { return size_estimate_ > kDatabaseParallelThreshold && thread_count() >= 2; }
+
+TableInfo Database::take_table(TableId id) {
+  std::optional<TableInfo> info = tables_.take(id);
+  if (!info) throw corvane::InternalError("must access a table that has been declared in this database");
+  return std::move(*info);
+}
+
+void Database::put_table(TableId id, TableInfo info) { tables_.insert(id, std::move(info)); }
+
+bool Database::merge_table(TableId id) {
+  TableInfo info = take_table(id);
+  bool changed = false;
+  {
+    ExecutionState state(*this);
+    try {
+      changed = info.table->merge(state).changed || state.changed();
+    } catch (...) {
+      put_table(id, std::move(info));
+      throw;
+    }
+    put_table(id, std::move(info));
+  }
+  return changed;
+}
+
+bool Database::merge_levels(const TableSet& merge_set) {
+  const bool parallel = parallel_mode();
+  bool result = false;
+  struct Slot {
+    std::optional<BufferMap> buffers;
+    std::optional<TableInfo> info;
+  };
+  std::vector<Slot> slots(std::max<std::size_t>(tables_.slot_count(), 1));
+  (void)TableId::from_usize(slots.size() - 1);
+  const auto& levels = graph_.levels();
+  for (std::size_t l = 0; l < levels.slot_count(); ++l) {
+    const TableSet* level = levels.get(LevelId::from_usize(l));
+    if (level == nullptr) continue;
+    std::vector<TableId> here;
+    for (TableId t : *level) {
+      if (merge_set.contains(t)) here.push_back(t);
+    }
+    if (here.empty()) continue;
+    for (TableId t : here) {
+      BufferMap buffers;
+      for (TableId w : graph_.write_set(t)) {
+        if (const TableInfo* target = tables_.get(w)) buffers.insert(w, target->table->new_buffer());
+      }
+      slots[t.index()].buffers = std::move(buffers);
+    }
+    for (TableId t : here) slots[t.index()].info.emplace(take_table(t));
+    std::sort(here.begin(), here.end());
+    auto run = [&](TableId t) {
+      Slot& slot = slots[t.index()];
+      ExecutionState state(*this, std::move(*slot.buffers));
+      slot.buffers.reset();
+      return slot.info->table->merge(state).changed || state.changed();
+    };
+    std::atomic<bool> level_changed{false};
+    try {
+      if (parallel) {
+        parallel_for(here.size(), [&](std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i) {
+            if (run(here[i])) level_changed.store(true, std::memory_order_relaxed);
+          }
+        });
+      } else {
+        for (TableId t : here) {
+          if (run(t)) level_changed.store(true, std::memory_order_relaxed);
+        }
+      }
+    } catch (...) {
+      for (TableId t : here) put_table(t, std::move(*slots[t.index()].info));
+      throw;
+    }
+    for (TableId t : here) {
+      put_table(t, std::move(*slots[t.index()].info));
+      slots[t.index()] = Slot();
+    }
+    if (level_changed.load()) result = true;
+  }
+  return result;
+}
+
+bool Database::merge_all() {
+  bool result = false;
+  bool one_at_a_time = false;
+  TableSet merge_set;
+  while (true) {
+    merge_set.clear();
+    NotificationList<TableId>::IdList drained = pending_->drain();
+    if (drained.empty()) break;
+    if (!one_at_a_time && drained.size() >= 4) {
+      for (TableId t : drained) merge_set.insert(t);
+      if (merge_levels(merge_set)) result = true;
+      continue;
+    }
+    // Few tables: one at a time, in TableId order, not in the order the
+    // tasks that staged for them happened to mark them.
+    one_at_a_time = true;
+    std::sort(drained.begin(), drained.end());
+    for (TableId t : drained) {
+      if (merge_table(t)) result = true;
+    }
+  }
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < tables_.slot_count(); ++i) {
+    if (TableInfo* info = tables_.get(TableId::from_usize(i))) {
+      info->reset_indexes();
+      sum += info->table->len();
+    }
+  }
+  size_estimate_ = sum;
+  return result;
+}
+
+bool Database::apply_rebuild(TableId uf, std::span<const TableId> tables, Value next_ts) {
+  TableInfo uf_info = take_table(uf);
+  std::vector<std::pair<TableId, std::optional<TableInfo>>> taken;
+  auto rebuild_one = [&](TableId id, TableInfo& info) {
+    ExecutionState state(*this);
+    if (info.table->apply_rebuild(uf, uf_info.table, next_ts, state)) pending_->notify(id);
+  };
+  auto put_back = [&] {
+    for (auto& [id, info] : taken) {
+      if (info) put_table(id, std::move(*info));
+    }
+    taken.clear();
+    put_table(uf, std::move(uf_info));
+  };
+  try {
+    if (parallel_mode()) {
+      for (TableId id : tables) taken.emplace_back(id, take_table(id));
+      parallel_for(taken.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) rebuild_one(taken[i].first, *taken[i].second);
+      });
+    } else {
+      for (TableId id : tables) {
+        taken.emplace_back(id, take_table(id));
+        rebuild_one(id, *taken.back().second);
+        put_table(id, std::move(*taken.back().second));
+        taken.back().second.reset();
+      }
+    }
+  } catch (...) {
+    put_back();
+    throw;
+  }
+  put_back();
+  return merge_all();
+}
+
+bool Database::rebuild_containers(TableId uf) {
+  ContainerValues values = std::move(container_values_);
+  container_values_ = ContainerValues();
+  bool changed = false;
+  {
+    ExecutionState state(*this);
+    changed = values.rebuild(uf, get_table(uf), state);
+  }
+  container_values_ = std::move(values);
+  return changed;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,191 @@
+// Database: the relational store of one engine instance. It owns every
+// table (with its spec, name and caches of lazily refreshed indexes), the
+// counters, the external functions, the registries of base and container
+// values, the dependency graph between tables and the list of tables with
+// staged writes. Writes go through ExecutionStates; `merge_all` applies
+// them, level by level along the dependency graph, until nothing is
+// pending.
+//
+// While a merge or rebuild works on a table, the table is out of the
+// tables map; code that runs meanwhile sees it as absent.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvik/concurrency/notification_list.h"
+#include "sarvik/concurrency/once_cell.h"
+#include "sarvik/concurrency/read_optimized_lock.h"
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/base_values/base_values.h"
+#include "sarvik/core-relations/containers/container_values.h"
+#include "sarvik/core-relations/dependency_graph.h"
+#include "sarvik/core-relations/maintained_index.h"
+#include "sarvik/core-relations/wrapped_table.h"
+#include "sarvik/numeric-id/recycling_id_map.h"
+
+namespace sarvik {
+
+// Merges and rebuilds run on the pool above this many rows in all.
+inline constexpr std::size_t kDatabaseParallelThreshold = 10000;
+
+class Counters {
+ public:
+  Counters() = default;
+  // A copy holds each counter's current value.
+  Counters(const Counters& other);
+  Counters& operator=(const Counters&) = delete;
+
+  CounterId add();
+  // Adds 1 and returns the value before.
+  std::uint64_t inc(CounterId id) const { return cell(id).fetch_add(1, std::memory_order_seq_cst); }
+  std::uint64_t read(CounterId id) const { return cell(id).load(std::memory_order_seq_cst); }
+  std::size_t size() const { return cells_.size(); }
+
+ private:
+  std::atomic<std::uint64_t>& cell(CounterId id) const;
+  std::vector<std::unique_ptr<std::atomic<std::uint64_t>>> cells_;
+};
+
+class ExternalFunction {
+ public:
+  virtual ~ExternalFunction() = default;
+  virtual std::unique_ptr<ExternalFunction> clone() const = 0;
+  virtual std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) = 0;
+};
+
+// A maintained index behind a once-cell: the first reader after a merge
+// refreshes it, the others wait for that refresh.
+template <class Index>
+class CachedIndex {
+ public:
+  explicit CachedIndex(std::vector<ColumnId> cols) : index_(std::move(cols)) {}
+  CachedIndex(const CachedIndex& other) : index_(other.index_) {}
+
+  const Index& get(const WrappedTable& table) {
+    cell_.get_or_init([&] {
+      index_.refresh(table);
+      return true;
+    });
+    return index_.index();
+  }
+  // Marks the index for a refresh on its next use. Only while nobody reads
+  // it.
+  void reset() { cell_.reset(); }
+  const MaintainedIndex<Index>& maintained() const { return index_; }
+
+ private:
+  OnceCell<bool> cell_;
+  MaintainedIndex<Index> index_;
+};
+
+using CachedValueIndex = CachedIndex<ValueIndex>;
+using CachedKeyIndex = CachedIndex<KeyTupleIndex>;
+
+struct TableInfo {
+  using ValueCache = std::vector<std::pair<ColumnId, std::shared_ptr<CachedValueIndex>>>;
+  using KeyCache = std::vector<std::pair<std::vector<ColumnId>, std::shared_ptr<CachedKeyIndex>>>;
+
+  TableInfo(WrappedTable table, std::optional<std::string> name);
+  // Copies the table and every cached index, each first brought up to date.
+  TableInfo(const TableInfo& other);
+  TableInfo(TableInfo&&) noexcept = default;
+  TableInfo& operator=(TableInfo&&) noexcept = default;
+
+  // The cached index over one column, or over a list of columns, made empty
+  // on first request. Pass it (`get`) before reading it.
+  std::shared_ptr<CachedValueIndex> value_index(ColumnId col);
+  std::shared_ptr<CachedKeyIndex> key_index(std::span<const ColumnId> cols);
+  // Marks every cached index for refresh; faults when one is still held
+  // outside the cache.
+  void reset_indexes();
+
+  TableSpec spec;
+  WrappedTable table;
+  std::shared_ptr<const std::string> name;
+  std::unique_ptr<ReadOptimizedLock<KeyCache>> key_cache;
+  std::unique_ptr<ReadOptimizedLock<ValueCache>> value_cache;
+};
+
+// A query atom's constraints: those reflected in `subset` and those still
+// to test row by row.
+struct AtomConstraints {
+  std::vector<ScanConstraint> fast;
+  std::vector<ScanConstraint> slow;
+  Subset subset;
+};
+
+class Database {
+ public:
+  Database();
+  // The snapshot copy: tables, counters' values, external functions,
+  // registries and graph; the pending-tables list is shared.
+  Database(const Database& other);
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Declares a table of either kind; the id is the number of tables
+  // declared before.
+  TableId add_table(std::unique_ptr<Table> table, std::optional<std::string> name,
+                    std::span<const TableId> dependencies, std::span<const TableId> write_targets);
+  // Faults with "must access a table that has been declared in this
+  // database".
+  WrappedTable& get_table(TableId id) { return get_table_info(id).table; }
+  const WrappedTable& get_table(TableId id) const { return get_table_info(id).table; }
+  TableInfo& get_table_info(TableId id);
+  const TableInfo& get_table_info(TableId id) const;
+  // Whether the table is declared and in the map (not taken by a merge).
+  bool has_table(TableId id) const { return tables_.get(id) != nullptr; }
+  std::size_t table_count() const { return tables_.slot_count(); }
+
+  // Live rows, or the live rows satisfying `c`.
+  std::size_t estimate_size(TableId id, std::optional<ScanConstraint> c) const;
+  AtomConstraints constrained_subset(TableId id, std::vector<ScanConstraint> constraints);
+
+  CounterId add_counter() { return counters_.add(); }
+  const Counters& counters() const { return counters_; }
+
+  ExternalFunctionId add_external_function(std::unique_ptr<ExternalFunction> f);
+  void free_external_function(ExternalFunctionId id);
+  ExternalFunction& external_function(ExternalFunctionId id);
+
+  // Applies every staged write, pass after pass, until nothing is pending;
+  // whether anything changed.
+  bool merge_all();
+  // One table's merge, as merge_all's one-at-a-time step.
+  bool merge_table(TableId id);
+  // Rebuilds the listed tables against the union-find table `uf`, then
+  // merges all.
+  bool apply_rebuild(TableId uf, std::span<const TableId> tables, Value next_ts);
+  bool rebuild_containers(TableId uf);
+
+  BaseValues& base_values() { return base_values_; }
+  const BaseValues& base_values() const { return base_values_; }
+  ContainerValues& container_values() { return container_values_; }
+  const DependencyGraph& dependency_graph() const { return graph_; }
+  NotificationList<TableId>& pending() { return *pending_; }
+  std::size_t total_size_estimate() const { return size_estimate_; }
+
+ private:
+  bool parallel_mode() const;
+  bool merge_levels(const TableSet& merge_set);
+  TableInfo take_table(TableId id);
+  void put_table(TableId id, TableInfo info);
+
+  DenseIdMap<TableId, TableInfo> tables_;
+  Counters counters_;
+  RecyclingIdMap<ExternalFunctionId, std::unique_ptr<ExternalFunction>> external_functions_;
+  ContainerValues container_values_;
+  DependencyGraph graph_;
+  BaseValues base_values_;
+  std::shared_ptr<NotificationList<TableId>> pending_;
+  std::size_t size_estimate_ = 0;
+};
+
+}  // namespace sarvik

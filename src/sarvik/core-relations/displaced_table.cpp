@@ -1,0 +1,262 @@
+// The union-find table, its staging buffer and its rebuilder.
+#include "sarvik/core-relations/displaced_table.h"
+
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "sarvik/core-relations/wrapped_table.h"
+
+namespace sarvik {
+namespace displaced_table_detail {
+
+const char kDisplacedTableTag = 0;
+const char kDisplacedBufferTag = 0;
+
+}  // namespace displaced_table_detail
+
+const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
+const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
+
+DisplacedTable::DisplacedTable() : pending_(std::make_shared<DisplacedQueue>()) {}
+
+DisplacedTable::DisplacedTable(const DisplacedTable& other)
+    : Table(),
+      uf_(other.uf_),
+      displaced_(other.displaced_),
+      rows_by_id_(other.rows_by_id_),
+      pending_(std::make_shared<DisplacedQueue>()),
+      changed_(other.changed_),
+      major_(other.major_) {}
+
+std::unique_ptr<Table> DisplacedTable::dyn_clone() const { return std::unique_ptr<Table>(new DisplacedTable(*this)); }
+
+std::unique_ptr<Rebuilder> DisplacedTable::rebuilder(std::span<const ColumnId> cols) const {
+  return std::make_unique<DisplacedRebuilder>(std::vector<ColumnId>(cols.begin(), cols.end()), *this);
+}
+
+TableSpec DisplacedTable::spec() const {
+  TableSpec spec;
+  spec.uncacheable_columns.insert(ColumnId(1), true);
+  spec.n_keys = 1;
+  spec.n_vals = 2;
+  spec.allows_delete = false;
+  return spec;
+}
+
+void DisplacedTable::clear() {
+  uf_.clear();
+  if (!displaced_.empty()) ++major_;
+  displaced_.clear();
+  rows_by_id_.clear();
+}
+
+Subset DisplacedTable::updates_since(Offset offset) const {
+  return RowRange(RowId::from_usize(offset), row_count());
+}
+
+std::array<Value, 3> DisplacedTable::row_at(RowId row) const {
+  if (row.index() >= displaced_.size()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} rows of the union-find table", row, displaced_.size()));
+  }
+  auto [id, ts] = displaced_[row.index()];
+  return {id, find(id), ts};
+}
+
+bool DisplacedTable::row_matches(const ScanConstraint& c, RowId row) const {
+  const bool eq = c.kind() == ScanConstraint::Kind::Eq;
+  if (c.col().index() >= 3 || (eq && c.r_col().index() >= 3)) {
+    throw corvane::InternalError("constraint on a column beyond the 3 columns of the union-find table");
+  }
+  std::array<Value, 3> r = row_at(row);
+  return c.holds(r.data());
+}
+
+bool DisplacedTable::row_passes(RowId row, std::span<const ScanConstraint> cs) const {
+  if (cs.empty()) (void)row_at(row);
+  for (const ScanConstraint& c : cs) {
+    if (!row_matches(c, row)) return false;
+  }
+  return true;
+}
+
+TimestampSearch DisplacedTable::timestamp_range(Value ts) const {
+  if (displaced_.empty()) return {false, RowRange(), RowId(0)};
+  auto by_ts = [](const std::pair<Value, Value>& p) { return p.second; };
+  auto lo = std::lower_bound(displaced_.begin(), displaced_.end(), ts,
+                             [&](const auto& p, Value v) { return by_ts(p) < v; });
+  auto hi = std::upper_bound(displaced_.begin(), displaced_.end(), ts,
+                             [&](Value v, const auto& p) { return v < by_ts(p); });
+  const RowId a = RowId::from_usize(static_cast<std::size_t>(lo - displaced_.begin()));
+  const RowId b = RowId::from_usize(static_cast<std::size_t>(hi - displaced_.begin()));
+  if (lo != hi) return {true, RowRange(a, b), RowId(0)};
+  return {false, RowRange(), b};
+}
+
+std::optional<Subset> DisplacedTable::constraint_subset(const ScanConstraint& c) const {
+  using Kind = ScanConstraint::Kind;
+  if (c.kind() == Kind::Eq) return std::nullopt;
+  const std::size_t col = c.col().index();
+  if (c.kind() == Kind::EqConst && col == 0) {
+    auto it = rows_by_id_.find(c.val());
+    if (it == rows_by_id_.end()) return Subset(RowRange());
+    return Subset(RowRange(it->second, it->second.next()));
+  }
+  if (col != 2) return std::nullopt;
+  TimestampSearch t = timestamp_range(c.val());
+  const RowId start = t.found ? t.range.start() : t.position;
+  const RowId end = t.found ? t.range.end() : t.position;
+  switch (c.kind()) {
+    case Kind::EqConst:
+      if (!t.found) return std::nullopt;
+      return Subset(t.range);
+    case Kind::LtConst: return Subset(RowRange(RowId(0), start));
+    case Kind::LeConst: return Subset(RowRange(RowId(0), end));
+    case Kind::GtConst: return Subset(RowRange(end, row_count()));
+    case Kind::GeConst: return Subset(RowRange(start, row_count()));
+    case Kind::Eq: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<Pooled<kValueVecs>, RowId>> DisplacedTable::get_row(std::span<const Value> key) const {
+  if (key.size() != 1) throw corvane::InternalError("attempt to lookup a row with the wrong key");
+  auto it = rows_by_id_.find(key[0]);
+  if (it == rows_by_id_.end()) return std::nullopt;
+  std::array<Value, 3> r = row_at(it->second);
+  return std::make_pair(pooled_values(r.data(), r.size()), it->second);
+}
+
+std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId col) const {
+  if (key.size() != 1) throw corvane::InternalError("attempt to lookup a row with the wrong key");
+  if (col.index() == 1) return find(key[0]);
+  if (col.index() > 2) {
+    throw corvane::InternalError(fmt::format("{} is beyond the 3 columns of the union-find table", col));
+  }
+  auto it = rows_by_id_.find(key[0]);
+  if (it == rows_by_id_.end()) return std::nullopt;
+  return row_at(it->second)[col.index()];
+}
+
+bool DisplacedTable::insert(std::span<const Value> row) {
+  if (row.size() != 3) throw corvane::InternalError("attempt to insert a row with the wrong arity");
+  const std::uint32_t a = row[0].raw();
+  const std::uint32_t b = row[1].raw();
+  if (uf_.find_mut(a) == uf_.find_mut(b)) return false;
+  if (!displaced_.empty() && row[2] < displaced_.back().second) {
+    throw corvane::InternalError("must insert rows with increasing timestamps");
+  }
+  const RowId at = RowId::from_usize(displaced_.size());
+  auto [root, child] = uf_.union_(a, b);
+  (void)root;
+  displaced_.emplace_back(Value(child), row[2]);
+  rows_by_id_[Value(child)] = at;
+  return true;
+}
+
+MergeResult DisplacedTable::merge(ExecutionState& state) {
+  (void)state;
+  // Batches in task-key order: the unions, and so which root stays and the
+  // order of the displaced rows, do not depend on which task flushed first.
+  std::vector<DisplacedBatch> batches;
+  while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
+  std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+  for (DisplacedBatch& batch : batches) {
+    for (std::size_t i = 0; i < batch.rows->size(); ++i) {
+      if (insert(batch.rows->get_row(RowId::from_usize(i)))) changed_ = true;
+    }
+  }
+  const bool changed = std::exchange(changed_, false);
+  return {changed, changed};
+}
+
+std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const { return std::make_unique<DisplacedBuffer>(pending_); }
+
+DisplacedBuffer::~DisplacedBuffer() {
+  try {
+    if (std::shared_ptr<DisplacedQueue> queue = pending_.lock()) {
+      queue->push(DisplacedBatch{next_position_key(), std::move(rows_)});
+    }
+  } catch (...) {
+    // A destructor must not throw; the rows are lost only when memory is.
+  }
+}
+
+void DisplacedBuffer::stage_remove(std::span<const Value> key) {
+  (void)key;
+  throw corvane::InternalError("attempting to remove data from a DisplacedTable");
+}
+
+void DisplacedRebuilder::rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end,
+                                      IdTaggedRowBuffer& out, ExecutionState& state) const {
+  (void)state;
+  if (start >= end) return;
+  if (end > buf.size()) {
+    throw corvane::InternalError(fmt::format("rebuilding rows up to {} of a buffer of {} rows", end, buf.size()));
+  }
+  for (ColumnId c : cols_) {
+    if (c.index() >= buf.arity()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the rows to rebuild", c, buf.arity()));
+    }
+  }
+  absl::InlinedVector<Value, 8> scratch(buf.arity());
+  for (std::size_t i = start; i < end; ++i) {
+    std::span<const Value> row = buf.get_row(RowId::from_usize(i));
+    bool changed = false;
+    for (ColumnId c : cols_) {
+      if (table_.find(row[c.index()]) != row[c.index()]) {
+        changed = true;
+        break;
+      }
+    }
+    if (!changed) continue;
+    std::copy(row.begin(), row.end(), scratch.begin());
+    for (ColumnId c : cols_) scratch[c.index()] = table_.find(scratch[c.index()]);
+    out.add_row(RowId::from_usize(i), scratch);
+  }
+}
+
+void DisplacedRebuilder::rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,
+                                        IdTaggedRowBuffer& out, ExecutionState& state) const {
+  (void)state;
+  const std::size_t before = out.size();
+  if (wrapper.scan_bounded(table, subset, 0, std::numeric_limits<std::size_t>::max(), out)) {
+    throw corvane::InternalError("an unbounded scan did not finish in one call");
+  }
+  const std::size_t after = out.size();
+  if (after > std::numeric_limits<std::uint32_t>::max()) {
+    throw corvane::InternalError("row buffer sizes should fit in a u32");
+  }
+  for (std::size_t i = before; i < after; ++i) {
+    const RowId r = RowId::from_usize(i);
+    std::span<Value> values = out.values_mut(r);
+    bool changed = false;
+    for (ColumnId c : cols_) {
+      if (c.index() >= values.size()) {
+        throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the rows to rebuild", c, values.size()));
+      }
+      Value canon = table_.find(values[c.index()]);
+      if (canon != values[c.index()]) {
+        values[c.index()] = canon;
+        changed = true;
+      }
+    }
+    if (!changed) out.set_stale(r);
+  }
+}
+
+bool DisplacedRebuilder::rebuild_values(std::span<Value> values) const {
+  bool changed = false;
+  for (Value& v : values) {
+    Value canon = table_.find(v);
+    if (canon != v) {
+      v = canon;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace sarvik

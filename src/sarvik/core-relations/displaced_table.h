@@ -1,0 +1,121 @@
+// DisplacedTable: the union-find table. It keeps a union-find over ids and,
+// as its rows, the ids that stopped being their own representative, each
+// with the timestamp of that union: row r is (displaced id, its current
+// representative, timestamp). Column 1 is read from the union-find, so it
+// follows later unions without a write. Unions are staged as rows
+// (a, b, timestamp) and applied by `merge`, batch by batch in task-key
+// order; rows are never removed.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "sarvik/concurrency/fifo_queue.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/row_buffer.h"
+#include "sarvik/core-relations/table.h"
+#include "sarvik/union-find/union_find.h"
+
+namespace sarvik {
+
+struct DisplacedBatch {
+  TaskKey key;
+  std::optional<RowBuffer> rows;
+};
+
+using DisplacedQueue = FifoQueue<DisplacedBatch>;
+
+// The rows carrying one timestamp, or where it would be inserted.
+struct TimestampSearch {
+  bool found;
+  RowRange range;
+  RowId position;
+};
+
+class DisplacedTable final : public Table {
+ public:
+  static const KindId kKind;
+
+  DisplacedTable();
+
+  KindId type_id() const override { return kKind; }
+  std::unique_ptr<Table> dyn_clone() const override;
+  std::unique_ptr<Rebuilder> rebuilder(std::span<const ColumnId> cols) const override;
+  TableSpec spec() const override;
+  void clear() override;
+  Subset all() const override { return RowRange(RowId(0), row_count()); }
+  std::size_t len() const override { return displaced_.size(); }
+  TableVersion version() const override { return {major_, row_count()}; }
+  Subset updates_since(Offset offset) const override;
+  bool row_passes(RowId row, std::span<const ScanConstraint> cs) const override;
+  std::optional<Subset> constraint_subset(const ScanConstraint& c) const override;
+  std::size_t split_base() const override { return displaced_.size(); }
+  std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
+  std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
+  MergeResult merge(ExecutionState& state) override;
+  std::unique_ptr<MutationBuffer> new_buffer() const override;
+
+  // (displaced id, representative, timestamp).
+  std::array<Value, 3> row_at(RowId row) const;
+  bool row_matches(const ScanConstraint& c, RowId row) const;
+  TimestampSearch timestamp_range(Value ts) const;
+  Value find(Value v) const { return Value(uf_.find(v.raw())); }
+  const UnionFind& union_find() const { return uf_; }
+
+ private:
+  DisplacedTable(const DisplacedTable& other);
+  RowId row_count() const { return RowId::from_usize(displaced_.size()); }
+  bool insert(std::span<const Value> row);
+
+  UnionFind uf_;
+  std::vector<std::pair<Value, Value>> displaced_;
+  absl::flat_hash_map<Value, RowId> rows_by_id_;
+  std::shared_ptr<DisplacedQueue> pending_;
+  bool changed_ = false;
+  // Raised by a clear that dropped rows, so that readers who remember a
+  // later row count read every row again.
+  std::uint64_t major_ = 0;
+};
+
+class DisplacedBuffer final : public MutationBuffer {
+ public:
+  static const KindId kKind;
+
+  explicit DisplacedBuffer(std::weak_ptr<DisplacedQueue> pending) : rows_(3), pending_(std::move(pending)) {}
+  DisplacedBuffer(const DisplacedBuffer&) = delete;
+  DisplacedBuffer& operator=(const DisplacedBuffer&) = delete;
+  ~DisplacedBuffer() override;
+
+  KindId type_id() const override { return kKind; }
+  void stage_insert(std::span<const Value> row) override { rows_.add_row(row); }
+  void stage_remove(std::span<const Value> key) override;
+  std::unique_ptr<MutationBuffer> fresh_handle() const override { return std::make_unique<DisplacedBuffer>(pending_); }
+
+ private:
+  RowBuffer rows_;
+  std::weak_ptr<DisplacedQueue> pending_;
+};
+
+class DisplacedRebuilder final : public Rebuilder {
+ public:
+  DisplacedRebuilder(std::vector<ColumnId> cols, const DisplacedTable& table) : cols_(std::move(cols)), table_(table) {}
+
+  std::optional<ColumnId> hint_column() const override { return ColumnId(0); }
+  Value canonical(Value v) const override { return table_.find(v); }
+  void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
+                    ExecutionState& state) const override;
+  void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset, IdTaggedRowBuffer& out,
+                      ExecutionState& state) const override;
+  bool rebuild_values(std::span<Value> values) const override;
+
+ private:
+  std::vector<ColumnId> cols_;
+  const DisplacedTable& table_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,539 @@
+// The sorted-writes table: probes, filters, the run list, and the merge of
+// staged writes with its compaction.
+#include "sarvik/core-relations/sorted_writes_table.h"
+
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "sarvik/core-relations/action/execution_state.h"
+
+namespace sarvik {
+namespace {
+
+const char kTableKindTag = 0;
+const char kBufferKindTag = 0;
+
+// Rows per chunk of the compaction's counting and copying passes: fixed, so
+// the chunks are the same at every thread count.
+constexpr std::size_t kCompactChunk = 4096;
+
+bool go_parallel(std::size_t amount) { return amount > kMergeParallelThreshold && thread_count() > 1; }
+
+// Runs f(i) for i in [0, n), on the pool when `parallel`.
+template <class F>
+void for_each_index(std::size_t n, bool parallel, F&& f) {
+  if (!parallel) {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+    return;
+  }
+  parallel_for(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) f(i);
+  });
+}
+
+// The batches of one shard's queue, in task-key order (push order among
+// equal keys, which come from one thread).
+template <class Batch>
+std::vector<Batch> drain_in_key_order(FifoQueue<Batch>& queue) {
+  std::vector<Batch> batches;
+  while (std::optional<Batch> b = queue.try_pop()) batches.push_back(std::move(*b));
+  std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
+  return batches;
+}
+
+template <class Batch>
+void copy_queue(FifoQueue<Batch>& source, FifoQueue<Batch>& copy) {
+  std::vector<Batch> batches;
+  while (std::optional<Batch> b = source.try_pop()) batches.push_back(std::move(*b));
+  for (Batch& b : batches) {
+    copy.push(b);
+    source.push(std::move(b));
+  }
+}
+
+}  // namespace
+
+const KindId SortedWritesTable::kKind = &kTableKindTag;
+const KindId SortedWritesBuffer::kKind = &kBufferKindTag;
+
+// What one shard's inserts produce before they are published: the new rows
+// (ids from the row count on, in the shard's own numbering), the rows they
+// made stale, its runs of sort values, and the first sort-order fault.
+struct SortedWritesTable::ShardWork {
+  std::optional<RowBuffer> rows;
+  std::uint64_t stale = 0;
+  bool changed = false;
+  std::vector<std::pair<Value, std::size_t>> runs;
+  bool first_from_merge = false;
+  std::optional<std::string> violation;
+  std::size_t start = 0;
+
+  void record(Value v, std::size_t local, bool from_merge) {
+    if (runs.empty()) {
+      first_from_merge = from_merge;
+      runs.emplace_back(v, local);
+      return;
+    }
+    Value last = runs.back().first;
+    if (last < v) {
+      runs.emplace_back(v, local);
+    } else if (v < last && !violation) {
+      violation = sort_fault(v, last, from_merge);
+    }
+  }
+  static std::string sort_fault(Value v, Value last, bool from_merge) {
+    if (from_merge) return fmt::format("inserting row that violates sort order ({} vs. {})", v.raw(), last.raw());
+    return fmt::format("inserting row that violates sort order {} vs. {}", v.raw(), last.raw());
+  }
+};
+
+SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, std::optional<ColumnId> sort_by,
+                                     std::vector<ColumnId> rebuild_columns, std::shared_ptr<const MergeFn> merge_fn)
+    : n_keys_(n_keys),
+      n_columns_(n_columns),
+      data_(n_columns),
+      spare_(n_columns),
+      sort_by_(sort_by),
+      rebuild_columns_(std::move(rebuild_columns)),
+      pending_(std::make_shared<PendingWrites>(hash_.size())),
+      merge_fn_(std::move(merge_fn)) {
+  if (n_keys > n_columns) {
+    throw corvane::InternalError(fmt::format("a table of {} columns cannot have {} key columns", n_columns, n_keys));
+  }
+  if (sort_by && sort_by->index() >= n_columns) {
+    throw corvane::InternalError(fmt::format("sort column {} is beyond the {} columns of the table", *sort_by, n_columns));
+  }
+}
+
+SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
+    : Table(),
+      n_keys_(other.n_keys_),
+      n_columns_(other.n_columns_),
+      data_(other.data_),
+      spare_(other.spare_),
+      stale_(other.stale_),
+      hash_(other.hash_.bits()),
+      sort_by_(other.sort_by_),
+      offsets_(other.offsets_),
+      rebuild_columns_(other.rebuild_columns_),
+      pending_(std::make_shared<PendingWrites>(other.hash_.size())),
+      merge_fn_(other.merge_fn_),
+      major_(other.major_) {
+  for (std::size_t s = 0; s < hash_.size(); ++s) {
+    hash_.shards()[s].copy_from(other.hash_.shards()[s]);
+    copy_queue(other.pending_->insert_queues[s], pending_->insert_queues[s]);
+    copy_queue(other.pending_->remove_queues[s], pending_->remove_queues[s]);
+  }
+  pending_->pending_inserts.store(other.pending_->pending_inserts.load());
+  pending_->pending_removes.store(other.pending_->pending_removes.load());
+}
+
+SortedWritesTable::~SortedWritesTable() = default;
+
+std::unique_ptr<Table> SortedWritesTable::dyn_clone() const {
+  return std::unique_ptr<Table>(new SortedWritesTable(*this));
+}
+
+TableSpec SortedWritesTable::spec() const {
+  TableSpec spec;
+  spec.n_keys = n_keys_;
+  spec.n_vals = n_columns_ - n_keys_;
+  spec.allows_delete = true;
+  return spec;
+}
+
+void SortedWritesTable::clear() {
+  for (std::size_t s = 0; s < hash_.size(); ++s) {
+    pending_->insert_queues[s].clear();
+    pending_->remove_queues[s].clear();
+  }
+  pending_->pending_inserts.store(0);
+  pending_->pending_removes.store(0);
+  if (data_.empty()) return;
+  data_.clear();
+  stale_ = 0;
+  offsets_.clear();
+  for (Shard& shard : hash_.shards()) shard.clear();
+  ++major_;
+}
+
+Subset SortedWritesTable::updates_since(Offset offset) const {
+  return RowRange(RowId::from_usize(offset), row_count());
+}
+
+void SortedWritesTable::check_bound(SubsetView subset) const {
+  std::optional<RowRange> bounds = subset.bounds();
+  if (bounds && bounds->end().index() > data_.size()) {
+    throw corvane::InternalError(fmt::format("{} vs. {}", bounds->end().raw(), data_.size()));
+  }
+}
+
+bool SortedWritesTable::row_passes(RowId row, std::span<const ScanConstraint> cs) const {
+  std::span<const Value> values = data_.get_row(row);
+  if (values[0] == kStale) return false;
+  for (const ScanConstraint& c : cs) {
+    std::size_t needed = std::max(c.col().index(), c.kind() == ScanConstraint::Kind::Eq ? c.r_col().index() : 0);
+    if (needed >= n_columns_) {
+      throw corvane::InternalError(
+          fmt::format("constraint on column {} of a table with {} columns", needed, n_columns_));
+    }
+    if (!c.holds(values.data())) return false;
+  }
+  return true;
+}
+
+SortRunSearch SortedWritesTable::find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v) {
+  const RowId end = RowId::from_usize(n_rows);
+  if (runs.empty()) return {false, RowRange(), end};
+  auto above = std::upper_bound(runs.begin(), runs.end(), v, [](Value x, const SortRun& r) { return x < r.value; });
+  if (above != runs.begin() && (above - 1)->value == v) {
+    RowId run_end = above == runs.end() ? end : above->start;
+    return {true, RowRange((above - 1)->start, run_end), RowId(0)};
+  }
+  return {false, RowRange(), above == runs.end() ? end : above->start};
+}
+
+std::optional<Subset> SortedWritesTable::constraint_subset(const ScanConstraint& c) const {
+  if (!sort_by_ || c.kind() == ScanConstraint::Kind::Eq || c.col() != *sort_by_) return std::nullopt;
+  const RowId zero(0);
+  const RowId n = row_count();
+  SortRunSearch found = find_sort_run(offsets_, data_.size(), c.val());
+  const RowId s = found.found ? found.range.start() : found.position;
+  const RowId e = found.found ? found.range.end() : found.position;
+  switch (c.kind()) {
+    case ScanConstraint::Kind::EqConst: return found.found ? Subset(found.range) : Subset(RowRange());
+    case ScanConstraint::Kind::LtConst: return Subset(RowRange(zero, s));
+    case ScanConstraint::Kind::LeConst: return Subset(RowRange(zero, e));
+    case ScanConstraint::Kind::GtConst: return Subset(RowRange(e, n));
+    case ScanConstraint::Kind::GeConst: return Subset(RowRange(s, n));
+    case ScanConstraint::Kind::Eq: break;
+  }
+  return std::nullopt;
+}
+
+bool SortedWritesTable::key_matches(std::span<const Value> key, std::span<const Value> row) const {
+  return std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n_keys_), row.begin());
+}
+
+const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> key) const {
+  if (key.size() < n_keys_) {
+    throw corvane::InternalError(
+        fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
+  }
+  if (key.size() != n_keys_) return nullptr;
+  const std::uint64_t h = hash_key(key);
+  return hash_.get_shard(h).find(h, [&](const Entry& e) {
+    if (e.hash != h) return false;
+    std::span<const Value> row = data_.get_row(e.row);
+    if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", e.row));
+    return key_matches(key, row);
+  });
+}
+
+std::optional<std::pair<Pooled<kValueVecs>, RowId>> SortedWritesTable::get_row(std::span<const Value> key) const {
+  const Entry* e = probe(key);
+  if (e == nullptr) return std::nullopt;
+  std::span<const Value> row = data_.get_row(e->row);
+  return std::make_pair(pooled_values(row.data(), row.size()), e->row);
+}
+
+std::optional<Value> SortedWritesTable::lookup(std::span<const Value> key, ColumnId col) const {
+  if (col.index() >= n_columns_) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
+  }
+  const Entry* e = probe(key);
+  if (e == nullptr) return std::nullopt;
+  return data_.get_row(e->row)[col.index()];
+}
+
+std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
+  return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
+}
+
+std::uint64_t SortedWritesTable::remove_shard(std::size_t s) {
+  Shard& shard = hash_.shards()[s];
+  std::uint64_t removed = 0;
+  auto remove_key = [&](std::span<const Value> key) {
+    const std::uint64_t h = hash_key(key);
+    if (hash_.shard_id(h).index() != s) {
+      throw corvane::InternalError(fmt::format("a key staged for removal in shard {} hashes to another shard", s));
+    }
+    Entry* e = shard.find(h, [&](const Entry& en) {
+      if (en.hash != h) return false;
+      std::span<const Value> row = data_.get_row(en.row);
+      if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", en.row));
+      return key_matches(key, row);
+    });
+    if (e == nullptr) return;
+    data_.set_stale(e->row);
+    shard.erase(e);
+    ++removed;
+  };
+  for (RemoveBatch& batch : drain_in_key_order(pending_->remove_queues[s])) {
+    if (!batch.keys) {
+      for (std::uint64_t i = 0; i < batch.count; ++i) remove_key({});
+      continue;
+    }
+    batch.keys->for_each(remove_key);
+  }
+  return removed;
+}
+
+void SortedWritesTable::insert_shard(std::size_t s, ShardWork& work, ExecutionState& state) {
+  std::vector<InsertBatch> batches = drain_in_key_order(pending_->insert_queues[s]);
+  if (batches.empty()) return;
+  work.rows.emplace(n_columns_);
+  RowBuffer& local = *work.rows;
+  Shard& shard = hash_.shards()[s];
+  const std::size_t n0 = data_.size();
+  // Rows of earlier merges are in the store; this merge's are in the shard's
+  // own buffer, numbered on from the row count until they are published.
+  auto row_at = [&](RowId id) -> std::span<Value> {
+    return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - n0));
+  };
+  auto rehash = [](const Entry& e) { return e.hash; };
+  Pooled<kValueVecs> out;
+  for (InsertBatch& batch : batches) {
+    for (std::size_t i = 0; i < batch.rows->size(); ++i) {
+      std::span<const Value> staged = batch.rows->get_row(RowId::from_usize(i));
+      if (staged[0] == kStale) continue;
+      const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
+      const std::uint64_t h = key_hash(staged);
+      Entry* e = shard.find(h, [&](const Entry& en) {
+        if (en.hash != h) return false;
+        std::span<const Value> row = row_at(en.row);
+        return row[0] != kStale && key_matches(staged, row);
+      });
+      if (e == nullptr) {
+        std::size_t j = local.add_row(staged).index();
+        if (sort_by_) work.record(sort_value, j, false);
+        shard.insert(h, Entry{h, RowId::from_usize(n0 + j)}, rehash);
+        work.changed = true;
+        continue;
+      }
+      out->clear();
+      if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
+      std::size_t j = local.add_row(*out).index();
+      if (sort_by_) work.record(sort_value, j, true);
+      row_at(e->row)[0] = kStale;
+      ++work.stale;
+      if ((*out)[0] == kStale) {
+        // The merge function dropped the row: no entry may name a stale row.
+        ++work.stale;
+        shard.erase(e);
+      } else {
+        e->row = RowId::from_usize(n0 + j);
+      }
+      work.changed = true;
+    }
+  }
+}
+
+MergeResult SortedWritesTable::merge(ExecutionState& state) {
+  MergeResult result;
+  const std::size_t shards = hash_.size();
+
+  const std::uint64_t removes = pending_->pending_removes.exchange(0);
+  std::vector<std::uint64_t> removed(shards, 0);
+  for_each_index(shards, go_parallel(removes), [&](std::size_t s) { removed[s] = remove_shard(s); });
+  for (std::uint64_t r : removed) {
+    stale_ += r;
+    if (r != 0) result.removed = true;
+  }
+
+  const std::uint64_t inserts = pending_->pending_inserts.exchange(0);
+  const std::size_t n0 = data_.size();
+  std::vector<ShardWork> work(shards);
+  if (go_parallel(inserts)) {
+    for_each_index(shards, true, [&](std::size_t s) {
+      ExecutionState task_state = state.clone();
+      insert_shard(s, work[s], task_state);
+    });
+  } else {
+    for (std::size_t s = 0; s < shards; ++s) insert_shard(s, work[s], state);
+  }
+
+  // Sort-order faults in the order a shard-by-shard pass meets them, and
+  // each shard's place in the store.
+  std::optional<Value> last;
+  if (!offsets_.empty()) last = offsets_.back().value;
+  std::size_t total = 0;
+  for (ShardWork& w : work) {
+    w.start = total;
+    if (w.rows) total += w.rows->size();
+    if (w.runs.empty()) continue;
+    Value first = w.runs.front().first;
+    if (last && first < *last) throw corvane::InternalError(ShardWork::sort_fault(first, *last, w.first_from_merge));
+    if (w.violation) throw corvane::InternalError(*w.violation);
+    last = w.runs.back().first;
+  }
+  (void)RowId::from_usize(n0 + total);
+
+  const bool parallel = go_parallel(total);
+  std::span<Value> fresh = data_.append_rows(total);
+  for_each_index(shards, parallel, [&](std::size_t s) {
+    ShardWork& w = work[s];
+    if (!w.rows || w.rows->empty()) return;
+    const std::vector<Value>& values = w.rows->raw();
+    std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    Shard& shard = hash_.shards()[s];
+    for (std::size_t j = 0; j < w.rows->size(); ++j) {
+      std::span<const Value> row = w.rows->get_row(RowId::from_usize(j));
+      if (row[0] == kStale) continue;
+      const std::uint64_t h = key_hash(row);
+      const RowId provisional = RowId::from_usize(n0 + j);
+      Entry* e = shard.find(h, [&](const Entry& en) { return en.hash == h && en.row == provisional; });
+      if (e == nullptr) throw corvane::InternalError("non-stale entry not mapped in hash");
+      e->row = RowId::from_usize(n0 + w.start + j);
+    }
+  });
+  for (ShardWork& w : work) {
+    stale_ += w.stale;
+    if (w.changed) result.changed = true;
+    for (auto [v, j] : w.runs) {
+      if (offsets_.empty() || offsets_.back().value < v) offsets_.push_back({v, RowId::from_usize(n0 + w.start + j)});
+    }
+  }
+
+  if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
+  return result;
+}
+
+void SortedWritesTable::compact() {
+  ++major_;
+  const std::size_t n = data_.size();
+  const std::size_t chunks = (n + kCompactChunk - 1) / kCompactChunk;
+  const bool parallel = go_parallel(n);
+  // before[r]: the live rows below r, which is r's new id when r is live.
+  std::vector<std::uint32_t> before(n + 1);
+  std::vector<std::size_t> starts(chunks + 1, 0);
+  for_each_index(chunks, parallel, [&](std::size_t c) {
+    std::size_t live = 0;
+    for (std::size_t r = c * kCompactChunk; r < std::min(n, (c + 1) * kCompactChunk); ++r) {
+      if (data_.get_row(RowId::from_usize(r))[0] != kStale) ++live;
+    }
+    starts[c + 1] = live;
+  });
+  for (std::size_t c = 0; c < chunks; ++c) starts[c + 1] += starts[c];
+  const std::size_t live = starts[chunks];
+  before[n] = static_cast<std::uint32_t>(live);
+  spare_.clear();
+  std::span<Value> dst = spare_.append_rows(live);
+  for_each_index(chunks, parallel, [&](std::size_t c) {
+    std::size_t pos = starts[c];
+    for (std::size_t r = c * kCompactChunk; r < std::min(n, (c + 1) * kCompactChunk); ++r) {
+      before[r] = static_cast<std::uint32_t>(pos);
+      std::span<const Value> row = data_.get_row(RowId::from_usize(r));
+      if (row[0] == kStale) continue;
+      std::copy(row.begin(), row.end(), dst.begin() + static_cast<std::ptrdiff_t>(pos * n_columns_));
+      ++pos;
+    }
+  });
+  std::vector<std::size_t> mapped(hash_.size(), 0);
+  for_each_index(hash_.size(), parallel, [&](std::size_t s) {
+    hash_.shards()[s].for_each([&](Entry& e) {
+      if (data_.get_row(e.row)[0] == kStale) throw corvane::InternalError("shard should not map to a stale value");
+      e.row = RowId(before[e.row.index()]);
+      ++mapped[s];
+    });
+  });
+  std::size_t entries = 0;
+  for (std::size_t m : mapped) entries += m;
+  if (entries != live) throw corvane::InternalError("non-stale entry not mapped in hash");
+  std::vector<SortRun> runs;
+  for (std::size_t i = 0; i < offsets_.size(); ++i) {
+    std::size_t end = i + 1 < offsets_.size() ? offsets_[i + 1].start.index() : n;
+    std::uint32_t s = before[offsets_[i].start.index()];
+    if (s < before[end]) runs.push_back({offsets_[i].value, RowId(s)});
+  }
+  offsets_ = std::move(runs);
+  std::swap(data_, spare_);
+  stale_ = 0;
+}
+
+SortedWritesBuffer::SortedWritesBuffer(std::weak_ptr<PendingWrites> pending, std::size_t n_keys, std::size_t n_columns,
+                                       unsigned shard_bits)
+    : pending_(std::move(pending)), shard_bits_(shard_bits) {
+  if (n_keys > std::numeric_limits<std::uint32_t>::max()) throw corvane::InternalError("n_keys should fit in u32");
+  if (n_columns > std::numeric_limits<std::uint32_t>::max()) {
+    throw corvane::InternalError("n_columns should fit in u32");
+  }
+  n_keys_ = static_cast<std::uint32_t>(n_keys);
+  n_columns_ = static_cast<std::uint32_t>(n_columns);
+}
+
+SortedWritesBuffer::~SortedWritesBuffer() {
+  try {
+    flush();
+  } catch (...) {
+    // A destructor must not throw; a queue missing for a shard cannot
+    // happen for buffers the table made.
+  }
+}
+
+void SortedWritesBuffer::stage_insert(std::span<const Value> row) {
+  if (row.size() < n_keys_) {
+    throw corvane::InternalError(fmt::format("a row of {} values for a table with {} key columns", row.size(), n_keys_));
+  }
+  std::size_t s = shard_of(hash_key(row.first(n_keys_)), shard_bits_).index();
+  if (inserts_.size() <= s) inserts_.resize(s + 1);
+  if (!inserts_[s]) inserts_[s].emplace(n_columns_);
+  inserts_[s]->add_row(row);
+}
+
+void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
+  if (key.size() != n_keys_) {
+    throw corvane::InternalError(
+        fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
+  }
+  std::size_t s = shard_of(hash_key(key), shard_bits_).index();
+  if (removes_.size() <= s) removes_.resize(s + 1);
+  if (!removes_[s]) {
+    removes_[s].emplace();
+    if (n_keys_ > 0) removes_[s]->keys.emplace(n_keys_);
+  }
+  if (n_keys_ > 0) {
+    removes_[s]->keys->add_row(key);
+  } else {
+    ++removes_[s]->count;
+  }
+}
+
+std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
+  return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, shard_bits_);
+}
+
+void SortedWritesBuffer::flush() {
+  std::shared_ptr<PendingWrites> pending = pending_.lock();
+  if (!pending) {
+    inserts_.clear();
+    removes_.clear();
+    return;
+  }
+  const TaskKey key = next_position_key();
+  std::uint64_t rows = 0;
+  for (std::size_t s = 0; s < inserts_.size(); ++s) {
+    if (!inserts_[s]) continue;
+    if (s >= pending->insert_queues.size()) throw corvane::InternalError("no insert queue for a shard");
+    rows += inserts_[s]->size();
+    pending->insert_queues[s].push(InsertBatch{key, std::move(*inserts_[s])});
+    inserts_[s].reset();
+  }
+  pending->pending_inserts.fetch_add(rows);
+  std::uint64_t keys = 0;
+  for (std::size_t s = 0; s < removes_.size(); ++s) {
+    if (!removes_[s]) continue;
+    if (s >= pending->remove_queues.size()) throw corvane::InternalError("no removal queue for a shard");
+    keys += removes_[s]->size();
+    removes_[s]->key = key;
+    pending->remove_queues[s].push(std::move(*removes_[s]));
+    removes_[s].reset();
+  }
+  pending->pending_removes.fetch_add(keys);
+}
+
+}  // namespace sarvik

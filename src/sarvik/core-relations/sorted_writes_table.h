@@ -1,0 +1,218 @@
+// SortedWritesTable: the table behind every function and relation. Rows
+// live in one append-only row store; a removed or replaced row stays as a
+// stale row (first value all ones) until the table compacts. A sharded hash
+// maps each key to its live row, storing only the key's hash and the
+// RowId. With a sort column (a function's timestamp), rows are appended in
+// non-decreasing order of it, and a run list turns comparisons with that
+// column into binary searches.
+//
+// Writes are staged in SortedWritesBuffers, per shard, and handed on when a
+// buffer is destroyed to the table's PendingWrites: one queue per shard,
+// each batch tagged with the task key of the work that flushed it. `merge`
+// applies the batches of each shard in task-key order, so the result does
+// not depend on which thread flushed first. Each shard's writes are worked
+// out on their own (on the pool when there are many) into a shard-local
+// buffer, and the buffers are published in shard order at positions fixed
+// by a prefix sum: the rows, their ids and the run list are the same at
+// every thread count.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "sarvik/concurrency/fifo_queue.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/maintained_index.h"
+#include "sarvik/core-relations/raw_table.h"
+#include "sarvik/core-relations/row_buffer.h"
+#include "sarvik/core-relations/table.h"
+
+namespace sarvik {
+
+// Called when a staged row meets the live row of its key: (state, current
+// row, staged row, output) → whether the stored row changes; when it does,
+// `out` holds the row to store. It may stage writes into other tables
+// through the state, and runs on several worker threads at once, each with
+// its own state.
+using MergeFn = std::function<bool(ExecutionState& state, std::span<const Value> current,
+                                   std::span<const Value> staged, std::vector<Value>& out)>;
+
+// A step of a merge runs on the pool above this many items.
+inline constexpr std::size_t kMergeParallelThreshold = 20000;
+
+// The rows one buffer staged for one shard (always present in a queued
+// batch; optional only so that a queue can hold an empty slot).
+struct InsertBatch {
+  TaskKey key;
+  std::optional<RowBuffer> rows;
+};
+
+// The removals one buffer staged for one shard: keys, or a count when the
+// table has no key columns (every removal names the empty key).
+struct RemoveBatch {
+  TaskKey key;
+  std::optional<RowBuffer> keys;
+  std::uint64_t count = 0;
+  std::uint64_t size() const { return keys ? keys->size() : count; }
+};
+
+struct PendingWrites {
+  explicit PendingWrites(std::size_t shards) : insert_queues(shards), remove_queues(shards) {}
+  std::vector<FifoQueue<InsertBatch>> insert_queues;
+  std::vector<FifoQueue<RemoveBatch>> remove_queues;
+  std::atomic<std::uint64_t> pending_inserts{0};
+  std::atomic<std::uint64_t> pending_removes{0};
+};
+
+// A run of rows sharing one sort value: (value, first RowId).
+struct SortRun {
+  Value value;
+  RowId start;
+  friend bool operator==(const SortRun&, const SortRun&) = default;
+};
+
+// The rows whose sort value is the one searched for, or the first row
+// whose sort value exceeds it.
+struct SortRunSearch {
+  bool found;
+  RowRange range;  // found: the run
+  RowId position;  // not found
+};
+
+class SortedWritesTable final : public Table {
+ public:
+  static const KindId kKind;
+
+  // A null merge function keeps the current row.
+  SortedWritesTable(std::size_t n_keys, std::size_t n_columns, std::optional<ColumnId> sort_by,
+                    std::vector<ColumnId> rebuild_columns, std::shared_ptr<const MergeFn> merge_fn);
+  ~SortedWritesTable() override;
+
+  KindId type_id() const override { return kKind; }
+  std::unique_ptr<Table> dyn_clone() const override;
+  TableSpec spec() const override;
+  void clear() override;
+  Subset all() const override { return RowRange(RowId(0), row_count()); }
+  std::size_t len() const override { return data_.size() - stale_; }
+  TableVersion version() const override { return {major_, row_count()}; }
+  Subset updates_since(Offset offset) const override;
+  bool row_passes(RowId row, std::span<const ScanConstraint> cs) const override;
+  std::optional<Subset> constraint_subset(const ScanConstraint& c) const override;
+  std::size_t split_base() const override { return data_.size(); }
+  std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
+  std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
+  MergeResult merge(ExecutionState& state) override;
+  std::unique_ptr<MutationBuffer> new_buffer() const override;
+  // Canonicalises the rebuild columns against the union-find table: every
+  // row that changes is staged again (its old key removed, the canonical
+  // row inserted with `next_ts` in the sort column) for the next merge.
+  // Whether anything may have changed.
+  bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) override;
+  // The rebuild over every row.
+  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state);
+
+  static SortRunSearch find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v);
+
+  std::size_t n_keys() const { return n_keys_; }
+  std::size_t n_columns() const { return n_columns_; }
+  std::optional<ColumnId> sort_by() const { return sort_by_; }
+  const std::vector<ColumnId>& rebuild_columns() const { return rebuild_columns_; }
+  std::span<const SortRun> runs() const { return offsets_; }
+  const RowBuffer& data() const { return data_; }
+  std::uint64_t stale_count() const { return stale_; }
+
+  // Visits every live row of the subset in subset order as (RowId, values);
+  // faults with "<bound> vs. <rows>" when the subset reaches beyond the row
+  // store.
+  template <class F>
+  void scan_generic(SubsetView subset, F&& visit) const {
+    check_bound(subset);
+    subset.for_each_from(0, subset.size(), [&](RowId row) {
+      std::span<const Value> values = data_.get_row(row);
+      if (values[0] != kStale) visit(row, values);
+    });
+  }
+  void check_bound(SubsetView subset) const;
+
+ private:
+  struct Entry {
+    std::uint64_t hash = 0;
+    RowId row;
+  };
+  using Shard = RawTable<Entry>;
+  struct ShardWork;
+
+  SortedWritesTable(const SortedWritesTable& other);
+
+  RowId row_count() const { return RowId::from_usize(data_.size()); }
+  std::uint64_t key_hash(std::span<const Value> row) const { return hash_key(row.first(n_keys_)); }
+  bool key_matches(std::span<const Value> key, std::span<const Value> row) const;
+  // The entry of the live row with this key; faults on an entry that points
+  // at a stale row.
+  const Entry* probe(std::span<const Value> key) const;
+
+  std::uint64_t remove_shard(std::size_t shard);
+  void insert_shard(std::size_t shard, ShardWork& work, ExecutionState& state);
+  void compact();
+  // Stages the rows of `scratch` that are not stale as their rows' new
+  // form; whether any was staged.
+  bool restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const;
+  bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
+                           ExecutionState& state);
+
+  std::size_t n_keys_;
+  std::size_t n_columns_;
+  RowBuffer data_;
+  RowBuffer spare_;
+  std::uint64_t stale_ = 0;
+  ShardData<Shard> hash_;
+  std::optional<ColumnId> sort_by_;
+  std::vector<SortRun> offsets_;
+  std::vector<ColumnId> rebuild_columns_;
+  std::shared_ptr<PendingWrites> pending_;
+  std::shared_ptr<const MergeFn> merge_fn_;
+  std::uint64_t major_ = 0;
+  // The rows holding each value of the rebuild columns, and the version of
+  // each union-find table this table last rebuilt against. A copy starts
+  // both afresh.
+  std::unique_ptr<MaintainedValueIndex> rebuild_index_;
+  DenseIdMap<TableId, TableVersion> seen_versions_;
+};
+
+class SortedWritesBuffer final : public MutationBuffer {
+ public:
+  static const KindId kKind;
+
+  SortedWritesBuffer(std::weak_ptr<PendingWrites> pending, std::size_t n_keys, std::size_t n_columns,
+                     unsigned shard_bits);
+  SortedWritesBuffer(const SortedWritesBuffer&) = delete;
+  SortedWritesBuffer& operator=(const SortedWritesBuffer&) = delete;
+  // Hands the staged batches to the table, or drops them when it is gone.
+  ~SortedWritesBuffer() override;
+
+  KindId type_id() const override { return kKind; }
+  void stage_insert(std::span<const Value> row) override;
+  void stage_remove(std::span<const Value> key) override;
+  std::unique_ptr<MutationBuffer> fresh_handle() const override;
+
+  // Hands on the batches staged so far (the destructor's flush); the buffer
+  // stays usable.
+  void flush();
+
+ private:
+  std::vector<std::optional<RowBuffer>> inserts_;
+  std::vector<std::optional<RemoveBatch>> removes_;
+  std::weak_ptr<PendingWrites> pending_;
+  std::uint32_t n_keys_;
+  std::uint32_t n_columns_;
+  unsigned shard_bits_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,82 @@
+// Scans of the sorted-writes table, reading rows in place from its row
+// store.
+#include "sarvik/core-relations/sorted_writes_wrapper.h"
+
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+
+namespace sarvik {
+
+const SortedWritesTable& as_sorted_writes(const Table& table) {
+  if (table.type_id() != SortedWritesTable::kKind) {
+    throw corvane::InternalError("a sorted-writes table's wrapper was given a table of another kind");
+  }
+  return static_cast<const SortedWritesTable&>(table);
+}
+
+WrappedTable wrap_sorted_writes(std::unique_ptr<SortedWritesTable> table) {
+  return WrappedTable(std::move(table), std::make_unique<SortedWritesWrapper>());
+}
+
+std::optional<Offset> SortedWritesWrapper::scan_bounded(const Table& table, SubsetView subset, Offset start,
+                                                        std::size_t n, IdTaggedRowBuffer& out) const {
+  const RowBuffer& data = as_sorted_writes(table).data();
+  auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
+    std::span<const Value> values = data.get_row(row);
+    if (values[0] != kStale) out.add_row(row, values);
+  });
+  if (!more) return std::nullopt;
+  return resume;
+}
+
+ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView subset, ColumnId col) const {
+  const SortedWritesTable& t = as_sorted_writes(table);
+  if (col.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+  }
+  ValueIndex index;
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { index.add_row(values.subspan(col.index(), 1), row); });
+  return index;
+}
+
+KeyTupleIndex SortedWritesWrapper::build_key_index(const Table& table, SubsetView subset,
+                                                   std::span<const ColumnId> cols) const {
+  const SortedWritesTable& t = as_sorted_writes(table);
+  KeyTupleIndex index(cols.size());
+  for (ColumnId c : cols) {
+    if (c.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
+    }
+  }
+  absl::InlinedVector<Value, 8> key(cols.size());
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) {
+    for (std::size_t i = 0; i < cols.size(); ++i) key[i] = values[cols[i].index()];
+    index.add_row(key, row);
+  });
+  return index;
+}
+
+std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, SubsetView subset,
+                                                        std::span<const ColumnId> cols, Offset start, std::size_t n,
+                                                        std::span<const ScanConstraint> cs,
+                                                        IdTaggedRowBuffer& out) const {
+  if (cols.empty()) return std::nullopt;
+  const SortedWritesTable& t = as_sorted_writes(table);
+  for (ColumnId c : cols) {
+    if (c.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
+    }
+  }
+  const RowBuffer& data = t.data();
+  absl::InlinedVector<Value, 8> projected(cols.size());
+  auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
+    if (!t.row_passes(row, cs)) return;
+    std::span<const Value> values = data.get_row(row);
+    for (std::size_t i = 0; i < cols.size(); ++i) projected[i] = values[cols[i].index()];
+    out.add_row(row, projected);
+  });
+  if (!more) return std::nullopt;
+  return resume;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,77 @@
+// Entry subsets and their arena.
+#include "sarvik/core-relations/subset_arena.h"
+
+#include <fmt/format.h>
+
+#include <bit>
+
+namespace sarvik {
+
+std::string debug(const BufferedVec& v) { return fmt::format("BufferedVec({}, {})", v.start, v.end); }
+
+std::uint64_t size_class(std::uint64_t n) { return n <= 1 ? 1 : std::bit_ceil(n); }
+
+std::vector<BufferIndex>& SubsetArena::free_list(std::uint64_t n) {
+  return free_lists_[static_cast<std::size_t>(std::countr_zero(size_class(n)))];
+}
+
+BufferIndex SubsetArena::take_block(std::uint64_t n) {
+  std::vector<BufferIndex>& free = free_list(n);
+  if (!free.empty()) {
+    BufferIndex b = free.back();
+    free.pop_back();
+    return b;
+  }
+  BufferIndex b = BufferIndex::from_usize(slots_->size());
+  slots_->resize(slots_->size() + size_class(n), RowId(0xFFFFFFFFu));
+  return b;
+}
+
+BufferedVec SubsetArena::append(BufferedVec vec, RowId row) {
+  const std::size_t s = vec.start.index();
+  const std::size_t e = vec.end.index();
+  const RowId last = (*slots_)[e - 1];
+  if (last.raw() > row.raw()) {
+    throw corvane::InternalError(fmt::format("vec={}, row={}, last_elt={}", debug(vec), row, last));
+  }
+  const std::size_t n = e - s;
+  if (std::has_single_bit(n)) {
+    BufferIndex b = take_block(n + 1);
+    std::vector<RowId>& slots = *slots_;
+    std::copy(slots.begin() + static_cast<std::ptrdiff_t>(s), slots.begin() + static_cast<std::ptrdiff_t>(e),
+              slots.begin() + static_cast<std::ptrdiff_t>(b.index()));
+    slots[b.index() + n] = row;
+    free_list(n).push_back(vec.start);
+    return {b, BufferIndex::from_usize(b.index() + n + 1)};
+  }
+  (*slots_)[e] = row;
+  return {vec.start, BufferIndex::from_usize(e + 1)};
+}
+
+void EntrySubset::push(RowId row, SubsetArena& arena) {
+  if (buffered_) {
+    BufferedVec v = arena.append(as_buffered(), row);
+    a_ = v.start.raw();
+    b_ = v.end.raw();
+    return;
+  }
+  if (a_ == b_) {
+    a_ = row.raw();
+    b_ = row.next().raw();
+    return;
+  }
+  if (row.raw() == b_) {
+    b_ = row.next().raw();
+    return;
+  }
+  const std::uint64_t c = b_ - a_;
+  BufferIndex b = arena.take_block(c);
+  std::vector<RowId>& slots = arena.slots();
+  for (std::uint64_t i = 0; i < c; ++i) slots[b.index() + i] = RowId(static_cast<std::uint32_t>(a_ + i));
+  BufferedVec v = arena.append({b, BufferIndex::from_usize(b.index() + c)}, row);
+  buffered_ = true;
+  a_ = v.start.raw();
+  b_ = v.end.raw();
+}
+
+}  // namespace sarvik

@@ -1,0 +1,87 @@
+// The row lists of hash-index entries. An entry starts as a range of
+// consecutive rows, which costs nothing beyond the entry; the first row
+// that does not continue the run moves its offsets into a block of the
+// shard's SubsetArena: one growable array of slots carved into blocks of
+// power-of-two capacity, with a free list per capacity, most recently freed
+// first, so blocks given up by growth or by clearing the index are reused
+// before the arena grows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/offsets.h"
+#include "sarvik/core-relations/pool.h"
+
+namespace sarvik {
+
+// Arena slots [start, end), start < end; the block's capacity is the size
+// class of end - start.
+struct BufferedVec {
+  BufferIndex start;
+  BufferIndex end;
+  friend bool operator==(const BufferedVec&, const BufferedVec&) = default;
+};
+
+// "BufferedVec(BufferIndex(4), BufferIndex(9))".
+std::string debug(const BufferedVec& v);
+
+// The smallest power of two >= n, and 1 for 0 and 1.
+std::uint64_t size_class(std::uint64_t n);
+
+class SubsetArena {
+ public:
+  SubsetArena() = default;
+
+  // Appends one offset (not below the last) to a block, moving the block to
+  // one of twice the capacity when it is full.
+  BufferedVec append(BufferedVec vec, RowId row);
+  // The free blocks of n's size class, most recently freed last.
+  std::vector<BufferIndex>& free_list(std::uint64_t n);
+  void release(BufferedVec vec) { free_list(vec.end.index() - vec.start.index()).push_back(vec.start); }
+
+  // A block of n's size class: the most recently freed one, or new slots
+  // (all ones) at the end.
+  BufferIndex take_block(std::uint64_t n);
+
+  std::span<const RowId> slice(BufferedVec vec) const {
+    return {slots_->data() + vec.start.index(), vec.end.index() - vec.start.index()};
+  }
+  std::vector<RowId>& slots() { return *slots_; }
+  const std::vector<RowId>& slots() const { return *slots_; }
+
+ private:
+  Pooled<kShardVecs> slots_;
+  // Indexed by the base-2 logarithm of the size class.
+  std::array<std::vector<BufferIndex>, 33> free_lists_;
+};
+
+// An entry's rows: a range, or a block of its shard's arena.
+class EntrySubset {
+ public:
+  EntrySubset() : buffered_(false), a_(0), b_(0) {}
+  static EntrySubset range(RowRange r) { return EntrySubset(false, r.start().raw(), r.end().raw()); }
+
+  bool is_buffered() const { return buffered_; }
+  RowRange as_range() const { return RowRange(RowId(a_), RowId(b_)); }
+  BufferedVec as_buffered() const { return {BufferIndex(a_), BufferIndex(b_)}; }
+
+  SubsetView view(const SubsetArena& arena) const {
+    if (buffered_) return arena.slice(as_buffered());
+    return as_range();
+  }
+  // Appends one offset, not below the last.
+  void push(RowId row, SubsetArena& arena);
+
+ private:
+  EntrySubset(bool buffered, std::uint32_t a, std::uint32_t b) : buffered_(buffered), a_(a), b_(b) {}
+
+  bool buffered_;
+  std::uint32_t a_;
+  std::uint32_t b_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,150 @@
+// Table: the one interface through which the database, the query layer, the
+// indexes and the rebuild reach every table of the engine. Two kinds
+// implement it: the sorted-writes table (every function and relation) and
+// the union-find table. Writes never go straight into a table: callers
+// stage them in a MutationBuffer from `new_buffer`, and the table applies
+// them in one `merge`, with exclusive access, between rule-set runs.
+//
+// Read operations may run from many threads at once on a table that is not
+// being merged; nothing here locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/offsets.h"
+#include "sarvik/core-relations/pool.h"
+#include "sarvik/core-relations/scan_constraint.h"
+#include "sarvik/core-relations/table_spec.h"
+
+namespace sarvik {
+
+class ExecutionState;
+class WrappedTable;
+class TableWrapper;
+class Table;
+
+// The identity of a concrete table or buffer kind: the address of a tag
+// object each kind defines once. The wrappers compare it before they cast.
+using KindId = const void*;
+
+// `major` changes whenever existing rows may have changed ids or rows were
+// dropped wholesale; `minor` is the row count, stale rows included. With
+// equal majors, rows below an earlier minor kept their ids and rows from it
+// on are new.
+struct TableVersion {
+  std::uint64_t major = 0;
+  RowId minor;
+  friend bool operator==(const TableVersion&, const TableVersion&) = default;
+};
+
+struct MergeResult {
+  bool changed = false;
+  bool removed = false;
+  friend bool operator==(const MergeResult&, const MergeResult&) = default;
+};
+
+// (fast constraints, the rows they select, slow constraints).
+using ConstraintSplit = std::tuple<Pooled<kConstraintVecs>, Subset, Pooled<kConstraintVecs>>;
+
+class IdTaggedRowBuffer;
+class RowBuffer;
+
+// Maps values of another table's columns to their representatives; only the
+// union-find table makes one. It reads its table, which must not change
+// while the rebuilder lives.
+class Rebuilder {
+ public:
+  virtual ~Rebuilder() = default;
+  // The column of the union-find table whose values are the displaced ids,
+  // when the table can list the ids displaced since a version.
+  virtual std::optional<ColumnId> hint_column() const = 0;
+  virtual Value canonical(Value v) const = 0;
+  // Appends each row of buf[start, end) in which a listed value changes,
+  // canonicalised and tagged with its position.
+  virtual void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
+                            ExecutionState& state) const = 0;
+  // Scans the subset of `table` into `out` and canonicalises the scanned
+  // rows in place; rows in which nothing changed are marked stale.
+  virtual void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,
+                              IdTaggedRowBuffer& out, ExecutionState& state) const = 0;
+  // Canonicalises the values in place; whether any changed.
+  virtual bool rebuild_values(std::span<Value> values) const = 0;
+};
+
+class MutationBuffer {
+ public:
+  virtual ~MutationBuffer() = default;
+  virtual KindId type_id() const = 0;
+  virtual void stage_insert(std::span<const Value> row) = 0;
+  virtual void stage_remove(std::span<const Value> key) = 0;
+  // A new, empty buffer bound to the same table.
+  virtual std::unique_ptr<MutationBuffer> fresh_handle() const = 0;
+};
+
+class Table {
+ public:
+  virtual ~Table() = default;
+
+  virtual KindId type_id() const = 0;
+  // A deep copy (the sorted-writes table copies its queued writes too).
+  virtual std::unique_ptr<Table> dyn_clone() const = 0;
+  virtual std::unique_ptr<Rebuilder> rebuilder(std::span<const ColumnId> cols) const {
+    (void)cols;
+    return nullptr;
+  }
+  // Canonicalises the table against the union-find table `uf`; whether
+  // anything changed. Only function tables rebuild.
+  virtual bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) {
+    (void)uf_id;
+    (void)uf;
+    (void)next_ts;
+    (void)state;
+    return false;
+  }
+  virtual TableSpec spec() const = 0;
+  // Exclusive access: drops every row and every queued write.
+  virtual void clear() = 0;
+  // [0, rows), stale rows included.
+  virtual Subset all() const = 0;
+  // Rows not stale.
+  virtual std::size_t len() const = 0;
+  bool is_empty() const { return len() == 0; }
+  virtual TableVersion version() const = 0;
+  // [offset, rows); faults with "attempting to create malformed range"
+  // when the offset is beyond the row count.
+  virtual Subset updates_since(Offset offset) const = 0;
+
+  // Whether the row (a RowId below the row count) is live and satisfies
+  // every constraint.
+  virtual bool row_passes(RowId row, std::span<const ScanConstraint> cs) const = 0;
+  Subset keep_live(Subset subset) const;
+  Subset filter(Subset subset, const ScanConstraint& c) const;
+  Subset filter_all(Subset subset, std::span<const ScanConstraint> cs) const;
+  // The exact rows (stale ones possibly included) satisfying `c`, when the
+  // table finds them without a scan.
+  virtual std::optional<Subset> constraint_subset(const ScanConstraint& c) const = 0;
+  // The constraints the table answers directly, the rows they leave, and
+  // the rest, to apply row by row.
+  ConstraintSplit split_constraints(std::span<const ScanConstraint> cs) const;
+  // The count split_constraints starts from (stored rows, or displaced ids
+  // for the union-find table).
+  virtual std::size_t split_base() const = 0;
+
+  // The live row with this key, copied, with its RowId.
+  virtual std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const = 0;
+  virtual std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const = 0;
+
+  // Applies everything staged through this table's buffers since the last
+  // merge. Exclusive access.
+  virtual MergeResult merge(ExecutionState& state) = 0;
+  virtual std::unique_ptr<MutationBuffer> new_buffer() const = 0;
+};
+
+}  // namespace sarvik

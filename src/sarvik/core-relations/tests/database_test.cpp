@@ -1,0 +1,233 @@
+// The database: declaring tables, counters and external functions, merges
+// that stage into other tables, rebuilds, cached indexes answering
+// constraints, copies, and an e-graph-like workload giving the same tables
+// at 1 and at 15 threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace database_test {
+
+std::vector<Value> vals(std::initializer_list<std::uint32_t> xs) {
+  std::vector<Value> out;
+  for (std::uint32_t x : xs) out.push_back(Value(x));
+  return out;
+}
+
+std::string fault_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const corvane::InternalError& e) {
+    return e.what();
+  }
+  return "no fault";
+}
+
+std::shared_ptr<const MergeFn> keep_old() {
+  return std::make_shared<const MergeFn>(
+      [](ExecutionState&, std::span<const Value>, std::span<const Value>, std::vector<Value>&) { return false; });
+}
+
+// On a key conflict the two outputs (last column) are united in `uf` at the
+// staged row's timestamp; the row keeps the smaller output.
+std::shared_ptr<const MergeFn> union_outputs(TableId uf) {
+  return std::make_shared<const MergeFn>(
+      [uf](ExecutionState& state, std::span<const Value> cur, std::span<const Value> staged, std::vector<Value>& out) {
+        Value a = cur.back();
+        Value b = staged.back();
+        if (a == b) return false;
+        state.stage_insert(uf, vals({a.raw(), b.raw(), staged[staged.size() - 2].raw()}));
+        if (a < b) return false;
+        out.assign(staged.begin(), staged.end());
+        return true;
+      });
+}
+
+TableId add_function(Database& db, std::size_t n_keys, std::shared_ptr<const MergeFn> merge,
+                     std::vector<TableId> writes = {}) {
+  // Keys, then the timestamp, then the output.
+  std::vector<ColumnId> rebuild;
+  for (std::size_t i = 0; i < n_keys; ++i) rebuild.push_back(ColumnId::from_usize(i));
+  rebuild.push_back(ColumnId::from_usize(n_keys + 1));
+  return db.add_table(std::make_unique<SortedWritesTable>(n_keys, n_keys + 2, ColumnId::from_usize(n_keys), rebuild,
+                                                          std::move(merge)),
+                      std::nullopt, {}, writes);
+}
+
+struct Named : ExternalFunction {
+  explicit Named(std::uint32_t v) : value(v) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Named>(value); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value>) override { return Value(value); }
+  std::uint32_t value;
+};
+
+TEST(Database, CountersAndExternalFunctions) {
+  Database db;
+  CounterId c = db.add_counter();
+  EXPECT_EQ(db.counters().inc(c), 0u);
+  EXPECT_EQ(db.counters().read(c), 1u);
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(db.add_external_function(std::make_unique<Named>(i)), ExternalFunctionId(i));
+  db.free_external_function(ExternalFunctionId(3));
+  db.free_external_function(ExternalFunctionId(5));
+  db.free_external_function(ExternalFunctionId(9));  // held nothing
+  EXPECT_EQ(db.add_external_function(std::make_unique<Named>(50)), ExternalFunctionId(5));
+  EXPECT_EQ(db.add_external_function(std::make_unique<Named>(30)), ExternalFunctionId(3));
+  EXPECT_EQ(db.add_external_function(std::make_unique<Named>(10)), ExternalFunctionId(10));
+  ExecutionState state(db);
+  EXPECT_EQ(db.external_function(ExternalFunctionId(5)).invoke(state, {}), Value(50));
+  Database copy(db);
+  EXPECT_EQ(copy.counters().read(c), 1u);
+  EXPECT_EQ(copy.external_function(ExternalFunctionId(3)).invoke(state, {}), Value(30));
+  EXPECT_EQ(fault_of([&] { db.get_table(TableId(0)); }), "must access a table that has been declared in this database");
+  EXPECT_EQ(fault_of([&] { db.estimate_size(TableId(0), std::nullopt); }), "table must be declared in the current database");
+}
+
+TEST(Database, MergesFollowStagedWritesIntoOtherTables) {
+  Database db;
+  EXPECT_FALSE(db.merge_all());
+  TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+  TableId f = add_function(db, 1, union_outputs(uf), {uf});
+  {
+    ExecutionState state(db);
+    state.stage_insert(f, vals({1, 0, 10}));
+    state.stage_insert(f, vals({1, 0, 20}));  // conflicts: unites 10 and 20
+    EXPECT_TRUE(state.changed());
+    ExecutionState clone = state.clone();
+    EXPECT_FALSE(clone.changed());
+    clone.trigger_early_stop();
+    EXPECT_TRUE(state.should_stop());
+  }
+  EXPECT_TRUE(db.merge_all());
+  EXPECT_EQ(db.get_table(uf)->lookup(vals({20}), ColumnId(1)), Value(10));
+  EXPECT_EQ(db.total_size_estimate(), 2u);
+  EXPECT_EQ(db.estimate_size(f, std::nullopt), 1u);
+  EXPECT_FALSE(db.merge_all());
+
+  // A merge that stages, even without changing its own table, is a change.
+  {
+    ExecutionState state(db);
+    state.stage_insert(f, vals({1, 1, 30}));
+  }
+  EXPECT_TRUE(db.merge_all());
+  EXPECT_EQ(db.get_table(f)->lookup(vals({1}), ColumnId(2)), Value(10));
+
+  // A copy shares the pending list.
+  Database copy(db);
+  {
+    ExecutionState state(db);
+    state.stage_insert(f, vals({2, 2, 40}));
+  }
+  EXPECT_EQ(copy.pending().drain().size(), 1u);
+
+  // A state marks a table once per drain, and again after one.
+  {
+    ExecutionState kept(db);
+    kept.stage_insert(f, vals({5, 2, 50}));
+    kept.stage_insert(f, vals({6, 2, 60}));
+    EXPECT_EQ(db.pending().drain().size(), 1u);
+    EXPECT_TRUE(db.pending().drain().empty());
+    kept.stage_insert(f, vals({7, 2, 70}));
+    EXPECT_EQ(db.pending().drain().size(), 1u);
+    kept.stage_insert(f, vals({8, 2, 80}));
+  }
+  EXPECT_TRUE(db.merge_all());
+  EXPECT_EQ(db.get_table(f)->len(), 6u);
+}
+
+TEST(Database, ConstrainedSubsetUsesCachedIndexes) {
+  Database db;
+  TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+  TableId f = add_function(db, 2, keep_old());
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 50; ++i) state.stage_insert(f, vals({i, i % 5, 0, i % 7}));
+    state.stage_insert(uf, vals({1, 2, 0}));
+  }
+  db.merge_all();
+  const std::vector<ScanConstraint> cs = {ScanConstraint::gt_const(ColumnId(3), Value(2)),
+                                          ScanConstraint::eq_const(ColumnId(1), Value(3)),
+                                          ScanConstraint::eq(ColumnId(0), ColumnId(1)),
+                                          ScanConstraint::eq_const(ColumnId(3), Value(99))};
+  AtomConstraints got = db.constrained_subset(f, cs);
+  EXPECT_EQ(got.fast, (std::vector<ScanConstraint>{cs[1], cs[3]}));
+  EXPECT_EQ(got.slow, (std::vector<ScanConstraint>{cs[0], cs[2]}));
+  EXPECT_TRUE(got.subset.empty());
+  AtomConstraints three = db.constrained_subset(f, {cs[1]});
+  EXPECT_EQ(three.subset.size(), 10u);
+  EXPECT_EQ(db.estimate_size(f, cs[1]), 10u);
+  // Column 1 of the union-find table is never answered from a cache.
+  AtomConstraints reps = db.constrained_subset(uf, {ScanConstraint::eq_const(ColumnId(1), Value(1))});
+  EXPECT_EQ(reps.slow.size(), 1u);
+  // The cached index follows the table after a merge.
+  {
+    ExecutionState state(db);
+    state.stage_insert(f, vals({100, 3, 0, 0}));
+  }
+  db.merge_all();
+  EXPECT_EQ(db.constrained_subset(f, {cs[1]}).subset.size(), 11u);
+  std::shared_ptr<CachedValueIndex> held = db.get_table_info(f).value_index(ColumnId(1));
+  EXPECT_EQ(fault_of([&] { db.merge_all(); }), "a cached index is still held outside its cache");
+}
+
+// An e-graph-like workload: five function tables whose conflicts unite
+// outputs in the union-find table, rows staged from pool tasks, then
+// rebuild passes until nothing changes. Every table's rows in store order.
+std::vector<std::vector<std::uint32_t>> workload(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 40000));
+  Database db;
+  TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+  std::vector<TableId> fs;
+  for (std::size_t i = 0; i < 5; ++i) fs.push_back(add_function(db, 1 + i % 2, union_outputs(uf), {uf}));
+  CounterId ids = db.add_counter();
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    ExecutionState root(db);
+    parallel_for(n, [&](std::size_t begin, std::size_t end) {
+      ExecutionState state = root.clone();
+      for (std::size_t i = begin; i < end; ++i) {
+        TableId f = fs[i % fs.size()];
+        std::uint32_t k = static_cast<std::uint32_t>((i * 2654435761u + round) % (n / 3));
+        // Fresh outputs drawn from a counter would depend on scheduling;
+        // outputs here follow the row.
+        std::uint32_t out = static_cast<std::uint32_t>((i * 7 + i / 1000) % n);
+        if (db.get_table_info(f).spec.n_keys == 1) {
+          state.stage_insert(f, vals({k, round * 100, out}));
+        } else {
+          state.stage_insert(f, vals({k, k % 11, round * 100, out}));
+        }
+      }
+      state.inc_counter(ids);
+    });
+    db.merge_all();
+    for (std::uint32_t pass = 0; pass < 20; ++pass) {
+      if (!db.apply_rebuild(uf, fs, Value(round * 100 + pass + 1))) break;
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> out;
+  for (std::size_t t = 0; t <= fs.size(); ++t) {
+    IdTaggedRowBuffer rows = db.get_table(TableId::from_usize(t)).scan(db.get_table(TableId::from_usize(t))->all().as_view());
+    std::vector<std::uint32_t> flat;
+    for (Value v : rows.buffer().raw()) flat.push_back(v.raw());
+    out.push_back(std::move(flat));
+  }
+  return out;
+}
+
+TEST(Database, WorkloadGivesTheSameTablesAtOneAndFifteenThreads) {
+  auto one = workload(1);
+  auto fifteen = workload(15);
+  ASSERT_EQ(one.size(), fifteen.size());
+  EXPECT_GT(one[0].size(), 100u);  // unions happened
+  for (std::size_t t = 0; t < one.size(); ++t) EXPECT_TRUE(one[t] == fifteen[t]) << "table " << t;
+}
+
+}  // namespace database_test
+}  // namespace sarvik

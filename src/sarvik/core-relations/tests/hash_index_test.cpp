@@ -1,0 +1,140 @@
+// Entry subsets and their arena, and the key-tuple and value indexes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarvik/core-relations/hash_index.h"
+
+namespace sarvik {
+namespace hash_index_test {
+
+std::vector<std::uint32_t> rows_of(SubsetView v) {
+  std::vector<std::uint32_t> out;
+  v.for_each_from(0, v.size(), [&](RowId r) { out.push_back(r.raw()); });
+  return out;
+}
+
+std::vector<std::uint32_t> rows_of(const std::optional<SubsetView>& v) { return v ? rows_of(*v) : std::vector<std::uint32_t>{}; }
+
+std::vector<Value> vals(std::initializer_list<std::uint32_t> xs) {
+  std::vector<Value> out;
+  for (std::uint32_t x : xs) out.push_back(Value(x));
+  return out;
+}
+
+TEST(EntrySubset, RunsStayRangesAndGapsMoveToDoublingBlocks) {
+  SubsetArena arena;
+  EntrySubset e;
+  for (std::uint32_t r : {5, 6, 7}) e.push(RowId(r), arena);
+  EXPECT_FALSE(e.is_buffered());
+  EXPECT_EQ(e.as_range(), RowRange(RowId(5), RowId(8)));
+  EXPECT_TRUE(arena.slots().empty());
+
+  e.push(RowId(9), arena);
+  EXPECT_EQ(debug(e.as_buffered()), "BufferedVec(BufferIndex(0), BufferIndex(4))");
+  EXPECT_EQ(rows_of(e.view(arena)), (std::vector<std::uint32_t>{5, 6, 7, 9}));
+
+  e.push(RowId(10), arena);
+  EXPECT_EQ(debug(e.as_buffered()), "BufferedVec(BufferIndex(4), BufferIndex(9))");
+  EXPECT_EQ(arena.slots().size(), 12u);
+  EXPECT_EQ(arena.free_list(4), (std::vector<BufferIndex>{BufferIndex(0)}));
+  EXPECT_EQ(rows_of(e.view(arena)), (std::vector<std::uint32_t>{5, 6, 7, 9, 10}));
+
+  // A run of four converted is full at once: a class-8 block, the class-4
+  // block freed. The freed class-4 block above is taken first.
+  SubsetArena fresh;
+  EntrySubset run = EntrySubset::range(RowRange(RowId(5), RowId(9)));
+  run.push(RowId(11), fresh);
+  EXPECT_EQ(rows_of(run.view(fresh)), (std::vector<std::uint32_t>{5, 6, 7, 8, 11}));
+  EXPECT_EQ(fresh.free_list(4), (std::vector<BufferIndex>{BufferIndex(0)}));
+  EXPECT_EQ(run.as_buffered().start, BufferIndex(4));
+
+  EntrySubset dup = EntrySubset::range(RowRange(RowId(5), RowId(9)));
+  dup.push(RowId(8), arena);
+  EXPECT_EQ(rows_of(dup.view(arena)), (std::vector<std::uint32_t>{5, 6, 7, 8, 8}));
+
+  try {
+    e.push(RowId(3), arena);
+    FAIL() << "a smaller offset was accepted";
+  } catch (const corvane::InternalError& err) {
+    EXPECT_EQ(std::string(err.what()), "vec=BufferedVec(BufferIndex(4), BufferIndex(9)), row=RowId(3), last_elt=RowId(10)");
+  }
+}
+
+TEST(EntrySubset, SizeClasses) {
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 8}};
+  for (auto [n, c] : cases) EXPECT_EQ(size_class(n), c) << n;
+}
+
+TEST(KeyTupleIndex, GetAddAndClear) {
+  KeyTupleIndex index(2);
+  index.add_row(vals({3, 4}), RowId(10));
+  index.add_row(vals({3, 4}), RowId(11));
+  EXPECT_EQ(rows_of(index.get(vals({3, 4}))), (std::vector<std::uint32_t>{10, 11}));
+  EXPECT_TRUE(index.get(vals({3, 4}))->is_dense());
+  EXPECT_FALSE(index.get(vals({4, 3})));
+  EXPECT_FALSE(index.get(vals({3})));
+  index.add_row(vals({3, 4}), RowId(12));
+  index.add_row(vals({3, 4}), RowId(20));
+  EXPECT_EQ(rows_of(index.get(vals({3, 4}))), (std::vector<std::uint32_t>{10, 11, 12, 20}));
+  EXPECT_FALSE(index.get(vals({3, 4}))->is_dense());
+  EXPECT_THROW(index.add_row(vals({1}), RowId(0)), corvane::InternalError);
+
+  index.add_row(vals({1, 1}), RowId(10));
+  index.add_row(vals({2, 2}), RowId(150));
+  index.add_row(vals({2, 2}), RowId(160));
+  std::vector<std::vector<std::uint32_t>> seen;
+  index.for_each_in(RowRange(RowId(100), RowId(200)), [&](std::span<const Value> key, SubsetView rows) {
+    std::vector<std::uint32_t> got = {key[0].raw()};
+    for (std::uint32_t r : rows_of(rows)) got.push_back(r);
+    seen.push_back(got);
+  });
+  EXPECT_EQ(seen, (std::vector<std::vector<std::uint32_t>>{{2, 150, 160}}));
+
+  index.clear();
+  EXPECT_FALSE(index.get(vals({3, 4})));
+  index.add_row(vals({7, 7}), RowId(1));
+  std::size_t s = index.shard_of_hash(KeyTupleIndex::hash_of(vals({7, 7})));
+  EXPECT_EQ(index.shard(s).keys.size(), 1u);  // key rows restart at 0
+}
+
+TEST(ValueIndex, ARowIsListedOncePerColumnHoldingTheValue) {
+  ValueIndex index;
+  IdTaggedRowBuffer rows(2);
+  rows.add_row(RowId(7), vals({5, 5}));
+  rows.add_row(RowId(8), vals({5, 6}));
+  index.add_tagged_rows(rows);
+  EXPECT_EQ(rows_of(index.get(Value(5))), (std::vector<std::uint32_t>{7, 7, 8}));
+  EXPECT_EQ(rows_of(index.get(Value(6))), (std::vector<std::uint32_t>{8}));
+  EXPECT_FALSE(index.get(Value(9)));
+  IdTaggedRowBuffer ids_only(0);
+  ids_only.add_row(RowId(3), {});
+  index.add_tagged_rows(ids_only);
+  std::size_t keys = 0;
+  index.for_each([&](std::span<const Value>, SubsetView) { ++keys; });
+  EXPECT_EQ(keys, 2u);
+  index.clear();
+  EXPECT_FALSE(index.get(Value(5)));
+}
+
+TEST(HashIndexPools, DroppedIndexesReturnTheirShardTables) {
+  with_pool_set().clear();
+  {
+    KeyTupleIndex keys(1);
+    ValueIndex values;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      keys.add_row(vals({i}), RowId(i));
+      values.add_row(vals({i}), RowId(i));
+    }
+  }
+  EXPECT_GT(with_pool_set().bytes(kShardMaps), 0u);
+  EXPECT_GT(with_pool_set().bytes(kIndexedMaps), 0u);
+  // A new index takes them back.
+  KeyTupleIndex again(1);
+  EXPECT_EQ(with_pool_set().bytes(kShardMaps), 0u);
+  with_pool_set().clear();
+}
+
+}  // namespace hash_index_test
+}  // namespace sarvik

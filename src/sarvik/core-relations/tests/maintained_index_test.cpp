@@ -1,0 +1,125 @@
+// Maintained indexes following a sorted-writes table: unchanged, grown and
+// renumbered tables, and the parallel build giving the sequential build's
+// entries.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/maintained_index.h"
+#include "sarvik/core-relations/sorted_writes_wrapper.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace maintained_index_test {
+
+struct Fixture {
+  explicit Fixture(std::size_t n_keys = 1, std::size_t n_columns = 3)
+      : wrapped(wrap_sorted_writes(std::make_unique<SortedWritesTable>(
+            n_keys, n_columns, std::nullopt, std::vector<ColumnId>{},
+            std::make_shared<const MergeFn>([](ExecutionState&, std::span<const Value>, std::span<const Value> staged,
+                                               std::vector<Value>& out) {
+              out.assign(staged.begin(), staged.end());
+              return true;
+            })))) {}
+  Table& table() { return wrapped.table(); }
+  // Rows (k, k % 5, k % 3) for k in [from, to); removals of the keys given.
+  void stage(std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t> removes = {}) {
+    {
+      std::unique_ptr<MutationBuffer> buf = table().new_buffer();
+      for (std::uint32_t k : removes) buf->stage_remove(std::vector<Value>{Value(k)});
+      for (std::uint32_t k = from; k < to; ++k) buf->stage_insert(std::vector<Value>{Value(k), Value(k % 5), Value(k % 3)});
+    }
+    ExecutionState state;
+    table().merge(state);
+  }
+  WrappedTable wrapped;
+};
+
+// Every key with its rows, in a fixed order.
+template <class Index>
+std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> entries(const Index& index) {
+  std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> out;
+  index.for_each([&](std::span<const Value> key, SubsetView rows) {
+    std::vector<std::uint32_t> k;
+    for (Value v : key) k.push_back(v.raw());
+    std::vector<std::uint32_t>& r = out[k];
+    rows.for_each_from(0, rows.size(), [&](RowId row) { r.push_back(row.raw()); });
+  });
+  return out;
+}
+
+TEST(MaintainedIndex, FollowsGrowthAndRenumbering) {
+  Fixture f;
+  MaintainedKeyIndex index({ColumnId(1)});
+  f.stage(0, 100);
+  index.refresh(f.wrapped);
+  EXPECT_EQ(index.version(), f.table().version());
+  EXPECT_EQ(index.index().get(std::vector<Value>{Value(2)})->size(), 20u);
+
+  // Growth: only the new rows are added; a removed row stays listed until
+  // the table renumbers.
+  f.stage(100, 150, {2});
+  index.refresh(f.wrapped);
+  EXPECT_EQ(index.index().get(std::vector<Value>{Value(2)})->size(), 30u);
+  index.refresh(f.wrapped);
+  EXPECT_EQ(index.index().get(std::vector<Value>{Value(2)})->size(), 30u);
+
+  // Removing most rows compacts; the next refresh starts again.
+  std::vector<std::uint32_t> gone;
+  for (std::uint32_t k = 0; k < 120; ++k) gone.push_back(k);
+  f.stage(0, 0, gone);
+  ASSERT_EQ(f.table().version().major, 1u);
+  index.refresh(f.wrapped);
+  EXPECT_EQ(index.index().get(std::vector<Value>{Value(2)})->size(), 6u);
+  EXPECT_EQ(index.version(), f.table().version());
+
+  MaintainedValueIndex values({ColumnId(1), ColumnId(2)});
+  values.refresh(f.wrapped);
+  std::size_t listed = 0;
+  for (auto& [key, rows] : entries(values.index())) listed += rows.size();
+  EXPECT_EQ(listed, 2 * f.table().len());
+
+  f.table().clear();
+  index.refresh(f.wrapped);
+  EXPECT_TRUE(entries(index.index()).empty());
+}
+
+TEST(MaintainedIndex, ParallelBuildGivesTheSequentialEntries) {
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(100000, 25000));
+  auto build = [&](std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Fixture f;
+    f.stage(0, n);
+    f.stage(0, n / 3);  // replaced rows: stale rows among the indexed ones
+    MaintainedKeyIndex keys({ColumnId(1), ColumnId(2)});
+    MaintainedValueIndex values({ColumnId(1), ColumnId(2)});
+    keys.refresh(f.wrapped);
+    values.refresh(f.wrapped);
+    return std::make_pair(entries(keys.index()), entries(values.index()));
+  };
+  auto one = build(1);
+  auto fifteen = build(15);
+  EXPECT_EQ(one.first.size(), 15u);
+  EXPECT_TRUE(one.first == fifteen.first);
+  EXPECT_TRUE(one.second == fifteen.second);
+}
+
+TEST(MaintainedIndex, WrapperBuildsOverASubset) {
+  Fixture f;
+  f.stage(0, 20);
+  ValueIndex v = f.wrapped.build_value_index(RowRange(RowId(0), RowId(20)), ColumnId(1));
+  std::size_t listed = 0;
+  for (auto& [key, rows] : entries(v)) listed += rows.size();
+  EXPECT_EQ(listed, 20u);
+  std::vector<ColumnId> cols = {ColumnId(2), ColumnId(1)};
+  KeyTupleIndex k = f.wrapped.build_key_index(RowRange(RowId(0), RowId(20)), cols);
+  EXPECT_EQ(entries(k).size(), 15u);
+  EXPECT_THROW(f.wrapped.build_value_index(RowRange(RowId(0), RowId(21)), ColumnId(1)), corvane::InternalError);
+  EXPECT_THROW(f.wrapped.build_key_index(RowRange(RowId(0), RowId(20)), {}), corvane::InternalError);
+}
+
+}  // namespace maintained_index_test
+}  // namespace sarvik

@@ -1,0 +1,433 @@
+// The sorted-writes table: its reads, staged writes and merges, the run
+// list, compaction, clear and copies, and that a merge gives the same rows
+// in the same order at 1 and at 15 threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/sorted_writes_wrapper.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace sorted_writes_table_test {
+
+std::vector<Value> vals(std::initializer_list<std::uint32_t> xs) {
+  std::vector<Value> out;
+  for (std::uint32_t x : xs) out.push_back(Value(x));
+  return out;
+}
+
+std::vector<std::uint32_t> raw(std::span<const Value> xs) {
+  std::vector<std::uint32_t> out;
+  for (Value v : xs) out.push_back(v.raw());
+  return out;
+}
+
+// Replaces the row when the staged value (last column) is smaller.
+std::shared_ptr<const MergeFn> min_merge() {
+  return std::make_shared<const MergeFn>(
+      [](ExecutionState&, std::span<const Value> cur, std::span<const Value> staged, std::vector<Value>& out) {
+        if (staged.back() >= cur.back()) return false;
+        out.assign(staged.begin(), staged.end());
+        return true;
+      });
+}
+
+// Always takes the staged row, even when it equals the current one.
+std::shared_ptr<const MergeFn> replace_merge() {
+  return std::make_shared<const MergeFn>(
+      [](ExecutionState&, std::span<const Value>, std::span<const Value> staged, std::vector<Value>& out) {
+        out.assign(staged.begin(), staged.end());
+        return true;
+      });
+}
+
+std::shared_ptr<const MergeFn> keep_merge() {
+  return std::make_shared<const MergeFn>(
+      [](ExecutionState&, std::span<const Value>, std::span<const Value>, std::vector<Value>&) { return false; });
+}
+
+struct Staged {
+  std::vector<std::vector<Value>> inserts;
+  std::vector<std::vector<Value>> removes;
+};
+
+MergeResult stage_and_merge(SortedWritesTable& table, const Staged& staged) {
+  {
+    std::unique_ptr<MutationBuffer> buf = table.new_buffer();
+    for (const auto& k : staged.removes) buf->stage_remove(k);
+    for (const auto& r : staged.inserts) buf->stage_insert(r);
+  }
+  ExecutionState state;
+  return table.merge(state);
+}
+
+std::string fault_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const corvane::InternalError& e) {
+    return e.what();
+  }
+  return "no fault";
+}
+
+// Each test runs at 1 and at 15 worker threads.
+class SortedWritesTableTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  SortedWritesTableTest() : threads_(GetParam()) {}
+  ScopedThreadCount threads_;
+};
+
+TEST_P(SortedWritesTableTest, ReadsAfterInsertReplaceAndRemove) {
+  SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
+  stage_and_merge(t, {{vals({1, 10}), vals({2, 20})}, {}});
+  EXPECT_EQ(t.len(), 2u);
+  EXPECT_EQ(t.all().size(), 2u);
+  EXPECT_EQ(t.lookup(vals({1}), ColumnId(1)), Value(10));
+
+  MergeResult replaced = stage_and_merge(t, {{vals({1, 11})}, {}});
+  EXPECT_EQ(replaced, (MergeResult{true, false}));
+  EXPECT_EQ(t.len(), 2u);
+  EXPECT_EQ(t.all().size(), 3u);
+  EXPECT_EQ(t.version(), (TableVersion{0, RowId(3)}));
+  auto row = t.get_row(vals({1}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(raw(*row->first), (std::vector<std::uint32_t>{1, 11}));
+  EXPECT_EQ(row->second, RowId(2));
+
+  EXPECT_EQ(stage_and_merge(t, {{}, {vals({2}), vals({5})}}), (MergeResult{false, true}));
+  EXPECT_EQ(t.lookup(vals({2}), ColumnId(1)), std::nullopt);
+  EXPECT_EQ(t.lookup(vals({7}), ColumnId(1)), std::nullopt);
+  // A key one value longer never matches.
+  EXPECT_EQ(t.lookup(vals({1, 11}), ColumnId(1)), std::nullopt);
+  EXPECT_EQ(t.keep_live(t.all()).rows(), (std::vector<RowId>{RowId(2)}));
+
+  EXPECT_TRUE(t.updates_since(3).empty());
+  EXPECT_EQ(fault_of([&] { t.updates_since(4); }), "attempting to create malformed range RowId(4)..RowId(3)");
+  EXPECT_EQ(fault_of([&] { t.lookup(vals({}), ColumnId(0)); }), "a key of 0 values for a table with 1 key columns");
+  EXPECT_EQ(fault_of([&] { t.lookup(vals({1}), ColumnId(2)); }), "ColumnId(2) is beyond the 2 columns of the table");
+}
+
+TEST_P(SortedWritesTableTest, MergeCases) {
+  // Two rows of one new key in one merge: the merge function meets the
+  // first; when it takes the second the first becomes stale.
+  SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
+  EXPECT_EQ(stage_and_merge(t, {{vals({1, 5}), vals({1, 6})}, {}}), (MergeResult{true, false}));
+  EXPECT_EQ(t.len(), 1u);
+  EXPECT_EQ(raw(t.data().raw()), (std::vector<std::uint32_t>{0xFFFFFFFF, 5, 1, 6}));
+
+  // A removal runs before an insert of the same key; a staged stale row is
+  // skipped.
+  EXPECT_EQ(stage_and_merge(t, {{vals({1, 7}), vals({0xFFFFFFFF, 1})}, {vals({1})}}), (MergeResult{true, true}));
+  EXPECT_EQ(t.lookup(vals({1}), ColumnId(1)), Value(7));
+  EXPECT_EQ(t.len(), 1u);
+
+  // Rows that all meet live rows the merge function keeps change nothing
+  // and append nothing.
+  SortedWritesTable kept(1, 2, std::nullopt, {}, keep_merge());
+  Staged first;
+  Staged again;
+  const std::uint32_t n = 30000;  // above the parallel threshold
+  for (std::uint32_t i = 0; i < n; ++i) {
+    first.inserts.push_back(vals({i, i}));
+    again.inserts.push_back(vals({i, i + 1}));
+  }
+  stage_and_merge(kept, first);
+  EXPECT_EQ(stage_and_merge(kept, again), (MergeResult{false, false}));
+  EXPECT_EQ(kept.all().size(), n);
+
+  // With no key columns there is one row at most; two removals remove it
+  // once.
+  SortedWritesTable unit(0, 1, std::nullopt, {}, keep_merge());
+  stage_and_merge(unit, {{vals({4}), vals({5})}, {}});
+  EXPECT_EQ(unit.len(), 1u);
+  EXPECT_EQ(unit.lookup(vals({}), ColumnId(0)), Value(4));
+  EXPECT_EQ(stage_and_merge(unit, {{}, {vals({}), vals({})}}), (MergeResult{false, true}));
+  EXPECT_TRUE(unit.is_empty());
+}
+
+TEST_P(SortedWritesTableTest, SortOrderFaults) {
+  SortedWritesTable t(1, 3, ColumnId(1), {}, replace_merge());
+  EXPECT_EQ(fault_of([&] { stage_and_merge(t, {{vals({1, 5, 0}), vals({2, 3, 0})}, {}}); }),
+            "inserting row that violates sort order 3 vs. 5");
+  SortedWritesTable u(1, 3, ColumnId(1), {}, replace_merge());
+  stage_and_merge(u, {{vals({1, 5, 0})}, {}});
+  EXPECT_EQ(fault_of([&] { stage_and_merge(u, {{vals({1, 4, 1})}, {}}); }),
+            "inserting row that violates sort order (4 vs. 5)");
+}
+
+// Rows with sort values 3 (4 rows), 7 (6) and 9 (2): runs (3, 0), (7, 4),
+// (9, 10) over 12 rows.
+std::unique_ptr<SortedWritesTable> runs_table() {
+  auto table = std::make_unique<SortedWritesTable>(1, 3, ColumnId(1), std::vector<ColumnId>{}, replace_merge());
+  SortedWritesTable& t = *table;
+  std::uint32_t key = 0;
+  for (auto [ts, count] : {std::pair{3u, 4u}, {7u, 6u}, {9u, 2u}}) {
+    Staged s;
+    for (std::uint32_t i = 0; i < count; ++i) s.inserts.push_back(vals({key++, ts, 0}));
+    stage_and_merge(t, s);
+  }
+  return table;
+}
+
+TEST_P(SortedWritesTableTest, RunListAnswersSortColumnConstraints) {
+  std::unique_ptr<SortedWritesTable> table = runs_table();
+  const SortedWritesTable& t = *table;
+  EXPECT_EQ(std::vector<SortRun>(t.runs().begin(), t.runs().end()),
+            (std::vector<SortRun>{{Value(3), RowId(0)}, {Value(7), RowId(4)}, {Value(9), RowId(10)}}));
+  struct Search {
+    std::uint32_t v;
+    bool found;
+    std::uint32_t a, b;
+  };
+  for (Search s : {Search{7, true, 4, 10}, {9, true, 10, 12}, {8, false, 10, 0}, {1, false, 0, 0}, {10, false, 12, 0}}) {
+    SortRunSearch r = SortedWritesTable::find_sort_run(t.runs(), 12, Value(s.v));
+    EXPECT_EQ(r.found, s.found) << s.v;
+    if (s.found) {
+      EXPECT_EQ(r.range, RowRange(RowId(s.a), RowId(s.b))) << s.v;
+    } else {
+      EXPECT_EQ(r.position, RowId(s.a)) << s.v;
+    }
+  }
+  const ColumnId c(1);
+  struct Case {
+    ScanConstraint constraint;
+    std::uint32_t start, end;
+  };
+  for (Case k : {Case{ScanConstraint::eq_const(c, Value(8)), 0, 0}, {ScanConstraint::lt_const(c, Value(7)), 0, 4},
+                 {ScanConstraint::le_const(c, Value(7)), 0, 10}, {ScanConstraint::gt_const(c, Value(9)), 12, 12},
+                 {ScanConstraint::ge_const(c, Value(1)), 0, 12}, {ScanConstraint::eq_const(c, Value(7)), 4, 10}}) {
+    std::optional<Subset> rows = t.constraint_subset(k.constraint);
+    ASSERT_TRUE(rows) << debug(k.constraint);
+    EXPECT_EQ(rows->range(), RowRange(RowId(k.start), RowId(k.end))) << debug(k.constraint);
+  }
+  EXPECT_FALSE(t.constraint_subset(ScanConstraint::eq_const(ColumnId(2), Value(0))));
+  EXPECT_FALSE(t.constraint_subset(ScanConstraint::eq(c, ColumnId(2))));
+
+  // The split: fast constraints narrow the rows, the rest are left to
+  // filter; an empty list gives every row.
+  std::vector<ScanConstraint> cs = {ScanConstraint::ge_const(c, Value(7)), ScanConstraint::eq_const(ColumnId(0), Value(5)),
+                                    ScanConstraint::lt_const(c, Value(9))};
+  auto [fast, rows, slow] = t.split_constraints(cs);
+  EXPECT_EQ(fast->size(), 2u);
+  EXPECT_EQ(*slow, (std::vector<ScanConstraint>{cs[1]}));
+  EXPECT_EQ(rows.rows().size(), 6u);
+  std::vector<RowId> left = t.filter_all(std::move(rows), *slow).rows();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(t.data().get_row(left[0])[0], Value(5));
+  auto [none, every, rest] = t.split_constraints({});
+  EXPECT_TRUE(none->empty() && rest->empty());
+  EXPECT_EQ(every.range(), RowRange(RowId(0), RowId(12)));
+}
+
+TEST_P(SortedWritesTableTest, CompactionThresholds) {
+  // n rows, then s of them removed: compaction once s > max(n / 2, 16).
+  struct Case {
+    std::uint32_t rows, removed;
+    bool compacts;
+  };
+  for (Case c : {Case{20, 17, true}, {20, 16, false}, {100, 51, true}, {100, 50, false}, {40, 20, false},
+                 {40, 21, true}}) {
+    SortedWritesTable t(1, 2, ColumnId(1), {}, keep_merge());
+    // One merge per sort value; within a merge rows come in shard order.
+    for (std::uint32_t ts = 0; ts * 10 < c.rows; ++ts) {
+      Staged fill;
+      for (std::uint32_t i = ts * 10; i < std::min(c.rows, ts * 10 + 10); ++i) fill.inserts.push_back(vals({i, ts}));
+      stage_and_merge(t, fill);
+    }
+    Staged drop;
+    std::vector<bool> dropped(c.rows, false);
+    for (std::uint32_t i = 0; i < c.removed; ++i) {
+      std::uint32_t k = i * 2 % c.rows + (i * 2 >= c.rows);
+      dropped[k] = true;
+      drop.removes.push_back(vals({k}));
+    }
+    std::vector<std::uint32_t> expected;
+    t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+      if (!dropped[v[0].raw()]) expected.push_back(v[0].raw());
+    });
+    stage_and_merge(t, drop);
+    const std::string what = fmt::format("{} rows, {} removed", c.rows, c.removed);
+    EXPECT_EQ(t.len(), c.rows - c.removed) << what;
+    EXPECT_EQ(t.version().major, c.compacts ? 1u : 0u) << what;
+    EXPECT_EQ(t.all().size(), c.compacts ? c.rows - c.removed : c.rows) << what;
+    // The survivors keep their order, their keys still find them, and the
+    // runs start where their rows now are.
+    std::vector<std::uint32_t> keys;
+    t.scan_generic(t.all().as_view(), [&](RowId row, std::span<const Value> v) {
+      keys.push_back(v[0].raw());
+      EXPECT_EQ(t.get_row(v.first(1))->second, row) << what;
+    });
+    EXPECT_EQ(keys, expected) << what;
+    for (const SortRun& run : t.runs()) {
+      EXPECT_EQ(t.data().get_row(run.start)[1], run.value) << what;
+    }
+  }
+}
+
+TEST_P(SortedWritesTableTest, ClearAndCopies) {
+  SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
+  // Queued batches on an empty table are discarded; the version stays.
+  { t.new_buffer()->stage_insert(vals({1, 1})); }
+  t.clear();
+  ExecutionState state;
+  EXPECT_EQ(t.merge(state), (MergeResult{false, false}));
+  EXPECT_EQ(t.version(), (TableVersion{0, RowId(0)}));
+
+  stage_and_merge(t, {{vals({1, 1}), vals({2, 2})}, {}});
+  { t.new_buffer()->stage_insert(vals({3, 3})); }
+  std::unique_ptr<Table> copy = t.dyn_clone();
+  // Both the copy and the source apply the writes queued before the copy.
+  EXPECT_EQ(copy->merge(state), (MergeResult{true, false}));
+  EXPECT_EQ(t.merge(state), (MergeResult{true, false}));
+  EXPECT_EQ(copy->len(), 3u);
+  EXPECT_EQ(t.len(), 3u);
+
+  t.clear();
+  EXPECT_EQ(t.version(), (TableVersion{1, RowId(0)}));
+  EXPECT_EQ(t.len(), 0u);
+  EXPECT_EQ(copy->lookup(vals({3}), ColumnId(1)), Value(3));
+
+  // A buffer that outlives its table drops its writes.
+  std::unique_ptr<MutationBuffer> late = copy->new_buffer();
+  late->stage_insert(vals({9, 9}));
+  copy.reset();
+  late.reset();
+}
+
+TEST_P(SortedWritesTableTest, StagingFaults) {
+  SortedWritesTable t(2, 3, std::nullopt, {}, replace_merge());
+  std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+  EXPECT_EQ(fault_of([&] { buf->stage_insert(vals({1})); }), "a row of 1 values for a table with 2 key columns");
+  EXPECT_EQ(fault_of([&] { buf->stage_insert(vals({1, 2})); }),
+            "attempting to add a row with mismatched arity to table");
+  EXPECT_EQ(fault_of([&] { buf->stage_remove(vals({1, 2, 3})); }), "a key of 3 values for a table with 2 key columns");
+  EXPECT_EQ(fault_of([] { SortedWritesTable bad(3, 2, std::nullopt, {}, nullptr); }),
+            "a table of 2 columns cannot have 3 key columns");
+}
+
+TEST_P(SortedWritesTableTest, WrapperScans) {
+  SortedWritesTable* raw_table = new SortedWritesTable(1, 3, std::nullopt, {}, keep_merge());
+  WrappedTable wrapped = wrap_sorted_writes(std::unique_ptr<SortedWritesTable>(raw_table));
+  // One merge per row, so that row ids follow the keys: key 3 is left out
+  // (its row meets key 5's, which is kept), so key k >= 4 is row k - 1.
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    stage_and_merge(*raw_table, {{i == 3 ? vals({5, 6, 7}) : vals({i, i + 1, i + 2})}, {}});
+  }
+  stage_and_merge(*raw_table, {{}, {vals({13})}});
+
+  const SubsetView tail = RowRange(RowId(10), RowId(19));
+  IdTaggedRowBuffer out(3);
+  EXPECT_EQ(wrapped.scan_bounded(tail, 0, 4, out), std::optional<Offset>(4));
+  std::vector<RowId> ids;
+  out.for_each([&](std::span<const Value>, RowId id) { ids.push_back(id); });
+  EXPECT_EQ(ids, (std::vector<RowId>{RowId(10), RowId(11), RowId(13)}));
+  IdTaggedRowBuffer end(3);
+  EXPECT_EQ(wrapped.scan_bounded(tail, 7, 4, end), std::nullopt);
+  EXPECT_EQ(end.size(), 2u);
+  EXPECT_EQ(wrapped.scan_bounded(tail, 3, 0, end), std::optional<Offset>(3));
+
+  IdTaggedRowBuffer projected(2);
+  const std::vector<ColumnId> cols = {ColumnId(2), ColumnId(0)};
+  const std::vector<ScanConstraint> cs = {ScanConstraint::ge_const(ColumnId(0), Value(17))};
+  EXPECT_EQ(wrapped.scan_project(wrapped->all().as_view(), cols, 0, 100, cs, projected), std::nullopt);
+  ASSERT_EQ(projected.size(), 3u);
+  auto [values, id] = projected.get_row(RowId(0));
+  EXPECT_EQ(raw(values), (std::vector<std::uint32_t>{19, 17}));
+  EXPECT_EQ(id, RowId(16));
+
+  EXPECT_EQ(wrapped.scan(wrapped->all().as_view()).size(), 18u);
+  EXPECT_EQ(fault_of([&] { raw_table->scan_generic(RowRange(RowId(0), RowId(20)), [](RowId, auto) {}); }),
+            "20 vs. 19");
+  EXPECT_EQ(fault_of([&] { raw_table->scan_generic(RowRange(RowId(0), RowId(19)), [](RowId, auto) {}); }), "no fault");
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SortedWritesTableTest, ::testing::Values(1, 15),
+                         [](const auto& info) { return fmt::format("threads{}", info.param); });
+
+// A workload of several merges, staged from pool tasks: inserts over
+// repeated keys with a min merge, removals, and enough stale rows to
+// compact. The table after each merge.
+struct Snapshot {
+  std::vector<std::uint32_t> rows;
+  std::vector<SortRun> runs;
+  TableVersion version;
+  std::vector<MergeResult> results;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot run_workload(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(200000, 30000));
+  const std::uint32_t keys = n / 4;
+  SortedWritesTable t(2, 4, ColumnId(2), {}, min_merge());
+  Snapshot snap;
+  for (std::uint32_t round = 1; round <= 4; ++round) {
+    parallel_for(n, [&](std::size_t begin, std::size_t end) {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::size_t i = begin; i < end; ++i) {
+        std::uint32_t k = static_cast<std::uint32_t>((i * 2654435761u + round) % keys);
+        std::uint32_t v = static_cast<std::uint32_t>((i * 40503u) % 1000);
+        if (round >= 3 && i % 3 == 0) {
+          buf->stage_remove(vals({k, k % 7}));
+        } else {
+          buf->stage_insert(vals({k, k % 7, round, v}));
+        }
+      }
+    });
+    ExecutionState state;
+    snap.results.push_back(t.merge(state));
+  }
+  snap.rows = raw(t.data().raw());
+  snap.runs.assign(t.runs().begin(), t.runs().end());
+  snap.version = t.version();
+  return snap;
+}
+
+// The first sort-order fault a merge of many rows meets, at a thread count.
+std::string sort_fault_at(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  SortedWritesTable t(1, 3, ColumnId(1), {}, replace_merge());
+  Staged s;
+  for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i, i % 97, 0}));
+  return fault_of([&] { stage_and_merge(t, s); });
+}
+
+TEST(SortedWritesWorkload, FaultsAreTheSameAtOneAndFifteenThreads) {
+  const std::string one = sort_fault_at(1);
+  EXPECT_EQ(one.rfind("inserting row that violates sort order ", 0), 0u) << one;
+  EXPECT_EQ(one, sort_fault_at(15));
+
+  // A merge function that throws on a pool task: the fault reaches the
+  // caller and the pool stays usable.
+  ScopedThreadCount count(15);
+  SortedWritesTable t(1, 2, std::nullopt, {},
+                      std::make_shared<const MergeFn>([](ExecutionState&, std::span<const Value>, std::span<const Value>,
+                                                         std::vector<Value>&) -> bool {
+                        throw corvane::InternalError("merge refused");
+                      }));
+  Staged s;
+  for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i % 100, i}));
+  EXPECT_EQ(fault_of([&] { stage_and_merge(t, s); }), "merge refused");
+  std::atomic<std::size_t> ran{0};
+  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
+  EXPECT_EQ(ran.load(), 1000u);
+}
+
+TEST(SortedWritesWorkload, SameRowsAtOneAndFifteenThreads) {
+  Snapshot one = run_workload(1);
+  Snapshot fifteen = run_workload(15);
+  EXPECT_GT(one.version.major, 0u);  // the workload compacted
+  EXPECT_EQ(one.rows.size(), fifteen.rows.size());
+  EXPECT_TRUE(one == fifteen);
+}
+
+}  // namespace sorted_writes_table_test
+}  // namespace sarvik

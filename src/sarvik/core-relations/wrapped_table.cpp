@@ -1,0 +1,16 @@
+// The unbounded scan every wrapper shares.
+#include "sarvik/core-relations/wrapped_table.h"
+
+#include <limits>
+
+namespace sarvik {
+
+IdTaggedRowBuffer TableWrapper::scan(const Table& table, SubsetView subset) const {
+  IdTaggedRowBuffer out(table.spec().arity());
+  if (scan_bounded(table, subset, 0, std::numeric_limits<std::size_t>::max(), out)) {
+    throw corvane::InternalError("an unbounded scan did not finish in one call");
+  }
+  return out;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,68 @@
+// Short constructors for the stub records, so that a record file reads like
+// the signatures it describes.
+#pragma once
+
+#include "corvane_python/class_docs.h"
+#include "corvane_python/stub_registry.h"
+#include "stub_records/stub_texts.h"
+
+namespace corvane::python::stubs {
+
+// A class docstring as the stubs show it: without the text-signature header
+// ("Name(...)\n--\n\n") that Python reads its signature from.
+constexpr std::string_view without_signature(std::string_view doc) {
+  constexpr std::string_view kSeparator = "\n--\n\n";
+  std::size_t at = doc.find(kSeparator);
+  return at == std::string_view::npos ? doc : doc.substr(at + kSeparator.size());
+}
+
+constexpr StubParameter arg(std::string_view name, TypeProducer type, StubDefault d = {}) {
+  return {name, ParameterKind::PositionalOrKeyword, type, d};
+}
+constexpr StubParameter kwarg(std::string_view name, TypeProducer type, StubDefault d = {}) {
+  return {name, ParameterKind::KeywordOnly, type, d};
+}
+constexpr StubParameter posarg(std::string_view name, TypeProducer type, StubDefault d = {}) {
+  return {name, ParameterKind::PositionalOnly, type, d};
+}
+constexpr StubParameter varargs(std::string_view name, TypeProducer type) {
+  return {name, ParameterKind::VarPositional, type, {}};
+}
+
+constexpr StubMethod method(std::string_view name, std::span<const StubParameter> parameters, TypeProducer result,
+                            MethodKind kind = MethodKind::Instance) {
+  return {.name = name, .parameters = parameters, .result = result, .kind = kind};
+}
+constexpr StubMethod method(std::string_view name, TypeProducer result) { return {.name = name, .result = result}; }
+constexpr StubMethod overload(std::string_view name, std::span<const StubParameter> parameters, TypeProducer result) {
+  return {.name = name, .parameters = parameters, .result = result, .overload = true};
+}
+constexpr StubMethod deprecated(StubMethod m, const StubDeprecation& d) {
+  m.deprecation = &d;
+  return m;
+}
+
+constexpr StubProperty property(std::string_view name, TypeProducer type, const StubDeprecation* d = nullptr) {
+  return {.deprecation = d, .name = name, .type = type};
+}
+
+// The deprecated properties Problem and DecoratedProblem share.
+extern const StubDeprecation kUsedPlaceholdersDeprecation;
+extern const StubDeprecation kDependentVarsDeprecation;
+
+// Module names with the class names they key.
+inline constexpr std::string_view kExpressionKey = "corvane.Expression";
+inline constexpr std::string_view kPlaceholderKey = "corvane.Placeholder";
+inline constexpr std::string_view kDecisionVarKey = "corvane.DecisionVar";
+inline constexpr std::string_view kNamedExprKey = "corvane.NamedExpr";
+inline constexpr std::string_view kCategoryLabelKey = "corvane.CategoryLabel";
+inline constexpr std::string_view kConstraintKey = "corvane.Constraint";
+inline constexpr std::string_view kProblemKey = "corvane.Problem";
+inline constexpr std::string_view kDecoratedProblemKey = "corvane.DecoratedProblem";
+inline constexpr std::string_view kDesugaredProblemBuilderKey = "corvane.DesugaredProblemBuilder";
+inline constexpr std::string_view kNamespaceKey = "corvane.Namespace";
+inline constexpr std::string_view kCompilerKey = "corvane.Compiler";
+inline constexpr std::string_view kConstraintDetectionConfigKey = "corvane.ConstraintDetectionConfig";
+inline constexpr std::string_view kTypeKey = "corvane.Type";
+
+}  // namespace corvane::python::stubs
