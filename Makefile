@@ -76,6 +76,7 @@ bench: build
 	@echo "== bench/compile_bench.py"; $(PYTHON) bench/compile_bench.py
 	@echo "== bench/compile_vs_peer.py"; $(PYTHON) bench/compile_vs_peer.py
 	@echo "== bench/decorator_bench.py"; $(PYTHON) bench/decorator_bench.py
+	@echo "== bench/random_data_bench.py"; $(PYTHON) bench/random_data_bench.py
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #

@@ -80,12 +80,15 @@ def test_core_module():
     assert corvane.ExpressionFunction is collections.abc.Callable
 
 
+INTERVAL_NAMES = ["at_least", "at_most", "open", "open_closed", "closed_open", "closed", "greater_than", "less_than"]
+
+
 def test_generation_modules():
     assert sys.modules["corvane.generation"] is cv.generation
     assert sys.modules["corvane.generation.size"] is cv.generation.size
     assert sys.modules["corvane.generation.value"] is cv.generation.value
     assert "corvane._corvane.generation" not in sys.modules
-    assert cv.generation.__all__ == ["value", "size"]
+    assert cv.generation.__all__ == INTERVAL_NAMES + ["value", "size"]
     for module in (cv.generation, cv.generation.size, cv.generation.value):
         assert module.__doc__ is None
     assert cv.generation.value.__name__ == "value"
@@ -99,5 +102,5 @@ def test_second_import_returns_the_same_modules():
     again = importlib.import_module("corvane._corvane")
     assert again is cv
     assert importlib.import_module("corvane.generation") is cv.generation
-    assert cv.generation.__all__ == ["value", "size"]
+    assert cv.generation.__all__ == INTERVAL_NAMES + ["value", "size"]
     assert cv.__all__ == [name for name in FULL_NAMES if name not in NOT_YET]

@@ -18,15 +18,9 @@ import testing_module
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
-# Recorded names that the runtime does not have yet: the random data generation and the LaTeX rendering are built
-# elsewhere. (owner, name): owner is a module name, or a class name of the package.
+# Recorded names that the runtime does not have yet: the LaTeX rendering is built elsewhere. (owner, name): owner
+# is a module name, or a class name of the package.
 NOT_YET_BUILT = {
-    *((module, name) for module in ("corvane._corvane.generation", "corvane._corvane.generation.size",
-                                    "corvane._corvane.generation.value")
-      for name in ("open", "closed", "open_closed", "closed_open", "greater_than", "at_least", "less_than",
-                   "at_most")),
-    ("Problem", "generate_random_dataset"),
-    ("Problem", "generate_random_instance"),
     *((cls, "_repr_latex_") for cls in ("Expression", "Placeholder", "DecisionVar", "NamedExpr", "Constraint",
                                         "Problem")),
 }

@@ -1,6 +1,7 @@
 // Python scalar conversions: PyIntOrFloat, literals, category-label values.
 #include "corvane_python/scalar_conversions.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,23 @@ bool is_plain_float(PyObject* object) { return plain_float(object); }
 double PyIntOrFloat::as_float() const {
   if (const auto* n = std::get_if<std::uint64_t>(&v)) return static_cast<double>(*n);
   return std::get<double>(v);
+}
+
+std::optional<std::uint64_t> PyIntOrFloat::to_unsigned() const {
+  if (const auto* n = std::get_if<std::uint64_t>(&v)) return *n;
+  const double d = std::get<double>(v);
+  // 2^64 is the first float past the range; NaN fails every comparison.
+  if (!(d >= 0.0 && d < 18446744073709551616.0) || std::floor(d) != d) return std::nullopt;
+  return static_cast<std::uint64_t>(d);
+}
+
+bool extract_u64(PyObject* object, std::uint64_t& out) {
+  PyRef index = PyLong_Check(object) ? PyRef::new_ref(object) : PyRef::steal(PyNumber_Index(object));
+  if (!index) return false;
+  const unsigned long long n = PyLong_AsUnsignedLongLong(index.get());
+  if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+  out = n;
+  return true;
 }
 
 PyIntOrFloat PyIntOrFloat::extract(PyObject* object) {

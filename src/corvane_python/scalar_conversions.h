@@ -34,11 +34,20 @@ struct PyIntOrFloat {
   bool is_int() const { return v.index() == 0; }
   // The value as a float (Int by the unsigned-to-float conversion).
   double as_float() const;
+  // Int's value, or the unsigned 64-bit integer exactly equal to a Float;
+  // nothing for a negative, fractional, NaN or too large float (2^64 and
+  // above, which a saturating conversion would read as 2^64 - 1).
+  std::optional<std::uint64_t> to_unsigned() const;
 
   // Tries Int, then Float. When neither fits, raises the built-in
   // TypeError that lists both attempts' failures and throws PythonErrorSet.
   static PyIntOrFloat extract(PyObject* object);
 };
+
+// An unsigned 64-bit integer: an int, or any object with __index__ (a
+// float is refused). False with the interpreter's error pending (TypeError
+// for no integer, OverflowError for a negative or too large one).
+bool extract_u64(PyObject* object, std::uint64_t& out);
 
 // A literal expression of a Python int (bool and NumPy's bool included, as
 // 1 and 0), float, str or boolean, located at the caller's current span. Anything else raises

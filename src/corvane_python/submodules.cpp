@@ -9,6 +9,7 @@
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
 #include "corvane_python/expression_like_union.h"
+#include "corvane_python/interval_functions.h"
 #include "corvane_python/module_init.h"
 #include "corvane_python/module_registry.h"
 #include "corvane_python/named_expr_class.h"
@@ -39,18 +40,22 @@ void enter_into_sys_modules(const char* key, PyObject* module) {
 }
 
 // The interval-function modules "value" and "size" share one shape.
-void init_interval_module(PyObject* parent, const char* name, const char* key) {
-  PyRef module = new_submodule(name);
-  module_add_submodule(parent, module.get());
-  enter_into_sys_modules(key, module.get());
+void add_interval_module(PyObject* parent, PyObject* module, const char* key) {
+  module_add_submodule(parent, module);
+  enter_into_sys_modules(key, module);
 }
 
 }  // namespace
 
 void init_generation_module(PyObject* parent) {
   PyRef generation = new_submodule("generation");
-  init_interval_module(generation.get(), "value", "corvane.generation.value");
-  init_interval_module(generation.get(), "size", "corvane.generation.size");
+  PyRef value = new_submodule("value");
+  PyRef size = new_submodule("size");
+  // The functions come first in `generation`'s __all__, then the two
+  // sub-modules.
+  add_interval_functions(generation.get(), value.get(), size.get());
+  add_interval_module(generation.get(), value.get(), "corvane.generation.value");
+  add_interval_module(generation.get(), size.get(), "corvane.generation.size");
   module_add_submodule(parent, generation.get());
   enter_into_sys_modules("corvane.generation", generation.get());
 }

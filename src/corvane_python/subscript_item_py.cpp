@@ -12,6 +12,7 @@
 #include "corvane_model/delayed_array.h"
 #include "corvane_model/delayed_jagged_array.h"
 #include "corvane_model/nested_vec.h"
+#include "corvane_python/object_array_py.h"
 #include "corvane_python/python_error.h"
 #include "support/internal_error.h"
 
@@ -40,25 +41,6 @@ struct Frame {
   const Tree::List* children = nullptr;                         // List
   std::uint64_t depth = 0;  // List: levels above the elements here
 };
-
-PyRef number_to_py(const ast::Number& n) {
-  if (n.is_integer()) return check(PyLong_FromLongLong(std::get<std::int64_t>(n.value())));
-  return check(PyFloat_FromDouble(std::get<double>(n.value())));
-}
-
-// numpy.empty(shape, dtype=object).
-PyRef object_array(const model::ArrayDims& shape) {
-  PyRef dims = check(PyTuple_New(static_cast<Py_ssize_t>(shape.size())));
-  for (std::size_t k = 0; k < shape.size(); ++k) {
-    PyTuple_SET_ITEM(dims.get(), static_cast<Py_ssize_t>(k), check(PyLong_FromUnsignedLongLong(shape[k])).release());
-  }
-  PyRef numpy = check(PyImport_ImportModule("numpy"));
-  PyRef empty = check(PyObject_GetAttrString(numpy.get(), "empty"));
-  PyRef args = check(PyTuple_Pack(1, dims.get()));
-  PyRef kwargs = check(PyDict_New());
-  check_status(PyDict_SetItemString(kwargs.get(), "dtype", reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
-  return check(PyObject_Call(empty.get(), args.get(), kwargs.get()));
-}
 
 PyRef start(std::vector<Frame>& stack, const SubscriptValue& v, const Keep& keep);
 

@@ -12,6 +12,7 @@
 #include "corvane_typing/typing_depth.h"
 #include "corvane_zelqa_compiler/category_label_source.h"
 #include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler_item_steps.h"
 #include "corvane_zelqa_compiler/decision_var_registration.h"
 #include "corvane_zelqa_compiler/expr_eval.h"
 #include "corvane_zelqa_compiler/instance_data_conversion.h"
@@ -182,5 +183,12 @@ Result<CompilerPtr, CompileError> Compiler::create(const model::Namespace& ns, I
   }
   return compiler;
 }
+
+EvalResult<Unit> register_item_decision_variable(CompilerPtr& compiler, Symbol name) {
+  FixedValuesToTake none{FixedVariables{}};
+  return install_decision_variable(compiler, name, none);
+}
+
+EvalResult<Unit> register_item_named_expr(CompilerPtr& compiler, Symbol name) { return install_named_expr(compiler, name); }
 
 }  // namespace corvane::compiler

@@ -24,13 +24,6 @@ std::atomic<bool> g_has_fixed{false};
 constexpr std::array<std::uint64_t, 4> kFallbackWords = {0xe220a8397b1dcdafULL, 0x6e789e6aa1b965f4ULL,
                                                          0x06c45d188009454fULL, 0xf88bb8a8724c81ecULL};
 
-std::uint64_t splitmix64(std::uint64_t& x) {
-  std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 void store_le(std::uint8_t* out, std::uint64_t w) {
   for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(w >> (8 * i));
 }
@@ -78,6 +71,13 @@ bool all_zero(const Nonce& n) {
 }
 
 }  // namespace
+
+std::uint64_t splitmix64(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
 
 Nonce Nonce::fresh() {
   Nonce n;

@@ -26,6 +26,10 @@ struct Nonce {
 // system source. Returns the previous setting.
 std::optional<Nonce> set_nonce_source_for_testing(std::optional<Nonce> fixed);
 
+// One step of splitmix64: advances `state` by the golden-ratio increment
+// and returns the mixed value. Seeds xoshiro256** from one 64-bit number.
+std::uint64_t splitmix64(std::uint64_t& state);
+
 // The published xoshiro256** generator over four 64-bit words of state.
 class Xoshiro256StarStar {
  public:

@@ -5,9 +5,11 @@
 #include "corvane_python/compile_function.h"
 #include "corvane_python/compiler_class.h"
 #include "corvane_python/module_init.h"
+#include "corvane_python/random_generation.h"
 
 PyMODINIT_FUNC PyInit__corvane(void) {
   corvane::python::link_problem_eval();
+  corvane::python::link_problem_random();
   corvane::python::set_module_extension({&corvane::python::add_compiler_class,
                                          &corvane::python::add_compile_function});
   return corvane::python::init_corvane_module();

@@ -28,6 +28,7 @@ int add_class_testing_entries(PyObject* module);
 int add_raise_testing_entries(PyObject* module);
 // The numeric buffer bridge entry (testing_numeric.cpp).
 int add_numeric_testing_entries(PyObject* module);
+int add_generation_testing_entries(PyObject* module);
 // The instance-data reader entries (testing_instance_data.cpp).
 int add_instance_data_testing_entries(PyObject* module);
 // The evaluation tool entry (testing_eval.cpp).
@@ -343,6 +344,7 @@ int exec_testing(PyObject* module) {
     check_status(add_class_testing_entries(module));
     check_status(add_raise_testing_entries(module));
     check_status(add_numeric_testing_entries(module));
+    check_status(add_generation_testing_entries(module));
     check_status(add_instance_data_testing_entries(module));
     check_status(add_eval_testing_entries(module));
     check_status(add_compile_testing_entries(module));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_zelqa_compiler/decision_var_registration.h"
 #include "corvane_zelqa_compiler/placeholder_data_spec.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
@@ -249,6 +250,19 @@ TEST(CompilerItems, DataFormsOfDeclarations) {
   auto missing = placeholder_data_spec(*c, flat);
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(std::holds_alternative<model::NamespaceError>(missing.error().error.v));
+}
+
+// A shape of a placeholder and a literal evaluates entry by entry.
+TEST(CompilerConstructionItems, ShapeDomainOfAPlaceholderAndALiteral) {
+  ModelBuilder m;
+  m.natural("N").variable("x", {u_var("N"), u_int(3)});
+  DataBuilder data;
+  data.add("N", I(4));
+  const CompilerPtr c = built(m, std::move(data));
+  const auto& dvar = c->ns.decision_vars().find(sym("x"))->second.inner;
+  auto domain = eval_decision_var_domain(*c, dvar.repr);
+  ASSERT_TRUE(domain.ok()) << domain.error().error.message();
+  EXPECT_EQ(std::get<decision_var_domain::Shape>(domain.value().v).dims, (std::vector<std::uint64_t>{4, 3}));
 }
 
 }  // namespace compiler_construction_items_test

@@ -96,7 +96,10 @@ TEST(ResolvedDtypeText, TextAndEmptiness) {
       {colours, "Colour", false},
       {none, "Nothing", true},
       {tuple({}), "()", false},
+      {tuple({flt}), "(float)", false},
       {tuple({flt, colours}), "(float, Colour)", false},
+      {tuple({tuple({ResolvedDtype{ast::ScalarKind::Natural}, ResolvedDtype{ast::ScalarKind::Binary}}), range_nat(3)}),
+       "((natural, binary), RangeNat<3>)", false},
       {tuple({flt, range_nat(0)}), "(float, RangeNat<0>)", true},
       {tuple({flt, tuple({colours, none})}), "(float, (Colour, Nothing))", true},
   };

@@ -169,6 +169,29 @@ TEST(DictKeysDomainBuild, KeySetGivesExplicitKeys) {
   EXPECT_EQ(not_set.error().error.kind_name(), "ConversionError");
 }
 
+TEST(DictKeysDomainBuild, KeySetRepeatsEmptySetsAndTensors) {
+  FakeSource source;
+  const auto key_type = model::PartialKeyType::tuple(
+      {model::PartialKeyElement{model::key::Scalar{model::KeyScalarKind::Natural}},
+       model::PartialKeyElement{model::key::String{}}});
+  const auto spec = model::TotalDictKeySpec::from_expr(key_set_expr(key_type));
+  // A repeated key is kept once, at its first position.
+  source.key_set = set_of({T({I(1), S("a")}), T({I(0), S("b")}), T({I(1), S("a")})});
+  EXPECT_EQ(all_keys(build_dict_keys(spec, source).value().entries), (std::vector<std::string>{"(1,a)", "(0,b)"}));
+  // An empty set has no first key: the declared element types stand.
+  source.key_set = set_of({});
+  auto empty = build_dict_keys(spec, source).value();
+  EXPECT_TRUE(all_keys(empty.entries).empty());
+  EXPECT_EQ(empty.elem_type, (std::vector<SubscriptElementType>{SubscriptElementType::integer(),
+                                                                 SubscriptElementType::string()}));
+  // An array is no key set.
+  source.key_set = vec({I(1), I(2)});
+  auto tensor = build_dict_keys(spec, source);
+  ASSERT_FALSE(tensor.ok());
+  const std::string message = tensor.error().error.message();
+  EXPECT_TRUE(message.ends_with("to Set")) << message;
+}
+
 using Subs = std::optional<std::vector<std::int64_t>>;
 
 TEST(DictKeysInstanceSubscripts, IntegersAsThemselvesStringsByIndex) {
