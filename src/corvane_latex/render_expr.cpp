@@ -29,6 +29,15 @@ L raw(std::string_view s) { return ast::latex::Raw{std::string(s)}; }
 L text(std::string_view s) { return L::text(s); }
 L cmd(std::string_view name) { return ast::latex::Command{std::string(name), {}}; }
 L concat(std::vector<L> items) { return ast::latex::Concat{std::move(items)}; }
+// A Concat of the given nodes, moved in: an initializer list would copy
+// them, and a copy of a nested Concat copies every level below it.
+template <class... Ts>
+L cat(Ts&&... items) {
+  std::vector<L> v;
+  v.reserve(sizeof...(items));
+  (v.push_back(std::forward<Ts>(items)), ...);
+  return ast::latex::Concat{std::move(v)};
+}
 L joined(std::vector<L> items, const L& separator) {
   std::vector<L> out;
   out.reserve(items.empty() ? 0 : 2 * items.size() - 1);
@@ -60,7 +69,7 @@ std::string snake_case_name(std::string_view name) {
 
 // "\left\{0,\ldots ,n-1\right\}": the natural number n as the set of its predecessors.
 L natural_range(L n) {
-  return L::braced(concat({text("0"), raw(","), L::ldots(), raw(","), std::move(n), text("-"), text("1")}));
+  return L::braced(cat(text("0"), raw(","), L::ldots(), raw(","), std::move(n), text("-"), text("1")));
 }
 
 bool is_rem(const expr::Bin<B>* b) { return b != nullptr && b->op == sarvik_ast::MathBinOp::Rem; }
@@ -100,20 +109,20 @@ class Renderer {
             return L::bracketed(comma_joined(all(n.items, 0)));
           } else if constexpr (std::is_same_v<T, expr::Dict<B>>) {
             std::vector<L> entries;
-            for (const auto& pair : n.entries) entries.push_back(concat({e(pair.key, 0), cmd("mapsto"), e(pair.value, 0)}));
+            for (const auto& pair : n.entries) entries.push_back(cat(e(pair.key, 0), cmd("mapsto"), e(pair.value, 0)));
             return L::braced(comma_joined(std::move(entries)));
           } else if constexpr (std::is_same_v<T, expr::SetComprehension<B>>) {
             std::vector<L> conditions;
             for (const auto& c : n.conditions) conditions.push_back(render_condition_latex(c, env_));
-            return L::braced(concat({e(n.term, 0), cmd("mid"), comma_joined(std::move(conditions))}));
+            return L::braced(cat(e(n.term, 0), cmd("mid"), comma_joined(std::move(conditions))));
           } else if constexpr (std::is_same_v<T, expr::Slice<B>>) {
             bool no_start = n.start.template is<expr::Nothing>();
             bool no_end = n.end.template is<expr::Nothing>();
-            L start = no_start ? concat({}) : e(n.start, p);
-            L end = no_end ? concat({}) : e(n.end, p);
-            L step = n.step.template is<expr::Nothing>() ? concat({}) : e(n.step, p);
+            L start = no_start ? cat() : e(n.start, p);
+            L end = no_end ? cat() : e(n.end, p);
+            L step = n.step.template is<expr::Nothing>() ? cat() : e(n.step, p);
             return L::parenthesized_if(p > 1 || no_start || no_end,
-                                       concat({std::move(start), L::colon(), std::move(end), std::move(step)}));
+                                       cat(std::move(start), L::colon(), std::move(end), std::move(step)));
           } else if constexpr (std::is_same_v<T, expr::Call<B>>) {
             return call(n, p);
           } else if constexpr (std::is_same_v<T, expr::Fold<B>>) {
@@ -123,15 +132,15 @@ class Renderer {
           } else if constexpr (std::is_same_v<T, expr::Lam<B>>) {
             L binder = e(n.pattern, p);
             if (n.type_hint) {
-              binder = L::parenthesized(concat({std::move(binder), L::in(), render_type_latex(*n.type_hint, env_, p)}));
+              binder = L::parenthesized(cat(std::move(binder), L::in(), render_type_latex(*n.type_hint, env_, p)));
             }
-            return parens_above(p, 0, concat({cmd("lambda"), std::move(binder), cmd("ldotp"), e(n.body, 0)}));
+            return parens_above(p, 0, cat(cmd("lambda"), std::move(binder), cmd("ldotp"), e(n.body, 0)));
           } else if constexpr (std::is_same_v<T, expr::App<B>>) {
             return app(n, p);
           } else if constexpr (std::is_same_v<T, expr::Subscript<B>>) {
             return subscript(x, p);
           } else if constexpr (std::is_same_v<T, expr::Sig<B>>) {
-            return parens_above(p, 1, concat({e(n.body, p), L::colon(), render_type_latex(n.sig, env_, 0)}));
+            return parens_above(p, 1, cat(e(n.body, p), L::colon(), render_type_latex(n.sig, env_, 0)));
           } else {
             static_assert(std::is_same_v<T, expr::Ext<B>>);
             return n.value.latex;
@@ -150,7 +159,7 @@ class Renderer {
   L bin(const expr::Bin<B>& n, std::uint64_t p) {
     using Op = sarvik_ast::MathBinOp;
     auto infix = [&](std::uint64_t left, L op, std::uint64_t right, std::uint64_t level) {
-      return parens_above(p, level, concat({e(n.lhs, left), std::move(op), e(n.rhs, right)}));
+      return parens_above(p, level, cat(e(n.lhs, left), std::move(op), e(n.rhs, right)));
     };
     // A remainder beside a product or quotient is parenthesised:
     // a\cdot b\bmod c would read as (a\cdot b) mod c.
@@ -177,9 +186,9 @@ class Renderer {
       case Op::Pow: return L::superscript(e(n.lhs, 8), e(n.rhs, 7));
       case Op::Max:
       case Op::Min:
-        return concat({cmd(n.op == Op::Max ? "max" : "min"), L::braced(L::comma_pair(e(n.lhs, 0), e(n.rhs, 0)))});
+        return cat(cmd(n.op == Op::Max ? "max" : "min"), L::braced(L::comma_pair(e(n.lhs, 0), e(n.rhs, 0))));
     }
-    return concat({});
+    return cat();
   }
 
   L app(const expr::App<B>& n, std::uint64_t p) {
@@ -192,7 +201,7 @@ class Renderer {
     std::vector<L> args;
     for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) args.push_back(e(**it, 0));
     args.push_back(e(n.arg, 0));
-    return parens_above(p, 10, concat({e(*head, 10), L::parenthesized(comma_joined(std::move(args)))}));
+    return parens_above(p, 10, cat(e(*head, 10), L::parenthesized(comma_joined(std::move(args)))));
   }
 
   L subscript(const LExprB& x, std::uint64_t p) {
@@ -217,10 +226,10 @@ class Renderer {
       if (!sups.empty()) current = L::superscript(std::move(current), comma_joined(std::exchange(sups, {})));
     };
     auto flush_brackets = [&] {
-      if (!brackets.empty()) current = concat({std::move(current), L::bracketed(comma_joined(std::exchange(brackets, {})))});
+      if (!brackets.empty()) current = cat(std::move(current), L::bracketed(comma_joined(std::exchange(brackets, {}))));
     };
     auto flush_parens = [&] {
-      if (!parens.empty()) current = concat({std::move(current), L::parenthesized(comma_joined(std::exchange(parens, {})))});
+      if (!parens.empty()) current = cat(std::move(current), L::parenthesized(comma_joined(std::exchange(parens, {}))));
     };
     for (const auto& [sub, style] : items) {
       switch (style) {
@@ -266,28 +275,28 @@ class Renderer {
       }
     }
     auto dflt = [&](std::string_view name) {
-      return concat({tt_operator(name), L::parenthesized(comma_joined(all(a, 0)))});
+      return cat(tt_operator(name), L::parenthesized(comma_joined(all(a, 0))));
     };
-    auto applied = [&](L head) { return concat({std::move(head), L::parenthesized(e(a[0], 0))}); };
+    auto applied = [&](L head) { return cat(std::move(head), L::parenthesized(e(a[0], 0))); };
     switch (n.function) {
       case Op::Sum: case Op::Prod: case Op::Max: case Op::Min: {
         std::string m = lower_name(vname);
         if (a.size() == 1) return applied(tt_operator(m));
         std::vector<L> axes;
         for (std::size_t k = 1; k < a.size(); ++k) axes.push_back(e(a[k], 0));
-        return concat({e(a[0], 0), raw("."), tt_operator(m),
-                       L::parenthesized(concat({L::command_with_text("mathtt", "axis"), text("="),
-                                                L::bracketed(comma_joined(std::move(axes)))}))});
+        return cat(e(a[0], 0), raw("."), tt_operator(m),
+                       L::parenthesized(cat(L::command_with_text("mathtt", "axis"), text("="),
+                                                L::bracketed(comma_joined(std::move(axes))))));
       }
       case Op::Neg: {
         // A sum or difference operand is parenthesised: -(a+b) is not -a+b.
         const auto* b = a[0].template get_if<expr::Bin<B>>();
         bool additive = b != nullptr && (b->op == sarvik_ast::MathBinOp::Add || b->op == sarvik_ast::MathBinOp::Sub);
-        return parens_above(p, 6, concat({text("-"), e(a[0], additive ? 7 : 6)}));
+        return parens_above(p, 6, cat(text("-"), e(a[0], additive ? 7 : 6)));
       }
-      case Op::Not: return parens_above(p, 6, concat({cmd("lnot"), e(a[0], 6)}));
+      case Op::Not: return parens_above(p, 6, cat(cmd("lnot"), e(a[0], 6)));
       case Op::Abs:
-        return concat({concat({cmd("left"), cmd("lvert")}), e(a[0], 0), concat({cmd("right"), cmd("rvert")})});
+        return cat(cat(cmd("left"), cmd("lvert")), e(a[0], 0), cat(cmd("right"), cmd("rvert")));
       case Op::Sqrt: return L::command("sqrt", e(a[0], 0));
       case Op::Sin: case Op::Cos: case Op::Tan: case Op::Exp: case Op::Ln: return applied(cmd(lower_name(vname)));
       case Op::Asin: case Op::Acos: case Op::Atan: case Op::Sinh: case Op::Cosh: case Op::Tanh:
@@ -296,7 +305,7 @@ class Renderer {
       case Op::Log10: return applied(cmd("log_{10}"));
       case Op::Log2: return applied(cmd("log_{2}"));
       case Op::IterCategoryLabels: return e(a[0], p);
-      case Op::CategoryLabelCount: return concat({text("#"), e(a[0], p)});
+      case Op::CategoryLabelCount: return cat(text("#"), e(a[0], p));
       case Op::Set:
         if (const auto* t = a[0].template get_if<expr::Tuple<B>>()) return joined(all(t->items, p), L::times());
         return e(a[0], p);
@@ -308,7 +317,7 @@ class Renderer {
   L gen_array(const expr::Call<B>& n) {
     if (n.args.empty()) throw InternalError("genarray requires at least a function argument");
     const auto* lam = n.args[0].template get_if<expr::Lam<B>>();
-    if (lam == nullptr) return concat({tt_operator("genarray"), L::parenthesized(comma_joined(all(n.args, 0)))});
+    if (lam == nullptr) return cat(tt_operator("genarray"), L::parenthesized(comma_joined(all(n.args, 0))));
     std::vector<const LExprB*> vars;
     if (const auto* t = lam->pattern.template get_if<expr::Tuple<B>>()) {
       for (const LExprB& v : t->items) vars.push_back(&v);
@@ -317,11 +326,11 @@ class Renderer {
     }
     std::vector<L> lines;
     for (std::size_t k = 0; k < vars.size() && k + 1 < n.args.size(); ++k) {
-      lines.push_back(concat({e(*vars[k], 0), L::in(), natural_range(e(n.args[k + 1], 0))}));
+      lines.push_back(cat(e(*vars[k], 0), L::in(), natural_range(e(n.args[k + 1], 0))));
     }
     L index = lines.size() == 1 ? std::move(lines[0])
                                 : L::command("substack", joined(std::move(lines), ast::latex::LineBreak{}));
-    return L::subscript(concat({cmd("left("), e(lam->body, 0), cmd("right)")}), std::move(index));
+    return L::subscript(cat(cmd("left("), e(lam->body, 0), cmd("right)")), std::move(index));
   }
 
   L fold_operator(ast::OverloadedFoldOp op, std::optional<L> lower, std::optional<L> upper, L body) {
@@ -361,8 +370,8 @@ class Renderer {
       }
       if (!open.empty()) groups.push_back(std::exchange(open, Group{}));
       if (in->ext == ast::SetKind::Natural) {
-        open.lines.push_back(concat({e(in->element, p), text("="), text("0")}));
-        open.upper = concat({e(in->set, p), text("-"), text("1")});
+        open.lines.push_back(cat(e(in->element, p), text("="), text("0")));
+        open.upper = cat(e(in->set, p), text("-"), text("1"));
       } else {
         open.lines.push_back(render_condition_latex(c, env_));
       }
@@ -370,9 +379,9 @@ class Renderer {
     if (!open.empty()) groups.push_back(std::move(open));
     L acc = e(n.body, n.op == ast::OverloadedFoldOp::Prod ? 8 : 7);
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-      L lower = it->lines.size() == 1 ? it->lines[0]
-                                      : L::command("substack", joined(it->lines, ast::latex::LineBreak{}));
-      acc = fold_operator(n.op, std::move(lower), it->upper, std::move(acc));
+      L lower = it->lines.size() == 1 ? std::move(it->lines[0])
+                                      : L::command("substack", joined(std::move(it->lines), ast::latex::LineBreak{}));
+      acc = fold_operator(n.op, std::move(lower), std::move(it->upper), std::move(acc));
     }
     return parens_above(p, 6, std::move(acc));
   }
@@ -405,12 +414,12 @@ ast::LaTeX render_expr_latex_optimized(const LExprB& e, sarvik_ast::ConversionEn
 ast::LaTeX render_condition_latex(const LConditionB& c, sarvik_ast::ConversionEnv env) {
   using namespace render_expr_detail;
   if (const auto* let = std::get_if<cond::Let<B>>(&c.v)) {
-    return concat({render_expr_latex_optimized(let->lhs, env, 0), text("="), render_expr_latex_optimized(let->rhs, env, 0)});
+    return cat(render_expr_latex_optimized(let->lhs, env, 0), text("="), render_expr_latex_optimized(let->rhs, env, 0));
   }
   if (const auto* in = std::get_if<cond::BelongTo<B>>(&c.v)) {
     L set = render_expr_latex_optimized(in->set, env, 0);
     if (in->ext == ast::SetKind::Natural) set = natural_range(std::move(set));
-    return concat({render_expr_latex_optimized(in->element, env, 0), L::in(), std::move(set)});
+    return cat(render_expr_latex_optimized(in->element, env, 0), L::in(), std::move(set));
   }
   return render_expr_latex_optimized(std::get<cond::SuchThat<B>>(c.v).condition, env, 0);
 }

@@ -23,6 +23,14 @@ namespace dim = sarvik_ast::dim;
 // "\mathop{\mathrm{name}}": an upright operator name.
 L rm_operator(std::string_view name) { return L::command("mathop", L::command_with_text("mathrm", name)); }
 
+template <class... Ts>
+L cat(Ts&&... items) {
+  std::vector<L> v;
+  v.reserve(sizeof...(items));
+  (v.push_back(std::forward<Ts>(items)), ...);
+  return ast::latex::Concat{std::move(v)};
+}
+
 L joined(std::vector<L> items, const L& separator) {
   std::vector<L> out;
   for (L& item : items) {
@@ -32,13 +40,13 @@ L joined(std::vector<L> items, const L& separator) {
   return ast::latex::Concat{std::move(out)};
 }
 
-L applied(std::string_view name, L args) { return ast::latex::Concat{{rm_operator(name), L::bracketed(std::move(args))}}; }
+L applied(std::string_view name, L args) { return cat(rm_operator(name), L::bracketed(std::move(args))); }
 
 L array_dim(const sarvik_ast::ArrayDim<B>& d, const sarvik_ast::ConversionEnv& env, std::uint64_t p) {
   if (const auto* f = std::get_if<dim::Fixed<B>>(&d.v)) return render_type_latex(f->type, env, p);
   if (const auto* m = std::get_if<dim::AtMost<B>>(&d.v)) {
     auto group = [](L x) { return L(ast::latex::Group{std::make_shared<const L>(std::move(x))}); };
-    return group(ast::latex::Concat{{group(L::text("<")), render_type_latex(m->type, env, 4)}});
+    return group(cat(group(L::text("<")), render_type_latex(m->type, env, 4)));
   }
   return L::text("(-)");
 }
@@ -80,10 +88,10 @@ ast::LaTeX render_type_latex(const LTypeB& t, sarvik_ast::ConversionEnv env, std
           std::vector<L> dims;
           for (const auto& d : x.shape) dims.push_back(array_dim(d, env, 0));
           return applied(x.jagged ? "JaggedArray" : "Array",
-                         ast::latex::Concat{{joined(std::move(dims), L::times()), ast::latex::Raw{";"}, r(x.element, 0)}});
+                         cat(joined(std::move(dims), L::times()), ast::latex::Raw{";"}, r(x.element, 0)));
         } else if constexpr (std::is_same_v<T, ty::TotalDict<B>> || std::is_same_v<T, ty::PartialDict<B>>) {
           return applied(std::is_same_v<T, ty::TotalDict<B>> ? "TotalDict" : "PartialDict",
-                         ast::latex::Concat{{r(x.keys, 0), ast::latex::Raw{";"}, r(x.element, 0)}});
+                         cat(r(x.keys, 0), ast::latex::Raw{";"}, r(x.element, 0)));
         } else if constexpr (std::is_same_v<T, ty::Tuple<B>>) {
           std::vector<L> items;
           for (const LTypeB& c : x.items) items.push_back(r(c, 0));
@@ -91,9 +99,9 @@ ast::LaTeX render_type_latex(const LTypeB& t, sarvik_ast::ConversionEnv env, std
         } else if constexpr (std::is_same_v<T, ty::Set<B>>) {
           return applied("Set", r(x.element, 0));
         } else if constexpr (std::is_same_v<T, ty::Arrow<B>>) {
-          return L::parenthesized_if(p != 0, ast::latex::Concat{{r(x.domain, 1), L(ast::latex::Command{"to", {}}), r(x.codomain, 0)}});
+          return L::parenthesized_if(p != 0, cat(r(x.domain, 1), L(ast::latex::Command{"to", {}}), r(x.codomain, 0)));
         } else if constexpr (std::is_same_v<T, ty::Comparison<B>>) {
-          return applied("Comparison", ast::latex::Concat{{r(x.lhs, 4), ast::latex::Raw{","}, r(x.rhs, 4)}});
+          return applied("Comparison", cat(r(x.lhs, 4), ast::latex::Raw{","}, r(x.rhs, 4)));
         } else if constexpr (std::is_same_v<T, ty::Bottom>) {
           return ast::latex::Command{"bot", {}};
         } else {
