@@ -72,7 +72,6 @@ void append(std::vector<Condition<X>>& to, std::vector<Condition<X>> more) {
 
 }  // namespace set_comprehension_detail
 
-using namespace set_comprehension_detail;
 
 SetPattern set_pattern_from(const ast::Pattern& pattern, const ConversionEnv& env) {
   if (const auto* b = std::get_if<ast::pat::BVar>(&pattern.v)) {
@@ -165,6 +164,7 @@ template <class X>
 std::vector<Condition<X>> membership_conditions(const ast::Expr& set, SetPattern pattern, const ConversionEnv& env,
                                                 CVExprTypeTable<X>* table) {
   namespace n = ast::node;
+  using namespace set_comprehension_detail;
   auto plain = [&]() {
     CVExpr<X> converted = expression_to_cvexpr<X>(set, env, table);
     typename X::BelongTo ext = belong_ext<X>(env, converted, set);
