@@ -76,3 +76,14 @@ def test_deep_chain_renders():
     text = e._repr_latex_()
     assert text.startswith("$$x+x+") and text.endswith("+x$$")
     assert len(text) == 4 + 1 + 2 * 100_000
+
+
+def test_named_expressions():
+    p, _, _, a, b, _ = fixture()
+    cases = [
+        (p.NamedExpr("s_1", a + b), r"$$s\_{}1 = a+b$$"),
+        (p.NamedExpr("t", a * b, latex=r"\tau", description="a_b & c"), r"$$\tau = a\cdot b\text{a_b & c}$$"),
+    ]
+    for ne, text in cases:
+        assert ne._repr_latex_() == text
+    assert cv.NamedExpr._repr_latex_.__text_signature__ == "($self)"

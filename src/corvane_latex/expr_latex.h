@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "corvane_ast/expr.h"
@@ -17,5 +18,12 @@ ast::LaTeX expr_to_latex(const ast::LExpr& e, sarvik_ast::ConversionEnv env, std
 // on a stack sized for the expression's depth; beyond the cap it stops
 // with the internal error.
 std::string render_expr_repr_latex(const ast::LExpr& e, const sarvik_ast::LaTeXNameTable& names);
+
+// The notebook display of a named expression: its symbol (the custom LaTeX
+// as given, else the name as text), " = ", its definition and, when set,
+// its description in \text, as given.
+std::string render_named_expr_repr_latex(Symbol name, const std::optional<std::string>& custom_latex,
+                                         const ast::LExpr& definition, const std::optional<std::string>& description,
+                                         const sarvik_ast::LaTeXNameTable& names);
 
 }  // namespace corvane::latex
