@@ -94,6 +94,11 @@ std::optional<Variable> ConversionEnv::lookup(const ast::BoundVar& bv) const {
   return Variable{v.name, v.suffix, n ? *n : v.nonce};
 }
 
+std::vector<Variable> ConversionEnv::innermost_scope() const {
+  const std::vector<Variable>* scope = scopes_.innermost();
+  return scope == nullptr ? std::vector<Variable>{} : *scope;
+}
+
 namespace {
 
 Symbol positional_name(std::size_t position, std::span<const Symbol> names) {

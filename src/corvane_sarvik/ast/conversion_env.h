@@ -117,6 +117,9 @@ class ConversionEnv {
 
   std::uint64_t next_suffix(Symbol name) const;
   std::size_t scope_count() const { return scopes_.depth(); }
+  // The variables of the innermost scope, in offset order; empty when
+  // there is no scope.
+  std::vector<Variable> innermost_scope() const;
 
  private:
   ConversionEnv() = default;

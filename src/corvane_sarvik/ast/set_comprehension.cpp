@@ -90,18 +90,9 @@ SetPattern set_pattern_from(const ast::Pattern& pattern, const ConversionEnv& en
 BoundSetPattern bind_set_pattern(const ConversionEnv& env, const ast::Pattern& pattern) {
   ConversionEnv outer = env;
   ConversionEnv inner = env.bind_pattern(pattern);
-  // bind_pattern names every offset of the pattern; reserve those names in
-  // outer, in offset order, so that its later variables come after them.
-  for (std::size_t k = 0;; ++k) {
-    std::optional<Variable> v;
-    try {
-      v = inner.lookup(ast::BoundVar{0, k});
-    } catch (const InternalError&) {
-      break;
-    }
-    if (!v) break;
-    (void)outer.fresh_variable(v->name);
-  }
+  // Reserve the pattern's names in outer, in offset order, so that its
+  // later variables of those names come after the pattern's.
+  for (const Variable& v : inner.innermost_scope()) (void)outer.fresh_variable(v.name);
   SetPattern q = set_pattern_from(pattern, inner);
   return BoundSetPattern{std::move(q), std::move(outer), std::move(inner)};
 }
