@@ -25,7 +25,7 @@ export CCACHE_NOHASHDIR := true
 # 1.5 GiB compressed each), so that no build evicts another's objects.
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps configure build test test-cpp test-python test-package example bench stubs clean \
+.PHONY: deps configure build test test-cpp test-python test-package example bench stubs latex-check clean \
         sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build refleak fuzz fuzz-build
 
 deps:
@@ -77,6 +77,14 @@ bench: build
 	@echo "== bench/compile_vs_peer.py"; $(PYTHON) bench/compile_vs_peer.py
 	@echo "== bench/decorator_bench.py"; $(PYTHON) bench/decorator_bench.py
 	@echo "== bench/random_data_bench.py"; $(PYTHON) bench/random_data_bench.py
+	@echo "== bench/latex_bench.py"; $(PYTHON) bench/latex_bench.py
+
+# The real TeX check (not part of `test`): every display formula of the
+# LaTeX tests compiles with pdflatex, installed from Debian when missing.
+latex-check: build
+	@command -v pdflatex >/dev/null || apt-get install -y texlive-latex-base >/dev/null 2>&1 || \
+	  (apt-get update >/dev/null && apt-get install -y texlive-latex-base >/dev/null)
+	@CORVANE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m pytest -q python/tests/test_latex_compiles.py
 
 # ---- sanitize: AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
 #

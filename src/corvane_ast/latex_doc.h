@@ -87,8 +87,7 @@ class LaTeX {
   Variant v;
   friend bool operator==(const LaTeX& a, const LaTeX& b);
 
-  // The text form and the builders live in corvane_latex (link it to use
-  // them); see corvane_latex/latex_text.cpp and latex_builders.cpp.
+  // The text form and the builders: latex_text.cpp and latex_builders.cpp.
   // Writes the text form; false when the sink failed (what was written
   // before the failure stays in the sink).
   bool fmt(TextSink& sink) const;

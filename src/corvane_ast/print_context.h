@@ -10,7 +10,9 @@
 // O(log depth)); the name-use counts are a persistent treap keyed by the
 // name (lookup and update in O(log names); an update copies one path), so
 // 10^6 nested lambdas stay near linear in time and memory however many
-// distinct names they use. Both free themselves iteratively (support/rc.h).
+// distinct names they use. Both free themselves iteratively (support/rc.h);
+// both are shared with the conversion environment of the e-graph nodes
+// (persistent_scopes.h, persistent_treap.h).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
-#include "support/rc.h"
+#include "corvane_ast/persistent_scopes.h"
+#include "corvane_ast/persistent_treap.h"
 #include "support/symbol.h"
 
 namespace corvane::ast {
@@ -39,31 +42,16 @@ Symbol dangling_name(std::uint64_t binder_index);
 
 namespace print_detail {
 
-// One scope on the stack: the entries of one lambda pattern.
-struct ScopeNode final : RcObject {
-  std::vector<ScopeEntry> entries;
-  Rc<const ScopeNode> parent;
-  Rc<const ScopeNode> jump;  // an ancestor, for O(log n) level lookup
-  std::size_t depth = 1;     // number of scopes up to and including this one
-};
-
-// One node of the name-use counts: a treap ordered by the name's id and
-// heap-ordered by a fixed hash of it, so the shape depends only on the set
-// of names. Nodes are never changed; an update copies the path to its name.
-struct CountNode final : RcObject {
-  Symbol base;
-  std::uint64_t count = 0;
-  Rc<const CountNode> left;
-  Rc<const CountNode> right;
+// The name-use counts are keyed by the name's id.
+struct SymbolKeyTraits {
+  static bool less(Symbol a, Symbol b) { return a.id() < b.id(); }
+  static std::uint64_t priority(Symbol s) { return treap_priority_mix(s.id()); }
 };
 
 }  // namespace print_detail
 
 class PrintContext {
  public:
-  using ScopeNode = print_detail::ScopeNode;
-  using CountNode = print_detail::CountNode;
-
   PrintContext() = default;  // fresh: no scopes, precedence 0
   static PrintContext fresh() { return PrintContext(); }
 
@@ -88,8 +76,8 @@ class PrintContext {
   std::uint64_t name_count(Symbol base) const;
 
  private:
-  Rc<const ScopeNode> scopes_;
-  Rc<const CountNode> counts_;
+  PersistentScopeStack<ScopeEntry> scopes_;
+  PersistentTreap<Symbol, std::uint64_t, print_detail::SymbolKeyTraits> counts_;
   std::uint64_t precedence_ = 0;
 };
 

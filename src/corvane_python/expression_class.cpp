@@ -1,4 +1,4 @@
-// The class Expression: construction, text form, custom LaTeX, the shape
+// The class Expression: construction, text and LaTeX forms, custom LaTeX, the shape
 // queries, subscripting and application. The arithmetic, comparison,
 // truth and iteration slots come from the shared operator table, the
 // methods from the shared expression bodies; both register their blocks
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane_ast/printer.h"
+#include "corvane_latex/expr_latex.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_like.h"
@@ -93,6 +94,13 @@ PyObject* expression_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
 PyObject* expression_repr(PyObject* self) {
   return guard([&] {
     const std::string text = expression_repr_text(expression_receiver(self).get());
+    return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  });
+}
+
+PyObject* expression_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    const std::string text = expression_latex_text(expression_receiver(self).get());
     return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   });
 }
@@ -207,6 +215,7 @@ PyObject* expression_call(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyMethodDef expression_methods[] = {
+    {"_repr_latex_", &expression_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
     {"with_latex", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&expression_with_latex)),
      METH_FASTCALL | METH_KEYWORDS, "with_latex($self, latex)\n--\n\n"},
     {"shape", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&expression_shape)),
@@ -283,5 +292,8 @@ ast::LExpr shape_body(ast::LExpr value, std::optional<std::string> latex) {
 }
 
 std::string expression_repr_text(const ast::LExpr& value) { return "Expression(" + ast::display(value) + ")"; }
+
+// A bare expression knows no problem: its names are written as their text.
+std::string expression_latex_text(const ast::LExpr& value) { return latex::render_expr_repr_latex(value, {}); }
 
 }  // namespace corvane::python

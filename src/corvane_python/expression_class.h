@@ -49,5 +49,7 @@ ast::LExpr shape_body(ast::LExpr value, std::optional<std::string> latex);
 
 // The text of `repr` (and `str`): "Expression(" + the printed tree + ")".
 std::string expression_repr_text(const ast::LExpr& value);
+// The notebook display of an expression: "$$" + its LaTeX + "$$".
+std::string expression_latex_text(const ast::LExpr& value);
 
 }  // namespace corvane::python

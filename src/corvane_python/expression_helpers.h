@@ -1,7 +1,6 @@
 // Small operations on expressions shared by the Python classes and the
-// conversion of Python values: lambdas from a body and its parameters, the
-// order in which names are listed, and the numeric check of a single
-// expression.
+// conversion of Python values: lambdas from a body and its parameters and
+// the numeric check of a single expression.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +33,8 @@ ast::Expr lambda_of_param(LambdaParam param, std::optional<ast::LType> type_hint
 ast::Expr lambda_of_params(std::span<const LambdaParam> params, std::optional<ast::LType> type_hint,
                            ast::LExpr body);
 
-// The key names are listed by: the text in lower case (full Unicode case
-// mapping), then the text itself; both compared byte by byte.
-std::pair<std::string, std::string> name_sort_key(Symbol name);
-// name_sort_key(a) < name_sort_key(b).
-bool name_less(Symbol a, Symbol b);
+// The order names are listed in is ast::name_sort_key
+// (corvane_ast/name_order.h).
 
 // Checks a user-phase expression against `float!` (no span on the expected
 // type): the typed expression, or the typing error with its call stack.

@@ -8,6 +8,7 @@
 #include "corvane_ast/phase_conversion.h"
 #include "support/print_quote.h"
 #include "corvane_ast/printer.h"
+#include "corvane_latex/expr_latex.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_class.h"
@@ -84,6 +85,19 @@ PyObject* named_expr_subscript(PyObject* self, PyObject* key) {
   });
 }
 
+PyObject* named_expr_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    BorrowHolder holder;
+    const model::NamedExpr& expr = record_of(self, holder).inner;
+    return string_object(
+        latex::render_named_expr_repr_latex(expr.name, expr.custom_latex, expr.definition, expr.description, {}));
+  });
+}
+
+PyMethodDef methods[] = {
+    {"_repr_latex_", &named_expr_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, "The name of the named expression", nullptr},
     {"definition", &get_definition, nullptr, "The expression that defines this named expression", nullptr},
@@ -120,7 +134,7 @@ std::string named_expr_text(const model::NamedExpr& expr) {
 PyClass& named_expr_class() {
   static PyClass cls([] {
     ClassDescription d = describe<NamedExprValue>("corvane.NamedExpr", "NamedExpr", kNamedExprDoc, Borrow::Tracked);
-    d.fixed = MethodBlock{nullptr, getsets, slots};
+    d.fixed = MethodBlock{methods, getsets, slots};
     return d;
   }());
   return cls;

@@ -1,11 +1,13 @@
-// The class Type: its text form (one operation for repr and str) and its
-// structural, span-blind equality. Ordering is not offered, so `<` and its
-// kin raise Python's TypeError, and the class is unhashable.
+// The class Type: its text form (one operation for repr and str), its
+// LaTeX display and its structural, span-blind equality. Ordering is not
+// offered, so `<` and its kin raise Python's TypeError, and the class is
+// unhashable.
 #include "corvane_python/type_class.h"
 
 #include <string>
 
 #include "corvane_ast/printer.h"
+#include "corvane_latex/render_type.h"
 #include "corvane_python/entry_guard.h"
 
 namespace corvane::python {
@@ -31,6 +33,18 @@ PyObject* type_richcompare(PyObject* self, PyObject* other, int op) {
   });
 }
 
+PyObject* type_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    // A bare type knows no problem: an empty name table.
+    const std::string text = latex::render_type_repr_latex(type_receiver(self).inner, {});
+    return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  });
+}
+
+PyMethodDef type_methods[] = {
+    {"_repr_latex_", &type_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyType_Slot type_slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&type_text)},
                             {Py_tp_str, reinterpret_cast<void*>(&type_text)},
                             {Py_tp_richcompare, reinterpret_cast<void*>(&type_richcompare)},
@@ -41,7 +55,7 @@ PyType_Slot type_slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&type_text)},
 PyClass& type_class() {
   static PyClass cls([] {
     ClassDescription d = describe<ast::LType>("corvane.Type", "Type", nullptr, Borrow::Frozen);
-    d.fixed = MethodBlock{nullptr, nullptr, type_slots};
+    d.fixed = MethodBlock{type_methods, nullptr, type_slots};
     return d;
   }());
   return cls;

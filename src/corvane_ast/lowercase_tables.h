@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane::python::unicode_lower {
+namespace corvane::ast::unicode_lower {
 
 struct LowerMapping {
   char32_t code_point;
@@ -26,4 +26,4 @@ extern const std::size_t kCasedCount;
 extern const CodeRange kCaseIgnorable[];
 extern const std::size_t kCaseIgnorableCount;
 
-}  // namespace corvane::python::unicode_lower
+}  // namespace corvane::ast::unicode_lower

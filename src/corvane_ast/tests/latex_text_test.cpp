@@ -7,7 +7,7 @@
 
 #include "corvane_ast/latex_doc.h"
 #include "corvane_ast/print_sink.h"
-#include "corvane_latex/escape_latex_text.h"
+#include "corvane_ast/escape_latex_text.h"
 
 namespace corvane::ast {
 namespace latex_text_test {

@@ -1,5 +1,5 @@
 // Escaping of plain text for LaTeX.
-#include "corvane_latex/escape_latex_text.h"
+#include "corvane_ast/escape_latex_text.h"
 
 namespace corvane::ast {
 

@@ -1,0 +1,44 @@
+"""Real TeX check: every display formula compiles with pdflatex. Skipped where
+pdflatex is not installed (`make latex-check` installs it)."""
+
+import shutil
+import subprocess
+import tempfile
+import pathlib
+
+import pytest
+
+import corvane._corvane as cv
+
+PDFLATEX = shutil.which("pdflatex")
+pytestmark = pytest.mark.skipif(PDFLATEX is None, reason="pdflatex is not installed")
+
+PREAMBLE = r"\documentclass{article}\usepackage{amsmath}\usepackage{amssymb}\begin{document}"
+
+
+def compiles(formula):
+    with tempfile.TemporaryDirectory() as directory:
+        source = pathlib.Path(directory) / "formula.tex"
+        source.write_text(PREAMBLE + formula + "\n\\end{document}\n", encoding="utf-8")
+        done = subprocess.run(
+            [PDFLATEX, "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", source.name],
+            cwd=directory, capture_output=True, timeout=60, check=False)
+        return done.returncode == 0, done.stdout.decode("utf-8", "replace")[-2000:]
+
+
+def formulas():
+    p = cv.Problem("p")
+    N = p.Natural("N")
+    x = p.BinaryVar("x", shape=[N])
+    a, b, c = (p.ContinuousVar(name, lower_bound=0, upper_bound=1) for name in "abc")
+    exprs = [(a + b) * c, -(a + b), a * (b % c), cv.sum(N, lambda i: x[i]), cv.sum(x, lambda t: t), cv.sum(x),
+             cv.sum(x, axis=0), cv.Expression(1e-7) + 2.0**63, (a + b <= 1), cv.sqrt(a), cv.sin(a) ** 2]
+    out = [e._repr_latex_() for e in exprs]
+    out += [p.type_of(name)._repr_latex_() for name in ("x", "N", "a")]
+    return out
+
+
+def test_formulas_compile():
+    for formula in formulas():
+        ok, log = compiles(formula)
+        assert ok, formula + "\n" + log

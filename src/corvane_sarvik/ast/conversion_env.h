@@ -1,0 +1,143 @@
+// ConversionEnv: the state that names bound variables while a located
+// expression or type is converted into e-graph nodes. Model expressions
+// address a bound variable by binder index and offset; the nodes give each
+// one a Variable {name, suffix, nonce}.
+//
+// An environment is a value: a copy costs O(1) (shared handles only) and an
+// operation on a copy never changes the receiver. The scopes are a
+// persistent stack and the suffix counters and nonces persistent treaps,
+// the same structures the printer's scopes use. Every copy of one family
+// shares the nonce generator (each draw advances it for all), the name
+// table of the LaTeX universe, and the set of names taken from custom
+// LaTeX, which are written as given rather than escaped as text.
+//
+// An environment family belongs to the thread that made it; nothing here
+// is synchronised.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "corvane_ast/expr.h"
+#include "corvane_ast/latex_doc.h"
+#include "corvane_ast/latex_metadata.h"
+#include "corvane_ast/persistent_scopes.h"
+#include "corvane_ast/persistent_treap.h"
+#include "corvane_sarvik/ast/variable.h"
+#include "support/nonce.h"
+#include "support/symbol.h"
+
+namespace corvane::sarvik_ast {
+
+// What the LaTeX universe knows of a problem's global entities, keyed by
+// name: the custom LaTeX of each entity that has one, and the set style of
+// each placeholder, decision variable and named expression (kind Natural
+// when its type is a dynamic natural scalar or a subtype of it). Empty when
+// no namespace is at hand.
+struct LaTeXNameTable {
+  std::map<Symbol, ast::LaTeX> custom_latex_by_name;
+  std::map<Symbol, ast::SetStyle> set_style_by_name;
+
+  const ast::LaTeX* custom_latex(Symbol name) const;
+  const ast::SetStyle* set_style(Symbol name) const;
+};
+
+// A node of the binder tree of the set conversion: one variable, or a
+// group of nodes.
+struct BinderTree {
+  std::variant<Variable, std::vector<BinderTree>> v;
+};
+
+namespace env_detail {
+struct SymbolKey {
+  static bool less(Symbol a, Symbol b) { return a.id() < b.id(); }
+  static std::uint64_t priority(Symbol s) { return ast::treap_priority_mix(s.id()); }
+};
+struct NameSuffix {
+  Symbol name;
+  std::uint64_t suffix;
+};
+struct NameSuffixKey {
+  static bool less(const NameSuffix& a, const NameSuffix& b) {
+    return a.name.id() != b.name.id() ? a.name.id() < b.name.id() : a.suffix < b.suffix;
+  }
+  static std::uint64_t priority(const NameSuffix& k) {
+    return ast::treap_priority_mix(ast::treap_priority_mix(k.name.id()) ^ k.suffix);
+  }
+};
+}  // namespace env_detail
+
+class ConversionEnv {
+ public:
+  // The analysis universe: empty context, freshly seeded generator.
+  static ConversionEnv default_env();
+  // The LaTeX universe, with the name table shared by every copy.
+  static ConversionEnv with_names(LaTeXNameTable names);
+
+  // The next variable of this name: suffix from this line's counter, a
+  // fresh nonce. Pushes no scope.
+  Variable fresh_variable(Symbol name);
+  std::pair<ConversionEnv, Variable> with_fresh_variable(Symbol name) const;
+  // fresh_variable, then a scope holding only that variable.
+  void bind_fresh(Symbol name);
+  ConversionEnv with_bound_fresh(Symbol name) const;
+  // A copy with one scope for a lambda binder: offsets 0 .. n-1 named by
+  // the pattern's name hints, "x" where no variable occupies an offset.
+  ConversionEnv bind_pattern(const ast::Pattern& pattern) const;
+  // A copy with one scope of the given variables, in offset order.
+  ConversionEnv bind_variables(std::vector<Variable> vars) const;
+
+  // The variable of a bound variable; none when the binder index reaches
+  // beyond the scopes (the caller decides what a dangling variable
+  // becomes). An offset beyond the addressed scope is an internal error,
+  // never another scope's variable.
+  std::optional<Variable> lookup(const ast::BoundVar& v) const;
+
+  // One fresh variable per item: item j is named `names[first + j]`, or
+  // "i" past the table's end.
+  std::vector<BinderTree> fresh_index_variables(std::size_t count, std::size_t first,
+                                                std::span<const Symbol> names);
+  // The same, but an item whose set style gives an element LaTeX is named
+  // by that LaTeX's text (set_element_symbol), which joins the raw names.
+  std::vector<BinderTree> fresh_index_variables_with_latex(std::span<const ast::LExpr> items, std::size_t first,
+                                                           std::span<const Symbol> names);
+
+  const LaTeXNameTable& names() const { return *names_; }
+  bool is_latex() const { return latex_; }
+
+  // Names taken from custom LaTeX: written as given, never escaped.
+  void mark_raw_name(Symbol name);
+  bool is_raw_name(Symbol name) const;
+
+  std::uint64_t next_suffix(Symbol name) const;
+  std::size_t scope_count() const { return scopes_.depth(); }
+  // The variables of the innermost scope, in offset order; empty when
+  // there is no scope.
+  std::vector<Variable> innermost_scope() const;
+
+ private:
+  ConversionEnv() = default;
+
+  ast::PersistentScopeStack<Variable> scopes_;
+  ast::PersistentTreap<Symbol, std::uint64_t, env_detail::SymbolKey> next_suffix_;
+  ast::PersistentTreap<env_detail::NameSuffix, Nonce, env_detail::NameSuffixKey> nonces_;
+  std::shared_ptr<Xoshiro256StarStar> nonce_source_;
+  std::shared_ptr<const LaTeXNameTable> names_;
+  std::shared_ptr<std::set<Symbol>> raw_names_;
+  bool latex_ = false;
+};
+
+// The element LaTeX of a set expression's set style rendered as text and
+// interned; none when the node has no set style or it has no element.
+std::optional<Symbol> set_element_symbol(const ast::LExpr& set);
+
+// The name table's default positional names: i, j, k, l, m, n.
+std::span<const Symbol> index_variable_names();
+
+}  // namespace corvane::sarvik_ast

@@ -1,0 +1,50 @@
+// Located expressions and types into e-graph nodes. One algorithm serves
+// every configuration: the universe X of the result (analysis or LaTeX)
+// and whether types are recorded (a table, or nullptr). The phase of the
+// input is read from each node's extension: typed nodes carry their type
+// (recorded when a table is given) and their LaTeX metadata; user-phase
+// nodes carry the metadata alone.
+//
+// Bound variables become Vars named by the environment; each child is
+// converted with its own copy of it. In the LaTeX universe a node with
+// custom LaTeX becomes Ext, and subscripts and memberships carry their
+// styles and set kinds. The conversions recurse once per level and stop
+// with an internal error when the stack runs low: entry points run them
+// through run_with_deep_stack.
+#pragma once
+
+#include "corvane_ast/expr.h"
+#include "corvane_ast/type.h"
+#include "corvane_sarvik/ast/conversion_env.h"
+#include "corvane_sarvik/ast/nodes.h"
+#include "corvane_sarvik/ast/type_table.h"
+
+namespace corvane::sarvik_ast {
+
+template <class X>
+CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprTypeTable<X>* table);
+// The entry of callers outside a deep-stack run: measures the depth once
+// and converts on a stack sized for it.
+template <class X>
+CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVExprTypeTable<X>* table);
+// Bin{lhs, operator, rhs}; the sides are recorded, the node is not.
+template <class X>
+CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table);
+template <class X>
+CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<X>* table);
+// A lambda pattern whose scope `env` has just entered.
+template <class X>
+CVExpr<X> pattern_to_cvexpr(const ast::Pattern& p, const ConversionEnv& env);
+template <class X>
+std::vector<CVExpr<X>> binder_tree_to_cvexprs(const std::vector<BinderTree>& trees);
+
+// The set kind of a membership in `set` from the expression alone: its set
+// style, else Natural for a non-negative integer literal, a name the table
+// marks natural, a label count or a length along an axis.
+ast::SetKind set_kind_of(const ast::Expr& set, const LaTeXNameTable& names);
+// The kind of a membership once its set is converted: the set style, else
+// the name table's kind of a converted free variable, else set_kind_of.
+template <class X>
+ast::SetKind membership_kind(const ConversionEnv& env, const CVExpr<X>& converted_set, const ast::Expr& set);
+
+}  // namespace corvane::sarvik_ast

@@ -1,0 +1,98 @@
+// The conversion environment: suffixes along one line of copies, nonces
+// from the shared generator, scopes and lookups.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "corvane_ast/builders.h"
+#include "corvane_sarvik/ast/conversion_env.h"
+#include "support/internal_error.h"
+
+namespace corvane::sarvik_ast {
+namespace conversion_env_test {
+
+Symbol sym(const char* s) { return Symbol::intern(s); }
+
+TEST(ConversionEnvTest, SuffixesFollowTheLineOfCopies) {
+  ConversionEnv env = ConversionEnv::default_env();
+  Variable i0 = env.fresh_variable(sym("i"));
+  Variable i1 = env.fresh_variable(sym("i"));
+  EXPECT_EQ(i0.suffix, 0u);
+  EXPECT_EQ(i1.suffix, 1u);
+  EXPECT_NE(i0.nonce, i1.nonce);
+
+  // Two copies of one environment each start from its counter; the
+  // original keeps its own.
+  ConversionEnv base = ConversionEnv::default_env();
+  ConversionEnv left = base;
+  ConversionEnv right = base;
+  Variable l = left.fresh_variable(sym("i"));
+  Variable r = right.fresh_variable(sym("i"));
+  EXPECT_EQ(l.suffix, 0u);
+  EXPECT_EQ(r.suffix, 0u);
+  EXPECT_NE(l.nonce, r.nonce);
+  EXPECT_EQ(base.next_suffix(sym("i")), 0u);
+
+  auto [after, x0] = base.with_fresh_variable(sym("x"));
+  EXPECT_EQ(x0.suffix, 0u);
+  EXPECT_EQ(base.next_suffix(sym("x")), 0u);
+  EXPECT_EQ(after.with_fresh_variable(sym("x")).second.suffix, 1u);
+
+  // A reserved global name pushes bound variables of that name to suffix 1.
+  ConversionEnv reserved = ConversionEnv::default_env();
+  reserved.bind_fresh(sym("N"));
+  EXPECT_EQ(reserved.fresh_variable(sym("N")).suffix, 1u);
+}
+
+TEST(ConversionEnvTest, ScopesAndLookups) {
+  ConversionEnv env = ConversionEnv::default_env().with_bound_fresh(sym("x"));
+  std::optional<Variable> x = env.lookup(ast::BoundVar{0, 0});
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->name, sym("x"));
+  EXPECT_EQ(env.lookup(ast::BoundVar{1, 0}), std::nullopt);
+
+  ConversionEnv inner = env.with_bound_fresh(sym("y"));
+  EXPECT_EQ(inner.lookup(ast::BoundVar{0, 0})->name, sym("y"));
+  EXPECT_EQ(inner.lookup(ast::BoundVar{1, 0}), x);
+  // An offset beyond its scope is an internal error, never another scope's variable.
+  EXPECT_THROW((void)inner.lookup(ast::BoundVar{0, 1}), InternalError);
+
+  // A scope of three variables; a gap in the pattern is named "x".
+  ConversionEnv three = env.bind_variables({Variable{sym("a"), 0, Nonce{1}}, Variable{sym("x"), 3, Nonce{2}},
+                                            Variable{sym("b"), 0, Nonce{3}}});
+  EXPECT_EQ(three.lookup(ast::BoundVar{0, 1})->name, sym("x"));
+  EXPECT_EQ(three.lookup(ast::BoundVar{0, 2})->name, sym("b"));
+  EXPECT_EQ(three.lookup(ast::BoundVar{1, 0}), x);
+}
+
+TEST(ConversionEnvTest, IndexVariablesByPosition) {
+  ConversionEnv env = ConversionEnv::default_env();
+  std::vector<BinderTree> leaves = env.fresh_index_variables(8, 0, index_variable_names());
+  const char* names[] = {"i", "j", "k", "l", "m", "n", "i", "i"};
+  const std::uint64_t suffixes[] = {0, 0, 0, 0, 0, 0, 1, 2};
+  ASSERT_EQ(leaves.size(), 8u);
+  for (std::size_t j = 0; j < 8; ++j) {
+    const Variable& v = std::get<Variable>(leaves[j].v);
+    EXPECT_EQ(v.name, sym(names[j])) << j;
+    EXPECT_EQ(v.suffix, suffixes[j]) << j;
+  }
+  // Starting past the table's end names every item "i".
+  EXPECT_EQ(std::get<Variable>(env.fresh_index_variables(1, 6, index_variable_names())[0].v).suffix, 3u);
+}
+
+TEST(ConversionEnvTest, FamiliesDrawUnrelatedNonces) {
+  ConversionEnv a = ConversionEnv::default_env();
+  ConversionEnv b = ConversionEnv::default_env();
+  Variable va = a.fresh_variable(sym("i"));
+  Variable vb = b.fresh_variable(sym("i"));
+  EXPECT_EQ(va.suffix, vb.suffix);
+  EXPECT_NE(va.nonce, vb.nonce);
+  // Raw names are shared by every copy of a family, and only by it.
+  ConversionEnv copy = a;
+  copy.mark_raw_name(sym("\\alpha"));
+  EXPECT_TRUE(a.is_raw_name(sym("\\alpha")));
+  EXPECT_FALSE(b.is_raw_name(sym("\\alpha")));
+}
+
+}  // namespace conversion_env_test
+}  // namespace corvane::sarvik_ast

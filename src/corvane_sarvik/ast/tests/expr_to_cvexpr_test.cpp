@@ -1,0 +1,211 @@
+// Located expressions and types into e-graph nodes: the mapping of each
+// kind, binders and their variables, set-building expressions as
+// comprehensions, custom LaTeX and set kinds in the LaTeX universe, type
+// recording, the seam, and deep input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_ast/builders.h"
+#include "corvane_ast/debug.h"
+#include "corvane_sarvik/ast/egraph_simplifier.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "support/tests/deep_depth.h"
+
+namespace corvane::sarvik_ast {
+namespace expr_to_cvexpr_test {
+
+using ast::debug;
+using ast::LExpr;
+using A = AnalysisUniverse;
+using B = LaTeXUniverse;
+namespace n = ast::node;
+
+LExpr mk(ast::Expr e) { return LExpr(std::move(e)); }
+LExpr fv(const char* name) { return ast::make_fvar(name); }
+LExpr lam(ast::Pattern p, LExpr body) { return ast::make_lam(std::move(p), std::move(body)); }
+ast::Pattern bvar_pattern(std::uint64_t offset, const char* hint) {
+  return ast::Pattern::bvar(offset, ast::Located<ast::IrrelevantName>(ast::IrrelevantName{Symbol::intern(hint)}));
+}
+LExpr subscript(LExpr base, LExpr index) { return ast::make_subscript(std::move(base), std::move(index)); }
+LExpr map(LExpr f, LExpr arg) { return mk(ast::Expr::make(n::Map{std::move(f), std::move(arg), {}})); }
+LExpr sum(LExpr operand) {
+  return mk(ast::Expr::make(n::OverloadedNumericFold{ast::OverloadedFoldOp::Sum, std::move(operand), {}}));
+}
+
+template <class X>
+CVExpr<X> convert(const LExpr& e, ConversionEnv env = ConversionEnv::default_env()) {
+  return expression_to_cvexpr<X>(e.inner, std::move(env), nullptr);
+}
+
+TEST(ExprToCVExpr, MappingOfKinds) {
+  struct Case {
+    const char* what;
+    LExpr expr;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"an integer literal is a float scalar", ast::make_int(3), "Scalar(3.0)"},
+      {"a free variable keeps its name", fv("N"), R"(FVar("N"))"},
+      {"numeric Max maps by name", ast::make_binary(ast::BinaryNumericOp::Max, fv("a"), ast::make_int(1)),
+       R"(Bin { lhs: FVar("a"), operator: Max, rhs: Scalar(1.0) })"},
+      {"LenAt carries its axis as a scalar",
+       mk(ast::Expr::make(n::OverloadedShapeOp{ast::ShapeOp::len_at(2), fv("x"), {}})),
+       R"(Call { function: LenAt, args: [FVar("x"), Scalar(2.0)] })"},
+      {"GenDict puts its function first", mk(ast::Expr::make(n::GenDict{fv("K"), fv("f"), {}})),
+       R"(Call { function: GenDict, args: [FVar("f"), FVar("K")] })"},
+      {"a dangling bound variable", ast::make_bvar(0, 1),
+       R"(Var(Var { name: "__dangling_bvar_1", suffix: 0, nonce: Nonce(0) }))"},
+      {"a map over a non-lambda is a call", map(fv("f"), fv("A")),
+       R"(Call { function: Map, args: [FVar("f"), FVar("A")] })"},
+      {"a sum over a plain set folds its operand",
+       sum(fv("x")), R"(Fold { operator: Sum, conditions: [], body: FVar("x") })"},
+      {"a tensor fold with an empty axis list is a call",
+       mk(ast::Expr::make(n::FoldTensorLike{ast::OverloadedFoldOp::Sum, fv("x"),
+                                            std::vector<ast::Located<std::uint64_t>>{}, {}})),
+       R"(Call { function: Sum, args: [FVar("x")] })"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug(convert<A>(c.expr)), c.expected) << c.what;
+  ast::Comparison leq{ast::ComparisonOp::Leq, fv("a"), fv("b"), {}};
+  EXPECT_EQ(debug(comparison_to_cvexpr<A>(leq, ConversionEnv::default_env(), nullptr)),
+            R"(Bin { lhs: FVar("a"), operator: Leq, rhs: FVar("b") })");
+}
+
+TEST(ExprToCVExpr, LambdaVariablesComeFromTheEnvironment) {
+  ast::Pattern pair = ast::Pattern::tuple({ast::LPattern(bvar_pattern(0, "a")), ast::LPattern(bvar_pattern(1, "b"))},
+                                          ast::LaTeXMetadata());
+  CVExpr<A> l = convert<A>(lam(pair, ast::make_bvar(0, 1)));
+  const auto& node = *l.get_if<expr::Lam<A>>();
+  const auto& pattern = *node.pattern.get_if<expr::Tuple<A>>();
+  ASSERT_EQ(pattern.items.size(), 2u);
+  const Variable& a = pattern.items[0].get_if<expr::Var>()->var;
+  const Variable& b = pattern.items[1].get_if<expr::Var>()->var;
+  EXPECT_EQ(a.name.str(), "a");
+  EXPECT_EQ(b.name.str(), "b");
+  EXPECT_EQ(node.body.get_if<expr::Var>()->var, b);
+  EXPECT_FALSE(node.type_hint.has_value());
+  // A free-variable pattern is the global convention: suffix 0, nonce 0.
+  CVExpr<A> f = convert<A>(lam(ast::Pattern::fvar(Symbol::intern("x")), ast::make_int(0)));
+  EXPECT_EQ(f.get_if<expr::Lam<A>>()->pattern.get_if<expr::Var>()->var, (Variable{Symbol::intern("x"), 0, Nonce{0}}));
+}
+
+TEST(ExprToCVExpr, SetBuildingBecomesComprehensions) {
+  // sum(map(lambda i: x[i], N)): a fold over i in N of x[i].
+  LExpr e = sum(map(lam(bvar_pattern(0, "i"), subscript(fv("x"), ast::make_bvar(0, 0))), fv("N")));
+  CVExpr<A> r = convert<A>(e);
+  const auto& fold = *r.get_if<expr::Fold<A>>();
+  ASSERT_EQ(fold.conditions.size(), 1u);
+  const auto& in = std::get<cond::BelongTo<A>>(fold.conditions[0].v);
+  const Variable& i = in.element.get_if<expr::Var>()->var;
+  EXPECT_EQ(i.name.str(), "i");
+  EXPECT_EQ(debug(in.set), R"(FVar("N"))");
+  const auto& body = *fold.body.get_if<expr::Subscript<A>>();
+  EXPECT_EQ(body.subscripts[0].get_if<expr::Var>()->var, i);
+
+  // filter(lambda (a, b): a < b, (A, B)): the pair over A and B, then the predicate.
+  ast::Pattern pair = ast::Pattern::tuple({ast::LPattern(bvar_pattern(0, "a")), ast::LPattern(bvar_pattern(1, "b"))},
+                                          ast::LaTeXMetadata());
+  LExpr pred = mk(ast::Expr::make(n::OverloadedComparison{
+      ast::Comparison{ast::ComparisonOp::Lt, ast::make_bvar(0, 0), ast::make_bvar(0, 1), {}}}));
+  LExpr filter = mk(ast::Expr::make(n::Filter{lam(pair, pred), mk(ast::Expr::make(n::Tuple{{fv("A"), fv("B")}, {}})), {}}));
+  CVExpr<A> s = convert<A>(filter);
+  const auto& comp = *s.get_if<expr::SetComprehension<A>>();
+  ASSERT_EQ(comp.conditions.size(), 3u);
+  const auto& term = *comp.term.get_if<expr::Tuple<A>>();
+  EXPECT_EQ(std::get<cond::BelongTo<A>>(comp.conditions[0].v).element, term.items[0]);
+  EXPECT_EQ(debug(std::get<cond::BelongTo<A>>(comp.conditions[1].v).set), R"(FVar("B"))");
+  const auto& such = std::get<cond::SuchThat<A>>(comp.conditions[2].v).condition;
+  EXPECT_EQ(such.get_if<expr::Bin<A>>()->lhs, term.items[0]);
+  EXPECT_EQ(such.get_if<expr::Bin<A>>()->rhs, term.items[1]);
+}
+
+TEST(ExprToCVExpr, LaTeXUniverseCarriesStylesAndKinds) {
+  LExpr styled = mk(ast::Expr::make(
+      n::FVar{Symbol::intern("a"), ast::LaTeXMetadata().with_custom_latex(ast::LaTeX(ast::latex::Raw{"\\Lambda"}))}));
+  EXPECT_EQ(debug(convert<B>(styled)), R"(Ext(RawLaTeX(Raw("\\Lambda"))))");
+  EXPECT_EQ(debug(convert<A>(styled)), R"(FVar("a"))");
+
+  // The kind of a membership in N: the name table's, General without one.
+  LExpr e = sum(map(lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0)), fv("N")));
+  auto kind_of = [&](ConversionEnv env) {
+    CVExpr<B> r = convert<B>(e, std::move(env));
+    return std::get<cond::BelongTo<B>>(r.get_if<expr::Fold<B>>()->conditions[0].v).ext;
+  };
+  LaTeXNameTable names;
+  names.set_style_by_name[Symbol::intern("N")] = ast::SetStyle{std::nullopt, ast::SetKind::Natural};
+  EXPECT_EQ(kind_of(ConversionEnv::with_names(names)), ast::SetKind::Natural);
+  EXPECT_EQ(kind_of(ConversionEnv::default_env()), ast::SetKind::General);
+
+  struct Case {
+    LExpr set;
+    ast::SetKind kind;
+  };
+  const Case kinds[] = {
+      {ast::make_int(5), ast::SetKind::Natural},
+      {ast::make_int(-1), ast::SetKind::General},
+      {ast::make_float(5.0), ast::SetKind::General},
+      {mk(ast::Expr::make(n::OverloadedShapeOp{ast::ShapeOp::len_at(0), fv("x"), {}})), ast::SetKind::Natural},
+      {mk(ast::Expr::make(n::OverloadedShapeOp{ast::ShapeOp::shape(), fv("x"), {}})), ast::SetKind::General},
+      {mk(ast::Expr::make(n::CategoryLabelCount{Symbol::intern("L"), {}})), ast::SetKind::Natural},
+      {fv("N"), ast::SetKind::Natural},
+      {fv("M"), ast::SetKind::General},
+  };
+  for (const Case& c : kinds) EXPECT_EQ(set_kind_of(c.set.inner, names), c.kind) << debug(c.set);
+}
+
+TEST(ExprToCVExpr, TypesAndTheirTable) {
+  ast::Type f = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Float);
+  ast::Type dict = ast::Type::make(ast::ty::TotalDict{ast::LType(ast::make_string()), ast::LType(f)});
+  EXPECT_EQ(debug(type_to_cvtype<A>(dict, ConversionEnv::default_env(), nullptr)),
+            "TotalDict { element: Scalar { kind: Float, mode: Static }, keys: String }");
+  ast::JaggedSpec spec{{ast::DimensionSpec::inferred(),
+                        ast::DimensionSpec::specified(ast::LType(ast::Type::make(ast::ty::RangeNat{fv("N")})))},
+                       ast::LType(f)};
+  EXPECT_EQ(debug(type_to_cvtype<A>(ast::Type::make(ast::ty::Jagged{spec}), ConversionEnv::default_env(), nullptr)),
+            R"(ArrayLike { element: Scalar { kind: Float, mode: Static }, shape: [InferredFromData, )"
+            R"(AtMost(RangeNat(FVar("N")))], jagged: true })");
+
+  // Typed nodes are recorded in post-order; an equal node is recorded once.
+  ast::Extension with_f = ast::WithType{f, ast::LaTeXMetadata()};
+  LExpr a = mk(ast::Expr::make(n::FVar{Symbol::intern("a"), with_f}));
+  LExpr sum_e = mk(ast::Expr::make(n::OverloadedBinaryNumeric{ast::BinaryNumericOp::Add, a, a, with_f}));
+  CVExprTypeTable<A> table;
+  CVExpr<A> r = expression_to_cvexpr<A>(sum_e.inner, ConversionEnv::default_env(), &table);
+  ASSERT_EQ(table.entries().size(), 2u);
+  EXPECT_EQ(debug(table.entries()[0].expr), R"(FVar("a"))");
+  EXPECT_EQ(table.entries()[1].expr, r);
+  EXPECT_EQ(debug(table.entries()[1].cvtype), "Scalar { kind: Float, mode: Static }");
+}
+
+// Answers every set optimisation with a fixed comprehension.
+class FixedSets final : public EgraphSimplifier {
+ public:
+  using EgraphSimplifier::optimize_sets;
+  std::optional<Comprehension<A>> optimize_sets(const Comprehension<A>&, TypeFacts<A>) const override {
+    return Comprehension<A>{CVExpr<A>::make(expr::Str{"optimised"}), {}};
+  }
+};
+
+TEST(ExprToCVExpr, TheSeamDeclinesUntilAnEngineAnswers) {
+  LExpr e = sum(map(lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0)), fv("N")));
+  EXPECT_EQ(convert<A>(e).get_if<expr::Fold<A>>()->conditions.size(), 1u);
+  FixedSets fake;
+  install_egraph_simplifier(&fake);
+  CVExpr<A> r = convert<A>(e);
+  install_egraph_simplifier(nullptr);
+  EXPECT_EQ(debug(r), R"(Fold { operator: Sum, conditions: [], body: Str("optimised") })");
+}
+
+TEST(ExprToCVExpr, DeepChainsConvert) {
+  const int depth = corvane::testing::deep_test_depth();
+  LExpr e = ast::make_int(0);
+  for (int i = 0; i < depth; ++i) e = ast::make_binary(ast::BinaryNumericOp::Add, std::move(e), fv("x"));
+  CVExpr<A> r = expression_to_cvexpr_deep<A>(e, ConversionEnv::default_env(), nullptr);
+  CVExpr<A> again = expression_to_cvexpr_deep<A>(e, ConversionEnv::default_env(), nullptr);
+  EXPECT_EQ(r, again);
+}
+
+}  // namespace expr_to_cvexpr_test
+}  // namespace corvane::sarvik_ast

@@ -1,0 +1,59 @@
+// CVExprTypeTable: the types recorded for converted expression nodes, in
+// insertion order (a post-order of the converted expression). Keys compare
+// structurally; the lookup goes through each node's stored hash, so a
+// table of a large objective costs one hash probe per node, never a
+// rehash of a subtree. Its entries in insertion order are the type facts
+// handed to the engine.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "corvane_ast/type.h"
+#include "corvane_sarvik/ast/nodes.h"
+
+namespace corvane::sarvik_ast {
+
+template <class X>
+struct TypeTableEntry {
+  CVExpr<X> expr;
+  ast::Type type;
+  CVType<X> cvtype;
+};
+
+template <class X>
+class CVExprTypeTable {
+ public:
+  const TypeTableEntry<X>* find(const CVExpr<X>& e) const {
+    auto it = index_.find(e.hash());
+    if (it == index_.end()) return nullptr;
+    for (std::size_t at : it->second) {
+      if (entries_[at].expr == e) return &entries_[at];
+    }
+    return nullptr;
+  }
+
+  // An existing entry keeps its position and takes the new pair.
+  void insert_or_assign(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
+    std::vector<std::size_t>& bucket = index_[e.hash()];
+    for (std::size_t at : bucket) {
+      if (entries_[at].expr == e) {
+        entries_[at].type = std::move(type);
+        entries_[at].cvtype = std::move(cvtype);
+        return;
+      }
+    }
+    bucket.push_back(entries_.size());
+    entries_.push_back(TypeTableEntry<X>{e, std::move(type), std::move(cvtype)});
+  }
+
+  // Insertion order; the index is only probed, never iterated.
+  const std::vector<TypeTableEntry<X>>& entries() const { return entries_; }
+
+ private:
+  std::vector<TypeTableEntry<X>> entries_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> index_;
+};
+
+}  // namespace corvane::sarvik_ast
