@@ -143,3 +143,81 @@
   "    N = p.Length(\"N\")\n"                                                                      \
   "    M = p.Length(\"M\")\n"                                                                      \
   "    pairs = cv.filter(lambda i, j: i < j, cv.product(N, M))\n"
+
+namespace corvane::python {
+
+// The docstrings of the module functions, shared by the function table and
+// the type stubs' records.
+inline constexpr const char kMinFunctionDoc[] =
+    "min(*args, axis=None)\n--\n\n" CORVANE_MIN_TEXT;
+
+inline constexpr const char kMaxFunctionDoc[] =
+    "max(*args, axis=None)\n--\n\n" CORVANE_MAX_TEXT;
+
+inline constexpr const char kMapFunctionDoc[] =
+    "map(func, arg)\n--\n\n" CORVANE_MAP_TEXT;
+
+inline constexpr const char kGenarrayFunctionDoc[] =
+    "genarray(func, shape)\n--\n\n" CORVANE_GENARRAY_TEXT;
+
+inline constexpr const char kGendictFunctionDoc[] =
+    "gendict(func, keys)\n--\n\n" CORVANE_GENDICT_TEXT;
+
+inline constexpr const char kSumFunctionDoc[] =
+    "sum(operand, *args, axis=None)\n--\n\n" CORVANE_SUM_TEXT;
+
+inline constexpr const char kFilterFunctionDoc[] =
+    "filter(predicate, operand)\n--\n\n" CORVANE_FILTER_TEXT;
+
+inline constexpr const char kFlatMapFunctionDoc[] =
+    "flat_map(func, arg)\n--\n\n" CORVANE_FLAT_MAP_TEXT;
+
+inline constexpr const char kRowsFunctionDoc[] =
+    "rows(array)\n--\n\n" CORVANE_ROWS_TEXT;
+
+inline constexpr const char kIndicesFunctionDoc[] =
+    "indices(array)\n--\n\n" CORVANE_INDICES_TEXT;
+
+inline constexpr const char kEnumerateFunctionDoc[] =
+    "enumerate(operand)\n--\n\n" CORVANE_ENUMERATE_TEXT;
+
+inline constexpr const char kUniqueFunctionDoc[] =
+    "unique(operand)\n--\n\n" CORVANE_UNIQUE_TEXT;
+
+inline constexpr const char kNdenumerateFunctionDoc[] =
+    "ndenumerate(operand)\n--\n\n" CORVANE_NDENUMERATE_TEXT;
+
+inline constexpr const char kKeysFunctionDoc[] =
+    "keys(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("keys", "keys", "keys");
+
+inline constexpr const char kValuesFunctionDoc[] =
+    "values(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("values", "values", "values");
+
+inline constexpr const char kProductFunctionDoc[] =
+    "product(*sets)\n--\n\n" CORVANE_PRODUCT_TEXT;
+
+inline constexpr const char kCountFunctionDoc[] =
+    "count(category_label)\n--\n\n" CORVANE_COUNT_TEXT;
+
+inline constexpr const char kItemsFunctionDoc[] =
+    "items(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("items", "`(key, value)` pairs", "items");
+
+inline constexpr const char kIsSameFunctionDoc[] =
+    "is_same(src, dst)\n--\n\n"
+    "Returns `True` when `src` and `dst` are the same object defined by Corvane.\n\n"
+    "Either argument may be such an object (a `Problem`, `Constraint`, placeholder, decision variable,\n"
+    "named expression, category label or expression, or any value that converts into an expression)\n"
+    "or an iterable of them, compared element by element.\n\n"
+    "Raises `TypeError` when the two arguments are of different types that are not iterable, or of a\n"
+    "type Corvane cannot compare (such as `NoneType`).\n\n"
+    "`description` and `latex` are not compared:\n\n"
+    ">>> p = Problem(\"p\")\n"
+    ">>> a = p.Float(\"a\", ndim=1)\n"
+    ">>> q = Problem(\"p\")\n"
+    ">>> is_same(a, q.Float(\"a\", ndim=2))\n"
+    "False\n"
+    ">>> r = Problem(\"p\")\n"
+    ">>> is_same(a, r.Float(\"a\", ndim=1, latex=\"A\"))\n"
+    "True\n";
+
+}  // namespace corvane::python
