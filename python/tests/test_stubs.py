@@ -192,8 +192,7 @@ DOC_OVERRIDES = {
     ("Problem", "Placeholder", 5): without_signature(cv.Placeholder.__doc__),
 }
 # Classes whose entries do not carry their docstrings yet.
-DOCS_PENDING = {"CategoryLabel", "Compiler", "Constraint", "ConstraintDetectionConfig", "DecisionVar",
-                "DecoratedProblem", "Expression", "NamedExpr", "Namespace", "Placeholder"}
+DOCS_PENDING = {"Compiler", "ConstraintDetectionConfig", "DecoratedProblem", "Namespace"}
 
 
 def expected_doc(name, member):

@@ -96,7 +96,9 @@ Where an expression is expected, a category label stands for the set of its labe
     def custom_latex(self) -> typing.Optional[builtins.str]: ...
     def __next__(self) -> Expression: ...
     def __iter__(self) -> CategoryLabel: ...
-    def count(self) -> Expression: ...
+    def count(self) -> Expression:
+        """Get the count/size of this category label as an expression.
+Returns an expression that evaluates to the number of labels in this category."""
     def map(self, func: ExpressionFunction) -> Expression: ...
     def filter(self, func: ExpressionFunction) -> Expression: ...
     def flat_map(self, func: ExpressionFunction) -> Expression: ...
@@ -124,17 +126,27 @@ problem with `+=`."""
     @property
     def name(self) -> builtins.str: ...
     @property
-    def sense(self) -> ConstraintSense: ...
+    def sense(self) -> ConstraintSense:
+        """The sense of the constraint's comparison.
+
+- equality (==): `ConstraintSense.EQUAL`
+- greater-than (>=): `ConstraintSense.GREATER_THAN_EQUAL`
+- lesser-than (<=): `ConstraintSense.LESS_THAN_EQUAL`"""
     @property
-    def left(self) -> Expression: ...
+    def left(self) -> Expression:
+        """The left-hand side expression of the equality/inequality this constraint represents."""
     @property
-    def right(self) -> Expression: ...
+    def right(self) -> Expression:
+        """The right-hand side expression of the equality/inequality this constraint represents."""
     @property
-    def expression(self) -> Expression: ...
+    def expression(self) -> Expression:
+        """The full expression of the equality/inequality this constraint represents."""
     @property
-    def is_equality(self) -> builtins.bool: ...
+    def is_equality(self) -> builtins.bool:
+        """Returns true if the constraint is an equality constraint."""
     @property
-    def is_inequality(self) -> builtins.bool: ...
+    def is_inequality(self) -> builtins.bool:
+        """Returns true if the constraint is an inequality constraint."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
 
@@ -159,15 +171,26 @@ dictionary variable is declared with `dict_keys` and subscripted by its keys, as
     @property
     def description(self) -> typing.Optional[builtins.str]: ...
     @property
-    def ndim(self) -> typing.Optional[builtins.int]: ...
+    def ndim(self) -> typing.Optional[builtins.int]:
+        """The number of dimensions this decision variable represents.
+
+This is 0 for scalar variables, and None for dictionary variables."""
     @property
-    def shape(self) -> typing.Optional[tuple]: ...
+    def shape(self) -> typing.Optional[tuple]:
+        """The shape tuple of the decision variable, consisting of `Expression`s
+that define the size of each dimension.
+
+This is an empty tuple if the variable is a scalar, and None if it's a
+dictionary variable."""
     @property
     def lower_bound(self) -> Expression | builtins.list[Expression] | ExpressionFunction: ...
     @property
     def upper_bound(self) -> Expression | builtins.list[Expression] | ExpressionFunction: ...
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """The custom latex representation of this decision variable, if defined.
+
+When no custom latex is defined, the default representation is to use the variable name."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
@@ -714,15 +737,20 @@ Attributes:
     custom_latex (str | None): Its custom LaTeX representation.
     save_in_zelqa (bool): Whether it is saved as a NamedFunction in ZELQA output."""
     @property
-    def name(self) -> builtins.str: ...
+    def name(self) -> builtins.str:
+        """The name of the named expression"""
     @property
-    def definition(self) -> Expression: ...
+    def definition(self) -> Expression:
+        """The expression that defines this named expression"""
     @property
-    def description(self) -> typing.Optional[builtins.str]: ...
+    def description(self) -> typing.Optional[builtins.str]:
+        """Optional description of the named expression"""
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """Optional custom LaTeX representation"""
     @property
-    def save_in_zelqa(self) -> builtins.bool: ...
+    def save_in_zelqa(self) -> builtins.bool:
+        """Whether this named expression is saved as a NamedFunction in ZELQA output"""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
@@ -1006,24 +1034,54 @@ Placeholders cannot be constructed directly: they are declared on a problem with
 A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by
 that name when the problem is compiled with instance data."""
     @property
-    def name(self) -> builtins.str: ...
+    def name(self) -> builtins.str:
+        """The name of this placeholder."""
     @property
-    def ndim(self) -> typing.Optional[builtins.int]: ...
+    def ndim(self) -> typing.Optional[builtins.int]:
+        """The number of dimensions of this placeholder.
+
+This is 0 for scalar placeholders, and None for dictionary placeholders."""
     @property
-    def shape(self) -> typing.Optional[typing.Tuple[Expression,...]]: ...
+    def shape(self) -> typing.Optional[typing.Tuple[Expression,...]]:
+        """The shape of this placeholder: one entry per dimension.
+
+Every entry is an `Expression` for the length of its dimension: the declared length where the
+shape was given, otherwise the placeholder's own `len_at` of that dimension. Entries that have
+no length of their own (left open in the declared shape, or the inner dimensions of a jagged
+array) are None. This is an empty tuple for a scalar, and None for a dictionary placeholder.
+Unlike `shape_spec`, it is given for every array placeholder."""
     @property
-    def shape_spec(self) -> typing.Optional[typing.Tuple[typing.Optional[Expression],...]]: ...
+    def shape_spec(self) -> typing.Optional[typing.Tuple[typing.Optional[Expression],...]]:
+        """The shape exactly as declared: a tuple with an `Expression` for each given length and None for
+each open one, or None when the placeholder was declared without a shape (and for a dictionary
+placeholder). See `shape` for the lengths of every array placeholder."""
     @property
-    def dtype(self) -> DataType | type | tuple | CategoryLabel | Expression: ...
+    def dtype(self) -> DataType | type | tuple | CategoryLabel | Expression:
+        """This placeholder's data type (natural, integer, float, etc.)"""
     @property
-    def jagged(self) -> builtins.bool: ...
+    def jagged(self) -> builtins.bool:
+        """Whether this is a jagged array placeholder (False for a dictionary placeholder)."""
     @property
-    def description(self) -> typing.Optional[builtins.str]: ...
+    def description(self) -> typing.Optional[builtins.str]:
+        """The description of this placeholder, if defined."""
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """The custom latex representation of this placeholder, if defined.
+
+When no custom latex is defined, the default representation is to use the placeholder name."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
-    def len_at(self, axis: builtins.int, *, latex: typing.Optional[builtins.str] = None) -> Expression: ...
+    def len_at(self, axis: builtins.int, *, latex: typing.Optional[builtins.str] = None) -> Expression:
+        """The length (number of values) this placeholder has at the dimension `axis`, counted from 0.
+
+Typically used to match the shape of another object to the number of values of an array
+placeholder whose length comes with the instance data:
+
+    a = problem.Integer("a", ndim=1)
+    n = a.len_at(0)
+    x = problem.BinaryVar("x", shape=[n])
+
+`latex`, when given, is the LaTeX text of the result."""
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
     def __ne__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
     def __lt__(self, other: typing.Any) -> Expression: ...
