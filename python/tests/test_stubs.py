@@ -192,7 +192,7 @@ DOC_OVERRIDES = {
     ("Problem", "Placeholder", 5): without_signature(cv.Placeholder.__doc__),
 }
 # Classes whose entries do not carry their docstrings yet.
-DOCS_PENDING = {"Compiler", "ConstraintDetectionConfig", "DecoratedProblem", "Namespace"}
+DOCS_PENDING = {"DecoratedProblem"}
 
 
 def expected_doc(name, member):

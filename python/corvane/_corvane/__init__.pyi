@@ -118,33 +118,59 @@ Args:
         number for a variable without subscripts, or a dictionary from subscript to number."""
     def __new__(cls, namespace: Namespace, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
     @staticmethod
-    def from_problem(problem: Problem, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
-    def eval_constraints(self, constraint: _core.Constraint) -> builtins.list[zelqa.v1.Constraint]: ...
-    def eval_problem(self, problem: Problem, *, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance: ...
-    def eval_function(self, expr: _core.ExpressionLike) -> zelqa.v1.Function: ...
-    def get_decision_variable_by_name(self, name: str, subscript: typing.Optional[typing.Sequence[builtins.int | builtins.str | _core.CategoryLabel]] = None) -> zelqa.v1.DecisionVariable: ...
-    def get_named_function_id_by_name(self, name: builtins.str) -> typing.Optional[dict]: ...
-    def get_constraint_id_by_name(self, name: builtins.str) -> dict: ...
+    def from_problem(problem: Problem, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler:
+        """A compiler of the problem's definitions with the given instance data and fixed variables."""
+    def eval_constraints(self, constraint: _core.Constraint) -> builtins.list[zelqa.v1.Constraint]:
+        """The `zelqa.v1.Constraint` records of one constraint, one per element of its index set, in order.
+Their names, subscripts and ids are recorded in this compiler."""
+    def eval_problem(self, problem: Problem, *, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance:
+        """Compiles the whole problem into a `zelqa.v1.Instance`.
+
+Args:
+    problem (Problem): The problem; its names are resolved against this compiler's definitions.
+    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor
+        any constraint uses.
+    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint
+        hint detection; `False` turns it off."""
+    def eval_function(self, expr: _core.ExpressionLike) -> zelqa.v1.Function:
+        """The numeric expression compiled into a `zelqa.v1.Function`."""
+    def get_decision_variable_by_name(self, name: str, subscript: typing.Optional[typing.Sequence[builtins.int | builtins.str | _core.CategoryLabel]] = None) -> zelqa.v1.DecisionVariable:
+        """The `zelqa.v1.DecisionVariable` of the decision variable `name` at `subscript` (a sequence of
+integers and strings; nothing for a variable without subscripts)."""
+    def get_named_function_id_by_name(self, name: builtins.str) -> typing.Optional[dict]:
+        """The ids of the named functions stored under `name`, by subscript tuple; `None` when none was
+stored."""
+    def get_constraint_id_by_name(self, name: builtins.str) -> dict:
+        """The ids of the constraints compiled under `name`, by subscript tuple (`()` for a single
+constraint)."""
 
 
 class ConstraintDetectionConfig:
     @property
-    def disabled(self) -> builtins.bool: ...
+    def disabled(self) -> builtins.bool:
+        """Whether constraint hint detection is turned off."""
     @property
-    def constraint_hints(self) -> builtins.list[ConstraintHintName]: ...
+    def constraint_hints(self) -> builtins.list[ConstraintHintName]:
+        """The kinds of constraint hints to look for."""
     @property
-    def max_iter(self) -> typing.Optional[builtins.int]: ...
+    def max_iter(self) -> typing.Optional[builtins.int]:
+        """The maximum number of detection iterations; `None` runs until nothing changes."""
     @property
-    def max_hints(self) -> typing.Optional[builtins.int]: ...
+    def max_hints(self) -> typing.Optional[builtins.int]:
+        """The maximum number of hints to detect; `None` means no limit."""
     @property
-    def match_limit(self) -> builtins.int: ...
+    def match_limit(self) -> builtins.int:
+        """How many matches one simplification rule may produce before it is banned for a while."""
     @property
-    def ban_length(self) -> builtins.int: ...
+    def ban_length(self) -> builtins.int:
+        """For how many iterations a banned rule stays banned."""
     def __new__(cls, *, max_iter: typing.Optional[builtins.int] = 10, max_hints: typing.Optional[builtins.int] = None, constraint_hints: typing.Optional[typing.Sequence[ConstraintHintName]] = None, match_limit: typing.Optional[builtins.int] = None, ban_length: typing.Optional[builtins.int] = None) -> ConstraintDetectionConfig: ...
     @staticmethod
-    def disable() -> ConstraintDetectionConfig: ...
+    def disable() -> ConstraintDetectionConfig:
+        """Disables automatic constraint hint detection."""
     @staticmethod
-    def default_hints() -> builtins.list[ConstraintHintName]: ...
+    def default_hints() -> builtins.list[ConstraintHintName]:
+        """A default list of constraint hints to be detected."""
 
 
 class DecoratedProblem(typing.Protocol):
@@ -232,7 +258,8 @@ class Namespace:
     def __new__(cls) -> Namespace: ...
     @staticmethod
     def from_problem(problem: Problem) -> Namespace: ...
-    def add_category_label(self, label: _core.CategoryLabel) -> None: ...
+    def add_category_label(self, label: _core.CategoryLabel) -> None:
+        """Add a new opaque category label to the namespace."""
     def add_placeholder(self, placeholder: _core.Placeholder) -> None: ...
     def Placeholder(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
     def add_decision_var(self, var: _core.DecisionVar) -> None: ...
