@@ -191,8 +191,6 @@ DOC_OVERRIDES = {
     **{("Problem", "Placeholder", i): "" for i in range(5)},
     ("Problem", "Placeholder", 5): without_signature(cv.Placeholder.__doc__),
 }
-# Classes whose entries do not carry their docstrings yet.
-DOCS_PENDING = {"DecoratedProblem"}
 
 
 def expected_doc(name, member):
@@ -204,6 +202,8 @@ def expected_doc(name, member):
 
 
 def test_record_docstrings_are_the_runtime_ones(records):
+    """Every method, property and function record, overload entries included, carries the docstring of its runtime
+    object; the stubs copy them, so that an editor shows the same help as `help()`."""
     by_key = {c["key"]: c for c in records["classes"]}
     seen = {}
     differing = []
@@ -219,7 +219,7 @@ def test_record_docstrings_are_the_runtime_ones(records):
         cls = by_key[block["class_key"]]
         runtime = getattr(sys.modules[cls["module"]], cls["name"])
         for entry in block["methods"] + block["properties"]:
-            if hasattr(runtime, entry["name"]) and cls["name"] not in DOCS_PENDING:
+            if hasattr(runtime, entry["name"]):
                 check(cls["name"], entry["name"], entry, getattr(runtime, entry["name"]))
         assert all(setter["doc"] == "" for setter in block["setters"])
     for function in records["functions"]:

@@ -185,51 +185,87 @@ See `Problem` for details; the builder methods take the name from the local vari
     @objective.setter
     def objective(self, value: _core.ExpressionLike) -> None: ...
     @property
-    def description(self) -> builtins.str: ...
+    def description(self) -> builtins.str:
+        """The problem description.
+
+An empty string if no description was defined."""
     @property
-    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]: ...
+    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]:
+        """A dict from constraint names to constraints."""
     @property
     def used_placeholders(self) -> builtins.list[_core.Placeholder]:
         """Deprecated since 2.4.0: Since Corvane 2, compiler requires ALL the placeholders to be defined and hence it doesn't make sense to provide this method anymore. Use `placeholders` instead."""
     @property
-    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]: ...
+    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]:
+        """A dict from variable names to decision variables."""
     @property
-    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]: ...
+    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]:
+        """A dict from placeholder names to placeholders."""
     @property
-    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]: ...
+    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
+        """A dict from names to named expressions."""
     @property
     def dependent_vars(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
-        """Deprecated since 2.3.1: use named_exprs instead"""
+        """Deprecated since 2.3.1: use named_exprs instead
+
+A dict of named expressions.
+
+Deprecated: use `named_exprs` instead."""
     @property
-    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]: ...
-    def Placeholder(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[_core.ExpressionLike]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Integer(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Float(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Natural(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Length(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Dim(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Binary(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def PartialDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def TotalDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Graph(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def DecisionVar(self, name: typing.Optional[builtins.str] = None, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def BinaryVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def IntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def SemiIntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def ContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
+    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]:
+        """A dict from category-label names to category labels."""
+    def Placeholder(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[_core.ExpressionLike]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder; an omitted `name` is taken from the local variable name."""
+    def Integer(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines an integer placeholder; an omitted `name` is taken from the local variable name."""
+    def Float(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a float placeholder; an omitted `name` is taken from the local variable name."""
+    def Natural(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a natural-number placeholder; an omitted `name` is taken from the local variable name."""
+    def Length(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a length placeholder; an omitted `name` is taken from the local variable name."""
+    def Dim(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a dimension placeholder; an omitted `name` is taken from the local variable name."""
+    def Binary(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a binary placeholder; an omitted `name` is taken from the local variable name."""
+    def PartialDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder of a partial dictionary."""
+    def TotalDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder of a total dictionary."""
+    def Graph(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a graph placeholder; an omitted `name` is taken from the local variable name."""
+    def DecisionVar(self, name: typing.Optional[builtins.str] = None, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a decision variable; an omitted `name` is taken from the local variable name."""
+    def BinaryVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a binary decision variable; an omitted `name` is taken from the local variable name."""
+    def IntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines an integer decision variable; an omitted `name` is taken from the local variable name."""
+    def SemiIntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a semi-integer decision variable; an omitted `name` is taken from the local variable name."""
+    def ContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a continuous decision variable; an omitted `name` is taken from the local variable name."""
     def SemiContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def CategoryLabel(self, name: typing.Optional[builtins.str] = None, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel: ...
-    def get_problem_schema(self) -> dict: ...
-    def generate_random_dataset(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int]) -> typing.Any: ...
-    def generate_random_instance(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int], _hints: typing.Optional[typing.Any]) -> typing.Any: ...
-    def type_of(self, name: builtins.str) -> Type: ...
-    def infer(self, expr: _core.ExpressionLike) -> Type: ...
+    def CategoryLabel(self, name: typing.Optional[builtins.str] = None, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel:
+        """Defines a category label; an omitted `name` is taken from the local variable name."""
+    def get_problem_schema(self) -> dict:
+        """Returns the schema of the problem's instance data."""
+    def generate_random_dataset(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int]) -> typing.Any:
+        """Generates random instance data for the problem."""
+    def generate_random_instance(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int], _hints: typing.Optional[typing.Any]) -> typing.Any:
+        """Generates a random instance of the problem."""
+    def type_of(self, name: builtins.str) -> Type:
+        """Returns the type associated with a given name (eg. of a placeholder or decision variable)."""
+    def infer(self, expr: _core.ExpressionLike) -> Type:
+        """Infers the resulting type of an expression using this problem as a namespace."""
     @typing.overload
-    def Constraint(self, name: builtins.str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: builtins.str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     @typing.overload
-    def Constraint(self, name: builtins.str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: builtins.str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     @typing.overload
-    def Constraint(self, name: str, expressions: typing.Generator[Expression] | builtins.list[Expression], description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: str, expressions: typing.Generator[Expression] | builtins.list[Expression], description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     def eval(self, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance: ...
     @typing.overload
     def __iadd__(self, other: _core.Constraint) -> DecoratedProblem: ...
