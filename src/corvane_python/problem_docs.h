@@ -1,9 +1,11 @@
-// The docstrings of the methods and properties of Problem, shared by the
-// method tables and the type stubs' records (which show them without the
-// text-signature header).
+// The docstrings of the methods and properties of Problem and of the
+// module's serialisation functions, shared by the method tables and the type
+// stubs' records (which show them without the text-signature header).
 #pragma once
 
-#define CORVANE_SCALAR_ARGS "ndim=None, shape=None, jagged=False, dict_keys=None, partial_dict=None, latex=None, description=None)"
+// The common tail of the placeholder shorthands' text signatures.
+#define CORVANE_SCALAR_ARGS \
+  "ndim=None, shape=None, jagged=False, dict_keys=None, partial_dict=None, latex=None, description=None)"
 #define CORVANE_SEE_PLACEHOLDER "See {py:class}`~corvane.Placeholder` for more details on placeholders."
 
 // The closing paragraph of the factories that take bounds.
@@ -231,3 +233,7 @@ inline constexpr const char kProblemGetProblemSchemaDoc[] =
     "    `schema`: The dictionary containing the schema of the problem.";
 
 }  // namespace corvane::python
+
+#undef CORVANE_SCALAR_ARGS
+#undef CORVANE_SEE_PLACEHOLDER
+#undef CORVANE_BOUNDED_FACTORY_DOC

@@ -2,6 +2,7 @@
 // overload entries. The 26 elementwise functions (abs, sin, band, ...) have
 // no record.
 #include "corvane_python/expression_docs.h"
+#include "corvane_python/problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "corvane_python/class_docs.h"
-#include "corvane_python/problem_docs.h"
 #include "corvane_python/stub_registry.h"
 #include "stub_records/stub_texts.h"
 
