@@ -87,8 +87,7 @@ PyMethodDef methods[] = {
     {"name", &method_name, METH_NOARGS, "name($self)\n--\n\n"},
     {"description", &method_description, METH_NOARGS, "description($self)\n--\n\n"},
     {"custom_latex", &method_custom_latex, METH_NOARGS, "custom_latex($self)\n--\n\n"},
-    {"count", &method_count, METH_NOARGS,
-     kCategoryLabelCountDoc},
+    {"count", &method_count, METH_NOARGS, kCategoryLabelCountDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

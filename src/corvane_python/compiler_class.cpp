@@ -222,14 +222,10 @@ constexpr PyCFunction fast(F* f) {
 }
 
 PyMethodDef methods[] = {
-    {"from_problem", fast(&from_problem), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     kCompilerFromProblemDoc},
-    {"eval_problem", fast(&eval_problem), METH_FASTCALL | METH_KEYWORDS,
-     kCompilerEvalProblemDoc},
-    {"eval_constraints", fast(&eval_constraints), METH_FASTCALL | METH_KEYWORDS,
-     kCompilerEvalConstraintsDoc},
-    {"eval_function", fast(&eval_function), METH_FASTCALL | METH_KEYWORDS,
-     kCompilerEvalFunctionDoc},
+    {"from_problem", fast(&from_problem), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kCompilerFromProblemDoc},
+    {"eval_problem", fast(&eval_problem), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalProblemDoc},
+    {"eval_constraints", fast(&eval_constraints), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalConstraintsDoc},
+    {"eval_function", fast(&eval_function), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalFunctionDoc},
     {"get_constraint_id_by_name", fast(&get_constraint_id_by_name), METH_FASTCALL | METH_KEYWORDS,
      kCompilerGetConstraintIdByNameDoc},
     {"get_named_function_id_by_name", fast(&get_named_function_id_by_name), METH_FASTCALL | METH_KEYWORDS,

@@ -75,18 +75,12 @@ PyObject* constraint_repr(PyObject* self) {
 
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
-    {"sense", &get_sense, nullptr,
-     kConstraintSensePropertyDoc,
-     nullptr},
-    {"left", &get_left, nullptr,
-     kConstraintLeftDoc, nullptr},
-    {"right", &get_right, nullptr,
-     kConstraintRightDoc, nullptr},
-    {"expression", &get_expression, nullptr,
-     kConstraintExpressionDoc, nullptr},
+    {"sense", &get_sense, nullptr, kConstraintSensePropertyDoc, nullptr},
+    {"left", &get_left, nullptr, kConstraintLeftDoc, nullptr},
+    {"right", &get_right, nullptr, kConstraintRightDoc, nullptr},
+    {"expression", &get_expression, nullptr, kConstraintExpressionDoc, nullptr},
     {"is_equality", &get_is_equality, nullptr, kConstraintIsEqualityDoc, nullptr},
-    {"is_inequality", &get_is_inequality, nullptr, kConstraintIsInequalityDoc,
-     nullptr},
+    {"is_inequality", &get_is_inequality, nullptr, kConstraintIsInequalityDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

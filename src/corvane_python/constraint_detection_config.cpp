@@ -154,20 +154,16 @@ PyMethodDef settings_def = {"_constraint_detection_settings",
 PyGetSetDef getsets[] = {
     {"disabled", &get_disabled, nullptr, kDetectionConfigDisabledDoc, nullptr},
     {"constraint_hints", &get_constraint_hints, nullptr, kDetectionConfigConstraintHintsDoc, nullptr},
-    {"max_iter", &get_max_iter, nullptr,
-     kDetectionConfigMaxIterDoc, nullptr},
-    {"max_hints", &get_max_hints, nullptr, kDetectionConfigMaxHintsDoc,
-     nullptr},
-    {"match_limit", &get_match_limit, nullptr,
-     kDetectionConfigMatchLimitDoc, nullptr},
+    {"max_iter", &get_max_iter, nullptr, kDetectionConfigMaxIterDoc, nullptr},
+    {"max_hints", &get_max_hints, nullptr, kDetectionConfigMaxHintsDoc, nullptr},
+    {"match_limit", &get_match_limit, nullptr, kDetectionConfigMatchLimitDoc, nullptr},
     {"ban_length", &get_ban_length, nullptr, kDetectionConfigBanLengthDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef methods[] = {
     {"disable", &disable, METH_NOARGS | METH_STATIC, kDetectionConfigDisableDoc},
-    {"default_hints", &default_hints, METH_NOARGS | METH_STATIC,
-     kDetectionConfigDefaultHintsDoc},
+    {"default_hints", &default_hints, METH_NOARGS | METH_STATIC, kDetectionConfigDefaultHintsDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

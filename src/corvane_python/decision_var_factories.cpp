@@ -134,21 +134,16 @@ PyCFunction fastcall(F* f) {
 }
 
 PyMethodDef methods[] = {
-    {"DecisionVar", fastcall(&decision_var_factory), METH_FASTCALL | METH_KEYWORDS,
-     kProblemDecisionVarDoc},
-    {"BinaryVar", fastcall(&binary_var_factory), METH_FASTCALL | METH_KEYWORDS,
-     kProblemBinaryVarDoc},
+    {"DecisionVar", fastcall(&decision_var_factory), METH_FASTCALL | METH_KEYWORDS, kProblemDecisionVarDoc},
+    {"BinaryVar", fastcall(&binary_var_factory), METH_FASTCALL | METH_KEYWORDS, kProblemBinaryVarDoc},
     {"IntegerVar", fastcall(&bounded_factory<kIntegerVar, DecisionVarKind::Integer>), METH_FASTCALL | METH_KEYWORDS,
      kProblemIntegerVarDoc},
     {"ContinuousVar", fastcall(&bounded_factory<kContinuousVar, DecisionVarKind::Continuous>),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemContinuousVarDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemContinuousVarDoc},
     {"SemiIntegerVar", fastcall(&bounded_factory<kSemiIntegerVar, DecisionVarKind::SemiInteger>),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemSemiIntegerVarDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemSemiIntegerVarDoc},
     {"SemiContinuousVar", fastcall(&bounded_factory<kSemiContinuousVar, DecisionVarKind::SemiContinuous>),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemSemiContinuousVarDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemSemiContinuousVarDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

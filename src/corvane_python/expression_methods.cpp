@@ -192,7 +192,8 @@ struct Tables {
   using M = Methods<R>;
   using Op = ast::UnaryNumericOp;
 
-#define CORVANE_UNARY(name, op, doc) {name, &M::template unary<Op::op>, METH_NOARGS, doc}
+#define CORVANE_UNARY(name, op, doc) \
+  {name, &M::template unary<Op::op>, METH_NOARGS, doc}
   static inline PyMethodDef elementwise[] = {
       CORVANE_UNARY("abs", Abs, kAbsMethodDoc),
       CORVANE_UNARY("sqrt", Sqrt, kSqrtMethodDoc),
@@ -225,25 +226,19 @@ struct Tables {
   static inline PyMethodDef sequences[] = {
       {"rows", &M::template view<ViewKind::Rows>, METH_NOARGS, kRowsMethodDoc},
       {"indices", &M::template view<ViewKind::Indices>, METH_NOARGS, kIndicesMethodDoc},
-      {"enumerate", &M::template view<ViewKind::Enumerate>, METH_NOARGS,
-       kEnumerateMethodDoc},
-      {"ndenumerate", &M::template view<ViewKind::NDEnumerate>, METH_NOARGS,
-       kNdenumerateMethodDoc},
+      {"enumerate", &M::template view<ViewKind::Enumerate>, METH_NOARGS, kEnumerateMethodDoc},
+      {"ndenumerate", &M::template view<ViewKind::NDEnumerate>, METH_NOARGS, kNdenumerateMethodDoc},
       {"unique", &M::template view<ViewKind::Unique>, METH_NOARGS, kUniqueMethodDoc},
       kEnd};
 
   static inline PyMethodDef dict_views[] = {
-      {"keys", &M::template dict_view<ast::DictOpKind::Keys>, METH_NOARGS,
-       kKeysMethodDoc},
-      {"values", &M::template dict_view<ast::DictOpKind::Values>, METH_NOARGS,
-       kValuesMethodDoc},
-      {"items", &M::template dict_view<ast::DictOpKind::Items>, METH_NOARGS,
-       kItemsMethodDoc},
+      {"keys", &M::template dict_view<ast::DictOpKind::Keys>, METH_NOARGS, kKeysMethodDoc},
+      {"values", &M::template dict_view<ast::DictOpKind::Values>, METH_NOARGS, kValuesMethodDoc},
+      {"items", &M::template dict_view<ast::DictOpKind::Items>, METH_NOARGS, kItemsMethodDoc},
       kEnd};
 
   static inline PyMethodDef comprehensions[] = {
-      {"map", as_cfunction(&M::template comprehension<&map_body, kMap, kFunc>), kFastcall,
-       kMapMethodDoc},
+      {"map", as_cfunction(&M::template comprehension<&map_body, kMap, kFunc>), kFastcall, kMapMethodDoc},
       {"filter", as_cfunction(&M::template comprehension<&filter_body, kFilter, kPredicate>), kFastcall,
        kFilterMethodDoc},
       {"flat_map", as_cfunction(&M::template comprehension<&flat_map_body, kFlatMap, kFunc>), kFastcall,
@@ -262,13 +257,11 @@ struct Tables {
 
   static inline PyMethodDef reductions[] = {
       {"roll", as_cfunction(&M::roll), kFastcall, "roll($self, shift, *, axis=None)\n--\n\n"},
-      {"sum", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Sum>), kFastcall,
-       kSumMethodDoc},
-      {"prod", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Prod>), kFastcall, "prod($self, axis=None)\n--\n\n"},
-      {"max", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Max>), kFastcall,
-       kMaxMethodDoc},
-      {"min", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Min>), kFastcall,
-       kMinMethodDoc},
+      {"sum", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Sum>), kFastcall, kSumMethodDoc},
+      {"prod", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Prod>), kFastcall,
+       "prod($self, axis=None)\n--\n\n"},
+      {"max", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Max>), kFastcall, kMaxMethodDoc},
+      {"min", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Min>), kFastcall, kMinMethodDoc},
       kEnd};
 
   static inline MethodBlock elementwise_block{elementwise};

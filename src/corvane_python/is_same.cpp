@@ -171,10 +171,8 @@ PyObject* is_same_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
   });
 }
 
-PyMethodDef is_same_method{
-    "is_same", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_same_entry)),
-    METH_FASTCALL | METH_KEYWORDS,
-    kIsSameFunctionDoc};
+PyMethodDef is_same_method{"is_same", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_same_entry)),
+                           METH_FASTCALL | METH_KEYWORDS, kIsSameFunctionDoc};
 
 }  // namespace
 

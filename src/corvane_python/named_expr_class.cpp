@@ -6,7 +6,6 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
-#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
@@ -15,6 +14,7 @@
 #include "corvane_python/expression_like.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
+#include "support/print_quote.h"
 
 namespace corvane::python {
 namespace {
@@ -90,8 +90,7 @@ PyGetSetDef getsets[] = {
     {"definition", &get_definition, nullptr, kNamedExprDefinitionDoc, nullptr},
     {"description", &get_description, nullptr, kNamedExprDescriptionDoc, nullptr},
     {"custom_latex", &get_custom_latex, nullptr, kNamedExprCustomLatexDoc, nullptr},
-    {"save_in_zelqa", &get_save_in_zelqa, nullptr,
-     kNamedExprSaveInZelqaDoc, nullptr},
+    {"save_in_zelqa", &get_save_in_zelqa, nullptr, kNamedExprSaveInZelqaDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -102,14 +102,11 @@ PyObject* category_label_factory(PyObject* self, PyObject* const* args, Py_ssize
 
 PyMethodDef methods[] = {
     {"NamedExpr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&named_expr_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemNamedExprDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemNamedExprDoc},
     {"DependentVar", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&dependent_var_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemDependentVarDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemDependentVarDoc},
     {"CategoryLabel", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&category_label_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemCategoryLabelDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemCategoryLabelDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -172,22 +172,13 @@ PyMethodDef methods[] = {
 
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, kPlaceholderNameDoc, nullptr},
-    {"ndim", &get_ndim, nullptr,
-     kPlaceholderNdimDoc,
-     nullptr},
+    {"ndim", &get_ndim, nullptr, kPlaceholderNdimDoc, nullptr},
     {"dtype", &get_dtype, nullptr, kPlaceholderDtypeDoc, nullptr},
-    {"shape", &get_shape, nullptr,
-     kPlaceholderShapeDoc,
-     nullptr},
-    {"shape_spec", &get_shape_spec, nullptr,
-     kPlaceholderShapeSpecDoc,
-     nullptr},
-    {"jagged", &get_jagged, nullptr,
-     kPlaceholderJaggedDoc, nullptr},
+    {"shape", &get_shape, nullptr, kPlaceholderShapeDoc, nullptr},
+    {"shape_spec", &get_shape_spec, nullptr, kPlaceholderShapeSpecDoc, nullptr},
+    {"jagged", &get_jagged, nullptr, kPlaceholderJaggedDoc, nullptr},
     {"description", &get_description, nullptr, kPlaceholderDescriptionDoc, nullptr},
-    {"custom_latex", &get_custom_latex, nullptr,
-     kPlaceholderCustomLatexDoc,
-     nullptr},
+    {"custom_latex", &get_custom_latex, nullptr, kPlaceholderCustomLatexDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -224,28 +224,19 @@ PyCFunction fastcall(F* f) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
-
 PyMethodDef methods[] = {
     {"Placeholder", fastcall(&factory<kPlaceholder, Form::General>), METH_FASTCALL | METH_KEYWORDS,
      kProblemPlaceholderDoc},
-    {"Integer", fastcall(&factory<kInteger, Form::Integer>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemIntegerDoc},
-    {"Float", fastcall(&factory<kFloat, Form::Float>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemFloatDoc},
-    {"Natural", fastcall(&factory<kNatural, Form::Natural>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemNaturalDoc},
-    {"Binary", fastcall(&factory<kBinary, Form::Binary>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemBinaryDoc},
-    {"Length", fastcall(&factory<kLength, Form::Length>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemLengthDoc},
-    {"Dim", fastcall(&factory<kDim, Form::Length>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemDimDoc},
+    {"Integer", fastcall(&factory<kInteger, Form::Integer>), METH_FASTCALL | METH_KEYWORDS, kProblemIntegerDoc},
+    {"Float", fastcall(&factory<kFloat, Form::Float>), METH_FASTCALL | METH_KEYWORDS, kProblemFloatDoc},
+    {"Natural", fastcall(&factory<kNatural, Form::Natural>), METH_FASTCALL | METH_KEYWORDS, kProblemNaturalDoc},
+    {"Binary", fastcall(&factory<kBinary, Form::Binary>), METH_FASTCALL | METH_KEYWORDS, kProblemBinaryDoc},
+    {"Length", fastcall(&factory<kLength, Form::Length>), METH_FASTCALL | METH_KEYWORDS, kProblemLengthDoc},
+    {"Dim", fastcall(&factory<kDim, Form::Length>), METH_FASTCALL | METH_KEYWORDS, kProblemDimDoc},
     {"PartialDict", fastcall(&factory<kPartialDict, Form::PartialDict>), METH_FASTCALL | METH_KEYWORDS,
      kProblemPartialDictDoc},
-    {"TotalDict", fastcall(&factory<kTotalDict, Form::TotalDict>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemTotalDictDoc},
-    {"Graph", fastcall(&factory<kGraph, Form::Graph>), METH_FASTCALL | METH_KEYWORDS,
-     kProblemGraphDoc},
+    {"TotalDict", fastcall(&factory<kTotalDict, Form::TotalDict>), METH_FASTCALL | METH_KEYWORDS, kProblemTotalDictDoc},
+    {"Graph", fastcall(&factory<kGraph, Form::Graph>), METH_FASTCALL | METH_KEYWORDS, kProblemGraphDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

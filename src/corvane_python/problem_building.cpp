@@ -139,8 +139,7 @@ PyGetSetDef getsets[] = {
 
 PyMethodDef methods[] = {
     {"Constraint", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&constraint_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     kProblemConstraintDoc},
+     METH_FASTCALL | METH_KEYWORDS, kProblemConstraintDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

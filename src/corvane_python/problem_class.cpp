@@ -69,8 +69,7 @@ PyObject* get_description(PyObject* self, void*) {
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"sense", &get_sense, nullptr, nullptr, nullptr},
-    {"description", &get_description, nullptr,
-     kProblemDescriptionDoc, nullptr},
+    {"description", &get_description, nullptr, kProblemDescriptionDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

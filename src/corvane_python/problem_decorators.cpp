@@ -91,8 +91,7 @@ PyMethodDef methods[] = {
     {"update", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&update)), METH_FASTCALL | METH_KEYWORDS,
      kProblemUpdateDoc},
     {"define", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&define)),
-     METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     kProblemDefineDoc},
+     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kProblemDefineDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

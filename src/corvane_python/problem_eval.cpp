@@ -46,8 +46,7 @@ PyObject* problem_eval(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyMethodDef methods[] = {
-    {"eval", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_eval)),
-     METH_FASTCALL | METH_KEYWORDS,
+    {"eval", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_eval)), METH_FASTCALL | METH_KEYWORDS,
      kProblemEvalDoc},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -81,25 +81,16 @@ PyObject* namespace_method(PyObject* self, PyObject*) {
 }
 
 PyGetSetDef getsets[] = {
-    {"constraints", &get_constraints, nullptr,
-     kProblemConstraintsDoc,
-     nullptr},
-    {"decision_vars", &get_decision_vars, nullptr,
-     kProblemDecisionVarsDoc,
-     nullptr},
-    {"named_exprs", &get_named_exprs, nullptr,
-     kProblemNamedExprsDoc,
-     nullptr},
-    {"dependent_vars", &get_named_exprs, nullptr,
-     kProblemDependentVarsDoc, nullptr},
-    {"category_labels", &get_category_labels, nullptr,
-     kProblemCategoryLabelsDoc, nullptr},
+    {"constraints", &get_constraints, nullptr, kProblemConstraintsDoc, nullptr},
+    {"decision_vars", &get_decision_vars, nullptr, kProblemDecisionVarsDoc, nullptr},
+    {"named_exprs", &get_named_exprs, nullptr, kProblemNamedExprsDoc, nullptr},
+    {"dependent_vars", &get_named_exprs, nullptr, kProblemDependentVarsDoc, nullptr},
+    {"category_labels", &get_category_labels, nullptr, kProblemCategoryLabelsDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef methods[] = {
-    {"namespace", &namespace_method, METH_NOARGS,
-     kProblemNamespaceDoc},
+    {"namespace", &namespace_method, METH_NOARGS, kProblemNamespaceDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

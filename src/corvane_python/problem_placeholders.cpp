@@ -14,8 +14,8 @@
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
 #include "corvane_python/problem_docs.h"
-#include "corvane_python/string_argument.h"
 #include "corvane_python/raise_error.h"
+#include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
@@ -130,12 +130,8 @@ PyObject* get_used_placeholders(PyObject* self, void*) {
 }
 
 PyGetSetDef getsets[] = {
-    {"placeholders", &get_placeholders, nullptr,
-     kProblemPlaceholdersDoc,
-     nullptr},
-    {"used_placeholders", &get_used_placeholders, nullptr,
-     kProblemUsedPlaceholdersDoc,
-     nullptr},
+    {"placeholders", &get_placeholders, nullptr, kProblemPlaceholdersDoc, nullptr},
+    {"used_placeholders", &get_used_placeholders, nullptr, kProblemUsedPlaceholdersDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

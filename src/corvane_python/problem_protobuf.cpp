@@ -91,17 +91,13 @@ constexpr PyCFunction fast(F* f) {
 
 PyMethodDef to_protobuf_function{"to_protobuf", fast(&to_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
                                  kToProtobufFunctionDoc};
-PyMethodDef from_protobuf_function{
-    "from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
-    kFromProtobufFunctionDoc};
+PyMethodDef from_protobuf_function{"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
+                                   kFromProtobufFunctionDoc};
 
 PyMethodDef methods[] = {
-    {"to_protobuf", &to_protobuf_method, METH_NOARGS,
-     kProblemToProtobufDoc},
-    {"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     kProblemFromProtobufDoc},
-    {"get_problem_schema", &get_problem_schema, METH_NOARGS,
-     kProblemGetProblemSchemaDoc},
+    {"to_protobuf", &to_protobuf_method, METH_NOARGS, kProblemToProtobufDoc},
+    {"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kProblemFromProtobufDoc},
+    {"get_problem_schema", &get_problem_schema, METH_NOARGS, kProblemGetProblemSchemaDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 
