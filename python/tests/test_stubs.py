@@ -10,6 +10,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -168,6 +169,57 @@ def test_parameters_agree_with_the_runtime_signatures(records):
             where = f"{cls['name']}.{entry['name']}"
             if (callable(member) or isinstance(member, staticmethod)) and where not in misleading:
                 check(where, entry, getattr(runtime, entry["name"]))
+
+
+def without_signature(doc):
+    """A runtime docstring without the text-signature header that Python reads the signature from."""
+    doc = doc or ""
+    head = doc.find("\n--\n\n")
+    return doc if head < 0 else doc[head + len("\n--\n\n"):]
+
+
+# (owner, name, index among the entries of the name): the docstring of an entry that is not its runtime object's.
+# Of the six call forms of Problem.Placeholder, the general one carries the class's long documentation.
+DOC_OVERRIDES = {
+    **{("Problem", "Placeholder", i): "" for i in range(5)},
+    ("Problem", "Placeholder", 5): without_signature(cv.Placeholder.__doc__),
+}
+
+
+def expected_doc(name, member):
+    """What an entry's record says of its runtime member: nothing for `__new__` and the operator slots, whose texts
+    are the interpreter's own ("Return self+value."), and otherwise the member's docstring."""
+    if name == "__new__" or isinstance(member, types.WrapperDescriptorType):
+        return ""
+    return without_signature(member.__doc__)
+
+
+def test_record_docstrings_are_the_runtime_ones(records):
+    """Every method, property and function record, overload entries included, carries the docstring of its runtime
+    object; the stubs copy them, so that an editor shows the same help as `help()`."""
+    by_key = {c["key"]: c for c in records["classes"]}
+    seen = {}
+    differing = []
+
+    def check(owner, name, entry, member):
+        index = seen.setdefault((owner, name), 0)
+        seen[(owner, name)] += 1
+        expected = DOC_OVERRIDES.get((owner, name, index), expected_doc(name, member))
+        if entry["doc"] != expected:
+            differing.append((owner, name, index))
+
+    for block in records["method_blocks"]:
+        cls = by_key[block["class_key"]]
+        runtime = getattr(sys.modules[cls["module"]], cls["name"])
+        for entry in block["methods"] + block["properties"]:
+            if hasattr(runtime, entry["name"]):
+                check(cls["name"], entry["name"], entry, getattr(runtime, entry["name"]))
+        assert all(setter["doc"] == "" for setter in block["setters"])
+    for function in records["functions"]:
+        module = function["module"] or "corvane._corvane"
+        if hasattr(runtime_module(module), function["name"]):
+            check(module, function["name"], function, getattr(runtime_module(module), function["name"]))
+    assert differing == []
 
 
 def find_parameter(entry, name):

@@ -9,6 +9,7 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_bodies.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_class_docs.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/string_argument.h"
@@ -86,10 +87,7 @@ PyMethodDef methods[] = {
     {"name", &method_name, METH_NOARGS, "name($self)\n--\n\n"},
     {"description", &method_description, METH_NOARGS, "description($self)\n--\n\n"},
     {"custom_latex", &method_custom_latex, METH_NOARGS, "custom_latex($self)\n--\n\n"},
-    {"count", &method_count, METH_NOARGS,
-     "count($self)\n--\n\n"
-     "Get the count/size of this category label as an expression.\n"
-     "Returns an expression that evaluates to the number of labels in this category."},
+    {"count", &method_count, METH_NOARGS, kCategoryLabelCountDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

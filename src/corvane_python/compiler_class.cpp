@@ -12,6 +12,7 @@
 #include "corvane_python/bool_argument.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/compile_function.h"
+#include "corvane_python/compiler_docs.h"
 #include "corvane_python/constraint_class.h"
 #include "corvane_python/constraint_detection_config.h"
 #include "corvane_python/entry_guard.h"
@@ -221,37 +222,16 @@ constexpr PyCFunction fast(F* f) {
 }
 
 PyMethodDef methods[] = {
-    {"from_problem", fast(&from_problem), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     "from_problem(problem, instance_data, *, fixed_variables=None)\n--\n\n"
-     "A compiler of the problem's definitions with the given instance data and fixed variables."},
-    {"eval_problem", fast(&eval_problem), METH_FASTCALL | METH_KEYWORDS,
-     "eval_problem($self, problem, *, prune_unused_dec_vars=False, constraint_detection=None)\n--\n\n"
-     "Compiles the whole problem into a `zelqa.v1.Instance`.\n\n"
-     "Args:\n"
-     "    problem (Problem): The problem; its names are resolved against this compiler's definitions.\n"
-     "    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor\n"
-     "        any constraint uses.\n"
-     "    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint\n"
-     "        hint detection; `False` turns it off."},
-    {"eval_constraints", fast(&eval_constraints), METH_FASTCALL | METH_KEYWORDS,
-     "eval_constraints($self, constraint)\n--\n\n"
-     "The `zelqa.v1.Constraint` records of one constraint, one per element of its index set, in order.\n"
-     "Their names, subscripts and ids are recorded in this compiler."},
-    {"eval_function", fast(&eval_function), METH_FASTCALL | METH_KEYWORDS,
-     "eval_function($self, expr)\n--\n\n"
-     "The numeric expression compiled into a `zelqa.v1.Function`."},
+    {"from_problem", fast(&from_problem), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kCompilerFromProblemDoc},
+    {"eval_problem", fast(&eval_problem), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalProblemDoc},
+    {"eval_constraints", fast(&eval_constraints), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalConstraintsDoc},
+    {"eval_function", fast(&eval_function), METH_FASTCALL | METH_KEYWORDS, kCompilerEvalFunctionDoc},
     {"get_constraint_id_by_name", fast(&get_constraint_id_by_name), METH_FASTCALL | METH_KEYWORDS,
-     "get_constraint_id_by_name($self, name)\n--\n\n"
-     "The ids of the constraints compiled under `name`, by subscript tuple (`()` for a single\n"
-     "constraint)."},
+     kCompilerGetConstraintIdByNameDoc},
     {"get_named_function_id_by_name", fast(&get_named_function_id_by_name), METH_FASTCALL | METH_KEYWORDS,
-     "get_named_function_id_by_name($self, name)\n--\n\n"
-     "The ids of the named functions stored under `name`, by subscript tuple; `None` when none was\n"
-     "stored."},
+     kCompilerGetNamedFunctionIdByNameDoc},
     {"get_decision_variable_by_name", fast(&get_decision_variable_by_name), METH_FASTCALL | METH_KEYWORDS,
-     "get_decision_variable_by_name($self, name, subscript=None)\n--\n\n"
-     "The `zelqa.v1.DecisionVariable` of the decision variable `name` at `subscript` (a sequence of\n"
-     "integers and strings; nothing for a variable without subscripts)."},
+     kCompilerGetDecisionVariableByNameDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_class_docs.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
@@ -74,21 +75,12 @@ PyObject* constraint_repr(PyObject* self) {
 
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
-    {"sense", &get_sense, nullptr,
-     "The sense of the constraint's comparison.\n\n"
-     "- equality (==): `ConstraintSense.EQUAL`\n"
-     "- greater-than (>=): `ConstraintSense.GREATER_THAN_EQUAL`\n"
-     "- lesser-than (<=): `ConstraintSense.LESS_THAN_EQUAL`",
-     nullptr},
-    {"left", &get_left, nullptr,
-     "The left-hand side expression of the equality/inequality this constraint represents.", nullptr},
-    {"right", &get_right, nullptr,
-     "The right-hand side expression of the equality/inequality this constraint represents.", nullptr},
-    {"expression", &get_expression, nullptr,
-     "The full expression of the equality/inequality this constraint represents.", nullptr},
-    {"is_equality", &get_is_equality, nullptr, "Returns true if the constraint is an equality constraint.", nullptr},
-    {"is_inequality", &get_is_inequality, nullptr, "Returns true if the constraint is an inequality constraint.",
-     nullptr},
+    {"sense", &get_sense, nullptr, kConstraintSensePropertyDoc, nullptr},
+    {"left", &get_left, nullptr, kConstraintLeftDoc, nullptr},
+    {"right", &get_right, nullptr, kConstraintRightDoc, nullptr},
+    {"expression", &get_expression, nullptr, kConstraintExpressionDoc, nullptr},
+    {"is_equality", &get_is_equality, nullptr, kConstraintIsEqualityDoc, nullptr},
+    {"is_inequality", &get_is_inequality, nullptr, kConstraintIsInequalityDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

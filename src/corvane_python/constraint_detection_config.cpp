@@ -10,6 +10,7 @@
 #include "corvane_python/argument_converters.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/class_docs.h"
+#include "corvane_python/compiler_docs.h"
 #include "corvane_python/constraint_hint_name_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/python_layer_error.h"
@@ -151,22 +152,18 @@ PyMethodDef settings_def = {"_constraint_detection_settings",
                             "_constraint_detection_settings(constraint_detection=None)\n--\n\n"};
 
 PyGetSetDef getsets[] = {
-    {"disabled", &get_disabled, nullptr, "Whether constraint hint detection is turned off.", nullptr},
-    {"constraint_hints", &get_constraint_hints, nullptr, "The kinds of constraint hints to look for.", nullptr},
-    {"max_iter", &get_max_iter, nullptr,
-     "The maximum number of detection iterations; `None` runs until nothing changes.", nullptr},
-    {"max_hints", &get_max_hints, nullptr, "The maximum number of hints to detect; `None` means no limit.",
-     nullptr},
-    {"match_limit", &get_match_limit, nullptr,
-     "How many matches one simplification rule may produce before it is banned for a while.", nullptr},
-    {"ban_length", &get_ban_length, nullptr, "For how many iterations a banned rule stays banned.", nullptr},
+    {"disabled", &get_disabled, nullptr, kDetectionConfigDisabledDoc, nullptr},
+    {"constraint_hints", &get_constraint_hints, nullptr, kDetectionConfigConstraintHintsDoc, nullptr},
+    {"max_iter", &get_max_iter, nullptr, kDetectionConfigMaxIterDoc, nullptr},
+    {"max_hints", &get_max_hints, nullptr, kDetectionConfigMaxHintsDoc, nullptr},
+    {"match_limit", &get_match_limit, nullptr, kDetectionConfigMatchLimitDoc, nullptr},
+    {"ban_length", &get_ban_length, nullptr, kDetectionConfigBanLengthDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef methods[] = {
-    {"disable", &disable, METH_NOARGS | METH_STATIC, "disable()\n--\n\nDisables automatic constraint hint detection."},
-    {"default_hints", &default_hints, METH_NOARGS | METH_STATIC,
-     "default_hints()\n--\n\nA default list of constraint hints to be detected."},
+    {"disable", &disable, METH_NOARGS | METH_STATIC, kDetectionConfigDisableDoc},
+    {"default_hints", &default_hints, METH_NOARGS | METH_STATIC, kDetectionConfigDefaultHintsDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

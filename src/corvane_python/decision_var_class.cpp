@@ -11,6 +11,7 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_class_docs.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
@@ -119,22 +120,11 @@ PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"kind", &get_kind, nullptr, nullptr, nullptr},
     {"description", &get_description, nullptr, nullptr, nullptr},
-    {"ndim", &get_ndim, nullptr,
-     "The number of dimensions this decision variable represents.\n\n"
-     "This is 0 for scalar variables, and None for dictionary variables.",
-     nullptr},
-    {"shape", &get_shape, nullptr,
-     "The shape tuple of the decision variable, consisting of `Expression`s\n"
-     "that define the size of each dimension.\n\n"
-     "This is an empty tuple if the variable is a scalar, and None if it's a\n"
-     "dictionary variable.",
-     nullptr},
+    {"ndim", &get_ndim, nullptr, kDecisionVarNdimDoc, nullptr},
+    {"shape", &get_shape, nullptr, kDecisionVarShapeDoc, nullptr},
     {"lower_bound", &get_lower_bound, nullptr, nullptr, nullptr},
     {"upper_bound", &get_upper_bound, nullptr, nullptr, nullptr},
-    {"custom_latex", &get_custom_latex, nullptr,
-     "The custom latex representation of this decision variable, if defined.\n\n"
-     "When no custom latex is defined, the default representation is to use the variable name.",
-     nullptr},
+    {"custom_latex", &get_custom_latex, nullptr, kDecisionVarCustomLatexDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

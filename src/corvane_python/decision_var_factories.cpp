@@ -16,6 +16,7 @@
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
@@ -132,49 +133,19 @@ PyCFunction fastcall(F* f) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
-// The closing paragraph of the factories that take bounds.
-#define CORVANE_BOUNDED_FACTORY_DOC                                                                              \
-  "Bounds may not contain decision variables. Each is a scalar (the same for every element), an array\n"      \
-  "of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of\n"      \
-  "the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,\n"      \
-  "not both."
-
 PyMethodDef methods[] = {
-    {"DecisionVar", fastcall(&decision_var_factory), METH_FASTCALL | METH_KEYWORDS,
-     "DecisionVar($self, name, *, kind, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
-     "description=None)\n--\n\n"
-     "Declare a decision variable of the given kind.\n\n"
-     CORVANE_BOUNDED_FACTORY_DOC},
-    {"BinaryVar", fastcall(&binary_var_factory), METH_FASTCALL | METH_KEYWORDS,
-     "BinaryVar($self, name, *, shape=None, dict_keys=None, latex=None, description=None)\n--\n\n"
-     "Declare a binary decision variable, with the bounds 0 and 1.\n\n"
-     "Give `shape` for an array variable or `dict_keys` for a dictionary variable, not both."},
+    {"DecisionVar", fastcall(&decision_var_factory), METH_FASTCALL | METH_KEYWORDS, kProblemDecisionVarDoc},
+    {"BinaryVar", fastcall(&binary_var_factory), METH_FASTCALL | METH_KEYWORDS, kProblemBinaryVarDoc},
     {"IntegerVar", fastcall(&bounded_factory<kIntegerVar, DecisionVarKind::Integer>), METH_FASTCALL | METH_KEYWORDS,
-     "IntegerVar($self, name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
-     "description=None)\n--\n\n"
-     "Declare an integer decision variable.\n\n"
-     CORVANE_BOUNDED_FACTORY_DOC},
+     kProblemIntegerVarDoc},
     {"ContinuousVar", fastcall(&bounded_factory<kContinuousVar, DecisionVarKind::Continuous>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "ContinuousVar($self, name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
-     "description=None)\n--\n\n"
-     "Declare a continuous decision variable.\n\n"
-     CORVANE_BOUNDED_FACTORY_DOC},
+     METH_FASTCALL | METH_KEYWORDS, kProblemContinuousVarDoc},
     {"SemiIntegerVar", fastcall(&bounded_factory<kSemiIntegerVar, DecisionVarKind::SemiInteger>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "SemiIntegerVar($self, name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
-     "description=None)\n--\n\n"
-     "Declare a semi-integer decision variable: zero, or an integer between its bounds.\n\n"
-     CORVANE_BOUNDED_FACTORY_DOC},
+     METH_FASTCALL | METH_KEYWORDS, kProblemSemiIntegerVarDoc},
     {"SemiContinuousVar", fastcall(&bounded_factory<kSemiContinuousVar, DecisionVarKind::SemiContinuous>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "SemiContinuousVar($self, name, *, shape=None, dict_keys=None, lower_bound, upper_bound, latex=None, "
-     "description=None)\n--\n\n"
-     "Declare a semi-continuous decision variable: zero, or a value between its bounds.\n\n"
-     CORVANE_BOUNDED_FACTORY_DOC},
+     METH_FASTCALL | METH_KEYWORDS, kProblemSemiContinuousVarDoc},
     {nullptr, nullptr, 0, nullptr},
 };
-#undef CORVANE_BOUNDED_FACTORY_DOC
 
 MethodBlock block{methods, nullptr, nullptr};
 const RegisterBlock register_block(problem_class(), block);

@@ -12,6 +12,7 @@
 #include "corvane_python/bool_argument.h"
 #include "corvane_python/constraint_detection_config.h"
 #include "corvane_python/decision_var_factories.h"
+#include "corvane_python/decorated_problem_docs.h"
 #include "corvane_python/dict_key_types.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
@@ -325,111 +326,51 @@ PyCFunction fastcall(F* f) {
 
 constexpr int kCall = METH_FASTCALL | METH_KEYWORDS;
 
-#define CORVANE_DP_SIG(text) text "\n--\n\n"
-
 PyMethodDef methods[] = {
     {"eval", fastcall(&member<kEval>), kCall,
-     CORVANE_DP_SIG("eval($self, instance_data, *, fixed_variables=None, constraint_detection=None)")},
-    {"Constraint", fastcall(&member<kConstraint>), kCall,
-     CORVANE_DP_SIG("Constraint(name, expression, *, description=None)")
-     "Defines a constraint; `expression` may be a comprehension over its domain."},
+     "eval($self, instance_data, *, fixed_variables=None, constraint_detection=None)\n--\n\n"},
+    {"Constraint", fastcall(&member<kConstraint>), kCall, kDecoratedProblemConstraintDoc},
     {"NamedExpr", fastcall(&member<kNamedExpr>), kCall,
-     CORVANE_DP_SIG("NamedExpr($self, name=None, *, definition, save_in_zelqa=False, description=None, latex=None)")},
+     "NamedExpr($self, name=None, *, definition, save_in_zelqa=False, description=None, latex=None)\n--\n\n"},
     {"DependentVar", fastcall(&member<kDependentVar>), kCall,
-     CORVANE_DP_SIG("DependentVar($self, name=None, *, definition, description=None, latex=None)")},
-    {"get_problem_schema", &get_problem_schema, METH_NOARGS, CORVANE_DP_SIG("get_problem_schema($self)")
-     "Returns the schema of the problem's instance data."},
-    {"generate_random_dataset", fastcall(&member<kDataset>), kCall,
-     CORVANE_DP_SIG("generate_random_dataset(seed, default, options)")
-     "Generates random instance data for the problem."},
-    {"generate_random_instance", fastcall(&member<kInstance>), kCall,
-     CORVANE_DP_SIG("generate_random_instance($self, _default, _options, _seed, _hints)")
-     "Generates a random instance of the problem."},
-    {"type_of", fastcall(&member<kTypeOf>), kCall, CORVANE_DP_SIG("type_of($self, name)")
-     "Returns the type associated with a given name (eg. of a placeholder or decision variable)."},
-    {"infer", fastcall(&member<kInfer>), kCall, CORVANE_DP_SIG("infer($self, expr)")
-     "Infers the resulting type of an expression using this problem as a namespace."},
-    {"Placeholder", fastcall(&member<kPlaceholder>), kCall,
-     CORVANE_DP_SIG("Placeholder($self, name=None, *, dtype, ndim=None, shape=None, jagged=False, dict_keys=None, "
-                    "partial_dict=None, latex=None, description=None)")
-     "Defines a placeholder; an omitted `name` is taken from the local variable name."},
-    {"Integer", fastcall(&member<kInteger>), kCall,
-     CORVANE_DP_SIG("Integer($self, name=None, *, ndim=None, shape=None, jagged=False, dict_keys=None, "
-                    "partial_dict=None, latex=None, description=None)")
-     "Defines an integer placeholder; an omitted `name` is taken from the local variable name."},
-    {"Float", fastcall(&member<kFloat>), kCall,
-     CORVANE_DP_SIG("Float($self, name=None, *, ndim=None, shape=None, jagged=False, dict_keys=None, "
-                    "partial_dict=None, latex=None, description=None)")
-     "Defines a float placeholder; an omitted `name` is taken from the local variable name."},
-    {"Natural", fastcall(&member<kNatural>), kCall,
-     CORVANE_DP_SIG("Natural($self, name=None, *, less_than=None, ndim=None, shape=None, jagged=False, "
-                    "dict_keys=None, partial_dict=None, latex=None, description=None)")
-     "Defines a natural-number placeholder; an omitted `name` is taken from the local variable name."},
-    {"Length", fastcall(&member<kLength>), kCall,
-     CORVANE_DP_SIG("Length($self, name=None, *, less_than=None, ndim=..., shape=None, jagged=False, "
-                    "dict_keys=None, partial_dict=None, latex=None, description=None)")
-     "Defines a length placeholder; an omitted `name` is taken from the local variable name."},
-    {"Dim", fastcall(&member<kDim>), kCall,
-     CORVANE_DP_SIG("Dim($self, name=None, *, less_than=None, ndim=..., shape=None, jagged=False, dict_keys=None, "
-                    "partial_dict=None, latex=None, description=None)")
-     "Defines a dimension placeholder; an omitted `name` is taken from the local variable name."},
-    {"Binary", fastcall(&member<kBinary>), kCall,
-     CORVANE_DP_SIG("Binary($self, name=None, *, ndim=None, shape=None, jagged=False, dict_keys=None, "
-                    "partial_dict=None, latex=None, description=None)")
-     "Defines a binary placeholder; an omitted `name` is taken from the local variable name."},
-    {"PartialDict", fastcall(&member<kPartialDict>), kCall,
-     CORVANE_DP_SIG("PartialDict($self, name=None, *, dict_keys, dtype, latex=None, description=None)")
-     "Defines a placeholder of a partial dictionary."},
-    {"TotalDict", fastcall(&member<kTotalDict>), kCall,
-     CORVANE_DP_SIG("TotalDict($self, name=None, *, dict_keys, dtype, latex=None, description=None)")
-     "Defines a placeholder of a total dictionary."},
-    {"Graph", fastcall(&member<kGraph>), kCall,
-     CORVANE_DP_SIG("Graph($self, name=None, *, dtype=..., latex=None, description=None)")
-     "Defines a graph placeholder; an omitted `name` is taken from the local variable name."},
-    {"DecisionVar", fastcall(&member<kDecisionVar>), kCall,
-     CORVANE_DP_SIG("DecisionVar($self, name=None, *, kind, shape=None, dict_keys=None, lower_bound, upper_bound, "
-                    "latex=None, description=None)")
-     "Defines a decision variable; an omitted `name` is taken from the local variable name."},
-    {"BinaryVar", fastcall(&member<kBinaryVar>), kCall,
-     CORVANE_DP_SIG("BinaryVar($self, name=None, *, shape=None, dict_keys=None, latex=None, description=None)")
-     "Defines a binary decision variable; an omitted `name` is taken from the local variable name."},
-    {"IntegerVar", fastcall(&member<kIntegerVar>), kCall,
-     CORVANE_DP_SIG("IntegerVar($self, name=None, *, shape=None, dict_keys=None, lower_bound, upper_bound, "
-                    "latex=None, description=None)")
-     "Defines an integer decision variable; an omitted `name` is taken from the local variable name."},
-    {"SemiIntegerVar", fastcall(&member<kSemiIntegerVar>), kCall,
-     CORVANE_DP_SIG("SemiIntegerVar($self, name=None, *, shape=None, dict_keys=None, lower_bound, upper_bound, "
-                    "latex=None, description=None)")
-     "Defines a semi-integer decision variable; an omitted `name` is taken from the local variable name."},
-    {"ContinuousVar", fastcall(&member<kContinuousVar>), kCall,
-     CORVANE_DP_SIG("ContinuousVar($self, name=None, *, shape=None, dict_keys=None, lower_bound, upper_bound, "
-                    "latex=None, description=None)")
-     "Defines a continuous decision variable; an omitted `name` is taken from the local variable name."},
-    {"SemiContinuousVar", fastcall(&member<kSemiContinuousVar>), kCall,
-     CORVANE_DP_SIG("SemiContinuousVar($self, name=None, *, shape=None, dict_keys=None, lower_bound, upper_bound, "
-                    "latex=None, description=None)")},
-    {"CategoryLabel", fastcall(&member<kCategoryLabel>), kCall,
-     CORVANE_DP_SIG("CategoryLabel($self, name=None, *, latex=None, description=None)")
-     "Defines a category label; an omitted `name` is taken from the local variable name."},
+     "DependentVar($self, name=None, *, definition, description=None, latex=None)\n--\n\n"},
+    {"get_problem_schema", &get_problem_schema, METH_NOARGS, kDecoratedProblemGetProblemSchemaDoc},
+    {"generate_random_dataset", fastcall(&member<kDataset>), kCall, kDecoratedProblemGenerateRandomDatasetDoc},
+    {"generate_random_instance", fastcall(&member<kInstance>), kCall, kDecoratedProblemGenerateRandomInstanceDoc},
+    {"type_of", fastcall(&member<kTypeOf>), kCall, kDecoratedProblemTypeOfDoc},
+    {"infer", fastcall(&member<kInfer>), kCall, kDecoratedProblemInferDoc},
+    {"Placeholder", fastcall(&member<kPlaceholder>), kCall, kDecoratedProblemPlaceholderDoc},
+    {"Integer", fastcall(&member<kInteger>), kCall, kDecoratedProblemIntegerDoc},
+    {"Float", fastcall(&member<kFloat>), kCall, kDecoratedProblemFloatDoc},
+    {"Natural", fastcall(&member<kNatural>), kCall, kDecoratedProblemNaturalDoc},
+    {"Length", fastcall(&member<kLength>), kCall, kDecoratedProblemLengthDoc},
+    {"Dim", fastcall(&member<kDim>), kCall, kDecoratedProblemDimDoc},
+    {"Binary", fastcall(&member<kBinary>), kCall, kDecoratedProblemBinaryDoc},
+    {"PartialDict", fastcall(&member<kPartialDict>), kCall, kDecoratedProblemPartialDictDoc},
+    {"TotalDict", fastcall(&member<kTotalDict>), kCall, kDecoratedProblemTotalDictDoc},
+    {"Graph", fastcall(&member<kGraph>), kCall, kDecoratedProblemGraphDoc},
+    {"DecisionVar", fastcall(&member<kDecisionVar>), kCall, kDecoratedProblemDecisionVarDoc},
+    {"BinaryVar", fastcall(&member<kBinaryVar>), kCall, kDecoratedProblemBinaryVarDoc},
+    {"IntegerVar", fastcall(&member<kIntegerVar>), kCall, kDecoratedProblemIntegerVarDoc},
+    {"SemiIntegerVar", fastcall(&member<kSemiIntegerVar>), kCall, kDecoratedProblemSemiIntegerVarDoc},
+    {"ContinuousVar", fastcall(&member<kContinuousVar>), kCall, kDecoratedProblemContinuousVarDoc},
+    {"SemiContinuousVar", fastcall(&member<kSemiContinuousVar>), kCall, kDecoratedProblemSemiContinuousVarDoc},
+    {"CategoryLabel", fastcall(&member<kCategoryLabel>), kCall, kDecoratedProblemCategoryLabelDoc},
     {nullptr, nullptr, 0, nullptr},
 };
-
-#undef CORVANE_DP_SIG
 
 PyGetSetDef getsets[] = {
     {"name", &getter, nullptr, nullptr, nullptr},
     {"sense", &getter, nullptr, nullptr, nullptr},
     {"objective", &getter, &set_objective, nullptr, nullptr},
-    {"description", &getter, nullptr,
-     "The problem description.\n\nAn empty string if no description was defined.", nullptr},
-    {"constraints", &getter, nullptr, "A dict from constraint names to constraints.", nullptr},
+    {"description", &getter, nullptr, kDecoratedProblemDescriptionDoc, nullptr},
+    {"constraints", &getter, nullptr, kDecoratedProblemConstraintsDoc, nullptr},
     {"used_placeholders", &getter, nullptr, nullptr, nullptr},
-    {"decision_vars", &getter, nullptr, "A dict from variable names to decision variables.", nullptr},
-    {"placeholders", &getter, nullptr, "A dict from placeholder names to placeholders.", nullptr},
-    {"named_exprs", &getter, nullptr, "A dict from names to named expressions.", nullptr},
-    {"dependent_vars", &getter, nullptr,
-     "A dict of named expressions.\n\nDeprecated: use `named_exprs` instead.", nullptr},
-    {"category_labels", &getter, nullptr, "A dict from category-label names to category labels.", nullptr},
+    {"decision_vars", &getter, nullptr, kDecoratedProblemDecisionVarsDoc, nullptr},
+    {"placeholders", &getter, nullptr, kDecoratedProblemPlaceholdersDoc, nullptr},
+    {"named_exprs", &getter, nullptr, kDecoratedProblemNamedExprsDoc, nullptr},
+    {"dependent_vars", &getter, nullptr, kDecoratedProblemDependentVarsDoc, nullptr},
+    {"category_labels", &getter, nullptr, kDecoratedProblemCategoryLabelsDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -143,3 +143,145 @@
   "    N = p.Length(\"N\")\n"                                                                      \
   "    M = p.Length(\"M\")\n"                                                                      \
   "    pairs = cv.filter(lambda i, j: i < j, cv.product(N, M))\n"
+
+namespace corvane::python {
+
+// The docstrings of the module functions, shared by the function table and
+// the type stubs' records.
+inline constexpr const char kMinFunctionDoc[] =
+    "min(*args, axis=None)\n--\n\n" CORVANE_MIN_TEXT;
+
+inline constexpr const char kMaxFunctionDoc[] =
+    "max(*args, axis=None)\n--\n\n" CORVANE_MAX_TEXT;
+
+inline constexpr const char kMapFunctionDoc[] =
+    "map(func, arg)\n--\n\n" CORVANE_MAP_TEXT;
+
+inline constexpr const char kGenarrayFunctionDoc[] =
+    "genarray(func, shape)\n--\n\n" CORVANE_GENARRAY_TEXT;
+
+inline constexpr const char kGendictFunctionDoc[] =
+    "gendict(func, keys)\n--\n\n" CORVANE_GENDICT_TEXT;
+
+inline constexpr const char kSumFunctionDoc[] =
+    "sum(operand, *args, axis=None)\n--\n\n" CORVANE_SUM_TEXT;
+
+inline constexpr const char kFilterFunctionDoc[] =
+    "filter(predicate, operand)\n--\n\n" CORVANE_FILTER_TEXT;
+
+inline constexpr const char kFlatMapFunctionDoc[] =
+    "flat_map(func, arg)\n--\n\n" CORVANE_FLAT_MAP_TEXT;
+
+inline constexpr const char kRowsFunctionDoc[] =
+    "rows(array)\n--\n\n" CORVANE_ROWS_TEXT;
+
+inline constexpr const char kIndicesFunctionDoc[] =
+    "indices(array)\n--\n\n" CORVANE_INDICES_TEXT;
+
+inline constexpr const char kEnumerateFunctionDoc[] =
+    "enumerate(operand)\n--\n\n" CORVANE_ENUMERATE_TEXT;
+
+inline constexpr const char kUniqueFunctionDoc[] =
+    "unique(operand)\n--\n\n" CORVANE_UNIQUE_TEXT;
+
+inline constexpr const char kNdenumerateFunctionDoc[] =
+    "ndenumerate(operand)\n--\n\n" CORVANE_NDENUMERATE_TEXT;
+
+inline constexpr const char kKeysFunctionDoc[] =
+    "keys(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("keys", "keys", "keys");
+
+inline constexpr const char kValuesFunctionDoc[] =
+    "values(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("values", "values", "values");
+
+inline constexpr const char kProductFunctionDoc[] =
+    "product(*sets)\n--\n\n" CORVANE_PRODUCT_TEXT;
+
+inline constexpr const char kCountFunctionDoc[] =
+    "count(category_label)\n--\n\n" CORVANE_COUNT_TEXT;
+
+inline constexpr const char kItemsFunctionDoc[] =
+    "items(dictionary)\n--\n\n" CORVANE_DICT_VIEW_TEXT("items", "`(key, value)` pairs", "items");
+
+inline constexpr const char kIsSameFunctionDoc[] =
+    "is_same(src, dst)\n--\n\n"
+    "Returns `True` when `src` and `dst` are the same object defined by Corvane.\n\n"
+    "Either argument may be such an object (a `Problem`, `Constraint`, placeholder, decision variable,\n"
+    "named expression, category label or expression, or any value that converts into an expression)\n"
+    "or an iterable of them, compared element by element.\n\n"
+    "Raises `TypeError` when the two arguments are of different types that are not iterable, or of a\n"
+    "type Corvane cannot compare (such as `NoneType`).\n\n"
+    "`description` and `latex` are not compared:\n\n"
+    ">>> p = Problem(\"p\")\n"
+    ">>> a = p.Float(\"a\", ndim=1)\n"
+    ">>> q = Problem(\"p\")\n"
+    ">>> is_same(a, q.Float(\"a\", ndim=2))\n"
+    "False\n"
+    ">>> r = Problem(\"p\")\n"
+    ">>> is_same(a, r.Float(\"a\", ndim=1, latex=\"A\"))\n"
+    "True\n";
+
+// The docstrings of the expression methods, shared by the method tables of
+// the expression classes and the type stubs' records.
+inline constexpr const char kAbsMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("abs", "the absolute value of");
+inline constexpr const char kSqrtMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("sqrt", "the square root of");
+inline constexpr const char kSinMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("sin", "the sine of");
+inline constexpr const char kCosMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("cos", "the cosine of");
+inline constexpr const char kTanMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("tan", "the tangent of");
+inline constexpr const char kAsinMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("asin", "the arcsine of");
+inline constexpr const char kAcosMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("acos", "the arccosine of");
+inline constexpr const char kAtanMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("atan", "the arctangent of");
+inline constexpr const char kSinhMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("sinh", "the hyperbolic sine of");
+inline constexpr const char kCoshMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("cosh", "the hyperbolic cosine of");
+inline constexpr const char kTanhMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("tanh", "the hyperbolic tangent of");
+inline constexpr const char kAsinhMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("asinh", "the hyperbolic arcsine of");
+inline constexpr const char kAcoshMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("acosh", "the hyperbolic arccosine of");
+inline constexpr const char kAtanhMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("atanh", "the hyperbolic arctangent of");
+inline constexpr const char kExpMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("exp", "the application of the exponential function on");
+inline constexpr const char kLnMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("ln", "the natural logarithm of");
+inline constexpr const char kLog10MethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("log10", "the decimal logarithm of");
+inline constexpr const char kLog2MethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("log2", "the binary logarithm of");
+inline constexpr const char kCeilMethodDoc[] = CORVANE_ELEMENTARY_METHOD_DOC("ceil", "the ceiling of");
+
+inline constexpr const char kItemsMethodDoc[] =
+    "items($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("items", "`(key, value)` pairs", "items");
+
+inline constexpr const char kRowsMethodDoc[] =
+    "rows($self)\n--\n\n" CORVANE_ROWS_TEXT;
+
+inline constexpr const char kIndicesMethodDoc[] =
+    "indices($self)\n--\n\n" CORVANE_INDICES_TEXT;
+
+inline constexpr const char kEnumerateMethodDoc[] =
+    "enumerate($self)\n--\n\n" CORVANE_ENUMERATE_TEXT;
+
+inline constexpr const char kNdenumerateMethodDoc[] =
+    "ndenumerate($self)\n--\n\n" CORVANE_NDENUMERATE_TEXT;
+
+inline constexpr const char kUniqueMethodDoc[] =
+    "unique($self)\n--\n\n" CORVANE_UNIQUE_TEXT;
+
+inline constexpr const char kKeysMethodDoc[] =
+    "keys($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("keys", "keys", "keys");
+
+inline constexpr const char kValuesMethodDoc[] =
+    "values($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("values", "values", "values");
+
+inline constexpr const char kMapMethodDoc[] =
+    "map($self, func)\n--\n\n" CORVANE_MAP_TEXT;
+
+inline constexpr const char kFilterMethodDoc[] =
+    "filter($self, predicate)\n--\n\n" CORVANE_FILTER_TEXT;
+
+inline constexpr const char kFlatMapMethodDoc[] =
+    "flat_map($self, func)\n--\n\n" CORVANE_FLAT_MAP_TEXT;
+
+inline constexpr const char kSumMethodDoc[] =
+    "sum($self, axis=None)\n--\n\n" CORVANE_SUM_TEXT;
+
+inline constexpr const char kMaxMethodDoc[] =
+    "max($self, *args, axis=None)\n--\n\n" CORVANE_MAX_TEXT;
+
+inline constexpr const char kMinMethodDoc[] =
+    "min($self, *args, axis=None)\n--\n\n" CORVANE_MIN_TEXT;
+
+}  // namespace corvane::python

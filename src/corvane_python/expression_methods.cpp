@@ -192,28 +192,28 @@ struct Tables {
   using M = Methods<R>;
   using Op = ast::UnaryNumericOp;
 
-#define CORVANE_UNARY(name, op, what) \
-  {name, &M::template unary<Op::op>, METH_NOARGS, CORVANE_ELEMENTARY_METHOD_DOC(name, what)}
+#define CORVANE_UNARY(name, op, doc) \
+  {name, &M::template unary<Op::op>, METH_NOARGS, doc}
   static inline PyMethodDef elementwise[] = {
-      CORVANE_UNARY("abs", Abs, "the absolute value of"),
-      CORVANE_UNARY("sqrt", Sqrt, "the square root of"),
-      CORVANE_UNARY("sin", Sin, "the sine of"),
-      CORVANE_UNARY("cos", Cos, "the cosine of"),
-      CORVANE_UNARY("tan", Tan, "the tangent of"),
-      CORVANE_UNARY("asin", Asin, "the arcsine of"),
-      CORVANE_UNARY("acos", Acos, "the arccosine of"),
-      CORVANE_UNARY("atan", Atan, "the arctangent of"),
-      CORVANE_UNARY("sinh", Sinh, "the hyperbolic sine of"),
-      CORVANE_UNARY("cosh", Cosh, "the hyperbolic cosine of"),
-      CORVANE_UNARY("tanh", Tanh, "the hyperbolic tangent of"),
-      CORVANE_UNARY("asinh", Asinh, "the hyperbolic arcsine of"),
-      CORVANE_UNARY("acosh", Acosh, "the hyperbolic arccosine of"),
-      CORVANE_UNARY("atanh", Atanh, "the hyperbolic arctangent of"),
-      CORVANE_UNARY("exp", Exp, "the application of the exponential function on"),
-      CORVANE_UNARY("ln", Ln, "the natural logarithm of"),
-      CORVANE_UNARY("log10", Log10, "the decimal logarithm of"),
-      CORVANE_UNARY("log2", Log2, "the binary logarithm of"),
-      CORVANE_UNARY("ceil", Ceil, "the ceiling of"),
+      CORVANE_UNARY("abs", Abs, kAbsMethodDoc),
+      CORVANE_UNARY("sqrt", Sqrt, kSqrtMethodDoc),
+      CORVANE_UNARY("sin", Sin, kSinMethodDoc),
+      CORVANE_UNARY("cos", Cos, kCosMethodDoc),
+      CORVANE_UNARY("tan", Tan, kTanMethodDoc),
+      CORVANE_UNARY("asin", Asin, kAsinMethodDoc),
+      CORVANE_UNARY("acos", Acos, kAcosMethodDoc),
+      CORVANE_UNARY("atan", Atan, kAtanMethodDoc),
+      CORVANE_UNARY("sinh", Sinh, kSinhMethodDoc),
+      CORVANE_UNARY("cosh", Cosh, kCoshMethodDoc),
+      CORVANE_UNARY("tanh", Tanh, kTanhMethodDoc),
+      CORVANE_UNARY("asinh", Asinh, kAsinhMethodDoc),
+      CORVANE_UNARY("acosh", Acosh, kAcoshMethodDoc),
+      CORVANE_UNARY("atanh", Atanh, kAtanhMethodDoc),
+      CORVANE_UNARY("exp", Exp, kExpMethodDoc),
+      CORVANE_UNARY("ln", Ln, kLnMethodDoc),
+      CORVANE_UNARY("log10", Log10, kLog10MethodDoc),
+      CORVANE_UNARY("log2", Log2, kLog2MethodDoc),
+      CORVANE_UNARY("ceil", Ceil, kCeilMethodDoc),
       {"floor", &M::template unary<Op::Floor>, METH_NOARGS, "floor($self)\n--\n\n"},
       kEnd};
 #undef CORVANE_UNARY
@@ -224,31 +224,25 @@ struct Tables {
       kEnd};
 
   static inline PyMethodDef sequences[] = {
-      {"rows", &M::template view<ViewKind::Rows>, METH_NOARGS, "rows($self)\n--\n\n" CORVANE_ROWS_TEXT},
-      {"indices", &M::template view<ViewKind::Indices>, METH_NOARGS, "indices($self)\n--\n\n" CORVANE_INDICES_TEXT},
-      {"enumerate", &M::template view<ViewKind::Enumerate>, METH_NOARGS,
-       "enumerate($self)\n--\n\n" CORVANE_ENUMERATE_TEXT},
-      {"ndenumerate", &M::template view<ViewKind::NDEnumerate>, METH_NOARGS,
-       "ndenumerate($self)\n--\n\n" CORVANE_NDENUMERATE_TEXT},
-      {"unique", &M::template view<ViewKind::Unique>, METH_NOARGS, "unique($self)\n--\n\n" CORVANE_UNIQUE_TEXT},
+      {"rows", &M::template view<ViewKind::Rows>, METH_NOARGS, kRowsMethodDoc},
+      {"indices", &M::template view<ViewKind::Indices>, METH_NOARGS, kIndicesMethodDoc},
+      {"enumerate", &M::template view<ViewKind::Enumerate>, METH_NOARGS, kEnumerateMethodDoc},
+      {"ndenumerate", &M::template view<ViewKind::NDEnumerate>, METH_NOARGS, kNdenumerateMethodDoc},
+      {"unique", &M::template view<ViewKind::Unique>, METH_NOARGS, kUniqueMethodDoc},
       kEnd};
 
   static inline PyMethodDef dict_views[] = {
-      {"keys", &M::template dict_view<ast::DictOpKind::Keys>, METH_NOARGS,
-       "keys($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("keys", "keys", "keys")},
-      {"values", &M::template dict_view<ast::DictOpKind::Values>, METH_NOARGS,
-       "values($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("values", "values", "values")},
-      {"items", &M::template dict_view<ast::DictOpKind::Items>, METH_NOARGS,
-       "items($self)\n--\n\n" CORVANE_DICT_VIEW_TEXT("items", "`(key, value)` pairs", "items")},
+      {"keys", &M::template dict_view<ast::DictOpKind::Keys>, METH_NOARGS, kKeysMethodDoc},
+      {"values", &M::template dict_view<ast::DictOpKind::Values>, METH_NOARGS, kValuesMethodDoc},
+      {"items", &M::template dict_view<ast::DictOpKind::Items>, METH_NOARGS, kItemsMethodDoc},
       kEnd};
 
   static inline PyMethodDef comprehensions[] = {
-      {"map", as_cfunction(&M::template comprehension<&map_body, kMap, kFunc>), kFastcall,
-       "map($self, func)\n--\n\n" CORVANE_MAP_TEXT},
+      {"map", as_cfunction(&M::template comprehension<&map_body, kMap, kFunc>), kFastcall, kMapMethodDoc},
       {"filter", as_cfunction(&M::template comprehension<&filter_body, kFilter, kPredicate>), kFastcall,
-       "filter($self, predicate)\n--\n\n" CORVANE_FILTER_TEXT},
+       kFilterMethodDoc},
       {"flat_map", as_cfunction(&M::template comprehension<&flat_map_body, kFlatMap, kFunc>), kFastcall,
-       "flat_map($self, func)\n--\n\n" CORVANE_FLAT_MAP_TEXT},
+       kFlatMapMethodDoc},
       kEnd};
 
   // A category label names the predicate of `filter` `func`, and its
@@ -263,13 +257,11 @@ struct Tables {
 
   static inline PyMethodDef reductions[] = {
       {"roll", as_cfunction(&M::roll), kFastcall, "roll($self, shift, *, axis=None)\n--\n\n"},
-      {"sum", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Sum>), kFastcall,
-       "sum($self, axis=None)\n--\n\n" CORVANE_SUM_TEXT},
-      {"prod", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Prod>), kFastcall, "prod($self, axis=None)\n--\n\n"},
-      {"max", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Max>), kFastcall,
-       "max($self, *args, axis=None)\n--\n\n" CORVANE_MAX_TEXT},
-      {"min", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Min>), kFastcall,
-       "min($self, *args, axis=None)\n--\n\n" CORVANE_MIN_TEXT},
+      {"sum", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Sum>), kFastcall, kSumMethodDoc},
+      {"prod", as_cfunction(&M::template fold<ast::OverloadedFoldOp::Prod>), kFastcall,
+       "prod($self, axis=None)\n--\n\n"},
+      {"max", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Max>), kFastcall, kMaxMethodDoc},
+      {"min", as_cfunction(&M::template min_max<ast::OverloadedFoldOp::Min>), kFastcall, kMinMethodDoc},
       kEnd};
 
   static inline MethodBlock elementwise_block{elementwise};

@@ -13,6 +13,7 @@
 #include "corvane_python/constraint_class.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/entry_guard.h"
+#include "corvane_python/expression_docs.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_class.h"
@@ -170,25 +171,8 @@ PyObject* is_same_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
   });
 }
 
-PyMethodDef is_same_method{
-    "is_same", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_same_entry)),
-    METH_FASTCALL | METH_KEYWORDS,
-    "is_same(src, dst)\n--\n\n"
-    "Returns `True` when `src` and `dst` are the same object defined by Corvane.\n\n"
-    "Either argument may be such an object (a `Problem`, `Constraint`, placeholder, decision variable,\n"
-    "named expression, category label or expression, or any value that converts into an expression)\n"
-    "or an iterable of them, compared element by element.\n\n"
-    "Raises `TypeError` when the two arguments are of different types that are not iterable, or of a\n"
-    "type Corvane cannot compare (such as `NoneType`).\n\n"
-    "`description` and `latex` are not compared:\n\n"
-    ">>> p = Problem(\"p\")\n"
-    ">>> a = p.Float(\"a\", ndim=1)\n"
-    ">>> q = Problem(\"p\")\n"
-    ">>> is_same(a, q.Float(\"a\", ndim=2))\n"
-    "False\n"
-    ">>> r = Problem(\"p\")\n"
-    ">>> is_same(a, r.Float(\"a\", ndim=1, latex=\"A\"))\n"
-    "True\n"};
+PyMethodDef is_same_method{"is_same", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_same_entry)),
+                           METH_FASTCALL | METH_KEYWORDS, kIsSameFunctionDoc};
 
 }  // namespace
 

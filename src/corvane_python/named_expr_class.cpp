@@ -6,15 +6,16 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
-#include "support/print_quote.h"
 #include "corvane_ast/printer.h"
 #include "corvane_latex/expr_latex.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_class_docs.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
+#include "support/print_quote.h"
 
 namespace corvane::python {
 namespace {
@@ -99,12 +100,11 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr}};
 
 PyGetSetDef getsets[] = {
-    {"name", &get_name, nullptr, "The name of the named expression", nullptr},
-    {"definition", &get_definition, nullptr, "The expression that defines this named expression", nullptr},
-    {"description", &get_description, nullptr, "Optional description of the named expression", nullptr},
-    {"custom_latex", &get_custom_latex, nullptr, "Optional custom LaTeX representation", nullptr},
-    {"save_in_zelqa", &get_save_in_zelqa, nullptr,
-     "Whether this named expression is saved as a NamedFunction in ZELQA output", nullptr},
+    {"name", &get_name, nullptr, kNamedExprNameDoc, nullptr},
+    {"definition", &get_definition, nullptr, kNamedExprDefinitionDoc, nullptr},
+    {"description", &get_description, nullptr, kNamedExprDescriptionDoc, nullptr},
+    {"custom_latex", &get_custom_latex, nullptr, kNamedExprCustomLatexDoc, nullptr},
+    {"save_in_zelqa", &get_save_in_zelqa, nullptr, kNamedExprSaveInZelqaDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

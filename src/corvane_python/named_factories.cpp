@@ -14,6 +14,7 @@
 #include "corvane_python/expression_like.h"
 #include "corvane_python/named_expr_class.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
@@ -101,20 +102,11 @@ PyObject* category_label_factory(PyObject* self, PyObject* const* args, Py_ssize
 
 PyMethodDef methods[] = {
     {"NamedExpr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&named_expr_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "NamedExpr($self, name, definition, /, *, save_in_zelqa=False, description=None, latex=None)\n--\n\n"
-     "Declare a named expression: a name given to an expression built from earlier declarations.\n\n"
-     "The definition is type-checked once, now; in later expressions the named expression stands for\n"
-     "its name. With `save_in_zelqa=True` it is stored in the instance as a named function, which\n"
-     "requires a numeric scalar, a tensor of numeric scalars or a total dictionary of numeric scalars."},
+     METH_FASTCALL | METH_KEYWORDS, kProblemNamedExprDoc},
     {"DependentVar", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&dependent_var_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "DependentVar($self, name, definition, /, *, description=None, latex=None)\n--\n\n"
-     "Deprecated alias of `NamedExpr` (without `save_in_zelqa`); issues a DeprecationWarning."},
+     METH_FASTCALL | METH_KEYWORDS, kProblemDependentVarDoc},
     {"CategoryLabel", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&category_label_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "CategoryLabel($self, name, *, latex=None, description=None)\n--\n\n"
-     "Declare a category label: a named set of labels given later with the instance data."},
+     METH_FASTCALL | METH_KEYWORDS, kProblemCategoryLabelDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -6,6 +6,7 @@
 
 #include "corvane_python/arguments.h"
 #include "corvane_python/category_label_class.h"
+#include "corvane_python/compiler_docs.h"
 #include "corvane_python/decision_var_class.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_class.h"
@@ -114,8 +115,7 @@ PyMethodDef methods[] = {
     {"add_decision_var", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&add_decision_var)),
      METH_FASTCALL | METH_KEYWORDS, "add_decision_var($self, var)\n--\n\n"},
     {"add_category_label", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&add_category_label)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "add_category_label($self, label)\n--\n\nAdd a new opaque category label to the namespace."},
+     METH_FASTCALL | METH_KEYWORDS, kNamespaceAddCategoryLabelDoc},
     {"type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&type_of)), METH_FASTCALL | METH_KEYWORDS,
      "type_of($self, name)\n--\n\n"},
     {"infer", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&infer)), METH_FASTCALL | METH_KEYWORDS,

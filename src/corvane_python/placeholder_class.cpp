@@ -13,22 +13,13 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/expression_arguments.h"
 #include "corvane_python/expression_class.h"
+#include "corvane_python/expression_class_docs.h"
 #include "corvane_python/expression_like.h"
 #include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
 namespace {
-
-constexpr const char kLenAtDoc[] =
-    "len_at($self, axis, *, latex=None)\n--\n\n"
-    "The length (number of values) this placeholder has at the dimension `axis`, counted from 0.\n\n"
-    "Typically used to match the shape of another object to the number of values of an array\n"
-    "placeholder whose length comes with the instance data:\n\n"
-    "    a = problem.Integer(\"a\", ndim=1)\n"
-    "    n = a.len_at(0)\n"
-    "    x = problem.BinaryVar(\"x\", shape=[n])\n\n"
-    "`latex`, when given, is the LaTeX text of the result.";
 
 const ast::Located<model::Placeholder>& placeholder_value(PyObject* self, BorrowHolder& holder) {
   const PlaceholderValue& value = extract_ref<PlaceholderValue>(placeholder_class(), self, holder);
@@ -175,37 +166,19 @@ PyObject* placeholder_repr(PyObject* self) {
 
 PyMethodDef methods[] = {
     {"len_at", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&placeholder_len_at)),
-     METH_FASTCALL | METH_KEYWORDS, kLenAtDoc},
+     METH_FASTCALL | METH_KEYWORDS, kPlaceholderLenAtDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef getsets[] = {
-    {"name", &get_name, nullptr, "The name of this placeholder.", nullptr},
-    {"ndim", &get_ndim, nullptr,
-     "The number of dimensions of this placeholder.\n\n"
-     "This is 0 for scalar placeholders, and None for dictionary placeholders.",
-     nullptr},
-    {"dtype", &get_dtype, nullptr, "This placeholder's data type (natural, integer, float, etc.)", nullptr},
-    {"shape", &get_shape, nullptr,
-     "The shape of this placeholder: one entry per dimension.\n\n"
-     "Every entry is an `Expression` for the length of its dimension: the declared length where the\n"
-     "shape was given, otherwise the placeholder's own `len_at` of that dimension. Entries that have\n"
-     "no length of their own (left open in the declared shape, or the inner dimensions of a jagged\n"
-     "array) are None. This is an empty tuple for a scalar, and None for a dictionary placeholder.\n"
-     "Unlike `shape_spec`, it is given for every array placeholder.",
-     nullptr},
-    {"shape_spec", &get_shape_spec, nullptr,
-     "The shape exactly as declared: a tuple with an `Expression` for each given length and None for\n"
-     "each open one, or None when the placeholder was declared without a shape (and for a dictionary\n"
-     "placeholder). See `shape` for the lengths of every array placeholder.",
-     nullptr},
-    {"jagged", &get_jagged, nullptr,
-     "Whether this is a jagged array placeholder (False for a dictionary placeholder).", nullptr},
-    {"description", &get_description, nullptr, "The description of this placeholder, if defined.", nullptr},
-    {"custom_latex", &get_custom_latex, nullptr,
-     "The custom latex representation of this placeholder, if defined.\n\n"
-     "When no custom latex is defined, the default representation is to use the placeholder name.",
-     nullptr},
+    {"name", &get_name, nullptr, kPlaceholderNameDoc, nullptr},
+    {"ndim", &get_ndim, nullptr, kPlaceholderNdimDoc, nullptr},
+    {"dtype", &get_dtype, nullptr, kPlaceholderDtypeDoc, nullptr},
+    {"shape", &get_shape, nullptr, kPlaceholderShapeDoc, nullptr},
+    {"shape_spec", &get_shape_spec, nullptr, kPlaceholderShapeSpecDoc, nullptr},
+    {"jagged", &get_jagged, nullptr, kPlaceholderJaggedDoc, nullptr},
+    {"description", &get_description, nullptr, kPlaceholderDescriptionDoc, nullptr},
+    {"custom_latex", &get_custom_latex, nullptr, kPlaceholderCustomLatexDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

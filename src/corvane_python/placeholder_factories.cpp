@@ -23,6 +23,7 @@
 #include "corvane_python/expression_like.h"
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
@@ -223,68 +224,21 @@ PyCFunction fastcall(F* f) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
-#define CORVANE_SCALAR_ARGS "ndim=None, shape=None, jagged=False, dict_keys=None, partial_dict=None, latex=None, description=None)"
-#define CORVANE_SEE_PLACEHOLDER "See {py:class}`~corvane.Placeholder` for more details on placeholders."
-
 PyMethodDef methods[] = {
     {"Placeholder", fastcall(&factory<kPlaceholder, Form::General>), METH_FASTCALL | METH_KEYWORDS,
-     "Placeholder($self, name, *, dtype, " CORVANE_SCALAR_ARGS "\n--\n\n"},
-    {"Integer", fastcall(&factory<kInteger, Form::Integer>), METH_FASTCALL | METH_KEYWORDS,
-     "Integer($self, name, *, " CORVANE_SCALAR_ARGS "\n--\n\n"
-     "Defines a {py:class}`~corvane.Placeholder` representing an integer in this problem's namespace.\n\n"
-     "A shorthand for {py:meth}`Problem.Placeholder(dtype=DataType.INTEGER) <corvane.Problem.Placeholder>`, "
-     "provided for clarity and convenience.\n" CORVANE_SEE_PLACEHOLDER},
-    {"Float", fastcall(&factory<kFloat, Form::Float>), METH_FASTCALL | METH_KEYWORDS,
-     "Float($self, name, *, " CORVANE_SCALAR_ARGS "\n--\n\n"
-     "Defines a {py:class}`~corvane.Placeholder` representing a floating-point (real) number in this problem's "
-     "namespace.\n\n"
-     "A shorthand for {py:meth}`Problem.Placeholder(dtype=DataType.FLOAT) <corvane.Problem.Placeholder>`, "
-     "provided for clarity and convenience.\n" CORVANE_SEE_PLACEHOLDER},
-    {"Natural", fastcall(&factory<kNatural, Form::Natural>), METH_FASTCALL | METH_KEYWORDS,
-     "Natural($self, name, *, less_than=None, " CORVANE_SCALAR_ARGS "\n--\n\n"
-     "Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.\n\n"
-     "A shorthand for {py:meth}`Problem.Placeholder(dtype=tpe) <corvane.Problem.Placeholder>` provided for "
-     "clarity and convenience,\n"
-     "where `tpe` is `less_than` if provided, and `DataType.NATURAL` otherwise.\n" CORVANE_SEE_PLACEHOLDER},
-    {"Binary", fastcall(&factory<kBinary, Form::Binary>), METH_FASTCALL | METH_KEYWORDS,
-     "Binary($self, name, *, " CORVANE_SCALAR_ARGS "\n--\n\n"
-     "Defines a `Placeholder` representing a binary number in this problem's namespace.\n\n"
-     "A shorthand for `Problem.Placeholder(dtype=DataType.BINARY)`, provided for clarity and convenience.\n"
-     "See `Problem.Placeholder` for more details on placeholders."},
-    {"Length", fastcall(&factory<kLength, Form::Length>), METH_FASTCALL | METH_KEYWORDS,
-     "Length($self, name, *, less_than=None, ndim=..., shape=None, jagged=False, dict_keys=None, "
-     "partial_dict=None, latex=None, description=None)\n--\n\n"
-     "Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.\n\n"
-     "This is just a shorthand for {py:meth}`Problem.Natural(ndim=0) <corvane.Problem.Natural>` and effectively "
-     "the same as any other natural\n"
-     "placeholder for practical purposes. The use of `Length` is recommended just for clarity when\n"
-     "defining a placeholder which will be used to define the length of multi-dimensional objects.\n\n"
-     CORVANE_SEE_PLACEHOLDER},
-    {"Dim", fastcall(&factory<kDim, Form::Length>), METH_FASTCALL | METH_KEYWORDS,
-     "Dim($self, name, *, less_than=None, ndim=..., shape=None, jagged=False, dict_keys=None, "
-     "partial_dict=None, latex=None, description=None)\n--\n\n"
-     "Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.\n\n"
-     "This is just a shorthand for {py:meth}`Problem.Natural(ndim=0) <corvane.Problem.Natural>` and effectively "
-     "the same as any other natural\n"
-     "placeholder for practical purposes. The use of `Dim` is recommended just for clarity when\n"
-     "defining a placeholder which will be used to define the length of multi-dimensional objects.\n\n"
-     CORVANE_SEE_PLACEHOLDER},
+     kProblemPlaceholderDoc},
+    {"Integer", fastcall(&factory<kInteger, Form::Integer>), METH_FASTCALL | METH_KEYWORDS, kProblemIntegerDoc},
+    {"Float", fastcall(&factory<kFloat, Form::Float>), METH_FASTCALL | METH_KEYWORDS, kProblemFloatDoc},
+    {"Natural", fastcall(&factory<kNatural, Form::Natural>), METH_FASTCALL | METH_KEYWORDS, kProblemNaturalDoc},
+    {"Binary", fastcall(&factory<kBinary, Form::Binary>), METH_FASTCALL | METH_KEYWORDS, kProblemBinaryDoc},
+    {"Length", fastcall(&factory<kLength, Form::Length>), METH_FASTCALL | METH_KEYWORDS, kProblemLengthDoc},
+    {"Dim", fastcall(&factory<kDim, Form::Length>), METH_FASTCALL | METH_KEYWORDS, kProblemDimDoc},
     {"PartialDict", fastcall(&factory<kPartialDict, Form::PartialDict>), METH_FASTCALL | METH_KEYWORDS,
-     "PartialDict($self, name, *, dtype, dict_keys, latex=None, description=None)\n--\n\n"
-     "A shorthand for creating a partial dictionary placeholder with key type"},
-    {"TotalDict", fastcall(&factory<kTotalDict, Form::TotalDict>), METH_FASTCALL | METH_KEYWORDS,
-     "TotalDict($self, name, *, dtype, dict_keys, latex=None, description=None)\n--\n\n"
-     "A shorthand for creating a total dictionary placeholder with key type"},
-    {"Graph", fastcall(&factory<kGraph, Form::Graph>), METH_FASTCALL | METH_KEYWORDS,
-     "Graph($self, name, *, dtype=..., latex=None, description=None)\n--\n\n"
-     "A placeholder expressing a directed graph (without edge weights), represented by a 1-dimensional array "
-     "of tuples.\n\n"
-     "A shorthand for `Problem.Placeholder(dtype=(vertex, vertex), ndim=1)`.\n"
-     "By default `vertex` is `DataType.Natural` but can be specified."},
+     kProblemPartialDictDoc},
+    {"TotalDict", fastcall(&factory<kTotalDict, Form::TotalDict>), METH_FASTCALL | METH_KEYWORDS, kProblemTotalDictDoc},
+    {"Graph", fastcall(&factory<kGraph, Form::Graph>), METH_FASTCALL | METH_KEYWORDS, kProblemGraphDoc},
     {nullptr, nullptr, 0, nullptr},
 };
-#undef CORVANE_SCALAR_ARGS
-#undef CORVANE_SEE_PLACEHOLDER
 
 MethodBlock block{methods, nullptr, nullptr};
 const RegisterBlock register_block(problem_class(), block);

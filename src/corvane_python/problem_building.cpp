@@ -13,6 +13,7 @@
 #include "corvane_python/expression_like.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
@@ -138,10 +139,7 @@ PyGetSetDef getsets[] = {
 
 PyMethodDef methods[] = {
     {"Constraint", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&constraint_factory)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "Constraint($self, name, expression, *, domain=None, description=None)\n--\n\n"
-     "Constructs a {py:class}`~corvane.Constraint` object, __WITHOUT__ registering it to the problem.\n\n"
-     "Use `+=` operator to register the constraint to the problem."},
+     METH_FASTCALL | METH_KEYWORDS, kProblemConstraintDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

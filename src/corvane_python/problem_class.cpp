@@ -11,6 +11,7 @@
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/problem_blocks.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
 #include "corvane_python/tuple_call.h"
@@ -68,8 +69,7 @@ PyObject* get_description(PyObject* self, void*) {
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"sense", &get_sense, nullptr, nullptr, nullptr},
-    {"description", &get_description, nullptr,
-     "The problem description.\n\nAn empty string if no description was defined.", nullptr},
+    {"description", &get_description, nullptr, kProblemDescriptionDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

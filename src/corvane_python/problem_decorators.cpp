@@ -12,6 +12,7 @@
 #include "corvane_python/enum_classes.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
@@ -88,21 +89,9 @@ PyObject* define(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 
 PyMethodDef methods[] = {
     {"update", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&update)), METH_FASTCALL | METH_KEYWORDS,
-     "update($self, func)\n--\n\n"
-     "Applies a function that takes `DecoratedProblem` as the only argument to this problem.\n\n"
-     "The function will automatically be evaluated exactly once, with this problem as its argument; "
-     "afterwards its name refers to a `DesugaredProblemBuilder`, which cannot be called again. "
-     "`update` may be called multiple times on the same problem.\n\n"
-     "Inside the function, comprehensions passed to `sum`, `prod`, `min`, `max`, `set`, `genarray`, "
-     "`gendict` and `Constraint` build expressions, and definitions assigned to a variable take its name."},
+     kProblemUpdateDoc},
     {"define", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&define)),
-     METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     "define(name, *, sense=..., description=None)\n--\n\n"
-     "Defines a new problem from a function that takes `DecoratedProblem` as\n"
-     "the only argument and returns None.\n\n"
-     "The function is evaluated exactly once on a new `Problem` with the given name, sense and description; "
-     "the resulting `Problem` will\n"
-     "be the value of the variable with the decorated function's name."},
+     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kProblemDefineDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

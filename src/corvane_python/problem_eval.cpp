@@ -12,6 +12,7 @@
 #include "corvane_python/fixed_variables_argument.h"
 #include "corvane_python/instance_data_entries.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/source_span.h"
 #include "support/internal_error.h"
 
@@ -45,20 +46,8 @@ PyObject* problem_eval(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyMethodDef methods[] = {
-    {"eval", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_eval)),
-     METH_FASTCALL | METH_KEYWORDS,
-     "eval($self, instance_data, *, fixed_variables=None, prune_unused_dec_vars=False, "
-     "constraint_detection=None)\n--\n\n"
-     "Compiles the problem with the given instance data into a `zelqa.v1.Instance`.\n\n"
-     "The same as `Compiler.from_problem(self, instance_data, fixed_variables=...)` followed by\n"
-     "`eval_problem(self, ...)`, without keeping the compiler.\n\n"
-     "Args:\n"
-     "    instance_data (dict[str, Any]): The values of the placeholders and category labels, by name.\n"
-     "    fixed_variables (dict[str, float | dict], optional): Values to fix decision variables to.\n"
-     "    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor\n"
-     "        any constraint uses.\n"
-     "    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint\n"
-     "        hint detection; `False` turns it off."},
+    {"eval", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_eval)), METH_FASTCALL | METH_KEYWORDS,
+     kProblemEvalDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

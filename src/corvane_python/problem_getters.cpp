@@ -12,6 +12,7 @@
 #include "corvane_python/namespace_class.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/string_argument.h"
 
 namespace corvane::python {
@@ -80,29 +81,16 @@ PyObject* namespace_method(PyObject* self, PyObject*) {
 }
 
 PyGetSetDef getsets[] = {
-    {"constraints", &get_constraints, nullptr,
-     "Returns a dictionary of the constraints in the problem.\n\n"
-     "The keys are the constraint names, in order; each value lists the constraints registered\n"
-     "under that name, in the order they were added.",
-     nullptr},
-    {"decision_vars", &get_decision_vars, nullptr,
-     "Returns a dictionary of decision variables in the problem.\n\nThe keys are the variable names, in order.",
-     nullptr},
-    {"named_exprs", &get_named_exprs, nullptr,
-     "Returns a dictionary of named expressions in the problem.\n\nThe keys are the expression names, in order.",
-     nullptr},
-    {"dependent_vars", &get_named_exprs, nullptr,
-     "Returns a dictionary of named expressions (deprecated, use `named_exprs` instead).", nullptr},
-    {"category_labels", &get_category_labels, nullptr,
-     "Returns a dictionary of category labels in the problem.\n\nThe keys are the label names, in order.", nullptr},
+    {"constraints", &get_constraints, nullptr, kProblemConstraintsDoc, nullptr},
+    {"decision_vars", &get_decision_vars, nullptr, kProblemDecisionVarsDoc, nullptr},
+    {"named_exprs", &get_named_exprs, nullptr, kProblemNamedExprsDoc, nullptr},
+    {"dependent_vars", &get_named_exprs, nullptr, kProblemDependentVarsDoc, nullptr},
+    {"category_labels", &get_category_labels, nullptr, kProblemCategoryLabelsDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef methods[] = {
-    {"namespace", &namespace_method, METH_NOARGS,
-     "namespace($self)\n--\n\n"
-     "Access to the internal `Namespace` associated with this problem.\n\n"
-     "Accessing this directly is not normally necessary for regular users."},
+    {"namespace", &namespace_method, METH_NOARGS, kProblemNamespaceDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -13,8 +13,9 @@
 #include "corvane_python/placeholder_class.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
-#include "corvane_python/string_argument.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/raise_error.h"
+#include "corvane_python/string_argument.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {
@@ -129,15 +130,8 @@ PyObject* get_used_placeholders(PyObject* self, void*) {
 }
 
 PyGetSetDef getsets[] = {
-    {"placeholders", &get_placeholders, nullptr,
-     "Returns the dictionary of all the placeholders in the problem.\n\nThe keys are the placeholder names, in order.",
-     nullptr},
-    {"used_placeholders", &get_used_placeholders, nullptr,
-     "A list of the  {py:class}`~corvane.Placeholder`s used in expressions composing this problem (objective "
-     "function and constraints).\n\n"
-     "Placeholders used through the definitions of decision variables and named expressions count too; "
-     "the list is sorted by name.",
-     nullptr},
+    {"placeholders", &get_placeholders, nullptr, kProblemPlaceholdersDoc, nullptr},
+    {"used_placeholders", &get_used_placeholders, nullptr, kProblemUsedPlaceholdersDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

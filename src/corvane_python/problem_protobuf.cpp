@@ -11,6 +11,7 @@
 #include "corvane_python/arguments.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/protobuf_errors.h"
 
 namespace corvane::python {
@@ -89,23 +90,14 @@ constexpr PyCFunction fast(F* f) {
 }
 
 PyMethodDef to_protobuf_function{"to_protobuf", fast(&to_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
-                                 "to_protobuf(problem)\n--\n\n"
-                                 "Serializes a {py:class}`~corvane.Problem` into a protobuf byte message"};
-PyMethodDef from_protobuf_function{
-    "from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
-    "from_protobuf(buf)\n--\n\n"
-    "Deserializes a sequence of bytes as protobuf message encoding a {py:class}`~corvane.Problem`."};
+                                 kToProtobufFunctionDoc};
+PyMethodDef from_protobuf_function{"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS,
+                                   kFromProtobufFunctionDoc};
 
 PyMethodDef methods[] = {
-    {"to_protobuf", &to_protobuf_method, METH_NOARGS,
-     "to_protobuf($self)\n--\n\nSerializes this problem into a protobuf byte message"},
-    {"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     "from_protobuf(buf)\n--\n\nConstructs a problem by deserializing a sequence of bytes as a protobuf message."},
-    {"get_problem_schema", &get_problem_schema, METH_NOARGS,
-     "get_problem_schema($self)\n--\n\n"
-     "Returns the schema of the problem.\n\n"
-     "Returns:\n"
-     "    `schema`: The dictionary containing the schema of the problem."},
+    {"to_protobuf", &to_protobuf_method, METH_NOARGS, kProblemToProtobufDoc},
+    {"from_protobuf", fast(&from_protobuf_entry), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, kProblemFromProtobufDoc},
+    {"get_problem_schema", &get_problem_schema, METH_NOARGS, kProblemGetProblemSchemaDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

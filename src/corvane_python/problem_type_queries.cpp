@@ -8,6 +8,7 @@
 #include "corvane_python/expression_like.h"
 #include "corvane_python/problem_blocks.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/source_span.h"
 #include "corvane_python/string_argument.h"
 #include "corvane_python/type_queries.h"
@@ -40,14 +41,9 @@ PyObject* infer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 PyMethodDef methods[] = {
     {"type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&type_of)), METH_FASTCALL | METH_KEYWORDS,
-     "type_of($self, name)\n--\n\n"
-     "Returns the type associated with a given name (eg. of a placeholder or decision variable).\n\n"
-     "This method is mostly inteded for testing purposes, and not as part of standard model writing.\n\n"
-     ":raises ModelingError: If the name is undefined in this problem's namespace."},
+     kProblemTypeOfDoc},
     {"infer", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&infer)), METH_FASTCALL | METH_KEYWORDS,
-     "infer($self, expr)\n--\n\n"
-     "Infers the resulting type of an expression using this problem as a namespace.\n\n"
-     "This method is mostly intended for testing purposes."},
+     kProblemInferDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,5 +1,6 @@
 // The records of Namespace, Compiler, ConstraintDetectionConfig, Type and
 // the four exception classes.
+#include "corvane_python/compiler_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -24,14 +25,15 @@ constexpr StubParameter p_declare[] = {arg("name", str),
                                        kwarg("jagged", bool_, kFalse),
                                        kwarg("latex", optional_str, kNone),
                                        kwarg("description", optional_str, kNone)};
-constexpr StubMethod kNamespaceMethods[] = {method("__new__", {}, namespace_, MethodKind::Constructor),
-                                            method("from_problem", p_problem, namespace_, MethodKind::Static),
-                                            method("add_category_label", p_label, none),
-                                            method("add_placeholder", p_placeholder, none),
-                                            method("Placeholder", p_declare, placeholder),
-                                            method("add_decision_var", p_var, none),
-                                            method("type_of", p_name, optional_type),
-                                            method("infer", p_expr, type)};
+constexpr StubMethod kNamespaceMethods[] = {
+    method("__new__", {}, namespace_, MethodKind::Constructor),
+    method("from_problem", p_problem, namespace_, MethodKind::Static),
+    documented(method("add_category_label", p_label, none), kNamespaceAddCategoryLabelDoc),
+    method("add_placeholder", p_placeholder, none),
+    method("Placeholder", p_declare, placeholder),
+    method("add_decision_var", p_var, none),
+    method("type_of", p_name, optional_type),
+    method("infer", p_expr, type)};
 constexpr StubMethodBlock kNamespaceBlock{.class_key = kNamespaceKey, .methods = kNamespaceMethods};
 
 constexpr StubClass kCompiler{
@@ -40,8 +42,9 @@ constexpr StubParameter p_new[] = {arg("namespace", namespace_), arg("instance_d
                                    kwarg("fixed_variables", fixed_variables, kNone)};
 constexpr StubParameter p_from_problem[] = {arg("problem", problem), arg("instance_data", instance_data_in),
                                             kwarg("fixed_variables", fixed_variables, kNone)};
-constexpr StubMethod kConstruction[] = {method("__new__", p_new, compiler, MethodKind::Constructor),
-                                        method("from_problem", p_from_problem, compiler, MethodKind::Static)};
+constexpr StubMethod kConstruction[] = {
+    method("__new__", p_new, compiler, MethodKind::Constructor),
+    documented(method("from_problem", p_from_problem, compiler, MethodKind::Static), kCompilerFromProblemDoc)};
 constexpr StubMethodBlock kConstructionBlock{.class_key = kCompilerKey, .methods = kConstruction};
 
 constexpr TypeProducer compiled_problem = [] {
@@ -53,14 +56,16 @@ constexpr StubParameter p_eval_problem[] = {arg("problem", compiled_problem),
                                             kwarg("prune_unused_dec_vars", compiled_bool, kFalse),
                                             kwarg("constraint_detection", detection, kNone)};
 constexpr StubParameter p_decision_variable[] = {arg("name", compiler_str), arg("subscript", subscript, kNone)};
-constexpr StubMethod kCompilation[] = {method("eval_constraints", p_constraint, zelqa_constraints),
-                                       method("eval_problem", p_eval_problem, zelqa_instance),
-                                       method("eval_function", p_expr, zelqa_function),
-                                       method("get_decision_variable_by_name", p_decision_variable,
-                                              zelqa_decision_variable)};
+constexpr StubMethod kCompilation[] = {
+    documented(method("eval_constraints", p_constraint, zelqa_constraints), kCompilerEvalConstraintsDoc),
+    documented(method("eval_problem", p_eval_problem, zelqa_instance), kCompilerEvalProblemDoc),
+    documented(method("eval_function", p_expr, zelqa_function), kCompilerEvalFunctionDoc),
+    documented(method("get_decision_variable_by_name", p_decision_variable, zelqa_decision_variable),
+               kCompilerGetDecisionVariableByNameDoc)};
 constexpr StubMethodBlock kCompilationBlock{.class_key = kCompilerKey, .methods = kCompilation};
-constexpr StubMethod kLookups[] = {method("get_named_function_id_by_name", p_name, optional_dict),
-                                   method("get_constraint_id_by_name", p_name, dict)};
+constexpr StubMethod kLookups[] = {
+    documented(method("get_named_function_id_by_name", p_name, optional_dict), kCompilerGetNamedFunctionIdByNameDoc),
+    documented(method("get_constraint_id_by_name", p_name, dict), kCompilerGetConstraintIdByNameDoc)};
 constexpr StubMethodBlock kLookupsBlock{.class_key = kCompilerKey, .methods = kLookups};
 
 constexpr StubClass kDetectionConfig{.module = kMainModule,
@@ -73,14 +78,18 @@ constexpr StubParameter p_config[] = {kwarg("max_iter", optional_int, kTen), kwa
                                       kwarg("ban_length", optional_int, kNone)};
 constexpr StubMethod kConfigConstruction[] = {
     method("__new__", p_config, detection_config, MethodKind::Constructor),
-    method("disable", {}, detection_config, MethodKind::Static),
-    method("default_hints", {}, hint_names, MethodKind::Static)};
+    documented(method("disable", {}, detection_config, MethodKind::Static), kDetectionConfigDisableDoc),
+    documented(method("default_hints", {}, hint_names, MethodKind::Static), kDetectionConfigDefaultHintsDoc)};
 constexpr StubMethodBlock kConfigConstructionBlock{.class_key = kConstraintDetectionConfigKey,
                                                    .methods = kConfigConstruction};
 // Recorded as methods; the class exposes them as read-only properties.
-constexpr StubMethod kSettings[] = {method("disabled", bool_),        method("constraint_hints", hint_names),
-                                    method("max_iter", optional_int), method("max_hints", optional_int),
-                                    method("match_limit", int_),      method("ban_length", int_)};
+constexpr StubMethod kSettings[] = {
+    documented(method("disabled", bool_), kDetectionConfigDisabledDoc),
+    documented(method("constraint_hints", hint_names), kDetectionConfigConstraintHintsDoc),
+    documented(method("max_iter", optional_int), kDetectionConfigMaxIterDoc),
+    documented(method("max_hints", optional_int), kDetectionConfigMaxHintsDoc),
+    documented(method("match_limit", int_), kDetectionConfigMatchLimitDoc),
+    documented(method("ban_length", int_), kDetectionConfigBanLengthDoc)};
 constexpr StubMethodBlock kSettingsBlock{.class_key = kConstraintDetectionConfigKey, .methods = kSettings};
 
 constexpr StubClass kType{.module = kMainModule, .name = "Type", .key = kTypeKey, .defines_equality = true};

@@ -2,6 +2,7 @@
 // decorated function (a protocol: no instance is ever handed to users), and
 // of the DesugaredProblemBuilder that `Problem.update` returns.
 #include "corvane_python/decorated_problem_class.h"
+#include "corvane_python/decorated_problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -59,37 +60,38 @@ constexpr StubParameter p_category_label[] = {CORVANE_NAME, CORVANE_TEXTS};
 #undef CORVANE_TEXTS
 #undef CORVANE_ARRAY_TAIL
 constexpr StubMethod kBuilders[] = {
-    method("Placeholder", p_placeholder, placeholder),
-    method("Integer", p_scalar, placeholder),
-    method("Float", p_scalar, placeholder),
-    method("Natural", p_natural, placeholder),
-    method("Length", p_length, placeholder),
-    method("Dim", p_length, placeholder),
-    method("Binary", p_scalar, placeholder),
-    method("PartialDict", p_dict, placeholder),
-    method("TotalDict", p_dict, placeholder),
-    method("Graph", p_graph, placeholder),
-    method("DecisionVar", p_decision_var, decision_var),
-    method("BinaryVar", p_binary_var, decision_var),
-    method("IntegerVar", p_bounded_var, decision_var),
-    method("SemiIntegerVar", p_bounded_var, decision_var),
-    method("ContinuousVar", p_bounded_var, decision_var),
-    method("SemiContinuousVar", p_bounded_var, decision_var),
-    method("CategoryLabel", p_category_label, category_label)};
+    documented(method("Placeholder", p_placeholder, placeholder), kDecoratedProblemPlaceholderDoc),
+    documented(method("Integer", p_scalar, placeholder), kDecoratedProblemIntegerDoc),
+    documented(method("Float", p_scalar, placeholder), kDecoratedProblemFloatDoc),
+    documented(method("Natural", p_natural, placeholder), kDecoratedProblemNaturalDoc),
+    documented(method("Length", p_length, placeholder), kDecoratedProblemLengthDoc),
+    documented(method("Dim", p_length, placeholder), kDecoratedProblemDimDoc),
+    documented(method("Binary", p_scalar, placeholder), kDecoratedProblemBinaryDoc),
+    documented(method("PartialDict", p_dict, placeholder), kDecoratedProblemPartialDictDoc),
+    documented(method("TotalDict", p_dict, placeholder), kDecoratedProblemTotalDictDoc),
+    documented(method("Graph", p_graph, placeholder), kDecoratedProblemGraphDoc),
+    documented(method("DecisionVar", p_decision_var, decision_var), kDecoratedProblemDecisionVarDoc),
+    documented(method("BinaryVar", p_binary_var, decision_var), kDecoratedProblemBinaryVarDoc),
+    documented(method("IntegerVar", p_bounded_var, decision_var), kDecoratedProblemIntegerVarDoc),
+    documented(method("SemiIntegerVar", p_bounded_var, decision_var), kDecoratedProblemSemiIntegerVarDoc),
+    documented(method("ContinuousVar", p_bounded_var, decision_var), kDecoratedProblemContinuousVarDoc),
+    documented(method("SemiContinuousVar", p_bounded_var, decision_var), kDecoratedProblemSemiContinuousVarDoc),
+    documented(method("CategoryLabel", p_category_label, category_label), kDecoratedProblemCategoryLabelDoc)};
 constexpr StubMethodBlock kBuildersBlock{.class_key = kDecoratedProblemKey, .methods = kBuilders};
 
 constexpr StubProperty kProperties[] = {
     property("name", str),
     property("sense", problem_sense),
     property("objective", expression),
-    property("description", str),
-    property("constraints", constraints_dict),
+    documented(property("description", str), kDecoratedProblemDescriptionDoc),
+    documented(property("constraints", constraints_dict), kDecoratedProblemConstraintsDoc),
     property("used_placeholders", placeholder_list, &kUsedPlaceholdersDeprecation),
-    property("decision_vars", decision_var_dict),
-    property("placeholders", placeholder_dict),
-    property("named_exprs", named_expr_dict),
-    property("dependent_vars", named_expr_dict, &kDependentVarsDeprecation),
-    property("category_labels", category_label_dict)};
+    documented(property("decision_vars", decision_var_dict), kDecoratedProblemDecisionVarsDoc),
+    documented(property("placeholders", placeholder_dict), kDecoratedProblemPlaceholdersDoc),
+    documented(property("named_exprs", named_expr_dict), kDecoratedProblemNamedExprsDoc),
+    documented(property("dependent_vars", named_expr_dict, &kDependentVarsDeprecation),
+               kDecoratedProblemDependentVarsDoc),
+    documented(property("category_labels", category_label_dict), kDecoratedProblemCategoryLabelsDoc)};
 // An expression-like value may be assigned; the getter yields an Expression.
 constexpr StubProperty kSetters[] = {property("objective", expression_like)};
 constexpr StubParameter p_dataset[] = {arg("_default", any_), arg("_options", any_), arg("_seed", optional_int)};
@@ -97,10 +99,12 @@ constexpr StubParameter p_instance[] = {arg("_default", any_), arg("_options", a
                                         arg("_hints", optional_any)};
 constexpr StubParameter p_name[] = {arg("name", str)};
 constexpr StubParameter p_expr[] = {arg("expr", expression_like)};
-constexpr StubMethod kServices[] = {method("get_problem_schema", dict),
-                                    method("generate_random_dataset", p_dataset, any_),
-                                    method("generate_random_instance", p_instance, any_),
-                                    method("type_of", p_name, type), method("infer", p_expr, type)};
+constexpr StubMethod kServices[] = {
+    documented(method("get_problem_schema", dict), kDecoratedProblemGetProblemSchemaDoc),
+    documented(method("generate_random_dataset", p_dataset, any_), kDecoratedProblemGenerateRandomDatasetDoc),
+    documented(method("generate_random_instance", p_instance, any_), kDecoratedProblemGenerateRandomInstanceDoc),
+    documented(method("type_of", p_name, type), kDecoratedProblemTypeOfDoc),
+    documented(method("infer", p_expr, type), kDecoratedProblemInferDoc)};
 constexpr StubMethodBlock kServicesBlock{
     .class_key = kDecoratedProblemKey, .properties = kProperties, .setters = kSetters, .methods = kServices};
 
@@ -112,9 +116,10 @@ constexpr StubParameter p_family[] = {arg("name", constraint_name), arg("express
                                       arg("domain", expression_like), arg("description", optional_str, kNone)};
 constexpr StubParameter p_comprehension[] = {arg("name", decorated_str), arg("expressions", comprehension),
                                              arg("description", optional_str, kNone)};
-constexpr StubMethod kConstraints[] = {overload("Constraint", p_single, constraint),
-                                       overload("Constraint", p_family, constraint),
-                                       overload("Constraint", p_comprehension, constraint)};
+constexpr StubMethod kConstraints[] = {
+    documented(overload("Constraint", p_single, constraint), kDecoratedProblemConstraintDoc),
+    documented(overload("Constraint", p_family, constraint), kDecoratedProblemConstraintDoc),
+    documented(overload("Constraint", p_comprehension, constraint), kDecoratedProblemConstraintDoc)};
 constexpr StubMethodBlock kConstraintsBlock{.class_key = kDecoratedProblemKey, .methods = kConstraints};
 
 constexpr TypeProducer eval_instance = [] { return fixed("zelqa.v1.Instance", {"builtins", "typing", "zelqa.v1"}); };

@@ -1,6 +1,7 @@
 // The class records of the expression classes of corvane._corvane._core
 // (Expression, Placeholder, DecisionVar, NamedExpr, CategoryLabel,
 // Constraint) and the blocks each declares alone.
+#include "corvane_python/expression_class_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -48,43 +49,65 @@ constexpr StubMethodBlock kExpressionBlock{
     .class_key = kExpressionKey, .properties = kExpressionProperties, .methods = kExpressionMethods};
 
 constexpr StubProperty kPlaceholderProperties[] = {
-    property("name", str),           property("ndim", optional_int),
-    property("shape", placeholder_shape_out), property("shape_spec", placeholder_shape_spec_out),
-    property("dtype", dtype_out),    property("jagged", bool_),
-    property("description", optional_str), property("custom_latex", optional_str)};
-constexpr StubMethod kPlaceholderMethods[] = {method("__repr__", str), method("_repr_latex_", str),
-                                              method("len_at", p_len_at, expression)};
+    documented(property("name", str), kPlaceholderNameDoc),
+    documented(property("ndim", optional_int), kPlaceholderNdimDoc),
+    documented(property("shape", placeholder_shape_out), kPlaceholderShapeDoc),
+    documented(property("shape_spec", placeholder_shape_spec_out), kPlaceholderShapeSpecDoc),
+    documented(property("dtype", dtype_out), kPlaceholderDtypeDoc),
+    documented(property("jagged", bool_), kPlaceholderJaggedDoc),
+    documented(property("description", optional_str), kPlaceholderDescriptionDoc),
+    documented(property("custom_latex", optional_str), kPlaceholderCustomLatexDoc)};
+constexpr StubMethod kPlaceholderMethods[] = {
+    method("__repr__", str),
+    method("_repr_latex_", str),
+    documented(method("len_at", p_len_at, expression), kPlaceholderLenAtDoc)};
 constexpr StubMethodBlock kPlaceholderBlock{
     .class_key = kPlaceholderKey, .properties = kPlaceholderProperties, .methods = kPlaceholderMethods};
 
 constexpr StubProperty kDecisionVarProperties[] = {
-    property("name", str),          property("kind", decision_var_kind),  property("description", optional_str),
-    property("ndim", optional_int), property("shape", optional_tuple),    property("lower_bound", bound_out),
-    property("upper_bound", bound_out), property("custom_latex", optional_str)};
+    property("name", str),
+    property("kind", decision_var_kind),
+    property("description", optional_str),
+    documented(property("ndim", optional_int), kDecisionVarNdimDoc),
+    documented(property("shape", optional_tuple), kDecisionVarShapeDoc),
+    property("lower_bound", bound_out),
+    property("upper_bound", bound_out),
+    documented(property("custom_latex", optional_str), kDecisionVarCustomLatexDoc)};
 constexpr StubMethod kDisplay[] = {method("__repr__", str), method("_repr_latex_", str)};
 constexpr StubMethodBlock kDecisionVarBlock{
     .class_key = kDecisionVarKey, .properties = kDecisionVarProperties, .methods = kDisplay};
 
-constexpr StubProperty kNamedExprProperties[] = {property("name", str), property("definition", expression),
-                                                 property("description", optional_str),
-                                                 property("custom_latex", optional_str),
-                                                 property("save_in_zelqa", bool_)};
+constexpr StubProperty kNamedExprProperties[] = {
+    documented(property("name", str), kNamedExprNameDoc),
+    documented(property("definition", expression), kNamedExprDefinitionDoc),
+    documented(property("description", optional_str), kNamedExprDescriptionDoc),
+    documented(property("custom_latex", optional_str), kNamedExprCustomLatexDoc),
+    documented(property("save_in_zelqa", bool_), kNamedExprSaveInZelqaDoc)};
 constexpr StubMethodBlock kNamedExprBlock{
     .class_key = kNamedExprKey, .properties = kNamedExprProperties, .methods = kDisplay};
 
 // The label's accessors are recorded as the plain methods the class offers.
 constexpr StubMethod kCategoryLabelMethods[] = {
-    method("__repr__", str),           method("name", str),
-    method("description", optional_str), method("custom_latex", optional_str),
-    method("__next__", expression),    method("__iter__", category_label),
-    method("count", expression),       method("map", p_func, expression),
-    method("filter", p_func, expression), method("flat_map", p_func, expression)};
+    method("__repr__", str),
+    method("name", str),
+    method("description", optional_str),
+    method("custom_latex", optional_str),
+    method("__next__", expression),
+    method("__iter__", category_label),
+    documented(method("count", expression), kCategoryLabelCountDoc),
+    method("map", p_func, expression),
+    method("filter", p_func, expression),
+    method("flat_map", p_func, expression)};
 constexpr StubMethodBlock kCategoryLabelBlock{.class_key = kCategoryLabelKey, .methods = kCategoryLabelMethods};
 
 constexpr StubProperty kConstraintProperties[] = {
-    property("name", str),          property("sense", constraint_sense), property("left", expression),
-    property("right", expression),  property("expression", expression), property("is_equality", bool_),
-    property("is_inequality", bool_)};
+    property("name", str),
+    documented(property("sense", constraint_sense), kConstraintSensePropertyDoc),
+    documented(property("left", expression), kConstraintLeftDoc),
+    documented(property("right", expression), kConstraintRightDoc),
+    documented(property("expression", expression), kConstraintExpressionDoc),
+    documented(property("is_equality", bool_), kConstraintIsEqualityDoc),
+    documented(property("is_inequality", bool_), kConstraintIsInequalityDoc)};
 constexpr StubMethodBlock kConstraintBlock{
     .class_key = kConstraintKey, .properties = kConstraintProperties, .methods = kDisplay};
 

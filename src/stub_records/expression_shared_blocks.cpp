@@ -2,6 +2,7 @@
 // comparisons, logical operators, arithmetic and elementary functions,
 // sequence operations, reductions, minimum and maximum, dictionary views.
 // Each class has its own record of each block it has.
+#include "corvane_python/expression_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -34,19 +35,39 @@ constexpr StubParameter p_pow[] = {arg("exponent", any_), arg("modulo", optional
 constexpr StubParameter p_rpow[] = {arg("base", any_), arg("modulo", optional_any, kNone)};
 
 constexpr StubMethod kArithmetic[] = {
-    method("__neg__", expression),  method("abs", expression),   method("sqrt", expression),
-    method("sin", expression),      method("cos", expression),   method("tan", expression),
-    method("asin", expression),     method("acos", expression),  method("atan", expression),
-    method("sinh", expression),     method("cosh", expression),  method("tanh", expression),
-    method("asinh", expression),    method("acosh", expression), method("atanh", expression),
-    method("exp", expression),      method("ln", expression),    method("log10", expression),
-    method("log2", expression),     method("ceil", expression),  method("floor", expression),
-    method("__add__", p_rhs, expression),     method("__radd__", p_lhs, expression),
-    method("__sub__", p_rhs, expression),     method("__rsub__", p_lhs, expression),
-    method("__mul__", p_rhs, expression),     method("__rmul__", p_lhs, expression),
-    method("__truediv__", p_rhs, expression), method("__rtruediv__", p_lhs, expression),
-    method("__mod__", p_rhs, expression),     method("__rmod__", p_lhs, expression),
-    method("__pow__", p_pow, expression),     method("__rpow__", p_rpow, expression)};
+    method("__neg__", expression),
+    documented(method("abs", expression), kAbsMethodDoc),
+    documented(method("sqrt", expression), kSqrtMethodDoc),
+    documented(method("sin", expression), kSinMethodDoc),
+    documented(method("cos", expression), kCosMethodDoc),
+    documented(method("tan", expression), kTanMethodDoc),
+    documented(method("asin", expression), kAsinMethodDoc),
+    documented(method("acos", expression), kAcosMethodDoc),
+    documented(method("atan", expression), kAtanMethodDoc),
+    documented(method("sinh", expression), kSinhMethodDoc),
+    documented(method("cosh", expression), kCoshMethodDoc),
+    documented(method("tanh", expression), kTanhMethodDoc),
+    documented(method("asinh", expression), kAsinhMethodDoc),
+    documented(method("acosh", expression), kAcoshMethodDoc),
+    documented(method("atanh", expression), kAtanhMethodDoc),
+    documented(method("exp", expression), kExpMethodDoc),
+    documented(method("ln", expression), kLnMethodDoc),
+    documented(method("log10", expression), kLog10MethodDoc),
+    documented(method("log2", expression), kLog2MethodDoc),
+    documented(method("ceil", expression), kCeilMethodDoc),
+    method("floor", expression),
+    method("__add__", p_rhs, expression),
+    method("__radd__", p_lhs, expression),
+    method("__sub__", p_rhs, expression),
+    method("__rsub__", p_lhs, expression),
+    method("__mul__", p_rhs, expression),
+    method("__rmul__", p_lhs, expression),
+    method("__truediv__", p_rhs, expression),
+    method("__rtruediv__", p_lhs, expression),
+    method("__mod__", p_rhs, expression),
+    method("__rmod__", p_lhs, expression),
+    method("__pow__", p_pow, expression),
+    method("__rpow__", p_rpow, expression)};
 
 constexpr StubParameter p_subscripts[] = {arg("subscripts", any_)};
 constexpr StubParameter p_func[] = {arg("func", expression_function)};
@@ -54,25 +75,37 @@ constexpr StubParameter p_predicate[] = {arg("predicate", expression_function)};
 constexpr StubParameter p_roll[] = {arg("shift", any_), kwarg("axis", optional_int, kNone)};
 
 constexpr StubMethod kSequence[] = {
-    method("__iter__", any_),           method("__getitem__", p_subscripts, expression),
-    method("map", p_func, expression),  method("roll", p_roll, expression),
-    method("filter", p_predicate, expression), method("flat_map", p_func, expression),
-    method("rows", expression),         method("indices", expression),
-    method("enumerate", expression),    method("unique", expression),
-    method("ndenumerate", expression)};
+    method("__iter__", any_),
+    method("__getitem__", p_subscripts, expression),
+    documented(method("map", p_func, expression), kMapMethodDoc),
+    method("roll", p_roll, expression),
+    documented(method("filter", p_predicate, expression), kFilterMethodDoc),
+    documented(method("flat_map", p_func, expression), kFlatMapMethodDoc),
+    documented(method("rows", expression), kRowsMethodDoc),
+    documented(method("indices", expression), kIndicesMethodDoc),
+    documented(method("enumerate", expression), kEnumerateMethodDoc),
+    documented(method("unique", expression), kUniqueMethodDoc),
+    documented(method("ndenumerate", expression), kNdenumerateMethodDoc)};
 
 constexpr StubParameter p_fold_axis[] = {arg("axis", fold_axis, kNone)};
-constexpr StubMethod kReductions[] = {method("sum", p_fold_axis, expression), method("prod", p_fold_axis, expression)};
+constexpr StubMethod kReductions[] = {
+    documented(method("sum", p_fold_axis, expression), kSumMethodDoc),
+    method("prod", p_fold_axis, expression)};
 
 constexpr StubParameter p_keyword_axis[] = {kwarg("axis", fold_axis, kNone)};
 constexpr StubParameter p_positional_rhs[] = {posarg("rhs", expression_like)};
 constexpr StubMethod kExtrema[] = {
-    overload("min", {}, expression), overload("min", p_keyword_axis, expression),
-    overload("min", p_positional_rhs, expression), overload("max", {}, expression),
-    overload("max", p_keyword_axis, expression), overload("max", p_positional_rhs, expression)};
+    documented(overload("min", {}, expression), kMinMethodDoc),
+    documented(overload("min", p_keyword_axis, expression), kMinMethodDoc),
+    documented(overload("min", p_positional_rhs, expression), kMinMethodDoc),
+    documented(overload("max", {}, expression), kMaxMethodDoc),
+    documented(overload("max", p_keyword_axis, expression), kMaxMethodDoc),
+    documented(overload("max", p_positional_rhs, expression), kMaxMethodDoc)};
 
-constexpr StubMethod kDictionaryViews[] = {method("keys", expression), method("values", expression),
-                                           method("items", expression)};
+constexpr StubMethod kDictionaryViews[] = {
+    documented(method("keys", expression), kKeysMethodDoc),
+    documented(method("values", expression), kValuesMethodDoc),
+    documented(method("items", expression), kItemsMethodDoc)};
 
 // The records, one per class and block.
 constexpr StubMethodBlock kExpressionComparisons{.class_key = kExpressionKey, .methods = kComparisons};

@@ -1,6 +1,8 @@
 // The records of the module functions of corvane._corvane and of their
 // overload entries. The 26 elementwise functions (abs, sin, band, ...) have
 // no record.
+#include "corvane_python/expression_docs.h"
+#include "corvane_python/problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -38,27 +40,27 @@ constexpr StubParameter p_problem[] = {arg("problem", problem)};
 constexpr StubParameter p_buf[] = {arg("buf", bytes)};
 
 constexpr StubFunction kFunctions[] = {
-    function("count", p_category_label, expression),
-    function("enumerate", p_operand, expression),
-    function("filter", p_filter, expression),
-    function("flat_map", p_map, expression),
-    function("genarray", p_genarray, expression),
-    function("gendict", p_gendict, expression),
-    function("indices", p_array, expression),
-    function("items", p_dictionary, expression),
-    function("keys", p_dictionary, expression),
-    function("map", p_map, expression),
-    function("ndenumerate", p_operand, expression),
-    function("product", p_product, expression),
+    documented(function("count", p_category_label, expression), kCountFunctionDoc),
+    documented(function("enumerate", p_operand, expression), kEnumerateFunctionDoc),
+    documented(function("filter", p_filter, expression), kFilterFunctionDoc),
+    documented(function("flat_map", p_map, expression), kFlatMapFunctionDoc),
+    documented(function("genarray", p_genarray, expression), kGenarrayFunctionDoc),
+    documented(function("gendict", p_gendict, expression), kGendictFunctionDoc),
+    documented(function("indices", p_array, expression), kIndicesFunctionDoc),
+    documented(function("items", p_dictionary, expression), kItemsFunctionDoc),
+    documented(function("keys", p_dictionary, expression), kKeysFunctionDoc),
+    documented(function("map", p_map, expression), kMapFunctionDoc),
+    documented(function("ndenumerate", p_operand, expression), kNdenumerateFunctionDoc),
+    documented(function("product", p_product, expression), kProductFunctionDoc),
     function("range", p_range, expression),
     function("roll", p_roll, expression),
-    function("rows", p_array, expression),
+    documented(function("rows", p_array, expression), kRowsFunctionDoc),
     function("set", p_operand, expression),
-    function("unique", p_operand, expression),
-    function("values", p_dictionary, expression),
-    function("is_same", p_is_same, bool_),
-    function("to_protobuf", p_problem, bytes),
-    function("from_protobuf", p_buf, problem)};
+    documented(function("unique", p_operand, expression), kUniqueFunctionDoc),
+    documented(function("values", p_dictionary, expression), kValuesFunctionDoc),
+    documented(function("is_same", p_is_same, bool_), kIsSameFunctionDoc),
+    documented(function("to_protobuf", p_problem, bytes), kToProtobufFunctionDoc),
+    documented(function("from_protobuf", p_buf, problem), kFromProtobufFunctionDoc)};
 
 constexpr StubParameter p_generator[] = {arg("x", generator)};
 constexpr StubParameter p_axis[] = {arg("operand", expression_like), arg("axis", optional_expression_like, kNone)};
@@ -70,23 +72,23 @@ constexpr StubParameter p_start_stop[] = {arg("start", expression_like), arg("st
 
 // One entry a line: the line is an entry's position.
 constexpr StubFunction kOverloads[] = {
-    overload_of("sum", p_generator),
-    overload_of("sum", p_axis),
-    overload_of("sum", p_index),
+    documented(overload_of("sum", p_generator), kSumFunctionDoc),
+    documented(overload_of("sum", p_axis), kSumFunctionDoc),
+    documented(overload_of("sum", p_index), kSumFunctionDoc),
     overload_of("prod", p_generator),
     overload_of("prod", p_axis),
     overload_of("prod", p_index),
-    overload_of("min", p_pair),
-    overload_of("min", p_axis),
-    overload_of("min", p_generator),
-    overload_of("max", p_pair),
-    overload_of("max", p_axis),
-    overload_of("max", p_generator),
+    documented(overload_of("min", p_pair), kMinFunctionDoc),
+    documented(overload_of("min", p_axis), kMinFunctionDoc),
+    documented(overload_of("min", p_generator), kMinFunctionDoc),
+    documented(overload_of("max", p_pair), kMaxFunctionDoc),
+    documented(overload_of("max", p_axis), kMaxFunctionDoc),
+    documented(overload_of("max", p_generator), kMaxFunctionDoc),
     overload_of("range", p_stop),
     overload_of("range", p_start_stop),
     overload_of("set", p_generator),
-    overload_of("genarray", p_generator),
-    overload_of("gendict", p_generator)};
+    documented(overload_of("genarray", p_generator), kGenarrayFunctionDoc),
+    documented(overload_of("gendict", p_generator), kGendictFunctionDoc)};
 
 const StubArrayRegistration function_registrations{kFunctions};
 const StubArrayRegistration overload_registrations{kOverloads};

@@ -1,6 +1,7 @@
 // The class record of Problem and its blocks: construction, properties and
 // services, evaluation, display, the in-place operators, the overloads of
 // Constraint and Placeholder, and the factories.
+#include "corvane_python/problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -39,14 +40,15 @@ constexpr StubProperty kProperties[] = {
     property("name", str),
     property("sense", problem_sense),
     property("objective", expression),
-    property("description", str),
-    property("constraints", constraints_dict),
-    property("used_placeholders", placeholder_list, &kUsedPlaceholdersDeprecation),
-    property("decision_vars", decision_var_dict),
-    property("placeholders", placeholder_dict),
-    property("named_exprs", named_expr_dict),
-    property("dependent_vars", named_expr_dict, &kDependentVarsDeprecation),
-    property("category_labels", category_label_dict)};
+    documented(property("description", str), kProblemDescriptionDoc),
+    documented(property("constraints", constraints_dict), kProblemConstraintsDoc),
+    documented(property("used_placeholders", placeholder_list, &kUsedPlaceholdersDeprecation),
+               kProblemUsedPlaceholdersDoc),
+    documented(property("decision_vars", decision_var_dict), kProblemDecisionVarsDoc),
+    documented(property("placeholders", placeholder_dict), kProblemPlaceholdersDoc),
+    documented(property("named_exprs", named_expr_dict), kProblemNamedExprsDoc),
+    documented(property("dependent_vars", named_expr_dict, &kDependentVarsDeprecation), kProblemDependentVarsDoc),
+    documented(property("category_labels", category_label_dict), kProblemCategoryLabelsDoc)};
 
 constexpr StubParameter p_dataset[] = {arg("default", generation_default, kGenerationDefault),
                                        arg("options", generation_options, kEmptyDict),
@@ -60,13 +62,14 @@ constexpr StubParameter p_instance[] = {arg("default", generation_default, kGene
 constexpr StubParameter p_name[] = {arg("name", str)};
 constexpr StubParameter p_expr[] = {arg("expr", expression_like)};
 constexpr StubParameter p_buf[] = {arg("buf", bytes)};
-constexpr StubMethod kServices[] = {method("get_problem_schema", dict),
+constexpr StubMethod kServices[] = {documented(method("get_problem_schema", dict), kProblemGetProblemSchemaDoc),
                                     method("generate_random_dataset", p_dataset, instance_data_out),
                                     method("generate_random_instance", p_instance, any_),
-                                    method("type_of", p_name, optional_type),
-                                    method("infer", p_expr, type),
-                                    method("to_protobuf", bytes),
-                                    method("from_protobuf", p_buf, problem, MethodKind::Static)};
+                                    documented(method("type_of", p_name, optional_type), kProblemTypeOfDoc),
+                                    documented(method("infer", p_expr, type), kProblemInferDoc),
+                                    documented(method("to_protobuf", bytes), kProblemToProtobufDoc),
+                                    documented(method("from_protobuf", p_buf, problem, MethodKind::Static),
+                                               kProblemFromProtobufDoc)};
 constexpr StubMethodBlock kServicesBlock{.class_key = kProblemKey, .properties = kProperties, .methods = kServices};
 
 constexpr TypeProducer eval_bool = [] { return fixed("builtins.bool", {"builtins", "typing", "zelqa.v1"}); };
@@ -74,7 +77,7 @@ constexpr TypeProducer eval_instance = [] { return fixed("zelqa.v1.Instance", {"
 constexpr StubParameter p_eval[] = {arg("instance_data", instance_data_in), kwarg("fixed_variables", fixed_variables, kNone),
                                     kwarg("prune_unused_dec_vars", eval_bool, kFalse),
                                     kwarg("constraint_detection", detection, kNone)};
-constexpr StubMethod kEval[] = {method("eval", p_eval, eval_instance)};
+constexpr StubMethod kEval[] = {documented(method("eval", p_eval, eval_instance), kProblemEvalDoc)};
 constexpr StubMethodBlock kEvalBlock{.class_key = kProblemKey, .methods = kEval};
 
 constexpr StubMethod kDisplay[] = {method("__repr__", str), method("_repr_latex_", str)};
@@ -91,8 +94,9 @@ constexpr StubParameter p_single[] = {arg("name", plain_str), arg("expression", 
                                       arg("description", optional_str, kNone)};
 constexpr StubParameter p_family[] = {arg("name", plain_str), arg("expression", expression_function),
                                       arg("domain", expression_like), arg("description", optional_str, kNone)};
-constexpr StubMethod kConstraints[] = {overload("Constraint", p_single, constraint),
-                                       overload("Constraint", p_family, constraint)};
+constexpr StubMethod kConstraints[] = {
+    documented(overload("Constraint", p_single, constraint), kProblemConstraintDoc),
+    documented(overload("Constraint", p_family, constraint), kProblemConstraintDoc)};
 constexpr StubMethodBlock kConstraintsBlock{.class_key = kProblemKey, .methods = kConstraints};
 
 // The six call forms of Problem.Placeholder.
@@ -120,7 +124,9 @@ constexpr StubParameter p_general[] = {CORVANE_PLACEHOLDER_HEAD,
 constexpr StubMethod kPlaceholders[] = {
     overload("Placeholder", p_array, placeholder),   overload("Placeholder", p_dict, placeholder),
     overload("Placeholder", p_total, placeholder),   overload("Placeholder", p_partial, placeholder),
-    overload("Placeholder", p_either, placeholder),  overload("Placeholder", p_general, placeholder)};
+    overload("Placeholder", p_either, placeholder),
+    // The general form carries the class's documentation; the others none.
+    documented(overload("Placeholder", p_general, placeholder), kPlaceholderDoc)};
 constexpr StubMethodBlock kPlaceholdersBlock{.class_key = kProblemKey, .methods = kPlaceholders};
 
 // The factories: `name` positional-or-keyword, the rest keyword-only.
@@ -171,27 +177,28 @@ constexpr StubParameter p_update[] = {arg("func", update_function)};
 constexpr StubParameter p_define[] = {arg("name", str), kwarg("sense", problem_sense, kMinimize),
                                       kwarg("description", optional_str, kNone)};
 constexpr StubMethod kFactories[] = {
-    method("Integer", p_scalar, placeholder),
-    method("Float", p_scalar, placeholder),
-    method("Natural", p_natural, placeholder),
-    method("Length", p_length, placeholder),
-    method("Dim", p_length, placeholder),
-    method("Binary", p_scalar, placeholder),
-    method("PartialDict", p_dict_factory, placeholder),
-    method("TotalDict", p_dict_factory, placeholder),
-    method("Graph", p_graph, placeholder),
-    method("DecisionVar", p_decision_var, decision_var),
-    method("BinaryVar", p_binary_var, decision_var),
-    method("IntegerVar", p_bounded_var, decision_var),
-    method("SemiIntegerVar", p_bounded_var, decision_var),
-    method("ContinuousVar", p_bounded_var, decision_var),
-    method("SemiContinuousVar", p_bounded_var, decision_var),
-    method("namespace", namespace_),
-    method("NamedExpr", p_named_expr, named_expr),
-    deprecated(method("DependentVar", p_dependent_var, named_expr), kDependentVarDeprecation),
-    method("CategoryLabel", p_category_label, category_label),
-    method("update", p_update, desugared_problem_builder),
-    method("define", p_define, define_result, MethodKind::Static)};
+    documented(method("Integer", p_scalar, placeholder), kProblemIntegerDoc),
+    documented(method("Float", p_scalar, placeholder), kProblemFloatDoc),
+    documented(method("Natural", p_natural, placeholder), kProblemNaturalDoc),
+    documented(method("Length", p_length, placeholder), kProblemLengthDoc),
+    documented(method("Dim", p_length, placeholder), kProblemDimDoc),
+    documented(method("Binary", p_scalar, placeholder), kProblemBinaryDoc),
+    documented(method("PartialDict", p_dict_factory, placeholder), kProblemPartialDictDoc),
+    documented(method("TotalDict", p_dict_factory, placeholder), kProblemTotalDictDoc),
+    documented(method("Graph", p_graph, placeholder), kProblemGraphDoc),
+    documented(method("DecisionVar", p_decision_var, decision_var), kProblemDecisionVarDoc),
+    documented(method("BinaryVar", p_binary_var, decision_var), kProblemBinaryVarDoc),
+    documented(method("IntegerVar", p_bounded_var, decision_var), kProblemIntegerVarDoc),
+    documented(method("SemiIntegerVar", p_bounded_var, decision_var), kProblemSemiIntegerVarDoc),
+    documented(method("ContinuousVar", p_bounded_var, decision_var), kProblemContinuousVarDoc),
+    documented(method("SemiContinuousVar", p_bounded_var, decision_var), kProblemSemiContinuousVarDoc),
+    documented(method("namespace", namespace_), kProblemNamespaceDoc),
+    documented(method("NamedExpr", p_named_expr, named_expr), kProblemNamedExprDoc),
+    deprecated(documented(method("DependentVar", p_dependent_var, named_expr), kProblemDependentVarDoc),
+               kDependentVarDeprecation),
+    documented(method("CategoryLabel", p_category_label, category_label), kProblemCategoryLabelDoc),
+    documented(method("update", p_update, desugared_problem_builder), kProblemUpdateDoc),
+    documented(method("define", p_define, define_result, MethodKind::Static), kProblemDefineDoc)};
 constexpr StubMethodBlock kFactoriesBlock{.class_key = kProblemKey, .methods = kFactories};
 
 const StubRegistration<StubClass> class_registration{kProblem};

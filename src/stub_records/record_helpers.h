@@ -8,7 +8,7 @@
 
 namespace corvane::python::stubs {
 
-// A class docstring as the stubs show it: without the text-signature header
+// A docstring as the stubs show it: without the text-signature header
 // ("Name(...)\n--\n\n") that Python reads its signature from.
 constexpr std::string_view without_signature(std::string_view doc) {
   constexpr std::string_view kSeparator = "\n--\n\n";
@@ -44,6 +44,21 @@ constexpr StubMethod deprecated(StubMethod m, const StubDeprecation& d) {
 
 constexpr StubProperty property(std::string_view name, TypeProducer type, const StubDeprecation* d = nullptr) {
   return {.deprecation = d, .name = name, .type = type};
+}
+
+// An entry with the docstring of its Python object: the one text the method
+// or property table holds, here without its text-signature header.
+constexpr StubMethod documented(StubMethod m, std::string_view doc) {
+  m.doc = without_signature(doc);
+  return m;
+}
+constexpr StubProperty documented(StubProperty p, std::string_view doc) {
+  p.doc = without_signature(doc);
+  return p;
+}
+constexpr StubFunction documented(StubFunction f, std::string_view doc) {
+  f.doc = without_signature(doc);
+  return f;
 }
 
 // The deprecated properties Problem and DecoratedProblem share.

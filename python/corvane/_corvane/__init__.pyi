@@ -118,33 +118,59 @@ Args:
         number for a variable without subscripts, or a dictionary from subscript to number."""
     def __new__(cls, namespace: Namespace, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
     @staticmethod
-    def from_problem(problem: Problem, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler: ...
-    def eval_constraints(self, constraint: _core.Constraint) -> builtins.list[zelqa.v1.Constraint]: ...
-    def eval_problem(self, problem: Problem, *, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance: ...
-    def eval_function(self, expr: _core.ExpressionLike) -> zelqa.v1.Function: ...
-    def get_decision_variable_by_name(self, name: str, subscript: typing.Optional[typing.Sequence[builtins.int | builtins.str | _core.CategoryLabel]] = None) -> zelqa.v1.DecisionVariable: ...
-    def get_named_function_id_by_name(self, name: builtins.str) -> typing.Optional[dict]: ...
-    def get_constraint_id_by_name(self, name: builtins.str) -> dict: ...
+    def from_problem(problem: Problem, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None) -> Compiler:
+        """A compiler of the problem's definitions with the given instance data and fixed variables."""
+    def eval_constraints(self, constraint: _core.Constraint) -> builtins.list[zelqa.v1.Constraint]:
+        """The `zelqa.v1.Constraint` records of one constraint, one per element of its index set, in order.
+Their names, subscripts and ids are recorded in this compiler."""
+    def eval_problem(self, problem: Problem, *, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance:
+        """Compiles the whole problem into a `zelqa.v1.Instance`.
+
+Args:
+    problem (Problem): The problem; its names are resolved against this compiler's definitions.
+    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor
+        any constraint uses.
+    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint
+        hint detection; `False` turns it off."""
+    def eval_function(self, expr: _core.ExpressionLike) -> zelqa.v1.Function:
+        """The numeric expression compiled into a `zelqa.v1.Function`."""
+    def get_decision_variable_by_name(self, name: str, subscript: typing.Optional[typing.Sequence[builtins.int | builtins.str | _core.CategoryLabel]] = None) -> zelqa.v1.DecisionVariable:
+        """The `zelqa.v1.DecisionVariable` of the decision variable `name` at `subscript` (a sequence of
+integers and strings; nothing for a variable without subscripts)."""
+    def get_named_function_id_by_name(self, name: builtins.str) -> typing.Optional[dict]:
+        """The ids of the named functions stored under `name`, by subscript tuple; `None` when none was
+stored."""
+    def get_constraint_id_by_name(self, name: builtins.str) -> dict:
+        """The ids of the constraints compiled under `name`, by subscript tuple (`()` for a single
+constraint)."""
 
 
 class ConstraintDetectionConfig:
     @property
-    def disabled(self) -> builtins.bool: ...
+    def disabled(self) -> builtins.bool:
+        """Whether constraint hint detection is turned off."""
     @property
-    def constraint_hints(self) -> builtins.list[ConstraintHintName]: ...
+    def constraint_hints(self) -> builtins.list[ConstraintHintName]:
+        """The kinds of constraint hints to look for."""
     @property
-    def max_iter(self) -> typing.Optional[builtins.int]: ...
+    def max_iter(self) -> typing.Optional[builtins.int]:
+        """The maximum number of detection iterations; `None` runs until nothing changes."""
     @property
-    def max_hints(self) -> typing.Optional[builtins.int]: ...
+    def max_hints(self) -> typing.Optional[builtins.int]:
+        """The maximum number of hints to detect; `None` means no limit."""
     @property
-    def match_limit(self) -> builtins.int: ...
+    def match_limit(self) -> builtins.int:
+        """How many matches one simplification rule may produce before it is banned for a while."""
     @property
-    def ban_length(self) -> builtins.int: ...
+    def ban_length(self) -> builtins.int:
+        """For how many iterations a banned rule stays banned."""
     def __new__(cls, *, max_iter: typing.Optional[builtins.int] = 10, max_hints: typing.Optional[builtins.int] = None, constraint_hints: typing.Optional[typing.Sequence[ConstraintHintName]] = None, match_limit: typing.Optional[builtins.int] = None, ban_length: typing.Optional[builtins.int] = None) -> ConstraintDetectionConfig: ...
     @staticmethod
-    def disable() -> ConstraintDetectionConfig: ...
+    def disable() -> ConstraintDetectionConfig:
+        """Disables automatic constraint hint detection."""
     @staticmethod
-    def default_hints() -> builtins.list[ConstraintHintName]: ...
+    def default_hints() -> builtins.list[ConstraintHintName]:
+        """A default list of constraint hints to be detected."""
 
 
 class DecoratedProblem(typing.Protocol):
@@ -159,51 +185,87 @@ See `Problem` for details; the builder methods take the name from the local vari
     @objective.setter
     def objective(self, value: _core.ExpressionLike) -> None: ...
     @property
-    def description(self) -> builtins.str: ...
+    def description(self) -> builtins.str:
+        """The problem description.
+
+An empty string if no description was defined."""
     @property
-    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]: ...
+    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]:
+        """A dict from constraint names to constraints."""
     @property
     def used_placeholders(self) -> builtins.list[_core.Placeholder]:
         """Deprecated since 2.4.0: Since Corvane 2, compiler requires ALL the placeholders to be defined and hence it doesn't make sense to provide this method anymore. Use `placeholders` instead."""
     @property
-    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]: ...
+    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]:
+        """A dict from variable names to decision variables."""
     @property
-    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]: ...
+    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]:
+        """A dict from placeholder names to placeholders."""
     @property
-    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]: ...
+    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
+        """A dict from names to named expressions."""
     @property
     def dependent_vars(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
-        """Deprecated since 2.3.1: use named_exprs instead"""
+        """Deprecated since 2.3.1: use named_exprs instead
+
+A dict of named expressions.
+
+Deprecated: use `named_exprs` instead."""
     @property
-    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]: ...
-    def Placeholder(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[_core.ExpressionLike]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Integer(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Float(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Natural(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Length(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Dim(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Binary(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def PartialDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def TotalDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Graph(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def DecisionVar(self, name: typing.Optional[builtins.str] = None, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def BinaryVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def IntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def SemiIntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def ContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
+    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]:
+        """A dict from category-label names to category labels."""
+    def Placeholder(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[_core.ExpressionLike]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder; an omitted `name` is taken from the local variable name."""
+    def Integer(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines an integer placeholder; an omitted `name` is taken from the local variable name."""
+    def Float(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a float placeholder; an omitted `name` is taken from the local variable name."""
+    def Natural(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a natural-number placeholder; an omitted `name` is taken from the local variable name."""
+    def Length(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a length placeholder; an omitted `name` is taken from the local variable name."""
+    def Dim(self, name: typing.Optional[builtins.str] = None, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a dimension placeholder; an omitted `name` is taken from the local variable name."""
+    def Binary(self, name: typing.Optional[builtins.str] = None, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a binary placeholder; an omitted `name` is taken from the local variable name."""
+    def PartialDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder of a partial dictionary."""
+    def TotalDict(self, name: typing.Optional[builtins.str] = None, *, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a placeholder of a total dictionary."""
+    def Graph(self, name: typing.Optional[builtins.str] = None, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a graph placeholder; an omitted `name` is taken from the local variable name."""
+    def DecisionVar(self, name: typing.Optional[builtins.str] = None, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a decision variable; an omitted `name` is taken from the local variable name."""
+    def BinaryVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a binary decision variable; an omitted `name` is taken from the local variable name."""
+    def IntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines an integer decision variable; an omitted `name` is taken from the local variable name."""
+    def SemiIntegerVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a semi-integer decision variable; an omitted `name` is taken from the local variable name."""
+    def ContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Defines a continuous decision variable; an omitted `name` is taken from the local variable name."""
     def SemiContinuousVar(self, name: typing.Optional[builtins.str] = None, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def CategoryLabel(self, name: typing.Optional[builtins.str] = None, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel: ...
-    def get_problem_schema(self) -> dict: ...
-    def generate_random_dataset(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int]) -> typing.Any: ...
-    def generate_random_instance(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int], _hints: typing.Optional[typing.Any]) -> typing.Any: ...
-    def type_of(self, name: builtins.str) -> Type: ...
-    def infer(self, expr: _core.ExpressionLike) -> Type: ...
+    def CategoryLabel(self, name: typing.Optional[builtins.str] = None, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel:
+        """Defines a category label; an omitted `name` is taken from the local variable name."""
+    def get_problem_schema(self) -> dict:
+        """Returns the schema of the problem's instance data."""
+    def generate_random_dataset(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int]) -> typing.Any:
+        """Generates random instance data for the problem."""
+    def generate_random_instance(self, _default: typing.Any, _options: typing.Any, _seed: typing.Optional[builtins.int], _hints: typing.Optional[typing.Any]) -> typing.Any:
+        """Generates a random instance of the problem."""
+    def type_of(self, name: builtins.str) -> Type:
+        """Returns the type associated with a given name (eg. of a placeholder or decision variable)."""
+    def infer(self, expr: _core.ExpressionLike) -> Type:
+        """Infers the resulting type of an expression using this problem as a namespace."""
     @typing.overload
-    def Constraint(self, name: builtins.str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: builtins.str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     @typing.overload
-    def Constraint(self, name: builtins.str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: builtins.str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     @typing.overload
-    def Constraint(self, name: str, expressions: typing.Generator[Expression] | builtins.list[Expression], description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: str, expressions: typing.Generator[Expression] | builtins.list[Expression], description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Defines a constraint; `expression` may be a comprehension over its domain."""
     def eval(self, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance: ...
     @typing.overload
     def __iadd__(self, other: _core.Constraint) -> DecoratedProblem: ...
@@ -232,7 +294,8 @@ class Namespace:
     def __new__(cls) -> Namespace: ...
     @staticmethod
     def from_problem(problem: Problem) -> Namespace: ...
-    def add_category_label(self, label: _core.CategoryLabel) -> None: ...
+    def add_category_label(self, label: _core.CategoryLabel) -> None:
+        """Add a new opaque category label to the namespace."""
     def add_placeholder(self, placeholder: _core.Placeholder) -> None: ...
     def Placeholder(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
     def add_decision_var(self, var: _core.DecisionVar) -> None: ...
@@ -260,33 +323,84 @@ Args:
     @property
     def objective(self) -> _core.Expression: ...
     @property
-    def description(self) -> builtins.str: ...
+    def description(self) -> builtins.str:
+        """The problem description.
+
+An empty string if no description was defined."""
     @property
-    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]: ...
+    def constraints(self) -> builtins.dict[builtins.str, builtins.list[_core.Constraint]]:
+        """Returns a dictionary of the constraints in the problem.
+
+The keys are the constraint names, in order; each value lists the constraints registered
+under that name, in the order they were added."""
     @property
     def used_placeholders(self) -> builtins.list[_core.Placeholder]:
-        """Deprecated since 2.4.0: Since Corvane 2, compiler requires ALL the placeholders to be defined and hence it doesn't make sense to provide this method anymore. Use `placeholders` instead."""
+        """Deprecated since 2.4.0: Since Corvane 2, compiler requires ALL the placeholders to be defined and hence it doesn't make sense to provide this method anymore. Use `placeholders` instead.
+
+A list of the  {py:class}`~corvane.Placeholder`s used in expressions composing this problem (objective function and constraints).
+
+Placeholders used through the definitions of decision variables and named expressions count too; the list is sorted by name."""
     @property
-    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]: ...
+    def decision_vars(self) -> builtins.dict[builtins.str, _core.DecisionVar]:
+        """Returns a dictionary of decision variables in the problem.
+
+The keys are the variable names, in order."""
     @property
-    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]: ...
+    def placeholders(self) -> builtins.dict[builtins.str, _core.Placeholder]:
+        """Returns the dictionary of all the placeholders in the problem.
+
+The keys are the placeholder names, in order."""
     @property
-    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]: ...
+    def named_exprs(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
+        """Returns a dictionary of named expressions in the problem.
+
+The keys are the expression names, in order."""
     @property
     def dependent_vars(self) -> builtins.dict[builtins.str, _core.NamedExpr]:
-        """Deprecated since 2.3.1: use named_exprs instead"""
+        """Deprecated since 2.3.1: use named_exprs instead
+
+Returns a dictionary of named expressions (deprecated, use `named_exprs` instead)."""
     @property
-    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]: ...
+    def category_labels(self) -> builtins.dict[builtins.str, _core.CategoryLabel]:
+        """Returns a dictionary of category labels in the problem.
+
+The keys are the label names, in order."""
     def __new__(cls, name: builtins.str, *, sense: _core.ProblemSense = _core.ProblemSense.MINIMIZE, description: typing.Optional[builtins.str] = None) -> Problem: ...
-    def get_problem_schema(self) -> dict: ...
+    def get_problem_schema(self) -> dict:
+        """Returns the schema of the problem.
+
+Returns:
+    `schema`: The dictionary containing the schema of the problem."""
     def generate_random_dataset(self, default: typing.Mapping[builtins.str, builtins.range | tuple[typing.Optional[builtins.int], typing.Optional[builtins.int]] | builtins.int | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | builtins.range | tuple[typing.Optional[builtins.float], typing.Optional[builtins.float]] | builtins.int | builtins.float | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']]] = ..., options: typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.range | tuple[typing.Optional[builtins.int], typing.Optional[builtins.int]] | builtins.int | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | builtins.range | tuple[typing.Optional[builtins.float], typing.Optional[builtins.float]] | builtins.int | builtins.float | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']]]] = {}, seed: typing.Optional[builtins.int] = None) -> builtins.dict[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str]: ...
     def generate_random_instance(self, default: typing.Mapping[builtins.str, builtins.range | tuple[typing.Optional[builtins.int], typing.Optional[builtins.int]] | builtins.int | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | builtins.range | tuple[typing.Optional[builtins.float], typing.Optional[builtins.float]] | builtins.int | builtins.float | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']]] = ..., options: typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.range | tuple[typing.Optional[builtins.int], typing.Optional[builtins.int]] | builtins.int | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.int] | typing.Literal['Unbounded']] | builtins.range | tuple[typing.Optional[builtins.float], typing.Optional[builtins.float]] | builtins.int | builtins.float | None | typing.Mapping[builtins.str, typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']] | tuple[typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded'], typing.Mapping[builtins.str, builtins.float] | typing.Literal['Unbounded']]]] = {}, seed: typing.Optional[builtins.int] = None, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> typing.Any: ...
-    def type_of(self, name: builtins.str) -> typing.Optional[Type]: ...
-    def infer(self, expr: _core.ExpressionLike) -> Type: ...
-    def to_protobuf(self) -> bytes: ...
+    def type_of(self, name: builtins.str) -> typing.Optional[Type]:
+        """Returns the type associated with a given name (eg. of a placeholder or decision variable).
+
+This method is mostly inteded for testing purposes, and not as part of standard model writing.
+
+:raises ModelingError: If the name is undefined in this problem's namespace."""
+    def infer(self, expr: _core.ExpressionLike) -> Type:
+        """Infers the resulting type of an expression using this problem as a namespace.
+
+This method is mostly intended for testing purposes."""
+    def to_protobuf(self) -> bytes:
+        """Serializes this problem into a protobuf byte message"""
     @staticmethod
-    def from_protobuf(buf: bytes) -> Problem: ...
-    def eval(self, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance: ...
+    def from_protobuf(buf: bytes) -> Problem:
+        """Constructs a problem by deserializing a sequence of bytes as a protobuf message."""
+    def eval(self, instance_data: typing.Mapping[builtins.str, builtins.int | builtins.float | numpy.typing.NDArray[numpy.float64] | numpy.typing.NDArray[numpy.int64] | list | dict | builtins.str], *, fixed_variables: typing.Optional[typing.Mapping[builtins.str, float | typing.Mapping[str, float] | typing.Mapping[int, float] | typing.Mapping[tuple, float]]] = None, prune_unused_dec_vars: builtins.bool = False, constraint_detection: typing.Optional[ConstraintDetectionConfig | builtins.bool] = None) -> zelqa.v1.Instance:
+        """Compiles the problem with the given instance data into a `zelqa.v1.Instance`.
+
+The same as `Compiler.from_problem(self, instance_data, fixed_variables=...)` followed by
+`eval_problem(self, ...)`, without keeping the compiler.
+
+Args:
+    instance_data (dict[str, Any]): The values of the placeholders and category labels, by name.
+    fixed_variables (dict[str, float | dict], optional): Values to fix decision variables to.
+    prune_unused_dec_vars (bool): Leave out the decision variables that neither the objective nor
+        any constraint uses.
+    constraint_detection (ConstraintDetectionConfig | bool, optional): The settings of constraint
+        hint detection; `False` turns it off."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
     @typing.overload
@@ -295,9 +409,15 @@ Args:
     def __iadd__(self, other: _core.ExpressionLike) -> Problem: ...
     def __isub__(self, other: _core.ExpressionLike) -> Problem: ...
     @typing.overload
-    def Constraint(self, name: str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: str, expression: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Constructs a {py:class}`~corvane.Constraint` object, __WITHOUT__ registering it to the problem.
+
+Use `+=` operator to register the constraint to the problem."""
     @typing.overload
-    def Constraint(self, name: str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint: ...
+    def Constraint(self, name: str, expression: ExpressionFunction, domain: _core.ExpressionLike, description: typing.Optional[builtins.str] = None) -> _core.Constraint:
+        """Constructs a {py:class}`~corvane.Constraint` object, __WITHOUT__ registering it to the problem.
+
+Use `+=` operator to register the constraint to the problem."""
     @typing.overload
     def Placeholder(self, name: str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: bool = False, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
     @typing.overload
@@ -309,30 +429,139 @@ Args:
     @typing.overload
     def Placeholder(self, name: str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, partial_dict: builtins.bool, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
     @typing.overload
-    def Placeholder(self, name: str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Integer(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Float(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Natural(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Length(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Dim(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Binary(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def PartialDict(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def TotalDict(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def Graph(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder: ...
-    def DecisionVar(self, name: builtins.str, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def BinaryVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def IntegerVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def SemiIntegerVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def ContinuousVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def SemiContinuousVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar: ...
-    def namespace(self) -> Namespace: ...
-    def NamedExpr(self, name: builtins.str, definition: _core.ExpressionLike, /, *, save_in_zelqa: builtins.bool = False, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.NamedExpr: ...
+    def Placeholder(self, name: str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """A placeholder for instance-specific parameters.
+
+A placeholder names a value of the model that arrives later, with the instance data: a scalar
+(`ndim=0`), an array of any number of dimensions (`ndim`, and optionally its `shape`; a jagged
+array's inner dimensions may differ from row to row), or a dictionary (`dict_keys`, total or
+partial). Its elements have a data type (`dtype`): a `DataType`, the naturals below a bound, a
+category label, or a tuple of these.
+
+Placeholders cannot be constructed directly: they are declared on a problem with
+`Problem.Placeholder()` or one of its shorthands (`Integer`, `Float`, `Natural`, `Binary`,
+`Length`, `Dim`, `PartialDict`, `TotalDict`, `Graph`), for example
+
+    N = problem.Length("N")
+    c = problem.Float("c", shape=[N])
+    d = problem.PartialDict("d", dtype=float, dict_keys=str)
+
+A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by
+that name when the problem is compiled with instance data."""
+    def Integer(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a {py:class}`~corvane.Placeholder` representing an integer in this problem's namespace.
+
+A shorthand for {py:meth}`Problem.Placeholder(dtype=DataType.INTEGER) <corvane.Problem.Placeholder>`, provided for clarity and convenience.
+See {py:class}`~corvane.Placeholder` for more details on placeholders."""
+    def Float(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a {py:class}`~corvane.Placeholder` representing a floating-point (real) number in this problem's namespace.
+
+A shorthand for {py:meth}`Problem.Placeholder(dtype=DataType.FLOAT) <corvane.Problem.Placeholder>`, provided for clarity and convenience.
+See {py:class}`~corvane.Placeholder` for more details on placeholders."""
+    def Natural(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.
+
+A shorthand for {py:meth}`Problem.Placeholder(dtype=tpe) <corvane.Problem.Placeholder>` provided for clarity and convenience,
+where `tpe` is `less_than` if provided, and `DataType.NATURAL` otherwise.
+See {py:class}`~corvane.Placeholder` for more details on placeholders."""
+    def Length(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.
+
+This is just a shorthand for {py:meth}`Problem.Natural(ndim=0) <corvane.Problem.Natural>` and effectively the same as any other natural
+placeholder for practical purposes. The use of `Length` is recommended just for clarity when
+defining a placeholder which will be used to define the length of multi-dimensional objects.
+
+See {py:class}`~corvane.Placeholder` for more details on placeholders."""
+    def Dim(self, name: builtins.str, *, less_than: typing.Optional[_core.ExpressionLike] = None, ndim: typing.Optional[builtins.int] = 0, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a {py:class}`~corvane.Placeholder` representing a natural number in this problem's namespace.
+
+This is just a shorthand for {py:meth}`Problem.Natural(ndim=0) <corvane.Problem.Natural>` and effectively the same as any other natural
+placeholder for practical purposes. The use of `Dim` is recommended just for clarity when
+defining a placeholder which will be used to define the length of multi-dimensional objects.
+
+See {py:class}`~corvane.Placeholder` for more details on placeholders."""
+    def Binary(self, name: builtins.str, *, ndim: typing.Optional[builtins.int] = None, shape: typing.Optional[typing.Optional[_core.ExpressionLike] | typing.Sequence[typing.Optional[_core.ExpressionLike]]] = None, jagged: builtins.bool = False, dict_keys: typing.Optional[_core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple] = None, partial_dict: typing.Optional[builtins.bool] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """Defines a `Placeholder` representing a binary number in this problem's namespace.
+
+A shorthand for `Problem.Placeholder(dtype=DataType.BINARY)`, provided for clarity and convenience.
+See `Problem.Placeholder` for more details on placeholders."""
+    def PartialDict(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """A shorthand for creating a partial dictionary placeholder with key type"""
+    def TotalDict(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike, dict_keys: _core.DataType | type | _core.CategoryLabel | _core.ExpressionLike | tuple, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """A shorthand for creating a total dictionary placeholder with key type"""
+    def Graph(self, name: builtins.str, *, dtype: _core.DataType | type | tuple | _core.CategoryLabel | _core.ExpressionLike = _core.DataType.NATURAL, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.Placeholder:
+        """A placeholder expressing a directed graph (without edge weights), represented by a 1-dimensional array of tuples.
+
+A shorthand for `Problem.Placeholder(dtype=(vertex, vertex), ndim=1)`.
+By default `vertex` is `DataType.Natural` but can be specified."""
+    def DecisionVar(self, name: builtins.str, *, kind: _core.DecisionVarKind, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare a decision variable of the given kind.
+
+Bounds may not contain decision variables. Each is a scalar (the same for every element), an array
+of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of
+the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,
+not both."""
+    def BinaryVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare a binary decision variable, with the bounds 0 and 1.
+
+Give `shape` for an array variable or `dict_keys` for a dictionary variable, not both."""
+    def IntegerVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare an integer decision variable.
+
+Bounds may not contain decision variables. Each is a scalar (the same for every element), an array
+of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of
+the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,
+not both."""
+    def SemiIntegerVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare a semi-integer decision variable: zero, or an integer between its bounds.
+
+Bounds may not contain decision variables. Each is a scalar (the same for every element), an array
+of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of
+the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,
+not both."""
+    def ContinuousVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare a continuous decision variable.
+
+Bounds may not contain decision variables. Each is a scalar (the same for every element), an array
+of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of
+the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,
+not both."""
+    def SemiContinuousVar(self, name: builtins.str, *, shape: typing.Optional[_core.ExpressionLike | typing.Sequence[_core.ExpressionLike]] = None, dict_keys: typing.Optional[_core.DataType | type | _core.ExpressionLike] = None, lower_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, upper_bound: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike] | ExpressionFunction, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.DecisionVar:
+        """Declare a semi-continuous decision variable: zero, or a value between its bounds.
+
+Bounds may not contain decision variables. Each is a scalar (the same for every element), an array
+of the variable's shape, a total dictionary placeholder with the variable's keys, or a function of
+the element's index. Give `shape` for an array variable or `dict_keys` for a dictionary variable,
+not both."""
+    def namespace(self) -> Namespace:
+        """Access to the internal `Namespace` associated with this problem.
+
+Accessing this directly is not normally necessary for regular users."""
+    def NamedExpr(self, name: builtins.str, definition: _core.ExpressionLike, /, *, save_in_zelqa: builtins.bool = False, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.NamedExpr:
+        """Declare a named expression: a name given to an expression built from earlier declarations.
+
+The definition is type-checked once, now; in later expressions the named expression stands for
+its name. With `save_in_zelqa=True` it is stored in the instance as a named function, which
+requires a numeric scalar, a tensor of numeric scalars or a total dictionary of numeric scalars."""
     def DependentVar(self, name: builtins.str, definition: _core.ExpressionLike, /, *, description: typing.Optional[builtins.str] = None, latex: typing.Optional[builtins.str] = None) -> _core.NamedExpr:
-        """Deprecated since 2.3.1: use NamedExpr instead"""
-    def CategoryLabel(self, name: builtins.str, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel: ...
-    def update(self, func: typing.Callable[[DecoratedProblem], typing.Any]) -> DesugaredProblemBuilder: ...
+        """Deprecated since 2.3.1: use NamedExpr instead
+
+Deprecated alias of `NamedExpr` (without `save_in_zelqa`); issues a DeprecationWarning."""
+    def CategoryLabel(self, name: builtins.str, *, latex: typing.Optional[builtins.str] = None, description: typing.Optional[builtins.str] = None) -> _core.CategoryLabel:
+        """Declare a category label: a named set of labels given later with the instance data."""
+    def update(self, func: typing.Callable[[DecoratedProblem], typing.Any]) -> DesugaredProblemBuilder:
+        """Applies a function that takes `DecoratedProblem` as the only argument to this problem.
+
+The function will automatically be evaluated exactly once, with this problem as its argument; afterwards its name refers to a `DesugaredProblemBuilder`, which cannot be called again. `update` may be called multiple times on the same problem.
+
+Inside the function, comprehensions passed to `sum`, `prod`, `min`, `max`, `set`, `genarray`, `gendict` and `Constraint` build expressions, and definitions assigned to a variable take its name."""
     @staticmethod
-    def define(name: builtins.str, *, sense: _core.ProblemSense = _core.ProblemSense.MINIMIZE, description: typing.Optional[builtins.str] = None) -> typing.Callable[[typing.Callable[[DecoratedProblem], typing.Any]],Problem]: ...
+    def define(name: builtins.str, *, sense: _core.ProblemSense = _core.ProblemSense.MINIMIZE, description: typing.Optional[builtins.str] = None) -> typing.Callable[[typing.Callable[[DecoratedProblem], typing.Any]],Problem]:
+        """Defines a new problem from a function that takes `DecoratedProblem` as
+the only argument and returns None.
+
+The function is evaluated exactly once on a new `Problem` with the given name, sense and description; the resulting `Problem` will
+be the value of the variable with the decorated function's name."""
 
 
 class ProtobufError(builtins.Exception):
@@ -347,46 +576,193 @@ class TypeError(builtins.Exception):
     ...
 
 
-def count(category_label: _core.CategoryLabel) -> _core.Expression: ...
+def count(category_label: _core.CategoryLabel) -> _core.Expression:
+    """Returns the number of labels in the category, as an expression.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    L = p.CategoryLabel("L")
+    n = cv.count(L)  # same as L.count()
+"""
 
 
-def enumerate(operand: _core.ExpressionLike) -> _core.Expression: ...
+def enumerate(operand: _core.ExpressionLike) -> _core.Expression:
+    """Pairs every element of a sequence with its position, counting from 0.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A sequence expression of `(position, element)` tuples."""
 
 
-def filter(predicate: ExpressionFunction, operand: _core.ExpressionLike) -> _core.Expression: ...
+def filter(predicate: ExpressionFunction, operand: _core.ExpressionLike) -> _core.Expression:
+    """Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.
+
+The predicate receives one element at a time and must return a boolean expression.
+The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value
+"""
 
 
-def flat_map(func: ExpressionFunction, arg: _core.ExpressionLike) -> _core.Expression: ...
+def flat_map(func: ExpressionFunction, arg: _core.ExpressionLike) -> _core.Expression:
+    """Applies a function that returns a sequence to every element of a set or array, and flattens the nested sequences that `map` would give into one sequence.
+
+The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair
+"""
 
 
 @typing.overload
-def genarray(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression: ...
+def genarray(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression:
+    """Returns an array generated from a shape and a function of the indices: the element at index `(i, j, ...)` is `func(i, j, ...)`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    squares = cv.genarray(lambda i: c[i] * c[i], N)
+"""
 @typing.overload
-def genarray(func: ExpressionFunction, shape: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike]) -> _core.Expression: ...
+def genarray(func: ExpressionFunction, shape: _core.ExpressionLike | typing.Sequence[_core.ExpressionLike]) -> _core.Expression:
+    """Returns an array generated from a shape and a function of the indices: the element at index `(i, j, ...)` is `func(i, j, ...)`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    squares = cv.genarray(lambda i: c[i] * c[i], N)
+"""
 
 
 @typing.overload
-def gendict(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression: ...
+def gendict(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression:
+    """Returns a dictionary generated from a key set and a function of the keys: the value at key `k` is `func(k)`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    K = p.Length("K")
+    c = p.Float("c", shape=[K])
+    doubled = cv.gendict(lambda k: 2 * c[k], K)
+"""
 @typing.overload
-def gendict(func: ExpressionFunction, keys: _core.ExpressionLike) -> _core.Expression: ...
+def gendict(func: ExpressionFunction, keys: _core.ExpressionLike) -> _core.Expression:
+    """Returns a dictionary generated from a key set and a function of the keys: the value at key `k` is `func(k)`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    K = p.Length("K")
+    c = p.Float("c", shape=[K])
+    doubled = cv.gendict(lambda k: 2 * c[k], K)
+"""
 
 
-def indices(array: _core.ExpressionLike) -> _core.Expression: ...
+def indices(array: _core.ExpressionLike) -> _core.Expression:
+    """Returns the set of indices of an array or a jagged array.
+
+Raises a type error (when the expression is checked) for a value of any other type."""
 
 
-def items(dictionary: _core.ExpressionLike) -> _core.Expression: ...
+def items(dictionary: _core.ExpressionLike) -> _core.Expression:
+    """Returns the `(key, value)` pairs of a dictionary, like Python's `dict.items()`.
+
+The same operation is available as the method `items` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.items(d)  # same as d.items()
+"""
 
 
-def keys(dictionary: _core.ExpressionLike) -> _core.Expression: ...
+def keys(dictionary: _core.ExpressionLike) -> _core.Expression:
+    """Returns the keys of a dictionary, like Python's `dict.keys()`.
+
+The same operation is available as the method `keys` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.keys(d)  # same as d.keys()
+"""
 
 
-def map(func: ExpressionFunction, arg: _core.ExpressionLike) -> _core.Expression: ...
+def map(func: ExpressionFunction, arg: _core.ExpressionLike) -> _core.Expression:
+    """Applies a function to every element of a set or array and returns the results, like Python's built-in `map`.
+
+The function receives one element at a time (a tuple element is unpacked into several parameters).
+The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)
+"""
 
 
-def ndenumerate(operand: _core.ExpressionLike) -> _core.Expression: ...
+def ndenumerate(operand: _core.ExpressionLike) -> _core.Expression:
+    """Pairs every element of an array with its index tuple, over all dimensions.
+
+Parameters:
+    operand: an array of any number of dimensions.
+
+Returns:
+    A sequence expression of `(index_tuple, element)` tuples."""
 
 
-def product(*sets: typing.Any) -> _core.Expression: ...
+def product(*sets: typing.Any) -> _core.Expression:
+    """Returns the cartesian product of sets, a set of tuples to be mapped or filtered.
+Not to be confused with `prod`, which multiplies numbers.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    M = p.Length("M")
+    pairs = cv.filter(lambda i, j: i < j, cv.product(N, M))
+"""
 
 
 @typing.overload
@@ -400,7 +776,19 @@ def range(*args: typing.Any) -> _core.Expression: ...
 def roll(operand: _core.ExpressionLike, shift: typing.Any, *, axis: typing.Optional[builtins.int] = None) -> _core.Expression: ...
 
 
-def rows(array: _core.ExpressionLike) -> _core.Expression: ...
+def rows(array: _core.ExpressionLike) -> _core.Expression:
+    """Goes over the first axis of an array: the result is the sequence of its rows, each an array of one dimension less.
+
+The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    A = p.Float("A", ndim=2)
+    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))
+"""
 
 
 @typing.overload
@@ -409,27 +797,77 @@ def set(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expressi
 def set(operand: _core.ExpressionLike) -> _core.Expression: ...
 
 
-def unique(operand: _core.ExpressionLike) -> _core.Expression: ...
+def unique(operand: _core.ExpressionLike) -> _core.Expression:
+    """Returns the set of the distinct elements of a sequence.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A set expression of the distinct elements."""
 
 
-def values(dictionary: _core.ExpressionLike) -> _core.Expression: ...
+def values(dictionary: _core.ExpressionLike) -> _core.Expression:
+    """Returns the values of a dictionary, like Python's `dict.values()`.
+
+The same operation is available as the method `values` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.values(d)  # same as d.values()
+"""
 
 
-def is_same(src: typing.Any, dst: typing.Any) -> builtins.bool: ...
+def is_same(src: typing.Any, dst: typing.Any) -> builtins.bool:
+    """Returns `True` when `src` and `dst` are the same object defined by Corvane.
+
+Either argument may be such an object (a `Problem`, `Constraint`, placeholder, decision variable,
+named expression, category label or expression, or any value that converts into an expression)
+or an iterable of them, compared element by element.
+
+Raises `TypeError` when the two arguments are of different types that are not iterable, or of a
+type Corvane cannot compare (such as `NoneType`).
+
+`description` and `latex` are not compared:
+
+>>> p = Problem("p")
+>>> a = p.Float("a", ndim=1)
+>>> q = Problem("p")
+>>> is_same(a, q.Float("a", ndim=2))
+False
+>>> r = Problem("p")
+>>> is_same(a, r.Float("a", ndim=1, latex="A"))
+True
+"""
 
 
-def to_protobuf(problem: Problem) -> bytes: ...
+def to_protobuf(problem: Problem) -> bytes:
+    """Serializes a {py:class}`~corvane.Problem` into a protobuf byte message"""
 
 
-def from_protobuf(buf: bytes) -> Problem: ...
+def from_protobuf(buf: bytes) -> Problem:
+    """Deserializes a sequence of bytes as protobuf message encoding a {py:class}`~corvane.Problem`."""
 
 
 @typing.overload
-def sum(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression: ...
+def sum(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression:
+    """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
 @typing.overload
-def sum(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression: ...
+def sum(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression:
+    """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
 @typing.overload
-def sum(index: _core.ExpressionLike, operand: ExpressionFunction) -> _core.Expression: ...
+def sum(index: _core.ExpressionLike, operand: ExpressionFunction) -> _core.Expression:
+    """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
 
 
 @typing.overload
@@ -441,19 +879,31 @@ def prod(index: _core.ExpressionLike, operand: ExpressionFunction) -> _core.Expr
 
 
 @typing.overload
-def min(lhs: _core.ExpressionLike, rhs: _core.ExpressionLike) -> _core.Expression: ...
+def min(lhs: _core.ExpressionLike, rhs: _core.ExpressionLike) -> _core.Expression:
+    """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 @typing.overload
-def min(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression: ...
+def min(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression:
+    """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 @typing.overload
-def min(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression: ...
+def min(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression:
+    """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 
 
 @typing.overload
-def max(lhs: _core.ExpressionLike, rhs: _core.ExpressionLike) -> _core.Expression: ...
+def max(lhs: _core.ExpressionLike, rhs: _core.ExpressionLike) -> _core.Expression:
+    """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 @typing.overload
-def max(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression: ...
+def max(operand: _core.ExpressionLike, axis: typing.Optional[_core.ExpressionLike] = None) -> _core.Expression:
+    """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 @typing.overload
-def max(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression: ...
+def max(x: typing.Generator[_core.ExpressionLike, None, None]) -> _core.Expression:
+    """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
 
 
 def abs(expr): ...

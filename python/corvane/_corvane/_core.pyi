@@ -96,7 +96,9 @@ Where an expression is expected, a category label stands for the set of its labe
     def custom_latex(self) -> typing.Optional[builtins.str]: ...
     def __next__(self) -> Expression: ...
     def __iter__(self) -> CategoryLabel: ...
-    def count(self) -> Expression: ...
+    def count(self) -> Expression:
+        """Get the count/size of this category label as an expression.
+Returns an expression that evaluates to the number of labels in this category."""
     def map(self, func: ExpressionFunction) -> Expression: ...
     def filter(self, func: ExpressionFunction) -> Expression: ...
     def flat_map(self, func: ExpressionFunction) -> Expression: ...
@@ -124,17 +126,27 @@ problem with `+=`."""
     @property
     def name(self) -> builtins.str: ...
     @property
-    def sense(self) -> ConstraintSense: ...
+    def sense(self) -> ConstraintSense:
+        """The sense of the constraint's comparison.
+
+- equality (==): `ConstraintSense.EQUAL`
+- greater-than (>=): `ConstraintSense.GREATER_THAN_EQUAL`
+- lesser-than (<=): `ConstraintSense.LESS_THAN_EQUAL`"""
     @property
-    def left(self) -> Expression: ...
+    def left(self) -> Expression:
+        """The left-hand side expression of the equality/inequality this constraint represents."""
     @property
-    def right(self) -> Expression: ...
+    def right(self) -> Expression:
+        """The right-hand side expression of the equality/inequality this constraint represents."""
     @property
-    def expression(self) -> Expression: ...
+    def expression(self) -> Expression:
+        """The full expression of the equality/inequality this constraint represents."""
     @property
-    def is_equality(self) -> builtins.bool: ...
+    def is_equality(self) -> builtins.bool:
+        """Returns true if the constraint is an equality constraint."""
     @property
-    def is_inequality(self) -> builtins.bool: ...
+    def is_inequality(self) -> builtins.bool:
+        """Returns true if the constraint is an inequality constraint."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
 
@@ -159,15 +171,26 @@ dictionary variable is declared with `dict_keys` and subscripted by its keys, as
     @property
     def description(self) -> typing.Optional[builtins.str]: ...
     @property
-    def ndim(self) -> typing.Optional[builtins.int]: ...
+    def ndim(self) -> typing.Optional[builtins.int]:
+        """The number of dimensions this decision variable represents.
+
+This is 0 for scalar variables, and None for dictionary variables."""
     @property
-    def shape(self) -> typing.Optional[tuple]: ...
+    def shape(self) -> typing.Optional[tuple]:
+        """The shape tuple of the decision variable, consisting of `Expression`s
+that define the size of each dimension.
+
+This is an empty tuple if the variable is a scalar, and None if it's a
+dictionary variable."""
     @property
     def lower_bound(self) -> Expression | builtins.list[Expression] | ExpressionFunction: ...
     @property
     def upper_bound(self) -> Expression | builtins.list[Expression] | ExpressionFunction: ...
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """The custom latex representation of this decision variable, if defined.
+
+When no custom latex is defined, the default representation is to use the variable name."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
@@ -178,35 +201,168 @@ dictionary variable is declared with `dict_keys` and subscripted by its keys, as
     def __ge__(self, other: typing.Any) -> Expression: ...
     def __iter__(self) -> typing.Any: ...
     def __getitem__(self, subscripts: typing.Any) -> Expression: ...
-    def map(self, func: ExpressionFunction) -> Expression: ...
+    def map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function to every element of a set or array and returns the results, like Python's built-in `map`.
+
+The function receives one element at a time (a tuple element is unpacked into several parameters).
+The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)
+"""
     def roll(self, shift: typing.Any, *, axis: typing.Optional[builtins.int] = None) -> Expression: ...
-    def filter(self, predicate: ExpressionFunction) -> Expression: ...
-    def flat_map(self, func: ExpressionFunction) -> Expression: ...
-    def rows(self) -> Expression: ...
-    def indices(self) -> Expression: ...
-    def enumerate(self) -> Expression: ...
-    def unique(self) -> Expression: ...
-    def ndenumerate(self) -> Expression: ...
+    def filter(self, predicate: ExpressionFunction) -> Expression:
+        """Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.
+
+The predicate receives one element at a time and must return a boolean expression.
+The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value
+"""
+    def flat_map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function that returns a sequence to every element of a set or array, and flattens the nested sequences that `map` would give into one sequence.
+
+The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair
+"""
+    def rows(self) -> Expression:
+        """Goes over the first axis of an array: the result is the sequence of its rows, each an array of one dimension less.
+
+The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    A = p.Float("A", ndim=2)
+    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))
+"""
+    def indices(self) -> Expression:
+        """Returns the set of indices of an array or a jagged array.
+
+Raises a type error (when the expression is checked) for a value of any other type."""
+    def enumerate(self) -> Expression:
+        """Pairs every element of a sequence with its position, counting from 0.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A sequence expression of `(position, element)` tuples."""
+    def unique(self) -> Expression:
+        """Returns the set of the distinct elements of a sequence.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A set expression of the distinct elements."""
+    def ndenumerate(self) -> Expression:
+        """Pairs every element of an array with its index tuple, over all dimensions.
+
+Parameters:
+    operand: an array of any number of dimensions.
+
+Returns:
+    A sequence expression of `(index_tuple, element)` tuples."""
     def __neg__(self) -> Expression: ...
-    def abs(self) -> Expression: ...
-    def sqrt(self) -> Expression: ...
-    def sin(self) -> Expression: ...
-    def cos(self) -> Expression: ...
-    def tan(self) -> Expression: ...
-    def asin(self) -> Expression: ...
-    def acos(self) -> Expression: ...
-    def atan(self) -> Expression: ...
-    def sinh(self) -> Expression: ...
-    def cosh(self) -> Expression: ...
-    def tanh(self) -> Expression: ...
-    def asinh(self) -> Expression: ...
-    def acosh(self) -> Expression: ...
-    def atanh(self) -> Expression: ...
-    def exp(self) -> Expression: ...
-    def ln(self) -> Expression: ...
-    def log10(self) -> Expression: ...
-    def log2(self) -> Expression: ...
-    def ceil(self) -> Expression: ...
+    def abs(self) -> Expression:
+        """Returns an expression representing the absolute value of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sqrt(self) -> Expression:
+        """Returns an expression representing the square root of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sin(self) -> Expression:
+        """Returns an expression representing the sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cos(self) -> Expression:
+        """Returns an expression representing the cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tan(self) -> Expression:
+        """Returns an expression representing the tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asin(self) -> Expression:
+        """Returns an expression representing the arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acos(self) -> Expression:
+        """Returns an expression representing the arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atan(self) -> Expression:
+        """Returns an expression representing the arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def exp(self) -> Expression:
+        """Returns an expression representing the application of the exponential function on this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ln(self) -> Expression:
+        """Returns an expression representing the natural logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log10(self) -> Expression:
+        """Returns an expression representing the decimal logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log2(self) -> Expression:
+        """Returns an expression representing the binary logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ceil(self) -> Expression:
+        """Returns an expression representing the ceiling of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
     def floor(self) -> Expression: ...
     def __add__(self, rhs: ExpressionLike) -> Expression: ...
     def __radd__(self, lhs: ExpressionLike) -> Expression: ...
@@ -220,22 +376,73 @@ dictionary variable is declared with `dict_keys` and subscripted by its keys, as
     def __rmod__(self, lhs: ExpressionLike) -> Expression: ...
     def __pow__(self, exponent: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
     def __rpow__(self, base: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
-    def keys(self) -> Expression: ...
-    def values(self) -> Expression: ...
-    def items(self) -> Expression: ...
+    def keys(self) -> Expression:
+        """Returns the keys of a dictionary, like Python's `dict.keys()`.
+
+The same operation is available as the method `keys` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.keys(d)  # same as d.keys()
+"""
+    def values(self) -> Expression:
+        """Returns the values of a dictionary, like Python's `dict.values()`.
+
+The same operation is available as the method `values` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.values(d)  # same as d.values()
+"""
+    def items(self) -> Expression:
+        """Returns the `(key, value)` pairs of a dictionary, like Python's `dict.items()`.
+
+The same operation is available as the method `items` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.items(d)  # same as d.items()
+"""
     @typing.overload
-    def min(self) -> Expression: ...
+    def min(self) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, rhs: ExpressionLike, /) -> Expression: ...
+    def min(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self) -> Expression: ...
+    def max(self) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, rhs: ExpressionLike, /) -> Expression: ...
-    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
+    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
     def prod(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
 
 
@@ -271,35 +478,168 @@ class Expression:
     def diff(self, rhs: ExpressionLike) -> Expression: ...
     def __iter__(self) -> typing.Any: ...
     def __getitem__(self, subscripts: typing.Any) -> Expression: ...
-    def map(self, func: ExpressionFunction) -> Expression: ...
+    def map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function to every element of a set or array and returns the results, like Python's built-in `map`.
+
+The function receives one element at a time (a tuple element is unpacked into several parameters).
+The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)
+"""
     def roll(self, shift: typing.Any, *, axis: typing.Optional[builtins.int] = None) -> Expression: ...
-    def filter(self, predicate: ExpressionFunction) -> Expression: ...
-    def flat_map(self, func: ExpressionFunction) -> Expression: ...
-    def rows(self) -> Expression: ...
-    def indices(self) -> Expression: ...
-    def enumerate(self) -> Expression: ...
-    def unique(self) -> Expression: ...
-    def ndenumerate(self) -> Expression: ...
+    def filter(self, predicate: ExpressionFunction) -> Expression:
+        """Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.
+
+The predicate receives one element at a time and must return a boolean expression.
+The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value
+"""
+    def flat_map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function that returns a sequence to every element of a set or array, and flattens the nested sequences that `map` would give into one sequence.
+
+The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair
+"""
+    def rows(self) -> Expression:
+        """Goes over the first axis of an array: the result is the sequence of its rows, each an array of one dimension less.
+
+The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    A = p.Float("A", ndim=2)
+    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))
+"""
+    def indices(self) -> Expression:
+        """Returns the set of indices of an array or a jagged array.
+
+Raises a type error (when the expression is checked) for a value of any other type."""
+    def enumerate(self) -> Expression:
+        """Pairs every element of a sequence with its position, counting from 0.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A sequence expression of `(position, element)` tuples."""
+    def unique(self) -> Expression:
+        """Returns the set of the distinct elements of a sequence.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A set expression of the distinct elements."""
+    def ndenumerate(self) -> Expression:
+        """Pairs every element of an array with its index tuple, over all dimensions.
+
+Parameters:
+    operand: an array of any number of dimensions.
+
+Returns:
+    A sequence expression of `(index_tuple, element)` tuples."""
     def __neg__(self) -> Expression: ...
-    def abs(self) -> Expression: ...
-    def sqrt(self) -> Expression: ...
-    def sin(self) -> Expression: ...
-    def cos(self) -> Expression: ...
-    def tan(self) -> Expression: ...
-    def asin(self) -> Expression: ...
-    def acos(self) -> Expression: ...
-    def atan(self) -> Expression: ...
-    def sinh(self) -> Expression: ...
-    def cosh(self) -> Expression: ...
-    def tanh(self) -> Expression: ...
-    def asinh(self) -> Expression: ...
-    def acosh(self) -> Expression: ...
-    def atanh(self) -> Expression: ...
-    def exp(self) -> Expression: ...
-    def ln(self) -> Expression: ...
-    def log10(self) -> Expression: ...
-    def log2(self) -> Expression: ...
-    def ceil(self) -> Expression: ...
+    def abs(self) -> Expression:
+        """Returns an expression representing the absolute value of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sqrt(self) -> Expression:
+        """Returns an expression representing the square root of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sin(self) -> Expression:
+        """Returns an expression representing the sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cos(self) -> Expression:
+        """Returns an expression representing the cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tan(self) -> Expression:
+        """Returns an expression representing the tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asin(self) -> Expression:
+        """Returns an expression representing the arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acos(self) -> Expression:
+        """Returns an expression representing the arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atan(self) -> Expression:
+        """Returns an expression representing the arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def exp(self) -> Expression:
+        """Returns an expression representing the application of the exponential function on this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ln(self) -> Expression:
+        """Returns an expression representing the natural logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log10(self) -> Expression:
+        """Returns an expression representing the decimal logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log2(self) -> Expression:
+        """Returns an expression representing the binary logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ceil(self) -> Expression:
+        """Returns an expression representing the ceiling of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
     def floor(self) -> Expression: ...
     def __add__(self, rhs: ExpressionLike) -> Expression: ...
     def __radd__(self, lhs: ExpressionLike) -> Expression: ...
@@ -313,22 +653,73 @@ class Expression:
     def __rmod__(self, lhs: ExpressionLike) -> Expression: ...
     def __pow__(self, exponent: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
     def __rpow__(self, base: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
-    def keys(self) -> Expression: ...
-    def values(self) -> Expression: ...
-    def items(self) -> Expression: ...
+    def keys(self) -> Expression:
+        """Returns the keys of a dictionary, like Python's `dict.keys()`.
+
+The same operation is available as the method `keys` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.keys(d)  # same as d.keys()
+"""
+    def values(self) -> Expression:
+        """Returns the values of a dictionary, like Python's `dict.values()`.
+
+The same operation is available as the method `values` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.values(d)  # same as d.values()
+"""
+    def items(self) -> Expression:
+        """Returns the `(key, value)` pairs of a dictionary, like Python's `dict.items()`.
+
+The same operation is available as the method `items` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.items(d)  # same as d.items()
+"""
     @typing.overload
-    def min(self) -> Expression: ...
+    def min(self) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, rhs: ExpressionLike, /) -> Expression: ...
+    def min(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self) -> Expression: ...
+    def max(self) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, rhs: ExpressionLike, /) -> Expression: ...
-    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
+    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
     def prod(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
 
 
@@ -346,15 +737,20 @@ Attributes:
     custom_latex (str | None): Its custom LaTeX representation.
     save_in_zelqa (bool): Whether it is saved as a NamedFunction in ZELQA output."""
     @property
-    def name(self) -> builtins.str: ...
+    def name(self) -> builtins.str:
+        """The name of the named expression"""
     @property
-    def definition(self) -> Expression: ...
+    def definition(self) -> Expression:
+        """The expression that defines this named expression"""
     @property
-    def description(self) -> typing.Optional[builtins.str]: ...
+    def description(self) -> typing.Optional[builtins.str]:
+        """Optional description of the named expression"""
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """Optional custom LaTeX representation"""
     @property
-    def save_in_zelqa(self) -> builtins.bool: ...
+    def save_in_zelqa(self) -> builtins.bool:
+        """Whether this named expression is saved as a NamedFunction in ZELQA output"""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
@@ -373,35 +769,168 @@ Attributes:
     def diff(self, rhs: ExpressionLike) -> Expression: ...
     def __iter__(self) -> typing.Any: ...
     def __getitem__(self, subscripts: typing.Any) -> Expression: ...
-    def map(self, func: ExpressionFunction) -> Expression: ...
+    def map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function to every element of a set or array and returns the results, like Python's built-in `map`.
+
+The function receives one element at a time (a tuple element is unpacked into several parameters).
+The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)
+"""
     def roll(self, shift: typing.Any, *, axis: typing.Optional[builtins.int] = None) -> Expression: ...
-    def filter(self, predicate: ExpressionFunction) -> Expression: ...
-    def flat_map(self, func: ExpressionFunction) -> Expression: ...
-    def rows(self) -> Expression: ...
-    def indices(self) -> Expression: ...
-    def enumerate(self) -> Expression: ...
-    def unique(self) -> Expression: ...
-    def ndenumerate(self) -> Expression: ...
+    def filter(self, predicate: ExpressionFunction) -> Expression:
+        """Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.
+
+The predicate receives one element at a time and must return a boolean expression.
+The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value
+"""
+    def flat_map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function that returns a sequence to every element of a set or array, and flattens the nested sequences that `map` would give into one sequence.
+
+The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair
+"""
+    def rows(self) -> Expression:
+        """Goes over the first axis of an array: the result is the sequence of its rows, each an array of one dimension less.
+
+The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    A = p.Float("A", ndim=2)
+    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))
+"""
+    def indices(self) -> Expression:
+        """Returns the set of indices of an array or a jagged array.
+
+Raises a type error (when the expression is checked) for a value of any other type."""
+    def enumerate(self) -> Expression:
+        """Pairs every element of a sequence with its position, counting from 0.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A sequence expression of `(position, element)` tuples."""
+    def unique(self) -> Expression:
+        """Returns the set of the distinct elements of a sequence.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A set expression of the distinct elements."""
+    def ndenumerate(self) -> Expression:
+        """Pairs every element of an array with its index tuple, over all dimensions.
+
+Parameters:
+    operand: an array of any number of dimensions.
+
+Returns:
+    A sequence expression of `(index_tuple, element)` tuples."""
     def __neg__(self) -> Expression: ...
-    def abs(self) -> Expression: ...
-    def sqrt(self) -> Expression: ...
-    def sin(self) -> Expression: ...
-    def cos(self) -> Expression: ...
-    def tan(self) -> Expression: ...
-    def asin(self) -> Expression: ...
-    def acos(self) -> Expression: ...
-    def atan(self) -> Expression: ...
-    def sinh(self) -> Expression: ...
-    def cosh(self) -> Expression: ...
-    def tanh(self) -> Expression: ...
-    def asinh(self) -> Expression: ...
-    def acosh(self) -> Expression: ...
-    def atanh(self) -> Expression: ...
-    def exp(self) -> Expression: ...
-    def ln(self) -> Expression: ...
-    def log10(self) -> Expression: ...
-    def log2(self) -> Expression: ...
-    def ceil(self) -> Expression: ...
+    def abs(self) -> Expression:
+        """Returns an expression representing the absolute value of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sqrt(self) -> Expression:
+        """Returns an expression representing the square root of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sin(self) -> Expression:
+        """Returns an expression representing the sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cos(self) -> Expression:
+        """Returns an expression representing the cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tan(self) -> Expression:
+        """Returns an expression representing the tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asin(self) -> Expression:
+        """Returns an expression representing the arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acos(self) -> Expression:
+        """Returns an expression representing the arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atan(self) -> Expression:
+        """Returns an expression representing the arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def exp(self) -> Expression:
+        """Returns an expression representing the application of the exponential function on this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ln(self) -> Expression:
+        """Returns an expression representing the natural logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log10(self) -> Expression:
+        """Returns an expression representing the decimal logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log2(self) -> Expression:
+        """Returns an expression representing the binary logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ceil(self) -> Expression:
+        """Returns an expression representing the ceiling of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
     def floor(self) -> Expression: ...
     def __add__(self, rhs: ExpressionLike) -> Expression: ...
     def __radd__(self, lhs: ExpressionLike) -> Expression: ...
@@ -415,22 +944,73 @@ Attributes:
     def __rmod__(self, lhs: ExpressionLike) -> Expression: ...
     def __pow__(self, exponent: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
     def __rpow__(self, base: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
-    def keys(self) -> Expression: ...
-    def values(self) -> Expression: ...
-    def items(self) -> Expression: ...
+    def keys(self) -> Expression:
+        """Returns the keys of a dictionary, like Python's `dict.keys()`.
+
+The same operation is available as the method `keys` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.keys(d)  # same as d.keys()
+"""
+    def values(self) -> Expression:
+        """Returns the values of a dictionary, like Python's `dict.values()`.
+
+The same operation is available as the method `values` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.values(d)  # same as d.values()
+"""
+    def items(self) -> Expression:
+        """Returns the `(key, value)` pairs of a dictionary, like Python's `dict.items()`.
+
+The same operation is available as the method `items` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.items(d)  # same as d.items()
+"""
     @typing.overload
-    def min(self) -> Expression: ...
+    def min(self) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, rhs: ExpressionLike, /) -> Expression: ...
+    def min(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self) -> Expression: ...
+    def max(self) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, rhs: ExpressionLike, /) -> Expression: ...
-    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
+    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
     def prod(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
 
 
@@ -454,24 +1034,54 @@ Placeholders cannot be constructed directly: they are declared on a problem with
 A placeholder is used in expressions by its name, as `c[i]` or `N - 1`; its values are found by
 that name when the problem is compiled with instance data."""
     @property
-    def name(self) -> builtins.str: ...
+    def name(self) -> builtins.str:
+        """The name of this placeholder."""
     @property
-    def ndim(self) -> typing.Optional[builtins.int]: ...
+    def ndim(self) -> typing.Optional[builtins.int]:
+        """The number of dimensions of this placeholder.
+
+This is 0 for scalar placeholders, and None for dictionary placeholders."""
     @property
-    def shape(self) -> typing.Optional[typing.Tuple[Expression,...]]: ...
+    def shape(self) -> typing.Optional[typing.Tuple[Expression,...]]:
+        """The shape of this placeholder: one entry per dimension.
+
+Every entry is an `Expression` for the length of its dimension: the declared length where the
+shape was given, otherwise the placeholder's own `len_at` of that dimension. Entries that have
+no length of their own (left open in the declared shape, or the inner dimensions of a jagged
+array) are None. This is an empty tuple for a scalar, and None for a dictionary placeholder.
+Unlike `shape_spec`, it is given for every array placeholder."""
     @property
-    def shape_spec(self) -> typing.Optional[typing.Tuple[typing.Optional[Expression],...]]: ...
+    def shape_spec(self) -> typing.Optional[typing.Tuple[typing.Optional[Expression],...]]:
+        """The shape exactly as declared: a tuple with an `Expression` for each given length and None for
+each open one, or None when the placeholder was declared without a shape (and for a dictionary
+placeholder). See `shape` for the lengths of every array placeholder."""
     @property
-    def dtype(self) -> DataType | type | tuple | CategoryLabel | Expression: ...
+    def dtype(self) -> DataType | type | tuple | CategoryLabel | Expression:
+        """This placeholder's data type (natural, integer, float, etc.)"""
     @property
-    def jagged(self) -> builtins.bool: ...
+    def jagged(self) -> builtins.bool:
+        """Whether this is a jagged array placeholder (False for a dictionary placeholder)."""
     @property
-    def description(self) -> typing.Optional[builtins.str]: ...
+    def description(self) -> typing.Optional[builtins.str]:
+        """The description of this placeholder, if defined."""
     @property
-    def custom_latex(self) -> typing.Optional[builtins.str]: ...
+    def custom_latex(self) -> typing.Optional[builtins.str]:
+        """The custom latex representation of this placeholder, if defined.
+
+When no custom latex is defined, the default representation is to use the placeholder name."""
     def __repr__(self) -> builtins.str: ...
     def _repr_latex_(self) -> builtins.str: ...
-    def len_at(self, axis: builtins.int, *, latex: typing.Optional[builtins.str] = None) -> Expression: ...
+    def len_at(self, axis: builtins.int, *, latex: typing.Optional[builtins.str] = None) -> Expression:
+        """The length (number of values) this placeholder has at the dimension `axis`, counted from 0.
+
+Typically used to match the shape of another object to the number of values of an array
+placeholder whose length comes with the instance data:
+
+    a = problem.Integer("a", ndim=1)
+    n = a.len_at(0)
+    x = problem.BinaryVar("x", shape=[n])
+
+`latex`, when given, is the LaTeX text of the result."""
     def __eq__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
     def __ne__(self, other: typing.Any) -> Expression: ...  # type: ignore[override]  # pyright: ignore[reportIncompatibleMethodOverride]
     def __lt__(self, other: typing.Any) -> Expression: ...
@@ -488,35 +1098,168 @@ that name when the problem is compiled with instance data."""
     def diff(self, rhs: ExpressionLike) -> Expression: ...
     def __iter__(self) -> typing.Any: ...
     def __getitem__(self, subscripts: typing.Any) -> Expression: ...
-    def map(self, func: ExpressionFunction) -> Expression: ...
+    def map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function to every element of a set or array and returns the results, like Python's built-in `map`.
+
+The function receives one element at a time (a tuple element is unpacked into several parameters).
+The same operation is available as the method `map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    doubled = cv.map(lambda i: 2 * c[i], N)  # same as c.map(lambda v: 2 * v)
+"""
     def roll(self, shift: typing.Any, *, axis: typing.Optional[builtins.int] = None) -> Expression: ...
-    def filter(self, predicate: ExpressionFunction) -> Expression: ...
-    def flat_map(self, func: ExpressionFunction) -> Expression: ...
-    def rows(self) -> Expression: ...
-    def indices(self) -> Expression: ...
-    def enumerate(self) -> Expression: ...
-    def unique(self) -> Expression: ...
-    def ndenumerate(self) -> Expression: ...
+    def filter(self, predicate: ExpressionFunction) -> Expression:
+        """Keeps the elements of a set or array for which a predicate holds, like Python's built-in `filter`.
+
+The predicate receives one element at a time and must return a boolean expression.
+The same operation is available as the method `filter` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    positive = cv.filter(lambda i: c[i] > 0, N)  # the indices with a positive value
+"""
+    def flat_map(self, func: ExpressionFunction) -> Expression:
+        """Applies a function that returns a sequence to every element of a set or array, and flattens the nested sequences that `map` would give into one sequence.
+
+The same operation is available as the method `flat_map` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    N = p.Length("N")
+    pairs = cv.flat_map(lambda i: cv.map(lambda j: (i, j), N), N)  # every (i, j) pair
+"""
+    def rows(self) -> Expression:
+        """Goes over the first axis of an array: the result is the sequence of its rows, each an array of one dimension less.
+
+The same operation is available as the method `rows` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    A = p.Float("A", ndim=2)
+    row_sums = cv.map(lambda row: cv.sum(row), cv.rows(A))
+"""
+    def indices(self) -> Expression:
+        """Returns the set of indices of an array or a jagged array.
+
+Raises a type error (when the expression is checked) for a value of any other type."""
+    def enumerate(self) -> Expression:
+        """Pairs every element of a sequence with its position, counting from 0.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A sequence expression of `(position, element)` tuples."""
+    def unique(self) -> Expression:
+        """Returns the set of the distinct elements of a sequence.
+
+Parameters:
+    operand: an array or a set.
+
+Returns:
+    A set expression of the distinct elements."""
+    def ndenumerate(self) -> Expression:
+        """Pairs every element of an array with its index tuple, over all dimensions.
+
+Parameters:
+    operand: an array of any number of dimensions.
+
+Returns:
+    A sequence expression of `(index_tuple, element)` tuples."""
     def __neg__(self) -> Expression: ...
-    def abs(self) -> Expression: ...
-    def sqrt(self) -> Expression: ...
-    def sin(self) -> Expression: ...
-    def cos(self) -> Expression: ...
-    def tan(self) -> Expression: ...
-    def asin(self) -> Expression: ...
-    def acos(self) -> Expression: ...
-    def atan(self) -> Expression: ...
-    def sinh(self) -> Expression: ...
-    def cosh(self) -> Expression: ...
-    def tanh(self) -> Expression: ...
-    def asinh(self) -> Expression: ...
-    def acosh(self) -> Expression: ...
-    def atanh(self) -> Expression: ...
-    def exp(self) -> Expression: ...
-    def ln(self) -> Expression: ...
-    def log10(self) -> Expression: ...
-    def log2(self) -> Expression: ...
-    def ceil(self) -> Expression: ...
+    def abs(self) -> Expression:
+        """Returns an expression representing the absolute value of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sqrt(self) -> Expression:
+        """Returns an expression representing the square root of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sin(self) -> Expression:
+        """Returns an expression representing the sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cos(self) -> Expression:
+        """Returns an expression representing the cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tan(self) -> Expression:
+        """Returns an expression representing the tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asin(self) -> Expression:
+        """Returns an expression representing the arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acos(self) -> Expression:
+        """Returns an expression representing the arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atan(self) -> Expression:
+        """Returns an expression representing the arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def sinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic sine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def cosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic cosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def tanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic tangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def asinh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arcsine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def acosh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arccosine of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def atanh(self) -> Expression:
+        """Returns an expression representing the hyperbolic arctangent of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def exp(self) -> Expression:
+        """Returns an expression representing the application of the exponential function on this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ln(self) -> Expression:
+        """Returns an expression representing the natural logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log10(self) -> Expression:
+        """Returns an expression representing the decimal logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def log2(self) -> Expression:
+        """Returns an expression representing the binary logarithm of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
+    def ceil(self) -> Expression:
+        """Returns an expression representing the ceiling of this expression.
+
+Note that this expression must be a scalar. Also, evaluating models where this operation is performed on decision variables is currently unsupported."""
     def floor(self) -> Expression: ...
     def __add__(self, rhs: ExpressionLike) -> Expression: ...
     def __radd__(self, lhs: ExpressionLike) -> Expression: ...
@@ -530,20 +1273,71 @@ that name when the problem is compiled with instance data."""
     def __rmod__(self, lhs: ExpressionLike) -> Expression: ...
     def __pow__(self, exponent: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
     def __rpow__(self, base: typing.Any, modulo: typing.Optional[typing.Any] = None) -> Expression: ...
-    def keys(self) -> Expression: ...
-    def values(self) -> Expression: ...
-    def items(self) -> Expression: ...
+    def keys(self) -> Expression:
+        """Returns the keys of a dictionary, like Python's `dict.keys()`.
+
+The same operation is available as the method `keys` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.keys(d)  # same as d.keys()
+"""
+    def values(self) -> Expression:
+        """Returns the values of a dictionary, like Python's `dict.values()`.
+
+The same operation is available as the method `values` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.values(d)  # same as d.values()
+"""
+    def items(self) -> Expression:
+        """Returns the `(key, value)` pairs of a dictionary, like Python's `dict.items()`.
+
+The same operation is available as the method `items` of `Placeholder`, `DecisionVar` and `Expression`.
+
+Example:
+
+    import corvane as cv
+
+    p = cv.Problem("p")
+    d = p.PartialDict("d", dtype=float, dict_keys=str)
+    view = cv.items(d)  # same as d.items()
+"""
     @typing.overload
-    def min(self) -> Expression: ...
+    def min(self) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def min(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def min(self, rhs: ExpressionLike, /) -> Expression: ...
+    def min(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the minimum of a set or of a tensor-like expression, or the smaller of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self) -> Expression: ...
+    def max(self) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, *, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
     @typing.overload
-    def max(self, rhs: ExpressionLike, /) -> Expression: ...
-    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
+    def max(self, rhs: ExpressionLike, /) -> Expression:
+        """Returns the maximum of a set or of a tensor-like expression, or the larger of two expressions.
+With `axis` (single-operand form only), a tensor is reduced partially, along the given axes."""
+    def sum(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression:
+        """Returns the summation of a set or of a tensor-like expression.
+With `axis`, a tensor is summed partially, along the given axes only.
+`sum(index_set, f)` sums `f(i)` over the elements `i` of the index set."""
     def prod(self, axis: typing.Optional[builtins.int | typing.Sequence[builtins.int]] = None) -> Expression: ...
