@@ -23,7 +23,41 @@ struct IntervalFunctionDoc {
 };
 
 // In the order the modules list them.
-extern const std::array<IntervalFunctionDoc, 8> kIntervalFunctionDocs;
+inline constexpr std::array<IntervalFunctionDoc, 8> kIntervalFunctionDocs = {{
+    {"at_least", "bd", "arg",
+     "`at_least(lb)` returns a lower-bounded interval $[\\mathtt{lb}, \\infty)$; that is, $x \\in "
+     "\\mathtt{at\\_least(lb)} \\iff \\mathtt{lb} \\leq x$."},
+    {"at_most", "bd", "bd",
+     "`at_most(ub)` returns an upper-bounded interval $(-\\infty, \\mathtt{ub}]$; that is, $x \\in "
+     "\\mathtt{at\\_most(ub)} \\iff x \\leq \\mathtt{ub}$."},
+    {"open", "lb, ub", "lb, ub",
+     "`open(lb, ub)` returns an open interval $(\\mathtt{lb}, \\mathtt{ub})$; that is, $x \\in \\mathtt{open(lb, ub)} "
+     "\\iff \\mathtt{lb} < x < \\mathtt{ub}$"},
+    {"open_closed", "lb, ub", "lb, ub",
+     "`open_closed(lb, ub)` returns a lower half-open interval $(\\mathtt{lb}, \\mathtt{ub}]$; that is, $x \\in "
+     "\\mathtt{open\\_closed(lb, ub)} \\iff \\mathtt{lb} < x \\leq \\mathtt{ub}$."},
+    {"closed_open", "lb, ub", "lb, ub",
+     "`closed_open(lb, ub)` returns an upper half-open interval $[\\mathtt{lb}, \\mathtt{ub})$; that is, $x \\in "
+     "\\mathtt{closed\\_open(lb, ub)} \\iff \\mathtt{lb} \\leq x < \\mathtt{ub}$. For size range, it is same as the "
+     "python's standard `range(lb, ub)` function."},
+    {"closed", "lb, ub", "lb, ub",
+     "`closed(lb, ub)` returns a closed interval $[\\mathtt{lb}, \\mathtt{ub}]$; that is, $x \\in "
+     "\\mathtt{closed(lb, ub)} \\iff \\mathtt{lb} \\leq x \\leq \\mathtt{ub}$."},
+    {"greater_than", "bd", "arg",
+     "`greater_than(lb)` returns a lower-bounded open interval $(\\mathtt{lb}, \\infty)$; that is, $x \\in "
+     "\\mathtt{greater\\_than(lb)} \\iff \\mathtt{lb} < x$."},
+    {"less_than", "bd", "bd",
+     "`less_than(ub)` returns an open interval $(-\\infty, \\mathtt{ub})$; that is, $x \\in \\mathtt{less\\_than(ub)} "
+     "\\iff x < \\mathtt{ub}$. For size range, it is same as the python's standard `range(ub)` function."},
+}};
+
+// The docstring of the function `name` (empty for a name not in the table).
+constexpr std::string_view interval_function_doc(std::string_view name) {
+  for (const IntervalFunctionDoc& f : kIntervalFunctionDocs) {
+    if (f.name == name) return f.doc;
+  }
+  return {};
+}
 
 // {"start": bound, "end": bound}: a bound is "Unbounded" or a one-entry dict
 // from "Included" or "Excluded" to an int (sizes) or a float (values).

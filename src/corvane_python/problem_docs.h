@@ -17,6 +17,22 @@
 
 namespace corvane::python {
 
+inline constexpr const char kProblemGenerateRandomDatasetDoc[] =
+    "generate_random_dataset($self, default=..., options=..., seed=None)\n--\n\n"
+    "Generates random instance data for the problem: a dict that `eval` accepts.\n\n"
+    "Args:\n"
+    "    default (dict, optional): The range parameter of every placeholder without one of its own: optional\n"
+    "        `size`, `value` and `keys` entries. Values are drawn from [-5, 5] and sizes from [1, 5] when absent.\n"
+    "    options (dict[str, dict], optional): Range parameters by placeholder or category-label name. A category\n"
+    "        label needs one of its own (`keys` or `size`).\n"
+    "    seed (int, optional): With a seed the data is the same on every run.";
+
+inline constexpr const char kProblemGenerateRandomInstanceDoc[] =
+    "generate_random_instance($self, default=..., options=..., seed=None, fixed_variables=None, "
+    "prune_unused_dec_vars=False, constraint_detection=None)\n--\n\n"
+    "Generates random instance data as `generate_random_dataset` does and compiles the problem with it into a\n"
+    "`zelqa.v1.Instance`, as `eval` does.";
+
 inline constexpr const char kProblemDescriptionDoc[] =
     "The problem description.\n\nAn empty string if no description was defined.";
 

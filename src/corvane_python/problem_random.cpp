@@ -13,6 +13,7 @@
 #include "corvane_python/fixed_variables_argument.h"
 #include "corvane_python/instance_data_entries.h"
 #include "corvane_python/problem_class.h"
+#include "corvane_python/problem_docs.h"
 #include "corvane_python/random_generation.h"
 #include "corvane_python/source_span.h"
 #include "support/internal_error.h"
@@ -74,21 +75,11 @@ PyMethodDef methods[] = {
     {"generate_random_dataset",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_generate_random_dataset)),
      METH_FASTCALL | METH_KEYWORDS,
-     "generate_random_dataset($self, default=..., options=..., seed=None)\n--\n\n"
-     "Generates random instance data for the problem: a dict that `eval` accepts.\n\n"
-     "Args:\n"
-     "    default (dict, optional): The range parameter of every placeholder without one of its own: optional\n"
-     "        `size`, `value` and `keys` entries. Values are drawn from [-5, 5] and sizes from [1, 5] when absent.\n"
-     "    options (dict[str, dict], optional): Range parameters by placeholder or category-label name. A category\n"
-     "        label needs one of its own (`keys` or `size`).\n"
-     "    seed (int, optional): With a seed the data is the same on every run."},
+     kProblemGenerateRandomDatasetDoc},
     {"generate_random_instance",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&problem_generate_random_instance)),
      METH_FASTCALL | METH_KEYWORDS,
-     "generate_random_instance($self, default=..., options=..., seed=None, fixed_variables=None, "
-     "prune_unused_dec_vars=False, constraint_detection=None)\n--\n\n"
-     "Generates random instance data as `generate_random_dataset` does and compiles the problem with it into a\n"
-     "`zelqa.v1.Instance`, as `eval` does."},
+     kProblemGenerateRandomInstanceDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

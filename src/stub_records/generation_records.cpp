@@ -1,6 +1,7 @@
 // The records of the interval functions: the same eight names in each of
 // corvane._corvane.generation, .generation.size and .generation.value, over
 // either kind of number, sizes or values.
+#include "corvane_python/interval_functions.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {
@@ -20,7 +21,12 @@ constexpr StubParameter p_value_bound[] = {arg("bd", float_)};
 constexpr StubFunction interval(std::string_view module, std::string_view name,
                                 std::span<const StubParameter> parameters, TypeProducer result,
                                 std::source_location where = std::source_location::current()) {
-  return {.name = name, .parameters = parameters, .result = result, .module = module, .where = where};
+  return {.name = name,
+          .parameters = parameters,
+          .result = result,
+          .doc = interval_function_doc(name),
+          .module = module,
+          .where = where};
 }
 
 constexpr StubFunction kIntervals[] = {

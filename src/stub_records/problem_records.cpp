@@ -63,8 +63,10 @@ constexpr StubParameter p_name[] = {arg("name", str)};
 constexpr StubParameter p_expr[] = {arg("expr", expression_like)};
 constexpr StubParameter p_buf[] = {arg("buf", bytes)};
 constexpr StubMethod kServices[] = {documented(method("get_problem_schema", dict), kProblemGetProblemSchemaDoc),
-                                    method("generate_random_dataset", p_dataset, instance_data_out),
-                                    method("generate_random_instance", p_instance, any_),
+                                    documented(method("generate_random_dataset", p_dataset, instance_data_out),
+                                               kProblemGenerateRandomDatasetDoc),
+                                    documented(method("generate_random_instance", p_instance, any_),
+                                               kProblemGenerateRandomInstanceDoc),
                                     documented(method("type_of", p_name, optional_type), kProblemTypeOfDoc),
                                     documented(method("infer", p_expr, type), kProblemInferDoc),
                                     documented(method("to_protobuf", bytes), kProblemToProtobufDoc),

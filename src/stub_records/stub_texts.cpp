@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include "corvane_python/enum_classes.h"
+#include "corvane_python/generation_options_argument.h"
 #include "corvane_python/py_ref.h"
 #include "corvane_python/python_error.h"
 
@@ -181,7 +182,9 @@ std::string minimize_text() {
 std::string natural_text() {
   return python_repr([] { return data_type_object(ast::ScalarKind::Natural); });
 }
-std::string generation_default_text() { return "..."; }
+std::string generation_default_text() {
+  return python_repr([] { return generation_options_to_py(compiler::GenerationOptions::standard()); });
+}
 std::optional<std::string> core_module() { return std::string(kCoreModule); }
 
 }  // namespace defaults
