@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_latex/latex_concat.h"
 #include "corvane_latex/render_type.h"
 #include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "support/internal_error.h"
@@ -29,24 +30,6 @@ L raw(std::string_view s) { return ast::latex::Raw{std::string(s)}; }
 L text(std::string_view s) { return L::text(s); }
 L cmd(std::string_view name) { return ast::latex::Command{std::string(name), {}}; }
 L concat(std::vector<L> items) { return ast::latex::Concat{std::move(items)}; }
-// A Concat of the given nodes, moved in: an initializer list would copy
-// them, and a copy of a nested Concat copies every level below it.
-template <class... Ts>
-L cat(Ts&&... items) {
-  std::vector<L> v;
-  v.reserve(sizeof...(items));
-  (v.push_back(std::forward<Ts>(items)), ...);
-  return ast::latex::Concat{std::move(v)};
-}
-L joined(std::vector<L> items, const L& separator) {
-  std::vector<L> out;
-  out.reserve(items.empty() ? 0 : 2 * items.size() - 1);
-  for (L& item : items) {
-    if (!out.empty()) out.push_back(separator);
-    out.push_back(std::move(item));
-  }
-  return concat(std::move(out));
-}
 L comma_joined(std::vector<L> items) { return joined(std::move(items), L::comma()); }
 L parens_above(std::uint64_t p, std::uint64_t level, L node) { return L::parenthesized_if(p > level, std::move(node)); }
 // "\mathop{\mathtt{name}}": an operator name in typewriter type.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_latex/latex_concat.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -22,23 +23,6 @@ namespace dim = sarvik_ast::dim;
 
 // "\mathop{\mathrm{name}}": an upright operator name.
 L rm_operator(std::string_view name) { return L::command("mathop", L::command_with_text("mathrm", name)); }
-
-template <class... Ts>
-L cat(Ts&&... items) {
-  std::vector<L> v;
-  v.reserve(sizeof...(items));
-  (v.push_back(std::forward<Ts>(items)), ...);
-  return ast::latex::Concat{std::move(v)};
-}
-
-L joined(std::vector<L> items, const L& separator) {
-  std::vector<L> out;
-  for (L& item : items) {
-    if (!out.empty()) out.push_back(separator);
-    out.push_back(std::move(item));
-  }
-  return ast::latex::Concat{std::move(out)};
-}
 
 L applied(std::string_view name, L args) { return cat(rm_operator(name), L::bracketed(std::move(args))); }
 
