@@ -1,6 +1,7 @@
 // Evaluation of the binding forms: lambdas become closures that are
 // applied by substitution (the argument's parts enter the body as stored
-// values, so no environment of bound variables exists), applications and
+// values), or, for a small body that keeps no part of its tree in a value,
+// by evaluating the body with the argument in a bound frame; applications and
 // apply_function_value, signatures, stored values (Ext) and the bound
 // variables that no application replaced.
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_ast/children.h"
 #include "corvane_ast/instantiate.h"
 #include "corvane_ast/pattern_ops.h"
 #include "corvane_typing/pattern_dict.h"
+#include "corvane_zelqa_compiler/bound_frames.h"
 #include "corvane_zelqa_compiler/compiler.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/eval_nodes.h"
@@ -20,10 +23,66 @@
 #include "corvane_zelqa_compiler/ext_value.h"
 #include "corvane_zelqa_compiler/function_value.h"
 #include "corvane_zelqa_compiler/lambda_pattern.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
+#include "support/deep_stack.h"
 
 namespace corvane::compiler::eval_nodes {
 
 namespace {
+
+// Bodies larger than this are not examined for direct evaluation, so the
+// check stays bounded however deep the body is.
+constexpr std::size_t kDirectBodyNodes = 64;
+
+// Whether a body of a one-variable lambda can be evaluated with its
+// variable bound in a frame rather than substituted: every node is one
+// whose evaluation keeps no part of the tree in the value it makes (only a
+// failure's frames name the tree, and a failure is evaluated again by
+// substitution), and every bound variable is the lambda's own. Stuck
+// logical operations keep their right operand, and lambdas, collections
+// and generated containers keep sub-trees, so bodies holding them are
+// applied by substitution.
+bool direct_body(const LExpr& body) {
+  std::vector<const LExpr*> todo{&body};
+  std::size_t seen = 0;
+  while (!todo.empty()) {
+    const ast::Expr& e = todo.back()->inner;
+    todo.pop_back();
+    if (++seen > kDirectBodyNodes) return false;
+    switch (e.kind()) {
+      case ast::ExprKind::BVar:
+        if (!(e.as<ast::node::BVar>().index == ast::BoundVar{0, 0})) return false;
+        break;
+      case ast::ExprKind::Literal:
+      case ast::ExprKind::FVar:
+      case ast::ExprKind::Ext:
+      case ast::ExprKind::Sig:
+      case ast::ExprKind::OverloadedBinaryNumeric:
+      case ast::ExprKind::OverloadedUnaryNumeric:
+      case ast::ExprKind::Subscript:
+        break;
+      default:
+        return false;
+    }
+    ast::append_children(e, todo);
+  }
+  return true;
+}
+
+// Values that hold no part of the tree that made them: a value of any
+// other kind from a direct evaluation is made again by substitution.
+bool settled(const EvalValue& v) {
+  switch (v.kind()) {
+    case ValueKind::Constant:
+    case ValueKind::Bool:
+    case ValueKind::String:
+    case ValueKind::Function:
+    case ValueKind::Neutral:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The closure of a lambda value: the binding plan (the Lam node's pattern
 // evidence), the body, the compiler and the number of variables the
@@ -38,7 +97,11 @@ namespace {
 class EvaluatorClosure final : public Closure {
  public:
   EvaluatorClosure(ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
-      : plan_(std::move(plan)), body_(std::move(body)), compiler_(std::move(compiler)), count_(count) {}
+      : plan_(std::move(plan)),
+        body_(std::move(body)),
+        compiler_(std::move(compiler)),
+        count_(count),
+        direct_(count_ == 1 && one_variable(plan_record(plan_)) && direct_body(body_)) {}
 
   EvalValue apply(EvalValue argument) const override {
     EvalResult<EvalValue> r = apply_result(std::move(argument));
@@ -50,12 +113,30 @@ class EvaluatorClosure final : public Closure {
   // span-less stored value in place of the innermost binder's variable, and
   // the body evaluated; a failure gets the frame of the instantiated body.
   // The instantiated body is released before returning.
+  //
+  // A body that holds nothing the value or a success could show of the
+  // instantiated tree is first evaluated with the argument bound in a
+  // frame, without building that tree; a failure, or a value of a kind
+  // that could hold parts of the tree, is made again by substitution, so
+  // its frames and texts are the instantiated body's. Outside a deep-stack
+  // run, eval_expr moves to another thread, which would not see the frame.
   EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
+    if (direct_ && !reference_evaluation() && inside_deep_stack_run()) {
+      EvalResult<EvalValue> r = [&] {
+        BoundFrame frame(&argument);
+        return eval_expr(*compiler, body_);
+      }();
+      if (r.ok() && settled(r.value())) [[likely]]
+        return r;
+    }
     EvalResult<LExpr> body = instantiate(std::move(argument));
     if (!body.ok()) return err(std::move(body).error());
-    EvalResult<EvalValue> r = eval_expr(*compiler, body.value());
+    EvalResult<EvalValue> r = [&] {
+      BoundFrame barrier(nullptr);
+      return eval_expr(*compiler, body.value());
+    }();
     if (!r.ok()) [[unlikely]]
       r.error().push(compiler_frame::EvalExpr{std::move(body).value()});
     return r;
@@ -66,6 +147,12 @@ class EvaluatorClosure final : public Closure {
     const auto* record = typing::evidence_record<typing::PatternDict>(plan);
     if (record == nullptr) missing_evidence("Lam", typing::PatternDict::kRecordName);
     return *record;
+  }
+
+  // The pattern is the whole argument written to the one variable.
+  static bool one_variable(const typing::PatternDict& plan) {
+    const auto* w = plan.dyn<typing::pattern_dict::WriteTo>();
+    return w != nullptr && w->var_offset == 0;
   }
 
   [[noreturn, gnu::noinline, gnu::cold]] static void expired() {
@@ -86,6 +173,7 @@ class EvaluatorClosure final : public Closure {
   const LExpr body_;
   const CompilerWeak compiler_;
   const std::uint64_t count_;
+  const bool direct_;
 };
 
 // The display name of a lambda: its one variable's hint; with several
@@ -153,6 +241,8 @@ const ValueExtNode& stored_value(const ast::node::Ext& n) {
 }  // namespace
 
 EvalResult<EvalValue> bvar(const LExpr& e, const ast::node::BVar& n) {
+  // Bound by a lambda application that evaluates its body directly.
+  if (const EvalValue* v = frame_value(n.index)) return *v;
   return err(compile_error(CompilerError::dangling_bound_variable(n.index, e.src_span)));
 }
 

@@ -11,6 +11,7 @@
 
 #include "corvane_ast/phase.h"
 #include "corvane_typing/typing_depth.h"
+#include "corvane_zelqa_compiler/bound_frames.h"
 #include "corvane_zelqa_compiler/compiler.h"
 #include "corvane_zelqa_compiler/error_value.h"
 #include "corvane_zelqa_compiler/eval_nodes.h"
@@ -76,7 +77,11 @@ EvalValue eval_deferred_expr(const Compiler& compiler, const ast::LExpr& definit
   // Stored definitions are typed; the compiler phase adds only Ext nodes,
   // so moving one over changes nothing in the tree.
   const ast::CompilerExpr converted = ast::convert_phase(ast::TypedExpr(definition));
-  EvalResult<EvalValue> r = eval_expr_traced(compiler, converted.get());
+  // A definition binds nothing of the application that forced it.
+  EvalResult<EvalValue> r = [&] {
+    BoundFrame barrier(nullptr);
+    return eval_expr_traced(compiler, converted.get());
+  }();
   if (!r.ok()) return error_value(std::move(r).error());
   return std::move(r).value();
 }

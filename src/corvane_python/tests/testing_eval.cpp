@@ -1,5 +1,7 @@
-// The test entry of the evaluation tool: eval_json(text) -> text
-// (python/tests/test_eval_tool.py and test_eval_differential.py).
+// The test entries of the evaluation tool: eval_json(text) -> text, and the
+// switch of the compiler's reference evaluation in this module
+// (python/tests/test_eval_tool.py, test_eval_differential.py and
+// test_compile_lambda_digests.py).
 #include <Python.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "corvane_python/py_ref.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/tests/testing_eval_tree.h"
+#include "corvane_zelqa_compiler/reference_evaluation.h"
 
 namespace corvane::python {
 namespace {
@@ -35,8 +38,21 @@ PyObject* eval_json(PyObject*, PyObject* arg) {
   });
 }
 
+// set_reference_evaluation(enabled) -> the previous setting: this module's
+// own copy of the compiler's switch, which corvane._corvane's entry of the
+// same name does not reach.
+PyObject* set_reference_evaluation(PyObject*, PyObject* enabled) {
+  return guard([&]() -> PyRef {
+    const int on = check_status(PyObject_IsTrue(enabled));
+    const bool was = compiler::reference_evaluation();
+    compiler::set_reference_evaluation(on != 0);
+    return PyRef::new_ref(PyBorrowed(was ? Py_True : Py_False));
+  });
+}
+
 PyMethodDef eval_methods[] = {
     {"eval_json", &eval_json, METH_O, nullptr},
+    {"set_reference_evaluation", &set_reference_evaluation, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

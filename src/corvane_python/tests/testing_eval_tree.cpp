@@ -9,12 +9,14 @@
 // list of them), {"slice": [start, stop, step]} (each a node or null),
 // {"error": message} (an Error value), {"var": name} and {"lam": name,
 // "body": node} (a lambda applied by evaluating its body with the parameter
-// bound). Operations: {"op": name, "args": [nodes], "case": evidence}:
+// bound), {"compiled": node} (a model expression the compiler evaluates,
+// see testing_compiled_tree.h). Operations: {"op": name, "args": [nodes], "case": evidence}:
 // the binary and unary numeric operators, the comparisons, the logical
 // operators (the right operand evaluated only when asked for), "not",
 // "range", "to_set", "unique", "reduce" (the monoid reducer over a set),
 // "fold" (over a value read as a set), "fold_tensor" (whole, or along
-// "axes"), "subscript", "map", "filter", "roll" and "apply".
+// "axes"), "subscript", "map", "filter", "roll", "apply" and "same" (value equality
+// and equality of the hashes, as a pair of booleans).
 #include "corvane_python/tests/testing_eval_tree.h"
 
 #include <cmath>
@@ -30,6 +32,7 @@
 
 #include "corvane_ast/builders.h"
 #include "corvane_ast/operators.h"
+#include "corvane_python/tests/testing_compiled_tree.h"
 #include "corvane_typing/array_evidence.h"
 #include "corvane_typing/binary_numeric_dict.h"
 #include "corvane_typing/collection_evidence.h"
@@ -55,6 +58,7 @@
 #include "corvane_zelqa_compiler/to_set.h"
 #include "corvane_zelqa_compiler/unary_numeric.h"
 #include "corvane_zelqa_compiler/value_conversions.h"
+#include "corvane_zelqa_compiler/value_equality.h"
 #include "corvane_zelqa_compiler/value_print.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
@@ -382,6 +386,7 @@ class Tool {
     if (node.contains("dict")) return dict(node, env);
     if (node.contains("jagged")) return EvalValue::jagged(jagged(member(node, "jagged"), env));
     if (node.contains("slice")) return slice(node, env);
+    if (node.contains("compiled")) return testing_compiled::eval_compiled(member(node, "compiled"));
     bad_input("unknown node " + node.dump());
   }
 
@@ -572,6 +577,13 @@ class Tool {
       auto v = CORVANE_TRY(operands(node, 2, env));
       auto fun = CORVANE_TRY(compiler::into_lambda(std::move(v[0])));
       return fun.apply(std::move(v[1]));
+    }
+    if (op == "same") {
+      // Value equality, as sets and dictionary keys use it, and whether
+      // the two values hash alike.
+      auto v = CORVANE_TRY(operands(node, 2, env));
+      return EvalValue::tuple({EvalValue::boolean(compiler::value_eq(v[0], v[1])),
+                               EvalValue::boolean(compiler::value_hash(v[0]) == compiler::value_hash(v[1]))});
     }
     bad_input("unknown operation \"" + op + "\"");
   }
