@@ -163,11 +163,16 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::vector<DisplacedBatch> batches;
   while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
   std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+  const std::size_t before = displaced_.size();
   for (DisplacedBatch& batch : batches) {
     for (std::size_t i = 0; i < batch.rows->size(); ++i) {
       if (insert(batch.rows->get_row(RowId::from_usize(i)))) changed_ = true;
     }
   }
+  // Readers (rows, lookups, rebuilders) use the read-only find, which walks
+  // the whole path: without this, a chain of unions made in one merge would
+  // make a rebuild quadratic in its length.
+  for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
   const bool changed = std::exchange(changed_, false);
   return {changed, changed};
 }

@@ -16,6 +16,10 @@ class DisplacedWrapper final : public TableWrapper {
   std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
                                      Offset start, std::size_t n, std::span<const ScanConstraint> cs,
                                      IdTaggedRowBuffer& out) const override;
+  void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
+                    Variable dst) const override;
+  void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                                 ColumnId col, const QueryEntry& fallback, Variable dst) const override;
 };
 
 const DisplacedTable& as_displaced(const Table& table);

@@ -71,8 +71,13 @@ struct SortedWritesTable::ShardWork {
   bool first_from_merge = false;
   std::optional<std::string> violation;
   std::size_t start = 0;
+  // For the parallel form: the first recorded sort value, and the first one
+  // that differs from it.
+  std::optional<Value> key;
+  std::optional<Value> other;
 
   void record(Value v, std::size_t local, bool from_merge) {
+    if (!runs.empty() && !other && v != runs.front().first) other = v;
     if (runs.empty()) {
       first_from_merge = from_merge;
       runs.emplace_back(v, local);
@@ -88,6 +93,25 @@ struct SortedWritesTable::ShardWork {
   static std::string sort_fault(Value v, Value last, bool from_merge) {
     if (from_merge) return fmt::format("inserting row that violates sort order ({} vs. {})", v.raw(), last.raw());
     return fmt::format("inserting row that violates sort order {} vs. {}", v.raw(), last.raw());
+  }
+  static std::string key_fault(Value met, Value key) {
+    return fmt::format("concurrently inserting rows with different sort keys: {} != {}", met.raw(), key.raw());
+  }
+
+  // A parallel merge publishes every shard's rows in one piece, so it
+  // cannot split them into runs: every row it appends must carry one sort
+  // value, not below the last run. Checked on the values the serial form
+  // records, so that a parallel merge that succeeds leaves the same run list
+  // as the serial one. These faults replace the shard's serial ones.
+  void check_parallel_sort(std::optional<Value> last) {
+    violation.reset();
+    if (runs.empty()) return;
+    key = runs.front().first;
+    if (last && *key < *last) {
+      violation = "inserted row violates sort order";
+    } else if (other) {
+      violation = key_fault(*other, *key);
+    }
   }
 };
 
@@ -347,29 +371,48 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
   const std::uint64_t inserts = pending_->pending_inserts.exchange(0);
   const std::size_t n0 = data_.size();
+  std::optional<Value> last_run;
+  if (!offsets_.empty()) last_run = offsets_.back().value;
   std::vector<ShardWork> work(shards);
-  if (go_parallel(inserts)) {
+  const bool parallel_inserts = go_parallel(inserts);
+  if (parallel_inserts) {
     for_each_index(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
       insert_shard(s, work[s], task_state);
+      work[s].check_parallel_sort(last_run);
     });
   } else {
     for (std::size_t s = 0; s < shards; ++s) insert_shard(s, work[s], state);
   }
 
-  // Sort-order faults in the order a shard-by-shard pass meets them, and
-  // each shard's place in the store.
-  std::optional<Value> last;
-  if (!offsets_.empty()) last = offsets_.back().value;
+  // Sort-order faults in shard order, whatever order the shards ended in,
+  // and each shard's place in the store.
   std::size_t total = 0;
   for (ShardWork& w : work) {
     w.start = total;
     if (w.rows) total += w.rows->size();
-    if (w.runs.empty()) continue;
-    Value first = w.runs.front().first;
-    if (last && first < *last) throw corvane::InternalError(ShardWork::sort_fault(first, *last, w.first_from_merge));
-    if (w.violation) throw corvane::InternalError(*w.violation);
-    last = w.runs.back().first;
+  }
+  std::optional<Value> parallel_key;
+  if (parallel_inserts) {
+    for (ShardWork& w : work) {
+      if (w.violation) throw corvane::InternalError(*w.violation);
+    }
+    for (ShardWork& w : work) {
+      if (!w.key) continue;
+      if (parallel_key && *w.key != *parallel_key) {
+        throw corvane::InternalError(ShardWork::key_fault(*w.key, *parallel_key));
+      }
+      parallel_key = w.key;
+    }
+  } else {
+    std::optional<Value> last = last_run;
+    for (ShardWork& w : work) {
+      if (w.runs.empty()) continue;
+      Value first = w.runs.front().first;
+      if (last && first < *last) throw corvane::InternalError(ShardWork::sort_fault(first, *last, w.first_from_merge));
+      if (w.violation) throw corvane::InternalError(*w.violation);
+      last = w.runs.back().first;
+    }
   }
   (void)RowId::from_usize(n0 + total);
 
@@ -394,9 +437,13 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   for (ShardWork& w : work) {
     stale_ += w.stale;
     if (w.changed) result.changed = true;
+    if (parallel_inserts) continue;
     for (auto [v, j] : w.runs) {
       if (offsets_.empty() || offsets_.back().value < v) offsets_.push_back({v, RowId::from_usize(n0 + w.start + j)});
     }
+  }
+  if (parallel_key && (offsets_.empty() || offsets_.back().value < *parallel_key)) {
+    offsets_.push_back({*parallel_key, RowId::from_usize(n0)});
   }
 
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();

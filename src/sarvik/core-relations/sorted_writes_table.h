@@ -47,6 +47,12 @@ using MergeFn = std::function<bool(ExecutionState& state, std::span<const Value>
 // A step of a merge runs on the pool above this many items.
 inline constexpr std::size_t kMergeParallelThreshold = 20000;
 
+// Whether a rebuild of a table of `rows` rows after `displaced` new
+// displaced ids visits only the rows listed under them: it pays when the
+// table is large and the ids few, at most one per 8 rows, or one per 8192
+// when over 10000 ids leave the full form to two or more threads.
+bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads);
+
 // The rows one buffer staged for one shard (always present in a queued
 // batch; optional only so that a queue can hold an empty slot).
 struct InsertBatch {

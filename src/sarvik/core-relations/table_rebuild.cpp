@@ -30,6 +30,11 @@ constexpr std::size_t kRebuildChunk = 2048;
 using table_rebuild_detail::kRebuildChunk;
 using table_rebuild_detail::kRebuildSmall;
 
+bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads) {
+  const unsigned shift = displaced > kRebuildSmall && threads >= 2 ? 13 : 3;
+  return rows > kRebuildSmall && rows >= (displaced << shift);
+}
+
 bool SortedWritesTable::restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const {
   bool staged = false;
   absl::InlinedVector<Value, 8> row;
@@ -57,8 +62,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   seen_versions_.insert(uf_id, v);
   const std::size_t u = updates.size();
   const std::size_t n = RowId::from_usize(data_.size()).index();
-  const unsigned shift = u > kRebuildSmall && thread_count() >= 2 ? 13 : 3;
-  if (n <= kRebuildSmall || n < (u << shift)) return rebuild_full(*rebuilder, next_ts, state);
+  if (!rebuild_incrementally(n, u, thread_count())) return rebuild_full(*rebuilder, next_ts, state);
   return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
 }
 

@@ -16,6 +16,13 @@
 
 namespace sarvik {
 
+// The batch of a rule action and its mask of live positions
+// (action/bindings.h, action/mask.h), and an instruction's operand, a
+// variable or a constant (action/instr.h).
+class Bindings;
+class Mask;
+struct QueryEntry;
+
 class TableWrapper {
  public:
   virtual ~TableWrapper() = default;
@@ -37,6 +44,16 @@ class TableWrapper {
                                              IdTaggedRowBuffer& out) const = 0;
   // Every live row of the subset.
   IdTaggedRowBuffer scan(const Table& table, SubsetView subset) const;
+  // For each live position of the batch, the value in `col` of the row
+  // under the key built from `key`, bound in the batch as `dst`; a position
+  // whose key has no row gets the stale marker and leaves the mask.
+  virtual void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                            ColumnId col, Variable dst) const = 0;
+  // As lookup_batch, but a key without a row gives the default's value at
+  // that position and the mask stays as it is.
+  virtual void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings,
+                                         std::span<const QueryEntry> key, ColumnId col, const QueryEntry& fallback,
+                                         Variable dst) const = 0;
 };
 
 class WrappedTable {
@@ -70,6 +87,13 @@ class WrappedTable {
   }
   KeyTupleIndex build_key_index(SubsetView subset, std::span<const ColumnId> cols) const {
     return wrapper_->build_key_index(*table_, subset, cols);
+  }
+  void lookup_batch(Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col, Variable dst) const {
+    wrapper_->lookup_batch(*table_, mask, bindings, key, col, dst);
+  }
+  void lookup_batch_with_default(Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
+                                 const QueryEntry& fallback, Variable dst) const {
+    wrapper_->lookup_batch_with_default(*table_, mask, bindings, key, col, fallback, dst);
   }
 
  private:

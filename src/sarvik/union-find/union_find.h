@@ -37,6 +37,17 @@ class UnionFind {
     return id;
   }
 
+  // Points every id on the path from `id` at its root, so that later
+  // `find`s, which do not shorten paths, take one step.
+  void compress(Id id) {
+    const Id root = find(id);
+    while (id < parents_.size() && parents_[id] != root) {
+      const Id next = parents_[id];
+      parents_[id] = root;
+      id = next;
+    }
+  }
+
   // Unites the classes of a and b: (new root, displaced root), the smaller
   // root staying. When they are one class already both are that root.
   std::pair<Id, Id> union_(Id a, Id b) {

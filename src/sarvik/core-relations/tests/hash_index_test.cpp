@@ -62,6 +62,34 @@ TEST(EntrySubset, RunsStayRangesAndGapsMoveToDoublingBlocks) {
   }
 }
 
+// A smaller row than the last is refused, whichever form the entry has, and
+// the entry takes further rows after the fault.
+TEST(EntrySubset, SmallerRowFaultsAndTheEntryGoesOn) {
+  struct Case {
+    std::vector<std::uint32_t> pushes;
+    std::string fault;
+    std::vector<std::uint32_t> after_8;
+  };
+  const std::vector<Case> cases = {
+      {{5, 6, 7, 7}, "vec=BufferedVec(BufferIndex(0), BufferIndex(4)), row=RowId(3), last_elt=RowId(7)",
+       {5, 6, 7, 7, 8}},
+      {{5, 6, 7}, "vec=BufferedVec(BufferIndex(0), BufferIndex(3)), row=RowId(3), last_elt=RowId(7)", {5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SubsetArena arena;
+    EntrySubset e;
+    for (std::uint32_t r : c.pushes) e.push(RowId(r), arena);
+    try {
+      e.push(RowId(3), arena);
+      ADD_FAILURE() << "a smaller row was accepted";
+    } catch (const corvane::InternalError& err) {
+      EXPECT_EQ(std::string(err.what()), c.fault);
+    }
+    e.push(RowId(8), arena);
+    EXPECT_EQ(rows_of(e.view(arena)), c.after_8);
+  }
+}
+
 TEST(EntrySubset, SizeClasses) {
   const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 8}};
   for (auto [n, c] : cases) EXPECT_EQ(size_class(n), c) << n;

@@ -1,6 +1,7 @@
 // The sorted-writes table: its reads, staged writes and merges, the run
 // list, compaction, clear and copies, and that a merge gives the same rows
 // in the same order at 1 and at 15 threads.
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,20 +392,61 @@ Snapshot run_workload(std::size_t threads) {
   return snap;
 }
 
-// The first sort-order fault a merge of many rows meets, at a thread count.
-std::string sort_fault_at(std::size_t threads) {
+// Sort-order cases of a merge of 30000 new keys, above the parallel
+// threshold: at one thread the serial merge meets the rows in shard order,
+// at 15 the parallel merge publishes them in one piece and so takes one sort
+// value.
+struct SortCase {
+  std::uint32_t earlier;  // the sort value of one row merged before, 0 for none
+  std::vector<std::uint32_t> values;  // row i gets values[i % size]
+  std::string at_one;
+  std::string at_fifteen;
+};
+
+std::string sort_fault_at(const SortCase& c, std::size_t threads) {
   ScopedThreadCount count(threads);
   SortedWritesTable t(1, 3, ColumnId(1), {}, replace_merge());
+  const std::uint32_t n = 30000;
+  if (c.earlier != 0) stage_and_merge(t, {{vals({n, c.earlier, 0})}, {}});
   Staged s;
-  for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i, i % 97, 0}));
-  return fault_of([&] { stage_and_merge(t, s); });
+  for (std::uint32_t i = 0; i < n; ++i) s.inserts.push_back(vals({i, c.values[i % c.values.size()], 0}));
+  std::string fault = fault_of([&] { stage_and_merge(t, s); });
+  if (fault != "no fault") return fault;
+  std::vector<std::string> runs;
+  for (const SortRun& r : t.runs()) runs.push_back(fmt::format("({}, {})", r.value.raw(), r.start.index()));
+  return fmt::format("no fault: runs {}, rows {}", fmt::join(runs, " "), fmt::join(raw(t.data().raw()), " "));
 }
 
-TEST(SortedWritesWorkload, FaultsAreTheSameAtOneAndFifteenThreads) {
-  const std::string one = sort_fault_at(1);
-  EXPECT_EQ(one.rfind("inserting row that violates sort order ", 0), 0u) << one;
-  EXPECT_EQ(one, sort_fault_at(15));
+TEST(SortedWritesWorkload, SortOrderFaultsAtOneAndFifteenThreads) {
+  const std::vector<SortCase> cases = {
+      {0, {7}, "no fault", "no fault"},
+      {0, {5, 7}, "inserting row that violates sort order", "concurrently inserting rows with different sort keys"},
+      {0, {7, 5}, "inserting row that violates sort order", "concurrently inserting rows with different sort keys"},
+      {9, {3}, "inserting row that violates sort order 3 vs. 9", "inserted row violates sort order"},
+      {9, {9}, "no fault", "no fault"},
+  };
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(fmt::format("earlier {} values {}", c.earlier, fmt::join(c.values, ",")));
+    const std::string one = sort_fault_at(c, 1);
+    const std::string fifteen = sort_fault_at(c, 15);
+    EXPECT_EQ(one.rfind(c.at_one, 0), 0u) << one;
+    EXPECT_EQ(fifteen.rfind(c.at_fifteen, 0), 0u) << fifteen;
+    EXPECT_EQ(fifteen, sort_fault_at(c, 15));  // the same fault on every run
+    if (c.at_one == c.at_fifteen) {
+      EXPECT_EQ(one, fifteen);
+    }
+  }
+  // The fault names the first other value met in shard order, then the
+  // value it differs from.
+  EXPECT_EQ(sort_fault_at(cases[1], 15), "concurrently inserting rows with different sort keys: 7 != 5");
 
+  // The process goes on: the workload gives the same rows at both counts.
+  Snapshot one = run_workload(1);
+  Snapshot fifteen = run_workload(15);
+  EXPECT_TRUE(one == fifteen);
+}
+
+TEST(SortedWritesWorkload, MergeFunctionFaultReachesTheCaller) {
   // A merge function that throws on a pool task: the fault reaches the
   // caller and the pool stays usable.
   ScopedThreadCount count(15);

@@ -3,6 +3,7 @@
 // agreeing, and a rebuild loop giving the same rows at 1 and 15 threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -112,6 +113,93 @@ TEST(TableRebuild, IncrementalAndFullAgreeAtOneAndFifteenThreads) {
   // strategies (many unions choose the full form).
   EXPECT_TRUE(rebuilt_rows(1, n, 500, false) == rebuilt_rows(15, n, 500, false));
   EXPECT_TRUE(rebuilt_rows(1, n, n / 2, false) == rebuilt_rows(15, n, n / 2, false));
+}
+
+TEST(TableRebuild, IncrementalOnlyForLargeTablesWithFewDisplacedIds) {
+  struct Case {
+    std::size_t rows, displaced, threads;
+    bool incremental;
+  };
+  const Case cases[] = {
+      {10001, 1250, 1, true},         {10001, 1251, 1, false},       {10000, 1, 1, false},
+      {10001, 1250, 15, true},        {1000000, 10001, 1, true},     {81928191, 10001, 15, false},
+      {81928192, 10001, 15, true},    {81928192, 10001, 1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rebuild_incrementally(c.rows, c.displaced, c.threads), c.incremental)
+        << c.rows << " rows, " << c.displaced << " displaced, " << c.threads << " threads";
+  }
+}
+
+// The table's rows, sorted.
+std::vector<std::vector<std::uint32_t>> sorted_rows(const SortedWritesTable& t) {
+  std::vector<std::vector<std::uint32_t>> out;
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Clearing the union-find table renumbers its rows, so the next rebuild
+// reads all of them again rather than those past the count it saw last.
+TEST(TableRebuild, ClearedUnionFindIsReadAgainInFull) {
+  const std::uint32_t n = 20000;  // large enough for the incremental form
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < n; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  db.stage(t, rows);
+  db.unite({{1, 2, 1}, {3, 4, 1}, {5, 6, 1}, {7, 8, 1}});
+  EXPECT_TRUE(t.apply_rebuild(TableId(0), db.uf, Value(2), db.state));
+  t.merge(db.state);
+
+  // The same table rebuilt against a fresh union-find table.
+  Db fresh;
+  SortedWritesTable u(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  for (std::uint32_t ts : {0u, 2u}) {  // one merge per sort value, ascending
+    std::vector<std::vector<Value>> now;
+    for (const auto& r : sorted_rows(t)) {
+      if (r[2] == ts) now.push_back(vals({r[0], r[1], r[2], r[3]}));
+    }
+    fresh.stage(u, now);
+  }
+  ASSERT_TRUE(sorted_rows(t) == sorted_rows(u));
+
+  db.uf->clear();
+  const std::vector<std::array<std::uint32_t, 3>> again = {{10, 11, 3}, {12, 13, 3}, {14, 15, 3}};
+  db.unite(again);
+  fresh.unite(again);
+  EXPECT_TRUE(t.apply_rebuild(TableId(0), db.uf, Value(4), db.state));
+  EXPECT_TRUE(u.apply_rebuild(TableId(0), fresh.uf, Value(4), fresh.state));
+  t.merge(db.state);
+  u.merge(fresh.state);
+  EXPECT_TRUE(sorted_rows(t) == sorted_rows(u));
+  EXPECT_EQ(t.lookup(vals({10}), ColumnId(1)), Value(10));  // row (10, 11) now names 10
+}
+
+// A chain of unions, each new smaller id on top of the ones before: the
+// union-find table finds the root through the whole chain by a loop, and a
+// full rebuild turns every id of the chain into it.
+TEST(TableRebuild, DeepChainRebuildsToItsRoot) {
+  const std::uint32_t depth = static_cast<std::uint32_t>(corvane::testing::stress_size(1000000, 200000));
+  Db db;
+  std::vector<std::array<std::uint32_t, 3>> chain;
+  for (std::uint32_t k = depth; k-- > 0;) chain.push_back({k, k + 1, 1});
+  db.unite(chain);
+  EXPECT_EQ(db.uf->lookup(vals({depth}), ColumnId(1)), Value(0));
+
+  // Key k, rebuilt column k, sort column, value.
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k <= depth; ++k) rows.push_back(vals({k, k, 0, k}));
+  db.stage(t, rows);
+  EXPECT_TRUE(t.rebuild_full(*db.uf->rebuilder(t.rebuild_columns()), Value(2), db.state));
+  t.merge(db.state);
+  EXPECT_EQ(t.len(), depth + 1u);
+  std::size_t nonzero = 0;
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) { nonzero += v[1] != Value(0); });
+  EXPECT_EQ(nonzero, 0u);
 }
 
 }  // namespace table_rebuild_test
