@@ -1,5 +1,6 @@
 """No pass of the decorator API keeps memory or references: a whole
-update, the desugaring and parse failures, a builder call and define."""
+update, the desugaring and parse failures, a builder call, define and
+the stub records."""
 
 import pathlib
 import tempfile
@@ -61,3 +62,10 @@ def test_a_builder_call():
 
 def test_define():
     leakcheck.assert_no_leak(lambda: cv.Problem.define("d")(MODULE.model), watched=WATCHED, measured_calls=PASSES)
+
+
+def test_stub_records():
+    # Each call builds the records' Python form anew, the defaults' reprs
+    # included; a thousand calls show a leaked reference or block.
+    records = cv._corvane._stub_records
+    leakcheck.assert_no_leak(records, watched=(cv.ProblemSense, cv.DataType), measured_calls=PASSES)
