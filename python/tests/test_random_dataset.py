@@ -220,8 +220,9 @@ def test_generation_failures(build, kwargs, cls, code, text, frames):
     assert info.value.error_code == code
     got = str(info.value)
     assert got.endswith(f"error[{code}] {text}\n\n{HINT}{doc_url(code)}"), got
-    for f in frames:
-        assert f"    while {f},\n" in got
+    # the frames appear in the order listed
+    at = [got.find(f"    while {f},\n") for f in frames]
+    assert -1 not in at and at == sorted(at), got
 
 
 def test_an_empty_label_set_fails_its_values_and_empties_open_axes():
