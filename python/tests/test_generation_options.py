@@ -131,6 +131,10 @@ REFUSALS = [
      coded("E-IG0103", f"The size range `[5, 2)` has a lower bound greater than its upper bound.\n\n{SIZE_BOUNDS_FIX}")),
     (dict(options={"c": {"size": -1}}), TypeError, None,
      "argument 'options': " + coded("E-IG0102", f"Cannot interpret a value of type `int` as a size range.\n\n{SIZE_FIX}")),
+    (dict(default={"size": -1}), TypeError, None,
+     "argument 'default': " + coded("E-IG0102", f"Cannot interpret a value of type `int` as a size range.\n\n{SIZE_FIX}")),
+    (dict(default={"size": (1, 2, 3)}), TypeError, None,
+     "argument 'default': " + coded("E-IG0102", f"Cannot interpret a value of type `tuple` as a size range.\n\n{SIZE_FIX}")),
     (dict(options={"c": {"size": 2.0}}), TypeError, None,
      "argument 'options': " + coded("E-IG0102", f"Cannot interpret a value of type `float` as a size range.\n\n{SIZE_FIX}")),
     (dict(options={"c": {"size": ({"Included": 1}, "Unbounded")}}), TypeError, None,
@@ -147,6 +151,12 @@ REFUSALS = [
     (dict(default={"value": {"end": "Unbounded"}}), TypeError, None,
      "argument 'default': " + coded("E-IG0104", "Cannot interpret the given dict as a value range (missing field "
                                     f"`start`).\n\n{VALUE_DICT_FIX}")),
+    (dict(default={"value": {"start": {"Included": "a"}, "end": "Unbounded"}}), TypeError, None,
+     "argument 'default': " + coded("E-IG0104", "Cannot interpret the given dict as a value range (TypeError: must "
+                                    f"be real number, not str).\n\n{VALUE_DICT_FIX}")),
+    (dict(default={"value": object()}), TypeError, None,
+     "argument 'default': " + coded("E-IG0105", "Cannot interpret a value of type `object` as a value range.\n\n"
+                                    + SIZE_FIX.replace("a non-negative integer", "a number"))),
     (dict(default={"value": (1.0, 0.5)}), ValueError, "E-IG0106", value_bounds("[1, 0.5)")),
     (dict(default={"value": math.nan}), ValueError, "E-IG0106", value_bounds("[NaN, NaN]")),
     # NaN next to an unbounded end is refused too: it would draw NaN
@@ -159,7 +169,11 @@ REFUSALS = [
     (dict(default={"keys": "ab"}), TypeError, None, "argument 'default': Can't extract `str` to `Vec`"),
     (dict(default={"keys": ["a", 1]}), TypeError, None,
      "argument 'default': 'int' object cannot be converted to 'PyString'"),
+    (dict(default={"keys": [1]}), TypeError, None,
+     "argument 'default': 'int' object cannot be converted to 'PyString'"),
+    (dict(default={"keys": 3}), TypeError, None, "argument 'default': 'int' object cannot be cast as 'Sequence'"),
     (dict(options=[]), TypeError, None, "argument 'options': 'list' object cannot be converted to 'PyDict'"),
+    (dict(options=None), TypeError, None, "argument 'options': 'NoneType' object cannot be converted to 'PyDict'"),
     (dict(options={"c": {"value": (1, 2, 3)}}), TypeError, None,
      "argument 'options': " + coded("E-IG0105", "Cannot interpret a value of type `tuple` as a value range.\n\n"
                                     + SIZE_FIX.replace("a non-negative integer", "a number"))),
@@ -172,8 +186,17 @@ REFUSALS = [
 def test_refusals_through_generate_random_dataset(kwargs, cls, code, text):
     p = cv.Problem("p")
     p.Float("c")
+    before = repr(p)
     with pytest.raises(cls) as info:
         p.generate_random_dataset(**kwargs)
     assert type(info.value) is cls
     assert str(info.value) == text
     assert getattr(info.value, "error_code", None) == code
+    assert repr(p) == before
+
+
+def test_unknown_names_in_options_are_ignored():
+    p = cv.Problem("p")
+    p.Float("c")
+    plain = p.generate_random_dataset(options={"c": {"value": (0.0, 1.0)}}, seed=3)
+    assert p.generate_random_dataset(options={"zz": {"value": 2}, "c": {"value": (0.0, 1.0)}, "": {}}, seed=3) == plain

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import corvane as cv
+import leakcheck
 import testing_module
 from coded_errors import HINT, doc_url
 
@@ -172,6 +173,17 @@ FAILURES = [
     (lambda p: p.Natural("n"), {"options": {"n": {"value": (2.0**63, None)}}}, cv.ModelingError, "E-IG0002",
      "Cannot generate a random scalar of type `natural`: the value range hint `[9223372036854776000, inf)` contains no "
      "value of that type", ["generating placeholder value", "generating value of type `natural`"]),
+    (lambda p: p.Placeholder("r", dtype=p.Natural("N")), {"options": {"N": {"value": 0}}}, cv.ModelingError,
+     "E-IG0000", "Cannot generate a random value of type `RangeNat<0>`: this type contains no values.\n\nPossible "
+     "fix: make sure that the expression `N` specifying the upper bound is a nonzero natural number.",
+     ["generating placeholder value"]),
+    (lambda p: p.Placeholder("v", dtype=p.CategoryLabel("C")), {"options": {"C": {"keys": []}}}, cv.ModelingError,
+     "E-IG0001", "Cannot generate a random value for category label `C`: it has no labels defined\n\nPossible fix: "
+     "give `C` a non-empty keys list or a size of at least 1 in the generation options.",
+     ["generating placeholder value"]),
+    (lambda p: p.Float("c", ndim=1), {"options": {"c": {"size": (3, 3)}}}, cv.ModelingError, "E-IG0003",
+     "Cannot generate a random collection: the size range hint `[3, 3)` is empty.\n\nPossible fix: give the size "
+     "hint a non-empty range in the generation options.", ["generating placeholder value", "generating array value"]),
     (lambda p: p.Float("c", ndim=1), {"options": {"c": {"size": range(3, 3)}}}, cv.ModelingError, "E-IG0003",
      "Cannot generate a random collection: the size range hint `[3, 3)` is empty.\n\nPossible fix: give the size "
      "hint a non-empty range in the generation options.", ["generating placeholder value", "generating array value"]),
@@ -186,6 +198,12 @@ FAILURES = [
     (lambda p: p.CategoryLabel("C"), {"default": {"size": 2}}, cv.CompileError, "E-CE0003",
      "Missing value for category label `C`.\n\nPossible fix: provide its labels in the instance data or generation "
      "config.", []),
+    (lambda p: p.CategoryLabel("C"), {}, cv.CompileError, "E-CE0003",
+     "Missing value for category label `C`.\n\nPossible fix: provide its labels in the instance data or generation "
+     "config.", []),
+    (lambda p: p.Float("c", shape=(p.Natural("N"),) * 3), {"options": {"N": {"value": 2**22}}}, cv.TypeError,
+     "E-TE0503", "Invalid array shape while constructing an array: the shape does not fit in type limits.\n\n"
+     "Possible fix: ensure the data matches the declared shape.", ["generating placeholder value"]),
     # counts beyond 64 bits
     (lambda p: p.Float("c", ndim=3), {"options": {"c": {"size": 2**30}}}, cv.TypeError, "E-TE0503",
      "Invalid array shape while constructing an array: the shape does not fit in type limits.\n\nPossible fix: "
@@ -202,8 +220,9 @@ def test_generation_failures(build, kwargs, cls, code, text, frames):
     assert info.value.error_code == code
     got = str(info.value)
     assert got.endswith(f"error[{code}] {text}\n\n{HINT}{doc_url(code)}"), got
-    for f in frames:
-        assert f"    while {f},\n" in got
+    # the frames appear in the order listed
+    at = [got.find(f"    while {f},\n") for f in frames]
+    assert -1 not in at and at == sorted(at), got
 
 
 def test_an_empty_label_set_fails_its_values_and_empties_open_axes():
@@ -239,3 +258,152 @@ def test_memory_budget():
             q2.generate_random_dataset(options={"j": {"size": 4}})
     finally:
         T.set_generation_element_budget(previous)
+
+
+def test_labels_without_keys_are_numbered_and_an_empty_label_set_empties_an_open_axis():
+    p = cv.Problem("p")
+    p.CategoryLabel("C")
+    assert p.generate_random_dataset(options={"C": {"size": 3}}) == {"C": ["C_0", "C_1", "C_2"]}
+    q = cv.Problem("q")
+    q.Placeholder("v", dtype=q.CategoryLabel("C"), ndim=1)
+    d = q.generate_random_dataset(options={"C": {"keys": []}}, seed=1)
+    assert d["v"].shape == (0,) and d["C"] == []
+
+
+def every_kind(p):
+    C = p.CategoryLabel("C")
+    N = p.Natural("N")
+    p.Float("f")
+    p.Integer("i", shape=(N, 2))
+    p.Binary("b", ndim=1)
+    p.Natural("m", less_than=N)
+    p.Float("J", ndim=2, jagged=True)
+    p.Placeholder("t", dtype=(int, float), ndim=1)
+    p.Placeholder("l", dtype=C, shape=(N,))
+    p.TotalDict("D", dtype=float, dict_keys=["a", "b"])
+    p.TotalDict("K", dtype=int, dict_keys=(N, C))
+    p.PartialDict("P", dtype=float, dict_keys=10)
+    p.PartialDict("Q", dtype=float, dict_keys=(N, N))
+    A = p.Natural("A", shape=(3,))
+    p.TotalDict("S", dtype=float, dict_keys=cv.set(A))
+    p.TotalDict("L", dtype=float, dict_keys=C)
+    x = p.BinaryVar("x", shape=(N,))
+    p += cv.sum(x)
+    return p
+
+
+EVERY_KIND_OPTIONS = {"N": {"value": range(1, 4)}, "C": {"keys": ["u", "v"]}, "P": {"size": 3}}
+
+
+def test_every_kind_evaluates_and_the_forms_are_python_ones():
+    p = every_kind(cv.Problem("p"))
+    d = p.generate_random_dataset(options=EVERY_KIND_OPTIONS, seed=7)
+    p.eval(d)
+    # tuple elements become lists, jagged data nested lists, tuple keys tuples
+    assert all(type(e) is list and [type(x) for x in e] == [int, float] for e in d["t"])
+    assert type(d["J"]) is list and all(type(row) is list for row in d["J"])
+    assert all(type(k) is tuple for k in d["K"]) and all(type(k) is tuple for k in d["Q"])
+    assert set(d["l"].tolist()) <= {"u", "v"} and d["C"] == ["u", "v"]
+
+
+def test_random_instance_equals_eval_of_the_dataset():
+    p = every_kind(cv.Problem("p"))
+    d = p.generate_random_dataset(options=EVERY_KIND_OPTIONS, seed=5)
+    assert (p.generate_random_instance(options=EVERY_KIND_OPTIONS, seed=5).to_bytes()
+            == p.eval(d).to_bytes())
+    # the last three arguments are those of eval; an empty default is the standard one
+    for kwargs in [dict(fixed_variables={"x": {(0,): 1}}), dict(prune_unused_dec_vars=True),
+                   dict(constraint_detection=False)]:
+        assert (p.generate_random_instance({}, EVERY_KIND_OPTIONS, 5, **kwargs).to_bytes()
+                == p.eval(d, **kwargs).to_bytes())
+    assert cv.Problem.generate_random_dataset.__text_signature__ == "($self, default=..., options=..., seed=None)"
+    assert cv.Problem.generate_random_instance.__text_signature__ == (
+        "($self, default=..., options=..., seed=None, fixed_variables=None, prune_unused_dec_vars=False, "
+        "constraint_detection=None)")
+
+
+def test_huge_requests_fail_before_allocating():
+    text = "random instance data for `c` needs 1099511627776 elements, more than this machine can hold"
+    p = cv.Problem("p")
+    p.Float("c", ndim=1)
+    with pytest.raises(MemoryError) as info:
+        p.generate_random_dataset(options={"c": {"size": G.size.closed(2**40, 2**40)}}, seed=1)
+    assert type(info.value) is MemoryError and str(info.value) == text
+    for build, opts in [
+        (lambda p: p.TotalDict("D", dtype=float, dict_keys=(2**31, 2**31)), {}),
+        (lambda p: p.Float("J", ndim=3, jagged=True), {"J": {"size": 10**5}}),
+    ]:
+        q = cv.Problem("q")
+        build(q)
+        with pytest.raises(MemoryError):
+            q.generate_random_dataset(options=opts, seed=1)
+    previous = T.set_generation_element_budget(1000)
+    try:
+        q = cv.Problem("q")
+        q.Float("J", ndim=30, jagged=True)
+        with pytest.raises(MemoryError):
+            q.generate_random_dataset(options={"J": {"size": 2}}, seed=1)
+    finally:
+        T.set_generation_element_budget(previous)
+    # a partial dict draws its keys by position, without the key list
+    q = cv.Problem("q")
+    q.PartialDict("P", dtype=float, dict_keys=(2**31, 2**31))
+    d = q.generate_random_dataset(options={"P": {"size": 3}}, seed=1)
+    assert len(d["P"]) == 3 and all(0 <= a < 2**31 and 0 <= b < 2**31 for a, b in d["P"])
+
+
+def test_deep_values_and_types():
+    p = cv.Problem("p")
+    p.Float("J", ndim=1000, jagged=True)
+    d = p.generate_random_dataset(options={"J": {"size": 1}}, seed=1)
+    x, levels = d["J"], 0
+    while isinstance(x, list):
+        assert len(x) == 1
+        x, levels = x[0], levels + 1
+    assert levels == 1000 and type(x) is float
+    q = cv.Problem("q")
+    q.Float("J", ndim=1001, jagged=True)
+    with pytest.raises(cv.TypeError) as info:
+        q.generate_random_dataset(options={"J": {"size": 1}}, seed=1)
+    assert info.value.error_code == "E-TE0500"
+
+    dtype = int
+    for _ in range(200):
+        dtype = (dtype,)
+    r = cv.Problem("r")
+    r.Placeholder("y", dtype=dtype)
+    y = r.generate_random_dataset(seed=1)["y"]
+    for _ in range(200):
+        assert type(y) is list and len(y) == 1
+        y = y[0]
+    assert type(y) is int
+
+
+def leak_problem():
+    p = cv.Problem("p")
+    N = p.Natural("N")
+    p.Float("c", shape=(N,))
+    p.TotalDict("D", dtype=float, dict_keys=p.CategoryLabel("C"))
+    p += cv.sum(p.BinaryVar("x", shape=(N,)))
+    return p
+
+
+LEAK_OPTIONS = {"N": {"value": range(2, 5)}, "C": {"keys": ["a", "b"]}}
+
+
+@pytest.mark.parametrize("method", ["generate_random_dataset", "generate_random_instance"])
+@pytest.mark.parametrize("options,code", [
+    (LEAK_OPTIONS, None),
+    ({"N": {"value": 0.5}, "C": {"keys": ["a"]}}, "E-IG0002"),   # a generation error with its trace
+    ({"N": {"value": (1, 2, 3)}}, None),                        # E-IG0105 while the options are read
+    ({"N": {"value": 2}}, "E-CE0003"),                          # C has no options
+], ids=["success", "generation error", "option error", "missing label"])
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
+def test_no_leak(method, options, code):
+    p = leak_problem()
+    entry = getattr(p, method)
+    if options is not LEAK_OPTIONS:
+        with pytest.raises(Exception) as info:
+            entry({}, options, 3)
+        assert getattr(info.value, "error_code", None) == code
+    leakcheck.assert_no_leak(entry, ({}, options, 3), watched=[p, options])
