@@ -12,8 +12,15 @@ namespace corvane::python::stubs {
 // ("Name(...)\n--\n\n") that Python reads its signature from.
 constexpr std::string_view without_signature(std::string_view doc) {
   constexpr std::string_view kSeparator = "\n--\n\n";
-  std::size_t at = doc.find(kSeparator);
-  return at == std::string_view::npos ? doc : doc.substr(at + kSeparator.size());
+  // An index loop rather than find(): under the undefined-behaviour
+  // sanitizer g++ 12 cannot evaluate find's null check in a constant
+  // expression, and these records are constants.
+  for (std::size_t at = 0; at + kSeparator.size() <= doc.size(); ++at) {
+    bool match = true;
+    for (std::size_t k = 0; match && k < kSeparator.size(); ++k) match = doc[at + k] == kSeparator[k];
+    if (match) return doc.substr(at + kSeparator.size());
+  }
+  return doc;
 }
 
 constexpr StubParameter arg(std::string_view name, TypeProducer type, StubDefault d = {}) {
