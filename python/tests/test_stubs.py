@@ -384,6 +384,8 @@ p.no_such_member  # error: attr-defined
 
 
 @pytest.mark.no_refleak(reason="it runs an outside checker for about a minute and holds nothing of the module")
+@pytest.mark.skipif(os.environ.get("CORVANE_SANITIZED_PYTHON") == "1",
+                    reason="the checker reads only the stub files; under the preloaded sanitizer it runs for minutes")
 def test_a_checker_reads_the_stubs(tmp_path):
     """Debian's mypy, with the package's stubs found from the source tree, accepts the model's correct lines and
     reports each marked mistake on its line. (It takes the checker most of a minute to read the stubs, nearly all

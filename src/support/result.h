@@ -79,6 +79,9 @@ class [[nodiscard]] Result {
 
 // Early return of the error of an expression that yields a Result; evaluates
 // to the value otherwise (a GNU statement expression, supported by g++ and clang).
+// Never use it inside a braced initializer after other members: g++ returns
+// from the statement expression without destroying the members already
+// built, and they leak. Bind the value to a local first.
 #define CORVANE_TRY(expr)                                            \
   ({                                                                 \
     auto corvane_try_result_ = (expr);                               \

@@ -106,7 +106,8 @@ ParseResult<std::vector<Command>> Parser::parse_command_form(const std::string& 
     return macro->parse(args, span, *this);
   }
   if (user_defined_commands_.contains(head)) {
-    return grammar_one(Command::UserDefined{span, head, CORVANE_TRY(parse_exprs(args))});
+    std::vector<Expr> parsed = CORVANE_TRY(parse_exprs(args));
+    return grammar_one(Command::UserDefined{span, head, std::move(parsed)});
   }
   const std::size_t n = args.size();
   if (head == "sort") {
@@ -214,7 +215,8 @@ ParseResult<std::vector<Command>> Parser::parse_command_form(const std::string& 
   }
   if (head == "ruleset") {
     if (n != 1) return parse_error(span, "usage: (ruleset <name>)");
-    return grammar_one(Command::AddRuleset{span, CORVANE_TRY(args[0].expect_atom("ruleset name"))});
+    std::string name = CORVANE_TRY(args[0].expect_atom("ruleset name"));
+    return grammar_one(Command::AddRuleset{span, std::move(name)});
   }
   if (head == "unstable-combined-ruleset") {
     if (n < 1) return parse_error(span, "usage: (unstable-combined-ruleset <name> <child ruleset>*)");
@@ -304,11 +306,18 @@ ParseResult<std::vector<Command>> Parser::parse_command_form(const std::string& 
     Expr variants = n == 2 ? CORVANE_TRY(parse_expr(args[1])) : Expr::lit(span, Literal::integer(0));
     return grammar_one(Command::Extract{span, std::move(expr), std::move(variants)});
   }
-  if (head == "check") return grammar_one(Command::Check{span, CORVANE_TRY(parse_facts(args))});
-  if (head == "prove") return grammar_one(Command::Prove{span, CORVANE_TRY(parse_facts(args))});
+  if (head == "check") {
+    std::vector<Fact> facts = CORVANE_TRY(parse_facts(args));
+    return grammar_one(Command::Check{span, std::move(facts)});
+  }
+  if (head == "prove") {
+    std::vector<Fact> facts = CORVANE_TRY(parse_facts(args));
+    return grammar_one(Command::Prove{span, std::move(facts)});
+  }
   if (head == "prove-exists") {
     if (n != 1) return parse_error(span, "usage: (prove-exists <constructor>)");
-    return grammar_one(Command::ProveExists{span, CORVANE_TRY(args[0].expect_atom("constructor name"))});
+    std::string name = CORVANE_TRY(args[0].expect_atom("constructor name"));
+    return grammar_one(Command::ProveExists{span, std::move(name)});
   }
   if (head == "print-function") {
     if (n == 0) return parse_error(span, "usage: (print-function <table name> <number of rows>? <option>*)");
@@ -351,7 +360,8 @@ ParseResult<std::vector<Command>> Parser::parse_command_form(const std::string& 
     if (n != 2 || !args[0].is_atom(":file")) {
       return parse_error(span, "usages: (print-stats)\n(print-stats :file \"<filename>\")");
     }
-    return grammar_one(Command::PrintOverallStatistics{span, CORVANE_TRY(args[1].expect_string("file name"))});
+    std::string file = CORVANE_TRY(args[1].expect_string("file name"));
+    return grammar_one(Command::PrintOverallStatistics{span, std::move(file)});
   }
   if (head == "input") {
     if (n != 2) return parse_error(span, "usage: (input <table name> \"<file name>\")");
@@ -367,7 +377,8 @@ ParseResult<std::vector<Command>> Parser::parse_command_form(const std::string& 
   }
   if (head == "include") {
     if (n != 1) return parse_error(span, "usage: (include <file name>)");
-    return grammar_one(Command::Include{span, CORVANE_TRY(args[0].expect_string("file name"))});
+    std::string file = CORVANE_TRY(args[0].expect_string("file name"));
+    return grammar_one(Command::Include{span, std::move(file)});
   }
   if (head == "push" || head == "pop") {
     const bool push = head == "push";
