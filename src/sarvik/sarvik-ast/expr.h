@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -109,6 +110,11 @@ class GenericExpr {
   using Node = std::variant<VarNode, CallNode, LitNode>;
   explicit GenericExpr(Node node) : node_(std::move(node)) {}
   bool equals(const GenericExpr& other) const;
+  // The printing walk of both forms, with an explicit stack: `open` writes a
+  // node's leaf text or a call's opening, `separator` goes between a call's
+  // arguments and `close` after them.
+  template <class Open>
+  void append_walk(std::string& out, std::string_view separator, std::string_view close, Open open) const;
 
   Node node_;
 };
@@ -167,13 +173,35 @@ GenericExpr<H, L>::GenericExpr(const GenericExpr& other) : node_(LitNode{}) {
 }
 
 template <class H, class L>
-void GenericExpr<H, L>::append_to(std::string& out) const {
+template <class Open>
+void GenericExpr<H, L>::append_walk(std::string& out, std::string_view separator, std::string_view close,
+                                    Open open) const {
   struct Frame {
     const CallNode* call;
     std::size_t next;
   };
   std::vector<Frame> stack;
-  auto open = [&](const GenericExpr& e) {
+  auto enter = [&](const GenericExpr& e) {
+    open(e);
+    if (e.kind() == Kind::Call) stack.push_back({&e.as_call(), 0});
+  };
+  enter(*this);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.call->args.size()) {
+      out += close;
+      stack.pop_back();
+      continue;
+    }
+    if (frame.next > 0) out += separator;
+    const GenericExpr& child = frame.call->args[frame.next++];
+    enter(child);
+  }
+}
+
+template <class H, class L>
+void GenericExpr<H, L>::append_to(std::string& out) const {
+  append_walk(out, " ", ")", [&](const GenericExpr& e) {
     switch (e.kind()) {
       case Kind::Var:
         append_name(out, e.as_var().var);
@@ -185,32 +213,14 @@ void GenericExpr<H, L>::append_to(std::string& out) const {
         out += '(';
         append_name(out, e.as_call().head);
         out += ' ';
-        stack.push_back({&e.as_call(), 0});
         return;
     }
-  };
-  open(*this);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.call->args.size()) {
-      out += ')';
-      stack.pop_back();
-      continue;
-    }
-    if (frame.next > 0) out += ' ';
-    const GenericExpr& child = frame.call->args[frame.next++];
-    open(child);
-  }
+  });
 }
 
 template <class H, class L>
 void GenericExpr<H, L>::append_debug(std::string& out) const {
-  struct Frame {
-    const CallNode* call;
-    std::size_t next;
-  };
-  std::vector<Frame> stack;
-  auto open = [&](const GenericExpr& e) {
+  append_walk(out, ", ", "])", [&](const GenericExpr& e) {
     switch (e.kind()) {
       case Kind::Var:
         out += "Var(";
@@ -232,22 +242,9 @@ void GenericExpr<H, L>::append_debug(std::string& out) const {
         out += ", ";
         append_name_debug(out, e.as_call().head);
         out += ", [";
-        stack.push_back({&e.as_call(), 0});
         return;
     }
-  };
-  open(*this);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.call->args.size()) {
-      out += "])";
-      stack.pop_back();
-      continue;
-    }
-    if (frame.next > 0) out += ", ";
-    const GenericExpr& child = frame.call->args[frame.next++];
-    open(child);
-  }
+  });
 }
 
 template <class H, class L>
