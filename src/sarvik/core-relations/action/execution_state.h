@@ -20,6 +20,9 @@
 namespace sarvik {
 
 class Database;
+class Bindings;
+class Mask;
+struct Instr;
 
 using BufferMap = DenseIdMap<TableId, std::unique_ptr<MutationBuffer>>;
 
@@ -53,6 +56,10 @@ class ExecutionState {
   bool should_stop() const noexcept { return stop_->load(std::memory_order_relaxed); }
 
   bool changed() const { return changed_; }
+
+  // Runs one action instruction over the live rows of the batch, killing
+  // the rows it rejects and binding its output variable.
+  void run_instr(const Instr& instr, Mask& mask, Bindings& bindings);
 
   Database* database() const { return db_; }
 

@@ -1,0 +1,83 @@
+// The column layout of action batches.
+#include "sarvik/core-relations/action/bindings.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+  if (matches_ > 0) {
+    if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
+    for (Variable v : used) {
+      const Value* value = match.get(v);
+      if (value == nullptr) throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
+      (*data_)[offset_of(v) + matches_] = *value;
+    }
+  } else {
+    const std::size_t width = std::max<std::size_t>(max_batch_size_, 1);
+    for (const auto& [v, value] : match) {
+      offsets_.insert(v, data_->size());
+      data_->push_back(value);
+      data_->resize(data_->size() + width - 1, kStaleValue);
+    }
+  }
+  return ++matches_;
+}
+
+void Bindings::insert(Variable v, std::span<const Value> column) {
+  // Once any variable was bound (even one taken out since) the batch has
+  // its match count.
+  if (offsets_.slot_count() > 0) {
+    if (column.size() != matches_) {
+      throw corvane::InternalError(
+          fmt::format("assertion failed: a column of {} values bound in a batch of {} matches", column.size(), matches_));
+    }
+  } else {
+    matches_ = column.size();
+  }
+  const std::size_t start = data_->size();
+  data_->insert(data_->end(), column.begin(), column.end());
+  if (column.size() < max_batch_size_) data_->resize(start + max_batch_size_, kStaleValue);
+  offsets_.insert(v, start);
+}
+
+std::size_t Bindings::offset_of(Variable v) const {
+  const std::size_t* offset = offsets_.get(v);
+  if (offset == nullptr) throw corvane::InternalError(fmt::format("{} is not bound in this batch", v));
+  return *offset;
+}
+
+std::span<const Value> Bindings::column(Variable v) const { return {data_->data() + offset_of(v), matches_}; }
+
+std::span<Value> Bindings::column_mut(Variable v) { return {data_->data() + offset_of(v), matches_}; }
+
+std::optional<ExtractedBinding> Bindings::take(Variable v) {
+  const std::size_t* offset = offsets_.get(v);
+  if (offset == nullptr) return std::nullopt;
+  ExtractedBinding out{Pooled<kValueVecs>(), *offset, v};
+  out.vals->assign(data_->begin() + static_cast<std::ptrdiff_t>(*offset),
+                   data_->begin() + static_cast<std::ptrdiff_t>(*offset + matches_));
+  offsets_.take(v);
+  return out;
+}
+
+void Bindings::replace(ExtractedBinding binding) {
+  if (binding.vals->size() != matches_) {
+    throw corvane::InternalError(fmt::format("assertion failed: a column of {} values put back in a batch of {} matches",
+                                             binding.vals->size(), matches_));
+  }
+  std::copy(binding.vals->begin(), binding.vals->end(), data_->begin() + static_cast<std::ptrdiff_t>(binding.offset));
+  offsets_.insert(binding.var, binding.offset);
+}
+
+void Bindings::clear() {
+  data_->clear();
+  offsets_.clear();
+  matches_ = 0;
+}
+
+}  // namespace sarvik

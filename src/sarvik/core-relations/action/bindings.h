@@ -1,0 +1,72 @@
+// Bindings: the batch of matches an action program runs over, held column
+// by column. Each bound variable owns a column of `max_batch_size` slots in
+// one flat vector; the slots past the match count hold the stale marker.
+// The join appends matches with `push`; instructions bind their outputs as
+// whole columns (`insert`), or take a column out and put it back when they
+// complete it in place (`take`, `replace`).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/pool.h"
+#include "sarvik/numeric-id/dense_id_map.h"
+
+namespace sarvik {
+
+// The stale marker: a row whose first value is this is dead, and unused
+// batch slots hold it.
+inline constexpr Value kStaleValue = Value(0xFFFFFFFFu);
+
+// A column taken out of a batch, to be written back with `replace`.
+struct ExtractedBinding {
+  Pooled<kValueVecs> vals;
+  std::size_t offset = 0;
+  Variable var;
+};
+
+class Bindings {
+ public:
+  // The batch size of the join's action batches.
+  static constexpr std::size_t kMaxBatchSize = 128;
+
+  explicit Bindings(std::size_t max_batch_size = kMaxBatchSize) : max_batch_size_(max_batch_size) {}
+
+  std::size_t matches() const { return matches_; }
+  std::size_t max_batch_size() const { return max_batch_size_; }
+  bool is_bound(Variable v) const { return offsets_.get(v) != nullptr; }
+
+  // Appends one match and returns the new match count. The first match of
+  // a batch makes a column for every variable it binds; later ones fill only
+  // the columns of `used`, which must all be bound in `match`.
+  std::size_t push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
+
+  // Binds `v` to `column` (replacing an earlier binding). A batch that binds
+  // nothing yet takes its match count from the column; otherwise the length
+  // must equal the match count.
+  void insert(Variable v, std::span<const Value> column);
+
+  // The `matches()` values of a bound variable.
+  std::span<const Value> column(Variable v) const;
+  std::span<Value> column_mut(Variable v);
+
+  // A copy of the column with `v` unbound; none when it was not bound.
+  std::optional<ExtractedBinding> take(Variable v);
+  // Writes the column back at its offset and binds its variable again.
+  void replace(ExtractedBinding binding);
+
+  // Empties the batch for reuse, keeping the vector's capacity.
+  void clear();
+
+ private:
+  std::size_t offset_of(Variable v) const;
+
+  Pooled<kValueVecs> data_;
+  DenseIdMap<Variable, std::size_t> offsets_;
+  std::size_t matches_ = 0;
+  std::size_t max_batch_size_;
+};
+
+}  // namespace sarvik

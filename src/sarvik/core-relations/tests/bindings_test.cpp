@@ -1,0 +1,116 @@
+// Action batches: the column layout push gives, binding whole columns,
+// taking a column out and putting it back, the batch limit, and row masks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/mask.h"
+
+namespace sarvik {
+namespace bindings_test {
+
+std::vector<std::uint32_t> raw(std::span<const Value> vs) {
+  std::vector<std::uint32_t> out;
+  for (Value v : vs) out.push_back(v.raw());
+  return out;
+}
+
+std::string fault_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const corvane::InternalError& e) {
+    return e.what();
+  }
+  return "no fault";
+}
+
+DenseIdMap<Variable, Value> match(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> bound) {
+  DenseIdMap<Variable, Value> m;
+  for (auto [v, x] : bound) m.insert(Variable(v), Value(x));
+  return m;
+}
+
+TEST(Bindings, PushFillsOnlyUsedColumnsAfterTheFirstMatch) {
+  Bindings b(4);
+  const std::vector<Variable> used = {Variable(0)};
+  // Variable 1 is unbound in the first match: it gets no column.
+  EXPECT_EQ(b.push(match({{0, 10}, {2, 20}}), used), 1u);
+  EXPECT_EQ(b.push(match({{0, 11}, {2, 21}}), used), 2u);
+  EXPECT_EQ(b.push(match({{0, 12}}), used), 3u);
+  EXPECT_EQ(raw(b.column(Variable(0))), (std::vector<std::uint32_t>{10, 11, 12}));
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{20, 0xFFFFFFFF, 0xFFFFFFFF}));
+  EXPECT_FALSE(b.is_bound(Variable(1)));
+  EXPECT_EQ(fault_of([&] { (void)b.column(Variable(1)); }), "Variable(1) is not bound in this batch");
+  b.push(match({{0, 13}}), used);
+  EXPECT_EQ(fault_of([&] { b.push(match({{0, 14}}), used); }),
+            "assertion failed: self.matches < self.max_batch_size");
+  b.clear();
+  EXPECT_EQ(b.matches(), 0u);
+  EXPECT_EQ(b.push(match({{3, 1}}), {}), 1u);
+  EXPECT_EQ(raw(b.column(Variable(3))), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(Bindings, InsertTakeAndReplace) {
+  Bindings b;
+  // A batch without variables takes its match count from the first column.
+  const std::vector<Value> col = {Value(1), Value(2), Value(3)};
+  b.insert(Variable(5), col);
+  EXPECT_EQ(b.matches(), 3u);
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(fault_of([&] { b.insert(Variable(6), std::vector<Value>{Value(1)}); }),
+            "assertion failed: a column of 1 values bound in a batch of 3 matches");
+
+  EXPECT_FALSE(b.take(Variable(6)).has_value());
+  std::optional<ExtractedBinding> taken = b.take(Variable(5));
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(b.is_bound(Variable(5)));
+  EXPECT_EQ(raw(*taken->vals), (std::vector<std::uint32_t>{1, 2, 3}));
+  // The count stays fixed while the column is out.
+  EXPECT_EQ(fault_of([&] { b.insert(Variable(6), std::vector<Value>{Value(1)}); }),
+            "assertion failed: a column of 1 values bound in a batch of 3 matches");
+  (*taken->vals)[1] = Value(42);
+  b.replace(std::move(*taken));
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{1, 42, 3}));
+
+  // Rebinding replaces the column.
+  b.insert(Variable(5), std::vector<Value>{Value(7), Value(8), Value(9)});
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{7, 8, 9}));
+
+  ExtractedBinding bad{Pooled<kValueVecs>(), 0, Variable(5)};
+  bad.vals->push_back(Value(1));
+  EXPECT_EQ(fault_of([&] { b.replace(std::move(bad)); }),
+            "assertion failed: a column of 1 values put back in a batch of 3 matches");
+}
+
+TEST(Mask, KillsCountsAndCombinations) {
+  Mask m(130);
+  EXPECT_EQ(m.count_live(), 130u);
+  Mask before = m.clone();
+  for (std::size_t row : {0, 64, 129}) m.kill(row);
+  EXPECT_EQ(m.count_live(), 127u);
+  EXPECT_TRUE(before.is_live(64));
+  EXPECT_EQ(fault_of([&] { m.kill(130); }), "row 130 is beyond a mask of 130 rows");
+
+  // The rows a step killed, then merged back.
+  Mask killed = m.clone();
+  killed.xor_with(before);
+  std::vector<std::size_t> rows;
+  killed.for_each_live([&](std::size_t r) { rows.push_back(r); });
+  EXPECT_EQ(rows, (std::vector<std::size_t>{0, 64, 129}));
+  m.union_with(killed);
+  EXPECT_EQ(m.count_live(), 130u);
+
+  Mask other(3);
+  EXPECT_EQ(fault_of([&] { m.xor_with(other); }), "combining a mask of 130 rows with one of 3");
+  for (std::size_t r = 0; r < 3; ++r) other.kill(r);
+  EXPECT_TRUE(other.is_empty());
+  other.release();
+  EXPECT_EQ(other.size(), 0u);
+  EXPECT_TRUE(Mask(0).is_empty());
+}
+
+}  // namespace bindings_test
+}  // namespace sarvik
