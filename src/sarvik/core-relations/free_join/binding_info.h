@@ -1,0 +1,43 @@
+// The state of one partial match of the free join: the values bound so far
+// and, per atom, the rows still compatible with them. A node's column cache
+// (a value index per column over exactly the node's rows, each built on
+// first use) is shared by copies of the node, so continuation tasks reuse
+// what the stage before them built.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "sarvik/concurrency/once_cell.h"
+#include "sarvik/core-relations/hash_index.h"
+#include "sarvik/core-relations/offsets.h"
+#include "sarvik/numeric-id/dense_id_map.h"
+
+namespace sarvik {
+
+class ColumnCache {
+ public:
+  explicit ColumnCache(std::size_t columns) : slots_(columns) {}
+  std::size_t size() const { return slots_.size(); }
+  // The slot of `col`, which must be below the cache's column count.
+  OnceCell<ValueIndex>& slot(ColumnId col);
+
+ private:
+  std::vector<OnceCell<ValueIndex>> slots_;
+};
+
+struct SubsetNode {
+  SubsetNode() = default;
+  explicit SubsetNode(Subset s) : subset(std::move(s)) {}
+
+  Subset subset;
+  std::shared_ptr<ColumnCache> cache;
+};
+
+struct BindingInfo {
+  DenseIdMap<Variable, Value> bindings;
+  DenseIdMap<AtomId, SubsetNode> subsets;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,77 @@
+// Plans: a query turned into an ordered list of free-join stages. Each
+// stage binds one variable (Intersect: the values found in the scanned
+// column of every scanned atom) or several at once (FusedIntersect: the
+// rows of one cover atom, each kept only when every intersected atom has a
+// matching row). Planning looks at the atoms' initial subset sizes only,
+// never at rows, with one of three strategies:
+//   0  every atom is a cover, smallest first;
+//   1  a greedy set of covers holding every variable, smallest first;
+//   2  one stage per variable, then neighbouring stages on one atom fused.
+// An atom's slow constraints ride on its first scan in the plan.
+#pragma once
+
+#include <absl/container/inlined_vector.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sarvik/core-relations/offsets.h"
+#include "sarvik/core-relations/query_atom.h"
+
+namespace sarvik {
+
+enum class PlanStrategy : std::uint8_t { AllAtomsBySize = 0, GreedyCoverBySize = 1, PerVariable = 2 };
+
+// An atom's fast constraints and the rows they select.
+struct InitialSubset {
+  std::vector<ScanConstraint> fast;
+  Subset subset;
+  AtomId atom;
+};
+
+struct SingleScan {
+  AtomId atom;
+  ColumnId column;
+  std::vector<ScanConstraint> constraints;
+};
+
+struct ScanSpec {
+  AtomId atom;
+  ColumnList columns;
+  std::vector<ScanConstraint> constraints;
+};
+
+struct Intersect {
+  Variable var;
+  // The first is the stage's cover atom.
+  absl::InlinedVector<SingleScan, 3> scans;
+};
+
+struct FusedIntersect {
+  ScanSpec cover;
+  // Which cover column gives which variable, in the stage's variable order.
+  absl::InlinedVector<std::pair<ColumnId, Variable>, 2> bind;
+  // Each spec with its key: entry i is the position in `bind` of the
+  // variable the spec's column i must equal.
+  std::vector<std::pair<ScanSpec, ColumnList>> to_intersect;
+};
+
+using JoinStage = std::variant<Intersect, FusedIntersect>;
+
+struct Plan {
+  // One per atom with fast constraints, in atom order (a cached plan added
+  // to a rule set gets fresh ones).
+  std::vector<InitialSubset> initial_subsets;
+  std::shared_ptr<const std::vector<JoinStage>> stages;
+  ActionId action;
+  std::shared_ptr<const AtomMap> atoms;
+};
+
+// Plans the query; its atoms move into the plan. Faults with "unknown
+// planning strategy 3" for a strategy byte beyond 2.
+Plan build_plan(const VarMap& vars, AtomMap atoms, ActionId action, std::uint8_t strategy);
+
+}  // namespace sarvik

@@ -1,0 +1,56 @@
+// Rule sets, cached plans and adding them to rule sets.
+#include "sarvik/core-relations/rule_set.h"
+
+#include <fmt/format.h>
+
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/query_builder.h"
+
+namespace sarvik {
+namespace rule_set_detail {
+
+// The initial subset of `fast` on `table`, which must leave nothing to test
+// row by row; the fault shows `shown`.
+InitialSubset pushdown(Database& db, TableId table, AtomId atom, std::vector<ScanConstraint> fast,
+                       const std::string& shown) {
+  AtomConstraints done = db.constrained_subset(table, std::move(fast));
+  if (!done.slow.empty()) {
+    throw corvane::InternalError(
+        fmt::format("Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown, table));
+  }
+  return InitialSubset{std::move(done.fast), std::move(done.subset), atom};
+}
+
+}  // namespace rule_set_detail
+
+CachedPlan RuleSet::cached_plan(RuleId rule) const {
+  const CompiledRule* compiled = rules.get(rule);
+  if (compiled == nullptr) throw corvane::InternalError("rule must exist");
+  const ActionProgram* program = actions.get(compiled->action);
+  if (program == nullptr) throw corvane::InternalError("action must exist");
+  return CachedPlan{compiled->plan, *program, compiled->description, compiled->names};
+}
+
+QueryBuilder RuleSetBuilder::new_rule() { return QueryBuilder(*this); }
+
+RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
+                                       std::span<const std::pair<AtomId, ScanConstraint>> extra) {
+  const ActionId action = rules_.actions.push(cached.action);
+  Plan plan;
+  plan.stages = cached.plan.stages;
+  plan.atoms = cached.plan.atoms;
+  plan.action = action;
+  for (const auto& [atom_id, constraint] : extra) {
+    const Atom* atom = cached.plan.atoms->get(atom_id);
+    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
+    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, atom_id, {constraint}, debug(constraint)));
+  }
+  for (const InitialSubset& initial : cached.plan.initial_subsets) {
+    const Atom* atom = cached.plan.atoms->get(initial.atom);
+    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
+    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, initial.atom, initial.fast, debug(initial.fast)));
+  }
+  return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+}
+
+}  // namespace sarvik

@@ -1,0 +1,88 @@
+// Rule sets: compiled rules (a plan and an action program each) ready for
+// one run of the database. The rule bridge compiles each of its rules once,
+// lifts it out as a CachedPlan, and for every run adds the cached plans it
+// wants to a fresh RuleSetBuilder with that run's extra constraints (those
+// must be answerable from the table or an index).
+#pragma once
+
+#include <absl/container/inlined_vector.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvik/core-relations/action/instr.h"
+#include "sarvik/core-relations/free_join/plan.h"
+
+namespace sarvik {
+
+class Database;
+class QueryBuilder;
+
+using Name = std::shared_ptr<const std::string>;
+
+// The names a rule's reports print: its named variables and its atoms over
+// named tables.
+struct RuleNames {
+  DenseIdMap<Variable, Name> vars;
+  DenseIdMap<AtomId, Name> atoms;
+};
+
+struct ActionProgram {
+  // The variables the program reads from each match, in Variable order.
+  absl::InlinedVector<Variable, 4> used;
+  std::shared_ptr<const std::vector<Instr>> instrs;
+};
+
+struct CompiledRule {
+  Plan plan;
+  Name description;
+  RuleNames names;
+  ActionId action;
+};
+
+// A compiled rule outside any rule set: stages, atoms and instructions are
+// shared with every rule set it is added to.
+struct CachedPlan {
+  Plan plan;
+  ActionProgram action;
+  Name description;
+  RuleNames names;
+};
+
+struct RuleSet {
+  // Faults with "rule must exist" or "action must exist".
+  CachedPlan cached_plan(RuleId rule) const;
+  bool empty() const { return rules.slot_count() == 0; }
+
+  DenseIdMap<RuleId, CompiledRule> rules;
+  DenseIdMap<ActionId, ActionProgram> actions;
+};
+
+class RuleSetBuilder {
+ public:
+  explicit RuleSetBuilder(Database& db) : db_(&db) {}
+
+  // An empty query over this builder's database, planned with strategy 2.
+  QueryBuilder new_rule();
+
+  // Adds a rule from a cached plan; its atoms get fresh initial subsets
+  // from the tables' current rows, and each extra (atom, constraint) an
+  // initial subset of its own. Faults with "atom must exist in plan", and
+  // with "Cached plans only support constraints with a fast pushdown. Got:
+  // ... for table TableId(n)" for a constraint no index answers.
+  RuleId add_cached_rule(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra);
+
+  RuleSet build() && { return std::move(rules_); }
+
+  Database& database() { return *db_; }
+  RuleSet& rules() { return rules_; }
+
+ private:
+  Database* db_;
+  RuleSet rules_;
+};
+
+}  // namespace sarvik
