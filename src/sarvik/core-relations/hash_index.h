@@ -79,6 +79,12 @@ class KeyTupleIndex {
 
   std::size_t arity() const { return arity_; }
   std::size_t shard_count() const { return shards_.size(); }
+  // The number of distinct keys.
+  std::size_t key_count() const {
+    std::size_t n = 0;
+    for (const KeyTupleShard& s : shards_) n += s.entries->size();
+    return n;
+  }
   // Faults with "attempting to add a row with mismatched arity to table"
   // for a key of another length.
   void add_row(std::span<const Value> key, RowId row);
@@ -124,6 +130,12 @@ class ValueIndex {
   ValueIndex();
 
   std::size_t shard_count() const { return shards_.size(); }
+  // The number of distinct values.
+  std::size_t key_count() const {
+    std::size_t n = 0;
+    for (const ValueShard& s : shards_) n += s.entries->size();
+    return n;
+  }
   void add_row(std::span<const Value> values, RowId row);
   // Every row of the buffer under its values, with its source RowId.
   void add_tagged_rows(const IdTaggedRowBuffer& rows);

@@ -1,0 +1,49 @@
+// The free join's outlet: where complete matches go, and how a batch of
+// partial matches continues (on this thread, or as a task of the worker
+// pool). The serial and parallel buffers of rule-set runs implement it.
+#pragma once
+
+#include <absl/container/inlined_vector.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sarvik/core-relations/free_join/frame_updates.h"
+#include "sarvik/core-relations/ids.h"
+
+namespace sarvik {
+
+class ExecutionState;
+class JoinState;
+struct Plan;
+class ActionBuffer;
+
+// Entry i is the index of the plan stage run at level i.
+using StageOrder = absl::InlinedVector<std::uint16_t, 8>;
+
+// A batch of frames of the stage at `level`, to be continued below it.
+struct Continuation {
+  JoinState& join;
+  const Plan& plan;
+  StageOrder& order;
+  BindingInfo& info;
+  FrameUpdates& frames;
+  std::size_t level;
+
+  // Drains the frames into `info` on this thread, running the stages below
+  // `level` once per frame with `buffer`.
+  void drain_in_place(ActionBuffer& buffer);
+};
+
+class ActionBuffer {
+ public:
+  virtual ~ActionBuffer() = default;
+  // One complete match of the plan whose program is `action`.
+  virtual void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
+                             ExecutionState& state) = 0;
+  virtual void recur(Continuation& cont) = 0;
+  // The frames a stage collects before handing them on.
+  virtual std::size_t morsel_size(std::size_t level, std::size_t stages) const = 0;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,454 @@
+// Free-join evaluation: probers, the stage shapes, frame hand-on and the
+// revision of the stage order.
+#include "sarvik/core-relations/free_join/join.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/database.h"
+#include "support/deep_stack.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+namespace join_detail {
+
+// Stack a level of the join may use: run_stages, a stage's evaluation and
+// the drain that calls the next level.
+constexpr std::size_t kStackPerStage = 8192;
+
+SubsetNode take_node(BindingInfo& info, AtomId atom) {
+  std::optional<SubsetNode> node = info.subsets.take(atom);
+  if (!node) throw corvane::InternalError(fmt::format("{} has no candidate rows in the join", atom));
+  return std::move(*node);
+}
+
+const SubsetNode& node_of(const BindingInfo& info, AtomId atom) {
+  const SubsetNode* node = info.subsets.get(atom);
+  if (node == nullptr) throw corvane::InternalError(fmt::format("{} has no candidate rows in the join", atom));
+  return *node;
+}
+
+const Atom& plan_atom(const Plan& plan, AtomId atom) {
+  const Atom* a = plan.atoms->get(atom);
+  if (a == nullptr) throw corvane::InternalError(fmt::format("{} is not an atom of the plan", atom));
+  return *a;
+}
+
+// An atom's access path for one stage: the table's shared index (when the
+// atom's rows are a dense run of more than half the table), or an index
+// over the atom's own rows. It holds the atom's node until the stage puts
+// it back.
+class Prober {
+ public:
+  Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols)
+      : atom_(atom), node_(take_node(info, atom)) {
+    if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
+    TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
+    table_ = &table.table.table();
+    const Subset full = table.table->all();
+    bool cacheable = node_.subset.is_dense() && full.size() / 2 < node_.subset.size();
+    for (ColumnId c : cols) cacheable = cacheable && !table.spec.uncacheable(c);
+    if (cacheable) {
+      outer_ = !(full.is_dense() && full.range() == node_.subset.range());
+      if (cols.size() == 1) {
+        cached_value_ = table.value_index(cols[0]);
+        value_ = &cached_value_->get(table.table);
+      } else {
+        cached_key_ = table.key_index(cols);
+        key_ = &cached_key_->get(table.table);
+      }
+      return;
+    }
+    if (cols.size() == 1) {
+      if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
+      const WrappedTable& wrapped = table.table;
+      const SubsetView rows = node_.subset.as_view();
+      value_ = &node_.cache->slot(cols[0]).get_or_init([&] { return wrapped.build_value_index(rows, cols[0]); });
+    } else {
+      own_key_ = std::make_unique<KeyTupleIndex>(table.table.build_key_index(node_.subset.as_view(), cols));
+      key_ = own_key_.get();
+    }
+  }
+
+  AtomId atom() const { return atom_; }
+  const Table& table() const { return *table_; }
+  const SubsetNode& node() const { return node_; }
+  SubsetNode release() { return std::move(node_); }
+
+  std::size_t len() const { return value_ != nullptr ? value_->key_count() : key_->key_count(); }
+
+  // The atom's rows under `key`, none when it has none.
+  std::optional<Subset> get_subset(std::span<const Value> key) const {
+    if (key.empty() || (key_ != nullptr && key.size() < key_->arity())) {
+      throw corvane::InternalError("a probe key is shorter than the index");
+    }
+    std::optional<SubsetView> rows =
+        value_ != nullptr ? value_->get(key[0]) : key_->get(key.first(key_->arity()));
+    if (!rows) return std::nullopt;
+    Subset out = to_owned(*rows);
+    if (outer_) {
+      out.intersect(node_.subset.as_view());
+      if (out.empty()) return std::nullopt;
+    }
+    return out;
+  }
+
+  // visit(key, rows) for every key, restricted to the atom's rows.
+  template <class F>
+  void for_each(F&& visit) const {
+    auto call = [&](std::span<const Value> key, SubsetView rows) {
+      if (key.empty()) throw corvane::InternalError("an index enumeration gave an empty key");
+      visit(key, rows);
+    };
+    if (value_ != nullptr) {
+      if (outer_) {
+        value_->for_each_in(node_.subset.as_view(), call);
+      } else {
+        value_->for_each(call);
+      }
+    } else if (outer_) {
+      key_->for_each_in(node_.subset.as_view(), call);
+    } else {
+      key_->for_each(call);
+    }
+  }
+
+ private:
+  AtomId atom_;
+  SubsetNode node_;
+  const Table* table_ = nullptr;
+  bool outer_ = false;
+  std::shared_ptr<CachedValueIndex> cached_value_;
+  std::shared_ptr<CachedKeyIndex> cached_key_;
+  // Behind a pointer, so that a prober moves without invalidating key_.
+  std::unique_ptr<KeyTupleIndex> own_key_;
+  const ValueIndex* value_ = nullptr;
+  const KeyTupleIndex* key_ = nullptr;
+};
+
+// The atom's rows that are live and pass `cs`.
+Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> cs) {
+  return table.filter_all(table.keep_live(std::move(rows)), cs);
+}
+
+// One stage's evaluation at one level.
+class StageRun {
+ public:
+  StageRun(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+           ActionBuffer& buffer, std::size_t estimate)
+      : join_(join),
+        plan_(plan),
+        order_(order),
+        level_(level),
+        info_(info),
+        buffer_(buffer),
+        morsel_(buffer.morsel_size(level, order.size())),
+        frames_(FrameUpdates::with_capacity(std::min(estimate, morsel_))) {}
+
+  void run(const JoinStage& stage) {
+    if (const auto* s = std::get_if<Intersect>(&stage)) {
+      if (s->scans.size() == 1) {
+        single(*s);
+      } else if (s->scans.size() == 2) {
+        pair(*s);
+      } else if (s->scans.size() > 2) {
+        many(*s);
+      }
+    } else {
+      fused(std::get<FusedIntersect>(stage));
+    }
+  }
+
+ private:
+  bool stopped() const { return join_.state().should_stop(); }
+
+  // After a finished frame: hands a full batch on.
+  void after_frame(bool always_recur) {
+    if (frames_.frames() >= morsel_) hand_on(always_recur);
+  }
+
+  void hand_on(bool always_recur) {
+    if (stopped() || frames_.frames() == 0) {
+      // Nothing goes on: the pending frames and their subsets are dropped.
+      frames_ = FrameUpdates();
+      return;
+    }
+    if (always_recur || level_ <= 1) {
+      Continuation cont{join_, plan_, order_, info_, frames_, level_};
+      buffer_.recur(cont);
+      frames_ = FrameUpdates();
+      return;
+    }
+    frames_.drain(info_, [&] { join_.run_stages(plan_, order_, level_ + 1, info_, buffer_); });
+  }
+
+  // Puts the stage's nodes back, unless the run stopped meanwhile.
+  void restore(std::vector<Prober>& probers) {
+    if (stopped()) return;
+    for (Prober& p : probers) info_.subsets.insert(p.atom(), p.release());
+  }
+
+  void single(const Intersect& s) {
+    const SingleScan& scan = s.scans[0];
+    if (node_of(info_, scan.atom).subset.empty()) return;
+    std::vector<Prober> probers;
+    probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+    const Prober& p = probers[0];
+    p.for_each([&](std::span<const Value> key, SubsetView rows) {
+      if (stopped()) return;
+      Subset found = refine(p.table(), to_owned(rows), scan.constraints);
+      if (found.empty()) return;
+      frames_.push_binding(s.var, key[0]);
+      frames_.refine_atom(scan.atom, std::move(found));
+      frames_.finish_frame();
+      after_frame(false);
+    });
+    hand_on(false);
+    restore(probers);
+  }
+
+  void pair(const Intersect& s) {
+    std::vector<Prober> probers;
+    for (const SingleScan& scan : s.scans) {
+      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+    }
+    // The prober with fewer keys is enumerated; on a tie the second.
+    const std::size_t outer = probers[0].len() < probers[1].len() ? 0 : 1;
+    const std::size_t inner = 1 - outer;
+    if (probers[outer].len() > 0) {
+      probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
+        if (stopped()) return;
+        std::optional<Subset> other = probers[inner].get_subset(key);
+        if (!other) return;
+        Subset in = refine(probers[inner].table(), std::move(*other), s.scans[inner].constraints);
+        if (in.empty()) return;
+        Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
+        if (out.empty()) return;
+        frames_.push_binding(s.var, key[0]);
+        frames_.refine_atom(probers[outer].atom(), std::move(out));
+        frames_.refine_atom(probers[inner].atom(), std::move(in));
+        frames_.finish_frame();
+        after_frame(true);
+      });
+    }
+    hand_on(false);
+    restore(probers);
+  }
+
+  void many(const Intersect& s) {
+    std::vector<Prober> probers;
+    for (const SingleScan& scan : s.scans) {
+      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+    }
+    std::size_t outer = 0;
+    for (std::size_t i = 1; i < probers.size(); ++i) {
+      if (probers[i].len() < probers[outer].len()) outer = i;
+    }
+    if (probers[outer].len() > 0) {
+      probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
+        if (stopped()) return;
+        frames_.push_binding(s.var, key[0]);
+        for (std::size_t i = 0; i < probers.size(); ++i) {
+          if (i == outer) continue;
+          std::optional<Subset> other = probers[i].get_subset(key);
+          if (!other) return frames_.rollback();
+          Subset in = refine(probers[i].table(), std::move(*other), s.scans[i].constraints);
+          if (in.empty()) return frames_.rollback();
+          frames_.refine_atom(probers[i].atom(), std::move(in));
+        }
+        Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
+        if (out.empty()) return frames_.rollback();
+        frames_.refine_atom(probers[outer].atom(), std::move(out));
+        frames_.finish_frame();
+        after_frame(true);
+      });
+    }
+    hand_on(false);
+    restore(probers);
+  }
+
+  void fused(const FusedIntersect& f) {
+    const AtomId cover_atom = f.cover.atom;
+    SubsetNode cover = take_node(info_, cover_atom);
+    if (cover.subset.empty()) {
+      info_.subsets.insert(cover_atom, std::move(cover));
+      return;
+    }
+    std::vector<Prober> probers;
+    for (const auto& [spec, key] : f.to_intersect) {
+      probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns));
+    }
+    const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
+    ColumnList cols;
+    for (const auto& [col, var] : f.bind) cols.push_back(col);
+    IdTaggedRowBuffer rows(cols.size());
+    absl::InlinedVector<Value, 4> key;
+    const SubsetView view = cover.subset.as_view();
+    std::optional<Offset> next = Offset{0};
+    while (next && !stopped()) {
+      rows.clear();
+      next = table.scan_project(view, cols, *next, morsel_, {}, rows);
+      for (std::size_t r = 0; r < rows.size() && !stopped(); ++r) {
+        auto [vals, id] = rows.get_row(RowId::from_usize(r));
+        if (vals[0] == kStaleValue) continue;
+        frames_.refine_atom(cover_atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
+        for (std::size_t i = 0; i < f.bind.size(); ++i) frames_.push_binding(f.bind[i].second, vals[i]);
+        bool kept = true;
+        for (std::size_t j = 0; j < f.to_intersect.size() && kept; ++j) {
+          const auto& [spec, positions] = f.to_intersect[j];
+          key.clear();
+          for (ColumnId pos : positions) key.push_back(vals[pos.index()]);
+          std::optional<Subset> found = probers[j].get_subset(key);
+          if (found) {
+            Subset in = refine(probers[j].table(), std::move(*found), spec.constraints);
+            if (!in.empty()) {
+              frames_.refine_atom(spec.atom, std::move(in));
+              continue;
+            }
+          }
+          kept = false;
+        }
+        if (!kept) {
+          frames_.rollback();
+          continue;
+        }
+        frames_.finish_frame();
+        after_frame(false);
+      }
+    }
+    hand_on(false);
+    if (stopped()) return;
+    info_.subsets.insert(cover_atom, std::move(cover));
+    restore(probers);
+  }
+
+  JoinState& join_;
+  const Plan& plan_;
+  StageOrder& order_;
+  std::size_t level_;
+  BindingInfo& info_;
+  ActionBuffer& buffer_;
+  std::size_t morsel_;
+  FrameUpdates frames_;
+};
+
+}  // namespace join_detail
+
+using join_detail::node_of;
+
+StageOrder make_stage_order(std::size_t n) {
+  if (n > kMaxStages) throw corvane::InternalError("too many instructions");
+  StageOrder order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint16_t>(i);
+  return order;
+}
+
+std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info) {
+  if (const auto* s = std::get_if<Intersect>(&stage)) {
+    if (s->scans.empty()) return 0;
+    std::size_t least = std::numeric_limits<std::size_t>::max();
+    for (const SingleScan& scan : s->scans) least = std::min(least, node_of(info, scan.atom).subset.size());
+    return least;
+  }
+  return node_of(info, std::get<FusedIntersect>(stage).cover.atom).subset.size();
+}
+
+void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
+                       const BindingInfo& info) {
+  Pooled<kRefineCounts> counts;
+  auto count = [&](AtomId a) -> std::uint64_t& {
+    if (counts->size() <= a.index()) counts->resize(a.index() + 1);
+    std::optional<std::uint64_t>& c = (*counts)[a.index()];
+    if (!c) c = 0;
+    return *c;
+  };
+  auto add = [&](const JoinStage& stage) {
+    if (const auto* s = std::get_if<Intersect>(&stage)) {
+      for (const SingleScan& scan : s->scans) count(scan.atom) += 1;
+    } else {
+      const FusedIntersect& f = std::get<FusedIntersect>(stage);
+      count(f.cover.atom) += f.cover.columns.size();
+    }
+  };
+  // (−refinements, −relations, size), compared as a tuple.
+  struct Key {
+    std::uint64_t refinements;
+    std::size_t relations;
+    std::size_t size;
+    bool operator<(const Key& o) const {
+      if (refinements != o.refinements) return refinements > o.refinements;
+      if (relations != o.relations) return relations > o.relations;
+      return size < o.size;
+    }
+  };
+  auto key_of = [&](const JoinStage& stage) {
+    if (const auto* s = std::get_if<Intersect>(&stage)) {
+      std::uint64_t r = 0;
+      for (const SingleScan& scan : s->scans) r += count(scan.atom);
+      return Key{r, s->scans.size(), estimate_size(stage, info)};
+    }
+    const FusedIntersect& f = std::get<FusedIntersect>(stage);
+    return Key{count(f.cover.atom), 1 + f.to_intersect.size(), estimate_size(stage, info)};
+  };
+  for (std::size_t i = 0; i < start && i < stages.size(); ++i) add(stages[i]);
+  for (std::size_t p = start; p < order.size(); ++p) {
+    Key best = key_of(stages[order[p]]);
+    for (std::size_t q = p + 1; q < order.size(); ++q) {
+      Key k = key_of(stages[order[q]]);
+      if (k < best) {
+        std::swap(order[p], order[q]);
+        best = k;
+      }
+    }
+    add(stages[order[p]]);
+  }
+}
+
+BindingInfo initial_binding_info(Database& db, const Plan& plan) {
+  BindingInfo info;
+  for (const auto& [id, atom] : *plan.atoms) info.subsets.insert(id, SubsetNode(db.get_table(atom.table)->all()));
+  return info;
+}
+
+void Continuation::drain_in_place(ActionBuffer& buffer) {
+  frames.drain(info, [&] { join.run_stages(plan, order, level + 1, info, buffer); });
+}
+
+void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer) {
+  for (const InitialSubset& initial : plan.initial_subsets) {
+    if (initial.subset.empty()) return;
+    SubsetNode node = join_detail::take_node(info, initial.atom);
+    node.subset.intersect(initial.subset.as_view());
+    info.subsets.insert(initial.atom, SubsetNode(std::move(node.subset)));
+  }
+  for (const auto& [id, node] : info.subsets) {
+    if (node.subset.empty()) return;
+  }
+  StageOrder order = make_stage_order(plan.stages->size());
+  sort_plan_by_size(order, 0, *plan.stages, info);
+  corvane::run_with_deep_stack([&] { return order.size(); }, join_detail::kStackPerStage,
+                               [&] { run_stages(plan, order, 0, info, buffer); });
+}
+
+void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                           ActionBuffer& buffer) {
+  if (state_->should_stop()) return;
+  if (level == order.size()) {
+    buffer.push_bindings(plan.action, info.bindings, *state_);
+    return;
+  }
+  const std::vector<JoinStage>& stages = *plan.stages;
+  std::size_t estimate = estimate_size(stages[order[level]], info);
+  if (estimate > 32 && level % 3 == 1 && level + 1 < order.size()) {
+    sort_plan_by_size(order, level, stages, info);
+    estimate = estimate_size(stages[order[level]], info);
+  }
+  join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
+  run.run(stages[order[level]]);
+}
+
+}  // namespace sarvik

@@ -1,0 +1,55 @@
+// The free join: every match of one rule's plan. Stages run depth first,
+// but each collects up to a morsel of partial matches (frames) before it
+// descends, and the order of the remaining stages is revised by the
+// current subset sizes as the join goes deeper (every third level, for a
+// stage with more than 32 candidates). Atoms are probed through the
+// table's cached index when their candidate rows are a dense run of more
+// than half the table, otherwise through an index over just those rows.
+#pragma once
+
+#include <cstddef>
+
+#include "sarvik/core-relations/free_join/action_buffer.h"
+#include "sarvik/core-relations/free_join/plan.h"
+
+namespace sarvik {
+
+class Database;
+
+// Above this a plan's stage order cannot be held: "too many instructions".
+inline constexpr std::size_t kMaxStages = 65536;
+
+// 0, 1, ..., n - 1.
+StageOrder make_stage_order(std::size_t n);
+
+// The candidate count of a stage: the smallest subset among an Intersect's
+// atoms, the cover's subset for a fused stage.
+std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info);
+
+// Reorders order[start..] greedily: stages whose atoms earlier stages
+// narrowed first, then those intersecting more atoms, then the smaller.
+void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
+                       const BindingInfo& info);
+
+// A BindingInfo whose node for every atom of the plan is its table's full
+// row subset.
+BindingInfo initial_binding_info(Database& db, const Plan& plan);
+
+class JoinState {
+ public:
+  JoinState(Database& db, ExecutionState& state) : db_(&db), state_(&state) {}
+
+  Database& db() { return *db_; }
+  ExecutionState& state() { return *state_; }
+
+  // Narrows the atoms by the plan's initial subsets and runs every stage;
+  // nothing when an atom has no candidate row left.
+  void run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer);
+  void run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer);
+
+ private:
+  Database* db_;
+  ExecutionState* state_;
+};
+
+}  // namespace sarvik

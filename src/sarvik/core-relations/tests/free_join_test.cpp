@@ -1,0 +1,363 @@
+// The free join against a nested-loop reference, through a recording
+// action buffer: every strategy, self-joins, constants, empty tables,
+// timestamp extras and the union-find table, at 1 and at 15 threads; then
+// morsels, index choice, stage limits and the stop flag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/core-relations/free_join/join.h"
+#include "sarvik/core-relations/rule_builder.h"
+#include "sarvik/core-relations/rule_set.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+
+namespace sarvik {
+namespace free_join_test {
+
+using Row = std::vector<std::uint32_t>;
+
+std::string fault_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const corvane::InternalError& e) {
+    return e.what();
+  }
+  return "no fault";
+}
+
+// Records each match's values of `read`, and the size of each batch of
+// frames handed on, which it drains in place.
+class Recording final : public ActionBuffer {
+ public:
+  explicit Recording(std::vector<Variable> read, std::size_t stop_at = 0) : read_(std::move(read)), stop_at_(stop_at) {}
+
+  void push_bindings(ActionId, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override {
+    Row row;
+    for (Variable v : read_) row.push_back(bindings.get(v)->raw());
+    matches.push_back(std::move(row));
+    if (matches.size() == stop_at_) state.trigger_early_stop();
+  }
+  void recur(Continuation& cont) override {
+    batches.push_back(cont.frames.frames());
+    cont.drain_in_place(*this);
+  }
+  std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
+
+  std::vector<Row> matches;
+  std::vector<std::size_t> batches;
+
+ private:
+  std::vector<Variable> read_;
+  std::size_t stop_at_;
+};
+
+// An argument of an atom: a variable number, or a constant.
+struct Arg {
+  bool is_var;
+  std::uint32_t x;
+};
+Arg var(std::uint32_t n) { return {true, n}; }
+Arg lit(std::uint32_t v) { return {false, v}; }
+
+struct AtomSpec {
+  TableId table;
+  std::vector<Arg> args;
+};
+
+struct Query {
+  std::vector<AtomSpec> atoms;
+  // (atom index, constraint) added to the cached plan for the run.
+  std::vector<std::pair<std::size_t, ScanConstraint>> extra = {};
+};
+
+std::size_t var_count(const Query& q) {
+  std::size_t n = 0;
+  for (const AtomSpec& a : q.atoms) {
+    for (const Arg& arg : a.args) {
+      if (arg.is_var) n = std::max<std::size_t>(n, arg.x + 1);
+    }
+  }
+  return n;
+}
+
+// Runs the query with every variable read; the matches in order and the
+// batches handed on.
+Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::size_t stop_at = 0) {
+  RuleSetBuilder scratch(db);
+  QueryBuilder qb = scratch.new_rule();
+  qb.set_strategy(strategy);
+  std::vector<Variable> vars;
+  for (std::size_t i = 0; i < var_count(q); ++i) vars.push_back(qb.new_var());
+  std::vector<AtomId> atoms;
+  for (const AtomSpec& a : q.atoms) {
+    std::vector<QueryEntry> entries;
+    for (const Arg& arg : a.args) {
+      entries.push_back(arg.is_var ? QueryEntry::var(vars[arg.x]) : QueryEntry::constant(Value(arg.x)));
+    }
+    atoms.push_back(qb.add_atom(a.table, entries, {}).value());
+  }
+  RuleBuilder rb = std::move(qb).build();
+  for (Variable v : vars) rb.assert_eq(QueryEntry::var(v), QueryEntry::var(v));
+  const RuleId id = std::move(rb).build_with_description("q");
+  const CachedPlan cached = std::move(scratch).build().cached_plan(id);
+
+  RuleSetBuilder run(db);
+  std::vector<std::pair<AtomId, ScanConstraint>> extra;
+  for (const auto& [i, c] : q.extra) extra.emplace_back(atoms[i], c);
+  const RuleId rule = run.add_cached_rule(cached, extra);
+  const RuleSet set = std::move(run).build();
+  const Plan& plan = set.rules.get(rule)->plan;
+
+  Recording out(vars, stop_at);
+  ExecutionState state(db);
+  JoinState join(db, state);
+  BindingInfo info = initial_binding_info(db, plan);
+  join.run_header_and_plan(plan, info, out);
+  return out;
+}
+
+// Every live row of a table.
+std::vector<Row> rows_of(const Database& db, TableId t) {
+  const WrappedTable& table = db.get_table(t);
+  IdTaggedRowBuffer buf = table.scan(table->all().as_view());
+  std::vector<Row> out;
+  buf.for_each([&](std::span<const Value> vals, RowId) {
+    Row r;
+    for (Value v : vals) r.push_back(v.raw());
+    out.push_back(std::move(r));
+  });
+  return out;
+}
+
+// The nested-loop reference: every assignment under which each atom has a
+// row passing its extra constraints, in sorted order.
+std::vector<Row> reference(const Database& db, const Query& q) {
+  std::vector<std::vector<Row>> tables;
+  for (std::size_t i = 0; i < q.atoms.size(); ++i) {
+    std::vector<Row> rows;
+    for (Row& r : rows_of(db, q.atoms[i].table)) {
+      bool keep = true;
+      for (const auto& [atom, c] : q.extra) {
+        std::vector<Value> vals;
+        for (std::uint32_t x : r) vals.push_back(Value(x));
+        if (atom == i && !c.holds(vals.data())) keep = false;
+      }
+      if (keep) rows.push_back(std::move(r));
+    }
+    tables.push_back(std::move(rows));
+  }
+  std::set<Row> out;
+  const std::size_t n = var_count(q);
+  std::vector<std::optional<std::uint32_t>> bound(n);
+  std::function<void(std::size_t)> walk = [&](std::size_t i) {
+    if (i == q.atoms.size()) {
+      Row r;
+      for (auto& b : bound) r.push_back(*b);
+      out.insert(r);
+      return;
+    }
+    for (const Row& row : tables[i]) {
+      std::vector<std::optional<std::uint32_t>> saved = bound;
+      bool ok = true;
+      for (std::size_t c = 0; c < row.size() && ok; ++c) {
+        const Arg& arg = q.atoms[i].args[c];
+        if (!arg.is_var) {
+          ok = row[c] == arg.x;
+        } else if (bound[arg.x]) {
+          ok = *bound[arg.x] == row[c];
+        } else {
+          bound[arg.x] = row[c];
+        }
+      }
+      if (ok) walk(i + 1);
+      bound = saved;
+    }
+  };
+  walk(0);
+  return {out.begin(), out.end()};
+}
+
+TableId relation(Database& db, std::size_t rows, std::uint32_t seed) {
+  TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                           std::nullopt, {}, {});
+  std::mt19937 gen(seed);
+  {
+    ExecutionState state(db);
+    for (std::size_t i = 0; i < rows; ++i) {
+      state.stage_insert(t, std::vector<Value>{Value(gen() % 10), Value(gen() % 10)});
+    }
+  }
+  db.merge_all();
+  return t;
+}
+
+// Keys, then a timestamp: rows of stamp s merged before those of s + 1.
+TableId stamped(Database& db, const std::vector<std::size_t>& per_stamp, std::uint32_t seed) {
+  TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 3, ColumnId(2), std::vector<ColumnId>{}, nullptr),
+                           std::nullopt, {}, {});
+  std::mt19937 gen(seed);
+  for (std::size_t s = 0; s < per_stamp.size(); ++s) {
+    {
+      ExecutionState state(db);
+      for (std::size_t i = 0; i < per_stamp[s]; ++i) {
+        state.stage_insert(t, std::vector<Value>{Value(gen() % 10), Value(gen() % 10), Value::from_usize(s)});
+      }
+    }
+    db.merge_all();
+  }
+  return t;
+}
+
+struct JoinFixture {
+  JoinFixture() {
+    // Sparse enough that a missed filter shows.
+    r = relation(db, 45, 1);
+    s = relation(db, 30, 2);
+    t = relation(db, 20, 3);
+    big = relation(db, 300, 6);
+    e = relation(db, 0, 4);
+    ts = stamped(db, {15, 15, 15}, 5);
+    uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t i = 0; i < 8; i += 2) state.stage_insert(uf, std::vector<Value>{Value(i), Value(i + 1), Value(0)});
+      state.stage_insert(uf, std::vector<Value>{Value(1), Value(9), Value(0)});
+    }
+    db.merge_all();
+  }
+  Database db;
+  TableId r, s, t, big, e, ts, uf;
+};
+
+TEST(FreeJoin, MatchesTheNestedLoopReference) {
+  JoinFixture fx;
+  const std::map<std::string, Query> queries = {
+      {"triangle", {{{fx.r, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.t, {var(2), var(0)}}}}},
+      {"3-path", {{{fx.r, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.big, {var(2), var(3)}}}}},
+      {"star", {{{fx.r, {var(0), var(1)}}, {fx.s, {var(0), var(2)}}, {fx.t, {var(0), var(3)}}}}},
+      {"self-join", {{{fx.r, {var(0), var(1)}}, {fx.r, {var(1), var(2)}}, {fx.r, {var(2), var(0)}}}}},
+      {"repeated variable", {{{fx.r, {var(0), var(0)}}}}},
+      {"repeated variable joined", {{{fx.s, {var(0), var(1)}}, {fx.r, {var(1), var(1)}}}}},
+      {"constant", {{{fx.r, {lit(3), var(0)}}, {fx.s, {var(0), var(1)}}}}},
+      {"constant atom present", {{{fx.r, {lit(3), lit(4)}}, {fx.t, {var(0), var(1)}}}}},
+      {"constant atom absent", {{{fx.r, {lit(3), lit(40)}}, {fx.t, {var(0), var(1)}}}}},
+      {"empty table", {{{fx.e, {var(0), var(1)}}, {fx.r, {var(1), var(2)}}}}},
+      {"timestamp extra",
+       {{{fx.ts, {var(0), var(1), var(2)}}, {fx.t, {var(1), var(3)}}}, {{0, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
+      {"union-find", {{{fx.uf, {var(0), var(1), var(2)}}, {fx.r, {var(1), var(3)}}}}},
+  };
+  for (const auto& [name, q] : queries) {
+    const std::vector<Row> expected = reference(fx.db, q);
+    for (std::uint8_t strategy : {0, 1, 2}) {
+      std::vector<Row> first;
+      for (std::size_t threads : {1, 15}) {
+        SCOPED_TRACE(fmt::format("{}, strategy {}, {} threads", name, strategy, threads));
+        ScopedThreadCount count(threads);
+        std::vector<Row> got = run_join(fx.db, q, strategy).matches;
+        if (threads == 1) {
+          first = got;
+        } else {
+          EXPECT_EQ(got, first);  // same matches in the same order
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+      }
+    }
+  }
+  // The fixtures are not trivial.
+  EXPECT_FALSE(reference(fx.db, queries.at("triangle")).empty());
+  EXPECT_EQ(reference(fx.db, queries.at("constant atom absent")).size(), 0u);
+  EXPECT_FALSE(reference(fx.db, queries.at("union-find")).empty());
+}
+
+TEST(FreeJoin, FusedCoverGoesOnInMorsels) {
+  Database db;
+  TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                           std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 600; ++i) state.stage_insert(t, std::vector<Value>{Value(i), Value(i % 7)});
+  }
+  db.merge_all();
+  const Query q{{{t, {var(0), var(1)}}}};
+  Recording all = run_join(db, q, 2);
+  EXPECT_EQ(all.batches, (std::vector<std::size_t>{256, 256, 88}));
+  EXPECT_EQ(all.matches.size(), 600u);
+  // Removed rows stay as stale rows and make no frame.
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 600; i += 6) state.stage_remove(t, std::vector<Value>{Value(i), Value(i % 7)});
+  }
+  db.merge_all();
+  Recording live = run_join(db, q, 2);
+  EXPECT_EQ(live.batches, (std::vector<std::size_t>{256, 244}));
+  EXPECT_EQ(live.matches.size(), 500u);
+  for (const Row& m : live.matches) EXPECT_NE(m[0] % 6, 0u);
+}
+
+TEST(FreeJoin, IndexChoiceFollowsTheSubsetSize) {
+  // (rows stamped 0, rows stamped 1) → whether the stamp-1 rows use the
+  // table's cached index.
+  const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> cases = {
+      {49, 51, 1},
+      {50, 50, 0},
+      {0, 100, 1},
+  };
+  for (const auto& [old_rows, new_rows, cached] : cases) {
+    Database db;
+    TableId t = db.add_table(std::make_unique<SortedWritesTable>(1, 2, ColumnId(1), std::vector<ColumnId>{}, nullptr),
+                             std::nullopt, {}, {});
+    std::uint32_t key = 0;
+    for (std::size_t stamp = 0; stamp < 2; ++stamp) {
+      {
+        ExecutionState state(db);
+        for (std::size_t i = 0; i < (stamp == 0 ? old_rows : new_rows); ++i) {
+          state.stage_insert(t, std::vector<Value>{Value(key++), Value::from_usize(stamp)});
+        }
+      }
+      db.merge_all();
+    }
+    // The stamp constant selects the dense run of stamp-1 rows; the one
+    // variable is bound by a single-column probe of that run.
+    const std::size_t before = db.get_table_info(t).value_cache->read()->size();
+    Recording rows = run_join(db, Query{{{t, {var(0), lit(1)}}}}, 2);
+    EXPECT_EQ(rows.matches.size(), new_rows);
+    EXPECT_EQ(db.get_table_info(t).value_cache->read()->size(), before + cached) << old_rows;
+  }
+}
+
+TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
+  EXPECT_EQ(make_stage_order(kMaxStages).size(), kMaxStages);
+  EXPECT_EQ(make_stage_order(kMaxStages).back(), 65535u);
+  EXPECT_EQ(fault_of([] { (void)make_stage_order(kMaxStages + 1); }), "too many instructions");
+
+  Database db;
+  ExecutionState state(db);
+  JoinState join(db, state);
+  Plan plan;
+  plan.atoms = std::make_shared<const AtomMap>();
+  plan.stages = std::make_shared<const std::vector<JoinStage>>(kMaxStages + 1, Intersect{Variable(0), {}});
+  Recording none({});
+  BindingInfo info;
+  EXPECT_EQ(fault_of([&] { join.run_header_and_plan(plan, info, none); }), "too many instructions");
+  plan.stages = std::make_shared<const std::vector<JoinStage>>(1, Intersect{Variable(0), {}});
+  join.run_header_and_plan(plan, info, none);
+  EXPECT_TRUE(none.matches.empty());
+
+  TableId t = relation(db, 300, 9);
+  const Query q{{{t, {var(0), var(1)}}, {t, {var(1), var(2)}}}};
+  ASSERT_GT(reference(db, q).size(), 10u);
+  EXPECT_EQ(run_join(db, q, 2, 10).matches.size(), 10u);
+}
+
+}  // namespace free_join_test
+}  // namespace sarvik
