@@ -96,7 +96,8 @@ Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::siz
   QueryBuilder qb = scratch.new_rule();
   qb.set_strategy(strategy);
   std::vector<Variable> vars;
-  for (std::size_t i = 0; i < var_count(q); ++i) vars.push_back(qb.new_var());
+  const std::size_t n_vars = var_count(q);
+  for (std::size_t i = 0; i < n_vars; ++i) vars.push_back(qb.new_var());
   std::vector<AtomId> atoms;
   for (const AtomSpec& a : q.atoms) {
     std::vector<QueryEntry> entries;
@@ -357,6 +358,28 @@ TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   const Query q{{{t, {var(0), var(1)}}, {t, {var(1), var(2)}}}};
   ASSERT_GT(reference(db, q).size(), 10u);
   EXPECT_EQ(run_join(db, q, 2, 10).matches.size(), 10u);
+}
+
+TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
+  // One row (1, 1): a chain x0 → x1 → ... over 10^4 atoms has one match,
+  // found through one join level per variable.
+  Database db;
+  TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                           std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    state.stage_insert(t, std::vector<Value>{Value(1), Value(1)});
+  }
+  db.merge_all();
+  Query chain;
+  const std::uint32_t n = 10000;
+  for (std::uint32_t i = 0; i < n; ++i) chain.atoms.push_back({t, {var(i), var(i + 1)}});
+  for (std::size_t threads : {1, 15}) {
+    ScopedThreadCount count(threads);
+    Recording got = run_join(db, chain, 2);
+    ASSERT_EQ(got.matches.size(), 1u);
+    EXPECT_EQ(got.matches[0], Row(n + 1, 1));
+  }
 }
 
 }  // namespace free_join_test
