@@ -8,6 +8,7 @@
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/mask.h"
+#include "support/tests/fault_text.h"
 
 namespace sarvik {
 namespace bindings_test {
@@ -18,14 +19,7 @@ std::vector<std::uint32_t> raw(std::span<const Value> vs) {
   return out;
 }
 
-std::string fault_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const corvane::InternalError& e) {
-    return e.what();
-  }
-  return "no fault";
-}
+using corvane::testing::fault_of;
 
 DenseIdMap<Variable, Value> match(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> bound) {
   DenseIdMap<Variable, Value> m;

@@ -19,20 +19,14 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "support/tests/fault_text.h"
 
 namespace sarvik {
 namespace free_join_test {
 
 using Row = std::vector<std::uint32_t>;
 
-std::string fault_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const corvane::InternalError& e) {
-    return e.what();
-  }
-  return "no fault";
-}
+using corvane::testing::fault_of;
 
 // Records each match's values of `read`, and the size of each batch of
 // frames handed on, which it drains in place.

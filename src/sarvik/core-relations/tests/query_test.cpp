@@ -13,18 +13,12 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "support/tests/fault_text.h"
 
 namespace sarvik {
 namespace query_test {
 
-std::string fault_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const corvane::InternalError& e) {
-    return e.what();
-  }
-  return "no fault";
-}
+using corvane::testing::fault_of;
 
 QueryEntry v(Variable x) { return QueryEntry::var(x); }
 QueryEntry c(std::uint32_t x) { return QueryEntry::constant(Value(x)); }
