@@ -83,41 +83,54 @@ std::size_t var_count(const Query& q) {
   return n;
 }
 
-// Runs the query with every variable read; the matches in order and the
-// batches handed on.
-Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::size_t stop_at = 0) {
+// The query compiled once, every variable read, with its atoms' ids.
+struct Compiled {
+  CachedPlan cached;
+  std::vector<AtomId> atoms;
+  std::vector<Variable> vars;
+};
+
+Compiled compile(Database& db, const Query& q, std::uint8_t strategy) {
   RuleSetBuilder scratch(db);
   QueryBuilder qb = scratch.new_rule();
   qb.set_strategy(strategy);
-  std::vector<Variable> vars;
+  Compiled out;
   const std::size_t n_vars = var_count(q);
-  for (std::size_t i = 0; i < n_vars; ++i) vars.push_back(qb.new_var());
-  std::vector<AtomId> atoms;
+  for (std::size_t i = 0; i < n_vars; ++i) out.vars.push_back(qb.new_var());
   for (const AtomSpec& a : q.atoms) {
     std::vector<QueryEntry> entries;
     for (const Arg& arg : a.args) {
-      entries.push_back(arg.is_var ? QueryEntry::var(vars[arg.x]) : QueryEntry::constant(Value(arg.x)));
+      entries.push_back(arg.is_var ? QueryEntry::var(out.vars[arg.x]) : QueryEntry::constant(Value(arg.x)));
     }
-    atoms.push_back(qb.add_atom(a.table, entries, {}).value());
+    out.atoms.push_back(qb.add_atom(a.table, entries, {}).value());
   }
   RuleBuilder rb = std::move(qb).build();
-  for (Variable v : vars) rb.assert_eq(QueryEntry::var(v), QueryEntry::var(v));
+  for (Variable v : out.vars) rb.assert_eq(QueryEntry::var(v), QueryEntry::var(v));
   const RuleId id = std::move(rb).build_with_description("q");
-  const CachedPlan cached = std::move(scratch).build().cached_plan(id);
+  out.cached = std::move(scratch).build().cached_plan(id);
+  return out;
+}
 
+// Adds the compiled query to a fresh rule set with the query's extras and
+// joins it: the matches in order and the batches handed on.
+Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::size_t stop_at = 0) {
   RuleSetBuilder run(db);
   std::vector<std::pair<AtomId, ScanConstraint>> extra;
-  for (const auto& [i, c] : q.extra) extra.emplace_back(atoms[i], c);
-  const RuleId rule = run.add_cached_rule(cached, extra);
+  for (const auto& [i, constraint] : q.extra) extra.emplace_back(c.atoms[i], constraint);
+  const RuleId rule = run.add_cached_rule(c.cached, extra);
   const RuleSet set = std::move(run).build();
   const Plan& plan = set.rules.get(rule)->plan;
 
-  Recording out(vars, stop_at);
+  Recording out(c.vars, stop_at);
   ExecutionState state(db);
   JoinState join(db, state);
   BindingInfo info = initial_binding_info(db, plan);
   join.run_header_and_plan(plan, info, out);
   return out;
+}
+
+Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::size_t stop_at = 0) {
+  return run_compiled(db, compile(db, q, strategy), q, stop_at);
 }
 
 // Every live row of a table.
@@ -272,6 +285,27 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("triangle")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom absent")).size(), 0u);
   EXPECT_FALSE(reference(fx.db, queries.at("union-find")).empty());
+}
+
+TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
+  Database db;
+  TableId r = relation(db, 20, 11);
+  TableId s = relation(db, 20, 12);
+  // The constant's index answer is part of the plan's initial subsets.
+  const Query q{{{r, {lit(2), var(0)}}, {s, {var(0), var(1)}}}};
+  const Compiled once = compile(db, q, 2);
+  std::vector<Row> before = run_compiled(db, once, q).matches;
+  {
+    ExecutionState state(db);
+    for (std::uint32_t x = 0; x < 10; ++x) state.stage_insert(r, std::vector<Value>{Value(2), Value(x)});
+    state.stage_insert(s, std::vector<Value>{Value(7), Value(42)});
+  }
+  db.merge_all();
+  std::vector<Row> after = run_compiled(db, once, q).matches;
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, reference(db, q));
+  EXPECT_TRUE(std::binary_search(after.begin(), after.end(), Row{7, 42}));
+  EXPECT_GT(after.size(), before.size());
 }
 
 TEST(FreeJoin, FusedCoverGoesOnInMorsels) {
