@@ -388,6 +388,37 @@ TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   EXPECT_EQ(run_join(db, q, 2, 10).matches.size(), 10u);
 }
 
+TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
+  const AtomId a(0), b(1), c(2);
+  BindingInfo info;
+  info.subsets.insert(a, SubsetNode(Subset(RowRange(RowId(0), RowId(10)))));
+  info.subsets.insert(b, SubsetNode(Subset(RowRange(RowId(0), RowId(5)))));
+  info.subsets.insert(c, SubsetNode(Subset(RowRange(RowId(0), RowId(20)))));
+  auto scan = [](AtomId atom) { return SingleScan{atom, ColumnId(0), {}}; };
+  FusedIntersect fused;
+  fused.cover = ScanSpec{a, {ColumnId(0), ColumnId(1)}, {}};
+  fused.to_intersect.emplace_back(ScanSpec{b, {ColumnId(0)}, {}}, ColumnList{ColumnId(0)});
+  const std::vector<JoinStage> stages = {
+      Intersect{Variable(0), {scan(a)}},
+      Intersect{Variable(1), {scan(b), scan(c)}},
+      fused,
+      Intersect{Variable(2), {scan(c)}},
+  };
+  EXPECT_EQ(estimate_size(stages[1], info), 5u);
+  EXPECT_EQ(estimate_size(stages[2], info), 10u);
+  EXPECT_EQ(estimate_size(Intersect{Variable(3), {}}, info), 0u);
+  // From the start: two-atom stages first, the smaller one first; once it
+  // narrowed c, the stage on c alone comes next.
+  StageOrder order = make_stage_order(4);
+  sort_plan_by_size(order, 0, stages, info);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.end()), (std::vector<int>{1, 3, 2, 0}));
+  // From position 1: the plan's first stage counts as done, so the fused
+  // stage on a goes first.
+  order = make_stage_order(4);
+  sort_plan_by_size(order, 1, stages, info);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.end()), (std::vector<int>{0, 2, 1, 3}));
+}
+
 TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
   // One row (1, 1): a chain x0 → x1 → ... over 10^4 atoms has one match,
   // found through one join level per variable.
