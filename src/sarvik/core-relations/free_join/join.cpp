@@ -359,6 +359,7 @@ std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info) {
 
 void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
                        const BindingInfo& info) {
+  // How often earlier stages narrowed each atom.
   Pooled<kRefineCounts> counts;
   auto count = [&](AtomId a) -> std::uint64_t& {
     if (counts->size() <= a.index()) counts->resize(a.index() + 1);
@@ -366,45 +367,68 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
     if (!c) c = 0;
     return *c;
   };
-  auto add = [&](const JoinStage& stage) {
+  // A stage's narrowings: (atom, amount) for each atom it refines.
+  auto narrowed = [](const JoinStage& stage, auto&& visit) {
     if (const auto* s = std::get_if<Intersect>(&stage)) {
-      for (const SingleScan& scan : s->scans) count(scan.atom) += 1;
+      for (const SingleScan& scan : s->scans) visit(scan.atom, std::uint64_t{1});
     } else {
       const FusedIntersect& f = std::get<FusedIntersect>(stage);
-      count(f.cover.atom) += f.cover.columns.size();
+      visit(f.cover.atom, std::uint64_t{f.cover.columns.size()});
     }
   };
-  // (−refinements, −relations, size), compared as a tuple.
+  // The atoms a stage's refinement count sums: every scanned atom of an
+  // Intersect (once per scan), the cover of a fused stage.
+  auto summed = [](const JoinStage& stage, auto&& visit) {
+    if (const auto* s = std::get_if<Intersect>(&stage)) {
+      for (const SingleScan& scan : s->scans) visit(scan.atom);
+    } else {
+      visit(std::get<FusedIntersect>(stage).cover.atom);
+    }
+  };
+  for (std::size_t i = 0; i < start && i < stages.size(); ++i) {
+    narrowed(stages[i], [&](AtomId a, std::uint64_t d) { count(a) += d; });
+  }
+
+  // Each remaining stage's key (refinements, relations, size), kept up to
+  // date as stages are chosen: sizes and relation counts do not change
+  // during the sort, and a choice only raises the refinements of the
+  // stages that sum an atom it narrowed.
   struct Key {
-    std::uint64_t refinements;
-    std::size_t relations;
-    std::size_t size;
+    std::uint64_t refinements = 0;
+    std::size_t relations = 0;
+    std::size_t size = 0;
+    // More refinements first, then more relations, then fewer rows.
     bool operator<(const Key& o) const {
       if (refinements != o.refinements) return refinements > o.refinements;
       if (relations != o.relations) return relations > o.relations;
       return size < o.size;
     }
   };
-  auto key_of = [&](const JoinStage& stage) {
-    if (const auto* s = std::get_if<Intersect>(&stage)) {
-      std::uint64_t r = 0;
-      for (const SingleScan& scan : s->scans) r += count(scan.atom);
-      return Key{r, s->scans.size(), estimate_size(stage, info)};
-    }
-    const FusedIntersect& f = std::get<FusedIntersect>(stage);
-    return Key{count(f.cover.atom), 1 + f.to_intersect.size(), estimate_size(stage, info)};
-  };
-  for (std::size_t i = 0; i < start && i < stages.size(); ++i) add(stages[i]);
+  std::vector<Key> keys(stages.size());
+  absl::flat_hash_map<AtomId, std::vector<std::uint16_t>> summing;
   for (std::size_t p = start; p < order.size(); ++p) {
-    Key best = key_of(stages[order[p]]);
+    const std::uint16_t i = order[p];
+    const JoinStage& stage = stages[i];
+    Key& k = keys[i];
+    summed(stage, [&](AtomId a) {
+      k.refinements += count(a);
+      summing[a].push_back(i);
+    });
+    k.relations = std::holds_alternative<Intersect>(stage)
+                      ? std::get<Intersect>(stage).scans.size()
+                      : 1 + std::get<FusedIntersect>(stage).to_intersect.size();
+    k.size = estimate_size(stage, info);
+  }
+  for (std::size_t p = start; p < order.size(); ++p) {
     for (std::size_t q = p + 1; q < order.size(); ++q) {
-      Key k = key_of(stages[order[q]]);
-      if (k < best) {
-        std::swap(order[p], order[q]);
-        best = k;
-      }
+      if (keys[order[q]] < keys[order[p]]) std::swap(order[p], order[q]);
     }
-    add(stages[order[p]]);
+    narrowed(stages[order[p]], [&](AtomId a, std::uint64_t d) {
+      count(a) += d;
+      auto it = summing.find(a);
+      if (it == summing.end()) return;
+      for (std::uint16_t i : it->second) keys[i].refinements += d;
+    });
   }
 }
 
