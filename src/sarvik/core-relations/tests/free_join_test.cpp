@@ -248,6 +248,7 @@ struct JoinFixture {
 
 TEST(FreeJoin, MatchesTheNestedLoopReference) {
   JoinFixture fx;
+  const Row first_t = rows_of(fx.db, fx.t).at(0);
   const std::map<std::string, Query> queries = {
       {"triangle", {{{fx.r, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.t, {var(2), var(0)}}}}},
       {"3-path", {{{fx.r, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.big, {var(2), var(3)}}}}},
@@ -258,6 +259,9 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"constant", {{{fx.r, {lit(3), var(0)}}, {fx.s, {var(0), var(1)}}}}},
       {"constant atom present", {{{fx.r, {lit(3), lit(4)}}, {fx.t, {var(0), var(1)}}}}},
       {"constant atom absent", {{{fx.r, {lit(3), lit(40)}}, {fx.t, {var(0), var(1)}}}}},
+      // No stage at all: the rule fires once when the row exists.
+      {"constant atom alone", {{{fx.t, {lit(first_t[0]), lit(first_t[1])}}}}},
+      {"constant atom alone, absent", {{{fx.t, {lit(3), lit(40)}}}}},
       {"empty table", {{{fx.e, {var(0), var(1)}}, {fx.r, {var(1), var(2)}}}}},
       {"timestamp extra",
        {{{fx.ts, {var(0), var(1), var(2)}}, {fx.t, {var(1), var(3)}}}, {{0, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
@@ -285,6 +289,7 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("triangle")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom absent")).size(), 0u);
   EXPECT_FALSE(reference(fx.db, queries.at("union-find")).empty());
+  EXPECT_EQ(reference(fx.db, queries.at("constant atom alone")).size(), 1u);
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
