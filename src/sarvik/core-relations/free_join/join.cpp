@@ -192,11 +192,20 @@ class StageRun {
     for (Prober& p : probers) info_.subsets.insert(p.atom(), p.release());
   }
 
+  // A prober per scan, in scan order, each on the scan's column.
+  std::vector<Prober> scan_probers(const Intersect& s) {
+    std::vector<Prober> probers;
+    probers.reserve(s.scans.size());
+    for (const SingleScan& scan : s.scans) {
+      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+    }
+    return probers;
+  }
+
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
     if (node_of(info_, scan.atom).subset.empty()) return;
-    std::vector<Prober> probers;
-    probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+    std::vector<Prober> probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {
       if (stopped()) return;
@@ -212,10 +221,7 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
-    std::vector<Prober> probers;
-    for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
-    }
+    std::vector<Prober> probers = scan_probers(s);
     // The prober with fewer keys is enumerated; on a tie the second.
     const std::size_t outer = probers[0].len() < probers[1].len() ? 0 : 1;
     const std::size_t inner = 1 - outer;
@@ -240,10 +246,7 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
-    std::vector<Prober> probers;
-    for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
-    }
+    std::vector<Prober> probers = scan_probers(s);
     std::size_t outer = 0;
     for (std::size_t i = 1; i < probers.size(); ++i) {
       if (probers[i].len() < probers[outer].len()) outer = i;
