@@ -246,17 +246,17 @@ class ArrayConversion {
     if (is_numeric(element_)) {
       if (auto s = src.numeric_array(); s && s->shape().size() == remaining) {
         // The checks of the list path, in its order: the given lengths from
-        // the outermost axis in, then the elements.
+        // the outermost axis in, then the elements. Past an axis of length
+        // 0 the list path sees no row, so it takes the declared lengths and
+        // refuses an axis declared without one; the array does the same.
         const model::ArrayDims& dims = s->shape();
         for (std::size_t j = 0; j < remaining; ++j) {
           const auto& given = shape_[level + j];
           if (given && *given != dims[j]) {
             return conversion_failure("list of length " + std::to_string(dims[j]), "array of shape " + suffix_text(shape_, level + j));
           }
-          if (dims[j] == 0) {
-            if (j + 1 < remaining) return err(ConversionError::shape_error("unsupported operation"));
-            break;
-          }
+          if (dims[j] == 0 && !later_lengths_given(level + j))
+            return err(ConversionError::shape_error("unsupported operation"));
         }
         auto converted = convert_numeric_storage(*s, element_);
         if (!converted.ok()) return err(std::move(converted).error());
@@ -290,9 +290,24 @@ class ArrayConversion {
       shape = {list.size()};
       return Visit::Done;
     }
-    if (list.empty()) return err(ConversionError::shape_error("unsupported operation"));
+    if (list.empty()) {
+      // No row gives the lengths of the axes further in: only the declared
+      // ones can, and an empty list is the empty array of that shape.
+      if (!later_lengths_given(level)) return err(ConversionError::shape_error("unsupported operation"));
+      shape.clear();
+      for (std::size_t j = shape_.size(); j-- > level + 1;) shape.push_back(*shape_[j]);
+      shape.push_back(0);
+      return Visit::Done;
+    }
     stack_.push_back(ArrayFrame{std::move(list), 0, level, std::nullopt, false});
     return Visit::Pushed;
+  }
+
+  // Whether every axis after `axis` has a declared length.
+  bool later_lengths_given(std::size_t axis) const {
+    for (std::size_t j = axis + 1; j < shape_.size(); ++j)
+      if (!shape_[j]) return false;
+    return true;
   }
 
   void append(std::vector<ElementValue> elements) {
