@@ -67,7 +67,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
 }
 
 bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,
-                                            Value next_ts, ExecutionState& state) {
+                                            Value next_ts, ExecutionState& state, IncrementalForm form) {
   SortedWritesWrapper wrapper;
   if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedValueIndex>(rebuild_columns_);
   rebuild_index_->refresh(*this, wrapper);
@@ -80,7 +80,9 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   }
   // An update whose id the index lists reports a change, even when all its
   // rows have gone stale since they were indexed.
-  if (ids.size() <= kRebuildSmall || thread_count() < 2) {
+  const bool sequential = form == IncrementalForm::kBySize ? ids.size() <= kRebuildSmall || thread_count() < 2
+                                                           : form == IncrementalForm::kSequential;
+  if (sequential) {
     bool changed = false;
     IdTaggedRowBuffer scratch(n_columns_);
     ids.for_each([&](std::span<const Value> id, RowId) {
