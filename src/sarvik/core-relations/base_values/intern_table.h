@@ -34,7 +34,8 @@ class InternTable {
 
   InternTable() : state_(std::make_shared<State>()) {}
 
-  Value intern(const T& value) {
+  // Safe from any thread; a shared reference is enough.
+  Value intern(const T& value) const {
     const std::uint64_t hash = Traits::hash(value);
     const std::uint64_t slot_hash = in_shard(hash);
     auto shard = state_->shards[hash >> (64 - kShardBits)].lock();
