@@ -56,10 +56,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   if (!rebuilder) return false;
   if (!rebuilder->hint_column()) return rebuild_full(*rebuilder, next_ts, state);
 
-  const TableVersion v = uf->version();
-  const TableVersion* seen = seen_versions_.get(uf_id);
-  Subset updates = seen && seen->major == v.major ? uf->updates_since(seen->minor.index()) : uf->all();
-  seen_versions_.insert(uf_id, v);
+  Subset updates = recent_updates(seen_versions_, uf_id, uf);
   const std::size_t u = updates.size();
   const std::size_t n = RowId::from_usize(data_.size()).index();
   if (!rebuild_incrementally(n, u, thread_count())) return rebuild_full(*rebuilder, next_ts, state);

@@ -1,6 +1,7 @@
 // The container registry (interning by contents, lookups, copies, the
 // holders index, concurrent registration), the kinds' canonicalisation
-// after unions, the constructor primitives and the container merge.
+// after unions, the constructor primitives, the container merge, and the
+// registry's rebuild in its three forms.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 #include "sarvik/core-relations/containers/container_kinds.h"
 #include "sarvik/core-relations/containers/container_primitives.h"
 #include "sarvik/core-relations/displaced_table.h"
+#include "support/tests/stress_size.h"
 
 namespace sarvik {
 namespace container_values_test {
@@ -224,13 +226,161 @@ TEST(ContainerValues, ConcurrentRegistrationAgreesOnOneValue) {
   }
 }
 
-TEST(ContainerValues, AMillionElementVectorRegisters) {
+void unite(Fixture& f, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+
+TEST(ContainerValues, AMillionElementVectorRegistersAndRebuilds) {
   Fixture f;
   VecContents big{true, std::vector<Value>(1000000)};
-  for (std::uint32_t i = 0; i < big.elements.size(); ++i) big.elements[i] = Value(i);
+  for (std::uint32_t i = 0; i < big.elements.size(); ++i) big.elements[i] = Value(2000000 + i);
   const Value v = f.cv.register_val(big, f.state);
   EXPECT_EQ(f.cv.register_val(big, f.state), v);
   EXPECT_EQ(f.cv.get_val<VecContents>(v)->elements.size(), 1000000u);
+  unite(f, {{2000000, 2999999}});
+  EXPECT_TRUE(f.db.rebuild_containers(f.uf));
+  ContainerRef<VecContents> rebuilt = f.cv.get_val<VecContents>(v);
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(rebuilt->elements.back(), Value(2000000));
+  EXPECT_EQ(rebuilt->elements.size(), 1000000u);
+}
+
+// Unites each pair in the union-find table, the smaller id surviving.
+void unite(Fixture& f, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  {
+    ExecutionState state(f.db);
+    for (auto [a, b] : pairs) state.stage_insert(f.uf, vals({a, b, 1}));
+  }
+  f.db.merge_all();
+}
+
+// Every container Value from 0 to the id counter, with its elements or
+// nothing.
+std::vector<std::optional<std::vector<Value>>> vectors(const Fixture& f) {
+  std::vector<std::optional<std::vector<Value>>> out;
+  for (std::uint64_t v = 0; v < f.db.counters().read(f.ids); ++v) {
+    ContainerRef<VecContents> vec = f.cv.get_val<VecContents>(Value::from_usize(v));
+    out.push_back(vec ? std::optional(vec->elements) : std::nullopt);
+  }
+  return out;
+}
+
+TEST(ContainerRebuild, EqualContainersMergeAndDisplacedValuesRelabel) {
+  for (std::size_t threads : {1u, 15u}) {
+    ScopedThreadCount count(threads);
+    Fixture f;
+    EXPECT_FALSE(f.db.rebuild_containers(f.uf));  // nothing stored
+    for (int i = 0; i < 10; ++i) f.db.counters().inc(f.ids);
+    const Value a = f.cv.register_val(VecContents{true, vals({100})}, f.state);   // 10
+    const Value b = f.cv.register_val(VecContents{true, vals({200})}, f.state);   // 11
+    const Value six = f.cv.register_val(VecContents{false, vals({6})}, f.state);  // 12
+    // 200 into 100 makes the two vectors equal; 12 into 3 displaces a
+    // container's own Value.
+    unite(f, {{100, 200}, {3, 12}});
+    EXPECT_TRUE(f.db.rebuild_containers(f.uf));
+    EXPECT_EQ(f.cv.get_val<VecContents>(a)->elements, vals({100}));
+    EXPECT_EQ(f.cv.get_val<VecContents>(b), nullptr);
+    EXPECT_EQ(f.cv.store<VecContents>()->holders_of(Value(100)), (std::vector<Value>{a}));
+    EXPECT_EQ(f.cv.get_val<VecContents>(six), nullptr);
+    ASSERT_TRUE(f.cv.get_val<VecContents>(Value(3)));
+    EXPECT_EQ(f.cv.get_val<VecContents>(Value(3))->elements, vals({6}));
+    EXPECT_EQ(f.cv.store<VecContents>()->size(), 2u);
+    // The merge staged the union of the two vectors, as of the clock.
+    f.db.merge_all();
+    EXPECT_EQ(f.db.get_table(f.uf)->lookup(vals({b.raw()}), ColumnId(1)), a);
+    EXPECT_EQ(f.db.get_table(f.uf)->lookup(vals({b.raw()}), ColumnId(2)), Value(5));
+    // Nothing left to do but the new union row's own Value.
+    EXPECT_FALSE(f.db.rebuild_containers(f.uf));
+  }
+}
+
+// Containers [i] of integers with Values 10.. ; the changed rows are one
+// union displacing container 15 (by 3) and others among ids no container
+// holds. A full rebuild relabels 15, an incremental one keeps it.
+bool rebuilt_incrementally(std::uint32_t containers, std::uint32_t rows, std::size_t threads) {
+  ScopedThreadCount count(threads);
+  Fixture f;
+  for (int i = 0; i < 10; ++i) f.db.counters().inc(f.ids);
+  for (std::uint32_t i = 0; i < containers; ++i) f.cv.register_val(VecContents{false, vals({i})}, f.state);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = {{3, 15}};
+  for (std::uint32_t i = 1; i < rows; ++i) pairs.push_back({1000000 + 2 * i, 1000001 + 2 * i});
+  unite(f, pairs);
+  f.db.rebuild_containers(f.uf);
+  return f.cv.get_val<VecContents>(Value(15)) != nullptr;
+}
+
+TEST(ContainerRebuild, ModeFollowsContainersChangedRowsAndThreads) {
+  struct Case {
+    std::uint32_t containers, rows;
+    std::size_t threads;
+    bool incremental;
+  };
+  const Case cases[] = {
+      {1000, 1, 1, false},  // more than 1000 containers are needed
+      {1000, 1, 15, false},
+      {1001, 2, 1, true},    // 1001 >= 2 * 8
+      {1001, 2, 15, false},  // 1001 < 2 * 512
+      {2000, 250, 1, true},
+      {2000, 251, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.containers << " containers, " << c.rows << " rows, " << c.threads);
+    EXPECT_EQ(rebuilt_incrementally(c.containers, c.rows, c.threads), c.incremental);
+  }
+}
+
+// 1001 vectors of e-class ids, two unions among them: the incremental
+// rebuild (1 thread) and the full one (15) leave the same contents and
+// Values, and report a change.
+TEST(ContainerRebuild, BothModesAgreeWhenOnlyContentsChange) {
+  std::vector<std::optional<std::vector<Value>>> results[2];
+  for (std::size_t round = 0; round < 2; ++round) {
+    ScopedThreadCount count(round == 0 ? 1 : 15);
+    Fixture f;
+    for (std::uint32_t i = 0; i < 1001; ++i) f.cv.register_val(VecContents{true, vals({1000000 + i})}, f.state);
+    unite(f, {{1000000, 1000001}, {1000002, 1000003}});
+    EXPECT_TRUE(f.db.rebuild_containers(f.uf));
+    results[round] = vectors(f);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0][1], std::nullopt);  // [1000001] became [1000000], under 0
+  EXPECT_EQ(results[0][0], vals({1000000}));
+}
+
+// Seeded vectors of e-class ids and many unions: the parallel full rebuild
+// equals the sequential one, contents, Values and staged unions.
+TEST(ContainerRebuild, ParallelFullRebuildEqualsTheSequentialOne) {
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(100000, 10000));
+  // Per round: the vectors, and each Value's representative.
+  std::vector<std::optional<std::vector<Value>>> results[2];
+  std::vector<std::optional<Value>> canonical[2];
+  for (std::size_t round = 0; round < 2; ++round) {
+    ScopedThreadCount count(round == 0 ? 1 : 15);
+    Fixture f;
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<std::uint32_t>(seed >> 33);
+    };
+    for (std::uint32_t i = 0; i < n; ++i) {
+      f.cv.register_val(VecContents{true, vals({1000000 + next() % 5000, 1000000 + next() % 5000})}, f.state);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (int i = 0; i < 1000; ++i) pairs.push_back({1000000 + next() % 5000, 1000000 + next() % 5000});
+    unite(f, pairs);
+    std::unique_ptr<Rebuilder> rebuilder = f.db.get_table(f.uf)->rebuilder({});
+    EXPECT_TRUE(f.cv.store<VecContents>()->apply_rebuild(f.db.get_table(f.uf), *rebuilder, std::nullopt, f.state));
+    rebuilder.reset();
+    { ExecutionState flushed = std::move(f.state); }
+    f.db.merge_all();
+    results[round] = vectors(f);
+    for (std::uint32_t v = 0; v < n; ++v) {
+      canonical[round].push_back(f.db.get_table(f.uf)->lookup(vals({v}), ColumnId(1)));
+    }
+  }
+  EXPECT_TRUE(results[0] == results[1]);
+  EXPECT_TRUE(canonical[0] == canonical[1]);
+  std::size_t merged = 0;
+  for (const auto& c : canonical[0]) merged += c.has_value();
+  EXPECT_GT(merged, 0u);
 }
 
 }  // namespace container_values_test
