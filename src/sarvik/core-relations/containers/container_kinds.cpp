@@ -20,17 +20,21 @@ std::vector<std::pair<Value, std::uint64_t>> count_sorted(const std::vector<Valu
   return counts;
 }
 
-}  // namespace container_kinds_detail
-
-using container_kinds_detail::count_sorted;
-
-std::uint64_t VecContents::hash() const {
+// The flag, the length, then each element: the hash of vectors and sets.
+std::uint64_t hash_list(bool flag, const std::vector<Value>& elements) {
   ValueHasher h;
-  h.add(elements_need_rebuild);
+  h.add(flag);
   h.add(elements.size());
   for (Value v : elements) h.add(v.raw());
   return h.finish();
 }
+
+}  // namespace container_kinds_detail
+
+using container_kinds_detail::count_sorted;
+using container_kinds_detail::hash_list;
+
+std::uint64_t VecContents::hash() const { return hash_list(elements_need_rebuild, elements); }
 
 bool VecContents::rebuild_contents(const Rebuilder& rebuilder) {
   if (!elements_need_rebuild) return false;
@@ -43,13 +47,7 @@ SetContents SetContents::of(bool elements_need_rebuild, std::vector<Value> eleme
   return SetContents{elements_need_rebuild, std::move(elements)};
 }
 
-std::uint64_t SetContents::hash() const {
-  ValueHasher h;
-  h.add(elements_need_rebuild);
-  h.add(elements.size());
-  for (Value v : elements) h.add(v.raw());
-  return h.finish();
-}
+std::uint64_t SetContents::hash() const { return hash_list(elements_need_rebuild, elements); }
 
 bool SetContents::rebuild_contents(const Rebuilder& rebuilder) {
   if (!elements_need_rebuild) return false;
