@@ -38,7 +38,7 @@ class InternTable {
   Value intern(const T& value) const {
     const std::uint64_t hash = Traits::hash(value);
     const std::uint64_t slot_hash = in_shard(hash);
-    auto shard = state_->shards[hash >> (64 - kShardBits)].lock();
+    auto shard = state_->shards[hash >> (64 - kShardBits)].lock_spinning();
     {
       auto view = state_->values.read();
       const std::uint32_t* found = shard->find(slot_hash, [&](std::uint32_t id) {
