@@ -152,4 +152,33 @@ bool MultiSetContents::rebuild_contents(const Rebuilder& rebuilder) {
   return true;
 }
 
+bool operator==(const FunctionContents& a, const FunctionContents& b) {
+  const bool same_function = a.function == b.function ||
+                             (a.function != nullptr && b.function != nullptr && a.function->equals(*b.function));
+  if (!same_function || a.name != b.name || a.args.size() != b.args.size()) return false;
+  for (std::size_t i = 0; i < a.args.size(); ++i) {
+    if (a.args[i].value != b.args[i].value) return false;
+  }
+  return true;
+}
+
+std::uint64_t FunctionContents::hash() const {
+  ValueHasher h;
+  if (function != nullptr) function->hash_into(h);
+  for (const CapturedArg& arg : args) h.add(arg.value.raw());
+  h.add_str(name);
+  return h.finish();
+}
+
+bool FunctionContents::rebuild_contents(const Rebuilder& rebuilder) {
+  bool changed = false;
+  for (CapturedArg& arg : args) {
+    if (!arg.needs_rebuild) continue;
+    const Value canonical = rebuilder.canonical(arg.value);
+    changed |= canonical != arg.value;
+    arg.value = canonical;
+  }
+  return changed;
+}
+
 }  // namespace sarvik

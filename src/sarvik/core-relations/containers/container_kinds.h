@@ -1,5 +1,5 @@
-// The container kinds stored in ContainerValues: vectors, sets, maps and
-// multisets of raw Values. Each compares and hashes its whole contents,
+// The container kinds stored in ContainerValues: vectors, sets, maps,
+// multisets of raw Values, and function values. Each compares and hashes its whole contents,
 // rebuild flags included, lists the Values it holds (values(), the order in
 // which the registry indexes them) and canonicalises them after unions
 // (rebuild_contents, true when anything changed), restoring its own order
@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,35 @@ struct MultiSetContents {
   friend bool operator==(const MultiSetContents&, const MultiSetContents&) = default;
   std::uint64_t hash() const;
   void values(std::vector<Value>& out) const;
+  bool rebuild_contents(const Rebuilder& rebuilder);
+};
+
+// The function a function value applies: opaque here; the function sort
+// hashes and compares it.
+class AppliedFunction {
+ public:
+  virtual ~AppliedFunction() = default;
+  virtual void hash_into(ValueHasher& h) const = 0;
+  virtual bool equals(const AppliedFunction& other) const = 0;
+};
+
+// A captured argument and its sort's answer to whether it may be (or hold)
+// an e-class id; the answer takes no part in equality or hashing.
+struct CapturedArg {
+  Value value;
+  bool needs_rebuild = false;
+};
+
+struct FunctionContents {
+  std::shared_ptr<const AppliedFunction> function;
+  std::vector<CapturedArg> args;
+  std::string name;
+
+  friend bool operator==(const FunctionContents& a, const FunctionContents& b);
+  std::uint64_t hash() const;
+  void values(std::vector<Value>& out) const {
+    for (const CapturedArg& arg : args) out.push_back(arg.value);
+  }
   bool rebuild_contents(const Rebuilder& rebuilder);
 };
 

@@ -71,6 +71,26 @@ TEST(ContainerValues, InternsByContentsFlagsIncluded) {
     EXPECT_STREQ(e.what(), "must register container type before registering a value");
   }
 
+  // Function values compare the applied function, the argument Values and
+  // the name; the arguments' rebuild answers do not count.
+  struct Named final : AppliedFunction {
+    explicit Named(std::uint32_t id) : id(id) {}
+    void hash_into(ValueHasher& h) const override { h.add(id); }
+    bool equals(const AppliedFunction& other) const override {
+      const auto* named = dynamic_cast<const Named*>(&other);
+      return named != nullptr && named->id == id;
+    }
+    std::uint32_t id;
+  };
+  f.cv.register_container_type<FunctionContents>(f.ids, nullptr);
+  auto fn = [&](std::uint32_t function, bool flag, const char* name) {
+    return f.cv.register_val(FunctionContents{std::make_shared<Named>(function), {{Value(4), flag}}, name}, f.state);
+  };
+  const Value g = fn(1, true, "g");
+  EXPECT_EQ(fn(1, false, "g"), g);
+  EXPECT_NE(fn(2, true, "g"), g);
+  EXPECT_NE(fn(1, true, "h"), g);
+
   // Registering a type again keeps its store; the holders index lists the
   // containers of each held Value in registration order, and the empty
   // vector holds nothing.
@@ -137,6 +157,12 @@ TEST(ContainerKinds, CanonicaliseAfterUnions) {
   MapContents both{true, true, {{Value(1), Value(11)}, {Value(9), Value(6)}}};
   EXPECT_TRUE(both.rebuild_contents(r));
   EXPECT_EQ(both.entries, (std::vector<std::pair<Value, Value>>{{Value(1), Value(10)}, {Value(5), Value(4)}}));
+
+  // Only the captured e-class id is canonicalised, not the integer 9.
+  FunctionContents fn{nullptr, {{Value(9), false}, {Value(9), true}}, "f"};
+  EXPECT_TRUE(fn.rebuild_contents(r));
+  EXPECT_EQ(fn.args[0].value, Value(9));
+  EXPECT_EQ(fn.args[1].value, Value(5));
 
   MultiSetContents ms = MultiSetContents::of(true, vals({4, 6, 4}));
   EXPECT_TRUE(ms.rebuild_contents(r));
