@@ -19,6 +19,7 @@ template <class V>
 class GenericAtomTerm {
  public:
   enum class Kind : std::uint8_t { Var, Literal, Global };
+  using VariableType = V;
 
   static GenericAtomTerm var(Span span, V v) { return GenericAtomTerm(Kind::Var, std::move(span), std::move(v), {}); }
   static GenericAtomTerm literal(Span span, sarvik::Literal lit) {
@@ -52,6 +53,38 @@ class GenericAtomTerm {
 };
 
 using AtomTerm = GenericAtomTerm<ResolvedVar>;
+
+// Hashes a term as it compares: kind, then the variable or the literal.
+template <class V>
+struct AtomTermHash {
+  std::size_t operator()(const GenericAtomTerm<V>& term) const {
+    corvane::Hasher h;
+    h.byte(static_cast<std::uint8_t>(term.kind()));
+    if (term.kind() == GenericAtomTerm<V>::Kind::Literal) {
+      h.u64(term.lit().hash());
+    } else {
+      hash_name(h, term.variable());
+    }
+    return static_cast<std::size_t>(h.finish());
+  }
+};
+
+// Var(span, "x"), Literal(span, 3), Global(span, "$g"), with the spans'
+// debug forms.
+template <class V>
+std::string atom_term_debug(const GenericAtomTerm<V>& term) {
+  using Kind = typename GenericAtomTerm<V>::Kind;
+  std::string out = term.kind() == Kind::Var ? "Var(" : term.kind() == Kind::Literal ? "Literal(" : "Global(";
+  out += term.span().debug_string();
+  out += ", ";
+  if (term.kind() == Kind::Literal) {
+    out += term.lit().debug_string();
+  } else {
+    append_name_debug(out, term.variable());
+  }
+  out += ')';
+  return out;
+}
 
 // The sort of a term: its variable's, or the built-in sort of a literal.
 SortPtr atom_term_sort(const TypeInfo& type_info, const AtomTerm& term);
