@@ -107,6 +107,10 @@ struct GenericAtom {
 
 using Atom = GenericAtom<AtomHead, ResolvedVar>;
 using CanonicalAtom = GenericAtom<ResolvedCall, ResolvedVar>;
+// An atom of the query type inference builds: a named call or an equality,
+// over plain names.
+using PlainAtomHead = std::variant<std::string, EqHead>;
+using PlainQueryAtom = GenericAtom<PlainAtomHead, std::string>;
 
 // The call of an atom over plain names, for messages: the arguments but
 // the result. An atom without arguments is an internal fault.
@@ -134,39 +138,42 @@ struct GenericCoreQuery {
 using CoreQuery = GenericCoreQuery<AtomHead>;
 using CanonicalCoreQuery = GenericCoreQuery<ResolvedCall>;
 
-class CoreAction {
+// One step of a rule's actions, over the head type H (ResolvedCall, or a
+// plain name during inference) and the variable type V.
+template <class H, class V>
+class GenericCoreAction {
  public:
   struct Let {
     Span span;
-    ResolvedVar var;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
+    V var;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
     friend bool operator==(const Let&, const Let&) = default;
   };
   struct LetTerm {
     Span span;
-    ResolvedVar var;
-    AtomTerm term;
+    V var;
+    GenericAtomTerm<V> term;
     friend bool operator==(const LetTerm&, const LetTerm&) = default;
   };
   struct Set {
     Span span;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
-    AtomTerm value;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
+    GenericAtomTerm<V> value;
     friend bool operator==(const Set&, const Set&) = default;
   };
   struct Change {
     Span span;
     sarvik::Change change;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
     friend bool operator==(const Change&, const Change&) = default;
   };
   struct Union {
     Span span;
-    AtomTerm left;
-    AtomTerm right;
+    GenericAtomTerm<V> left;
+    GenericAtomTerm<V> right;
     friend bool operator==(const Union&, const Union&) = default;
   };
   struct Panic {
@@ -178,15 +185,18 @@ class CoreAction {
 
   template <class T>
     requires std::is_constructible_v<Node, T&&>
-  CoreAction(T&& node) : node_(std::forward<T>(node)) {}
+  GenericCoreAction(T&& node) : node_(std::forward<T>(node)) {}
 
   const Node& node() const { return node_; }
   Node& node() { return node_; }
-  friend bool operator==(const CoreAction&, const CoreAction&) = default;
+  friend bool operator==(const GenericCoreAction&, const GenericCoreAction&) = default;
 
  private:
   Node node_;
 };
+
+using CoreAction = GenericCoreAction<ResolvedCall, ResolvedVar>;
+using PlainCoreAction = GenericCoreAction<std::string, std::string>;
 
 template <class Head>
 struct GenericCoreRule {
