@@ -25,8 +25,6 @@
 
 namespace sarvik {
 
-using PlainAtomTerm = GenericAtomTerm<std::string>;
-
 // Why a constraint can never hold.
 struct ArityMismatch {
   // The atom's terms include its result; `expected` counts them so.

@@ -53,6 +53,7 @@ class GenericAtomTerm {
 };
 
 using AtomTerm = GenericAtomTerm<ResolvedVar>;
+using PlainAtomTerm = GenericAtomTerm<std::string>;
 
 // Hashes a term as it compares: kind, then the variable or the literal.
 template <class V>

@@ -22,6 +22,13 @@ void hash_name(corvane::Hasher& h, const PlainCallAnnotation& a) {
   h.str(a.result);
 }
 
+PlainAtomTerm plain_term_for(const PlainAnnotatedExpr& e, const TypeInfo& type_info) {
+  if (e.is_lit()) return PlainAtomTerm::literal(e.span(), e.as_lit().lit);
+  if (e.is_call()) return PlainAtomTerm::var(e.span(), e.as_call().head.result);
+  const std::string& name = e.as_var().var;
+  return type_info.is_global(name) ? PlainAtomTerm::global(e.span(), name) : PlainAtomTerm::var(e.span(), name);
+}
+
 std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const Expr& root, const TypeInfo& type_info,
                                                                           SymbolGen& symbol_gen) {
   using Term = GenericAtomTerm<std::string>;
@@ -34,12 +41,7 @@ std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const E
   };
   std::vector<PlainAtom> atoms;
   std::vector<Frame> stack;
-  auto term_of = [&](const PlainAnnotatedExpr& e) -> Term {
-    if (e.is_lit()) return Term::literal(e.span(), e.as_lit().lit);
-    if (e.is_call()) return Term::var(e.span(), e.as_call().head.result);
-    const std::string& name = e.as_var().var;
-    return type_info.is_global(name) ? Term::global(e.span(), name) : Term::var(e.span(), name);
-  };
+  auto term_of = [&](const PlainAnnotatedExpr& e) { return plain_term_for(e, type_info); };
   // A leaf's annotated form, or none after opening a call frame.
   auto start = [&](const Expr& e) -> std::optional<PlainAnnotatedExpr> {
     if (e.is_var()) return PlainAnnotatedExpr::var(e.span(), e.as_var().var);

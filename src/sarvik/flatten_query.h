@@ -28,6 +28,10 @@ void hash_name(corvane::Hasher& h, const PlainCallAnnotation& a);
 using PlainAnnotatedExpr = GenericExpr<PlainCallAnnotation, std::string>;
 using PlainAtom = GenericAtom<std::string, std::string>;
 
+// The term standing for an annotated expression: a global or other
+// variable, a literal, or a call's result variable.
+PlainAtomTerm plain_term_for(const PlainAnnotatedExpr& e, const TypeInfo& type_info);
+
 // The atoms in post-order (every argument's atoms before the atom of the
 // call using them) and the annotated expression. A call draws its name
 // before the calls inside it; a variable that is a declared global becomes

@@ -39,7 +39,7 @@ class Inference : public ::testing::Test {
     auto add = [&](const sarvik::Expr& e) {
       auto [atoms, annotated] = sarvik::flatten_query_expr(e, host_.type_info(), host_.symbol_gen());
       for (auto& atom : atoms) out.push_back({atom.span, atom.head, std::move(atom.args)});
-      return term_of(annotated);
+      return sarvik::plain_term_for(annotated, host_.type_info());
     };
     if (expr.kind() == sarvik::Expr::Kind::Call && expr.as_call().head == "=") {
       PlainAtomTerm left = add(expr.as_call().args[0]);
@@ -49,19 +49,6 @@ class Inference : public ::testing::Test {
       add(expr);
     }
     return out;
-  }
-
-  PlainAtomTerm term_of(const sarvik::PlainAnnotatedExpr& e) {
-    switch (e.kind()) {
-      case sarvik::PlainAnnotatedExpr::Kind::Lit:
-        return PlainAtomTerm::literal(e.span(), e.as_lit().lit);
-      case sarvik::PlainAnnotatedExpr::Kind::Var:
-        if (host_.type_info().is_global(e.as_var().var)) return PlainAtomTerm::global(e.span(), e.as_var().var);
-        return PlainAtomTerm::var(e.span(), e.as_var().var);
-      case sarvik::PlainAnnotatedExpr::Kind::Call:
-        return PlainAtomTerm::var(e.span(), e.as_call().head.result);
-    }
-    return PlainAtomTerm::var(e.span(), "");
   }
 
   // The sorts of the named variables, or the first type error.
