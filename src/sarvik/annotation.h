@@ -16,7 +16,6 @@
 
 namespace sarvik {
 
-using PlainAnnotatedFact = GenericFact<PlainCallAnnotation, std::string>;
 using PlainAnnotatedAction = GenericAction<PlainCallAnnotation, std::string>;
 
 // A variable or call result without a sort is an internal fault.

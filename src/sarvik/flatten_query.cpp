@@ -72,4 +72,31 @@ std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const E
   }
 }
 
+namespace flatten_query_detail {
+
+PlainAnnotatedExpr append_atoms(PlainQuery& out, const Expr& e, const TypeInfo& type_info, SymbolGen& symbol_gen) {
+  auto [atoms, annotated] = flatten_query_expr(e, type_info, symbol_gen);
+  for (auto& atom : atoms) out.atoms.push_back({atom.span, std::move(atom.head), std::move(atom.args)});
+  return std::move(annotated);
+}
+
+}  // namespace flatten_query_detail
+
+PlainQuery plain_facts_to_query(const std::vector<Fact>& facts, const TypeInfo& type_info, SymbolGen& symbol_gen) {
+  PlainQuery out;
+  for (const auto& fact : facts) {
+    if (!fact.is_eq()) {
+      out.facts.push_back(PlainAnnotatedFact::fact(
+          flatten_query_detail::append_atoms(out, fact.as_fact(), type_info, symbol_gen)));
+      continue;
+    }
+    const auto& eq = fact.as_eq();
+    PlainAnnotatedExpr left = flatten_query_detail::append_atoms(out, eq.left, type_info, symbol_gen);
+    PlainAnnotatedExpr right = flatten_query_detail::append_atoms(out, eq.right, type_info, symbol_gen);
+    out.atoms.push_back({eq.span, EqHead{}, {plain_term_for(left, type_info), plain_term_for(right, type_info)}});
+    out.facts.push_back(PlainAnnotatedFact::eq(eq.span, std::move(left), std::move(right)));
+  }
+  return out;
+}
+
 }  // namespace sarvik

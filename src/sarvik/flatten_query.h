@@ -39,4 +39,16 @@ PlainAtomTerm plain_term_for(const PlainAnnotatedExpr& e, const TypeInfo& type_i
 std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const Expr& expr, const TypeInfo& type_info,
                                                                           SymbolGen& symbol_gen);
 
+using PlainAnnotatedFact = GenericFact<PlainCallAnnotation, std::string>;
+
+struct PlainQuery {
+  std::vector<PlainQueryAtom> atoms;
+  // One per fact, in order.
+  std::vector<PlainAnnotatedFact> facts;
+};
+
+// The facts flattened in order: a fact's call atoms, and after the atoms of
+// both sides of an equality its Eq atom over the two sides' terms.
+PlainQuery plain_facts_to_query(const std::vector<Fact>& facts, const TypeInfo& type_info, SymbolGen& symbol_gen);
+
 }  // namespace sarvik
