@@ -7,6 +7,7 @@
 
 #include "sarvik/desugar.h"
 #include "sarvik/rule_typecheck.h"
+#include "sarvik/variable_names.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 
@@ -88,6 +89,42 @@ TEST_F(RuleCheck, ADeeplyNestedFact) {
   std::string checked = check(text);
   ASSERT_GE(checked.size(), 13u) << checked;
   EXPECT_EQ(checked.substr(checked.size() - 13), "=> :name deep");
+}
+
+}  // namespace rule_typecheck_test
+
+namespace rule_typecheck_test {
+
+TEST_F(RuleCheck, VariableNames) {
+  host_.type_info().global_sorts().emplace("$g", host_.sort("i64"));
+  auto names = [&](std::string_view text) {
+    sarvik::Parser parser;
+    auto commands = sarvik::parse_program(parser, std::nullopt, text).value();
+    auto desugared = sarvik::desugar_command(commands.front(), host_.symbol_gen(), false).value();
+    const auto& rule = std::get<sarvik::DesugaredCommand::Rule>(desugared.front().node());
+    auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen()).value();
+    auto result = sarvik::check_rule_variable_names(checked, host_);
+    return result.ok() ? std::string("ok") : result.error().to_string();
+  };
+  host_.set_strict(true);
+  struct Row {
+    const char* text;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"(rule ((= $y 1)) ())", "In 1:11-12: $y\nNon-global variable `$y` must not start with `$`."},
+      {"(rule ((= x 1)) ((let $z x)))", "In 1:18-27: (let $z x)\nNon-global variable `$z` must not start with `$`."},
+      // Body before actions.
+      {"(rule ((= $y 1)) ((let $z $y)))", "In 1:11-12: $y\nNon-global variable `$y` must not start with `$`."},
+      {"(rule ((= x $g)) ((set (h x) $g)))", "ok"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(names(row.text), row.want) << row.text;
+  EXPECT_TRUE(host_.warnings().empty());
+
+  host_.set_strict(false);
+  EXPECT_EQ(names("(rule ((= $y 1)) ((let $z $y)))"), "ok");
+  EXPECT_EQ(names("(rule ((= $w 1)) ())"), "ok");
+  EXPECT_EQ(host_.warnings().size(), 1u);
 }
 
 }  // namespace rule_typecheck_test
