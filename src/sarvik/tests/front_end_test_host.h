@@ -11,7 +11,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "sarvik/desugar.h"
 #include "sarvik/front_end_host.h"
+#include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/type_constraint.h"
 #include "support/internal_error.h"
 
@@ -151,5 +153,13 @@ class TestHost : public sarvik::FrontEndHost {
   std::vector<std::string> warnings_;
   std::uint32_t next_id_ = 0;
 };
+
+// The rule one rule command desugars to, names drawn from the host.
+inline sarvik::DesugaredCommand::Rule desugared_rule(TestHost& host, std::string_view text) {
+  sarvik::Parser parser;
+  auto commands = sarvik::parse_program(parser, std::nullopt, text).value();
+  auto desugared = sarvik::desugar_command(commands.front(), host.symbol_gen(), false).value();
+  return std::get<sarvik::DesugaredCommand::Rule>(desugared.front().node());
+}
 
 }  // namespace front_end_test_host

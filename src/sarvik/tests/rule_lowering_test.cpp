@@ -58,10 +58,7 @@ class RuleLowering : public ::testing::Test {
 
   // Parse, desugar, check and lower one rule.
   std::string lower(std::string_view text) {
-    sarvik::Parser parser;
-    auto commands = sarvik::parse_program(parser, std::nullopt, text).value();
-    auto desugared = sarvik::desugar_command(commands.front(), host_.symbol_gen(), false).value();
-    const auto& rule = std::get<sarvik::DesugaredCommand::Rule>(desugared.front().node());
+    auto rule = front_end_test_host::desugared_rule(host_, text);
     auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen());
     if (!checked.ok()) return checked.error().to_string();
     auto lowered = sarvik::lower_rule(checked.value(), host_.type_info(), host_.symbol_gen(), true);

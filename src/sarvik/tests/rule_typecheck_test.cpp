@@ -30,12 +30,7 @@ class RuleCheck : public ::testing::Test {
 
   // The rule's printed form after checking, or the error.
   std::string check(std::string_view text) {
-    sarvik::Parser parser;
-    auto commands = sarvik::parse_program(parser, std::nullopt, text);
-    EXPECT_TRUE(commands.ok());
-    auto desugared = sarvik::desugar_command(commands.value().front(), host_.symbol_gen(), false);
-    EXPECT_TRUE(desugared.ok());
-    const auto& rule = std::get<sarvik::DesugaredCommand::Rule>(desugared.value().front().node());
+    auto rule = front_end_test_host::desugared_rule(host_, text);
     auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen());
     if (!checked.ok()) return checked.error().to_string();
     std::string out;
@@ -98,10 +93,7 @@ namespace rule_typecheck_test {
 TEST_F(RuleCheck, VariableNames) {
   host_.type_info().global_sorts().emplace("$g", host_.sort("i64"));
   auto names = [&](std::string_view text) {
-    sarvik::Parser parser;
-    auto commands = sarvik::parse_program(parser, std::nullopt, text).value();
-    auto desugared = sarvik::desugar_command(commands.front(), host_.symbol_gen(), false).value();
-    const auto& rule = std::get<sarvik::DesugaredCommand::Rule>(desugared.front().node());
+    auto rule = front_end_test_host::desugared_rule(host_, text);
     auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen()).value();
     auto result = sarvik::check_rule_variable_names(checked, host_);
     return result.ok() ? std::string("ok") : result.error().to_string();
