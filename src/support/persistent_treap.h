@@ -6,8 +6,8 @@
 // another. Nodes are Rc objects and free themselves iteratively
 // (support/rc.h). Lookups and updates recurse only as deep as the treap.
 //
-// Users: the printer's name-use counts (print_context.h) and the
-// conversion environment's suffix counters and nonce table.
+// Users: the printer's name-use counts, the conversion environment's
+// suffix counters and nonce table, and the engine's sort assignments.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "support/rc.h"
 
-namespace corvane::ast {
+namespace corvane {
 
 // A bijective 64-bit mix (SplitMix64's finaliser): priorities of distinct
 // keys never collide, whatever order the keys come in.
@@ -96,4 +96,4 @@ class PersistentTreap {
   Rc<const Node> root_;
 };
 
-}  // namespace corvane::ast
+}  // namespace corvane
