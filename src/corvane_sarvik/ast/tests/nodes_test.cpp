@@ -133,7 +133,9 @@ TEST(SarvikNodes, DebugForms) {
                                                      {ast::SubscriptStyle::Sup}})),
             R"(Subscript { base: FVar("x"), subscripts: [Scalar(0.0)], ext: [Sup] })");
   EXPECT_EQ(debug(E::make(expr::Lam<A>{E::make(expr::Str{"p"}), num(0), std::nullopt})),
-            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: None })");
+            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: OptionalCVType(None) })");
+  EXPECT_EQ(debug(E::make(expr::Lam<A>{E::make(expr::Str{"p"}), num(0), T::make(ty::Bool{})})),
+            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: OptionalCVType(Some(Bool)) })");
 }
 
 // A million levels, fewer in sanitizer builds.
