@@ -9,6 +9,7 @@ import pathlib
 import pytest
 
 import corvane._corvane as cv
+from test_repr_latex import knapsack, labelled_problem
 
 PDFLATEX = shutil.which("pdflatex")
 pytestmark = pytest.mark.skipif(PDFLATEX is None, reason="pdflatex is not installed")
@@ -39,19 +40,6 @@ def formulas():
 
 
 def problems():
-    knapsack = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
-    N = knapsack.Natural("N")
-    w = knapsack.Float("w", shape=[N])
-    x = knapsack.BinaryVar("x", shape=[N])
-    knapsack += knapsack.Constraint("cap", cv.sum(N, lambda i: w[i] * x[i]) <= 10)
-    knapsack.objective = cv.sum(N, lambda i: x[i])
-
-    q = cv.Problem("q")
-    q.Float("B")
-    a = q.Float("a")
-    q.CategoryLabel("L", description="colours")
-    q.NamedExpr("e", 2 * a)
-
     # Every section, descriptions, bounds in a type cell, a family and hostile names.
     full = cv.Problem("a\\b{c}$%#&_^~", description="all of it")
     M = full.Natural("M", description="size")
@@ -64,7 +52,7 @@ def problems():
     full += full.Constraint("hostile\\{}$%#&_^~", lambda i: y[i] <= U[i], domain=M, description="caps")
     full += full.Constraint("all", y >= 0)
     full.objective = cv.sum(M, lambda i: y[i])
-    return [knapsack, q, full]
+    return [knapsack(), labelled_problem(), full]
 
 
 def test_formulas_compile():

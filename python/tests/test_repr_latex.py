@@ -195,13 +195,28 @@ def test_small_problems():
     assert hostile.startswith(header + r"\text{Problem}\colon &\text{a\textbackslash{}b\{c\}\$\%\#\&\_{}\^{}\~{}é}\\")
 
 
-def test_knapsack():
+def knapsack():
+    """N is natural by its own set style and by the name table."""
     p = cv.Problem("knapsack", sense=cv.ProblemSense.MAXIMIZE)
     N = p.Natural("N")
     w = p.Float("w", shape=[N])
     x = p.BinaryVar("x", shape=[N])
     p += p.Constraint("cap", cv.sum(N, lambda i: w[i] * x[i]) <= 10)
     p.objective = cv.sum(N, lambda i: x[i])
+    return p
+
+
+def labelled_problem():
+    q = cv.Problem("q")
+    q.Float("B")
+    a = q.Float("a")
+    q.CategoryLabel("L", description="colours")
+    q.NamedExpr("e", 2 * a)
+    return q
+
+
+def test_knapsack():
+    p = knapsack()
     expected = (
         "$$\\begin{array}{rl}\n"
         r"\text{Problem}\colon &\text{knapsack}\\\displaystyle \max &\displaystyle \sum _{i=0}^{N-1}{{x}_{i}}\\&\\"
@@ -219,11 +234,7 @@ def test_knapsack():
 
 
 def test_problem_with_labels_and_named_expressions():
-    q = cv.Problem("q")
-    q.Float("B")
-    a = q.Float("a")
-    q.CategoryLabel("L", description="colours")
-    q.NamedExpr("e", 2 * a)
+    q = labelled_problem()
     expected = (
         "$$\\begin{array}{rl}\n"
         r"\text{Problem}\colon &\text{q}\\\displaystyle \min &\displaystyle 0\\&\\\text{where}&\\&\\"
@@ -291,3 +302,16 @@ def test_family_domains_are_refined_by_declared_types():
     ]
     for expr, body in cases:
         assert p.Constraint("c", expr)._repr_latex_() == r"$$\text{c}\colon \quad " + body + "$$"
+
+
+def test_deep_subscript_chain_in_a_problem():
+    p = cv.Problem("p")
+    N = p.Natural("N")
+    x = p.BinaryVar("x", shape=[N])
+    n = 100_000
+    e = x[0]
+    for i in range(1, n):
+        e = e + x[i]
+    assert e._repr_latex_() == "$$" + "+".join("{x}_{%d}" % i for i in range(n)) + "$$"
+    p.objective = e
+    assert r"\displaystyle {x}_{0}+{x}_{1}+" in p._repr_latex_()

@@ -11,6 +11,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_sarvik/ast/nodes.h"
+#include "support/internal_error.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::sarvik_ast {
@@ -162,6 +163,8 @@ TEST(SarvikNodes, DeepTreesCompareHashAndDie) {
   T ta = T::make(ty::RangeNat<A>{a});
   T tb = T::make(ty::RangeNat<A>{b});
   EXPECT_EQ(ta, tb);
+  // The debug form stops with the internal error instead of overflowing the stack.
+  EXPECT_THROW(debug(a), InternalError);
   a = num(0);
   b = num(0);
 }
