@@ -201,6 +201,46 @@ def test_no_leak_applying_a_sum_body(t):
             assert resident_kb() - before < 4096, (data["K"], str(expr))
 
 
+def sum_body_outcome(t, problem, data, expr, reference):
+    """The encoded function of `expr`, or (class, code, text) of its error, through the fast paths or through
+    the reference evaluation alone."""
+    was = cv._set_reference_evaluation(reference)
+    try:
+        return t.compile_function(problem, data, expr).to_bytes()
+    except Exception as e:  # noqa: BLE001 - the outcome is compared whole
+        return (type(e), getattr(e, "error_code", None), str(e))
+    finally:
+        cv._set_reference_evaluation(was)
+
+
+def test_sum_bodies_naming_data_variables_and_named_values(t):
+    """A sum's body that names placeholder data (tensors and a scalar), decision variables (an array and a
+    scalar) and named expressions gives the bytes, or the error with its frames, of the reference evaluation:
+    data and variables are looked up once per sum, a named value still at each element, so a failing element
+    or named value fails with the same code and text."""
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c, d, s = p.Float("c", shape=[N]), p.Float("d", shape=[N]), p.Float("s")
+    x = p.ContinuousVar("x", shape=[N], lower_bound=-10, upper_bound=10)
+    y = p.ContinuousVar("y", lower_bound=-10, upper_bound=10)
+    scaled = p.NamedExpr("scaled", s * y)
+    ratio = p.NamedExpr("ratio", cv.sum(N, lambda j: c[j] / d[j]))
+    data = {"N": 4, "c": np.array([1.0, -2.0, 3.5, 0.25]), "d": np.array([2.0, 4.0, 1.0, 8.0]), "s": 3.0}
+    zero_d = dict(data, d=np.array([2.0, 4.0, 0.0, 8.0]))
+    cases = [
+        (data, cv.sum(N, lambda i: c[i] * x[i] + s * y)),
+        (data, cv.sum(N, lambda i: c[i] * x[i] - scaled + c[i] * c[i] * y)),
+        (data, cv.sum(N, lambda i: x[i] / d[i] + ratio * x[i])),
+        (zero_d, cv.sum(N, lambda i: x[i] / d[i])),  # the third element divides by zero
+        (zero_d, cv.sum(N, lambda i: ratio * x[i] + c[i])),  # the named value is infinite: no finite coefficient
+    ]
+    for case_data, expr in cases:
+        fast = sum_body_outcome(t, p, case_data, expr, reference=False)
+        assert fast == sum_body_outcome(t, p, case_data, expr, reference=True), str(expr)
+    assert isinstance(sum_body_outcome(t, p, zero_d, cases[3][1], reference=False), tuple)
+    assert isinstance(sum_body_outcome(t, p, zero_d, cases[4][1], reference=False), tuple)
+
+
 def grid_outcome(t, factory, array, rows, columns):
     """The decoded function of sum(a[i, j] * x[i, j]) over an R x C placeholder `a` holding `array`, or
     (class, code, text) of the error."""

@@ -69,6 +69,29 @@ bool direct_body(const LExpr& body) {
   return true;
 }
 
+// The free names of a direct body that are placeholder data or decision
+// variables, each once, with their values in `c`. Any other name (a named
+// value, or one the compiler does not know) is left to the lookup at each
+// element, so that it fails where and as it always did.
+std::vector<ResolvedName> resolve_data_names(const Compiler& c, const LExpr& body) {
+  std::vector<ResolvedName> out;
+  std::vector<const LExpr*> todo{&body};
+  while (!todo.empty()) {
+    const ast::Expr& e = todo.back()->inner;
+    todo.pop_back();
+    if (const auto* v = e.dyn<ast::node::FVar>()) {
+      bool seen = false;
+      for (const ResolvedName& r : out) seen = seen || r.name == v->name;
+      if (!seen) {
+        if (std::optional<EvalValue> value = data_name_value(c, v->name))
+          out.push_back(ResolvedName{v->name, std::move(*value)});
+      }
+    }
+    ast::append_children(e, todo);
+  }
+  return out;
+}
+
 // Values that hold no part of the tree that made them: a value of any
 // other kind from a direct evaluation is made again by substitution.
 bool settled(const EvalValue& v) {
@@ -87,8 +110,10 @@ bool settled(const EvalValue& v) {
 // The closure of a lambda value: the binding plan (the Lam node's pattern
 // evidence), the body, the compiler and the number of variables the
 // pattern binds. The body and the plan are shared with the tree and never
-// changed. The compiler is held weakly: a lambda stored in one of the
-// compiler's own named-value cells would otherwise keep its owner alive.
+// changed. A body evaluated directly has its data names resolved once, when
+// the lambda value is made, in the compiler that evaluates it. The compiler
+// is held weakly: a lambda stored in one of the compiler's own named-value
+// cells would otherwise keep its owner alive.
 //
 // Besides the value-only call every closure has (a failure comes back as
 // an error value), it answers with a failure directly; the evaluator's own
@@ -96,12 +121,14 @@ bool settled(const EvalValue& v) {
 // at each enclosing application.
 class EvaluatorClosure final : public Closure {
  public:
-  EvaluatorClosure(ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
+  EvaluatorClosure(const Compiler& owner, ast::Evidence plan, LExpr body, CompilerWeak compiler, std::uint64_t count)
       : plan_(std::move(plan)),
         body_(std::move(body)),
         compiler_(std::move(compiler)),
         count_(count),
-        direct_(count_ == 1 && one_variable(plan_record(plan_)) && direct_body(body_)) {}
+        direct_(count_ == 1 && one_variable(plan_record(plan_)) && direct_body(body_)),
+        names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
+        names_owner_(&owner) {}
 
   EvalValue apply(EvalValue argument) const override {
     EvalResult<EvalValue> r = apply_result(std::move(argument));
@@ -125,7 +152,7 @@ class EvaluatorClosure final : public Closure {
     if (!compiler) expired();
     if (direct_ && !reference_evaluation() && inside_deep_stack_run()) {
       EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(&argument);
+        BoundFrame frame(&argument, names_owner_ == compiler.get() ? names_owner_ : nullptr, names_);
         return eval_expr(*compiler, body_);
       }();
       if (r.ok() && settled(r.value())) [[likely]]
@@ -174,6 +201,9 @@ class EvaluatorClosure final : public Closure {
   const CompilerWeak compiler_;
   const std::uint64_t count_;
   const bool direct_;
+  const std::vector<ResolvedName> names_;
+  // The compiler the names were resolved in; only compared, never used.
+  const Compiler* const names_owner_;
 };
 
 // The display name of a lambda: its one variable's hint; with several
@@ -259,9 +289,10 @@ EvalResult<EvalValue> lam(const Compiler& c, const ast::node::Lam& n) {
   CompilerWeak handle = c.weak_handle();
   // Lambda values find their compiler again through its shared handle; one
   // not held by a handle could never be applied.
-  if (handle.expired()) throw InternalError("lambdas are evaluated against a compiler that no shared handle owns");
-  ClosureRef closure(
-      new EvaluatorClosure(typed->dictionary, n.body, std::move(handle), ast::bound_var_count(n.pattern.inner)));
+  const std::shared_ptr<const Compiler> owner = handle.lock();
+  if (!owner) throw InternalError("lambdas are evaluated against a compiler that no shared handle owns");
+  ClosureRef closure(new EvaluatorClosure(*owner, typed->dictionary, n.body, std::move(handle),
+                                          ast::bound_var_count(n.pattern.inner)));
   return EvalValue::lam(std::move(closure), display_name(n.pattern.inner));
 }
 

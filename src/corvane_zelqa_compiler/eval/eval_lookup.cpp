@@ -1,6 +1,7 @@
 // Evaluation of names: a free variable is looked up in the compiler's
 // placeholder data, then its decision variables, then its named-value
-// cells; category labels are reached through their label set.
+// cells (unless the application around it resolved it already); category
+// labels are reached through their label set.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
 #include "corvane_zelqa_compiler/operations/ranges.h"
+#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/placeholder_data.h"
 #include "corvane_zelqa_compiler/values/set_value.h"
 
@@ -39,10 +41,16 @@ std::optional<EvalValue> decision_variable(const DecisionVarNamespace& ns, Symbo
 
 }  // namespace
 
-EvalResult<EvalValue> fvar(const Compiler& c, Symbol name) {
+std::optional<EvalValue> data_name_value(const Compiler& c, Symbol name) {
   if (auto it = c.placeholder_values.find(name); it != c.placeholder_values.end())
     return data_value_to_eval_value(it->second.value);
-  if (std::optional<EvalValue> v = decision_variable(c.dvar_namespace, name)) return std::move(*v);
+  return decision_variable(c.dvar_namespace, name);
+}
+
+EvalResult<EvalValue> fvar(const Compiler& c, Symbol name) {
+  // Resolved once by the application whose body is being evaluated.
+  if (const EvalValue* v = frame_name(c, name)) return *v;
+  if (std::optional<EvalValue> v = data_name_value(c, name)) return std::move(*v);
   if (std::optional<EvalResult<EvalValue>> named = c.lookup_value_by_id(name)) return std::move(*named);
   return err(undefined_parameter(c, name));
 }

@@ -10,6 +10,7 @@
 // slot, and building a result or a failure happens out of line.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "corvane_ast/expr.h"
@@ -38,6 +39,9 @@ EvalResult<EvalValue> slice(const Compiler& c, const ast::node::Slice& n);
 EvalResult<EvalValue> range(const Compiler& c, const ast::node::Range& n);
 
 // eval_lookup.cpp
+// The value of a name that is placeholder data or a decision variable;
+// nothing for any other name.
+std::optional<EvalValue> data_name_value(const Compiler& c, Symbol name);
 EvalResult<EvalValue> fvar(const Compiler& c, Symbol name);
 EvalResult<EvalValue> iter_category_labels(const Compiler& c, Symbol name);
 EvalResult<EvalValue> category_label_count(const Compiler& c, Symbol name);

@@ -8,7 +8,8 @@ namespace bound_frames {
 thread_local const BoundFrame* g_top = nullptr;
 }  // namespace bound_frames
 
-BoundFrame::BoundFrame(const EvalValue* value) noexcept : value_(value), parent_(bound_frames::g_top) {
+BoundFrame::BoundFrame(const EvalValue* value, const Compiler* compiler, std::span<const ResolvedName> names) noexcept
+    : value_(value), compiler_(compiler), names_(names), parent_(bound_frames::g_top) {
   bound_frames::g_top = this;
 }
 
@@ -18,6 +19,15 @@ const EvalValue* frame_value(const ast::BoundVar& var) noexcept {
   const BoundFrame* top = bound_frames::g_top;
   if (top == nullptr || var.binder_index != 0 || var.var_offset != 0) return nullptr;
   return top->value_;
+}
+
+const EvalValue* frame_name(const Compiler& compiler, Symbol name) noexcept {
+  const BoundFrame* top = bound_frames::g_top;
+  if (top == nullptr || top->compiler_ != &compiler) return nullptr;
+  for (const ResolvedName& r : top->names_) {
+    if (r.name == name) return &r.value;
+  }
+  return nullptr;
 }
 
 }  // namespace corvane::compiler
