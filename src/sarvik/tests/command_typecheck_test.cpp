@@ -159,7 +159,10 @@ TEST(CommandCheck, RefusedDeclarationsRegisterNothing) {
 
 TEST(CommandCheck, Registrations) {
   front_end_test_host::TestHost host;
-  ASSERT_EQ(run(host, "(sort S :internal-uf U)\n(relation R (i64))\n(let x 1)\n(function $t () i64 :no-merge)"), "ok");
+  ASSERT_EQ(run(host,
+                "(sort S :internal-uf U)\n(relation R (i64))\n(let x 1)\n(function $t () i64 :no-merge)\n"
+                "(function $u () S :no-merge :internal-let)"),
+            "ok");
   const auto& info = host.type_info();
   EXPECT_TRUE(info.is_unionable(*info.get_sort_by_name("S")));
   EXPECT_FALSE(info.is_unionable(*info.get_sort_by_name("@RSort")));
@@ -167,6 +170,8 @@ TEST(CommandCheck, Registrations) {
   EXPECT_EQ(info.global_sorts().at("x")->name(), "i64");
   // Only a declaration marked as a let's table binds a global.
   EXPECT_FALSE(info.is_global("$t"));
+  ASSERT_TRUE(info.is_global("$u"));
+  EXPECT_EQ(info.global_sorts().at("$u")->name(), "S");
   ASSERT_EQ(host.warnings().size(), 1u);
   EXPECT_EQ(host.warnings().front(),
             "In 3:1-9: (let x 1)\nGlobal `x` should start with `$`. Enable `--strict-mode` to turn this warning "
