@@ -32,7 +32,9 @@ SortPtr registered_sort(const TypeInfo& type_info, const std::string& name) {
 
 Checked check_sort(FrontEndHost& host, const D::Sort& c) {
   TypeInfo& type_info = host.type_info();
-  if (type_info.get_func_type(c.name)) return corvane::err(named(TypeError::Kind::FunctionAlreadyBound, c.name, c.span));
+  if (type_info.get_func_type(c.name)) {
+    return corvane::err(named(TypeError::Kind::FunctionAlreadyBound, c.name, c.span));
+  }
   SortPtr sort;
   if (!c.presort) {
     sort = std::make_shared<EqSort>(c.name);
@@ -176,9 +178,17 @@ corvane::Result<ResolvedFunctionDecl, TypeError> typecheck_function(TypeInfo& ty
     if (!checked.ok()) return withdraw(std::move(checked).error());
     merge = std::move(checked).value();
   }
-  return ResolvedFunctionDecl{decl.name,           decl.subtype,       decl.schema,          ResolvedCall::func(std::move(type)),
-                              std::move(merge),    decl.cost,          decl.unextractable,   decl.internal_hidden,
-                              decl.internal_let,   decl.span,          decl.term_constructor};
+  return ResolvedFunctionDecl{decl.name,
+                              decl.subtype,
+                              decl.schema,
+                              ResolvedCall::func(std::move(type)),
+                              std::move(merge),
+                              decl.cost,
+                              decl.unextractable,
+                              decl.internal_hidden,
+                              decl.internal_let,
+                              decl.span,
+                              decl.term_constructor};
 }
 
 corvane::Result<ResolvedSchedule, TypeError> typecheck_schedule(const TypeInfo& type_info, SymbolGen& symbol_gen,

@@ -65,7 +65,8 @@ TEST(CommandCheck, ErrorsOfWholePrograms) {
        "In 1:1-25: (constructor C (i64) i64)\nThe output type of constructor function C must be sort"},
       {"(sort S (Vec2 i64))", "In 1:1-19: (sort S (Vec2 i64))\nPresort Vec2 not found."},
       {"(foo 1)", "In 1:1-7: (foo 1)\nUnbound function foo"},
-      {"(function f (f64) i64 :no-merge)\n(f 3)", "In 2:4-4: 3\n Expect expression 3 to have type f64, but get type i64"},
+      {"(function f (f64) i64 :no-merge)\n(f 3)",
+       "In 2:4-4: 3\n Expect expression 3 to have type f64, but get type i64"},
       {"(union a b)", "In 1:8-8: a\nUnbound symbol a"},
       {"(union 1 2)", "In 1:1-11: (union 1 2)\nCannot union values of sort i64"},
       {"(relation R (i64))\n(union (R 1) (R 1))",
@@ -101,7 +102,8 @@ TEST(CommandCheck, Declarations) {
       // The first undeclared input is named before an undeclared output.
       {"(function f (i64 A B) C :no-merge)", "In 1:1-34: (function f (i64 A B) C :no-merge)\nUndefined sort A"},
       {"(sort E)\n(constructor C () E :term-constructor T)",
-       "In 2:1-40: (constructor C () E :term-constructor T)\nView table C with :term-constructor must have at least one input (the e-class)."},
+       "In 2:1-40: (constructor C () E :term-constructor T)\nView table C with :term-constructor must have at least "
+       "one input (the e-class)."},
       {"(sort S (Vec i64))\n(sort S (Vec i64))", "In 2:1-18: (sort S (Vec i64))\nSort S already declared."},
       {"(sort S (Vec i64))\n(function f (S) S :no-merge)\n(f 1)",
        "In 3:4-4: 1\n Expect expression 1 to have type S, but get type i64"},

@@ -54,7 +54,8 @@ TEST(PersistentHashMap, CopiesAreIsolatedAndCollisionsKeptApart) {
 TEST(PersistentHashMap, HashesAgreeingOnManyLevels) {
   // Keys that share every bit below the top one, or the low five bits, or
   // none; each added key must leave the others findable.
-  const std::uint64_t keys[] = {0, std::uint64_t{1} << 63, std::uint64_t{1} << 60, 32, 31, (std::uint64_t{1} << 63) | 1};
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  const std::uint64_t keys[] = {0, top, std::uint64_t{1} << 60, 32, 31, top | 1};
   corvane::PersistentHashMap<std::uint64_t, int, IdentityHash> map;
   for (int i = 0; i < 6; ++i) {
     auto before = map;
