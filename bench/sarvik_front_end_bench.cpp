@@ -1,13 +1,19 @@
 // Front-end throughput: the reader and the grammar on a generated program
 // of about 10 MB (a datatype of 20 constructors, rewrites, rules of 3 to 5
-// facts, global lets and extracts), desugaring of its commands, and a
-// 10^5-level expression parsed, printed and dropped.
+// facts, global lets and extracts), desugaring of its commands, the whole
+// front end (parse, desugar, type check on the tests' host, global removal
+// and rule lowering) on a 1 MB program of the same mix, and a 10^5-level
+// expression parsed, printed and dropped.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "sarvik/command_typecheck.h"
 #include "sarvik/desugar.h"
+#include "sarvik/remove_globals.h"
+#include "sarvik/rule_lowering.h"
 #include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/tests/front_end_test_host.h"
 
 namespace {
 
@@ -80,6 +86,34 @@ void BM_ParseAndDesugar(benchmark::State& state) {
       static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseAndDesugar)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrontEnd(benchmark::State& state) {
+  static const std::string text = front_end_program(1u << 20);
+  std::size_t count = 0;
+  for (auto _ : state) {
+    front_end_test_host::TestHost host;
+    sarvik::Parser parser;
+    auto commands = sarvik::parse_program(parser, std::nullopt, text);
+    count = 0;
+    for (auto& command : commands.value()) {
+      auto desugared = sarvik::desugar_command(std::move(command), host.symbol_gen(), false);
+      for (const auto& one : desugared.value()) {
+        auto checked = sarvik::typecheck_command(host, one);
+        auto removed = sarvik::remove_globals_cmd(std::move(checked).value(), host.symbol_gen(), host.type_info());
+        for (const auto& done : removed) {
+          if (!done.is<sarvik::ResolvedCommand::Rule>()) continue;
+          auto lowered = sarvik::lower_rule(done.as<sarvik::ResolvedCommand::Rule>(), host.type_info(),
+                                            host.symbol_gen(), host.constructor_unions_as_sets());
+          benchmark::DoNotOptimize(lowered.value());
+        }
+        ++count;
+      }
+    }
+  }
+  state.counters["commands/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeFrontEnd)->Unit(benchmark::kMillisecond);
 
 void BM_DeepExpression(benchmark::State& state) {
   std::string text;

@@ -47,10 +47,13 @@ class GenericDesugaredCommand {
   using Fact = GenericFact<H, L>;
   using Action = GenericAction<H, L>;
 
+  // The argument expressions of a container sort and of a user command are
+  // read by the presort and the command's own code, never checked, so they
+  // stay over plain names in both forms.
   struct Sort {
     Span span;
     std::string name;
-    std::optional<std::pair<std::string, std::vector<Expr>>> presort;
+    std::optional<std::pair<std::string, std::vector<GenericExpr<std::string, std::string>>>> presort;
     std::optional<std::string> uf;
     std::optional<std::string> proof_func;
     bool unionable = true;
@@ -113,7 +116,8 @@ class GenericDesugaredCommand {
   };
   struct ProveExists {
     Span span;
-    std::string constructor;
+    // The constructor's name; its resolved head once checked.
+    H constructor;
     friend bool operator==(const ProveExists&, const ProveExists&) = default;
   };
   struct PrintSize {
@@ -150,7 +154,7 @@ class GenericDesugaredCommand {
   struct UserDefined {
     Span span;
     std::string name;
-    std::vector<Expr> args;
+    std::vector<GenericExpr<std::string, std::string>> args;
     friend bool operator==(const UserDefined&, const UserDefined&) = default;
   };
 

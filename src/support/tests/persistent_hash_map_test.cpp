@@ -2,6 +2,7 @@
 // one hash stay apart, and a large map frees without a deep stack.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct CoarseHash {
 };
 struct FullHash {
   std::size_t operator()(int v) const { return static_cast<std::size_t>(v) * 0x9E3779B97F4A7C15ull; }
+};
+
+// The key is its own hash, so a test can choose which bits agree.
+struct IdentityHash {
+  std::size_t operator()(std::uint64_t v) const { return static_cast<std::size_t>(v); }
 };
 
 using Coarse = corvane::PersistentHashMap<std::string, int, CoarseHash>;
@@ -43,6 +49,25 @@ TEST(PersistentHashMap, CopiesAreIsolatedAndCollisionsKeptApart) {
     EXPECT_EQ(value(a, row.key), row.in_a);
     EXPECT_EQ(value(b, row.key), row.in_b);
   }
+}
+
+TEST(PersistentHashMap, HashesAgreeingOnManyLevels) {
+  // Keys that share every bit below the top one, or the low five bits, or
+  // none; each added key must leave the others findable.
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  const std::uint64_t keys[] = {0, top, std::uint64_t{1} << 60, 32, 31, top | 1};
+  corvane::PersistentHashMap<std::uint64_t, int, IdentityHash> map;
+  for (int i = 0; i < 6; ++i) {
+    auto before = map;
+    map.insert(keys[i], i);
+    for (int j = 0; j <= i; ++j) {
+      ASSERT_NE(map.find(keys[j]), nullptr) << i << " " << j;
+      EXPECT_EQ(*map.find(keys[j]), j);
+    }
+    EXPECT_EQ(before.find(keys[i]), nullptr);
+  }
+  EXPECT_EQ(map.find(std::uint64_t{1} << 62), nullptr);
+  EXPECT_EQ(map.find(64), nullptr);
 }
 
 TEST(PersistentHashMap, ManyVersionsOfALargeMap) {
