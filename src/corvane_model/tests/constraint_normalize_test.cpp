@@ -77,7 +77,8 @@ TEST(ConstraintNormalize, ShapesAndNames) {
   Constraint fam = family(p, "f", u_var("N"), u_lam(u_le(u_subscript(u_var("v"), {u_v()}), u_int(1))));
   EXPECT_EQ(*Constraint::normalize(fam.body).family(), *fam.body.family());
   Constraint simple = single(p, "s", u_le(u_var("x"), u_int(1)));
-  const NormalizedSimple& s = *Constraint::normalize(simple.body).simple();
+  NormalizedConstraint normalized = Constraint::normalize(simple.body);
+  const NormalizedSimple& s = *normalized.simple();
   EXPECT_EQ(s.left, simple.body.simple()->left);
   EXPECT_EQ(s.right, simple.body.simple()->right);
   EXPECT_EQ(s.sense.inner, ConstraintSense::LessThanEq);
