@@ -2,6 +2,8 @@
 // its displaced list and union-find.
 #include "sarvik/core-relations/displaced_wrapper.h"
 
+#include "sarvik/core-relations/action/batch_lookup.h"
+
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
@@ -91,18 +93,15 @@ KeyTupleIndex DisplacedWrapper::build_key_index(const Table& table, SubsetView s
   return index;
 }
 
-// The batch lookups are the action runtime's masked loops, which come with
-// the batch and mask types; until then a call is a fault, not a silent miss.
-void DisplacedWrapper::lookup_batch(const Table& table, Mask&, Bindings&, std::span<const QueryEntry>,
-                                    ColumnId, Variable) const {
-  (void)as_displaced(table);
-  throw corvane::InternalError("lookup_batch is not available yet");
+void DisplacedWrapper::lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                          ColumnId col, Variable dst) const {
+  lookup_column(as_displaced(table), mask, bindings, key, col, dst);
 }
 
-void DisplacedWrapper::lookup_batch_with_default(const Table& table, Mask&, Bindings&,
-                                                 std::span<const QueryEntry>, ColumnId, const QueryEntry&, Variable) const {
-  (void)as_displaced(table);
-  throw corvane::InternalError("lookup_batch_with_default is not available yet");
+void DisplacedWrapper::lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings,
+                                       std::span<const QueryEntry> key, ColumnId col, const QueryEntry& fallback,
+                                       Variable dst) const {
+  lookup_column_with_default(as_displaced(table), mask, bindings, key, col, fallback, dst);
 }
 
 }  // namespace sarvik

@@ -2,6 +2,8 @@
 // store.
 #include "sarvik/core-relations/sorted_writes_wrapper.h"
 
+#include "sarvik/core-relations/action/batch_lookup.h"
+
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
@@ -79,18 +81,15 @@ std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, Subs
   return resume;
 }
 
-// The batch lookups are the action runtime's masked loops, which come with
-// the batch and mask types; until then a call is a fault, not a silent miss.
-void SortedWritesWrapper::lookup_batch(const Table& table, Mask&, Bindings&, std::span<const QueryEntry>,
-                                       ColumnId, Variable) const {
-  (void)as_sorted_writes(table);
-  throw corvane::InternalError("lookup_batch is not available yet");
+void SortedWritesWrapper::lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                          ColumnId col, Variable dst) const {
+  lookup_column(as_sorted_writes(table), mask, bindings, key, col, dst);
 }
 
-void SortedWritesWrapper::lookup_batch_with_default(const Table& table, Mask&, Bindings&,
-                                                    std::span<const QueryEntry>, ColumnId, const QueryEntry&, Variable) const {
-  (void)as_sorted_writes(table);
-  throw corvane::InternalError("lookup_batch_with_default is not available yet");
+void SortedWritesWrapper::lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings,
+                                       std::span<const QueryEntry> key, ColumnId col, const QueryEntry& fallback,
+                                       Variable dst) const {
+  lookup_column_with_default(as_sorted_writes(table), mask, bindings, key, col, fallback, dst);
 }
 
 }  // namespace sarvik
