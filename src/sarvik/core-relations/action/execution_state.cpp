@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 
@@ -81,6 +83,20 @@ const WrappedTable& ExecutionState::get_table(TableId table) const {
 const std::string* ExecutionState::table_name(TableId table) const {
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no tables");
   return db_->get_table_info(table).name.get();
+}
+
+std::uint64_t ExecutionState::named_table_rows(std::span<const std::string_view> names) const {
+  if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no tables");
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < db_->table_count(); ++i) {
+    const TableId id = TableId::from_usize(i);
+    if (!db_->has_table(id)) continue;
+    const TableInfo& info = db_->get_table_info(id);
+    if (info.name == nullptr || (!info.name->empty() && info.name->front() == '@')) continue;
+    if (!names.empty() && std::find(names.begin(), names.end(), std::string_view(*info.name)) == names.end()) continue;
+    total += info.table->len();
+  }
+  return total;
 }
 
 const std::vector<Value>* ExecutionState::cached_row(TableId table, std::span<const Value> key) const {

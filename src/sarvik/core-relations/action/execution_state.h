@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvik/core-relations/ids.h"
@@ -92,6 +93,10 @@ class ExecutionState {
   const WrappedTable& get_table(TableId table) const;
   // The table's name, or null when it has none.
   const std::string* table_name(TableId table) const;
+  // The live rows of the named tables whose names do not begin with '@'
+  // and, when `names` is not empty, are among `names`: what the size
+  // primitive reports.
+  std::uint64_t named_table_rows(std::span<const std::string_view> names) const;
 
   // The row of `key` in the table: its live row, else the row this state
   // created for the key, else a new row (the key, then one value per

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/action/instr.h"
@@ -452,6 +453,71 @@ TEST(Actions, Faults) {
   db.counters().set_for_testing(counter, 10);
   Batch b = fx.run(state, {{7}}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
   EXPECT_EQ(Fixture::column(b, 5), (Column{10}));
+}
+
+// Tasks on clones of one state create rows for missing keys at once: every
+// fresh value is drawn once, and a key two tasks miss gets a row from each.
+TEST(Actions, ClonesCreateRowsInParallel) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{15}}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Fixture fx;
+    constexpr std::size_t kTasks = 15;
+    std::vector<Column> outs(kTasks);
+    {
+      ExecutionState root(fx.db);
+      const Instr program[] = {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5)};
+      TaskScope scope;
+      for (std::size_t t = 0; t < kTasks; ++t) {
+        scope.spawn([&, t] {
+          ExecutionState state = root.clone();
+          Column keys = {1000};
+          for (std::uint32_t k = 0; k < 10; ++k) keys.push_back(static_cast<std::uint32_t>(t * 10 + k));
+          outs[t] = Fixture::column(fx.run(state, {keys}, {program[0]}), 5);
+        });
+      }
+      scope.wait();
+    }
+    Column drawn;
+    for (const Column& out : outs) drawn.insert(drawn.end(), out.begin(), out.end());
+    std::sort(drawn.begin(), drawn.end());
+    Column expected;
+    for (std::uint32_t v = 10; v < 10 + kTasks * 11; ++v) expected.push_back(v);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(fx.db.counters().read(fx.counter), 10 + kTasks * 11);
+    EXPECT_EQ(fx.rows_of(fx.g).size(), kTasks * 10 + 1);
+    EXPECT_EQ(fx.conflicts.size(), kTasks - 1);
+  }
+}
+
+// The counting behind the size primitive, over tables "a" (2 live rows),
+// "@b" (5), "" (1) and an unnamed one (7).
+TEST(Actions, NamedTableRows) {
+  Database db;
+  auto add = [&](std::optional<std::string> name, std::uint32_t rows) {
+    const TableId t = db.add_table(
+        std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), name, {}, {});
+    ExecutionState s(db);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      const Value row[2] = {Value(i), Value(i)};
+      s.stage_insert(t, row);
+    }
+  };
+  add("a", 2);
+  add("@b", 5);
+  add("", 1);
+  add(std::nullopt, 7);
+  db.merge_all();
+  struct Case {
+    std::vector<std::string_view> names;
+    std::uint64_t rows;
+  };
+  const Case cases[] = {{{}, 3}, {{"a"}, 2}, {{"@b"}, 0}, {{"zz"}, 0}, {{"", "a"}, 3}};
+  ExecutionState state(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.names));
+    EXPECT_EQ(state.named_table_rows(c.names), c.rows);
+  }
 }
 
 }  // namespace action_test
