@@ -2,10 +2,10 @@
 // its displaced list and union-find.
 #include "sarvik/core-relations/displaced_wrapper.h"
 
-#include "sarvik/core-relations/action/batch_lookup.h"
-
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
+
+#include "sarvik/core-relations/action/batch_lookup.h"
 
 namespace sarvik {
 namespace displaced_wrapper_detail {

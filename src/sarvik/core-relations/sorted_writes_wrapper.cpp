@@ -2,10 +2,10 @@
 // store.
 #include "sarvik/core-relations/sorted_writes_wrapper.h"
 
-#include "sarvik/core-relations/action/batch_lookup.h"
-
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
+
+#include "sarvik/core-relations/action/batch_lookup.h"
 
 namespace sarvik {
 

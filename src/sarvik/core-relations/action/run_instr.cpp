@@ -45,6 +45,8 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           [&](const Instr::LookupOrInsert& op) {
             ensure_buffer(op.table);
             const WrappedTable& table = get_table(op.table);
+            // The clone keeps the rows the lookup found; xor with the live
+            // mask turns it into the rows it missed.
             Mask misses = mask.clone();
             table.lookup_batch(misses, bindings, op.args, op.dst_col, op.dst_var);
             misses.xor_with(mask);
