@@ -7,7 +7,7 @@
 // The common operand shapes (every list of up to two operands, three with at
 // most one constant, four columns) run a loop made for the shape, which
 // gathers into a fixed local array and sets the constants once. Every other
-// shape runs the general form, which gathers each live row into a vector
+// shape runs the general form, which gathers each live row into one vector
 // from the thread's pool. Both visit the same rows with the same values, so
 // a caller cannot tell which one ran.
 #pragma once
@@ -75,14 +75,17 @@ void shaped_rows(const Mask& mask, const BatchOperand* ops, OnLive& on_live, OnD
 
 template <class OnLive, class OnDead>
 void general_rows(const Mask& mask, std::span<const BatchOperand> ops, OnLive& on_live, OnDead& on_dead) {
+  // One vector from the pool serves every row: a loop keeps one row alive
+  // at a time, and a row function that runs a loop of its own takes another.
+  Pooled<kValueVecs> row;
+  row->reserve(ops.size());
   const std::size_t n = mask.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (!mask.is_live(i)) {
       on_dead(i);
       continue;
     }
-    Pooled<kValueVecs> row;
-    row->reserve(ops.size());
+    row->clear();
     for (const BatchOperand& op : ops) row->push_back(op.at(i));
     on_live(i, std::span<const Value>(row->data(), row->size()));
   }
