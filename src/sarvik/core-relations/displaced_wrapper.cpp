@@ -5,8 +5,6 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
-#include "sarvik/core-relations/action/batch_lookup.h"
-
 namespace sarvik {
 namespace displaced_wrapper_detail {
 
@@ -91,17 +89,6 @@ KeyTupleIndex DisplacedWrapper::build_key_index(const Table& table, SubsetView s
     index.add_row(key, row);
   });
   return index;
-}
-
-void DisplacedWrapper::lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
-                          ColumnId col, Variable dst) const {
-  lookup_column(as_displaced(table), mask, bindings, key, col, dst);
-}
-
-void DisplacedWrapper::lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings,
-                                       std::span<const QueryEntry> key, ColumnId col, const QueryEntry& fallback,
-                                       Variable dst) const {
-  lookup_column_with_default(as_displaced(table), mask, bindings, key, col, fallback, dst);
 }
 
 }  // namespace sarvik

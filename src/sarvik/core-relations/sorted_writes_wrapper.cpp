@@ -5,8 +5,6 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
-#include "sarvik/core-relations/action/batch_lookup.h"
-
 namespace sarvik {
 
 const SortedWritesTable& as_sorted_writes(const Table& table) {
@@ -79,17 +77,6 @@ std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, Subs
   });
   if (!more) return std::nullopt;
   return resume;
-}
-
-void SortedWritesWrapper::lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
-                          ColumnId col, Variable dst) const {
-  lookup_column(as_sorted_writes(table), mask, bindings, key, col, dst);
-}
-
-void SortedWritesWrapper::lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings,
-                                       std::span<const QueryEntry> key, ColumnId col, const QueryEntry& fallback,
-                                       Variable dst) const {
-  lookup_column_with_default(as_sorted_writes(table), mask, bindings, key, col, fallback, dst);
 }
 
 }  // namespace sarvik

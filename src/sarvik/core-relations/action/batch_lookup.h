@@ -7,6 +7,7 @@
 #include <span>
 
 #include "sarvik/core-relations/action/masked_batch.h"
+#include "sarvik/core-relations/wrapped_table.h"
 
 namespace sarvik {
 
@@ -38,5 +39,20 @@ void lookup_column_with_default(const T& table, Mask& mask, Bindings& bindings, 
   });
   bindings.insert(dst, *out);
 }
+
+// The two batch-lookup slots of the wrapper of table kind T, which `as_kind`
+// finds behind the table interface.
+template <class T, const T& (*as_kind)(const Table&)>
+class BatchLookupWrapper : public TableWrapper {
+ public:
+  void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
+                    Variable dst) const final {
+    lookup_column(as_kind(table), mask, bindings, key, col, dst);
+  }
+  void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                                 ColumnId col, const QueryEntry& fallback, Variable dst) const final {
+    lookup_column_with_default(as_kind(table), mask, bindings, key, col, fallback, dst);
+  }
+};
 
 }  // namespace sarvik
