@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvane_zelqa_compiler/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 
 namespace {
 

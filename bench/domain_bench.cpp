@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/decision_var_domain.h"
+#include "corvane_zelqa_compiler/domains/decision_var_domain.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "corvane_typing/binary_numeric_dict.h"
 #include "corvane_typing/fold_dict.h"
 #include "corvane_typing/subscript_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
-#include "corvane_zelqa_compiler/folds.h"
-#include "corvane_zelqa_compiler/function_conversion.h"
-#include "corvane_zelqa_compiler/placeholder_data.h"
-#include "corvane_zelqa_compiler/subscript_eval.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
+#include "corvane_zelqa_compiler/operations/folds.h"
+#include "corvane_zelqa_compiler/operations/subscript_eval.h"
+#include "corvane_zelqa_compiler/values/placeholder_data.h"
 
 namespace {
 

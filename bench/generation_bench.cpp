@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "corvane_model/problem.h"
-#include "corvane_zelqa_compiler/random_data_generator.h"
-#include "corvane_zelqa_compiler/range_sampling.h"
+#include "corvane_zelqa_compiler/generation/random_data_generator.h"
+#include "corvane_zelqa_compiler/generation/range_sampling.h"
 
 namespace {
 

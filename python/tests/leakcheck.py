@@ -8,8 +8,14 @@ import tracemalloc
 
 SANITIZED = os.environ.get("CORVANE_SANITIZED_PYTHON") == "1"
 WARMUP_CALLS = 200
-# Traced memory may move by a few KiB (free lists, interned texts).
+# Traced memory may move by a few KiB (free lists, interned texts). On a
+# loaded machine, inside a pytest-xdist worker, rounds of 5,000 calls of
+# entries that keep nothing grew by 4 to 27 KiB, all charged to the calling
+# frame, while the same rounds run alone stay under 4 KiB. So the bound is 4
+# bytes a call, and at least 4 KiB: a leak of one smallest block (16 bytes)
+# a call still grows every round by four times the bound.
 ALLOWED_GROWTH = 4096
+ALLOWED_GROWTH_PER_CALL = 4
 ROUNDS = 3
 REFCOUNT_MARGIN = 16
 # Under the sanitizer pass (make sanitize) the interpreter runs on the
@@ -35,7 +41,7 @@ def _call(entry, args):
 
 def assert_no_leak(entry, args=(), watched=(), measured_calls=MEASURED_CALLS):
     """Calls entry(*args) 200 times, then 5,000 more (up to ROUNDS times while the traced size grows); the traced
-    size may grow by ALLOWED_GROWTH at most in some round, and the reference counts of the arguments and of
+    size may grow by the round's bound at most in some round, and the reference counts of the arguments and of
     `watched` (classes, modules) must not grow past REFCOUNT_MARGIN. Under the sanitizer only the counts are
     checked, over one round of 500 calls.
 
@@ -68,6 +74,7 @@ def _measure(entry, args, watched, measured_calls):
         gc.collect()
         counts_before = [sys.getrefcount(o) for o in objects]
         growths = []
+        allowed = max(ALLOWED_GROWTH, ALLOWED_GROWTH_PER_CALL * measured_calls)
         # A leak grows in every round; a cache that fills once (the line
         # cache behind inspect, free lists) shows up in one round at most.
         # So a round over the bound is measured again, up to ROUNDS times,
@@ -78,7 +85,7 @@ def _measure(entry, args, watched, measured_calls):
                 _call(entry, args)
             gc.collect()
             growths.append(tracemalloc.get_traced_memory()[0] - size_before)
-            if not CHECK_TRACED_SIZE or growths[-1] <= ALLOWED_GROWTH:
+            if not CHECK_TRACED_SIZE or growths[-1] <= allowed:
                 break
         counts_after = [sys.getrefcount(o) for o in objects]
     finally:
@@ -89,4 +96,4 @@ def _measure(entry, args, watched, measured_calls):
     assert all(after - before <= REFCOUNT_MARGIN for before, after in zip(counts_before, counts_after)), (
         f"reference counts grew: {counts_before} -> {counts_after}")
     if CHECK_TRACED_SIZE:
-        assert min(growths) <= ALLOWED_GROWTH, f"traced memory grew in every round: {growths} bytes"
+        assert min(growths) <= allowed, f"traced memory grew in every round: {growths} bytes"

@@ -163,6 +163,44 @@ def test_no_leak(t, model):
                              watched=[array, divide])
 
 
+def resident_kb():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
+def test_no_leak_applying_a_sum_body(t):
+    """A sum's body applied to each of 100 elements, where every element succeeds and where one element fails
+    (a division by zero half-way, a subscript out of range at the last element, which then is evaluated again
+    for its frames): 5,000 calls keep neither Python objects nor native memory. The resident size catches what
+    tracemalloc cannot see: the smallest block kept per element would grow it by 16 MB over the calls, while
+    the allocator's own pools move it by about a megabyte at most."""
+    p = cv.Problem("p")
+    N, K = p.Length("N"), p.Length("K")
+    c = p.Float("c", shape=[K])
+    x = p.ContinuousVar("x", shape=[N], lower_bound=-10, upper_bound=10)
+    n = 100
+    values = np.linspace(1.0, 2.0, n)
+    divisors = values.copy()
+    divisors[n // 2] = 0.0
+    cases = [
+        ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: c[i] * x[i])),
+        ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: 2 * x[i] - c[i] / 3 + c[i] * c[i])),
+        ({"N": n, "K": n, "c": divisors}, cv.sum(N, lambda i: x[i] / c[i])),
+        ({"N": n, "K": n - 1, "c": values[:-1]}, cv.sum(N, lambda i: c[i] * x[i])),
+    ]
+    for data, expr in cases:
+        for _ in range(leakcheck.WARMUP_CALLS):  # the allocator's pools settle first
+            try:
+                t.compile_function(p, data, expr)
+            except (ValueError, cv.ModelingError):
+                pass
+        before = resident_kb()
+        leakcheck.assert_no_leak(t.compile_function, (p, data, expr), watched=[data["c"], expr])
+        if not leakcheck.SANITIZED:  # the sanitizer's quarantine holds freed memory
+            assert resident_kb() - before < 4096, (data["K"], str(expr))
+
+
 def grid_outcome(t, factory, array, rows, columns):
     """The decoded function of sum(a[i, j] * x[i, j]) over an R x C placeholder `a` holding `array`, or
     (class, code, text) of the error."""

@@ -71,6 +71,8 @@ REFUSED = [
      "Invalid array shape while constructing an array: unsupported operation" + SHAPE_TAIL),
     (lambda p: p.Float("a", shape=[3, 2]), [[1, 2], [3, 4]], "TypeError", "E-TE0500",
      "Could not convert value from list of length 2 to array of shape [Some(3), Some(2)]"),
+    (lambda p: p.Float("a", shape=[0, 2]), np.zeros((0, 3)), "TypeError", "E-TE0500",
+     "Could not convert value from list of length 3 to array of shape [Some(2)]"),
     (lambda p: p.Float("a", ndim=3, jagged=True), np.zeros((2, 3), dtype=object), "TypeError", "E-TE0500",
      "Could not convert value from tensor of dimension 2 to jagged array of dimension 3"),
     (lambda p: p.Float("a", dict_keys=int, partial_dict=True), [1, 2], "TypeError", "E-TE0500",
@@ -131,6 +133,13 @@ ACCEPTED = [
      {"kind": "Array", "storage": "elements", "shape": [3], "data": [0, 1, 2]}),
     (lambda p: p.Float("a", ndim=1), [],
      {"kind": "Array", "storage": "elements", "shape": [0], "data": []}),
+    # Empty arrays of a declared shape, from a list and from NumPy.
+    (lambda p: p.Float("a", shape=[0, 3]), [],
+     {"kind": "Array", "storage": "elements", "shape": [0, 3], "data": []}),
+    (lambda p: p.Float("a", shape=[0, 3]), np.zeros((0, 3)),
+     {"kind": "Array", "storage": "numbers", "shape": [0, 3], "data": []}),
+    (lambda p: p.Float("a", shape=[2, 0, 3]), np.zeros((2, 0, 3)),
+     {"kind": "Array", "storage": "numbers", "shape": [2, 0, 3], "data": []}),
     # An object array is read as a whole, in logical order.
     (lambda p: p.Integer("a", ndim=2), np.array([[1, 2], [3, 4]], dtype=object).T,
      {"kind": "Array", "storage": "elements", "shape": [2, 2], "data": [1, 3, 2, 4]}),
@@ -289,6 +298,8 @@ BRIDGE_CASES = [
     ("range", lambda p: p.Natural("a", ndim=1, less_than=3), np.array([0, 3])),
     ("too many axes", lambda p: p.Float("a", ndim=1), np.zeros((2, 2))),
     ("empty", lambda p: p.Float("a", ndim=2), np.zeros((0, 3))),
+    ("empty of a declared shape", lambda p: p.Float("a", shape=[0, 3]), np.zeros((0, 3))),
+    ("empty inner axis", lambda p: p.Float("a", shape=[None, 0, 3]), np.zeros((2, 0, 3))),
     ("bool", lambda p: p.Binary("a", ndim=1), np.array([True, False])),
 ]
 

@@ -9,6 +9,7 @@ import pathlib
 import pytest
 
 import corvane._corvane as cv
+from test_repr_latex import knapsack, labelled_problem
 
 PDFLATEX = shutil.which("pdflatex")
 pytestmark = pytest.mark.skipif(PDFLATEX is None, reason="pdflatex is not installed")
@@ -35,7 +36,23 @@ def formulas():
              cv.sum(x, axis=0), cv.Expression(1e-7) + 2.0**63, (a + b <= 1), cv.sqrt(a), cv.sin(a) ** 2]
     out = [e._repr_latex_() for e in exprs]
     out += [p.type_of(name)._repr_latex_() for name in ("x", "N", "a")]
-    return out
+    return out + [problem._repr_latex_() for problem in problems()]
+
+
+def problems():
+    # Every section, descriptions, bounds in a type cell, a family and hostile names.
+    full = cv.Problem("a\\b{c}$%#&_^~", description="all of it")
+    M = full.Natural("M", description="size")
+    U = full.Float("U", shape=[M])
+    y = full.ContinuousVar("y", shape=[M], lower_bound=0, upper_bound=U, description="flow")
+    full.IntegerVar("z", lower_bound=-1, upper_bound=3)
+    full.CategoryLabel("C")
+    full.CategoryLabel("D", description="days")
+    full.NamedExpr("s", cv.sum(M, lambda i: y[i]), description="total", save_in_zelqa=True)
+    full += full.Constraint("hostile\\{}$%#&_^~", lambda i: y[i] <= U[i], domain=M, description="caps")
+    full += full.Constraint("all", y >= 0)
+    full.objective = cv.sum(M, lambda i: y[i])
+    return [knapsack(), labelled_problem(), full]
 
 
 def test_formulas_compile():

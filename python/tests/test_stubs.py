@@ -19,11 +19,9 @@ import testing_module
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
-# Recorded names that the runtime does not have yet: the LaTeX rendering is built elsewhere. (owner, name): owner
-# is a module name, or a class name of the package.
-NOT_YET_BUILT = {
-    *((cls, "_repr_latex_") for cls in ("Placeholder", "DecisionVar", "Constraint", "Problem")),
-}
+# Recorded names that the runtime does not have yet. (owner, name): owner is a module name, or a class name of the
+# package.
+NOT_YET_BUILT = set()
 
 
 def load_stubgen():

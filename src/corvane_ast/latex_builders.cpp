@@ -141,6 +141,30 @@ LaTeX LaTeX::comma_pair(LaTeX first, LaTeX second) {
   return latex::Concat{std::move(items)};
 }
 
+LaTeX LaTeX::array(std::string_view left_spec, std::string_view right_spec,
+                   std::vector<std::pair<LaTeX, LaTeX>> rows) {
+  std::vector<LaTeXArg> args;
+  args.push_back(LaTeXArg{LaTeXArg::Kind::FixArg, latex::Concat{{text(left_spec), text(right_spec)}}});
+  return environment("array", std::move(args), latex::Concat{aligned_rows(std::move(rows), latex::LineBreak{})});
+}
+
+LaTeX LaTeX::alignedat_block(std::vector<std::array<LaTeX, 4>> rows) {
+  std::vector<LaTeX> out;
+  out.reserve(2 + 8 * rows.size());
+  std::vector<LaTeXArg> args;
+  args.push_back(LaTeXArg{LaTeXArg::Kind::FixArg, text("alignedat")});
+  args.push_back(LaTeXArg{LaTeXArg::Kind::FixArg, unsigned_integer(2)});
+  out.push_back(latex::Command{"begin", std::move(args)});
+  for (auto& row : rows) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      out.push_back(std::move(row[k]));
+      out.push_back(k < 3 ? ampersand() : LaTeX(latex::LineBreak{}));
+    }
+  }
+  out.push_back(command("end", text("alignedat")));
+  return latex::Concat{std::move(out)};
+}
+
 std::vector<LaTeX> LaTeX::aligned_rows(std::vector<std::pair<LaTeX, LaTeX>> rows, LaTeX separator) {
   std::vector<LaTeX> out;
   out.reserve(rows.empty() ? 0 : 2 * rows.size() - 1);

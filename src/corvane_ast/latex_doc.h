@@ -3,6 +3,7 @@
 // them. The tree is immutable and shared; equality is structural.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,6 +115,14 @@ class LaTeX {
   static LaTeX comma_separated(std::vector<LaTeX> nodes);
   static LaTeX comma_pair(LaTeX first, LaTeX second);
   static std::vector<LaTeX> aligned_rows(std::vector<std::pair<LaTeX, LaTeX>> rows, LaTeX separator);
+  // "\begin{array}{<left><right>}" LF, the rows "l&r" separated by "\\",
+  // "\end{array}" LF.
+  static LaTeX array(std::string_view left_spec, std::string_view right_spec,
+                     std::vector<std::pair<LaTeX, LaTeX>> rows);
+  // "\begin{alignedat}{2}", each row "c0&c1&c2&c3\\" (the last too),
+  // "\end{alignedat}": written without an environment node, so no line
+  // feed anywhere.
+  static LaTeX alignedat_block(std::vector<std::array<LaTeX, 4>> rows);
   static std::optional<LaTeX> description_text(const std::optional<std::string>& description);
 
   static LaTeX comma();

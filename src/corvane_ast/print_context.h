@@ -12,7 +12,7 @@
 // 10^6 nested lambdas stay near linear in time and memory however many
 // distinct names they use. Both free themselves iteratively (support/rc.h);
 // both are shared with the conversion environment of the e-graph nodes
-// (persistent_scopes.h, persistent_treap.h).
+// (persistent_scopes.h, support/persistent_treap.h).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_ast/persistent_scopes.h"
-#include "corvane_ast/persistent_treap.h"
+#include "support/persistent_treap.h"
 #include "support/symbol.h"
 
 namespace corvane::ast {

@@ -10,8 +10,8 @@
 #include "corvane_constraint_detection/detection_settings.h"
 #include "corvane_model/problem.h"
 #include "corvane_typing/call_stack.h"
-#include "corvane_zelqa_compiler/compiler_frame.h"
-#include "corvane_zelqa_compiler/constraint_detection_error.h"
+#include "corvane_zelqa_compiler/errors/compiler_frame.h"
+#include "corvane_zelqa_compiler/errors/constraint_detection_error.h"
 #include "support/result.h"
 
 namespace corvane::detection {

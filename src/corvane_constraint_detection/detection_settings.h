@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/compiler_frame.h"
+#include "corvane_zelqa_compiler/errors/compiler_frame.h"
 
 namespace corvane::detection {
 

@@ -95,15 +95,18 @@ ast::LaTeX render_type_latex(const LTypeB& t, sarvik_ast::ConversionEnv env, std
       t.v());
 }
 
+ast::LaTeX model_type_latex(const ast::Type& t, const sarvik_ast::LaTeXNameTable& names, std::uint64_t precedence) {
+  sarvik_ast::ConversionEnv env = sarvik_ast::ConversionEnv::with_names(names);
+  return render_type_latex(sarvik_ast::type_to_cvtype<render_type_detail::B>(t, env, nullptr), env, precedence);
+}
+
 std::string render_type_repr_latex(const ast::Type& t, const sarvik_ast::LaTeXNameTable& names) {
   using render_type_detail::B;
   using render_type_detail::L;
   ast::LType located(t);
   return run_with_deep_stack([&] { return typing::typing_nesting_depth(located); },
                              4 * typing::typing_stack_bytes_per_level(), [&] {
-                               sarvik_ast::ConversionEnv env = sarvik_ast::ConversionEnv::with_names(names);
-                               LTypeB cv = sarvik_ast::type_to_cvtype<B>(t, env, nullptr);
-                               L display = ast::latex::DisplayMath{std::make_shared<const L>(render_type_latex(cv, env, 0))};
+                               L display = ast::latex::DisplayMath{std::make_shared<const L>(model_type_latex(t, names, 0))};
                                return display.to_string();
                              });
 }

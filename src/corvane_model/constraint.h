@@ -60,6 +60,8 @@ struct FamilyComparisonParts {
   const std::optional<ast::LType>& type_hint;
 };
 
+struct NormalizedConstraint;  // constraint_normalize.h
+
 struct Constraint {
   std::string name;
   ConstraintBody body;
@@ -76,6 +78,10 @@ struct Constraint {
   // Takes a family body apart; an internal error if it is not a lambda
   // whose body is immediately a comparison.
   static FamilyComparisonParts comparison(const typing::ComparisonFunctionExpression& f);
+
+  // The body as one scalar comparison or an explicit family
+  // (constraint_normalize.h).
+  static NormalizedConstraint normalize(const ConstraintBody& body);
 
   // The sense with the span of its operator.
   ast::Located<ConstraintSense> sense() const;

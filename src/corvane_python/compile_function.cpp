@@ -21,9 +21,9 @@
 #include "corvane_python/zelqa_handover.h"
 #include "corvane_typing/typing_context.h"
 #include "corvane_typing/typing_depth.h"
-#include "corvane_zelqa_compiler/problem_compilation.h"
-#include "corvane_zelqa_compiler/reference_evaluation.h"
-#include "corvane_zelqa_compiler/typed_eval.h"
+#include "corvane_zelqa_compiler/assembly/problem_compilation.h"
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 

@@ -14,7 +14,7 @@
 #include "corvane_model/namespace.h"
 #include "corvane_model/problem.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "zelqa/function.h"
 #include "zelqa/instance.h"
 

@@ -26,7 +26,7 @@
 #include "corvane_python/subscript_item_py.h"
 #include "corvane_python/tuple_call.h"
 #include "corvane_python/zelqa_handover.h"
-#include "corvane_zelqa_compiler/instance_decision_vars.h"
+#include "corvane_zelqa_compiler/namespaces/instance_decision_vars.h"
 #include "support/internal_error.h"
 #include "support/symbol.h"
 

@@ -7,7 +7,7 @@
 
 #include "corvane_python/py_class.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
 
 namespace corvane::python {
 

@@ -3,6 +3,7 @@
 #include "corvane_python/constraint_class.h"
 
 #include "corvane_ast/phase_conversion.h"
+#include "corvane_latex/constraint_latex.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
 #include "corvane_python/enum_classes.h"
@@ -73,6 +74,16 @@ PyObject* constraint_repr(PyObject* self) {
   return guard([&] { return string_object(model::constraint_text(constraint_receiver(self))); });
 }
 
+// Rendered alone: the problem's custom LaTeX and set styles are not known
+// here, so the name table is empty.
+PyObject* constraint_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] { return string_object(latex::render_constraint_repr_latex(constraint_receiver(self), {})); });
+}
+
+PyMethodDef methods[] = {
+    {"_repr_latex_", &constraint_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"sense", &get_sense, nullptr, kConstraintSensePropertyDoc, nullptr},
@@ -91,7 +102,7 @@ PyType_Slot slots[] = {{Py_tp_repr, reinterpret_cast<void*>(&constraint_repr)}, 
 PyClass& constraint_class() {
   static PyClass cls([] {
     ClassDescription d = describe<ConstraintValue>("corvane.Constraint", "Constraint", kConstraintDoc, Borrow::Frozen);
-    d.fixed = MethodBlock{nullptr, getsets, slots};
+    d.fixed = MethodBlock{methods, getsets, slots};
     return d;
   }());
   return cls;

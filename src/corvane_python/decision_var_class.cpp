@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
+#include "corvane_latex/decision_var_latex.h"
 #include "corvane_model/hand_back.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
@@ -116,6 +117,21 @@ PyObject* decision_var_subscript(PyObject* self, PyObject* key) {
   });
 }
 
+// Rendered alone, with only the variable's own custom LaTeX in the table.
+PyObject* decision_var_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    BorrowHolder holder;
+    const model::DecisionVariable& v = variable_of(self, holder).inner;
+    sarvik_ast::LaTeXNameTable names;
+    if (v.custom_latex) names.custom_latex_by_name.emplace(v.name, ast::latex::Raw{*v.custom_latex});
+    return string_object(latex::render_parameter_latex(v, names));
+  });
+}
+
+PyMethodDef methods[] = {
+    {"_repr_latex_", &decision_var_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"kind", &get_kind, nullptr, nullptr, nullptr},
@@ -149,7 +165,7 @@ PyClass& decision_var_class() {
     ClassDescription d =
         describe<DecisionVarValue>("corvane.DecisionVar", "DecisionVar", kDecisionVarDoc, Borrow::Tracked);
     d.mapping = true;
-    d.fixed = MethodBlock{nullptr, getsets, slots};
+    d.fixed = MethodBlock{methods, getsets, slots};
     return d;
   }());
   return cls;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/fixed_values.h"
-#include "corvane_zelqa_compiler/subscript.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/domains/fixed_values.h"
+#include "corvane_zelqa_compiler/domains/subscript.h"
 
 namespace corvane::python {
 

@@ -6,7 +6,7 @@
 #include "corvane_model/element_value.h"
 #include "corvane_model/placeholder_value.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/random_data_generator.h"
+#include "corvane_zelqa_compiler/generation/random_data_generator.h"
 
 namespace corvane::python {
 

@@ -13,7 +13,7 @@
 #include "corvane_python/python_error.h"
 #include "corvane_python/python_layer_error.h"
 #include "corvane_python/scalar_conversions.h"
-#include "corvane_zelqa_compiler/range_sampling.h"
+#include "corvane_zelqa_compiler/generation/range_sampling.h"
 
 namespace corvane::python {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/generation_options.h"
+#include "corvane_zelqa_compiler/generation/generation_options.h"
 #include "support/result.h"
 
 namespace corvane::python {

@@ -11,7 +11,7 @@
 
 #include "corvane_ast/src_span.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "support/symbol.h"
 
 namespace corvane::python {

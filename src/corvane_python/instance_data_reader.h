@@ -4,7 +4,7 @@
 #pragma once
 
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/instance_data_source.h"
+#include "corvane_zelqa_compiler/compiler/instance_data_source.h"
 
 namespace corvane::python {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/range_hints.h"
+#include "corvane_zelqa_compiler/domains/range_hints.h"
 
 namespace corvane::python {
 

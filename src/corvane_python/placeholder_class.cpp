@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
+#include "corvane_latex/placeholder_latex.h"
 #include "corvane_model/hand_back.h"
 #include "corvane_python/annotations.h"
 #include "corvane_python/arguments.h"
@@ -164,7 +165,20 @@ PyObject* placeholder_repr(PyObject* self) {
   });
 }
 
+// Rendered alone, with only the placeholder's own custom LaTeX in the
+// table.
+PyObject* placeholder_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    BorrowHolder holder;
+    const model::Placeholder& p = placeholder_value(self, holder).inner;
+    sarvik_ast::LaTeXNameTable names;
+    if (p.custom_latex) names.custom_latex_by_name.emplace(p.name, ast::latex::Raw{*p.custom_latex});
+    return string_object(latex::render_placeholder_repr_latex(p, names));
+  });
+}
+
 PyMethodDef methods[] = {
+    {"_repr_latex_", &placeholder_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
     {"len_at", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&placeholder_len_at)),
      METH_FASTCALL | METH_KEYWORDS, kPlaceholderLenAtDoc},
     {nullptr, nullptr, 0, nullptr},

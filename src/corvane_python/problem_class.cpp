@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "corvane_latex/problem_latex.h"
 #include "corvane_python/arguments.h"
 #include "corvane_python/class_docs.h"
 #include "corvane_python/entry_guard.h"
@@ -66,6 +67,19 @@ PyObject* get_description(PyObject* self, void*) {
   });
 }
 
+// Borrows the problem shared: rendering reads it and changes nothing.
+PyObject* problem_repr_latex(PyObject* self, PyObject*) {
+  return guard([&] {
+    BorrowHolder holder;
+    const model::Problem& p = problem_ref(self, holder);
+    return string_object(latex::render_problem_latex(p, latex::latex_name_table_for_problem(p)));
+  });
+}
+
+PyMethodDef methods[] = {
+    {"_repr_latex_", &problem_repr_latex, METH_NOARGS, "_repr_latex_($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyGetSetDef getsets[] = {
     {"name", &get_name, nullptr, nullptr, nullptr},
     {"sense", &get_sense, nullptr, nullptr, nullptr},
@@ -82,7 +96,7 @@ PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void*>(&problem_new)},
 PyClass& problem_class() {
   static PyClass cls([] {
     ClassDescription d = describe<ProblemValue>("corvane.Problem", "Problem", kProblemDoc, Borrow::Tracked);
-    d.fixed = MethodBlock{nullptr, getsets, slots};
+    d.fixed = MethodBlock{methods, getsets, slots};
     return d;
   }());
   // The members written in the other files of this class; registered here

@@ -10,9 +10,9 @@
 #include "corvane_model/model_error.h"
 #include "corvane_python/py_ref.h"
 #include "corvane_typing/call_stack.h"
-#include "corvane_zelqa_compiler/compile_error.h"
-#include "corvane_zelqa_compiler/constraint_namespace_error.h"
-#include "corvane_zelqa_compiler/dvar_namespace_error.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "corvane_zelqa_compiler/errors/constraint_namespace_error.h"
+#include "corvane_zelqa_compiler/errors/dvar_namespace_error.h"
 #include "support/error_code.h"
 
 namespace corvane::python {

@@ -8,8 +8,8 @@
 
 #include "corvane_model/namespace.h"
 #include "corvane_python/py_ref.h"
-#include "corvane_zelqa_compiler/generation_options.h"
-#include "corvane_zelqa_compiler/random_data_generator.h"
+#include "corvane_zelqa_compiler/generation/generation_options.h"
+#include "corvane_zelqa_compiler/generation/random_data_generator.h"
 
 namespace corvane::python {
 

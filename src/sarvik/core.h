@@ -19,6 +19,7 @@ template <class V>
 class GenericAtomTerm {
  public:
   enum class Kind : std::uint8_t { Var, Literal, Global };
+  using VariableType = V;
 
   static GenericAtomTerm var(Span span, V v) { return GenericAtomTerm(Kind::Var, std::move(span), std::move(v), {}); }
   static GenericAtomTerm literal(Span span, sarvik::Literal lit) {
@@ -52,6 +53,39 @@ class GenericAtomTerm {
 };
 
 using AtomTerm = GenericAtomTerm<ResolvedVar>;
+using PlainAtomTerm = GenericAtomTerm<std::string>;
+
+// Hashes a term as it compares: kind, then the variable or the literal.
+template <class V>
+struct AtomTermHash {
+  std::size_t operator()(const GenericAtomTerm<V>& term) const {
+    corvane::Hasher h;
+    h.byte(static_cast<std::uint8_t>(term.kind()));
+    if (term.kind() == GenericAtomTerm<V>::Kind::Literal) {
+      h.u64(term.lit().hash());
+    } else {
+      hash_name(h, term.variable());
+    }
+    return static_cast<std::size_t>(h.finish());
+  }
+};
+
+// Var(span, "x"), Literal(span, 3), Global(span, "$g"), with the spans'
+// debug forms.
+template <class V>
+std::string atom_term_debug(const GenericAtomTerm<V>& term) {
+  using Kind = typename GenericAtomTerm<V>::Kind;
+  std::string out = term.kind() == Kind::Var ? "Var(" : term.kind() == Kind::Literal ? "Literal(" : "Global(";
+  out += term.span().debug_string();
+  out += ", ";
+  if (term.kind() == Kind::Literal) {
+    out += term.lit().debug_string();
+  } else {
+    append_name_debug(out, term.variable());
+  }
+  out += ')';
+  return out;
+}
 
 // The sort of a term: its variable's, or the built-in sort of a literal.
 SortPtr atom_term_sort(const TypeInfo& type_info, const AtomTerm& term);
@@ -74,6 +108,10 @@ struct GenericAtom {
 
 using Atom = GenericAtom<AtomHead, ResolvedVar>;
 using CanonicalAtom = GenericAtom<ResolvedCall, ResolvedVar>;
+// An atom of the query type inference builds: a named call or an equality,
+// over plain names.
+using PlainAtomHead = std::variant<std::string, EqHead>;
+using PlainQueryAtom = GenericAtom<PlainAtomHead, std::string>;
 
 // The call of an atom over plain names, for messages: the arguments but
 // the result. An atom without arguments is an internal fault.
@@ -101,39 +139,42 @@ struct GenericCoreQuery {
 using CoreQuery = GenericCoreQuery<AtomHead>;
 using CanonicalCoreQuery = GenericCoreQuery<ResolvedCall>;
 
-class CoreAction {
+// One step of a rule's actions, over the head type H (ResolvedCall, or a
+// plain name during inference) and the variable type V.
+template <class H, class V>
+class GenericCoreAction {
  public:
   struct Let {
     Span span;
-    ResolvedVar var;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
+    V var;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
     friend bool operator==(const Let&, const Let&) = default;
   };
   struct LetTerm {
     Span span;
-    ResolvedVar var;
-    AtomTerm term;
+    V var;
+    GenericAtomTerm<V> term;
     friend bool operator==(const LetTerm&, const LetTerm&) = default;
   };
   struct Set {
     Span span;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
-    AtomTerm value;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
+    GenericAtomTerm<V> value;
     friend bool operator==(const Set&, const Set&) = default;
   };
   struct Change {
     Span span;
     sarvik::Change change;
-    ResolvedCall head;
-    std::vector<AtomTerm> args;
+    H head;
+    std::vector<GenericAtomTerm<V>> args;
     friend bool operator==(const Change&, const Change&) = default;
   };
   struct Union {
     Span span;
-    AtomTerm left;
-    AtomTerm right;
+    GenericAtomTerm<V> left;
+    GenericAtomTerm<V> right;
     friend bool operator==(const Union&, const Union&) = default;
   };
   struct Panic {
@@ -145,15 +186,18 @@ class CoreAction {
 
   template <class T>
     requires std::is_constructible_v<Node, T&&>
-  CoreAction(T&& node) : node_(std::forward<T>(node)) {}
+  GenericCoreAction(T&& node) : node_(std::forward<T>(node)) {}
 
   const Node& node() const { return node_; }
   Node& node() { return node_; }
-  friend bool operator==(const CoreAction&, const CoreAction&) = default;
+  friend bool operator==(const GenericCoreAction&, const GenericCoreAction&) = default;
 
  private:
   Node node_;
 };
+
+using CoreAction = GenericCoreAction<ResolvedCall, ResolvedVar>;
+using PlainCoreAction = GenericCoreAction<std::string, std::string>;
 
 template <class Head>
 struct GenericCoreRule {

@@ -22,6 +22,13 @@ void hash_name(corvane::Hasher& h, const PlainCallAnnotation& a) {
   h.str(a.result);
 }
 
+PlainAtomTerm plain_term_for(const PlainAnnotatedExpr& e, const TypeInfo& type_info) {
+  if (e.is_lit()) return PlainAtomTerm::literal(e.span(), e.as_lit().lit);
+  if (e.is_call()) return PlainAtomTerm::var(e.span(), e.as_call().head.result);
+  const std::string& name = e.as_var().var;
+  return type_info.is_global(name) ? PlainAtomTerm::global(e.span(), name) : PlainAtomTerm::var(e.span(), name);
+}
+
 std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const Expr& root, const TypeInfo& type_info,
                                                                           SymbolGen& symbol_gen) {
   using Term = GenericAtomTerm<std::string>;
@@ -34,12 +41,7 @@ std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const E
   };
   std::vector<PlainAtom> atoms;
   std::vector<Frame> stack;
-  auto term_of = [&](const PlainAnnotatedExpr& e) -> Term {
-    if (e.is_lit()) return Term::literal(e.span(), e.as_lit().lit);
-    if (e.is_call()) return Term::var(e.span(), e.as_call().head.result);
-    const std::string& name = e.as_var().var;
-    return type_info.is_global(name) ? Term::global(e.span(), name) : Term::var(e.span(), name);
-  };
+  auto term_of = [&](const PlainAnnotatedExpr& e) { return plain_term_for(e, type_info); };
   // A leaf's annotated form, or none after opening a call frame.
   auto start = [&](const Expr& e) -> std::optional<PlainAnnotatedExpr> {
     if (e.is_var()) return PlainAnnotatedExpr::var(e.span(), e.as_var().var);
@@ -68,6 +70,33 @@ std::pair<std::vector<PlainAtom>, PlainAnnotatedExpr> flatten_query_expr(const E
     stack.back().terms.push_back(term_of(done));
     stack.back().children.push_back(std::move(done));
   }
+}
+
+namespace flatten_query_detail {
+
+PlainAnnotatedExpr append_atoms(PlainQuery& out, const Expr& e, const TypeInfo& type_info, SymbolGen& symbol_gen) {
+  auto [atoms, annotated] = flatten_query_expr(e, type_info, symbol_gen);
+  for (auto& atom : atoms) out.atoms.push_back({atom.span, std::move(atom.head), std::move(atom.args)});
+  return std::move(annotated);
+}
+
+}  // namespace flatten_query_detail
+
+PlainQuery plain_facts_to_query(const std::vector<Fact>& facts, const TypeInfo& type_info, SymbolGen& symbol_gen) {
+  PlainQuery out;
+  for (const auto& fact : facts) {
+    if (!fact.is_eq()) {
+      out.facts.push_back(PlainAnnotatedFact::fact(
+          flatten_query_detail::append_atoms(out, fact.as_fact(), type_info, symbol_gen)));
+      continue;
+    }
+    const auto& eq = fact.as_eq();
+    PlainAnnotatedExpr left = flatten_query_detail::append_atoms(out, eq.left, type_info, symbol_gen);
+    PlainAnnotatedExpr right = flatten_query_detail::append_atoms(out, eq.right, type_info, symbol_gen);
+    out.atoms.push_back({eq.span, EqHead{}, {plain_term_for(left, type_info), plain_term_for(right, type_info)}});
+    out.facts.push_back(PlainAnnotatedFact::eq(eq.span, std::move(left), std::move(right)));
+  }
+  return out;
 }
 
 }  // namespace sarvik

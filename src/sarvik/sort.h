@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 namespace sarvik {
 
@@ -32,6 +33,13 @@ class Sort {
 using SortPtr = std::shared_ptr<const Sort>;
 
 inline bool same_sort(const SortPtr& a, const SortPtr& b) { return a->name() == b->name(); }
+
+// The sort of first-class function values, as type inference reads it.
+class FunctionSortBase : public Sort {
+ public:
+  virtual const std::vector<std::shared_ptr<const Sort>>& inputs() const = 0;
+  virtual const std::shared_ptr<const Sort>& output() const = 0;
+};
 
 class EqSort final : public Sort {
  public:

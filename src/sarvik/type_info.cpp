@@ -5,9 +5,58 @@
 
 namespace sarvik {
 
-bool TypeInfo::add_sort(SortPtr sort) {
+corvane::Result<corvane::Unit, TypeError> TypeInfo::add_sort(SortPtr sort, const Span& span) {
   std::string name = sort->name();
-  return sorts_.emplace(std::move(name), std::move(sort)).second;
+  if (sorts_.contains(name)) return corvane::err(TypeError::named(TypeError::Kind::SortAlreadyBound, name, span));
+  sorts_.emplace(std::move(name), std::move(sort));
+  return corvane::Unit{};
+}
+
+corvane::Result<corvane::Unit, TypeError> TypeInfo::add_presort(const std::string& name,
+                                                                PresortConstructor constructor,
+                                                                std::span<const std::string_view> reserved_names,
+                                                                const Span& span) {
+  if (presorts_.contains(name)) return corvane::err(TypeError::named(TypeError::Kind::SortAlreadyBound, name, span));
+  presorts_.emplace(name, std::move(constructor));
+  for (std::string_view reserved : reserved_names) reserved_primitives_.emplace(reserved);
+  return corvane::Unit{};
+}
+
+void TypeInfo::add_primitive(PrimitiveEntry entry) {
+  std::string name = entry.primitive->name();
+  primitives_[std::move(name)].push_back(std::move(entry));
+}
+
+const PresortConstructor* TypeInfo::get_presort(const std::string& name) const {
+  auto it = presorts_.find(name);
+  return it == presorts_.end() ? nullptr : &it->second;
+}
+
+const std::vector<PrimitiveEntry>* TypeInfo::get_prims(const std::string& name) const {
+  auto it = primitives_.find(name);
+  return it == primitives_.end() ? nullptr : &it->second;
+}
+
+bool TypeInfo::is_primitive(const std::string& name) const {
+  return primitives_.contains(name) || reserved_primitives_.contains(name);
+}
+
+bool TypeInfo::is_unionable(const Sort& sort) const {
+  return sort.is_eq_sort() && !non_unionable_sorts_.contains(sort.name());
+}
+
+SortPtr TypeInfo::get_sort_by_value_type(std::type_index value_type, std::string_view type_name) const {
+  SortPtr found;
+  std::size_t count = 0;
+  for (const auto& [name, sort] : sorts_) {
+    auto type = sort->value_type();
+    if (type && *type == value_type) {
+      found = sort;
+      ++count;
+    }
+  }
+  if (count != 1) throw corvane::InternalError("Expected exactly one sort for type " + std::string(type_name));
+  return found;
 }
 
 SortPtr TypeInfo::get_sort_by_name(const std::string& name) const {

@@ -133,5 +133,23 @@ TEST(LaTeXBuilders, AlignedRows) {
   EXPECT_EQ(joined(three), "l1&r1\\\\\nl2&r2\\\\\nl3&r3");
 }
 
+TEST(LaTeXBuilders, ArrayAndAlignedatBlocks) {
+  using Rows = std::vector<std::pair<LaTeX, LaTeX>>;
+  Rows two;
+  two.emplace_back(raw("a"), LaTeX::text("x_1"));
+  two.emplace_back(latex::Concat{}, raw("b"));
+  // No "\\" after the last row; line feeds after both ends of the environment.
+  EXPECT_EQ(LaTeX::array("r", "l", std::move(two)).to_string(), "\\begin{array}{rl}\na&x\\_{}1\\\\&b\\end{array}\n");
+  EXPECT_EQ(LaTeX::array("r", "l", {}).to_string(), "\\begin{array}{rl}\n\\end{array}\n");
+
+  std::vector<std::array<LaTeX, 4>> rows;
+  rows.push_back({raw("x"), raw("\\in T"), LaTeX::quad(), raw("d")});
+  rows.push_back({latex::Concat{}, latex::Concat{}, latex::Concat{}, latex::Concat{}});
+  // Every row ends in "\\", the last too; no line feed anywhere.
+  EXPECT_EQ(LaTeX::alignedat_block(std::move(rows)).to_string(),
+            "\\begin{alignedat}{2}x&\\in T&\\quad &d\\\\&&&\\\\\\end{alignedat}");
+  EXPECT_EQ(LaTeX::alignedat_block({}).to_string(), "\\begin{alignedat}{2}\\end{alignedat}");
+}
+
 }  // namespace latex_builders_test
 }  // namespace corvane::ast

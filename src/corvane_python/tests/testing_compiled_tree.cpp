@@ -10,11 +10,11 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_ast/operators.h"
+#include "corvane_python/tests/testing_eval_tree.h"
 #include "corvane_typing/builders.h"
 #include "corvane_typing/typing_context.h"
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/decision_var_namespace.h"
-#include "corvane_python/tests/testing_eval_tree.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "support/internal_error.h"
 
 namespace corvane::python::testing_compiled {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "corvane_zelqa_compiler/eval_value.h"
-#include "corvane_zelqa_compiler/expr_eval.h"
+#include "corvane_zelqa_compiler/eval/expr_eval.h"
+#include "corvane_zelqa_compiler/values/eval_value.h"
 
 namespace corvane::python::testing_compiled {
 

@@ -11,7 +11,7 @@
 #include "corvane_python/py_ref.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/tests/testing_eval_tree.h"
-#include "corvane_zelqa_compiler/reference_evaluation.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 
 namespace corvane::python {
 namespace {

@@ -12,10 +12,10 @@
 #include "corvane_python/py_ref.h"
 #include "corvane_python/python_error.h"
 #include "corvane_python/scalar_conversions.h"
-#include "corvane_zelqa_compiler/generation_rng.h"
-#include "corvane_zelqa_compiler/index_subset.h"
-#include "corvane_zelqa_compiler/random_data_generator.h"
-#include "corvane_zelqa_compiler/range_sampling.h"
+#include "corvane_zelqa_compiler/generation/generation_rng.h"
+#include "corvane_zelqa_compiler/generation/index_subset.h"
+#include "corvane_zelqa_compiler/generation/random_data_generator.h"
+#include "corvane_zelqa_compiler/generation/range_sampling.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {

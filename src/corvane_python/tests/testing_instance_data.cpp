@@ -25,9 +25,9 @@
 #include "corvane_python/python_error.h"
 #include "corvane_python/raise_error.h"
 #include "corvane_python/source_span.h"
-#include "corvane_zelqa_compiler/category_label_source.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
-#include "corvane_zelqa_compiler/instance_data_names.h"
+#include "corvane_zelqa_compiler/construction/category_label_source.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/instance_data_names.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {

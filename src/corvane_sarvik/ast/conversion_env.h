@@ -28,9 +28,9 @@
 #include "corvane_ast/latex_doc.h"
 #include "corvane_ast/latex_metadata.h"
 #include "corvane_ast/persistent_scopes.h"
-#include "corvane_ast/persistent_treap.h"
 #include "corvane_sarvik/ast/variable.h"
 #include "support/nonce.h"
+#include "support/persistent_treap.h"
 #include "support/symbol.h"
 
 namespace corvane::sarvik_ast {
@@ -57,7 +57,7 @@ struct BinderTree {
 namespace env_detail {
 struct SymbolKey {
   static bool less(Symbol a, Symbol b) { return a.id() < b.id(); }
-  static std::uint64_t priority(Symbol s) { return ast::treap_priority_mix(s.id()); }
+  static std::uint64_t priority(Symbol s) { return treap_priority_mix(s.id()); }
 };
 struct NameSuffix {
   Symbol name;
@@ -68,7 +68,7 @@ struct NameSuffixKey {
     return a.name.id() != b.name.id() ? a.name.id() < b.name.id() : a.suffix < b.suffix;
   }
   static std::uint64_t priority(const NameSuffix& k) {
-    return ast::treap_priority_mix(ast::treap_priority_mix(k.name.id()) ^ k.suffix);
+    return treap_priority_mix(treap_priority_mix(k.name.id()) ^ k.suffix);
   }
 };
 }  // namespace env_detail
@@ -125,8 +125,8 @@ class ConversionEnv {
   ConversionEnv() = default;
 
   ast::PersistentScopeStack<Variable> scopes_;
-  ast::PersistentTreap<Symbol, std::uint64_t, env_detail::SymbolKey> next_suffix_;
-  ast::PersistentTreap<env_detail::NameSuffix, Nonce, env_detail::NameSuffixKey> nonces_;
+  PersistentTreap<Symbol, std::uint64_t, env_detail::SymbolKey> next_suffix_;
+  PersistentTreap<env_detail::NameSuffix, Nonce, env_detail::NameSuffixKey> nonces_;
   std::shared_ptr<Xoshiro256StarStar> nonce_source_;
   std::shared_ptr<const LaTeXNameTable> names_;
   std::shared_ptr<std::set<Symbol>> raw_names_;

@@ -483,6 +483,17 @@ std::strong_ordering ArrayDim<X>::compare(const ArrayDim& a, const ArrayDim& b) 
 void write_debug(ast::DebugOut& o, const VarCantHappen&) { o.unit("VarCantHappen"); }
 void write_debug(ast::DebugOut& o, const RawLaTeX& r) { ast::write_tuple(o, "RawLaTeX", r.latex); }
 
+// A lambda's type hint is a wrapper of its own: OptionalCVType(None),
+// OptionalCVType(Some(<type>)).
+template <class X>
+struct OptionalTypeDebug {
+  const OptionalCVType<X>& hint;
+};
+template <class X>
+void write_debug(ast::DebugOut& o, const OptionalTypeDebug<X>& t) {
+  ast::write_tuple(o, "OptionalCVType", t.hint);
+}
+
 template <class X>
 void write_debug(ast::DebugOut& o, const CVExpr<X>& e) {
   using ast::field;
@@ -523,7 +534,7 @@ void write_debug(ast::DebugOut& o, const CVExpr<X>& e) {
           write_record(o, "Bin", field("lhs", x.lhs), field("operator", x.op), field("rhs", x.rhs));
         } else if constexpr (std::is_same_v<T, expr::Lam<X>>) {
           write_record(o, "Lam", field("pattern", x.pattern), field("body", x.body),
-                       field("type_hint", x.type_hint));
+                       field("type_hint", OptionalTypeDebug<X>{x.type_hint}));
         } else if constexpr (std::is_same_v<T, expr::App<X>>) {
           write_record(o, "App", field("function", x.function), field("arg", x.arg));
         } else if constexpr (std::is_same_v<T, expr::Subscript<X>>) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/arithmetic_function.h"
-#include "corvane_zelqa_compiler/normalize_comparison.h"
+#include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 
 namespace corvane::compiler {
 namespace arithmetic_function_test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/bound_value.h"
+#include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvane_ast/type.h"
-#include "corvane_zelqa_compiler/compile_error_lifts.h"
+#include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
 
 namespace corvane::compiler {
 namespace compile_error_lifts_test {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
 
 namespace corvane::compiler {
 namespace compiler_constraint_table_test {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/decision_var_registration.h"
-#include "corvane_zelqa_compiler/placeholder_data_spec.h"
+#include "corvane_zelqa_compiler/construction/decision_var_registration.h"
+#include "corvane_zelqa_compiler/construction/placeholder_data_spec.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace corvane::compiler {

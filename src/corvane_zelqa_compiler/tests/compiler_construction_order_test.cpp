@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/compiler.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
 
 namespace corvane::compiler {
 namespace compiler_construction_order_test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/named_function_registry.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/namespaces/named_function_registry.h"
 
 namespace corvane::compiler {
 namespace compiler_construction_tables_test {

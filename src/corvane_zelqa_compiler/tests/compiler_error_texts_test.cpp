@@ -9,8 +9,8 @@
 
 #include "corvane_model/tests/decl_fixtures.h"
 #include "corvane_model/tests/problem_fixtures.h"
-#include "corvane_zelqa_compiler/compiler_error.h"
-#include "corvane_zelqa_compiler/dict_keys.h"
+#include "corvane_zelqa_compiler/domains/dict_keys.h"
+#include "corvane_zelqa_compiler/errors/compiler_error.h"
 
 namespace corvane::compiler {
 namespace compiler_error_texts_test {

@@ -11,9 +11,9 @@
 #include "corvane_ast/builders.h"
 #include "corvane_model/frame_lines.h"
 #include "corvane_model/tests/problem_fixtures.h"
-#include "corvane_zelqa_compiler/compile_error.h"
-#include "corvane_zelqa_compiler/compiler_frame.h"
-#include "corvane_zelqa_compiler/value_print.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "corvane_zelqa_compiler/errors/compiler_frame.h"
+#include "corvane_zelqa_compiler/errors/value_print.h"
 
 namespace corvane::compiler {
 namespace compiler_frames_test {

@@ -16,8 +16,8 @@
 #include "corvane_model/placeholder_decl.h"
 #include "corvane_model/problem.h"
 #include "corvane_typing/tests/collection_fixtures.h"
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/converted_value_source.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/construction/converted_value_source.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 #include "support/internal_error.h"
 

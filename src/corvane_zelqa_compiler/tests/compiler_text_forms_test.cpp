@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/constraint_id.h"
-#include "corvane_zelqa_compiler/decision_var_id.h"
-#include "corvane_zelqa_compiler/instance_data_value_text.h"
-#include "corvane_zelqa_compiler/resolved_dtype_text.h"
-#include "corvane_zelqa_compiler/subscript.h"
+#include "corvane_zelqa_compiler/domains/constraint_id.h"
+#include "corvane_zelqa_compiler/domains/decision_var_id.h"
+#include "corvane_zelqa_compiler/domains/subscript.h"
+#include "corvane_zelqa_compiler/errors/instance_data_value_text.h"
+#include "corvane_zelqa_compiler/errors/resolved_dtype_text.h"
 
 namespace corvane::compiler {
 namespace compiler_text_forms_test {

@@ -3,7 +3,7 @@
 // (nothing registered), per-position numbering of subscript items, batches
 // that repeat a subscript, lookups by equal items, and batch registration
 // with a builder.
-#include "corvane_zelqa_compiler/constraint_namespace.h"
+#include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/decision_var_namespace.h"
-#include "corvane_zelqa_compiler/dict_keys.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
-#include "corvane_zelqa_compiler/typed_eval.h"
+#include "corvane_zelqa_compiler/domains/dict_keys.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
 
 namespace corvane::compiler {
 namespace decision_var_bounds_test {

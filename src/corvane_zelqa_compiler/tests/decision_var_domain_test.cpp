@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/decision_var_domain.h"
-#include "corvane_zelqa_compiler/dict_keys.h"
-#include "corvane_zelqa_compiler/dict_keys_domain.h"
+#include "corvane_zelqa_compiler/domains/decision_var_domain.h"
+#include "corvane_zelqa_compiler/domains/dict_keys.h"
+#include "corvane_zelqa_compiler/domains/dict_keys_domain.h"
 
 namespace corvane::compiler {
 namespace decision_var_domain_test {

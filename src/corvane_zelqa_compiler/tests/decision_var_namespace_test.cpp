@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/bound_value.h"
-#include "corvane_zelqa_compiler/decision_var_namespace.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
+#include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
 namespace decision_var_namespace_test {

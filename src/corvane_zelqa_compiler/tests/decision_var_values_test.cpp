@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/decision_var_values.h"
-#include "corvane_zelqa_compiler/fixed_values.h"
-#include "corvane_zelqa_compiler/value_conversions.h"
-#include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/domains/fixed_values.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
 namespace decision_var_values_test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "corvane_zelqa_compiler/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {

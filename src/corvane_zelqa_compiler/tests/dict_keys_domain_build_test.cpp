@@ -11,10 +11,10 @@
 
 #include "corvane_model/typed_free_var.h"
 #include "corvane_typing/builders.h"
-#include "corvane_zelqa_compiler/dict_keys_domain_build.h"
-#include "corvane_zelqa_compiler/dict_keys_instance_subscripts.h"
-#include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/domains/dict_keys_instance_subscripts.h"
+#include "corvane_zelqa_compiler/operations/dict_keys_domain_build.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
 namespace dict_keys_domain_build_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/dict_keys_domain.h"
+#include "corvane_zelqa_compiler/domains/dict_keys_domain.h"
 
 namespace corvane::compiler {
 namespace domain_display_test {

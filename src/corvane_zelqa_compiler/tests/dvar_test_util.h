@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "corvane_model/key_spec.h"
-#include "corvane_zelqa_compiler/bound_value.h"
-#include "corvane_zelqa_compiler/decision_var_domain.h"
-#include "corvane_zelqa_compiler/subscript.h"
+#include "corvane_zelqa_compiler/domains/decision_var_domain.h"
+#include "corvane_zelqa_compiler/domains/subscript.h"
+#include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "support/symbol.h"
 
 namespace corvane::compiler::testing_dvars {

@@ -1,14 +1,14 @@
 // Set elements as one-item subscripts: each element as itself, a tuple as
 // one item, anything without a subscript form (an Error element included)
 // as its position; skipped elements count for the positions after them.
-#include "corvane_zelqa_compiler/element_subscripts.h"
+#include "corvane_zelqa_compiler/operations/element_subscripts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {

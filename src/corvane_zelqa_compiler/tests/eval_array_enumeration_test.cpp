@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane_typing/array_evidence.h"
-#include "corvane_zelqa_compiler/array_enumeration.h"
+#include "corvane_zelqa_compiler/operations/array_enumeration.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "support/internal_error.h"
 

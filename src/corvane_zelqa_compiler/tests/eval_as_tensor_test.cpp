@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
 #include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
-#include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
 namespace eval_as_tensor_test {

@@ -12,9 +12,9 @@
 
 #include "corvane_ast/builders.h"
 #include "corvane_ast/printer.h"
-#include "corvane_zelqa_compiler/array_builders.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/jagged_literal.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/array_builders.h"
+#include "corvane_zelqa_compiler/operations/jagged_literal.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"
 

@@ -1,7 +1,7 @@
 // map, filter, flat_map and roll: lazy results read back element by
 // element, the stuck-operand records with their sides, conversion failures
 // in operand order, and failing elements kept in place.
-#include "corvane_zelqa_compiler/collection_map.h"
+#include "corvane_zelqa_compiler/operations/collection_map.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/function_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
+#include "corvane_zelqa_compiler/values/function_value.h"
 #include "support/deep_stack.h"
 #include "support/tests/deep_depth.h"
 

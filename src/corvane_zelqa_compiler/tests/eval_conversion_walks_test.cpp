@@ -1,7 +1,7 @@
 // Conversion walks: named functions of tensors and dictionaries element by
 // element, family instances over shapes and sets, and the instance
 // constraints built from them, each ending at its first failure.
-#include "corvane_zelqa_compiler/conversion_walks.h"
+#include "corvane_zelqa_compiler/assembly/conversion_walks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_ast/builders.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {

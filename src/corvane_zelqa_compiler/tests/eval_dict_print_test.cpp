@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "corvane_model/placeholder_value.h"
-#include "corvane_zelqa_compiler/placeholder_data.h"
+#include "corvane_zelqa_compiler/errors/value_print.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
-#include "corvane_zelqa_compiler/value_print.h"
+#include "corvane_zelqa_compiler/values/placeholder_data.h"
 
 namespace corvane::compiler {
 namespace eval_dict_print_test {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane_zelqa_compiler/dict_views.h"
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/operations/dict_views.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {

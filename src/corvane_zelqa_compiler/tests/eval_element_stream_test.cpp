@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "corvane_zelqa_compiler/element_stream.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/element_stream.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

@@ -15,7 +15,7 @@
 
 #include "corvane_typing/fold_dict.h"
 #include "corvane_typing/set_dict.h"
-#include "corvane_zelqa_compiler/folds.h"
+#include "corvane_zelqa_compiler/operations/folds.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "support/internal_error.h"

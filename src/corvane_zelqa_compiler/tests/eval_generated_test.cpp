@@ -1,7 +1,7 @@
 // genarray and gendict: what the lambda receives, the shape and key order of
 // the result, laziness, lookups by component list, and the order in which
 // failures are reported.
-#include "corvane_zelqa_compiler/generated_containers.h"
+#include "corvane_zelqa_compiler/operations/generated_containers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/dict_key_values.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/dict_key_values.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 #include "support/internal_error.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/jagged_subscript_eval.h"
-#include "corvane_zelqa_compiler/subscript_eval.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/jagged_subscript_eval.h"
+#include "corvane_zelqa_compiler/operations/subscript_eval.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {

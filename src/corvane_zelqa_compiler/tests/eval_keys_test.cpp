@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/dict_key_values.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/dict_key_values.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

@@ -1,7 +1,7 @@
 // Binding arguments to lambda patterns: which slot receives which value and
 // type, tuples and arrays taken apart in order, stuck arguments taken apart
 // by stuck subscripts, failures and the faults the type checker excludes.
-#include "corvane_zelqa_compiler/lambda_pattern.h"
+#include "corvane_zelqa_compiler/operations/lambda_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "corvane_ast/structural.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/function_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/values/function_value.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane_zelqa_compiler/comparison_eval.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/comparison_eval.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {

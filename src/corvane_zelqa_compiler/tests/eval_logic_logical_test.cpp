@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "corvane_ast/builders.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/logical_eval.h"
-#include "corvane_zelqa_compiler/set_iterator.h"
-#include "corvane_zelqa_compiler/value_equality.h"
-#include "value_test_util.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/logical_eval.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
+#include "value_test_util.h"
 
 namespace corvane::compiler {
 namespace eval_logic_logical_test {

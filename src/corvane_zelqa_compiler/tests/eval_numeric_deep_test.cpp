@@ -7,7 +7,7 @@
 #include <string>
 
 #include "corvane_typing/binary_numeric_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
 #include "support/deep_stack.h"
 #include "value_test_util.h"
 

@@ -7,11 +7,11 @@
 
 #include "corvane_typing/binary_numeric_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
-#include "corvane_zelqa_compiler/unary_numeric.h"
-#include "corvane_zelqa_compiler/value_equality.h"
-#include "value_test_util.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
+#include "corvane_zelqa_compiler/operations/unary_numeric.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
+#include "value_test_util.h"
 
 namespace corvane::compiler {
 namespace eval_numeric_operators_test {

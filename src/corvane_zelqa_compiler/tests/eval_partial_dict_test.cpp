@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "corvane_typing/binary_numeric_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {

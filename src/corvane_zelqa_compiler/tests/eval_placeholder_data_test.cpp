@@ -1,6 +1,6 @@
 // Placeholder data read as evaluated values: elements convert by kind,
 // containers share the stored data and convert elements when read.
-#include "corvane_zelqa_compiler/placeholder_data.h"
+#include "corvane_zelqa_compiler/values/placeholder_data.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "corvane_model/jagged_array.h"
 #include "corvane_model/numeric_storage.h"
-#include "corvane_zelqa_compiler/dict_key_values.h"
+#include "corvane_zelqa_compiler/operations/dict_key_values.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::compiler {

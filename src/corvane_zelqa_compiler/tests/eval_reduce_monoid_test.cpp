@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane_model/delayed_array_reduce.h"
-#include "corvane_zelqa_compiler/monoid_reduce.h"
+#include "corvane_zelqa_compiler/operations/monoid_reduce.h"
 #include "support/internal_error.h"
 #include "value_test_util.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvane_typing/set_dict.h"
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"

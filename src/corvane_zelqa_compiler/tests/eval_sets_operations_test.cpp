@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
-#include "corvane_zelqa_compiler/value_set.h"
+#include "corvane_zelqa_compiler/values/value_set.h"
 
 namespace corvane::compiler {
 namespace eval_sets_operations_test {

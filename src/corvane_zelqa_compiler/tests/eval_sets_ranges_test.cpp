@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "corvane_typing/set_dict.h"
-#include "corvane_zelqa_compiler/ranges.h"
+#include "corvane_zelqa_compiler/operations/ranges.h"
+#include "corvane_zelqa_compiler/operations/to_set.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
-#include "corvane_zelqa_compiler/to_set.h"
 
 namespace corvane::compiler {
 namespace eval_sets_ranges_test {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"
 

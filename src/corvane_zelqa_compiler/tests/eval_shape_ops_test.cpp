@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "corvane_model/jagged_levels.h"
-#include "corvane_zelqa_compiler/shape_ops.h"
-#include "value_test_util.h"
+#include "corvane_zelqa_compiler/operations/shape_ops.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
+#include "value_test_util.h"
 
 namespace corvane::compiler {
 namespace eval_shape_ops_test {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "corvane_typing/binary_numeric_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
-#include "corvane_zelqa_compiler/function_conversion.h"
-#include "corvane_zelqa_compiler/subscript_eval.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
+#include "corvane_zelqa_compiler/operations/subscript_eval.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 #include "support/tests/deep_depth.h"
 #include "value_test_util.h"
 

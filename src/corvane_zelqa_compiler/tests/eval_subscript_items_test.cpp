@@ -1,7 +1,7 @@
 // Subscript items from evaluated values, comparisons and dictionary key
 // items: accepted kinds, exact failure texts, lazy arrays, and the
 // equality and hashing the constraint tables rely on.
-#include "corvane_zelqa_compiler/subscript_items.h"
+#include "corvane_zelqa_compiler/operations/subscript_items.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "corvane_ast/builders.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/tests/deep_depth.h"
 

@@ -2,7 +2,7 @@
 // per component or a failure for that element only; other sets give one
 // subscript per element, or the element's position when it has no
 // subscript form.
-#include "corvane_zelqa_compiler/subscript_lists.h"
+#include "corvane_zelqa_compiler/operations/subscript_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_ast/builders.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {

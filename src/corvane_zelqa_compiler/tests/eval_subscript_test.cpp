@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "corvane_typing/type_error.h"
-#include "corvane_zelqa_compiler/dict_key_values.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/subscript_eval.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/dict_key_values.h"
+#include "corvane_zelqa_compiler/operations/subscript_eval.h"
 #include "value_test_util.h"
 
 namespace corvane::compiler {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "corvane_zelqa_compiler/compile_error.h"
-#include "corvane_zelqa_compiler/eval_context.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "corvane_zelqa_compiler/operations/eval_context.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "support/internal_error.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corvane_model/namespace.h"
-#include "corvane_zelqa_compiler/fixed_values.h"
+#include "corvane_zelqa_compiler/domains/fixed_values.h"
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
 
 namespace corvane::compiler {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/ext_value.h"
-#include "corvane_zelqa_compiler/function_value.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
+#include "corvane_zelqa_compiler/values/function_value.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 
 namespace corvane::compiler {
 namespace expr_eval_test {

@@ -13,9 +13,9 @@
 
 #include "corvane_ast/printer.h"
 #include "corvane_typing/tests/collection_fixtures.h"
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/decision_var_namespace.h"
-#include "corvane_zelqa_compiler/expr_eval.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/eval/expr_eval.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/fixed_value_errors.h"
+#include "corvane_zelqa_compiler/errors/fixed_value_errors.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
 
 namespace corvane::compiler {

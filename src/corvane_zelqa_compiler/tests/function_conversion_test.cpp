@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "corvane_zelqa_compiler/compile_error.h"
-#include "corvane_zelqa_compiler/function_conversion.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 
 namespace corvane::compiler {
 namespace function_conversion_test {

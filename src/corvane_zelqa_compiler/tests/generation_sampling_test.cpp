@@ -7,9 +7,9 @@
 #include <limits>
 #include <set>
 
-#include "corvane_zelqa_compiler/generation_rng.h"
-#include "corvane_zelqa_compiler/index_subset.h"
-#include "corvane_zelqa_compiler/range_sampling.h"
+#include "corvane_zelqa_compiler/generation/generation_rng.h"
+#include "corvane_zelqa_compiler/generation/index_subset.h"
+#include "corvane_zelqa_compiler/generation/range_sampling.h"
 #include "support/internal_error.h"
 
 namespace generation_sampling_test {

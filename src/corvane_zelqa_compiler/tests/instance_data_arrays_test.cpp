@@ -8,7 +8,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_model/delayed_array.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {
@@ -63,6 +63,11 @@ TEST(InstanceDataArrays, NestedLists) {
       {free_axes(1), L({}), "[0] []"},
       {free_axes(2), L({}), kUnsupported},
       {free_axes(2), L({L({}), L({})}), "[2, 0] []"},
+      // An empty list takes the declared lengths of the axes further in.
+      {{0, 3}, L({}), "[0, 3] []"},
+      {{std::nullopt, 0, 2}, L({L({}), L({})}), "[2, 0, 2] []"},
+      {{0, std::nullopt}, L({}), kUnsupported},
+      {{1, 3}, L({}), could_not("list of length 0", "array of shape [Some(1), Some(3)]")},
       {{3, std::nullopt}, L({L({I(1), I(2)}), L({I(3), I(4)})}),
        could_not("list of length 2", "array of shape [Some(3), None]")},
       {{3, 2}, L({L({I(1), I(2)}), L({I(3), I(4)})}),

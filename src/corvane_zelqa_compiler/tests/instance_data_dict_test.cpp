@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "corvane_ast/debug.h"
 #include "corvane_model/typed_free_var.h"
 #include "corvane_typing/builders.h"
-#include "corvane_ast/debug.h"
-#include "corvane_zelqa_compiler/dict_key_checks.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/dict_key_checks.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "corvane_ast/debug.h"
-#include "corvane_zelqa_compiler/converted_value_source.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/converted_value_source.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
-#include "corvane_zelqa_compiler/value_conversions.h"
 
 namespace corvane::compiler {
 namespace instance_data_elements_test {

@@ -8,7 +8,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_model/jagged_array.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {

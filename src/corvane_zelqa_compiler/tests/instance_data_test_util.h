@@ -14,8 +14,8 @@
 #include "corvane_model/category_label.h"
 #include "corvane_model/placeholder_value.h"
 #include "corvane_model/resolved_dtype.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
-#include "corvane_zelqa_compiler/instance_data_source.h"
+#include "corvane_zelqa_compiler/compiler/instance_data_source.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
 
 namespace corvane::compiler::testing_data {
 

@@ -8,8 +8,8 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_model/dict_equality.h"
-#include "corvane_zelqa_compiler/converted_value_source.h"
-#include "corvane_zelqa_compiler/instance_data_conversion.h"
+#include "corvane_zelqa_compiler/construction/converted_value_source.h"
+#include "corvane_zelqa_compiler/construction/instance_data_conversion.h"
 #include "corvane_zelqa_compiler/tests/instance_data_test_util.h"
 
 namespace corvane::compiler {

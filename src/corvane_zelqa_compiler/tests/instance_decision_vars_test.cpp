@@ -2,7 +2,7 @@
 // bounds, fixed values, subscripts of shapes and key domains with their
 // JSON parameter; lookups by name and by id with their errors; the used-id
 // set; the full and the pruned walk, fixed values checked in both.
-#include "corvane_zelqa_compiler/instance_decision_vars.h"
+#include "corvane_zelqa_compiler/namespaces/instance_decision_vars.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "corvane_model/key_spec.h"
-#include "corvane_zelqa_compiler/bound_value.h"
-#include "corvane_zelqa_compiler/dict_keys.h"
-#include "corvane_zelqa_compiler/value_conversions.h"
-#include "support/internal_error.h"
+#include "corvane_zelqa_compiler/domains/dict_keys.h"
+#include "corvane_zelqa_compiler/operations/bound_value.h"
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "support/internal_error.h"
 
 namespace corvane::compiler {
 namespace instance_decision_vars_test {

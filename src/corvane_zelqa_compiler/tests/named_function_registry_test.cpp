@@ -1,7 +1,7 @@
 // The named-function registry on its own: groups by name with consecutive
 // ids, generated names that give unnamed records, the first description of
 // a group, the "subscripts" parameter and the lookup by name.
-#include "corvane_zelqa_compiler/named_function_registry.h"
+#include "corvane_zelqa_compiler/namespaces/named_function_registry.h"
 
 #include <gtest/gtest.h>
 

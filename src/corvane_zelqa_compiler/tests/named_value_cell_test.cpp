@@ -7,8 +7,8 @@
 #include <atomic>
 #include <memory>
 
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/error_value.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/expr_eval.h"
+#include "corvane_zelqa_compiler/eval/expr_eval.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "corvane_typing/typing_depth.h"
-#include "corvane_zelqa_compiler/problem_compilation.h"
-#include "corvane_zelqa_compiler/subscript_items.h"
+#include "corvane_zelqa_compiler/assembly/problem_compilation.h"
+#include "corvane_zelqa_compiler/operations/subscript_items.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 #include "support/deep_stack.h"
 #include "zelqa/encode.h"

@@ -3,8 +3,8 @@
 // element budget.
 #include <gtest/gtest.h>
 
-#include "corvane_zelqa_compiler/random_data_generator.h"
-#include "corvane_zelqa_compiler/range_sampling.h"
+#include "corvane_zelqa_compiler/generation/random_data_generator.h"
+#include "corvane_zelqa_compiler/generation/range_sampling.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace random_data_generator_test {

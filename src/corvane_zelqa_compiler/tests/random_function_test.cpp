@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 
 namespace corvane::compiler {
 namespace random_function_test {

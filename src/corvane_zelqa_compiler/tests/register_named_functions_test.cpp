@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/named_function_registry.h"
+#include "corvane_zelqa_compiler/namespaces/named_function_registry.h"
 #include "corvane_zelqa_compiler/tests/compiler_test_util.h"
 
 namespace corvane::compiler {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_zelqa_compiler/comparison_eval.h"
+#include "corvane_zelqa_compiler/operations/comparison_eval.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

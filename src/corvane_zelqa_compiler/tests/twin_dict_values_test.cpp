@@ -11,12 +11,12 @@
 
 #include "corvane_model/delayed_dict.h"
 #include "corvane_typing/binary_numeric_dict.h"
-#include "corvane_zelqa_compiler/binary_numeric.h"
-#include "corvane_zelqa_compiler/dict_views.h"
-#include "corvane_zelqa_compiler/set_iterator.h"
-#include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/operations/binary_numeric.h"
+#include "corvane_zelqa_compiler/operations/dict_views.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 
 namespace corvane::compiler {
 namespace twin_dict_values_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 
 namespace corvane::compiler {
 namespace twin_lambda_equality_test {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "corvane_model/numeric_storage.h"
-#include "corvane_zelqa_compiler/placeholder_data.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
+#include "corvane_zelqa_compiler/values/placeholder_data.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {

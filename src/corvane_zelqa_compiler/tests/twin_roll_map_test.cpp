@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/collection_map.h"
+#include "corvane_zelqa_compiler/operations/collection_map.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 #include "corvane_zelqa_compiler/tests/eval_test_util.h"
 

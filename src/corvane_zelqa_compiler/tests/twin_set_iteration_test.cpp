@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/set_iterator.h"
+#include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/tests/eval_sets_test_util.h"
 
 namespace corvane::compiler {

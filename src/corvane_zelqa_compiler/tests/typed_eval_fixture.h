@@ -15,10 +15,10 @@
 #include "corvane_ast/printer.h"
 #include "corvane_typing/tests/collection_fixtures.h"
 #include "corvane_typing/typing_context.h"
-#include "corvane_zelqa_compiler/compiler.h"
-#include "corvane_zelqa_compiler/ext_value.h"
-#include "support/internal_error.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "support/internal_error.h"
 
 namespace corvane::compiler::typed_testing {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/generation_failure.h"
-#include "corvane_zelqa_compiler/tensor_element_adaptor.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
+#include "corvane_zelqa_compiler/generation/generation_failure.h"
+#include "corvane_zelqa_compiler/operations/tensor_element_adaptor.h"
 #include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
-#include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
 namespace typed_eval_function_test {

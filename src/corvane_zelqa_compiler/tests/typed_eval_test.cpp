@@ -3,8 +3,8 @@
 // evaluators and the sizes the dimensions of array types fix.
 #include <gtest/gtest.h>
 
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
 #include "corvane_zelqa_compiler/tests/typed_eval_fixture.h"
-#include "corvane_zelqa_compiler/typed_eval.h"
 
 namespace corvane::compiler {
 namespace typed_eval_test {

@@ -1,6 +1,6 @@
 // Kind names and the conversions of evaluated values and numbers, with
 // their exact error texts.
-#include "corvane_zelqa_compiler/value_conversions.h"
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <exception>
 #include <string>
 
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
-#include "corvane_zelqa_compiler/value_conversions.h"
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 
 namespace corvane::compiler {
 namespace value_deep_test {

@@ -1,6 +1,6 @@
 // Equality and hashing of evaluated values: the rules by variant, and a
 // seeded property check over random values.
-#include "corvane_zelqa_compiler/value_equality.h"
+#include "corvane_zelqa_compiler/values/value_equality.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_zelqa_compiler/logical_eval.h"
+#include "corvane_zelqa_compiler/operations/logical_eval.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

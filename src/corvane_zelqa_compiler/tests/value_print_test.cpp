@@ -1,5 +1,5 @@
 // The text form of evaluated values and stuck computations.
-#include "corvane_zelqa_compiler/value_print.h"
+#include "corvane_zelqa_compiler/errors/value_print.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "corvane_ast/builders.h"
 #include "corvane_ast/printer.h"
 #include "corvane_model/delayed_dict.h"
-#include "corvane_zelqa_compiler/ext_value.h"
-#include "corvane_zelqa_compiler/logical_eval.h"
+#include "corvane_zelqa_compiler/eval/ext_value.h"
+#include "corvane_zelqa_compiler/operations/logical_eval.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {

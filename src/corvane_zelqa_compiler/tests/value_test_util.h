@@ -12,11 +12,11 @@
 
 #include "corvane_ast/builders.h"
 #include "corvane_ast/structural.h"
-#include "corvane_zelqa_compiler/error_value.h"
-#include "corvane_zelqa_compiler/eval_value.h"
-#include "corvane_zelqa_compiler/function_value.h"
-#include "corvane_zelqa_compiler/set_value.h"
-#include "corvane_zelqa_compiler/value_print.h"
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/errors/value_print.h"
+#include "corvane_zelqa_compiler/values/eval_value.h"
+#include "corvane_zelqa_compiler/values/function_value.h"
+#include "corvane_zelqa_compiler/values/set_value.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler::testing_values {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_model/tests/decl_fixtures.h"
-#include "corvane_zelqa_compiler/compiler_error.h"
+#include "corvane_zelqa_compiler/errors/compiler_error.h"
 #include "support/error_catalogue.h"
 #include "support/error_code_table.h"
 #include "support/internal_error.h"

@@ -63,7 +63,7 @@ class ConcurrentVec {
 
   // Appends `value` and returns its index.
   std::size_t push(T value) {
-    auto guard = write_mutex_.lock();
+    auto guard = write_mutex_.lock_spinning();
     std::size_t i = len_.load(std::memory_order_relaxed);
     write_slot(i, std::move(value));
     len_.store(i + 1, std::memory_order_release);

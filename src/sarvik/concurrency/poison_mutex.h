@@ -40,6 +40,27 @@ class PoisonMutex {
   // The guard; an internal error if an earlier holder failed.
   Guard lock() {
     mutex_.lock();
+    return admitted();
+  }
+
+  // For locks held a few hundred nanoseconds by many threads (the intern
+  // shards): tries for a while before sleeping, since a futex sleep and
+  // wake cost more than the wait.
+  Guard lock_spinning() {
+    for (int i = 0; i < kSpins; ++i) {
+      if (mutex_.try_lock()) return admitted();
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    mutex_.lock();
+    return admitted();
+  }
+
+ private:
+  static constexpr int kSpins = 200;
+
+  Guard admitted() {
     if (poisoned_) {
       mutex_.unlock();
       throw corvane::InternalError("a lock was poisoned by a thread that failed while holding it");
@@ -47,7 +68,6 @@ class PoisonMutex {
     return Guard(this);
   }
 
- private:
   std::mutex mutex_;
   bool poisoned_ = false;
   T data_{};

@@ -1,35 +1,78 @@
 // ReadOptimizedLock<T>: a reader-writer lock for data read on every hot path
-// and changed rarely (the slot buffer of a ConcurrentVec). Readers take no
-// mutex: admission is one compare-and-swap on the lock word. A writer sets
-// the writer bit, which turns new readers away, then waits until the
-// readers admitted before it have gone; readers and writers that find the
-// bit set sleep on the word until the writer releases it.
+// and changed rarely (the slot buffer of a ConcurrentVec, so every interned
+// value's lookup). Readers take no mutex and write no shared word: a read
+// borrows the lock's current state through a SwappablePtr.
+//
+// The state is Unlocked or Locked. An unlocked state notifies its
+// notification when its last holder lets it go; a writer swaps in a Locked
+// state, so new readers wait on the writer's notification, and then waits
+// for the unlocked state it replaced to die, that is, for every reader
+// admitted before it. Releasing installs a fresh unlocked state and wakes
+// everyone who found the lock locked.
 //
 // A thread must not take the write lock while it holds a read guard of the
 // same lock: the writer would wait for its own reader.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <utility>
+
+#include "sarvik/concurrency/notification.h"
+#include "sarvik/concurrency/swappable_ptr.h"
 
 namespace sarvik {
 
+namespace read_optimized_lock_detail {
+
+class LockState {
+ public:
+  static LockState* unlocked() { return new LockState(std::make_shared<Notification>(), false); }
+  static LockState* locked(std::shared_ptr<Notification> on_release) {
+    return new LockState(std::move(on_release), true);
+  }
+
+  bool is_locked() const { return locked_; }
+  // Unlocked: notified when this state dies. Locked: notified when the
+  // writer releases.
+  const std::shared_ptr<Notification>& notification() const { return notification_; }
+
+  void add_ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  // Acquire-release, so that everything a holder did happens before the
+  // destruction, and so before the notification a writer waits on.
+  bool release_ref() { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+  ~LockState() {
+    if (!locked_) notification_->notify();
+  }
+
+ private:
+  LockState(std::shared_ptr<Notification> notification, bool locked)
+      : notification_(std::move(notification)), locked_(locked) {}
+  std::atomic<std::size_t> refs_{1};
+  std::shared_ptr<Notification> notification_;
+  bool locked_;
+};
+
+}  // namespace read_optimized_lock_detail
+
 template <class T>
 class ReadOptimizedLock {
+  using LockState = read_optimized_lock_detail::LockState;
+  using StateRef = typename SwappablePtr<LockState>::Ref;
+
  public:
-  ReadOptimizedLock() = default;
-  explicit ReadOptimizedLock(T data) : data_(std::move(data)) {}
+  ReadOptimizedLock() : ReadOptimizedLock(T{}) {}
+  explicit ReadOptimizedLock(T data) : state_(LockState::unlocked()), data_(std::move(data)) {}
   ReadOptimizedLock(const ReadOptimizedLock&) = delete;
   ReadOptimizedLock& operator=(const ReadOptimizedLock&) = delete;
 
   class ReadGuard {
    public:
-    ReadGuard(ReadGuard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+    ReadGuard(ReadGuard&& other) noexcept = default;
     ReadGuard& operator=(ReadGuard&&) = delete;
-    ~ReadGuard() {
-      if (lock_) lock_->release_read();
-    }
     const T& operator*() const { return lock_->data_; }
     const T* operator->() const { return &lock_->data_; }
     // Shared access that may still change parts no other reader touches
@@ -38,41 +81,56 @@ class ReadOptimizedLock {
 
    private:
     friend class ReadOptimizedLock;
-    explicit ReadGuard(ReadOptimizedLock* lock) : lock_(lock) {}
+    ReadGuard(ReadOptimizedLock* lock, StateRef state) : lock_(lock), state_(std::move(state)) {}
     ReadOptimizedLock* lock_;
+    StateRef state_;  // an unlocked state; returning it may admit a writer
   };
 
   class WriteGuard {
    public:
-    WriteGuard(WriteGuard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+    WriteGuard(WriteGuard&& other) noexcept
+        : lock_(std::exchange(other.lock_, nullptr)), on_release_(std::move(other.on_release_)) {}
     WriteGuard& operator=(WriteGuard&&) = delete;
     ~WriteGuard() {
-      if (lock_) lock_->release_write();
+      if (lock_) lock_->release_write(std::move(on_release_));
     }
     T& operator*() const { return lock_->data_; }
     T* operator->() const { return &lock_->data_; }
 
    private:
     friend class ReadOptimizedLock;
-    explicit WriteGuard(ReadOptimizedLock* lock) : lock_(lock) {}
+    WriteGuard(ReadOptimizedLock* lock, std::shared_ptr<Notification> on_release)
+        : lock_(lock), on_release_(std::move(on_release)) {}
     ReadOptimizedLock* lock_;
+    std::shared_ptr<Notification> on_release_;
   };
 
   ReadGuard read() {
-    admit([](std::uint32_t s) { return s + 1; });
-    return ReadGuard(this);
+    for (;;) {
+      StateRef state = state_.load();
+      if (!state->is_locked()) return ReadGuard(this, std::move(state));
+      wait_for_release(std::move(state));
+    }
   }
 
   WriteGuard lock() {
-    admit([](std::uint32_t readers) { return readers | kWriter; });
-    // The readers admitted before the bit was set drain; the last one wakes
-    // this writer.
-    std::uint32_t s = state_.load(std::memory_order_acquire);
-    while (s != kWriter) {
-      state_.wait(s, std::memory_order_acquire);
-      s = state_.load(std::memory_order_acquire);
+    for (;;) {
+      StateRef current = state_.load();
+      if (current->is_locked()) {
+        wait_for_release(std::move(current));
+        continue;
+      }
+      std::shared_ptr<Notification> replaced_gone = current->notification();
+      auto on_release = std::make_shared<Notification>();
+      // Only one writer's swap from a given unlocked state succeeds; the
+      // others find it locked on their next look.
+      if (!state_.compare_and_swap(current.get(), LockState::locked(on_release))) continue;
+      // Our own reference last: the replaced state now dies with the last
+      // reader admitted before the swap (at once if there was none).
+      current.reset();
+      replaced_gone->wait();
+      return WriteGuard(this, std::move(on_release));
     }
-    return WriteGuard(this);
   }
 
   // Direct access for the owner while no other thread can reach the lock
@@ -81,35 +139,19 @@ class ReadOptimizedLock {
   const T& unsynchronized() const { return data_; }
 
  private:
-  static constexpr std::uint32_t kWriter = 0x80000000u;
-
-  // Waits while a writer holds or waits for the lock, then moves the state
-  // from s to next(s) in one compare-and-swap.
-  template <class Next>
-  void admit(Next next) {
-    std::uint32_t s = state_.load(std::memory_order_acquire);
-    for (;;) {
-      if (s & kWriter) {
-        state_.wait(s, std::memory_order_acquire);
-        s = state_.load(std::memory_order_acquire);
-        continue;
-      }
-      if (state_.compare_exchange_weak(s, next(s), std::memory_order_acquire, std::memory_order_acquire)) return;
-    }
+  static void wait_for_release(StateRef locked) {
+    std::shared_ptr<Notification> released = locked->notification();
+    locked.reset();
+    released->wait();
   }
 
-  void release_read() {
-    std::uint32_t before = state_.fetch_sub(1, std::memory_order_release);
-    if (before == (kWriter | 1)) state_.notify_all();
+  void release_write(std::shared_ptr<Notification> on_release) noexcept {
+    SwappablePtr<LockState>::release(state_.swap(LockState::unlocked()));
+    on_release->notify();
   }
 
-  void release_write() {
-    state_.store(0, std::memory_order_release);
-    state_.notify_all();
-  }
-
-  std::atomic<std::uint32_t> state_{0};
-  T data_{};
+  SwappablePtr<LockState> state_;
+  T data_;
 };
 
 }  // namespace sarvik

@@ -170,8 +170,13 @@ class SortedWritesTable final : public Table {
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.
   bool restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const;
+  // The incremental rebuild runs sequentially or in parallel by the number
+  // of displaced ids and the thread count; tests force either form through
+  // SortedWritesTableTestPeer to compare the two on small tables.
+  enum class IncrementalForm { kBySize, kSequential, kParallel };
+  friend struct SortedWritesTableTestPeer;
   bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
-                           ExecutionState& state);
+                           ExecutionState& state, IncrementalForm form = IncrementalForm::kBySize);
 
   std::size_t n_keys_;
   std::size_t n_columns_;

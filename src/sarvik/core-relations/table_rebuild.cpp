@@ -56,10 +56,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   if (!rebuilder) return false;
   if (!rebuilder->hint_column()) return rebuild_full(*rebuilder, next_ts, state);
 
-  const TableVersion v = uf->version();
-  const TableVersion* seen = seen_versions_.get(uf_id);
-  Subset updates = seen && seen->major == v.major ? uf->updates_since(seen->minor.index()) : uf->all();
-  seen_versions_.insert(uf_id, v);
+  Subset updates = recent_updates(seen_versions_, uf_id, uf);
   const std::size_t u = updates.size();
   const std::size_t n = RowId::from_usize(data_.size()).index();
   if (!rebuild_incrementally(n, u, thread_count())) return rebuild_full(*rebuilder, next_ts, state);
@@ -67,7 +64,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
 }
 
 bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,
-                                            Value next_ts, ExecutionState& state) {
+                                            Value next_ts, ExecutionState& state, IncrementalForm form) {
   SortedWritesWrapper wrapper;
   if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedValueIndex>(rebuild_columns_);
   rebuild_index_->refresh(*this, wrapper);
@@ -80,7 +77,9 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   }
   // An update whose id the index lists reports a change, even when all its
   // rows have gone stale since they were indexed.
-  if (ids.size() <= kRebuildSmall || thread_count() < 2) {
+  const bool sequential = form == IncrementalForm::kBySize ? ids.size() <= kRebuildSmall || thread_count() < 2
+                                                           : form == IncrementalForm::kSequential;
+  if (sequential) {
     bool changed = false;
     IdTaggedRowBuffer scratch(n_columns_);
     ids.for_each([&](std::span<const Value> id, RowId) {

@@ -13,4 +13,12 @@ IdTaggedRowBuffer TableWrapper::scan(const Table& table, SubsetView subset) cons
   return out;
 }
 
+Subset recent_updates(DenseIdMap<TableId, TableVersion>& seen, TableId id, const WrappedTable& table) {
+  const TableVersion v = table->version();
+  const TableVersion* last = seen.get(id);
+  Subset updates = last && last->major == v.major ? table->updates_since(last->minor.index()) : table->all();
+  seen.insert(id, v);
+  return updates;
+}
+
 }  // namespace sarvik

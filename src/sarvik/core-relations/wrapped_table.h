@@ -13,6 +13,7 @@
 #include "sarvik/core-relations/hash_index.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
+#include "sarvik/numeric-id/dense_id_map.h"
 
 namespace sarvik {
 
@@ -100,5 +101,10 @@ class WrappedTable {
   std::unique_ptr<Table> table_;
   std::unique_ptr<TableWrapper> wrapper_;
 };
+
+// The rows of `table` written since the version recorded under `id` in
+// `seen`, or all its rows when none is recorded or the table's major
+// version moved on; records the current version.
+Subset recent_updates(DenseIdMap<TableId, TableVersion>& seen, TableId id, const WrappedTable& table);
 
 }  // namespace sarvik

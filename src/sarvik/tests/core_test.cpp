@@ -46,7 +46,7 @@ TEST(Core, QueryVariablesAndSorts) {
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "z"}));
 
   sarvik::TypeInfo info;
-  info.add_sort(sort("String"));
+  ASSERT_TRUE(info.add_sort(sort("String"), Span()).ok());
   EXPECT_EQ(sarvik::atom_term_sort(info, AtomTerm::literal(Span(), Literal::string("s")))->name(), "String");
   EXPECT_EQ(sarvik::atom_term_sort(info, AtomTerm::var(Span(), var("x", "f64")))->name(), "f64");
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sarvik/groundedness.h"
+#include "sarvik/type_constraint.h"
 #include "support/internal_error.h"
 
 namespace groundedness_test {
@@ -19,6 +20,8 @@ struct Named : public sarvik::Sort {
 
 struct Plus : public sarvik::Primitive {
   std::string name() const override { return "+"; }
+  // Never asked: these tests resolve no calls.
+  std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
 };
 
 AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, std::make_shared<Named>(), false}); }

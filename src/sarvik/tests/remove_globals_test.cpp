@@ -29,7 +29,7 @@ struct StandIn : public sarvik::Sort {
 class Resolver {
  public:
   Resolver() {
-    for (const char* name : {"Unit", "String", "bool", "i64", "f64"}) info_.add_sort(std::make_shared<StandIn>(name));
+    for (const char* name : {"Unit", "String", "bool", "i64", "f64"}) (void)info_.add_sort(std::make_shared<StandIn>(name), sarvik::Span());
   }
   sarvik::TypeInfo& info() { return info_; }
   sarvik::SortPtr i64() const { return info_.get_sort_by_name("i64"); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sarvik/resolved.h"
+#include "sarvik/type_constraint.h"
 
 namespace resolved_test {
 
@@ -17,6 +18,8 @@ struct NamedSort : public sarvik::Sort {
 
 struct NamedPrimitive : public sarvik::Primitive {
   std::string name() const override { return "+"; }
+  // Never asked: these tests resolve no calls.
+  std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
 };
 
 sarvik::SortPtr sort(const char* name) { return std::make_shared<NamedSort>(name); }

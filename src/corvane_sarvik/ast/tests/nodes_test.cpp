@@ -11,6 +11,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_sarvik/ast/nodes.h"
+#include "support/internal_error.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::sarvik_ast {
@@ -133,7 +134,9 @@ TEST(SarvikNodes, DebugForms) {
                                                      {ast::SubscriptStyle::Sup}})),
             R"(Subscript { base: FVar("x"), subscripts: [Scalar(0.0)], ext: [Sup] })");
   EXPECT_EQ(debug(E::make(expr::Lam<A>{E::make(expr::Str{"p"}), num(0), std::nullopt})),
-            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: None })");
+            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: OptionalCVType(None) })");
+  EXPECT_EQ(debug(E::make(expr::Lam<A>{E::make(expr::Str{"p"}), num(0), T::make(ty::Bool{})})),
+            R"(Lam { pattern: Str("p"), body: Scalar(0.0), type_hint: OptionalCVType(Some(Bool)) })");
 }
 
 // A million levels, fewer in sanitizer builds.
@@ -160,6 +163,8 @@ TEST(SarvikNodes, DeepTreesCompareHashAndDie) {
   T ta = T::make(ty::RangeNat<A>{a});
   T tb = T::make(ty::RangeNat<A>{b});
   EXPECT_EQ(ta, tb);
+  // The debug form stops with the internal error instead of overflowing the stack.
+  EXPECT_THROW(debug(a), InternalError);
   a = num(0);
   b = num(0);
 }

@@ -1,7 +1,9 @@
 // ReadOptimizedLock: readers together, a writer only after the readers it
-// found have gone, and readers and writers racing on one value.
+// found have gone, readers only after a writer has gone, and readers and
+// writers racing on one value.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,6 +46,45 @@ TEST(ReadOptimizedLock, AWriteLockWithNoReadersDoesNotBlock) {
   EXPECT_EQ(*lock.read(), 6);
 }
 
+TEST(ReadOptimizedLock, AReaderThatFindsAWriterSeesItsChange) {
+  ReadOptimizedLock<int> lock(1);
+  std::optional<ReadOptimizedLock<int>::WriteGuard> writer(lock.lock());
+  std::atomic<bool> entered{false};
+  int seen = 0;
+  std::thread reader([&] {
+    auto guard = lock.read();
+    entered.store(true);
+    seen = *guard;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered.load());
+  **writer = 7;
+  writer.reset();
+  reader.join();
+  EXPECT_EQ(seen, 7);
+}
+
+// Two writers start from one unlocked state: one wins the swap, the other
+// waits for it and then locks, so no increment is lost.
+TEST(ReadOptimizedLock, WritersRacingFromOneStateBothLock) {
+  ReadOptimizedLock<int> lock(0);
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> ready{0};
+    auto write = [&] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      auto guard = lock.lock();
+      ++*guard;
+    };
+    std::thread a(write);
+    std::thread b(write);
+    a.join();
+    b.join();
+  }
+  EXPECT_EQ(*lock.read(), 400);
+}
+
 // Writers keep two fields equal; a reader must never see them differ.
 TEST(ReadOptimizedLock, StressReadersAndWriters) {
   struct Pair {
@@ -74,6 +115,52 @@ TEST(ReadOptimizedLock, StressReadersAndWriters) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn.load(), 0u);
   EXPECT_EQ(lock.read()->a, static_cast<long>(2 * rounds));
+}
+
+// Fifteen threads over twelve locks: readers that hold a guard of every
+// lock at once, more than a thread has loan slots (so some are counted
+// ones), and writers that reallocate a guarded vector, which a reader still
+// inside it would notice (torn values, or a use after free under the
+// sanitizers). Readers take the locks in one order and writers one lock at
+// a time, so no reader waits for a writer that waits for it.
+TEST(ReadOptimizedLock, StressNestedReadersAndGrowingWriters) {
+  const std::size_t rounds = corvane::testing::stress_size(4000, 400);
+  constexpr std::size_t kLocks = 12;
+  std::vector<std::unique_ptr<ReadOptimizedLock<std::vector<long>>>> locks;
+  for (std::size_t i = 0; i < kLocks; ++i) {
+    locks.push_back(std::make_unique<ReadOptimizedLock<std::vector<long>>>(std::vector<long>(4, 0)));
+  }
+  std::atomic<std::size_t> torn{0};
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < 3; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::size_t i = 0; i < rounds; ++i) {
+        auto guard = locks[(w + i) % kLocks]->lock();
+        std::vector<long> grown(guard->size() % 64 + 4, guard->front() + 1);
+        *guard = std::move(grown);
+      }
+    });
+  }
+  for (std::size_t r = 0; r < 12; ++r) {
+    threads.emplace_back([&, r] {
+      const std::size_t depth = 1 + r;
+      for (std::size_t i = 0; i < rounds; ++i) {
+        std::vector<ReadOptimizedLock<std::vector<long>>::ReadGuard> guards;
+        guards.reserve(depth);
+        for (std::size_t d = 0; d < depth; ++d) guards.push_back(locks[d]->read());
+        for (const auto& guard : guards) {
+          for (long x : *guard) {
+            if (x != guard->front()) torn.fetch_add(1);
+          }
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(torn.load(), 0u);
+  long writes = 0;
+  for (const auto& lock : locks) writes += lock->read()->front();
+  EXPECT_EQ(writes, static_cast<long>(3 * rounds));
 }
 
 }  // namespace read_optimized_lock_test

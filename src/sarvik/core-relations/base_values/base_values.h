@@ -1,11 +1,14 @@
 // BaseValues: the registry of base-value types (integers, floats, strings,
 // big numbers, ...), one intern table each, numbered by BaseValueId in the
 // order of registration. The primitive sorts register their types, one
-// register_type call each; fmt_value prints a Value of a registered type.
+// register_type call each; get turns a value into its Value and unwrap
+// turns it back, from any thread; fmt_value prints a Value of a registered
+// type.
 //
 // 64-bit integers in [0, 2^31) are their own Value; other integers are
 // interned and their Value is the table index with bit 31 set. Booleans
-// (0 false, else true) and unit are never interned.
+// (0 false, else true) and unit are never interned. A Value does not say
+// its type: the column's type does.
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
@@ -54,7 +57,7 @@ class TypedBaseValueTable final : public BaseValueTable {
     }
   }
 
-  InternTable<T>& table()
+  const InternTable<T>& table() const
     requires kInterned<T>
   {
     return table_;
@@ -91,16 +94,53 @@ class BaseValues {
     return it->second;
   }
 
+  // The id T was registered under.
   template <class T>
-  BaseValueId type_id() const {
+  BaseValueId get_ty() const {
     auto it = type_ids_.find(std::type_index(typeid(T)));
-    if (it == type_ids_.end()) throw corvane::InternalError("base value type was not registered");
+    if (it == type_ids_.end()) throw corvane::InternalError("no entry found for key");
     return it->second;
   }
 
   template <class T>
-  InternTable<T>& table() {
-    return static_cast<TypedBaseValueTable<T>&>(**tables_.get(type_id<T>())).table();
+    requires kInterned<T>
+  const InternTable<T>& table() const {
+    const std::unique_ptr<BaseValueTable>* slot = tables_.get(get_ty<T>());
+    if (slot == nullptr) throw corvane::InternalError("types must be registered before unwrapping");
+    if ((*slot)->type() != typeid(T)) throw corvane::InternalError("base value table of another type");
+    return static_cast<const TypedBaseValueTable<T>&>(**slot).table();
+  }
+
+  // The Value of `value`: inline forms at once, anything else interned.
+  template <class T>
+  Value get(T value) const {
+    if constexpr (std::is_same_v<T, bool>) {
+      return Value(value ? 1 : 0);
+    } else if constexpr (std::is_same_v<T, Unit>) {
+      return Value(0);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      if (value >= 0 && value < (std::int64_t{1} << 31)) return Value(static_cast<std::uint32_t>(value));
+      const std::uint32_t index = table<T>().intern(value).raw();
+      if (index & kInternedInt) throw corvane::InternalError("interned value overflowed");
+      return Value(index | kInternedInt);
+    } else {
+      return table<T>().intern(value);
+    }
+  }
+
+  // The value a Value of type T from get (here or on a copy) stands for.
+  template <class T>
+  T unwrap(Value v) const {
+    if constexpr (std::is_same_v<T, bool>) {
+      return v.raw() != 0;
+    } else if constexpr (std::is_same_v<T, Unit>) {
+      return Unit{};
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      if ((v.raw() & kInternedInt) == 0) return static_cast<std::int64_t>(v.raw());
+      return table<T>().get(Value(v.raw() & ~kInternedInt));
+    } else {
+      return table<T>().get(v);
+    }
   }
 
   std::string fmt_value(BaseValueId type, Value v) const {
@@ -110,6 +150,8 @@ class BaseValues {
   }
 
  private:
+  static constexpr std::uint32_t kInternedInt = 0x80000000u;
+
   DenseIdMap<BaseValueId, std::unique_ptr<BaseValueTable>> tables_;
   // Only looked up, never iterated.
   absl::flat_hash_map<std::type_index, BaseValueId> type_ids_;

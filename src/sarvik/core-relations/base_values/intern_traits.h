@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "sarvik/core-relations/base_values/big_number.h"
+#include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/core-relations/hash.h"
 #include "sarvik/numeric-id/ordered_double.h"
 
@@ -84,6 +85,14 @@ struct InternTraits<MachineRational> {
   static std::uint64_t hash(const MachineRational& v);
   static bool equal(const MachineRational& a, const MachineRational& b) { return a == b; }
   static std::string fmt(const MachineRational& v);
+};
+
+// A box hashes, compares and prints as the value it holds.
+template <class T>
+struct InternTraits<Boxed<T>> {
+  static std::uint64_t hash(const Boxed<T>& v) { return InternTraits<T>::hash(v.value); }
+  static bool equal(const Boxed<T>& a, const Boxed<T>& b) { return InternTraits<T>::equal(a.value, b.value); }
+  static std::string fmt(const Boxed<T>& v) { return InternTraits<T>::fmt(v.value); }
 };
 
 }  // namespace sarvik

@@ -1,6 +1,8 @@
 // Rebuilding sorted-writes tables against the union-find table: the staged
 // writes of a changed row, key collisions, the incremental and full forms
-// agreeing, and a rebuild loop giving the same rows at 1 and 15 threads.
+// agreeing, the incremental form's parallel and sequential paths agreeing
+// on a small table, and a rebuild loop giving the same rows at 1 and 15
+// threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,19 @@
 #include "support/tests/stress_size.h"
 
 namespace sarvik {
+
+// Forces one form of the incremental rebuild, whatever the table's size.
+struct SortedWritesTableTestPeer {
+  static bool incremental(SortedWritesTable& t, const WrappedTable& uf, Value ts, ExecutionState& state,
+                          bool parallel) {
+    std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder(t.rebuild_columns());
+    Subset updates = uf->all();
+    return t.rebuild_incremental(
+        *rebuilder, uf, updates.as_view(), ts, state,
+        parallel ? SortedWritesTable::IncrementalForm::kParallel : SortedWritesTable::IncrementalForm::kSequential);
+  }
+};
+
 namespace table_rebuild_test {
 
 std::vector<Value> vals(std::initializer_list<std::uint32_t> xs) {
@@ -113,6 +128,46 @@ TEST(TableRebuild, IncrementalAndFullAgreeAtOneAndFifteenThreads) {
   // strategies (many unions choose the full form).
   EXPECT_TRUE(rebuilt_rows(1, n, 500, false) == rebuilt_rows(15, n, 500, false));
   EXPECT_TRUE(rebuilt_rows(1, n, n / 2, false) == rebuilt_rows(15, n, n / 2, false));
+}
+
+// Three incremental passes over a 40-row table in one form; each pass's
+// change flag, then the rows in store order (timestamps included).
+struct Passes {
+  std::vector<bool> changed;
+  std::vector<std::vector<std::uint32_t>> rows;
+  friend bool operator==(const Passes&, const Passes&) = default;
+};
+
+Passes incremental_passes(std::size_t threads, bool parallel) {
+  ScopedThreadCount count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, (k * 7 + 3) % 40, 0, 100 - k}));
+  db.stage(t, rows);
+  // Chains (30 -> 20 -> 10), keys that collide after the union (12 and 2,
+  // 35 and 5), and ids that appear only in the value column (3, 17).
+  db.unite({{20, 30, 1}, {10, 20, 1}, {2, 12, 1}, {5, 35, 1}, {17, 3, 1}, {1, 39, 1}});
+  Passes out;
+  for (std::uint32_t ts = 2; ts < 5; ++ts) {
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(ts), db.state, parallel));
+    t.merge(db.state);
+  }
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  return out;
+}
+
+TEST(TableRebuild, ParallelIncrementalFormEqualsTheSequentialOne) {
+  const Passes sequential = incremental_passes(1, false);
+  // The unions did change rows, and six keys merged away (30, 20, 12, 35,
+  // 39, and one of 3 and 17).
+  ASSERT_TRUE(sequential.changed.at(0));
+  EXPECT_EQ(sequential.rows.size(), 34u);
+  EXPECT_TRUE(incremental_passes(1, true) == sequential);
+  EXPECT_TRUE(incremental_passes(15, true) == sequential);
+  EXPECT_TRUE(incremental_passes(15, false) == sequential);
 }
 
 TEST(TableRebuild, IncrementalOnlyForLargeTablesWithFewDisplacedIds) {

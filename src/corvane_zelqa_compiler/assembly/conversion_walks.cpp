@@ -1,0 +1,268 @@
+// Conversion walks for named functions and constraint families.
+#include "corvane_zelqa_compiler/assembly/conversion_walks.h"
+
+#include <string>
+#include <utility>
+
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/normalize_comparison.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+// An element as an instance function: first as an arithmetic function
+// (its own error for an Error element), then converted.
+EvalResult<zelqa::Function> element_function(EvalValue value) {
+  auto af = into_arithmetic_function(std::move(value));
+  if (!af.ok()) return err(std::move(af).error());
+  auto f = into_zelqa_function(af.value());
+  if (!f.ok()) return err(from_conversion_error(std::move(f).error()));
+  return std::move(f).value();
+}
+
+ConstraintSubscript index_items(model::IndexView index) {
+  ConstraintSubscript out;
+  out.reserve(index.size());
+  for (std::uint64_t p : index) out.push_back(SubscriptItem::constant(ast::Number(static_cast<std::int64_t>(p))));
+  return out;
+}
+
+zelqa::Equality instance_equality(Equality e) {
+  return e == Equality::EqualToZero ? zelqa::Equality::EqualToZero : zelqa::Equality::LessThanOrEqualToZero;
+}
+
+EvalResult<ArithmeticFunction> tensor_element_side(const TensorValue& t, model::IndexView index) {
+  return into_arithmetic_function(t.call_element(index));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+NamedTensorFunctions::NamedTensorFunctions(TensorValue tensor, ErrorSlot& slot)
+    : tensor_(std::move(tensor)), cursor_(tensor_.shape()), slot_(&slot) {}
+
+std::optional<NamedTensorFunctionItem> NamedTensorFunctions::next() {
+  if (ended_ || cursor_.done()) return std::nullopt;
+  const model::IndexView index = cursor_.index();
+  auto f = element_function(tensor_.call_element(index));
+  if (!f.ok()) {
+    *slot_ = std::move(f).error();
+    ended_ = true;
+    return std::nullopt;
+  }
+  NamedTensorFunctionItem item{model::ArrayIndex(index.begin(), index.end()), Subscript::from_index(index),
+                               std::move(f).value()};
+  cursor_.advance();
+  return item;
+}
+
+NamedDictFunctions::NamedDictFunctions(DictValue dict, ErrorSlot& slot) : dict_(std::move(dict)), slot_(&slot) {}
+
+std::optional<NamedDictFunctionItem> NamedDictFunctions::next() {
+  if (ended_ || position_ >= dict_.size()) return std::nullopt;
+  const std::uint64_t at[1] = {position_};
+  model::DictKey key = dict_.keys().call_element(model::IndexView(at, 1));
+  EvalValue value = dict_.get(key);
+  auto f = element_function(std::move(value));
+  if (!f.ok()) {
+    *slot_ = std::move(f).error();
+    ended_ = true;
+    return std::nullopt;
+  }
+  ++position_;
+  return NamedDictFunctionItem{Subscript::from_key(std::move(key)), std::move(f).value()};
+}
+
+namespace {
+
+template <class Walk, class Item>
+EvalResult<std::vector<Item>> collect_walk(Walk& walk, ErrorSlot& slot) {
+  std::vector<Item> out;
+  while (auto item = walk.next()) out.push_back(std::move(*item));
+  if (slot) return err(std::move(*slot));
+  return out;
+}
+
+}  // namespace
+
+EvalResult<std::vector<NamedTensorFunctionItem>> collect_named_tensor_functions(TensorValue tensor) {
+  ErrorSlot slot;
+  NamedTensorFunctions walk(std::move(tensor), slot);
+  return collect_walk<NamedTensorFunctions, NamedTensorFunctionItem>(walk, slot);
+}
+
+EvalResult<std::vector<NamedDictFunctionItem>> collect_named_dict_functions(DictValue dict) {
+  ErrorSlot slot;
+  NamedDictFunctions walk(std::move(dict), slot);
+  return collect_walk<NamedDictFunctions, NamedDictFunctionItem>(walk, slot);
+}
+
+// ---------------------------------------------------------------------------
+
+ShapeFamilyInstances::ShapeFamilyInstances(model::ArrayDims shape, SidesFn sides, model::ConstraintSense sense,
+                                           std::optional<std::string> description, ErrorSlot& slot)
+    : cursor_(std::move(shape)),
+      sides_(std::move(sides)),
+      sense_(sense),
+      description_(std::move(description)),
+      slot_(&slot) {
+  if (!sides_) throw InternalError("a constraint family over a shape needs a sides function");
+}
+
+std::optional<FamilyInstance> ShapeFamilyInstances::next() {
+  if (ended_ || cursor_.done()) return std::nullopt;
+  const model::IndexView index = cursor_.index();
+  auto sides = sides_(index);
+  if (!sides.ok()) {
+    *slot_ = std::move(sides).error();
+    ended_ = true;
+    return std::nullopt;
+  }
+  if (!sides.value()) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  FamilyInstance out{index_items(index), std::move(sides.value()->first), std::move(sides.value()->second), sense_,
+                     description_};
+  cursor_.advance();
+  return out;
+}
+
+std::optional<FamilyInstance> ShapeFamilyInstances::skip_then_next(std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (ended_ || cursor_.done()) return std::nullopt;
+    cursor_.advance();
+  }
+  return next();
+}
+
+ShapeFamilyInstances tensor_vs_scalar_instances(TensorValue tensor, ArithmeticFunction scalar, bool tensor_on_left,
+                                                model::ConstraintSense sense, std::optional<std::string> description,
+                                                ErrorSlot& slot) {
+  model::ArrayDims shape = tensor.shape();
+  SidesFn sides = [tensor = std::move(tensor), scalar = std::move(scalar),
+                   tensor_on_left](model::IndexView index) -> EvalResult<std::optional<SidePair>> {
+    auto element = tensor_element_side(tensor, index);
+    if (!element.ok()) return err(std::move(element).error());
+    if (tensor_on_left) return std::optional<SidePair>(SidePair(std::move(element).value(), scalar));
+    return std::optional<SidePair>(SidePair(scalar, std::move(element).value()));
+  };
+  return ShapeFamilyInstances(std::move(shape), std::move(sides), sense, std::move(description), slot);
+}
+
+EvalResult<ShapeFamilyInstances> tensor_vs_tensor_instances(TensorValue lhs, TensorValue rhs,
+                                                            model::ConstraintSense sense,
+                                                            std::optional<std::string> description, ErrorSlot& slot) {
+  if (lhs.shape() != rhs.shape())
+    return err(compile_error(CompilerError::tensor(model::DelayedArrayError::shape_mismatch(lhs.shape(), rhs.shape()))));
+  model::ArrayDims shape = lhs.shape();
+  SidesFn sides = [lhs = std::move(lhs), rhs = std::move(rhs)](
+                      model::IndexView index) -> EvalResult<std::optional<SidePair>> {
+    auto l = tensor_element_side(lhs, index);
+    if (!l.ok()) return err(std::move(l).error());
+    auto r = tensor_element_side(rhs, index);
+    if (!r.ok()) return err(std::move(r).error());
+    return std::optional<SidePair>(SidePair(std::move(l).value(), std::move(r).value()));
+  };
+  return ShapeFamilyInstances(std::move(shape), std::move(sides), sense, std::move(description), slot);
+}
+
+// ---------------------------------------------------------------------------
+
+SetFamilyInstances::SetFamilyInstances(SetIterator domain, Lambda body, model::ConstraintSense sense,
+                                       std::optional<std::string> description, ErrorSlot& slot)
+    : domain_(std::move(domain)),
+      body_(std::move(body)),
+      sense_(sense),
+      description_(std::move(description)),
+      slot_(&slot) {}
+
+std::optional<FamilyInstance> SetFamilyInstances::next() {
+  if (ended_) return std::nullopt;
+  auto fail = [&](CompileError e) -> std::optional<FamilyInstance> {
+    *slot_ = std::move(e);
+    ended_ = true;
+    return std::nullopt;
+  };
+  std::optional<EvalValue> x = domain_.next();
+  if (!x) {
+    ended_ = true;
+    return std::nullopt;
+  }
+
+  auto item = into_constraint_operand(*x);
+  if (!item.ok()) return fail(std::move(item).error());
+  ConstraintSubscript subscripts;
+  if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
+    subscripts = std::move(t->items);
+  } else {
+    subscripts.push_back(std::move(item).value());
+  }
+
+  auto comparison = into_comparison(body_.apply(std::move(*x)));
+  if (!comparison.ok()) return fail(std::move(comparison).error());
+  auto lhs = into_zelqa_function(comparison.value().lhs());
+  if (!lhs.ok()) return fail(std::move(lhs).error());
+  auto rhs = into_zelqa_function(comparison.value().rhs());
+  if (!rhs.ok()) return fail(std::move(rhs).error());
+  return FamilyInstance{std::move(subscripts), std::move(lhs).value(), std::move(rhs).value(), sense_, description_};
+}
+
+// ---------------------------------------------------------------------------
+
+EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts) {
+  zelqa::Parameters out;
+  for (std::size_t i = 0; i < subscripts.size(); ++i) {
+    std::string text;
+    auto written = model::write_json(text, subscripts[i]);
+    if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
+    out.emplace("forall." + std::to_string(i), std::move(text));
+  }
+  return out;
+}
+
+FamilyConstraints::FamilyConstraints(FamilyInstanceStream& instances, std::vector<ConstraintSlot> slots,
+                                     std::string name, ErrorSlot& slot)
+    : instances_(&instances), slots_(std::move(slots)), name_(std::move(name)), slot_(&slot) {}
+
+std::optional<zelqa::Constraint> FamilyConstraints::next() {
+  if (ended_) return std::nullopt;
+  std::optional<FamilyInstance> instance = instances_->next();
+  if (!instance || next_slot_ >= slots_.size()) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  ConstraintSlot& place = slots_[next_slot_++];
+  auto fail = [&](CompileError e) -> std::optional<zelqa::Constraint> {
+    *slot_ = std::move(e);
+    ended_ = true;
+    return std::nullopt;
+  };
+
+  auto [equality, difference] = normalize_comparison(instance->sense, std::move(instance->lhs), std::move(instance->rhs));
+  auto function = into_zelqa_function(difference);
+  if (!function.ok()) return fail(from_conversion_error(std::move(function).error()));
+  auto parameters = forall_parameters(instance->subscripts);
+  if (!parameters.ok()) return fail(std::move(parameters).error());
+
+  zelqa::Constraint out;
+  out.id = zelqa::ConstraintID(place.id.value);
+  out.function = std::move(function).value();
+  out.equality = instance_equality(equality);
+  out.name = name_;
+  out.subscripts = std::move(place.subscripts);
+  out.parameters = std::move(parameters).value();
+  out.description = std::move(instance->description);
+  return out;
+}
+
+EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStream& instances,
+                                                               std::vector<ConstraintSlot> slots, std::string name,
+                                                               ErrorSlot& slot) {
+  FamilyConstraints walk(instances, std::move(slots), std::move(name), slot);
+  return collect_walk<FamilyConstraints, zelqa::Constraint>(walk, slot);
+}
+
+}  // namespace corvane::compiler

@@ -1,0 +1,40 @@
+// Problem assembly: a whole problem evaluated against a compiler's instance
+// data becomes one instance of the instance format. Constraint definitions
+// become instance constraints registered in the compiler's constraint
+// namespace; the stored named expressions become named functions; the
+// decision variables are those of the compiler's table, all of them or the
+// used ones.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "corvane_ast/expr.h"
+#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_model/constraint.h"
+#include "corvane_model/problem.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "support/result.h"
+#include "zelqa/instance.h"
+
+namespace corvane::compiler {
+
+class Compiler;
+
+// The instance constraints one definition stands for, in element order,
+// each registered under the definition's name in the compiler's constraint
+// namespace (an equal definition registered again gets its ids back).
+// Failures carry the evaluator's frames; no frame is added here.
+Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& compiler,
+                                                                      const model::Constraint& constraint);
+
+// The whole problem as an instance. `detection` absent: detection does not
+// run and the instance has no hints record. With `prune_unused_dec_vars`
+// the instance holds only the variables of the objective and the
+// constraints, and only the named functions over those. Every failure ends
+// with the frame EvalProblem.
+Result<zelqa::Instance, CompileError> eval_problem(Compiler& compiler, const ast::Located<model::Problem>& problem,
+                                                   bool prune_unused_dec_vars,
+                                                   std::optional<detection::DetectionSettings> detection);
+
+}  // namespace corvane::compiler

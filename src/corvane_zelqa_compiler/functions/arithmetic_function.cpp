@@ -1,0 +1,226 @@
+// ArithmeticFunction: construction, the building operations with constant
+// folding and flattening, and the explicit-stack copy and release.
+#include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+
+#include <algorithm>
+
+#include "corvane_ast/number_arithmetic.h"
+#include "support/internal_error.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+using AF = ArithmeticFunction;
+
+// The associative kind of an operator, if it has one.
+std::optional<AssocOpKind> assoc_kind_of(BinaryNumericOp op) {
+  switch (op) {
+    case BinaryNumericOp::Add: return AssocOpKind::Add;
+    case BinaryNumericOp::Mul: return AssocOpKind::Mul;
+    case BinaryNumericOp::Min: return AssocOpKind::Min;
+    case BinaryNumericOp::Max: return AssocOpKind::Max;
+    default: return std::nullopt;
+  }
+}
+
+NonAssocBinaryOp non_assoc_of(BinaryNumericOp op) {
+  switch (op) {
+    case BinaryNumericOp::Sub: return NonAssocBinaryOp::Sub;
+    case BinaryNumericOp::Div: return NonAssocBinaryOp::Div;
+    case BinaryNumericOp::Rem: return NonAssocBinaryOp::Rem;
+    case BinaryNumericOp::Pow: return NonAssocBinaryOp::Pow;
+    default: break;
+  }
+  throw InternalError("binary numeric operator without a non-associative node");
+}
+
+// Grows to hold `extra` more elements, at least doubling, so that appending
+// one operand at a time to a long sum stays linear overall.
+void make_room(std::vector<AF>& v, std::size_t extra) {
+  const std::size_t need = v.size() + extra;
+  if (need <= v.capacity()) return;
+  v.reserve(std::max(need, 2 * v.capacity()));
+}
+
+// Folds two constants whose operator cannot fail (sum, product).
+Number fold(Number a, BinaryNumericOp op, Number b) {
+  auto r = Number::apply_binary(a, op, b);
+  if (!r.ok()) throw InternalError("constant folding of a sum or product failed");
+  return r.value();
+}
+
+}  // namespace
+
+const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction>& box) {
+  if (!box) throw InternalError("arithmetic function with an empty operand box");
+  return *box;
+}
+
+ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(DecisionVarId()) {
+  // A leaf is copied as it is, without the work list.
+  if (const auto* id = other.as_dec_var()) {
+    v_.emplace<DecisionVarId>(*id);
+    return;
+  }
+  if (const auto* n = other.as_constant()) {
+    v_.emplace<Number>(*n);
+    return;
+  }
+  // Top-down: each node is copied shallowly with leaf placeholders for its
+  // children, whose slots are then filled from the work list. Vector slots
+  // are sized before their addresses are taken, so the pointers stay valid.
+  std::vector<std::pair<const AF*, AF*>> work{{&other, this}};
+  while (!work.empty()) {
+    auto [src, dst] = work.back();
+    work.pop_back();
+    if (const auto* u = src->as_unary()) {
+      if (!u->operand) throw InternalError("arithmetic function with an empty operand box");
+      auto& d = dst->v_.emplace<Unary>(Unary{u->op, std::make_unique<AF>()});
+      work.emplace_back(u->operand.get(), d.operand.get());
+    } else if (const auto* b = src->as_non_assoc()) {
+      if (!b->lhs || !b->rhs) throw InternalError("arithmetic function with an empty operand box");
+      auto& d = dst->v_.emplace<NonAssocBinary>(NonAssocBinary{b->op, std::make_unique<AF>(), std::make_unique<AF>()});
+      work.emplace_back(b->rhs.get(), d.rhs.get());
+      work.emplace_back(b->lhs.get(), d.lhs.get());
+    } else if (const auto* a = src->as_assoc()) {
+      auto& d = dst->v_.emplace<AssocOp>(AssocOp{a->kind, std::vector<AF>(a->operands.size())});
+      for (std::size_t i = a->operands.size(); i-- > 0;) work.emplace_back(&a->operands[i], &d.operands[i]);
+    } else if (const auto* id = src->as_dec_var()) {
+      dst->v_.emplace<DecisionVarId>(*id);
+    } else {
+      dst->v_.emplace<Number>(*src->as_constant());
+    }
+  }
+}
+
+ArithmeticFunction& ArithmeticFunction::operator=(const ArithmeticFunction& other) {
+  if (this == &other) return *this;
+  AF copy(other);
+  return *this = std::move(copy);
+}
+
+ArithmeticFunction& ArithmeticFunction::move_over_children(ArithmeticFunction&& other) noexcept {
+  AF old(std::move(*this));
+  v_ = std::move(other.v_);
+  other.v_.emplace<DecisionVarId>();
+  return *this;
+}
+
+void ArithmeticFunction::detach_children(std::vector<ArithmeticFunction>& out) {
+  if (auto* u = std::get_if<Unary>(&v_)) {
+    if (u->operand) out.push_back(std::move(*u->operand));
+  } else if (auto* b = std::get_if<NonAssocBinary>(&v_)) {
+    if (b->lhs) out.push_back(std::move(*b->lhs));
+    if (b->rhs) out.push_back(std::move(*b->rhs));
+  } else if (auto* a = std::get_if<AssocOp>(&v_)) {
+    if (out.empty()) {
+      out.swap(a->operands);
+    } else {
+      make_room(out, a->operands.size());
+      for (auto& x : a->operands) out.push_back(std::move(x));
+    }
+  }
+  v_.emplace<DecisionVarId>();
+}
+
+// The descendants are moved onto a work list one level at a time, so each
+// dies childless. If the list cannot grow (memory exhausted), the node that
+// could not be queued is released by its own destructor instead, which
+// recurses only in that case.
+void ArithmeticFunction::release_children(ArithmeticFunction& f) noexcept {
+  std::vector<ArithmeticFunction> pending;
+  try {
+    f.detach_children(pending);
+    while (!pending.empty()) {
+      AF node = std::move(pending.back());
+      pending.pop_back();
+      if (node.has_children()) node.detach_children(pending);
+    }
+  } catch (...) {
+    // Whatever is left in `pending` and `f` is released by the destructors.
+  }
+}
+
+ArithmeticFunction ArithmeticFunction::unary(UnaryNumericOp op, ArithmeticFunction operand) {
+  return AF(Variant(Unary{op, std::make_unique<AF>(std::move(operand))}));
+}
+
+ArithmeticFunction ArithmeticFunction::non_assoc(NonAssocBinaryOp op, ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  return AF(
+      Variant(NonAssocBinary{op, std::make_unique<AF>(std::move(lhs)), std::make_unique<AF>(std::move(rhs))}));
+}
+
+ArithmeticFunction ArithmeticFunction::assoc(AssocOpKind kind, std::vector<ArithmeticFunction> operands) {
+  return AF(Variant(AssocOp{kind, std::move(operands)}));
+}
+
+ArithmeticFunction ArithmeticFunction::assoc_op(BinaryNumericOp op, ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  auto kind = assoc_kind_of(op);
+  if (!kind) return non_assoc(non_assoc_of(op), std::move(lhs), std::move(rhs));
+  auto* l = std::get_if<AssocOp>(&lhs.v_);
+  auto* r = std::get_if<AssocOp>(&rhs.v_);
+  if (l && l->kind != *kind) l = nullptr;
+  if (r && r->kind != *kind) r = nullptr;
+  const std::size_t extra = r ? r->operands.size() : 1;
+  std::vector<AF> operands;
+  if (l) {
+    operands = std::move(l->operands);  // reused, not copied
+    make_room(operands, extra);
+  } else {
+    operands.reserve(1 + extra);
+    operands.push_back(std::move(lhs));
+  }
+  if (r) {
+    for (auto& x : r->operands) operands.push_back(std::move(x));
+  } else {
+    operands.push_back(std::move(rhs));
+  }
+  return assoc(*kind, std::move(operands));
+}
+
+Result<ArithmeticFunction, typing::ConversionError> ArithmeticFunction::binary_op(BinaryNumericOp op,
+                                                                                  ArithmeticFunction lhs,
+                                                                                  ArithmeticFunction rhs) {
+  const Number* a = lhs.as_constant();
+  const Number* b = rhs.as_constant();
+  if (!a || !b) return assoc_op(op, std::move(lhs), std::move(rhs));
+  auto folded = Number::apply_binary(*a, op, *b);
+  if (!folded.ok()) return err(typing::from_remainder_by_zero(folded.error()));
+  return constant(folded.value());
+}
+
+ArithmeticFunction ArithmeticFunction::unary_op(ArithmeticFunction operand, UnaryNumericOp op) {
+  if (const Number* n = operand.as_constant()) return constant(Number::apply_unary(*n, op));
+  return unary(op, std::move(operand));
+}
+
+ArithmeticFunction ArithmeticFunction::add(ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  const Number* a = lhs.as_constant();
+  const Number* b = rhs.as_constant();
+  if (a && b) return constant(fold(*a, BinaryNumericOp::Add, *b));
+  return assoc_op(BinaryNumericOp::Add, std::move(lhs), std::move(rhs));
+}
+
+ArithmeticFunction ArithmeticFunction::mul(ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  const Number* a = lhs.as_constant();
+  const Number* b = rhs.as_constant();
+  if (a && b) return constant(fold(*a, BinaryNumericOp::Mul, *b));
+  return assoc_op(BinaryNumericOp::Mul, std::move(lhs), std::move(rhs));
+}
+
+ArithmeticFunction ArithmeticFunction::max(ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  const Number* a = lhs.as_constant();
+  const Number* b = rhs.as_constant();
+  if (a && b) return constant(Number::max(*a, *b));
+  return assoc_op(BinaryNumericOp::Max, std::move(lhs), std::move(rhs));
+}
+
+ArithmeticFunction ArithmeticFunction::min(ArithmeticFunction lhs, ArithmeticFunction rhs) {
+  const Number* a = lhs.as_constant();
+  const Number* b = rhs.as_constant();
+  if (a && b) return constant(Number::min(*a, *b));
+  return assoc_op(BinaryNumericOp::Min, std::move(lhs), std::move(rhs));
+}
+
+}  // namespace corvane::compiler

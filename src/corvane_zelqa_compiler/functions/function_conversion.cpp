@@ -1,0 +1,335 @@
+// ArithmeticFunction into zelqa::Function: the node rules and the
+// explicit-stack walk that applies them bottom-up.
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "corvane_typing/sdk_conversion_errors.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "support/internal_error.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+using AF = ArithmeticFunction;
+using typing::ConversionError;
+using zelqa::Function;
+
+// 2^-52: smaller constants are rounding noise and convert to Zero.
+constexpr double kZeroThreshold = 2.220446049250313e-16;
+// How far from an integer an exponent may be and still expand symbolically,
+// and the largest such exponent.
+constexpr double kExponentTolerance = 1e-10;
+constexpr double kMaxSymbolicExponent = 1000.0;
+
+template <class T>
+Result<T, ConversionError> sdk_failure(zelqa::CoefficientError e) {
+  return err(typing::from_coefficient_error(e));
+}
+
+// A computed constant as a Constant function; zero, NaN and the
+// infinities fail the coefficient check.
+FunctionConversionResult coefficient_function(double x) {
+  auto c = zelqa::Coefficient::try_from(x);
+  if (!c.ok()) return sdk_failure<Function>(c.error());
+  return Function::constant(c.value());
+}
+
+FunctionConversionResult checked(Result<corvane::Unit, zelqa::CoefficientError> status, Function f) {
+  if (!status.ok()) return sdk_failure<Function>(status.error());
+  return f;
+}
+
+FunctionConversionResult multiply(Function a, Function b) {
+  auto status = a.mul_in_place(std::move(b));
+  return checked(std::move(status), std::move(a));
+}
+
+// The 64-bit float functions of the unary operators. Ceil and Floor stay
+// floats here (no saturation to integers, unlike constant folding).
+double float_function(UnaryNumericOp op, double x) {
+  if (op == UnaryNumericOp::Ceil) return std::ceil(x);
+  if (op == UnaryNumericOp::Floor) return std::floor(x);
+  return Number::apply_unary(Number(x), op).as_double();
+}
+
+FunctionConversionResult convert_unary(UnaryNumericOp op, Function f) {
+  if (op == UnaryNumericOp::Neg) {
+    f.neg_in_place();
+    return f;
+  }
+  auto c = as_constant_coefficient(f);
+  if (!c.ok()) return err(std::move(c).error());
+  if (op == UnaryNumericOp::Abs) return coefficient_function(std::fabs(c.value()));
+  return coefficient_function(float_function(op, c.value()));
+}
+
+// The exponent of a symbolic power: a Constant within the tolerance of a
+// natural number no larger than the limit.
+std::optional<std::uint64_t> symbolic_exponent(const Function& exponent) {
+  if (exponent.kind() != Function::Kind::Constant) return std::nullopt;
+  const double c = exponent.constant_value();
+  if (!(c >= 0)) return std::nullopt;
+  const double r = std::round(c);
+  if (std::fabs(c - r) > kExponentTolerance || r > kMaxSymbolicExponent) return std::nullopt;
+  return static_cast<std::uint64_t>(r);
+}
+
+FunctionConversionResult convert_non_assoc(NonAssocBinaryOp op, Function lhs, Function rhs) {
+  switch (op) {
+    case NonAssocBinaryOp::Sub: {
+      auto status = lhs.sub_in_place(std::move(rhs));
+      return checked(std::move(status), std::move(lhs));
+    }
+    case NonAssocBinaryOp::Div: {
+      if (rhs.kind() == Function::Kind::Zero) return err(ConversionError::divide_by_zero(lhs.to_string()));
+      auto c = as_constant_coefficient(rhs);
+      if (!c.ok()) return err(std::move(c).error());
+      auto reciprocal = Function::from_f64(1.0 / c.value());
+      if (!reciprocal.ok()) return sdk_failure<Function>(reciprocal.error());
+      return multiply(std::move(lhs), std::move(reciprocal).value());
+    }
+    case NonAssocBinaryOp::Rem: {
+      auto a = as_constant_coefficient(lhs);
+      if (!a.ok()) return err(std::move(a).error());
+      auto b = as_constant_coefficient(rhs);
+      if (!b.ok()) return err(std::move(b).error());
+      return coefficient_function(std::fmod(a.value(), b.value()));
+    }
+    case NonAssocBinaryOp::Pow: {
+      if (auto n = symbolic_exponent(rhs)) return function_power(std::move(lhs), *n);
+      auto base = as_constant_coefficient(lhs);
+      if (!base.ok()) return err(std::move(base).error());
+      auto exponent = as_constant_coefficient(rhs);
+      if (!exponent.ok()) return err(std::move(exponent).error());
+      return coefficient_function(std::pow(base.value(), exponent.value()));
+    }
+  }
+  throw InternalError("non-associative operator out of range");
+}
+
+// The running result of an associative node: the functions combined so
+// far, or for Min and Max the extreme coefficient so far.
+struct Accumulator {
+  Function function;
+  double extreme = 0;
+};
+
+// Folds the converted operand `index` into the accumulator.
+Result<Unit, ConversionError> accumulate(AssocOpKind kind, Accumulator& acc, Function next, std::size_t index) {
+  if (kind == AssocOpKind::Min || kind == AssocOpKind::Max) {
+    auto c = as_constant_coefficient(next);
+    if (!c.ok()) return err(std::move(c).error());
+    if (index == 0) {
+      acc.extreme = c.value();
+    } else {
+      acc.extreme = kind == AssocOpKind::Min ? std::min(acc.extreme, c.value()) : std::max(acc.extreme, c.value());
+    }
+    return Unit{};
+  }
+  if (index == 0) {
+    acc.function = std::move(next);
+    return Unit{};
+  }
+  auto status = kind == AssocOpKind::Add ? acc.function.add_in_place(std::move(next))
+                                         : acc.function.mul_in_place(std::move(next));
+  if (!status.ok()) return sdk_failure<Unit>(status.error());
+  return Unit{};
+}
+
+FunctionConversionResult finish_assoc(AssocOpKind kind, Accumulator acc) {
+  if (kind == AssocOpKind::Min || kind == AssocOpKind::Max) return coefficient_function(acc.extreme);
+  return std::move(acc.function);
+}
+
+// The coefficient and variable of an operand c * x, x * c or x whose
+// conversion is the one-term Linear function {x: c}: c an integer other than
+// 0, or a finite float of at least the zero threshold in magnitude (1.0 * c
+// is c exactly, so the product's check cannot fail). Anything else has no
+// such term and is converted in full.
+struct SimpleTerm {
+  zelqa::VariableID id;
+  double coefficient;
+};
+
+std::optional<double> clean_coefficient(const Number& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n.value())) {
+    if (*i == 0) return std::nullopt;
+    return static_cast<double>(*i);
+  }
+  const double x = std::get<double>(n.value());
+  if (!std::isfinite(x) || std::fabs(x) < kZeroThreshold) return std::nullopt;
+  return x;
+}
+
+std::optional<SimpleTerm> simple_term(const AF& operand) {
+  if (const auto* id = operand.as_dec_var()) return SimpleTerm{zelqa::VariableID(id->value), 1.0};
+  const auto* product = operand.as_assoc();
+  if (product == nullptr || product->kind != AssocOpKind::Mul || product->operands.size() != 2) return std::nullopt;
+  const AF& a = product->operands[0];
+  const AF& b = product->operands[1];
+  const DecisionVarId* id = a.as_dec_var() ? a.as_dec_var() : b.as_dec_var();
+  const Number* c = a.as_constant() ? a.as_constant() : b.as_constant();
+  if (id == nullptr || c == nullptr) return std::nullopt;
+  const std::optional<double> coefficient = clean_coefficient(*c);
+  if (!coefficient) return std::nullopt;
+  return SimpleTerm{zelqa::VariableID(id->value), *coefficient};
+}
+
+// Adds the simple terms among operands [from, ...) of a sum straight into
+// `sum` while it is a Linear function with terms, and returns the index of
+// the first operand left to convert in full. Converting such an operand and
+// adding it would merge its one term into the larger left map by the same
+// add_term, so coefficients, order, cancellation and overflow stay the same.
+Result<std::size_t, ConversionError> add_simple_terms(const std::vector<AF>& operands, std::size_t from,
+                                                      Function& sum) {
+  zelqa::LinearTerms* terms = sum.as_linear();
+  if (terms == nullptr) return from;
+  std::size_t k = from;
+  for (; k < operands.size() && !terms->empty(); ++k) {
+    const std::optional<SimpleTerm> term = simple_term(operands[k]);
+    if (!term) break;
+    auto status = zelqa::add_term(*terms, zelqa::LinearTermKey::variable(term->id), term->coefficient);
+    if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
+  }
+  return k;
+}
+
+// One node under conversion; `step` counts the operands already converted,
+// whose results wait on the result stack. An associative node folds each
+// into its accumulator at once instead; accumulators have their own stack,
+// whose top belongs to the innermost associative node under conversion.
+struct ConversionFrame {
+  const AF* node;
+  std::size_t step = 0;
+};
+
+Function pop(std::vector<Function>& results) {
+  if (results.empty()) throw InternalError("function conversion lost an operand");
+  Function f = std::move(results.back());
+  results.pop_back();
+  return f;
+}
+
+}  // namespace
+
+FunctionConversionResult number_into_zelqa_function(const Number& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n.value())) {
+    if (*i == 0) return Function::zero();
+    return coefficient_function(static_cast<double>(*i));
+  }
+  const double x = std::get<double>(n.value());
+  if (std::fabs(x) < kZeroThreshold) return Function::zero();
+  return coefficient_function(x);
+}
+
+Result<double, ConversionError> as_constant_coefficient(const Function& f) {
+  switch (f.kind()) {
+    case Function::Kind::Constant:
+      return f.constant_value();
+    case Function::Kind::Zero:
+      return err(ConversionError::could_not_convert("the constant zero", "a non-zero coefficient"));
+    default:
+      return err(ConversionError::could_not_convert("an expression containing decision variables",
+                                                    "a constant coefficient"));
+  }
+}
+
+FunctionConversionResult function_power(Function f, std::uint64_t n) {
+  if (n == 0) return coefficient_function(1.0);
+  if (n == 1) return f;
+  if (n % 2 == 1) {
+    auto rest = function_power(f, n - 1);
+    if (!rest.ok()) return rest;
+    return multiply(std::move(f), std::move(rest).value());
+  }
+  auto half = function_power(std::move(f), n / 2);
+  if (!half.ok()) return half;
+  Function h = std::move(half).value();
+  Function copy = h;
+  return multiply(std::move(h), std::move(copy));
+}
+
+FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
+  std::vector<ConversionFrame> stack;
+  stack.push_back(ConversionFrame{&f});
+  std::vector<Function> results;
+  std::vector<Accumulator> accumulators;
+  while (!stack.empty()) {
+    ConversionFrame& top = stack.back();
+    const AF& node = *top.node;
+    const std::size_t step = top.step++;
+    switch (node.kind()) {
+      case AF::Kind::DecVar:
+        results.push_back(Function::variable(zelqa::VariableID(node.as_dec_var()->value)));
+        stack.pop_back();
+        break;
+      case AF::Kind::Constant: {
+        auto c = number_into_zelqa_function(*node.as_constant());
+        if (!c.ok()) return c;
+        results.push_back(std::move(c).value());
+        stack.pop_back();
+        break;
+      }
+      case AF::Kind::Unary: {
+        const auto& u = *node.as_unary();
+        if (step == 0) {
+          stack.push_back(ConversionFrame{&boxed_operand(u.operand)});
+          break;
+        }
+        auto r = convert_unary(u.op, pop(results));
+        if (!r.ok()) return r;
+        results.push_back(std::move(r).value());
+        stack.pop_back();
+        break;
+      }
+      case AF::Kind::NonAssocBinary: {
+        const auto& b = *node.as_non_assoc();
+        if (step < 2) {
+          stack.push_back(ConversionFrame{step == 0 ? &boxed_operand(b.lhs) : &boxed_operand(b.rhs)});
+          break;
+        }
+        Function rhs = pop(results);
+        Function lhs = pop(results);
+        auto r = convert_non_assoc(b.op, std::move(lhs), std::move(rhs));
+        if (!r.ok()) return r;
+        results.push_back(std::move(r).value());
+        stack.pop_back();
+        break;
+      }
+      case AF::Kind::AssocOp: {
+        const auto& a = *node.as_assoc();
+        if (a.operands.empty()) throw InternalError("associative arithmetic node without operands");
+        if (step == 0) accumulators.emplace_back();
+        std::size_t next = step;
+        if (step > 0) {
+          auto st = accumulate(a.kind, accumulators.back(), pop(results), step - 1);
+          if (!st.ok()) return err(std::move(st).error());
+          if (a.kind == AssocOpKind::Add && !reference_evaluation()) {
+            auto skipped = add_simple_terms(a.operands, step, accumulators.back().function);
+            if (!skipped.ok()) return err(std::move(skipped).error());
+            next = skipped.value();
+            top.step += next - step;
+          }
+        }
+        if (next < a.operands.size()) {
+          stack.push_back(ConversionFrame{&a.operands[next]});  // `top` is not used after this
+          break;
+        }
+        auto r = finish_assoc(a.kind, std::move(accumulators.back()));
+        accumulators.pop_back();
+        if (!r.ok()) return r;
+        results.push_back(std::move(r).value());
+        stack.pop_back();
+        break;
+      }
+    }
+  }
+  if (results.size() != 1) throw InternalError("function conversion ended with a wrong number of results");
+  return std::move(results.back());
+}
+
+}  // namespace corvane::compiler

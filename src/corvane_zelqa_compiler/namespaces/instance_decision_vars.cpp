@@ -1,0 +1,256 @@
+// Instance records of decision-variable elements, their lookups by name and
+// by id, the used-id set and the walks over a compilation's variables.
+#include "corvane_zelqa_compiler/namespaces/instance_decision_vars.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "corvane_model/value_json.h"
+#include "corvane_zelqa_compiler/domains/dict_keys_instance_subscripts.h"
+#include "support/internal_error.h"
+#include "support/overloaded.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+constexpr std::uint64_t kWordBits = 64;
+
+// The instance subscripts of an element: the row-major index of a shape, or
+// the domain's own subscripts of a dictionary key.
+std::vector<std::int64_t> element_subscripts(const DecisionVarEntry& entry, std::uint64_t offset) {
+  if (const auto* shape = std::get_if<decision_var_domain::Shape>(&entry.shape.v)) {
+    auto index = unravel_index(offset, shape->dims);
+    if (!index) throw InternalError("a decision variable's offset lies outside its shape");
+    std::vector<std::int64_t> out;
+    out.reserve(index->size());
+    for (std::uint64_t i : *index) {
+      if (i > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        throw InternalError("a decision variable's index does not fit an instance subscript");
+      out.push_back(static_cast<std::int64_t>(i));
+    }
+    return out;
+  }
+  const auto& keys = std::get<decision_var_domain::DictKeys>(entry.shape.v).keys;
+  if (!keys) throw InternalError("a dictionary-keyed decision variable has no keys");
+  auto subscripts = instance_subscripts(keys->entries, offset);
+  if (!subscripts) throw InternalError("a key of a decision variable has no instance subscripts");
+  return std::move(*subscripts);
+}
+
+// The ids of the elements an entry's fixed values name, appended to `out`.
+void append_fixed_ids(const DecisionVarEntry& entry, std::vector<std::uint64_t>& out) {
+  if (!entry.fixed) return;
+  auto add = [&](const Subscript& s) {
+    // Construction refused every fixed subscript outside the domain, so
+    // there is nothing to make for one that is not found.
+    auto offset = domain_offset_of(entry.shape, s);
+    if (offset && *offset < entry.count()) out.push_back(entry.first_id.value + *offset);
+  };
+  std::visit(Overloaded{
+                 [&](const fixed_value::Scalar&) { add(Subscript{}); },
+                 [&](const fixed_value::Dict& d) {
+                   for (const auto& [s, value] : d.values) add(s);
+                 },
+             },
+             entry.fixed->v);
+}
+
+}  // namespace
+
+zelqa::Kind instance_kind(model::DecisionVarKind kind) {
+  switch (kind) {
+    case model::DecisionVarKind::Binary:
+      return zelqa::Kind::Binary;
+    case model::DecisionVarKind::Integer:
+      return zelqa::Kind::Integer;
+    case model::DecisionVarKind::Continuous:
+      return zelqa::Kind::Continuous;
+    case model::DecisionVarKind::SemiInteger:
+      return zelqa::Kind::SemiInteger;
+    case model::DecisionVarKind::SemiContinuous:
+      return zelqa::Kind::SemiContinuous;
+  }
+  throw InternalError("a decision-variable kind outside the model's five kinds");
+}
+
+std::string subscript_json(const Subscript& s) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (k != 0) out.push_back(',');
+    std::visit(Overloaded{
+                   [&](std::int64_t i) { model::write_json_number(out, ast::Number(i)); },
+                   [&](const std::string& text) { model::write_json_string(out, text); },
+               },
+               s.elements[k].v);
+  }
+  out.push_back(']');
+  return out;
+}
+
+Result<zelqa::DecisionVariable, DVarNamespaceError> make_instance_variable(const DecisionVarNamespace& ns,
+                                                                           DecisionVarId id, Symbol name,
+                                                                           const DecisionVarEntry& entry,
+                                                                           const Subscript& key) {
+  if (id < entry.first_id || id >= entry.end_id)
+    throw InternalError("an instance variable was asked for an id outside its variable's block");
+  std::pair<double, double> bound = default_bounds(entry.kind);
+  if (auto it = ns.bounds().find(id.value); it != ns.bounds().end()) bound = it->second;
+  std::optional<double> substituted;
+  if (entry.fixed) substituted = entry.fixed->lookup(key);
+
+  auto made =
+      zelqa::DecisionVariable::create(zelqa::VariableID(id.value), instance_kind(entry.kind),
+                                      zelqa::Bound{bound.first, bound.second}, substituted, zelqa::ATol::get_default());
+  if (!made) return err(DVarNamespaceError::invalid_decision_var(name, key, made.error().message()));
+
+  zelqa::DecisionVariable var = std::move(made).value();
+  var.subscripts = element_subscripts(entry, id.value - entry.first_id.value);
+  var.name = std::string(name.str());
+  var.description = entry.description;
+  var.parameters.emplace("subscripts", subscript_json(key));
+  return var;
+}
+
+Result<zelqa::DecisionVariable, DVarNamespaceError> get_decision_variable_by_name(const DecisionVarNamespace& ns,
+                                                                                  Symbol name, const Subscript& key) {
+  auto entry = ns.lookup(name);
+  if (!entry) return err(std::move(entry).error());
+  const DecisionVarEntry& e = *entry.value();
+  auto offset = domain_offset_of(e.shape, key);
+  if (!offset || *offset >= e.count())
+    return err(DVarNamespaceError::subscript_out_of_range(std::string(name.str()), key, kVariableDomainWhat, e.shape));
+  return make_instance_variable(ns, DecisionVarId(e.first_id.value + *offset), name, e, key);
+}
+
+std::optional<EntryOfId> find_entry_of_id(const DecisionVarNamespace& ns, DecisionVarId id) {
+  // Blocks are contiguous and ascending, so the first block ending after
+  // the id is the one holding it when any does; a block without elements
+  // ends where it starts and is never that one.
+  const auto& blocks = ns.entries().values_container();
+  auto it =
+      std::partition_point(blocks.begin(), blocks.end(), [&](const auto& named) { return named.second.end_id <= id; });
+  if (it == blocks.end() || it->second.first_id > id) return std::nullopt;
+  return EntryOfId{it->first, &it->second};
+}
+
+Result<zelqa::DecisionVariable, DVarNamespaceError> get_decision_variable_by_id(const DecisionVarNamespace& ns,
+                                                                                DecisionVarId id) {
+  auto found = find_entry_of_id(ns, id);
+  if (!found) return err(DVarNamespaceError::unknown_id(id));
+  const DecisionVarEntry& entry = *found->entry;
+  auto key = domain_subscript_at(entry.shape, id.value - entry.first_id.value);
+  if (!key) throw InternalError("a decision variable's domain has no subscript at an offset inside its block");
+  return make_instance_variable(ns, id, found->name, entry, *key);
+}
+
+UsedVariableIds::UsedVariableIds(std::uint64_t capacity)
+    : capacity_(capacity), words_(capacity / kWordBits + (capacity % kWordBits != 0 ? 1 : 0), 0) {}
+
+void UsedVariableIds::insert(std::uint64_t id) {
+  if (id >= capacity_) {
+    if (beyond_.insert(id).second) ++count_;
+    return;
+  }
+  std::uint64_t& word = words_[id / kWordBits];
+  const std::uint64_t bit = std::uint64_t{1} << (id % kWordBits);
+  if ((word & bit) != 0) return;
+  word |= bit;
+  ++count_;
+}
+
+void UsedVariableIds::insert_all(const zelqa::Function& f) {
+  f.for_each_variable_id([&](auto id) {
+    if constexpr (std::is_integral_v<decltype(id)>) {
+      insert(static_cast<std::uint64_t>(id));
+    } else {
+      insert(id.value);
+    }
+  });
+}
+
+bool UsedVariableIds::contains(std::uint64_t id) const {
+  if (id >= capacity_) return beyond_.contains(id);
+  return (words_[id / kWordBits] >> (id % kWordBits) & 1) != 0;
+}
+
+std::optional<std::uint64_t> UsedVariableIds::next_at_or_after(std::uint64_t from) const {
+  if (from < capacity_) {
+    std::uint64_t word = from / kWordBits;
+    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % kWordBits));
+    while (bits == 0 && ++word < words_.size()) bits = words_[word];
+    if (bits != 0) return word * kWordBits + static_cast<std::uint64_t>(std::countr_zero(bits));
+  }
+  auto it = beyond_.lower_bound(from);
+  if (it == beyond_.end()) return std::nullopt;
+  return *it;
+}
+
+std::vector<std::uint64_t> UsedVariableIds::ids() const {
+  std::vector<std::uint64_t> out;
+  out.reserve(count_);
+  for (std::uint64_t word = 0; word < words_.size(); ++word) {
+    for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1)
+      out.push_back(word * kWordBits + static_cast<std::uint64_t>(std::countr_zero(bits)));
+  }
+  out.insert(out.end(), beyond_.begin(), beyond_.end());
+  return out;
+}
+
+Result<zelqa::VariableMap, DVarNamespaceError> all_variables(const DecisionVarNamespace& ns) {
+  zelqa::VariableMap out;
+  for (const auto& [name, entry] : ns.entries()) {
+    auto keys = entry.shape.subscripts();
+    if (!keys) return err(DVarNamespaceError::conversion(std::move(keys).error()));
+    std::uint64_t id = entry.first_id.value;
+    while (auto key = keys.value().next()) {
+      if (id >= entry.end_id.value)
+        throw InternalError("a decision variable's domain listed more subscripts than its size");
+      auto var = make_instance_variable(ns, DecisionVarId(id), name, entry, *key);
+      if (!var) return err(std::move(var).error());
+      out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(var).value());
+      ++id;
+    }
+    if (id != entry.end_id.value)
+      throw InternalError("a decision variable's domain listed fewer subscripts than its size");
+  }
+  return out;
+}
+
+Result<zelqa::VariableMap, DVarNamespaceError> variables_for_ids(const DecisionVarNamespace& ns,
+                                                                 const UsedVariableIds& used) {
+  std::vector<std::uint64_t> fixed;
+  for (const auto& [name, entry] : ns.entries()) append_fixed_ids(entry, fixed);
+  std::sort(fixed.begin(), fixed.end());
+  fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
+
+  zelqa::VariableMap out;
+  auto next_used = used.next_at_or_after(0);
+  auto next_fixed = fixed.begin();
+  while (next_used || next_fixed != fixed.end()) {
+    // The smaller of the next used id and the next fixed id, both when equal.
+    std::uint64_t id = 0;
+    if (!next_used) {
+      id = *next_fixed;
+    } else if (next_fixed == fixed.end()) {
+      id = *next_used;
+    } else {
+      id = std::min(*next_used, *next_fixed);
+    }
+    const bool is_used = next_used && *next_used == id;
+    if (next_fixed != fixed.end() && *next_fixed == id) ++next_fixed;
+    if (is_used)
+      next_used = id == std::numeric_limits<std::uint64_t>::max() ? std::nullopt : used.next_at_or_after(id + 1);
+
+    auto var = get_decision_variable_by_id(ns, DecisionVarId(id));
+    if (!var) return err(std::move(var).error());
+    if (is_used) out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(var).value());
+  }
+  return out;
+}
+
+}  // namespace corvane::compiler

@@ -1,0 +1,115 @@
+// Monoid reductions of value streams and the fold element adapters.
+#include "corvane_zelqa_compiler/operations/monoid_reduce.h"
+
+#include <cstdint>
+
+#include "corvane_zelqa_compiler/errors/error_value.h"
+#include "support/internal_error.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+using ast::OverloadedFoldOp;
+using AF = ArithmeticFunction;
+
+AF combine(OverloadedFoldOp op, AF acc, AF x) {
+  switch (op) {
+    case OverloadedFoldOp::Sum:
+      return AF::add(std::move(acc), std::move(x));
+    case OverloadedFoldOp::Prod:
+      return AF::mul(std::move(acc), std::move(x));
+    case OverloadedFoldOp::Min:
+      return AF::min(std::move(acc), std::move(x));
+    case OverloadedFoldOp::Max:
+      return AF::max(std::move(acc), std::move(x));
+  }
+  throw InternalError("unknown fold operator");
+}
+
+std::optional<AF> start_value(OverloadedFoldOp op) {
+  if (op == OverloadedFoldOp::Sum) return AF::constant(Number(std::int64_t{0}));
+  if (op == OverloadedFoldOp::Prod) return AF::constant(Number(std::int64_t{1}));
+  return std::nullopt;
+}
+
+class AsFunctionFn final : public model::ElementFn<FunctionElement> {
+ public:
+  explicit AsFunctionFn(model::ElementFnRef<EvalValue> inner) : inner_(std::move(inner)) {}
+  FunctionElement call(model::IndexView index) const override {
+    model::check_element_call_stack();
+    return into_arithmetic_function(inner_->call(index));
+  }
+
+ private:
+  const model::ElementFnRef<EvalValue> inner_;
+};
+
+class PresentFn final : public model::ElementFn<FunctionElement> {
+ public:
+  explicit PresentFn(model::ElementFnRef<std::optional<FunctionElement>> inner) : inner_(std::move(inner)) {}
+  FunctionElement call(model::IndexView index) const override {
+    model::check_element_call_stack();
+    std::optional<FunctionElement> e = inner_->call(index);
+    if (!e) throw InternalError("an absent element in a fold along axes");
+    return std::move(*e);
+  }
+
+ private:
+  const model::ElementFnRef<std::optional<FunctionElement>> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<ValueStream> set_stream(SetIterator it) {
+  return make_value_stream([it = std::move(it)]() mutable { return it.next(); });
+}
+
+EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream) {
+  if (!stream) throw InternalError("a reduction needs a value stream");
+  std::optional<AF> acc = start_value(op);
+  if (!acc) {
+    std::optional<EvalValue> first = stream->next();
+    if (!first) return err(compile_error(CompilerError::empty_fold(op)));
+    auto f = into_arithmetic_function(std::move(*first));
+    if (!f.ok()) return err(std::move(f).error());
+    acc = std::move(f).value();
+  }
+  while (std::optional<EvalValue> v = stream->next()) {
+    auto f = into_arithmetic_function(std::move(*v));
+    if (!f.ok()) return err(std::move(f).error());
+    acc = combine(op, std::move(*acc), std::move(f).value());
+  }
+  return std::move(*acc);
+}
+
+ArithmeticFunction reduce_values(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
+                                 std::optional<CompileError>& error_slot) {
+  auto r = reduce_values_strict(op, std::move(stream));
+  if (r.ok()) return std::move(r).value();
+  error_slot = std::move(r).error();
+  return AF::constant(Number(std::int64_t{0}));
+}
+
+FunctionElement combine_elements(OverloadedFoldOp op, FunctionElement lhs, FunctionElement rhs) {
+  if (!lhs.ok()) return lhs;
+  if (!rhs.ok()) return rhs;
+  return combine(op, std::move(lhs).value(), std::move(rhs).value());
+}
+
+EvalValue function_element_value(FunctionElement e) {
+  if (!e.ok()) return error_value(std::move(e).error());
+  return EvalValue::function(std::move(e).value());
+}
+
+model::ElementFnRef<FunctionElement> element_as_function(model::ElementFnRef<EvalValue> inner) {
+  if (!inner) throw InternalError("an element adapter needs an element function");
+  return model::ElementFnRef<FunctionElement>(new AsFunctionFn(std::move(inner)));
+}
+
+model::ElementFnRef<FunctionElement> element_present(model::ElementFnRef<std::optional<FunctionElement>> inner) {
+  if (!inner) throw InternalError("an element adapter needs an element function");
+  return model::ElementFnRef<FunctionElement>(new PresentFn(std::move(inner)));
+}
+
+}  // namespace corvane::compiler

@@ -1,0 +1,92 @@
+// Rule type checking: flatten, constrain, solve, annotate, then the lookup
+// check.
+#include "sarvik/rule_typecheck.h"
+
+#include "sarvik/action_lowering.h"
+#include "sarvik/annotation.h"
+#include "sarvik/constraint.h"
+#include "sarvik/flatten_query.h"
+#include "sarvik/inference_constraints.h"
+
+namespace sarvik {
+
+namespace rule_typecheck_detail {
+
+corvane::Result<corvane::Unit, TypeError> check_expr(const ResolvedExpr& root, const TypeInfo& type_info) {
+  std::vector<const ResolvedExpr*> stack{&root};
+  while (!stack.empty()) {
+    const ResolvedExpr* e = stack.back();
+    stack.pop_back();
+    if (!e->is_call()) continue;
+    const auto& call = e->as_call();
+    if (call.head.is_func() && call.head.as_func().subtype == DeclSubtype::Custom &&
+        !type_info.is_global(call.head.as_func().name)) {
+      return corvane::err(TypeError::named(TypeError::Kind::LookupInRuleDisallowed, "function", call.span));
+    }
+    for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) stack.push_back(&*it);
+  }
+  return corvane::Unit{};
+}
+
+}  // namespace rule_typecheck_detail
+
+corvane::Result<corvane::Unit, TypeError> check_no_lookups(const std::vector<ResolvedAction>& actions,
+                                                           const TypeInfo& type_info) {
+  using A = ResolvedAction;
+  auto check = [&](const ResolvedExpr& e) { return rule_typecheck_detail::check_expr(e, type_info); };
+  for (const auto& action : actions) {
+    switch (action.kind()) {
+      case A::Kind::Let:
+        CORVANE_TRY(check(action.as<A::LetNode>().expr));
+        break;
+      case A::Kind::Set:
+        for (const auto& arg : action.as<A::SetNode>().args) CORVANE_TRY(check(arg));
+        CORVANE_TRY(check(action.as<A::SetNode>().value));
+        break;
+      case A::Kind::Change:
+        for (const auto& arg : action.as<A::ChangeNode>().args) CORVANE_TRY(check(arg));
+        break;
+      case A::Kind::Union:
+        CORVANE_TRY(check(action.as<A::UnionNode>().left));
+        CORVANE_TRY(check(action.as<A::UnionNode>().right));
+        break;
+      case A::Kind::Expr:
+        CORVANE_TRY(check(action.as<A::ExprNode>().expr));
+        break;
+      case A::Kind::Panic:
+        break;
+    }
+  }
+  return corvane::Unit{};
+}
+
+corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo& type_info,
+                                                                 const DesugaredCommand::Rule& rule,
+                                                        SymbolGen& symbol_gen) {
+  PlainQuery query = plain_facts_to_query(rule.body, type_info, symbol_gen);
+  CORVANE_TRY(query_constraints(query.atoms, type_info));
+
+  tsl::ordered_set<std::string> bound;
+  for (const auto& atom : query.atoms) {
+    for (const auto& term : atom.args) {
+      if (term.kind() == PlainAtomTerm::Kind::Var) bound.insert(term.variable());
+    }
+  }
+  // Unions stay unions while sorts are inferred: the rewrite into a set is
+  // the resolved lowering's.
+  LoweringContext<std::string, std::string> ctx{type_info, bound, symbol_gen, false};
+  LoweredActions<std::string, std::string> lowered = CORVANE_TRY(to_core_actions(rule.head, ctx));
+
+  TypeProblem problem;
+  CORVANE_TRY(add_query(problem, query.atoms, type_info));
+  CORVANE_TRY(add_actions(problem, lowered.core, type_info, symbol_gen));
+  auto solved = std::move(problem).solve(sort_key);
+  if (!solved.ok()) return corvane::err(to_type_error(solved.error()));
+
+  std::vector<ResolvedFact> body = annotate_facts(solved.value(), query.facts, type_info);
+  std::vector<ResolvedAction> head = CORVANE_TRY(annotate_actions(solved.value(), lowered.annotated, type_info));
+  CORVANE_TRY(check_no_lookups(head, type_info));
+  return ResolvedCommand::Rule{rule.span, std::move(head), std::move(body), rule.name, rule.ruleset};
+}
+
+}  // namespace sarvik
