@@ -126,6 +126,10 @@ class ExecutionState {
   // Runs one action instruction over the live rows of the batch, killing
   // the rows it rejects and binding its output variable.
   void run_instr(const Instr& instr, Mask& mask, Bindings& bindings);
+  // Runs a program over the batch and returns how many matches survive it.
+  // A batch that binds no variable is one match, so a rule without
+  // variables fires once.
+  std::size_t run_instrs(std::span<const Instr> instrs, Bindings& bindings);
 
   Database* database() const { return db_; }
 
