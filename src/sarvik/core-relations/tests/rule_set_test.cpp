@@ -20,6 +20,7 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/tests/table_rows.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
 
 namespace sarvik {
@@ -62,17 +63,7 @@ void load(Database& db, TableId t, const std::vector<Row>& rows) {
   db.merge_all();
 }
 
-std::vector<Row> rows_of(const Database& db, TableId t) {
-  const WrappedTable& table = db.get_table(t);
-  IdTaggedRowBuffer buf = table.scan(table->all().as_view());
-  std::vector<Row> out;
-  buf.for_each([&](std::span<const Value> vals, RowId) {
-    Row r;
-    for (Value v : vals) r.push_back(v.raw());
-    out.push_back(std::move(r));
-  });
-  return out;
-}
+using table_rows::rows_of;
 
 // Distinct seeded pairs over `nodes` values.
 std::vector<Row> seeded_pairs(std::size_t n, std::uint32_t nodes, std::uint32_t seed) {
