@@ -6,7 +6,7 @@
 
 namespace sarvik {
 
-std::atomic<std::uint64_t>& MatchCounter::cell(ActionId action) {
+std::atomic<std::uint64_t>& MatchCounter::cell(ActionId action) const {
   if (action.index() >= size_) throw corvane::InternalError(fmt::format("no match counter for {}", action));
   return cells_[action.index()].n;
 }

@@ -19,7 +19,7 @@ class MatchCounter {
   void add(ActionId action, std::uint64_t n) { cell(action).fetch_add(n, std::memory_order_relaxed); }
   // Read once every task that adds has ended.
   std::uint64_t read(ActionId action) const {
-    return const_cast<MatchCounter*>(this)->cell(action).load(std::memory_order_relaxed);
+    return cell(action).load(std::memory_order_relaxed);
   }
   std::size_t size() const { return size_; }
 
@@ -27,7 +27,8 @@ class MatchCounter {
   struct alignas(128) Cell {
     std::atomic<std::uint64_t> n{0};
   };
-  std::atomic<std::uint64_t>& cell(ActionId action);
+  // The cells live behind the pointer, so a const counter reads them too.
+  std::atomic<std::uint64_t>& cell(ActionId action) const;
 
   std::unique_ptr<Cell[]> cells_;
   std::size_t size_;
