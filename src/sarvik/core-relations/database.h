@@ -30,7 +30,13 @@
 #include "sarvik/core-relations/wrapped_table.h"
 #include "sarvik/numeric-id/recycling_id_map.h"
 
+namespace sarvik::report {
+struct RuleSetReport;
+}
+
 namespace sarvik {
+
+struct RuleSet;
 
 // Merges and rebuilds run on the pool above this many rows in all.
 inline constexpr std::size_t kDatabaseParallelThreshold = 10000;
@@ -47,6 +53,8 @@ class Counters {
   std::uint64_t inc(CounterId id) const { return cell(id).fetch_add(1, std::memory_order_seq_cst); }
   std::uint64_t read(CounterId id) const { return cell(id).load(std::memory_order_seq_cst); }
   std::size_t size() const { return cells_.size(); }
+  // Sets a counter's value, for tests that need one near the id limit.
+  void set_for_testing(CounterId id, std::uint64_t value) const { cell(id).store(value, std::memory_order_seq_cst); }
 
  private:
   std::atomic<std::uint64_t>& cell(CounterId id) const;
@@ -158,6 +166,10 @@ class Database {
   // Applies every staged write, pass after pass, until nothing is pending;
   // whether anything changed.
   bool merge_all();
+  // Finds every match of every rule against the current tables, runs the
+  // rules' programs over them in batches, then merges what they staged.
+  // `report_level` above 0 adds each rule's plan to its report.
+  report::RuleSetReport run_rule_set(const RuleSet& rules, std::uint8_t report_level);
   // One table's merge, as merge_all's one-at-a-time step.
   bool merge_table(TableId id);
   // Rebuilds the listed tables against the union-find table `uf`, then

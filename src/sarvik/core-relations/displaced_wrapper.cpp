@@ -91,18 +91,4 @@ KeyTupleIndex DisplacedWrapper::build_key_index(const Table& table, SubsetView s
   return index;
 }
 
-// The batch lookups are the action runtime's masked loops, which come with
-// the batch and mask types; until then a call is a fault, not a silent miss.
-void DisplacedWrapper::lookup_batch(const Table& table, Mask&, Bindings&, std::span<const QueryEntry>,
-                                    ColumnId, Variable) const {
-  (void)as_displaced(table);
-  throw corvane::InternalError("lookup_batch is not available yet");
-}
-
-void DisplacedWrapper::lookup_batch_with_default(const Table& table, Mask&, Bindings&,
-                                                 std::span<const QueryEntry>, ColumnId, const QueryEntry&, Variable) const {
-  (void)as_displaced(table);
-  throw corvane::InternalError("lookup_batch_with_default is not available yet");
-}
-
 }  // namespace sarvik

@@ -1,12 +1,15 @@
 // The bulk loops of the union-find table over its computed rows.
 #pragma once
 
+#include "sarvik/core-relations/action/batch_lookup.h"
 #include "sarvik/core-relations/displaced_table.h"
 #include "sarvik/core-relations/wrapped_table.h"
 
 namespace sarvik {
 
-class DisplacedWrapper final : public TableWrapper {
+const DisplacedTable& as_displaced(const Table& table);
+
+class DisplacedWrapper final : public BatchLookupWrapper<DisplacedTable, as_displaced> {
  public:
   std::unique_ptr<TableWrapper> dyn_clone() const override { return std::make_unique<DisplacedWrapper>(); }
   std::optional<Offset> scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
@@ -16,13 +19,7 @@ class DisplacedWrapper final : public TableWrapper {
   std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
                                      Offset start, std::size_t n, std::span<const ScanConstraint> cs,
                                      IdTaggedRowBuffer& out) const override;
-  void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
-                    Variable dst) const override;
-  void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
-                                 ColumnId col, const QueryEntry& fallback, Variable dst) const override;
 };
-
-const DisplacedTable& as_displaced(const Table& table);
 
 WrappedTable wrap_displaced(std::unique_ptr<DisplacedTable> table);
 

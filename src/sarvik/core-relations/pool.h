@@ -45,7 +45,7 @@ enum PoolIndex : std::size_t {
   kBitSets = 6,         // row masks of action batches
   kInstrVecs = 7,       // instruction lists of action programs
   kShardMaps = 8,       // key tables of multi-column index shards
-  kMergeMaps = 9,       // local key tables of parallel merge tasks
+  kMergeMaps = 9,       // key tables of 16-byte entries (unused: merges de-duplicate per shard)
   kWideMaps = 10,       // hash tables of 64-byte entries (unused)
   kCountVecs = 11,      // per-shard counts of a parallel compaction
   kSpareVecs = 12,      // vectors of 32-bit values (unused)
@@ -103,6 +103,14 @@ struct alignas(16) WideEntry {
   std::array<std::uint8_t, 64> bytes{};
 };
 template <> struct PoolKind<kWideMaps> : TablePoolKind<WideEntry, 1 * kMiB> {};
+
+// The 16-byte entries of pool 9, which nothing uses: the parallel merge
+// works each shard out alone and needs no local key table.
+struct MergeEntry {
+  std::uint64_t hash;
+  std::uint64_t row;
+};
+template <> struct PoolKind<kMergeMaps> : TablePoolKind<MergeEntry, 32 * kMiB> {};
 
 // A bit set is checked by its length in bits ÷ 8, then stored cleared, so a
 // stored set counts 0 bytes: the budget only refuses a single set larger

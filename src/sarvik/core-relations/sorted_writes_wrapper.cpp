@@ -79,18 +79,4 @@ std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, Subs
   return resume;
 }
 
-// The batch lookups are the action runtime's masked loops, which come with
-// the batch and mask types; until then a call is a fault, not a silent miss.
-void SortedWritesWrapper::lookup_batch(const Table& table, Mask&, Bindings&, std::span<const QueryEntry>,
-                                       ColumnId, Variable) const {
-  (void)as_sorted_writes(table);
-  throw corvane::InternalError("lookup_batch is not available yet");
-}
-
-void SortedWritesWrapper::lookup_batch_with_default(const Table& table, Mask&, Bindings&,
-                                                    std::span<const QueryEntry>, ColumnId, const QueryEntry&, Variable) const {
-  (void)as_sorted_writes(table);
-  throw corvane::InternalError("lookup_batch_with_default is not available yet");
-}
-
 }  // namespace sarvik

@@ -2,12 +2,16 @@
 // bounded scans and projecting scans over a subset.
 #pragma once
 
+#include "sarvik/core-relations/action/batch_lookup.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "sarvik/core-relations/wrapped_table.h"
 
 namespace sarvik {
 
-class SortedWritesWrapper final : public TableWrapper {
+// The concrete table behind `table`; faults when it is of another kind.
+const SortedWritesTable& as_sorted_writes(const Table& table);
+
+class SortedWritesWrapper final : public BatchLookupWrapper<SortedWritesTable, as_sorted_writes> {
  public:
   std::unique_ptr<TableWrapper> dyn_clone() const override { return std::make_unique<SortedWritesWrapper>(); }
   std::optional<Offset> scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
@@ -17,14 +21,7 @@ class SortedWritesWrapper final : public TableWrapper {
   std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
                                      Offset start, std::size_t n, std::span<const ScanConstraint> cs,
                                      IdTaggedRowBuffer& out) const override;
-  void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
-                    Variable dst) const override;
-  void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
-                                 ColumnId col, const QueryEntry& fallback, Variable dst) const override;
 };
-
-// The concrete table behind `table`; faults when it is of another kind.
-const SortedWritesTable& as_sorted_writes(const Table& table);
 
 // A sorted-writes table with its wrapper.
 WrappedTable wrap_sorted_writes(std::unique_ptr<SortedWritesTable> table);

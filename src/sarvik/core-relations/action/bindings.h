@@ -37,6 +37,9 @@ class Bindings {
   std::size_t matches() const { return matches_; }
   std::size_t max_batch_size() const { return max_batch_size_; }
   bool is_bound(Variable v) const { return offsets_.get(v) != nullptr; }
+  // Whether no variable was ever bound since the last clear: the batch of a
+  // rule without variables.
+  bool binds_nothing() const { return offsets_.slot_count() == 0; }
 
   // Appends one match and returns the new match count. The first match of
   // a batch makes a column for every variable it binds; later ones fill only

@@ -1,7 +1,13 @@
 // The database side of execution states: buffers made on first use,
-// pending marks, counters and clones.
+// pending marks, counters, clones, and the rows a state creates for
+// missing keys.
 #include "sarvik/core-relations/action/execution_state.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 
 namespace sarvik {
@@ -17,7 +23,7 @@ ExecutionState ExecutionState::clone() const {
   return copy;
 }
 
-MutationBuffer& ExecutionState::buffer(TableId table) {
+MutationBuffer& ExecutionState::ensure_buffer(TableId table) {
   if (std::unique_ptr<MutationBuffer>* b = buffers_.get(table)) return **b;
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database cannot stage writes");
   std::unique_ptr<MutationBuffer> made = db_->get_table(table)->new_buffer();
@@ -35,13 +41,21 @@ void ExecutionState::mark_pending(TableId table) {
 }
 
 void ExecutionState::stage_insert(TableId table, std::span<const Value> row) {
-  buffer(table).stage_insert(row);
+  ensure_buffer(table).stage_insert(row);
   mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_remove(TableId table, std::span<const Value> key) {
-  buffer(table).stage_remove(key);
+  ensure_buffer(table).stage_remove(key);
+  mark_pending(table);
+  changed_ = true;
+}
+
+void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value> row) {
+  std::unique_ptr<MutationBuffer>* b = buffers_.get(table);
+  if (b == nullptr) throw corvane::InternalError(fmt::format("no mutation buffer for {} was made", table));
+  (*b)->stage_insert(row);
   mark_pending(table);
   changed_ = true;
 }
@@ -55,5 +69,158 @@ std::uint64_t ExecutionState::read_counter(CounterId counter) const {
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no counters");
   return db_->counters().read(counter);
 }
+
+std::optional<Value> ExecutionState::call_external_func(ExternalFunctionId func, std::span<const Value> args) {
+  if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
+  return db_->external_function(func).invoke(*this, args);
+}
+
+const WrappedTable& ExecutionState::get_table(TableId table) const {
+  if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no tables");
+  return db_->get_table(table);
+}
+
+const std::string* ExecutionState::table_name(TableId table) const {
+  if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no tables");
+  return db_->get_table_info(table).name.get();
+}
+
+std::uint64_t ExecutionState::named_table_rows(std::span<const std::string_view> names) const {
+  if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no tables");
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < db_->table_count(); ++i) {
+    const TableId id = TableId::from_usize(i);
+    if (!db_->has_table(id)) continue;
+    const TableInfo& info = db_->get_table_info(id);
+    if (info.name == nullptr || (!info.name->empty() && info.name->front() == '@')) continue;
+    if (!names.empty() && std::find(names.begin(), names.end(), std::string_view(*info.name)) == names.end()) continue;
+    total += info.table->len();
+  }
+  return total;
+}
+
+const std::vector<Value>* ExecutionState::cached_row(TableId table, std::span<const Value> key) const {
+  auto it = pending_rows_.find(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())});
+  return it == pending_rows_.end() ? nullptr : &it->second;
+}
+
+template <class Fill>
+const std::vector<Value>& ExecutionState::create_row(TableId table, std::span<const Value> key, Fill&& fill) {
+  Pooled<kValueVecs> row;
+  row->assign(key.begin(), key.end());
+  fill(*row);
+  ensure_buffer(table);
+  stage_insert_buffered(table, *row);
+  auto [it, fresh] =
+      pending_rows_.insert_or_assign(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())}, row.take());
+  (void)fresh;
+  return it->second;
+}
+
+namespace execution_state_detail {
+
+Value column_of(const std::vector<Value>& row, ColumnId col) {
+  if (col.index() >= row.size()) {
+    throw corvane::InternalError(fmt::format("{} is beyond a created row of {} values", col, row.size()));
+  }
+  return row[col.index()];
+}
+
+void append_merge_vals(const ExecutionState& state, std::vector<Value>& row, std::span<const MergeVal> defaults) {
+  for (const MergeVal& d : defaults) row.push_back(d.is_counter ? state.fresh_value(d.counter_id) : d.value);
+}
+
+// A default of lookup-or-insert with its operand resolved once per batch.
+struct ResolvedDefault {
+  enum class Kind : std::uint8_t { Operand, Counter, Current } kind;
+  BatchOperand operand;
+  CounterId counter;
+  std::size_t index;
+};
+
+}  // namespace execution_state_detail
+
+Pooled<kValueVecs> ExecutionState::predict_row(TableId table, std::span<const Value> key,
+                                               std::span<const MergeVal> defaults) {
+  if (auto found = get_table(table)->get_row(key)) return std::move(found->first);
+  const std::vector<Value>* row = cached_row(table, key);
+  if (row == nullptr) {
+    row = &create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
+  }
+  return pooled_values(row->data(), row->size());
+}
+
+Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
+                                  ColumnId col) {
+  if (std::optional<Value> found = get_table(table)->lookup(key, col)) return *found;
+  const std::vector<Value>* row = cached_row(table, key);
+  if (row == nullptr) {
+    row = &create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
+  }
+  return execution_state_detail::column_of(*row, col);
+}
+
+Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std::optional<MergeVal> fallback,
+                                  ColumnId col) {
+  return predict_col(table, key, fallback ? std::span<const MergeVal>(&*fallback, 1) : std::span<const MergeVal>(), col);
+}
+
+template <bool General>
+void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
+                                         std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
+                                         const Bindings& bindings) {
+  using execution_state_detail::ResolvedDefault;
+  absl::InlinedVector<ResolvedDefault, 4> resolved;
+  for (const WriteVal& d : defaults) {
+    ResolvedDefault r{ResolvedDefault::Kind::Operand, BatchOperand::constant(Value(0)), CounterId(0), 0};
+    if (const auto* e = std::get_if<WriteVal::Entry>(&d.val)) {
+      r.operand = operands_from_entries(std::span<const QueryEntry>(&e->entry, 1), bindings)[0];
+      masked_batch_detail::check_columns(std::span<const BatchOperand>(&r.operand, 1), misses.size());
+    } else if (const auto* c = std::get_if<WriteVal::IncCounter>(&d.val)) {
+      r.kind = ResolvedDefault::Kind::Counter;
+      r.counter = c->counter;
+    } else {
+      r.kind = ResolvedDefault::Kind::Current;
+      r.index = std::get<WriteVal::CurrentVal>(d.val).index;
+    }
+    resolved.push_back(r);
+  }
+  const BatchOperands ops = operands_from_entries(key, bindings);
+  BasicMaskedBatch<General>(misses, ops).assign_column(out, [&](std::size_t i, std::span<const Value> k) {
+    const std::vector<Value>* row = cached_row(table, k);
+    if (row == nullptr) {
+      row = &create_row(table, k, [&](std::vector<Value>& r) {
+        for (const ResolvedDefault& d : resolved) {
+          switch (d.kind) {
+            case ResolvedDefault::Kind::Operand:
+              r.push_back(d.operand.at(i));
+              break;
+            case ResolvedDefault::Kind::Counter:
+              r.push_back(fresh_value(d.counter));
+              break;
+            case ResolvedDefault::Kind::Current:
+              if (d.index >= r.size()) {
+                throw corvane::InternalError(
+                    fmt::format("a default copies position {} of a row of {} values", d.index, r.size()));
+              }
+              {
+                const Value copied = r[d.index];
+                r.push_back(copied);
+              }
+              break;
+          }
+        }
+      });
+    }
+    return execution_state_detail::column_of(*row, dst_col);
+  });
+}
+
+template void ExecutionState::insert_default_rows<false>(Mask&, std::span<const QueryEntry>, TableId,
+                                                         std::span<const WriteVal>, ColumnId, std::span<Value>,
+                                                         const Bindings&);
+template void ExecutionState::insert_default_rows<true>(Mask&, std::span<const QueryEntry>, TableId,
+                                                        std::span<const WriteVal>, ColumnId, std::span<Value>,
+                                                        const Bindings&);
 
 }  // namespace sarvik

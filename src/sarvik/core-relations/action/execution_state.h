@@ -4,16 +4,29 @@
 // database. Destroying the state flushes its buffers. Each parallel task
 // works on its own clone; a state and its clones share one stop flag.
 //
+// The rows a state creates for missing keys (through lookup-or-insert or
+// the predict operations) are remembered in the state, so every later
+// request for the same key in the same state gets the same row; a clone
+// starts without them.
+//
 // A state made without a database (single-table tests and benchmarks) has
 // no tables to stage into.
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/table.h"
 #include "sarvik/numeric-id/dense_id_map.h"
 
@@ -22,7 +35,21 @@ namespace sarvik {
 class Database;
 class Bindings;
 class Mask;
+class WrappedTable;
 struct Instr;
+struct QueryEntry;
+struct WriteVal;
+
+// A default of the predict operations: a fresh value from a counter, or a
+// constant.
+struct MergeVal {
+  static MergeVal counter(CounterId c) { return {true, c, Value(0)}; }
+  static MergeVal constant(Value v) { return {false, CounterId(0), v}; }
+
+  bool is_counter;
+  CounterId counter_id;
+  Value value;
+};
 
 using BufferMap = DenseIdMap<TableId, std::unique_ptr<MutationBuffer>>;
 
@@ -44,33 +71,92 @@ class ExecutionState {
   // order, the same database and stop flag, the changed flag clear.
   ExecutionState clone() const;
 
-  // Stages through the table's buffer (made on first use; the table must be
-  // declared and in the database) and marks the table pending.
+  // The state's buffer of the table, made on first use (the table must be
+  // declared and in the database).
+  MutationBuffer& ensure_buffer(TableId table);
+
+  // Stages through the table's buffer (made on first use) and marks the
+  // table pending.
   void stage_insert(TableId table, std::span<const Value> row);
   void stage_remove(TableId table, std::span<const Value> key);
+  // As stage_insert, into a buffer that must exist already.
+  void stage_insert_buffered(TableId table, std::span<const Value> row);
 
   std::uint64_t inc_counter(CounterId counter) const;
   std::uint64_t read_counter(CounterId counter) const;
+  // The counter's value before an increment, as a Value: past 32 bits the
+  // id overflow fault.
+  Value fresh_value(CounterId counter) const { return Value::from_usize(inc_counter(counter)); }
+
+  // The registered function's answer for `args`, called with this state.
+  std::optional<Value> call_external_func(ExternalFunctionId func, std::span<const Value> args);
+  const WrappedTable& get_table(TableId table) const;
+  // The table's name, or null when it has none.
+  const std::string* table_name(TableId table) const;
+  // The live rows of the named tables whose names do not begin with '@'
+  // and, when `names` is not empty, are among `names`: what the size
+  // primitive reports.
+  std::uint64_t named_table_rows(std::span<const std::string_view> names) const;
+
+  // The row of `key` in the table: its live row, else the row this state
+  // created for the key, else a new row (the key, then one value per
+  // default), staged and remembered.
+  Pooled<kValueVecs> predict_row(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults);
+  // One column of that row; the table's own row is read in place.
+  Value predict_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults, ColumnId col);
+  Value predict_col(TableId table, std::span<const Value> key, std::optional<MergeVal> fallback, ColumnId col);
+
+  // Completes a lookup-or-insert for the live rows of `misses` (rows whose
+  // key the table lacks): each gets, in its slot of `out`, column `dst_col`
+  // of the row this state created for its key, created now from `defaults`
+  // when there is none. The table's buffer must exist. `General` forces the
+  // general masked loop.
+  template <bool General = false>
+  void insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
+                           std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
+                           const Bindings& bindings);
 
   void trigger_early_stop() noexcept { stop_->store(true, std::memory_order_relaxed); }
   bool should_stop() const noexcept { return stop_->load(std::memory_order_relaxed); }
 
   bool changed() const { return changed_; }
+  // The number of rows this state created for missing keys.
+  std::size_t pending_row_count() const { return pending_rows_.size(); }
 
   // Runs one action instruction over the live rows of the batch, killing
   // the rows it rejects and binding its output variable.
   void run_instr(const Instr& instr, Mask& mask, Bindings& bindings);
+  // Runs a program over the batch and returns how many matches survive it.
+  // A batch that binds no variable is one match, so a rule without
+  // variables fires once.
+  std::size_t run_instrs(std::span<const Instr> instrs, Bindings& bindings);
 
   Database* database() const { return db_; }
 
  private:
-  MutationBuffer& buffer(TableId table);
   // Marks the table pending unless this state did so since the last drain:
   // a mark per staged row would make every task of a parallel run contend
   // on the list.
   void mark_pending(TableId table);
 
+  struct PendingKey {
+    TableId table;
+    absl::InlinedVector<Value, 3> key;
+    friend bool operator==(const PendingKey&, const PendingKey&) = default;
+    template <class H>
+    friend H AbslHashValue(H h, const PendingKey& k) {
+      return H::combine(std::move(h), k.table, k.key);
+    }
+  };
+
+  const std::vector<Value>* cached_row(TableId table, std::span<const Value> key) const;
+  // Builds the key followed by fill(row)'s values, stages it into the
+  // table's buffer and remembers it under the key.
+  template <class Fill>
+  const std::vector<Value>& create_row(TableId table, std::span<const Value> key, Fill&& fill);
+
   BufferMap buffers_;
+  absl::flat_hash_map<PendingKey, std::vector<Value>> pending_rows_;
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;

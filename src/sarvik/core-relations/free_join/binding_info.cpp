@@ -8,10 +8,10 @@
 namespace sarvik {
 
 OnceCell<ValueIndex>& ColumnCache::slot(ColumnId col) {
-  if (col.index() >= slots_.size()) {
-    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of a column cache", col, slots_.size()));
+  if (col.index() >= slots_->size()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of a column cache", col, slots_->size()));
   }
-  return slots_[col.index()];
+  return (*slots_)[col.index()];
 }
 
 }  // namespace sarvik

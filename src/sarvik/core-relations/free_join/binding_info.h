@@ -12,19 +12,25 @@
 #include "sarvik/concurrency/once_cell.h"
 #include "sarvik/core-relations/hash_index.h"
 #include "sarvik/core-relations/offsets.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/numeric-id/dense_id_map.h"
 
 namespace sarvik {
 
+// The slot vectors of column caches; a returned vector first drops every
+// index its slots hold.
+template <>
+struct PoolKind<kHandleVecs> : VectorPoolKind<OnceCell<ValueIndex>, 4 * kMiB, 0> {};
+
 class ColumnCache {
  public:
-  explicit ColumnCache(std::size_t columns) : slots_(columns) {}
-  std::size_t size() const { return slots_.size(); }
+  explicit ColumnCache(std::size_t columns) { slots_->resize(columns); }
+  std::size_t size() const { return slots_->size(); }
   // The slot of `col`, which must be below the cache's column count.
   OnceCell<ValueIndex>& slot(ColumnId col);
 
  private:
-  std::vector<OnceCell<ValueIndex>> slots_;
+  Pooled<kHandleVecs> slots_;
 };
 
 struct SubsetNode {

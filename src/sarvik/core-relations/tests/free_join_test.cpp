@@ -19,6 +19,7 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/tests/table_rows.h"
 #include "support/tests/fault_text.h"
 
 namespace sarvik {
@@ -133,18 +134,7 @@ Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::siz
   return run_compiled(db, compile(db, q, strategy), q, stop_at);
 }
 
-// Every live row of a table.
-std::vector<Row> rows_of(const Database& db, TableId t) {
-  const WrappedTable& table = db.get_table(t);
-  IdTaggedRowBuffer buf = table.scan(table->all().as_view());
-  std::vector<Row> out;
-  buf.for_each([&](std::span<const Value> vals, RowId) {
-    Row r;
-    for (Value v : vals) r.push_back(v.raw());
-    out.push_back(std::move(r));
-  });
-  return out;
-}
+using table_rows::rows_of;
 
 // The nested-loop reference: every assignment under which each atom has a
 // row passing its extra constraints, in sorted order.

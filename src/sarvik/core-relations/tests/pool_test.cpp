@@ -2,10 +2,14 @@
 // capacity, and objects returning to the pool set of the thread that drops
 // them.
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/instr.h"
+#include "sarvik/core-relations/free_join/binding_info.h"
 #include "sarvik/core-relations/pool.h"
 
 namespace sarvik {
@@ -113,6 +117,43 @@ TEST_F(PoolTest, ACopyTakesFromThePoolAndCopiesTheContents) {
   EXPECT_EQ(copy->count(), 67u);
   EXPECT_TRUE(copy->test(69));
   EXPECT_FALSE(copy->test(2));
+}
+
+template <std::size_t... I>
+std::vector<std::uint64_t> limits(std::index_sequence<I...>) {
+  return {PoolKind<I>::kLimit...};
+}
+
+TEST_F(PoolTest, TheFifteenBudgets) {
+  const std::uint64_t big = 32 * kMiB;
+  const std::uint64_t one = kMiB;
+  EXPECT_EQ(limits(std::make_index_sequence<kPoolCount>{}),
+            (std::vector<std::uint64_t>{big, big, big, one, one, one, one, one, one, big, one, one, one, 4 * kMiB, one}));
+}
+
+TEST_F(PoolTest, ColumnCachesAndInstructionListsReturnTheirVectors) {
+  { ColumnCache cache(3); }
+  EXPECT_EQ(with_pool_set().bytes(kHandleVecs), 3 * sizeof(OnceCell<ValueIndex>));
+  {
+    ColumnCache reused(2);
+    EXPECT_EQ(reused.size(), 2u);
+    EXPECT_EQ(with_pool_set().bytes(kHandleVecs), 0u);
+  }
+  drop_vector_of_capacity<kInstrVecs>(256);
+  EXPECT_EQ(with_pool_set().bytes(kInstrVecs), 0u);
+  drop_vector_of_capacity<kInstrVecs>(257);
+  EXPECT_EQ(with_pool_set().bytes(kInstrVecs), 257 * sizeof(Instr));
+}
+
+TEST_F(PoolTest, ClearingEmptiesEveryWorkersSet) {
+  ScopedThreadCount threads(15);
+  parallel_for(64, [](std::size_t, std::size_t) {
+    drop_vector_of_capacity<kValueVecs>(1000);
+    Pooled<kBitSets> mask = pooled_bit_range(0, 128);
+  });
+  EXPECT_GE(PoolSet::all_threads_bytes(), 4000u);
+  PoolSet::clear_all_threads();
+  EXPECT_EQ(PoolSet::all_threads_bytes(), 0u);
 }
 
 }  // namespace pool_test

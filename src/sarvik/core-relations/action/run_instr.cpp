@@ -1,0 +1,140 @@
+// The action interpreter's step: one instruction over the live rows of a
+// batch. Lookups and calls that fall back work on a clone of the mask, find
+// the rows the first step killed by xor with the live mask, and merge the
+// rows the fallback accepted back with a union.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sarvik/core-relations/action/batch_lookup.h"
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/action/external_batch.h"
+#include "sarvik/core-relations/action/masked_batch.h"
+#include "sarvik/core-relations/database.h"
+#include "support/overloaded.h"
+
+namespace sarvik {
+namespace run_instr_detail {
+
+void kill_all(Mask& mask) {
+  mask.for_each_live([&](std::size_t i) { mask.kill(i); });
+}
+
+// Kills the live rows where the two operands compare as `keep_equal` says
+// not to.
+void retain_compared(Mask& mask, const Bindings& bindings, const QueryEntry& l, const QueryEntry& r, bool keep_equal) {
+  if (!l.is_var() && !r.is_var()) {
+    if ((l.as_const() == r.as_const()) != keep_equal) kill_all(mask);
+    return;
+  }
+  const QueryEntry pair[2] = {l, r};
+  const BatchOperands ops = operands_from_entries(pair, bindings);
+  MaskedBatch(mask, ops).retain([&](std::span<const Value> v) { return (v[0] == v[1]) == keep_equal; });
+}
+
+}  // namespace run_instr_detail
+
+void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& bindings) {
+  using namespace run_instr_detail;
+  auto external = [&](ExternalFunctionId id) -> ExternalFunction& {
+    if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
+    return db_->external_function(id);
+  };
+  std::visit(
+      corvane::Overloaded{
+          [&](const Instr::LookupOrInsert& op) {
+            ensure_buffer(op.table);
+            const WrappedTable& table = get_table(op.table);
+            // The clone keeps the rows the lookup found; xor with the live
+            // mask turns it into the rows it missed.
+            Mask misses = mask.clone();
+            table.lookup_batch(misses, bindings, op.args, op.dst_col, op.dst_var);
+            misses.xor_with(mask);
+            if (misses.is_empty()) return;
+            std::optional<ExtractedBinding> column = bindings.take(op.dst_var);
+            insert_default_rows(misses, op.args, op.table, op.defaults, op.dst_col, *column->vals, bindings);
+            bindings.replace(std::move(*column));
+          },
+          [&](const Instr::LookupWithDefault& op) {
+            get_table(op.table).lookup_batch_with_default(mask, bindings, op.args, op.dst_col, op.fallback, op.dst_var);
+          },
+          [&](const Instr::Lookup& op) {
+            get_table(op.table).lookup_batch(mask, bindings, op.args, op.dst_col, op.dst_var);
+          },
+          [&](const Instr::LookupWithFallback& op) {
+            Mask found = mask.clone();
+            get_table(op.table).lookup_batch(found, bindings, op.args, op.dst_col, op.dst_var);
+            Mask misses = found.clone();
+            misses.xor_with(mask);
+            if (misses.is_empty()) return;
+            invoke_batch_assign(external(op.func), *this, misses, bindings, op.func_args,
+                                op.dst_var);
+            found.union_with(misses);
+            mask = std::move(found);
+          },
+          [&](const Instr::Insert& op) {
+            const BatchOperands ops = operands_from_entries(op.vals, bindings);
+            MaskedBatch(mask, ops).for_each([&](std::size_t, std::span<const Value> row) { stage_insert(op.table, row); });
+          },
+          [&](const Instr::InsertIfEq& op) {
+            if (!op.l.is_var() && !op.r.is_var()) {
+              if (op.l.as_const() != op.r.as_const()) return;
+            }
+            const QueryEntry pair[2] = {op.l, op.r};
+            const BatchOperands compared = operands_from_entries(pair, bindings);
+            masked_batch_detail::check_columns(compared, mask.size());
+            const BatchOperands ops = operands_from_entries(op.vals, bindings);
+            MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
+              if (compared[0].at(i) == compared[1].at(i)) stage_insert(op.table, row);
+            });
+          },
+          [&](const Instr::Remove& op) {
+            const BatchOperands ops = operands_from_entries(op.args, bindings);
+            MaskedBatch(mask, ops).for_each([&](std::size_t, std::span<const Value> key) { stage_remove(op.table, key); });
+          },
+          [&](const Instr::CallExternal& op) {
+            invoke_batch(external(op.func), *this, mask, bindings, op.args, op.dst_var);
+          },
+          [&](const Instr::CallExternalWithFallback& op) {
+            Mask first = mask.clone();
+            invoke_batch(external(op.f1), *this, first, bindings, op.args1, op.dst_var);
+            Mask misses = first.clone();
+            misses.xor_with(mask);
+            if (misses.is_empty()) return;
+            invoke_batch_assign(external(op.f2), *this, misses, bindings, op.args2, op.dst_var);
+            first.union_with(misses);
+            mask = std::move(first);
+          },
+          [&](const Instr::AssertEq& op) { retain_compared(mask, bindings, op.l, op.r, true); },
+          [&](const Instr::AssertNe& op) { retain_compared(mask, bindings, op.l, op.r, false); },
+          [&](const Instr::AssertAnyNe& op) {
+            const std::size_t n = op.ops.size();
+            if (op.divider > n) {
+              throw corvane::InternalError(
+                  fmt::format("a divider of {} splits a list of {} operands", op.divider, n));
+            }
+            const std::size_t d = op.divider;
+            const std::size_t pairs = std::min(d, n - d);
+            if (pairs == 0) {
+              kill_all(mask);
+              return;
+            }
+            const BatchOperands ops = operands_from_entries(op.ops, bindings);
+            MaskedBatch(mask, ops).retain([&](std::span<const Value> v) {
+              for (std::size_t j = 0; j < pairs; ++j) {
+                if (v[j] != v[d + j]) return true;
+              }
+              return false;
+            });
+          },
+          [&](const Instr::ReadCounter& op) {
+            const Value v = Value::from_usize(read_counter(op.counter));
+            Pooled<kValueVecs> column;
+            column->assign(mask.size(), v);
+            bindings.insert(op.dst_var, *column);
+          },
+      },
+      instr.op);
+}
+
+}  // namespace sarvik

@@ -1,0 +1,44 @@
+// Action batches: a rule's matches wait, per action program, until 128 of
+// them can run through the program at once. `InPlaceActionBuffer` is the
+// serial run's buffer: it runs full batches and continues handed-on frames
+// on the calling thread, and counts each program's surviving matches.
+#pragma once
+
+#include <cstddef>
+
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/free_join/action_buffer.h"
+#include "sarvik/core-relations/free_join/match_counter.h"
+#include "sarvik/core-relations/rule_set.h"
+
+namespace sarvik {
+
+// The pending batch of one action program.
+struct ActionState {
+  Bindings bindings = Bindings(Bindings::kMaxBatchSize);
+  std::size_t len = 0;
+};
+
+using ActionStates = DenseIdMap<ActionId, ActionState>;
+
+// Runs every non-empty batch with `state`, in ActionId order, adds the
+// survivors to the counter and empties the batch for reuse.
+void flush_action_states(ExecutionState& state, ActionStates& batches, const RuleSet& rules, MatchCounter& counter);
+
+class InPlaceActionBuffer final : public ActionBuffer {
+ public:
+  InPlaceActionBuffer(const RuleSet& rules, MatchCounter& counter) : rules_(&rules), counter_(&counter) {}
+
+  void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
+  void recur(Continuation& cont) override { cont.drain_in_place(*this); }
+  std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
+  // The leftover batches, run with `state`.
+  void flush(ExecutionState& state) { flush_action_states(state, batches_, *rules_, *counter_); }
+
+ private:
+  const RuleSet* rules_;
+  MatchCounter* counter_;
+  ActionStates batches_;
+};
+
+}  // namespace sarvik

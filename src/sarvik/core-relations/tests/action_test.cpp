@@ -1,0 +1,524 @@
+// The action interpreter over one fixture: a function table f (one key, one
+// value) holding 8 -> 42, an empty function table g, the union-find table,
+// a counter at 10, and two external functions, `half` (x / 2 for even x,
+// nothing for odd x) and a call counter. Each case runs a program over a
+// small batch and checks the bound columns, the live rows, the rows staged
+// and the counter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/action/instr.h"
+#include "sarvik/core-relations/action/mask.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+#include "support/tests/fault_text.h"
+
+namespace sarvik {
+namespace action_test {
+
+using corvane::testing::fault_of;
+using Rows = std::vector<std::vector<std::uint32_t>>;
+using Column = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t kStale = 0xFFFFFFFF;
+
+QueryEntry var(std::uint32_t v) { return QueryEntry::var(Variable(v)); }
+QueryEntry cst(std::uint32_t v) { return QueryEntry::constant(Value(v)); }
+
+// Records each call's arguments; answers x / 2 for even x.
+struct Half : ExternalFunction {
+  explicit Half(std::shared_ptr<Rows> calls) : calls(std::move(calls)) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Half>(calls); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    calls->push_back({});
+    for (Value v : args) calls->back().push_back(v.raw());
+    if (args.empty() || args[0].raw() % 2 != 0) return std::nullopt;
+    return Value(args[0].raw() / 2);
+  }
+  std::shared_ptr<Rows> calls;
+};
+
+// Answers 100, 101, ... in call order.
+struct CallCounter : ExternalFunction {
+  explicit CallCounter(std::shared_ptr<std::uint32_t> n) : n(std::move(n)) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<CallCounter>(n); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value>) override { return Value(100 + (*n)++); }
+  std::shared_ptr<std::uint32_t> n;
+};
+
+struct Fixture {
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+  Fixture() {
+    uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+    f = add_function("f");
+    g = add_function("g");
+    counter = db.add_counter();
+    db.counters().set_for_testing(counter, 10);
+    half = db.add_external_function(std::make_unique<Half>(half_calls));
+    calls = db.add_external_function(std::make_unique<CallCounter>(call_count));
+    {
+      ExecutionState s(db);
+      const Value row[2] = {Value(8), Value(42)};
+      s.stage_insert(f, row);
+    }
+    db.merge_all();
+  }
+
+  TableId add_function(std::string name) {
+    // Records every key conflict of a merge as (current, staged) and keeps
+    // the current row.
+    auto merge = std::make_shared<const MergeFn>(
+        [this](ExecutionState&, std::span<const Value> cur, std::span<const Value> staged, std::vector<Value>&) {
+          conflicts.push_back({cur[0].raw(), cur[1].raw(), staged[1].raw()});
+          return false;
+        });
+    return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, merge),
+                        std::move(name), {}, {});
+  }
+
+  // The rows of a table, sorted, after the staged writes are merged (the
+  // merge publishes rows by hash shard, not in staging order).
+  Rows rows_of(TableId t) {
+    db.merge_all();
+    Rows out;
+    const WrappedTable& table = db.get_table(t);
+    const Subset all = table->all();
+    IdTaggedRowBuffer buf = table.scan(all.as_view());
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+      Column row;
+      for (Value v : buf.get_row(RowId::from_usize(i)).first) row.push_back(v.raw());
+      out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  struct Batch {
+    Bindings bindings;
+    Mask mask{0};
+    std::size_t live = 0;
+  };
+
+  // Binds variable i to columns[i], kills the `dead` rows and runs the
+  // program as the action runner does: instruction by instruction while a
+  // row is live.
+  Batch run(ExecutionState& state, const std::vector<Column>& columns, const std::vector<Instr>& program,
+            std::vector<std::size_t> dead = {}) {
+    Batch b;
+    for (std::size_t v = 0; v < columns.size(); ++v) {
+      std::vector<Value> col;
+      for (std::uint32_t x : columns[v]) col.push_back(Value(x));
+      b.bindings.insert(Variable::from_usize(v), col);
+    }
+    b.mask = Mask(columns.empty() ? 1 : columns[0].size());
+    for (std::size_t d : dead) b.mask.kill(d);
+    for (const Instr& instr : program) {
+      if (b.mask.is_empty()) return b;
+      state.run_instr(instr, b.mask, b.bindings);
+    }
+    b.live = b.mask.count_live();
+    return b;
+  }
+
+  static Column column(const Batch& b, std::uint32_t v) {
+    Column out;
+    for (Value x : b.bindings.column(Variable(v))) out.push_back(x.raw());
+    return out;
+  }
+  static Column live_rows(const Batch& b) {
+    Column out;
+    b.mask.for_each_live([&](std::size_t i) { out.push_back(static_cast<std::uint32_t>(i)); });
+    return out;
+  }
+
+  Database db;
+  TableId uf, f, g;
+  CounterId counter;
+  ExternalFunctionId half, calls;
+  std::shared_ptr<Rows> half_calls = std::make_shared<Rows>();
+  std::shared_ptr<std::uint32_t> call_count = std::make_shared<std::uint32_t>(0);
+  Rows conflicts;
+};
+
+Instr lookup_or_insert(TableId t, std::vector<QueryEntry> key, std::vector<WriteVal> defaults, std::uint32_t dst) {
+  return Instr{Instr::LookupOrInsert{t, std::move(key), std::move(defaults), ColumnId(1), Variable(dst)}};
+}
+
+TEST(Actions, InstructionsOverOneBatch) {
+  Fixture fx;
+  auto [f, half, calls, counter] = std::tie(fx.f, fx.half, fx.calls, fx.counter);
+  struct Case {
+    const char* what;
+    std::vector<Column> columns;  // variables 0, 1, ...
+    std::vector<Instr> program;
+    std::vector<std::size_t> dead;
+    std::uint32_t out_var;  // checked when `out` is not empty
+    Column out;
+    Column live;
+    Rows half_calls;
+  };
+  const Instr::Lookup lookup_f{f, {var(0)}, ColumnId(1), Variable(5)};
+  const Case cases[] = {
+      {"lookup drops misses", {{7, 8, 9}}, {Instr{lookup_f}}, {}, 5, {kStale, 42, kStale}, {1}, {}},
+      {"lookup leaves dead rows stale", {{8, 8, 8}}, {Instr{lookup_f}}, {0}, 5, {kStale, 42, 42}, {1, 2}, {}},
+      {"lookup with a constant default",
+       {{7, 8, 9}},
+       {Instr{Instr::LookupWithDefault{f, {var(0)}, ColumnId(1), cst(5), Variable(5)}}},
+       {},
+       5,
+       {5, 42, 5},
+       {0, 1, 2},
+       {}},
+      {"lookup with a per-row default, a dead row stale",
+       {{7, 8, 9, 7}, {10, 11, 12, 13}},
+       {Instr{Instr::LookupWithDefault{f, {var(0)}, ColumnId(1), var(1), Variable(5)}}},
+       {3},
+       5,
+       {10, 42, 12, kStale},
+       {0, 1, 2},
+       {}},
+      {"lookup falls back to half for misses only",
+       {{6, 8, 9}},
+       {Instr{Instr::LookupWithFallback{f, {var(0)}, half, {var(0)}, ColumnId(1), Variable(5)}}},
+       {},
+       5,
+       {3, 42, kStale},
+       {0, 1},
+       {{6}, {9}}},
+      {"external call kills rows without an answer",
+       {{4, 5, 6, 8}},
+       {Instr{Instr::CallExternal{half, {var(0)}, Variable(5)}}},
+       {3},
+       5,
+       {2, kStale, 3, kStale},
+       {0, 2},
+       {{4}, {5}, {6}}},
+      {"the second function answers where the first did not",
+       {{4, 5, 7}},
+       {Instr{Instr::CallExternalWithFallback{half, {var(0)}, calls, {var(0)}, Variable(5)}}},
+       {},
+       5,
+       {2, 100, 101},
+       {0, 1, 2},
+       {{4}, {5}, {7}}},
+      {"no operands call with an empty row",
+       {{1, 2}},
+       {Instr{Instr::CallExternal{half, {}, Variable(5)}}},
+       {},
+       0,
+       {},
+       {},
+       {{}, {}}},
+      {"read counter fills dead rows too",
+       {{1, 2, 3}},
+       {Instr{Instr::ReadCounter{counter, Variable(5)}}},
+       {1},
+       5,
+       {10, 10, 10},
+       {0, 2},
+       {}},
+      {"assert eq on columns", {{1, 2, 3}, {1, 5, 3}}, {Instr{Instr::AssertEq{var(0), var(1)}}}, {}, 0, {}, {0, 2}, {}},
+      {"assert ne on a column and a constant",
+       {{1, 2, 3}},
+       {Instr{Instr::AssertNe{var(0), cst(2)}}},
+       {},
+       0,
+       {},
+       {0, 2},
+       {}},
+      {"assert eq of equal constants", {{1, 2}}, {Instr{Instr::AssertEq{cst(4), cst(4)}}}, {}, 0, {}, {0, 1}, {}},
+      {"assert eq of different constants stops the program",
+       {{1, 2}},
+       {Instr{Instr::AssertEq{cst(4), cst(5)}}, Instr{Instr::CallExternal{half, {var(0)}, Variable(5)}}},
+       {},
+       0,
+       {},
+       {},
+       {}},
+      {"assert ne of equal constants", {{1, 2}}, {Instr{Instr::AssertNe{cst(4), cst(4)}}}, {}, 0, {}, {}, {}},
+      {"any ne keeps rows with a differing pair",
+       {{1, 2, 3}, {1, 5, 3}},
+       {Instr{Instr::AssertAnyNe{{var(0), var(1)}, 1}}},
+       {},
+       0,
+       {},
+       {1},
+       {}},
+      {"any ne over two pairs",
+       {{1, 2, 3}, {1, 5, 3}, {7, 7, 8}, {7, 7, 9}},
+       {Instr{Instr::AssertAnyNe{{var(0), var(2), var(1), var(3)}, 2}}},
+       {},
+       0,
+       {},
+       {1, 2},
+       {}},
+      {"any ne without a pair kills every row", {{1, 2}}, {Instr{Instr::AssertAnyNe{{}, 0}}}, {}, 0, {}, {}, {}},
+      {"any ne with the divider at the end", {{1, 2}}, {Instr{Instr::AssertAnyNe{{var(0)}, 1}}}, {}, 0, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx.half_calls->clear();
+    *fx.call_count = 0;
+    ExecutionState state(fx.db);
+    Fixture::Batch b = fx.run(state, c.columns, c.program, c.dead);
+    if (!c.out.empty()) {
+      EXPECT_EQ(Fixture::column(b, c.out_var), c.out);
+    }
+    EXPECT_EQ(Fixture::live_rows(b), c.live);
+    EXPECT_EQ(*fx.half_calls, c.half_calls);
+    EXPECT_EQ(state.read_counter(counter), 10u);
+    EXPECT_FALSE(state.changed());
+  }
+}
+
+TEST(Actions, LookupOrInsertCreatesOneRowPerKeyAndState) {
+  Fixture fx;
+  auto [db, g, counter] = std::tie(fx.db, fx.g, fx.counter);
+  auto column = Fixture::column;
+  auto live_rows = Fixture::live_rows;
+  using Batch = Fixture::Batch;
+  ExecutionState state(db);
+  const Instr program[] = {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)};
+  Batch b = fx.run(state, {{7, 7, 8}}, {program[0]});
+  EXPECT_EQ(column(b, 5), (Column{10, 10, 11}));
+  EXPECT_EQ(live_rows(b), (Column{0, 1, 2}));
+  EXPECT_EQ(db.counters().read(counter), 12u);
+  EXPECT_TRUE(state.changed());
+
+  // A later batch of the same state finds the rows it created.
+  Batch again = fx.run(state, {{8, 7}}, {program[0]});
+  EXPECT_EQ(column(again, 5), (Column{11, 10}));
+  EXPECT_EQ(db.counters().read(counter), 12u);
+  EXPECT_EQ(state.pending_row_count(), 2u);
+
+  // A clone starts without them and creates 7 again.
+  ExecutionState copy = state.clone();
+  EXPECT_FALSE(copy.changed());
+  Batch cloned = fx.run(copy, {{7}}, {program[0]});
+  EXPECT_EQ(column(cloned, 5), (Column{12}));
+  // The source state's rows reach the table first.
+  { ExecutionState flush = std::move(state); }
+  { ExecutionState flush = std::move(copy); }
+  EXPECT_EQ(fx.rows_of(g), (Rows{{7, 10}, {8, 11}}));
+  EXPECT_EQ(fx.conflicts, (Rows{{7, 10, 12}}));
+}
+
+TEST(Actions, LookupOrInsertDefaults) {
+  struct Case {
+    const char* what;
+    bool on_f;  // else on g
+    std::vector<Column> columns;
+    std::vector<WriteVal> defaults;
+    Column out;
+    Rows rows;
+  };
+  const CounterId counter(0);
+  const Case cases[] = {
+      {"a present key is found and nothing is staged", true, {{8}}, {WriteVal::inc_counter(counter)}, {42}, {{8, 42}}},
+      {"a variable default", false, {{1, 2}, {20, 30}}, {WriteVal::query_entry(var(1))}, {20, 30}, {{1, 20}, {2, 30}}},
+      {"a constant default", false, {{1}}, {WriteVal::query_entry(cst(9))}, {9}, {{1, 9}}},
+      {"a copy of the key", false, {{3}}, {WriteVal::current_val(0)}, {3}, {{3, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    ASSERT_EQ(fx.counter, counter);
+    const TableId t = c.on_f ? fx.f : fx.g;
+    std::optional<ExecutionState> state(std::in_place, fx.db);
+    Fixture::Batch b = fx.run(*state, c.columns, {lookup_or_insert(t, {var(0)}, c.defaults, 5)});
+    EXPECT_EQ(Fixture::column(b, 5), c.out);
+    EXPECT_EQ(state->read_counter(counter), 10u);
+    state.reset();
+    EXPECT_EQ(fx.rows_of(t), c.rows);
+  }
+}
+
+TEST(Actions, StagingInstructions) {
+  struct Case {
+    const char* what;
+    std::vector<Column> columns;
+    bool on_f;  // else on g
+    std::function<Instr(TableId)> instr;
+    std::vector<std::size_t> dead;
+    Rows rows;
+    bool staged = true;
+  };
+  const Case cases[] = {
+      {"insert stages the live rows", {{3, 1, 2}, {30, 10, 20}}, false,
+       [](TableId t) { return Instr{Instr::Insert{t, {var(0), var(1)}}}; }, {1}, {{2, 20}, {3, 30}}},
+      {"insert if eq on two columns", {{1, 2, 3}, {5, 2, 3}}, false,
+       [](TableId t) { return Instr{Instr::InsertIfEq{t, var(0), var(1), {var(0), cst(7)}}}; }, {}, {{2, 7}, {3, 7}}},
+      {"insert if eq on a column and a constant", {{1, 2, 3}}, false,
+       [](TableId t) { return Instr{Instr::InsertIfEq{t, var(0), cst(3), {var(0), cst(7)}}}; }, {}, {{3, 7}}},
+      {"insert if eq of equal constants", {{1, 2}}, false,
+       [](TableId t) { return Instr{Instr::InsertIfEq{t, cst(1), cst(1), {var(0), cst(7)}}}; }, {}, {{1, 7}, {2, 7}}},
+      {"insert if eq of different constants", {{1, 2}}, false,
+       [](TableId t) { return Instr{Instr::InsertIfEq{t, cst(1), cst(2), {var(0), cst(7)}}}; }, {}, {}, false},
+      {"remove of a present and an absent key", {{8, 9}}, true,
+       [](TableId t) { return Instr{Instr::Remove{t, {var(0)}}}; }, {}, {}},
+      {"remove skips dead rows", {{8}}, true, [](TableId t) { return Instr{Instr::Remove{t, {var(0)}}}; }, {0},
+       {{8, 42}}, false},
+
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const TableId t = c.on_f ? fx.f : fx.g;
+    std::optional<ExecutionState> state(std::in_place, fx.db);
+    fx.run(*state, c.columns, {c.instr(t)}, c.dead);
+    EXPECT_EQ(state->changed(), c.staged);
+    state.reset();
+    EXPECT_EQ(fx.rows_of(t), c.rows);
+  }
+  // The merge meets the rows of one key in staging order.
+  Fixture fx;
+  {
+    ExecutionState state(fx.db);
+    fx.run(state, {{5, 5, 5}, {1, 2, 3}}, {Instr{Instr::Insert{fx.g, {var(0), var(1)}}}});
+  }
+  EXPECT_EQ(fx.rows_of(fx.g), (Rows{{5, 1}}));
+  EXPECT_EQ(fx.conflicts, (Rows{{5, 1, 2}, {5, 1, 3}}));
+}
+
+// Pending-row sharing between lookup-or-insert and the predict operations,
+// and a row that an earlier instruction staged not being seen.
+TEST(Actions, CreatedRowsAreSharedWithinAState) {
+  Fixture fx;
+  auto [db, f, g, counter] = std::tie(fx.db, fx.f, fx.g, fx.counter);
+  auto column = Fixture::column;
+  using Batch = Fixture::Batch;
+  {
+    ExecutionState state(db);
+    // Insert of 7 is staged, not visible: lookup-or-insert stages another.
+    Batch b = fx.run(state, {{7}},
+                  {Instr{Instr::Insert{g, {var(0), cst(1)}}},
+                   lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
+    EXPECT_EQ(column(b, 5), (Column{10}));
+    const Value seven[1] = {Value(7)};
+    EXPECT_EQ(state.predict_col(g, seven, MergeVal::counter(counter), ColumnId(1)), Value(10));
+    const Value nine[1] = {Value(9)};
+    const MergeVal d[1] = {MergeVal::counter(counter)};
+    Pooled<kValueVecs> row = state.predict_row(g, nine, d);
+    EXPECT_EQ(*row, (std::vector<Value>{Value(9), Value(11)}));
+    EXPECT_EQ(*state.predict_row(g, nine, d), *row);
+    // The table's own row wins.
+    const Value eight[1] = {Value(8)};
+    EXPECT_EQ(state.predict_col(f, eight, MergeVal::counter(counter), ColumnId(1)), Value(42));
+    Batch later = fx.run(state, {{9}}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
+    EXPECT_EQ(column(later, 5), (Column{11}));
+    EXPECT_EQ(db.counters().read(counter), 12u);
+  }
+  EXPECT_EQ(fx.rows_of(g), (Rows{{7, 1}, {9, 11}}));
+  EXPECT_EQ(fx.conflicts, (Rows{{7, 1, 10}}));
+}
+
+TEST(Actions, Faults) {
+  Fixture fx;
+  auto [db, f, g, uf, counter] = std::tie(fx.db, fx.f, fx.g, fx.uf, fx.counter);
+  using Batch = Fixture::Batch;
+  ExecutionState state(db);
+  db.counters().set_for_testing(counter, std::uint64_t{1} << 32);
+  EXPECT_EQ(fault_of([&] { fx.run(state, {{7}}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)}); }),
+            "overflowing id type Value (represented as u32) with index 4294967296");
+  db.counters().set_for_testing(counter, std::uint64_t{1} << 32);
+  EXPECT_EQ(fault_of([&] { fx.run(state, {{7}}, {Instr{Instr::ReadCounter{counter, Variable(5)}}}); }),
+            "overflowing id type Value (represented as u32) with index 4294967296");
+  EXPECT_EQ(fault_of([&] { fx.run(state, {{7}, {8}}, {Instr{Instr::Lookup{uf, {var(0), var(1)}, ColumnId(1), Variable(5)}}}); }),
+            "attempt to lookup a row with the wrong key");
+  // No live row: the union-find lookup never meets the key.
+  EXPECT_EQ(fault_of([&] {
+              Bindings b;
+              b.insert(Variable(0), std::vector<Value>{Value(1)});
+              Mask m(1);
+              m.kill(0);
+              db.get_table(uf).lookup_batch(m, b, std::vector<QueryEntry>{var(0), var(0)}, ColumnId(1), Variable(5));
+            }),
+            "no fault");
+  EXPECT_EQ(fault_of([&] { fx.run(state, {{7}}, {Instr{Instr::AssertAnyNe{{var(0)}, 2}}}); }),
+            "a divider of 2 splits a list of 1 operands");
+  EXPECT_EQ(fault_of([&] { fx.run(state, {{7}}, {Instr{Instr::Lookup{f, {var(3)}, ColumnId(1), Variable(5)}}}); }),
+            "Variable(3) is not bound in this batch");
+  // The process goes on: a later run of the same state works.
+  db.counters().set_for_testing(counter, 10);
+  Batch b = fx.run(state, {{7}}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
+  EXPECT_EQ(Fixture::column(b, 5), (Column{10}));
+}
+
+// Tasks on clones of one state create rows for missing keys at once: every
+// fresh value is drawn once, and a key two tasks miss gets a row from each.
+TEST(Actions, ClonesCreateRowsInParallel) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{15}}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Fixture fx;
+    constexpr std::size_t kTasks = 15;
+    std::vector<Column> outs(kTasks);
+    {
+      ExecutionState root(fx.db);
+      const Instr program[] = {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5)};
+      TaskScope scope;
+      for (std::size_t t = 0; t < kTasks; ++t) {
+        scope.spawn([&, t] {
+          ExecutionState state = root.clone();
+          Column keys = {1000};
+          for (std::uint32_t k = 0; k < 10; ++k) keys.push_back(static_cast<std::uint32_t>(t * 10 + k));
+          outs[t] = Fixture::column(fx.run(state, {keys}, {program[0]}), 5);
+        });
+      }
+      scope.wait();
+    }
+    Column drawn;
+    for (const Column& out : outs) drawn.insert(drawn.end(), out.begin(), out.end());
+    std::sort(drawn.begin(), drawn.end());
+    Column expected;
+    for (std::uint32_t v = 10; v < 10 + kTasks * 11; ++v) expected.push_back(v);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(fx.db.counters().read(fx.counter), 10 + kTasks * 11);
+    EXPECT_EQ(fx.rows_of(fx.g).size(), kTasks * 10 + 1);
+    EXPECT_EQ(fx.conflicts.size(), kTasks - 1);
+  }
+}
+
+// The counting behind the size primitive, over tables "a" (2 live rows),
+// "@b" (5), "" (1) and an unnamed one (7).
+TEST(Actions, NamedTableRows) {
+  Database db;
+  auto add = [&](std::optional<std::string> name, std::uint32_t rows) {
+    const TableId t = db.add_table(
+        std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), name, {}, {});
+    ExecutionState s(db);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      const Value row[2] = {Value(i), Value(i)};
+      s.stage_insert(t, row);
+    }
+  };
+  add("a", 2);
+  add("@b", 5);
+  add("", 1);
+  add(std::nullopt, 7);
+  db.merge_all();
+  struct Case {
+    std::vector<std::string_view> names;
+    std::uint64_t rows;
+  };
+  const Case cases[] = {{{}, 3}, {{"a"}, 2}, {{"@b"}, 0}, {{"zz"}, 0}, {{"", "a"}, 3}};
+  ExecutionState state(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.names));
+    EXPECT_EQ(state.named_table_rows(c.names), c.rows);
+  }
+}
+
+}  // namespace action_test
+}  // namespace sarvik

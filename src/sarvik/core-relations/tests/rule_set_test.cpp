@@ -1,0 +1,391 @@
+// Running rule sets: action programs over batches, the serial batch buffer
+// and its counts, and whole runs whose results are read back through
+// inserts into output tables and calls of a recording function, at 1 and
+// at 15 threads.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/action_batches.h"
+#include "sarvik/core-relations/query_builder.h"
+#include "sarvik/core-relations/rule_builder.h"
+#include "sarvik/core-relations/rule_set.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/tests/table_rows.h"
+#include "sarvik/sarvik-reports/rule_set_report.h"
+
+namespace sarvik {
+namespace rule_set_test {
+
+using Row = std::vector<std::uint32_t>;
+
+QueryEntry var(Variable v) { return QueryEntry::var(v); }
+QueryEntry cst(std::uint32_t v) { return QueryEntry::constant(Value(v)); }
+
+// Records each call's arguments and answers its first one; the call
+// numbered `stop_at` (from 1) sets the run's stop flag.
+struct Recorder : ExternalFunction {
+  Recorder(std::shared_ptr<std::vector<Row>> calls, std::size_t stop_at) : calls(std::move(calls)), stop_at(stop_at) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Recorder>(calls, stop_at); }
+  std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override {
+    calls->push_back({});
+    for (Value v : args) calls->back().push_back(v.raw());
+    if (calls->size() == stop_at) state.trigger_early_stop();
+    return args.empty() ? Value(0) : args[0];
+  }
+  std::shared_ptr<std::vector<Row>> calls;
+  std::size_t stop_at;
+};
+
+TableId add_relation(Database& db, std::size_t arity) {
+  return db.add_table(std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                      std::nullopt, {}, {});
+}
+
+void load(Database& db, TableId t, const std::vector<Row>& rows) {
+  {
+    ExecutionState state(db);
+    for (const Row& r : rows) {
+      std::vector<Value> vals;
+      for (std::uint32_t x : r) vals.push_back(Value(x));
+      state.stage_insert(t, vals);
+    }
+  }
+  db.merge_all();
+}
+
+using table_rows::rows_of;
+
+// Distinct seeded pairs over `nodes` values.
+std::vector<Row> seeded_pairs(std::size_t n, std::uint32_t nodes, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::set<Row> out;
+  while (out.size() < n) out.insert({static_cast<std::uint32_t>(gen() % nodes), static_cast<std::uint32_t>(gen() % nodes)});
+  return {out.begin(), out.end()};
+}
+
+// One atom per (table, argument list); arguments below 100 are variables
+// by number, the others the constant (argument - 100).
+struct AtomSpec {
+  TableId table;
+  std::vector<std::uint32_t> args;
+};
+
+// Adds a rule named `name` over the atoms, with the program `emit` writes
+// given the query's variables.
+void add_rule(RuleSetBuilder& rules, const std::string& name, const std::vector<AtomSpec>& atoms,
+              const std::function<void(RuleBuilder&, const std::vector<Variable>&)>& emit) {
+  QueryBuilder qb = rules.new_rule();
+  std::vector<Variable> vars;
+  for (const AtomSpec& a : atoms) {
+    std::vector<QueryEntry> entries;
+    for (std::uint32_t x : a.args) {
+      if (x >= 100) {
+        entries.push_back(cst(x - 100));
+        continue;
+      }
+      while (vars.size() <= x) vars.push_back(qb.new_var());
+      entries.push_back(var(vars[x]));
+    }
+    qb.add_atom(a.table, entries, {}).value();
+  }
+  RuleBuilder rb = std::move(qb).build();
+  emit(rb, vars);
+  std::move(rb).build_with_description(name);
+}
+
+void no_program(RuleBuilder&, const std::vector<Variable>&) {}
+
+// Inserts the listed variables as a row of `out`.
+auto insert_into(TableId out, std::vector<std::size_t> cols) {
+  return [out, cols](RuleBuilder& rb, const std::vector<Variable>& vars) {
+    std::vector<QueryEntry> row;
+    for (std::size_t c : cols) row.push_back(var(vars[c]));
+    rb.insert(out, row).value();
+  };
+}
+
+std::vector<std::uint64_t> counts_of(const report::RuleSetReport& r, const std::string& name) {
+  std::vector<std::uint64_t> out;
+  for (const report::RuleReport& rr : r.rule_reports.at(name)) out.push_back(rr.num_matches);
+  return out;
+}
+
+TEST(RunInstrs, RunsWhileARowIsLiveAndCountsTheSurvivors) {
+  Database db;
+  const TableId r = add_relation(db, 2);
+  auto calls = std::make_shared<std::vector<Row>>();
+  const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 0));
+
+  struct Case {
+    const char* name;
+    bool bind_x;
+    bool reject_all;
+    std::size_t expected;
+    std::size_t calls;
+  };
+  for (const Case& c : {Case{"five matches, no test", true, false, 5, 5}, Case{"no variables: one match", false, false, 1, 1},
+                        Case{"first instruction rejects all", true, true, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    calls->clear();
+    RuleSetBuilder rules(db);
+    QueryBuilder qb = rules.new_rule();
+    const Variable x = qb.new_var();
+    qb.add_atom(r, std::vector<QueryEntry>{var(x), var(x)}, {}).value();
+    RuleBuilder rb = std::move(qb).build();
+    if (c.reject_all) rb.assert_eq(cst(1), cst(2));
+    if (c.bind_x) {
+      rb.call_external(rec, std::vector<QueryEntry>{var(x)});
+    } else {
+      rb.call_external(rec, std::vector<QueryEntry>{cst(7)});
+    }
+    std::vector<Instr> program(rb.instrs().begin(), rb.instrs().end());
+
+    Bindings batch;
+    if (c.bind_x) {
+      std::vector<Value> col{Value(1), Value(2), Value(3), Value(4), Value(5)};
+      batch.insert(x, col);
+    }
+    ExecutionState state(db);
+    EXPECT_EQ(state.run_instrs(program, batch), c.expected);
+    EXPECT_EQ(calls->size(), c.calls);
+  }
+  // An empty program keeps every match.
+  Bindings batch;
+  std::vector<Value> col(9, Value(3));
+  batch.insert(Variable(0), col);
+  ExecutionState state(db);
+  EXPECT_EQ(state.run_instrs({}, batch), 9u);
+}
+
+TEST(ActionBatches, FullBatchesRunAtOnceAndTheRestAtTheFlush) {
+  Database db;
+  const TableId r = add_relation(db, 2);
+  load(db, r, seeded_pairs(300, 100, 1));
+  RuleSetBuilder builder(db);
+  add_rule(builder, "a", {{r, {0, 1}}}, no_program);
+  add_rule(builder, "b", {{r, {0, 1}}}, no_program);
+  const RuleSet rules = std::move(builder).build();
+  const Variable x(0), y(1);
+
+  struct Case {
+    std::size_t pushed, before_flush;
+  };
+  for (const Case& c : {Case{127, 0}, Case{128, 128}, Case{300, 256}}) {
+    SCOPED_TRACE(c.pushed);
+    MatchCounter counter(rules.actions.slot_count());
+    InPlaceActionBuffer buffer(rules, counter);
+    ExecutionState state(db);
+    DenseIdMap<Variable, Value> match;
+    for (std::size_t i = 0; i < c.pushed; ++i) {
+      match.insert(x, Value::from_usize(i));
+      match.insert(y, Value(1));
+      buffer.push_bindings(ActionId(0), match, state);
+    }
+    EXPECT_EQ(counter.read(ActionId(0)), c.before_flush);
+    buffer.flush(state);
+    EXPECT_EQ(counter.read(ActionId(0)), c.pushed);
+    EXPECT_EQ(counter.read(ActionId(1)), 0u);
+  }
+}
+
+TEST(ActionBatches, TheFlushRunsProgramsInActionOrder) {
+  Database db;
+  const TableId r = add_relation(db, 2);
+  auto calls = std::make_shared<std::vector<Row>>();
+  const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 0));
+  RuleSetBuilder builder(db);
+  for (std::uint32_t tag : {10u, 11u}) {
+    add_rule(builder, "r", {{r, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      rb.call_external(rec, std::vector<QueryEntry>{cst(tag), var(v[0])});
+    });
+  }
+  const RuleSet rules = std::move(builder).build();
+  MatchCounter counter(rules.actions.slot_count());
+  InPlaceActionBuffer buffer(rules, counter);
+  ExecutionState state(db);
+  DenseIdMap<Variable, Value> match;
+  match.insert(Variable(0), Value(5));
+  match.insert(Variable(1), Value(6));
+  buffer.push_bindings(ActionId(1), match, state);
+  buffer.push_bindings(ActionId(0), match, state);
+  EXPECT_TRUE(calls->empty());
+  buffer.flush(state);
+  EXPECT_EQ(*calls, (std::vector<Row>{{10, 5}, {11, 5}}));
+  // A flushed buffer has nothing left to run.
+  buffer.flush(state);
+  EXPECT_EQ(calls->size(), 2u);
+}
+
+TEST(RunRuleSet, AnEmptySetReportsNothingAndMergesNothing) {
+  Database db;
+  const TableId r = add_relation(db, 2);
+  {
+    ExecutionState state(db);
+    state.stage_insert(r, std::vector<Value>{Value(1), Value(2)});
+  }
+  const RuleSet rules = RuleSetBuilder(db).build();
+  const report::RuleSetReport out = db.run_rule_set(rules, 1);
+  EXPECT_FALSE(out.changed);
+  EXPECT_TRUE(out.rule_reports.empty());
+  EXPECT_TRUE(out.search_and_apply_time.is_zero());
+  EXPECT_TRUE(out.merge_time.is_zero());
+  EXPECT_TRUE(rows_of(db, r).empty());
+  EXPECT_TRUE(db.merge_all());
+}
+
+TEST(RunRuleSet, ReportsCountsPerRuleInRuleOrderUnderSharedNames) {
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId r = add_relation(db, 2);
+    const TableId s = add_relation(db, 2);
+    const TableId empty = add_relation(db, 2);
+    load(db, r, seeded_pairs(300, 100, 2));
+    load(db, s, seeded_pairs(5, 100, 3));
+    RuleSetBuilder builder(db);
+    add_rule(builder, "same", {{r, {0, 1}}}, no_program);
+    add_rule(builder, "other", {{empty, {0, 1}}}, no_program);
+    add_rule(builder, "same", {{s, {0, 1}}}, no_program);
+    // A rule without variables fires once when its row exists.
+    const Row first = rows_of(db, s)[0];
+    add_rule(builder, "const", {{s, {first[0] + 100, first[1] + 100}}}, no_program);
+    const RuleSet rules = std::move(builder).build();
+
+    const report::RuleSetReport out = db.run_rule_set(rules, 0);
+    std::vector<std::string> names;
+    for (const auto& [name, reports] : out.rule_reports) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"same", "other", "const"}));
+    EXPECT_EQ(counts_of(out, "same"), (std::vector<std::uint64_t>{300, 5}));
+    EXPECT_EQ(counts_of(out, "other"), (std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(counts_of(out, "const"), (std::vector<std::uint64_t>{1}));
+    EXPECT_FALSE(out.changed);
+    for (const auto& [name, reports] : out.rule_reports) {
+      for (const report::RuleReport& rr : reports) EXPECT_FALSE(rr.plan.has_value());
+    }
+    // A report level above 0 adds each rule's plan.
+    const report::RuleSetReport described = db.run_rule_set(rules, 1);
+    EXPECT_TRUE(described.rule_reports.at("other")[0].plan.has_value());
+    EXPECT_EQ(counts_of(described, "same"), (std::vector<std::uint64_t>{300, 5}));
+  }
+}
+
+// The edges' triangles, 3-paths and constant stars, through adjacency
+// lists.
+struct Reference {
+  std::set<Row> triangles, paths, stars;
+};
+
+Reference reference(const std::vector<Row>& edges, std::uint32_t hub) {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> next;
+  std::set<Row> edge_set(edges.begin(), edges.end());
+  for (const Row& e : edges) next[e[0]].push_back(e[1]);
+  const auto succ = [&](std::uint32_t x) { return next.count(x) ? next.at(x) : std::vector<std::uint32_t>{}; };
+  Reference out;
+  for (const Row& a : edges) {
+    for (std::uint32_t z : succ(a[1])) {
+      if (edge_set.count({z, a[0]})) out.triangles.insert({a[0], a[1], z});
+      for (std::uint32_t w : succ(z)) out.paths.insert({a[0], a[1], z, w});
+    }
+    // hub -> y and y -> y
+    if (a[0] == hub && edge_set.count({a[1], a[1]})) out.stars.insert({a[1]});
+  }
+  return out;
+}
+
+TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
+  std::vector<Row> edges = seeded_pairs(12000, 3000, 4);
+  // Loops for the star's repeated variable.
+  for (std::uint32_t y = 0; y < 3000; y += 7) edges.push_back({y, y});
+  const std::uint32_t hub = edges[0][0];
+  const Reference expect = reference(edges, hub);
+  std::vector<std::vector<Row>> outputs[2];
+  std::vector<std::uint64_t> counts[2];
+  std::vector<std::uint64_t> bare_counts[2];
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    ScopedThreadCount count(pass == 0 ? 1 : 15);
+    for (bool with_program : {true, false}) {
+      Database db;
+      const TableId e = add_relation(db, 2);
+      const TableId tri = add_relation(db, 3);
+      const TableId path = add_relation(db, 4);
+      const TableId star = add_relation(db, 1);
+      load(db, e, edges);
+      RuleSetBuilder builder(db);
+      auto program = [&](TableId out, std::vector<std::size_t> cols) {
+        return with_program ? std::function<void(RuleBuilder&, const std::vector<Variable>&)>(insert_into(out, cols))
+                            : no_program;
+      };
+      add_rule(builder, "triangle", {{e, {0, 1}}, {e, {1, 2}}, {e, {2, 0}}}, program(tri, {0, 1, 2}));
+      add_rule(builder, "path", {{e, {0, 1}}, {e, {1, 2}}, {e, {2, 3}}}, program(path, {0, 1, 2, 3}));
+      add_rule(builder, "star", {{e, {hub + 100, 0}}, {e, {0, 0}}}, program(star, {0}));
+      const RuleSet rules = std::move(builder).build();
+      const report::RuleSetReport out = db.run_rule_set(rules, 0);
+      const std::vector<std::uint64_t> got{counts_of(out, "triangle")[0], counts_of(out, "path")[0],
+                                           counts_of(out, "star")[0]};
+      EXPECT_EQ(out.changed, with_program);
+      if (!with_program) {
+        bare_counts[pass] = got;
+        continue;
+      }
+      EXPECT_EQ(got, (std::vector<std::uint64_t>{expect.triangles.size(), expect.paths.size(), expect.stars.size()}));
+      counts[pass] = got;
+      for (TableId t : {tri, path, star}) outputs[pass].push_back(rows_of(db, t));
+      const auto as_set = [](const std::vector<Row>& rows) { return std::set<Row>(rows.begin(), rows.end()); };
+      EXPECT_EQ(as_set(outputs[pass][0]), expect.triangles);
+      EXPECT_EQ(as_set(outputs[pass][1]), expect.paths);
+      EXPECT_EQ(as_set(outputs[pass][2]), expect.stars);
+      // Nothing new on a second run.
+      EXPECT_FALSE(db.run_rule_set(rules, 0).changed);
+    }
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(bare_counts[0], bare_counts[1]);
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(RunRuleSet, AStoppedRunStillRunsPendingBatchesAndMerges) {
+  ScopedThreadCount count(1);
+  Database db;
+  const TableId r = add_relation(db, 2);
+  const TableId s = add_relation(db, 2);
+  const TableId out_table = add_relation(db, 2);
+  load(db, r, seeded_pairs(200, 100, 5));
+  load(db, s, seeded_pairs(5, 100, 6));
+  auto calls = std::make_shared<std::vector<Row>>();
+  const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 1));
+  RuleSetBuilder builder(db);
+  add_rule(builder, "pending", {{s, {0, 1}}}, insert_into(out_table, {0, 1}));
+  add_rule(builder, "stops", {{r, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    rb.call_external(rec, std::vector<QueryEntry>{var(v[0]), var(v[1])});
+  });
+  add_rule(builder, "after", {{s, {0, 1}}}, no_program);
+  const RuleSet rules = std::move(builder).build();
+
+  const report::RuleSetReport out = db.run_rule_set(rules, 0);
+  // The first full batch of "stops" sets the flag: the join ends, the
+  // later rule finds nothing, and the pending batch of the first still runs.
+  EXPECT_EQ(counts_of(out, "stops"), (std::vector<std::uint64_t>{128}));
+  EXPECT_EQ(calls->size(), 128u);
+  EXPECT_EQ(counts_of(out, "after"), (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(counts_of(out, "pending"), (std::vector<std::uint64_t>{5}));
+  EXPECT_TRUE(out.changed);
+  EXPECT_EQ(rows_of(db, out_table), rows_of(db, s));
+  // The next run has a stop flag of its own (the recorder stops only once).
+  const report::RuleSetReport again = db.run_rule_set(rules, 0);
+  EXPECT_EQ(counts_of(again, "stops"), (std::vector<std::uint64_t>{200}));
+  EXPECT_EQ(counts_of(again, "after"), (std::vector<std::uint64_t>{5}));
+}
+
+}  // namespace rule_set_test
+}  // namespace sarvik
