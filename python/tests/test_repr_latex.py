@@ -1,6 +1,8 @@
 """The notebook display of expressions and types: `_repr_latex_` returns one
 display formula, "$$" + the LaTeX + "$$"."""
 
+import os
+
 import pytest
 
 import corvane._corvane as cv
@@ -315,3 +317,32 @@ def test_deep_subscript_chain_in_a_problem():
     assert e._repr_latex_() == "$$" + "+".join("{x}_{%d}" % i for i in range(n)) + "$$"
     p.objective = e
     assert r"\displaystyle {x}_{0}+{x}_{1}+" in p._repr_latex_()
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as f:
+        pages = int(f.read().split()[1])
+    return pages * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.mark.no_refleak(reason="renders a long chain twice; too slow to repeat six times")
+def test_rendering_and_dropping_a_long_chain_gives_its_memory_back():
+    # The conversion's nodes, type facts and LaTeX trees are native and
+    # invisible to tracemalloc: the resident size shows what a display
+    # keeps. The first round gives the allocator its working set; the
+    # second must not grow it by much.
+    n = 100_000
+    after = []
+    for _ in range(2):
+        p = cv.Problem("p")
+        N = p.Natural("N")
+        x = p.BinaryVar("x", shape=[N])
+        e = x[0]
+        for i in range(1, n):
+            e = e + x[i]
+        assert e._repr_latex_().endswith("+{x}_{%d}$$" % (n - 1))
+        p.objective = e
+        assert p._repr_latex_().startswith("$$\\begin{array}{rl}")
+        del p, N, x, e
+        after.append(resident_bytes())
+    assert after[1] <= after[0] * 1.10, after
