@@ -18,15 +18,8 @@
 namespace corvane::model::testing {
 namespace deep_latex_test {
 
-// x + x + ... + x, typed, `depth` additions deep.
-LExpr chain(int depth) {
-  LExpr e = var("x", dyn(ScalarKind::Float));
-  for (int i = 0; i < depth; ++i) e = bin_op(BinaryNumericOp::Add, std::move(e), var("x", dyn(ScalarKind::Float)));
-  return e;
-}
-
 TEST(DeepLatex, PastTheStackCapEveryEntryStopsWithTheInternalError) {
-  const LExpr deep = chain(corvane::testing::deep_test_depth());
+  const LExpr deep = typed_chain(corvane::testing::deep_test_depth());
   Problem p = sample_problem();
   p.objective = deep;
   Constraint c = single(p, "c", u_le(u_var("x"), u_int(1)));
