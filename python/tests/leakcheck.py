@@ -97,3 +97,10 @@ def _measure(entry, args, watched, measured_calls):
         f"reference counts grew: {counts_before} -> {counts_after}")
     if CHECK_TRACED_SIZE:
         assert min(growths) <= allowed, f"traced memory grew in every round: {growths} bytes"
+
+
+def resident_bytes():
+    """The process's resident size: native nodes are invisible to tracemalloc."""
+    with open("/proc/self/statm") as f:
+        pages = int(f.read().split()[1])
+    return pages * os.sysconf("SC_PAGE_SIZE")

@@ -7,6 +7,7 @@ import os
 import pytest
 
 import corvane as cv
+from leakcheck import resident_bytes
 
 # The sanitizer run lowers the depth to keep within its time budget.
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
@@ -44,12 +45,6 @@ def test_deep_chain_joins_the_objective(deep):
     p += e
     assert cv.is_same(p.objective, e)
     assert repr(p).startswith('Problem(name="p", sense=MINIMIZE, objective=xb[0] + xb[1] + ')
-
-
-def resident_bytes():
-    with open("/proc/self/statm") as f:
-        pages = int(f.read().split()[1])
-    return pages * os.sysconf("SC_PAGE_SIZE")
 
 
 @pytest.mark.no_refleak(reason="builds a million-node chain; too slow to repeat six times")

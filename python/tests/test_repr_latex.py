@@ -4,6 +4,7 @@ display formula, "$$" + the LaTeX + "$$"."""
 import pytest
 
 import corvane._corvane as cv
+from leakcheck import resident_bytes
 
 
 def fixture():
@@ -304,14 +305,38 @@ def test_family_domains_are_refined_by_declared_types():
         assert p.Constraint("c", expr)._repr_latex_() == r"$$\text{c}\colon \quad " + body + "$$"
 
 
-def test_deep_subscript_chain_in_a_problem():
+def subscript_chain(n):
+    """A problem and x[0] + x[1] + ... + x[n-1], built as a Python loop builds it."""
     p = cv.Problem("p")
     N = p.Natural("N")
     x = p.BinaryVar("x", shape=[N])
-    n = 100_000
     e = x[0]
     for i in range(1, n):
         e = e + x[i]
+    return p, e
+
+
+def test_deep_subscript_chain_in_a_problem():
+    n = 100_000
+    p, e = subscript_chain(n)
     assert e._repr_latex_() == "$$" + "+".join("{x}_{%d}" % i for i in range(n)) + "$$"
     p.objective = e
     assert r"\displaystyle {x}_{0}+{x}_{1}+" in p._repr_latex_()
+
+
+@pytest.mark.no_refleak(reason="renders a long chain twice; too slow to repeat six times")
+def test_rendering_and_dropping_a_long_chain_gives_its_memory_back():
+    # The conversion's nodes, type facts and LaTeX trees are native and
+    # invisible to tracemalloc: the resident size shows what a display
+    # keeps. The first round gives the allocator its working set; the
+    # second must not grow it by much.
+    n = 100_000
+    after = []
+    for _ in range(2):
+        p, e = subscript_chain(n)
+        assert e._repr_latex_().endswith("+{x}_{%d}$$" % (n - 1))
+        p.objective = e
+        assert p._repr_latex_().startswith("$$\\begin{array}{rl}")
+        del p, e
+        after.append(resident_bytes())
+    assert after[1] <= after[0] * 1.10, after

@@ -70,8 +70,8 @@ const typing::LambdaExpression* function_bound(const model::DecisionVarBound& b)
   return std::get_if<typing::LambdaExpression>(&b.v);
 }
 
-const ast::node::Lam& lambda_of(const typing::LambdaExpression& f) {
-  const ast::Expr& e = f.function().expr().inner;
+const ast::node::Lam& lambda_of(const ast::LExpr& function) {
+  const ast::Expr& e = function.inner;
   if (e.kind() != ast::ExprKind::Lam) throw InternalError("LambdaExpression must have a lambda abstraction expression");
   return e.as<ast::node::Lam>();
 }
@@ -81,7 +81,7 @@ const ast::node::Lam& lambda_of(const typing::LambdaExpression& f) {
 std::optional<std::vector<std::string>> pattern_names(const model::DecisionVarBound& b, std::size_t n) {
   const typing::LambdaExpression* f = function_bound(b);
   if (!f) return std::nullopt;
-  auto hints = ast::vars_by_offset(lambda_of(*f).pattern.inner);
+  auto hints = ast::vars_by_offset(lambda_of(f->function().expr()).pattern.inner);
   if (hints.size() != n) return std::nullopt;
   std::vector<std::string> defaults = index_names(n);
   std::vector<std::string> out;
@@ -101,10 +101,11 @@ L rendered(const ast::LExpr& e, const ConversionEnv& env) {
   return render_expr_latex_optimized(optimize_membership_with_rules(env, e), env, 0);
 }
 
-// The function applied to free variables of the index names, typed by the
-// parts of its argument type.
-ast::LExpr applied(const typing::LambdaExpression& f, const std::vector<std::string>& names) {
-  const ast::node::Lam& lam = lambda_of(f);
+}  // namespace decision_var_latex_detail
+
+ast::LExpr applied_to_index_names(const ast::LExpr& function, const std::vector<std::string>& names) {
+  using namespace decision_var_latex_detail;
+  const ast::node::Lam& lam = lambda_of(function);
   const auto* arrow = ast::extension_type(lam.ext).dyn<ast::ty::Arrow>();
   if (!arrow) throw InternalError("FunctionExpression must have type Arrow");
   const ast::Type& domain = arrow->domain.inner;
@@ -118,8 +119,6 @@ ast::LExpr applied(const typing::LambdaExpression& f, const std::vector<std::str
   }
   return ast::instantiate(lam.body, 0, terms);
 }
-
-}  // namespace decision_var_latex_detail
 
 std::vector<std::string> index_names(std::size_t n) {
   static constexpr const char* kLetters[] = {"i", "j", "k", "l", "m", "n"};
@@ -142,7 +141,9 @@ ast::LaTeX bound_latex(const model::DecisionVarBound& bound, const std::vector<s
                        const sarvik_ast::LaTeXNameTable& names) {
   using namespace decision_var_latex_detail;
   ConversionEnv env = ConversionEnv::with_names(names);
-  if (const typing::LambdaExpression* f = function_bound(bound)) return rendered(applied(*f, index_names), env);
+  if (const typing::LambdaExpression* f = function_bound(bound)) {
+    return rendered(applied_to_index_names(f->function().expr(), index_names), env);
+  }
   L out = rendered(bound.expr(), env);
   const bool indexed = !std::holds_alternative<model::StaticFloatExpression>(bound.v);
   if (indexed && !index_names.empty()) return L::subscript(std::move(out), index_list(index_names));

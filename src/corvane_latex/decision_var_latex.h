@@ -25,6 +25,10 @@ ast::LaTeX decision_var_description_latex(const model::DecisionVariable& v);
 // or a dictionary, or a function applied to free variables of the names.
 ast::LaTeX bound_latex(const model::DecisionVarBound& bound, const std::vector<std::string>& index_names,
                        const sarvik_ast::LaTeXNameTable& names);
+// A function bound's body applied to free variables of the names, each
+// typed by its part of the argument type. The checked wrapper guarantees
+// a lambda node of arrow type: anything else is an internal error.
+ast::LExpr applied_to_index_names(const ast::LExpr& function, const std::vector<std::string>& names);
 // The first n of i, j, k, l, m, n, i_1, j_1, ...
 std::vector<std::string> index_names(std::size_t n);
 

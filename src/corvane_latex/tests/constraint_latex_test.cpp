@@ -13,6 +13,7 @@
 #include "corvane_latex/render_expr.h"
 #include "corvane_model/tests/problem_fixtures.h"
 #include "corvane_sarvik/ast/egraph_simplifier.h"
+#include "support/internal_error.h"
 
 namespace corvane::model::testing {
 namespace constraint_latex_test {
@@ -92,11 +93,46 @@ TEST(ConstraintLatex, SinglesFamiliesAndTheSeam) {
   EXPECT_EQ(approximate, 6u);  // two sides and two condition parts, then two sides
 }
 
+TEST(ConstraintLatex, NestedKeyPatternsShowTheirInnerTupleAsDots) {
+  Problem p = sample_problem();
+  // A dictionary keyed by (1, (2, 3)) binds the pattern (i, (j, k)).
+  Constraint nested = single(
+      p, "d", u_le(u_dict({{u_tuple({u_int(1), u_tuple({u_int(2), u_int(3)})}), u_var("x")}}), u_int(5)));
+  const std::string t = text(nested);
+  const std::string dict = "\\left\\{\\left\\langle 1,\\left\\langle 2,3\\right\\rangle \\right\\rangle \\mapsto x\\right\\}";
+  EXPECT_EQ(t, "$$\\text{d}\\colon \\quad {" + dict + "}_{i,j,k}\\leq 5\\quad \\forall \\left(i,...\\right)\\;\\text{s.t.}\\;"
+               "\\left\\langle i,\\left\\langle j,k\\right\\rangle \\right\\rangle \\in \\mathop{\\mathtt{keys}}\\left(" +
+               dict + "\\right)$$");
+}
+
 TEST(DecisionVarLatex, IndexNames) {
   const std::vector<std::string> seven = index_names(7);
   EXPECT_EQ(seven, (std::vector<std::string>{"i", "j", "k", "l", "m", "n", "i_1"}));
   EXPECT_EQ(index_names(14)[13], "j_2");
   EXPECT_TRUE(index_names(0).empty());
+}
+
+// A function bound is a checked lambda of arrow type; a node that breaks
+// either guarantee is an internal error rather than a bad read.
+TEST(DecisionVarLatex, AFunctionBoundThatIsNoLambdaIsAnInternalError) {
+  const ast::Extension as_float = ast::WithType{flt(), ast::LaTeXMetadata{}};
+  LExpr not_a_lambda = var("f", arr(nat(), flt()));
+  LExpr not_an_arrow(ast::Expr::make(ast::node::Lam{
+      ast::LPattern(ast::Pattern::bvar(0, ast::Located<ast::IrrelevantName>(ast::IrrelevantName{Symbol::intern("r")}),
+                                       ast::WithType{nat(), ast::LaTeXMetadata{}})),
+      std::nullopt, float_lit(1.0), as_float}));
+  const std::pair<const LExpr*, const char*> cases[] = {
+      {&not_a_lambda, "LambdaExpression must have a lambda abstraction expression"},
+      {&not_an_arrow, "FunctionExpression must have type Arrow"},
+  };
+  for (auto [function, message] : cases) {
+    try {
+      corvane::latex::applied_to_index_names(*function, {"i"});
+      ADD_FAILURE() << message << ": no error";
+    } catch (const InternalError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
 }
 
 }  // namespace constraint_latex_test

@@ -6,6 +6,7 @@
 #include "corvane_ast/printer.h"
 #include "corvane_model/constraint_normalize.h"
 #include "corvane_model/tests/problem_fixtures.h"
+#include "support/internal_error.h"
 
 namespace corvane::model::testing {
 namespace constraint_normalize_test {
@@ -77,11 +78,43 @@ TEST(ConstraintNormalize, ShapesAndNames) {
   Constraint fam = family(p, "f", u_var("N"), u_lam(u_le(u_subscript(u_var("v"), {u_v()}), u_int(1))));
   EXPECT_EQ(*Constraint::normalize(fam.body).family(), *fam.body.family());
   Constraint simple = single(p, "s", u_le(u_var("x"), u_int(1)));
-  NormalizedConstraint normalized = Constraint::normalize(simple.body);
-  const NormalizedSimple& s = *normalized.simple();
+  const NormalizedConstraint normal = Constraint::normalize(simple.body);
+  const NormalizedSimple& s = *normal.simple();
   EXPECT_EQ(s.left, simple.body.simple()->left);
   EXPECT_EQ(s.right, simple.body.simple()->right);
   EXPECT_EQ(s.sense.inner, ConstraintSense::LessThanEq);
+}
+
+// The constructors establish every type normalisation relies on; a
+// comparison whose recorded shape disagrees with its sides stops with an
+// internal error naming the case and the step, never a crash.
+TEST(ConstraintNormalize, AFailedCheckIsAnInternalError) {
+  Problem p = normalize_problem();
+  using Kind = typing::StaticBinaryNumericDict::Kind;
+  struct Case {
+    LExpr expression;
+    Kind forced;
+    const char* names;
+  };
+  const Case cases[] = {
+      {u_le(u_var("S"), u_int(1)), Kind::Scalar, "constraint normalisation, Scalar, the left float check: "},
+      {u_le(u_var("x"), u_int(1)), Kind::SetVsScalar, "constraint normalisation, SetVsScalar, the set check: "},
+      {u_le(u_var("x"), u_int(1)), Kind::TensorLikeVsScalar,
+       "constraint normalisation, TensorLikeVsScalar, the final check: an array comparison without its array's shape"},
+      {u_le(u_var("x"), u_int(1)), Kind::TotalDictVsScalar,
+       "constraint normalisation, dictionary against scalar, the final check: a dictionary comparison without its "
+       "key type"},
+  };
+  for (const Case& c : cases) {
+    Constraint k = single(p, "c", c.expression);
+    std::get<SimpleComparison>(k.body.v).shape.kind = c.forced;
+    try {
+      Constraint::normalize(k.body);
+      ADD_FAILURE() << c.names << " did not fail";
+    } catch (const InternalError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace constraint_normalize_test

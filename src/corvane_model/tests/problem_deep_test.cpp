@@ -8,14 +8,6 @@
 namespace corvane::model::testing {
 namespace problem_deep_test {
 
-// x + x + ... + x, typed, `n` additions deep (left-deep, as a Python loop
-// builds it).
-LExpr typed_chain(int n) {
-  LExpr e = var("x", dyn(ScalarKind::Float));
-  for (int i = 0; i < n; ++i) e = bin_op(BinaryNumericOp::Add, std::move(e), var("x", dyn(ScalarKind::Float)));
-  return e;
-}
-
 Constraint deep_constraint(LExpr left, std::int64_t bound) {
   SimpleComparison s{Located<ConstraintSense>(ConstraintSense::LessThanEq), std::move(left), int_lit(bound),
                      typing::StaticBinaryNumericDict{typing::StaticBinaryNumericDict::Kind::Scalar, ScalarKind::Float,

@@ -90,6 +90,14 @@ inline Constraint family(const Problem& p, const char* name, LExpr domain, LExpr
   return std::move(r).value();
 }
 
+// x + x + ... + x, typed, `n` additions deep (left-deep, as a Python loop
+// builds it).
+inline LExpr typed_chain(int n) {
+  LExpr e = var("x", dyn(ScalarKind::Float));
+  for (int i = 0; i < n; ++i) e = bin_op(BinaryNumericOp::Add, std::move(e), var("x", dyn(ScalarKind::Float)));
+  return e;
+}
+
 inline std::string debug_of(const Problem& p) { return ast::debug(p); }
 
 }  // namespace corvane::model::testing
