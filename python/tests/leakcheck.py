@@ -9,12 +9,13 @@ import tracemalloc
 SANITIZED = os.environ.get("CORVANE_SANITIZED_PYTHON") == "1"
 WARMUP_CALLS = 200
 # Traced memory may move by a few KiB (free lists, interned texts). On a
-# loaded machine, inside a pytest-xdist worker, rounds of 5,000 calls of
-# entries that keep nothing grew by 4 to 27 KiB, all charged to the calling
-# frame, while the same rounds run alone stay under 4 KiB. So the bound is 4
-# bytes a call, and at least 4 KiB: a leak of one smallest block (16 bytes)
-# a call still grows every round by four times the bound.
-ALLOWED_GROWTH = 4096
+# loaded machine, inside a pytest-xdist worker, rounds of entries that keep
+# nothing grew by 4 to 27 KiB (4.2 KiB in the quietest of three rounds of
+# 1,000 or 5,000 calls), all charged to the calling frame, while the same
+# rounds run alone stay under 4 KiB. So the bound is 4 bytes a call, and at
+# least 8 KiB: a leak of one smallest block (16 bytes) a call still grows
+# every round past it, four times at 5,000 calls and twice at 1,000.
+ALLOWED_GROWTH = 8192
 ALLOWED_GROWTH_PER_CALL = 4
 ROUNDS = 3
 REFCOUNT_MARGIN = 16
@@ -46,7 +47,7 @@ def assert_no_leak(entry, args=(), watched=(), measured_calls=MEASURED_CALLS):
     checked, over one round of 500 calls.
 
     An entry that takes milliseconds a call may measure fewer calls: at 1,000 a leaked reference still moves a
-    count sixty times the margin, and a leaked block of 16 bytes grows the traced size four times the bound.
+    count sixty times the margin, and a leaked block of 16 bytes grows the traced size twice the bound.
 
     The calls run on a thread of their own, whose Python stack is one frame deep: entries that read the whole
     stack through inspect then cost little, whatever depth pytest calls from."""
