@@ -54,8 +54,8 @@ struct FusedIntersect {
   ScanSpec cover;
   // Which cover column gives which variable, in the stage's variable order.
   absl::InlinedVector<std::pair<ColumnId, Variable>, 2> bind;
-  // Each spec with its key: entry i is the position in `bind` of the
-  // variable the spec's column i must equal.
+  // Each scan with its key: entry i is the position in `bind` of the
+  // variable that column i of the scan must equal.
   std::vector<std::pair<ScanSpec, ColumnList>> to_intersect;
 };
 
