@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <absl/container/inlined_vector.h>
+
+#include "sarvik/core-relations/query_builder.h"
+#include "sarvik/core-relations/rule_builder.h"
+#include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/sarvik-bridge/bridge_error.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/sarvik-bridge/schema_math.h"
 #include "sarvik/sarvik-bridge/table_action.h"
@@ -226,6 +232,40 @@ TEST(RowTails, TheTailFollowsTheGivenEntriesWhateverTheirCount) {
   EXPECT_EQ(SchemaMath({false, true, 3}).subsume_col(), 4u);
   EXPECT_EQ(fault_of([] { (void)SchemaMath({false, false, 3}).subsume_col(); }), "assertion failed: self.subsume");
   EXPECT_EQ(both.debug(), "SchemaMath { tracing: true, subsume: true, func_cols: 3 }");
+}
+
+TEST(RowTails, ARowWrittenFromTheWrongNumberOfEntriesIsRefusedByTheTable) {
+  BackendEGraph eg;
+  // f(x, y) = z: a table of 4 columns.
+  const FunctionId f = eg.add_table(config({ColumnTy::id(), ColumnTy::id(), ColumnTy::id()}, "f"));
+  const TableId t = eg.function_info(f).table;
+  const SchemaMath math{false, false, 3};
+  struct Case {
+    std::size_t entries;
+    std::string error;
+  };
+  const Case cases[] = {
+      {3, ""},
+      {2, "set: table TableId(2) has 4 columns but got 3"},
+      {4, "set: table TableId(2) has 4 columns but got 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    sarvik::RuleSetBuilder rules(eg.database());
+    sarvik::RuleBuilder rb = rules.new_rule().build();
+    const sarvik::QueryEntry ts = sarvik::QueryEntry::var(rb.read_counter(eg.ts_counter()));
+    // The row as a lowered set builds it: the entries, then the tail.
+    absl::InlinedVector<sarvik::QueryEntry, 4> row;
+    for (std::size_t i = 0; i < c.entries; ++i) row.push_back(sarvik::QueryEntry::constant(Value::from_usize(i)));
+    math.write_table_row(row, RowVals<sarvik::QueryEntry>{{}, {}, {}, ts});
+    auto inserted = rb.insert(t, row);
+    if (c.error.empty()) {
+      EXPECT_TRUE(inserted.ok());
+      continue;
+    }
+    ASSERT_FALSE(inserted.ok());
+    EXPECT_EQ(BridgeError(inserted.error()).context("set").display_chain(), c.error);
+  }
 }
 
 }  // namespace
