@@ -75,6 +75,7 @@ TEST(AddTable, EachSchemaGetsKeysValueTimestampAndTheOptionalFlag) {
   }
   BackendEGraph eg;
   EXPECT_EQ(fault_of([&] { eg.add_table(config({}, "empty")); }), "must have at least one column in schema");
+  EXPECT_EQ(fault_of([&] { (void)eg.table_size(FunctionId(5)); }), "no function FunctionId(5) is declared");
 }
 
 TEST(AddTable, AMergeReadsAndWritesTheTablesItUses) {
