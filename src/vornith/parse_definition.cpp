@@ -18,7 +18,7 @@ namespace {
 
 class DefinitionParser {
  public:
-  explicit DefinitionParser(std::string_view text) : tokens_(tokenize(text)) {}
+  explicit DefinitionParser(std::string_view text) : tokens_(tokenize(text)), cursor_(tokens_, pos_) {}
 
   TypeDefinition run() {
     TypeDefinition def;
@@ -43,23 +43,10 @@ class DefinitionParser {
   }
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < tokens_.size() ? tokens_[i] : tokens_.back();
-  }
-  const Token& take() {
-    const Token& t = peek();
-    if (pos_ + 1 < tokens_.size()) ++pos_;
-    return t;
-  }
-  bool eat(std::string_view punct) {
-    if (!peek().is_punct(punct)) return false;
-    take();
-    return true;
-  }
-  void expect(std::string_view punct) {
-    if (!eat(punct)) parse_failure(peek(), "expected `" + std::string(punct) + "`");
-  }
+  const Token& peek(std::size_t ahead = 0) const { return cursor_.peek(ahead); }
+  const Token& take() { return cursor_.take(); }
+  bool eat(std::string_view punct) { return cursor_.eat(punct); }
+  void expect(std::string_view punct) { cursor_.expect(punct); }
   std::string ident(std::string_view what) {
     if (peek().kind != Token::Kind::Ident) parse_failure(peek(), "expected " + std::string(what));
     return take().text;
@@ -221,6 +208,7 @@ class DefinitionParser {
 
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  TokenCursor cursor_;
 };
 
 }  // namespace

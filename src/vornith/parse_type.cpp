@@ -51,28 +51,15 @@ enum class Outcome : std::uint8_t { NeedChild, Done };
 
 class TypeParser {
  public:
-  TypeParser(const std::vector<Token>& tokens, std::size_t& pos) : tokens_(tokens), pos_(pos) {}
+  TypeParser(const std::vector<Token>& tokens, std::size_t& pos) : cursor_(tokens, pos) {}
 
   TypeExpr run();
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < tokens_.size() ? tokens_[i] : tokens_.back();
-  }
-  const Token& take() {
-    const Token& t = peek();
-    if (pos_ + 1 < tokens_.size()) ++pos_;
-    return t;
-  }
-  bool eat(std::string_view punct) {
-    if (!peek().is_punct(punct)) return false;
-    take();
-    return true;
-  }
-  void expect(std::string_view punct) {
-    if (!eat(punct)) parse_failure(peek(), fmt::format("expected `{}`", punct));
-  }
+  const Token& peek(std::size_t ahead = 0) const { return cursor_.peek(ahead); }
+  const Token& take() { return cursor_.take(); }
+  bool eat(std::string_view punct) { return cursor_.eat(punct); }
+  void expect(std::string_view punct) { cursor_.expect(punct); }
 
   // Starts the type at the current token: either a leaf, returned, or an
   // open node pushed onto the stack (which then asks for its first child).
@@ -85,8 +72,7 @@ class TypeParser {
   // The source text up to the `]` that closes an array's length.
   std::string array_length();
 
-  const std::vector<Token>& tokens_;
-  std::size_t& pos_;
+  TokenCursor cursor_;
   std::vector<Frame> stack_;
 };
 

@@ -76,6 +76,12 @@ TEST(TypeDefinition, TreeKeepsEveryOrderAndAttribute) {
 
   TypeDefinition empty = parse_type_definition(kEmpty);
   EXPECT_EQ(std::get<Fields>(empty.data).shape, Fields::Shape::Unit);
+  // A field type nests as deep as it likes: the type parser's stack holds it.
+  std::string deep = "pub struct Deep { f: ";
+  for (int i = 0; i < 100'000; ++i) deep += "Vec<";
+  deep += "Self" + std::string(100'000, '>') + " }";
+  EXPECT_EQ(std::get<Fields>(parse_type_definition(deep).data).fields[0].type.to_string().size(), 100'000u * 5 + 4);
+
   EXPECT_EQ(parse_type_definition("pub struct Pair(pub i64, Self);"),
             parse_type_definition("pub struct Pair ( pub i64 , Self , ) ;"));
 }
