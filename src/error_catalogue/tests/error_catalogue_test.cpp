@@ -50,7 +50,7 @@ TEST(ErrorCatalogue, EntriesAgreeWithTheCodeTable) {
 
 // The entries of the error types built so far: TE 0-24, 500-509, 600-617;
 // MD 0-8, 100-102; CE 0-21, 100-101, 200-205, 300-303, 500, 600-605;
-// IG 0-4, 100-107; IE 100; SE 0-11; PE 0-9, 100-102.
+// IG 0-4, 100-107; IE 0-5, 100; SE 0-11; PE 0-9, 100-102.
 TEST(ErrorCatalogue, HoldsEveryBuiltErrorType) {
   std::set<std::string> expected;
   auto block = [&](std::string_view prefix, std::uint32_t first, std::uint32_t last) {
@@ -69,11 +69,12 @@ TEST(ErrorCatalogue, HoldsEveryBuiltErrorType) {
   block("CE", 600, 605);
   block("IG", 0, 4);
   block("IG", 100, 107);
+  block("IE", 0, 5);
   block("IE", 100, 100);
   block("SE", 0, 11);
   block("PE", 0, 9);
   block("PE", 100, 102);
-  ASSERT_EQ(expected.size(), 145u);
+  ASSERT_EQ(expected.size(), 151u);
   std::set<std::string> present;
   for (const ErrorCatalogueEntry* e : error_catalogue()) present.insert(e->code().text());
   EXPECT_EQ(present, expected);

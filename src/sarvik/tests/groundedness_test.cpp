@@ -22,26 +22,29 @@ struct Plus : public sarvik::Primitive {
   std::string name() const override { return "+"; }
   // Never asked: these tests resolve no calls.
   std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    return std::nullopt;
+  }
 };
 
 AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, std::make_shared<Named>(), false}); }
 AtomTerm one() { return AtomTerm::literal(Span(), sarvik::Literal::integer(1)); }
 
-sarvik::Atom table(std::vector<AtomTerm> args) {
+sarvik::ResolvedAtom table(std::vector<AtomTerm> args) {
   auto i64 = std::make_shared<Named>();
   return {Span(), sarvik::ResolvedCall::func(sarvik::FuncType{"f", sarvik::DeclSubtype::Custom, {i64}, i64}),
           std::move(args)};
 }
-sarvik::Atom plus(std::vector<AtomTerm> args) {
+sarvik::ResolvedAtom plus(std::vector<AtomTerm> args) {
   auto i64 = std::make_shared<Named>();
   return {Span(),
           sarvik::ResolvedCall::primitive(sarvik::SpecializedPrimitive{
               {std::make_shared<Plus>(), std::nullopt, sarvik::ExternalFunctionId(0)}, {i64, i64}, i64}),
           std::move(args)};
 }
-sarvik::Atom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
+sarvik::ResolvedAtom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
 
-std::string check(std::vector<sarvik::Atom> atoms) {
+std::string check(std::vector<sarvik::ResolvedAtom> atoms) {
   sarvik::CoreRule rule{Span::code_at("rule", 1, 1), {std::move(atoms)}, {}};
   auto result = sarvik::check_groundedness(rule);
   return result.ok() ? "grounded" : result.error().to_string();

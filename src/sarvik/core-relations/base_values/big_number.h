@@ -1,7 +1,8 @@
 // BigInt and BigRat: arbitrary-precision integers and rationals as base
-// values, thin wrappers over GMP's C++ classes. A BigRat is always in
-// lowest terms with a positive denominator, so equal numbers are equal
-// values. Their arithmetic lives with the primitives that use them.
+// values, thin wrappers over GMP's C++ classes (the 64-bit MachineRational
+// has its own header). A BigRat is always in lowest terms with a positive
+// denominator, so equal numbers are equal values. Their arithmetic lives
+// with the primitives that use them.
 #pragma once
 
 #include <gmpxx.h>
@@ -9,6 +10,8 @@
 #include <compare>
 #include <string>
 #include <utility>
+
+#include "sarvik/core-relations/base_values/machine_rational.h"
 
 namespace sarvik {
 
@@ -31,16 +34,6 @@ struct BigRat {
   BigRat(const mpz_class& numer, const mpz_class& denom) : value(numer, denom) { value.canonicalize(); }
 
   friend bool operator==(const BigRat& a, const BigRat& b) { return cmp(a.value, b.value) == 0; }
-};
-
-// A rational of two 64-bit integers. Equality is numeric: 2/4 equals 1/2.
-struct MachineRational {
-  std::int64_t numer = 0;
-  std::int64_t denom = 1;
-
-  friend bool operator==(const MachineRational& a, const MachineRational& b) {
-    return static_cast<__int128>(a.numer) * b.denom == static_cast<__int128>(b.numer) * a.denom;
-  }
 };
 
 // The unit value: one value, never stored.

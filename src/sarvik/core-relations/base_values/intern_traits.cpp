@@ -50,33 +50,16 @@ std::string InternTraits<BigRat>::fmt(const BigRat& v) {
   return fmt::format("Ratio {{ numer: {}, denom: {} }}", v.value.get_num().get_str(10), v.value.get_den().get_str(10));
 }
 
+// Values are in lowest terms, so equal rationals have equal fields.
 std::uint64_t InternTraits<MachineRational>::hash(const MachineRational& v) {
   ValueHasher h;
-  __int128 a = v.numer;
-  __int128 b = v.denom;
-  // The same quotients for n/d and -n/-d: the fraction's sign goes to the
-  // numerator first.
-  if (b < 0) {
-    a = -a;
-    b = -b;
-  }
-  while (b != 0) {
-    __int128 q = a / b;
-    __int128 r = a % b;
-    if (r != 0 && ((r < 0) != (b < 0))) {
-      --q;
-      r += b;
-    }
-    h.add(static_cast<std::uint64_t>(q));
-    a = b;
-    b = r;
-  }
-  h.add(0);
+  h.add(static_cast<std::uint64_t>(v.numer()));
+  h.add(static_cast<std::uint64_t>(v.denom()));
   return h.finish();
 }
 
 std::string InternTraits<MachineRational>::fmt(const MachineRational& v) {
-  return fmt::format("Ratio {{ numer: {}, denom: {} }}", v.numer, v.denom);
+  return fmt::format("Ratio {{ numer: {}, denom: {} }}", v.numer(), v.denom());
 }
 
 }  // namespace sarvik

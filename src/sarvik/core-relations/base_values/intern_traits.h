@@ -1,6 +1,7 @@
 // InternTraits<T>: how an intern table hashes, compares and prints a base
 // value of type T. Equal values hash alike: a float's hash reads its
-// canonical bits, a rational's the quotients of its continued fraction.
+// canonical bits, a big rational's the quotients of its continued fraction
+// (a machine rational is in lowest terms, so its fields serve).
 // A later base-value type adds its traits where it is defined.
 #pragma once
 

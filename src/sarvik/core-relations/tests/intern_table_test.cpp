@@ -29,12 +29,16 @@ TEST(InternTable, EqualValuesShareOneIdAndTheFirstIsKept) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(floats.get(nan).value()), 0x7ff8000000000001ull);
   EXPECT_EQ(floats.size(), 2u);
 
+  // Machine rationals are built in lowest terms, so 2/4 and -1/-2 are 1/2.
   InternTable<MachineRational> ratios;
-  Value half = ratios.intern({2, 4});
-  EXPECT_EQ(ratios.intern({1, 2}), half);
-  EXPECT_EQ(ratios.intern({-1, -2}), half);
-  EXPECT_NE(ratios.intern({1, 3}), half);
-  EXPECT_EQ(ratios.get(half).numer, 2);
+  auto ratio = [](std::int64_t n, std::int64_t d) { return *MachineRational::normalise(n, d); };
+  Value half = ratios.intern(ratio(2, 4));
+  EXPECT_EQ(ratios.intern(ratio(1, 2)), half);
+  EXPECT_EQ(ratios.intern(ratio(-1, -2)), half);
+  EXPECT_NE(ratios.intern(ratio(1, 3)), half);
+  EXPECT_NE(ratios.intern(ratio(-1, 2)), half);
+  EXPECT_EQ(ratios.get(half), ratio(1, 2));
+  EXPECT_EQ(ratios.get(half).numer(), 1);
 
   InternTable<BigRat> big_ratios;
   EXPECT_EQ(big_ratios.intern(BigRat(mpz_class(2), mpz_class(4))), big_ratios.intern(BigRat(mpz_class(1), mpz_class(2))));
@@ -110,7 +114,8 @@ TEST(BaseValues, RegistersOnceAndPrintsEachType) {
   const Case cases[] = {
       {floats, values.table<OrderedDouble>().intern(OrderedDouble(1.0)), "1.0"},
       {floats, values.table<OrderedDouble>().intern(OrderedDouble(1e16)), "1e16"},
-      {ratios, values.table<MachineRational>().intern({1, 2}), "Ratio { numer: 1, denom: 2 }"},
+      {ratios, values.table<MachineRational>().intern(*MachineRational::normalise(-3, -6)),
+       "Ratio { numer: 1, denom: 2 }"},
       {units, Value(0), "()"},
       {bools, Value(0), "false"},
       {bools, Value(1), "true"},
