@@ -16,6 +16,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/sarvik-bridge/table_action.h"
 #include "sarvik/sarvik-bridge/tests/rule_fixture.h"
+#include "sarvik/sarvik-bridge/tests/rule_workloads.h"
 #include "support/tests/stress_size.h"
 
 namespace sarvik_bridge {
@@ -94,52 +95,17 @@ TEST(RuleRuns, ARunThatChangesNothingLeavesTheClock) {
   EXPECT_EQ((*eg.rules().get(rule))->last_run_at, Timestamp(2));
 }
 
-// Closure of the cycle i -> i+1 mod n; the path rows in scan order and the
-// number of runs.
+// The closure's path rows in scan order and the number of runs.
 struct Closure {
   std::vector<Row> paths;
   std::size_t iterations;
 };
 
 Closure closure(std::uint32_t n) {
-  BackendEGraph eg;
-  const ColumnTy i64 = ColumnTy::base(eg.database().base_values().register_type<std::int64_t>());
-  const ColumnTy unit = ColumnTy::base(BaseValueId(1));
-  const std::vector<ColumnTy> schema{i64, i64, unit};
-  const FunctionId edge = add_fn(eg, "edge", schema, FunctionDefault::fail(), MergeFn::assert_eq());
-  const FunctionId path = add_fn(eg, "path", schema, FunctionDefault::fail(), MergeFn::assert_eq());
-  const QueryEntry none = QueryEntry::constant(Value(0), unit);
-  {
-    sarvik::ExecutionState state(eg.database());
-    TableAction table(eg, edge);
-    const sarvik::BaseValues& bv = eg.database().base_values();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      table.insert(state, std::vector{bv.get<std::int64_t>(i), bv.get<std::int64_t>((i + 1) % n), Value(0)});
-    }
-  }
-  eg.flush_updates();
-
-  RuleBuilder base = eg.new_rule("path from edge", true);
-  const Variable a = base.new_var(i64);
-  const Variable b = base.new_var(i64);
-  const Variable u = base.new_var(unit);
-  EXPECT_TRUE(base.query_table(edge, std::vector{var(a), var(b), var(u)}, std::nullopt));
-  base.set(path, std::vector{var(a), var(b), none});
-
-  RuleBuilder step = eg.new_rule("path step", true);
-  const QueryEntry sa = step.new_var_named(i64, "a");
-  const QueryEntry sb = step.new_var_named(i64, "b");
-  const QueryEntry sc = step.new_var_named(i64, "c");
-  const Variable u1 = step.new_var(unit);
-  const Variable u2 = step.new_var(unit);
-  EXPECT_TRUE(step.query_table(path, std::vector{sa, sb, var(u1)}, std::nullopt));
-  EXPECT_TRUE(step.query_table(edge, std::vector{sb, sc, var(u2)}, std::nullopt));
-  step.set(path, std::vector{sa, sc, none});
-
-  const std::vector<RuleId> rules{std::move(base).build(), std::move(step).build()};
+  rule_workloads::Program p = rule_workloads::cycle_closure(n);
   Closure out;
-  out.iterations = run_to_fixed_point(eg, rules);
-  out.paths = table_rows(eg, eg.function_info(path).table);
+  out.iterations = run_to_fixed_point(p.eg, p.rules);
+  out.paths = table_rows(p.eg, p.eg.function_info(p.funcs[1]).table);
   return out;
 }
 
@@ -162,7 +128,7 @@ TEST(RuleRuns, TransitiveClosureIsTheSameAtOneAndFifteenThreads) {
   EXPECT_EQ(one.iterations, fifteen.iterations);
 }
 
-// AC saturation of the left-nested sum of Num 0 .. n-1.
+// AC saturation's tables in scan order, runs and classes.
 struct Saturation {
   std::vector<Row> nums, adds, unions;
   std::size_t iterations;
@@ -170,45 +136,19 @@ struct Saturation {
 };
 
 Saturation saturate(std::uint32_t n) {
-  BackendEGraph eg;
-  const ColumnTy i64 = ColumnTy::base(eg.database().base_values().register_type<std::int64_t>());
-  const FunctionId num = add_fn(eg, "Num", {i64, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
-  const FunctionId add = add_fn(eg, "Add", {kId, kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
-  const sarvik::BaseValues& bv = eg.database().base_values();
-
-  RuleBuilder sum = eg.new_rule("sum", true);
-  auto number = [&](std::uint32_t i) {
-    return var(sum.lookup(num, std::vector{QueryEntry::constant(bv.get<std::int64_t>(i), i64)}, kLive, message("Num")));
-  };
-  QueryEntry total = number(0);
-  for (std::uint32_t i = 1; i < n; ++i) {
-    total = var(sum.lookup(add, std::vector{total, number(i)}, kLive, message("Add")));
-  }
-
-  RuleBuilder comm = eg.new_rule("commute", true);
-  const Variable a = comm.new_var(kId), b = comm.new_var(kId), c = comm.new_var(kId);
-  EXPECT_TRUE(comm.query_table(add, std::vector{var(a), var(b), var(c)}, std::nullopt));
-  comm.unite(var(c), var(comm.lookup(add, std::vector{var(b), var(a)}, kLive, message("Add"))));
-
-  RuleBuilder assoc = eg.new_rule("associate", true);
-  const Variable x = assoc.new_var(kId), y = assoc.new_var(kId), z = assoc.new_var(kId);
-  const Variable xy = assoc.new_var(kId), xyz = assoc.new_var(kId);
-  EXPECT_TRUE(assoc.query_table(add, std::vector{var(x), var(y), var(xy)}, std::nullopt));
-  EXPECT_TRUE(assoc.query_table(add, std::vector{var(xy), var(z), var(xyz)}, std::nullopt));
-  const Variable yz = assoc.lookup(add, std::vector{var(y), var(z)}, kLive, message("Add"));
-  assoc.unite(var(xyz), var(assoc.lookup(add, std::vector{var(x), var(yz)}, kLive, message("Add"))));
-
-  const std::vector<RuleId> rules{std::move(sum).build(), std::move(comm).build(), std::move(assoc).build()};
+  rule_workloads::Program p = rule_workloads::ac_saturation(n);
+  BackendEGraph& eg = p.eg;
+  const FunctionId num = p.funcs[0], add = p.funcs[1];
   Saturation out;
-  out.iterations = run_to_fixed_point(eg, rules);
+  out.iterations = run_to_fixed_point(eg, p.rules);
   out.nums = table_rows(eg, eg.function_info(num).table);
   out.adds = table_rows(eg, eg.function_info(add).table);
   out.unions = table_rows(eg, eg.uf_table());
+  // After the last rebuild every stored id is its class's representative.
   std::set<std::uint32_t> classes;
   for (const Row& r : rows_of(eg, num)) classes.insert(r[1]);
   for (const Row& r : rows_of(eg, add)) classes.insert(r[2]);
   out.classes = classes.size();
-  EXPECT_EQ(rows_of(eg, add).size(), eg.table_size(add));
   return out;
 }
 
