@@ -1,6 +1,7 @@
 // BackendEGraph: construction, external and failure functions.
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 
+#include "sarvik/core-relations/containers/container_primitives.h"
 #include "sarvik/core-relations/displaced_table.h"
 #include "support/internal_error.h"
 
@@ -63,6 +64,11 @@ std::pair<TableId, CounterId> BackendEGraph::primitive_counters() const {
     throw corvane::InternalError("proofs not supported yet");
   }
   return {uf_table_, ts_counter_};
+}
+
+sarvik::ContainerMerge BackendEGraph::container_merge() const {
+  const auto [uf, ts] = primitive_counters();
+  return sarvik::container_merge(ts, uf);
 }
 
 Timestamp BackendEGraph::current_timestamp() const {

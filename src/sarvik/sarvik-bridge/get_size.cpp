@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sarvik/core-relations/base_values/boxed.h"
+#include "support/internal_error.h"
 
 namespace sarvik_bridge {
 
@@ -15,6 +16,7 @@ std::unique_ptr<sarvik::ExternalFunction> GetSizePrimitive::clone() const {
 
 std::optional<sarvik::Value> GetSizePrimitive::invoke(sarvik::ExecutionState& state,
                                                       std::span<const sarvik::Value> args) {
+  if (state.database() == nullptr) throw corvane::InternalError("get-size! needs a state with a database");
   const sarvik::BaseValues& values = state.database()->base_values();
   std::vector<std::string> names;
   names.reserve(args.size());

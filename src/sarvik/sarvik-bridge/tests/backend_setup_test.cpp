@@ -171,6 +171,32 @@ TEST(FailureFunctions, ACopiedDatabaseSharesTheSlotBothWays) {
   EXPECT_EQ(eg.take_panic_message(), "from the copy");
 }
 
+TEST(BackendSetup, FreedRuleIdsAreKeptLastFreedLast) {
+  BackendEGraph eg;
+  // Stored rules, as builds leave them (the contents do not matter here).
+  eg.rules().insert(RuleId(0), nullptr);
+  eg.rules().insert(RuleId(1), nullptr);
+  eg.free_rule(RuleId(1));
+  eg.free_rule(RuleId(0));
+  // An empty slot, or one never made, frees nothing.
+  eg.free_rule(RuleId(0));
+  eg.free_rule(RuleId(9));
+  EXPECT_EQ(eg.free_rule_ids(), (std::vector<RuleId>{RuleId(1), RuleId(0)}));
+  EXPECT_FALSE(eg.rules().contains(RuleId(0)));
+  EXPECT_EQ(eg.rules().slot_count(), 2u);
+}
+
+TEST(BackendSetup, ContainersMergeByUnitingTheirIds) {
+  BackendEGraph eg;
+  const sarvik::ContainerMerge merge = eg.container_merge();
+  {
+    ExecutionState state(eg.database());
+    EXPECT_EQ(merge(state, Value(7), Value(3)), Value(3));
+  }
+  eg.database().merge_all();
+  EXPECT_EQ(rows_of(eg.database(), eg.uf_table()), (std::vector<Row>{{7, 3, 1}}));
+}
+
 // r(x) for x in [0, n); each match calls half(x) with the failure function
 // as fallback and inserts the result into out. Odd x fail.
 struct FallbackRun {
