@@ -110,7 +110,8 @@ Closure closure(std::uint32_t n) {
 }
 
 TEST(RuleRuns, TransitiveClosureIsTheSameAtOneAndFifteenThreads) {
-  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(200, 40));
+  // Sanitized runs keep above 10,000 rows, where merges go parallel.
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(200, 120));
   Closure one, fifteen;
   {
     sarvik::ScopedThreadCount threads(1);
@@ -160,7 +161,7 @@ TEST(RuleRuns, AcSaturationReachesItsKnownSize) {
 
 TEST(RuleRuns, AcSaturationIsTheSameAtOneAndFifteenThreads) {
   // 3^n - 2^(n+1) + 1 rows in 2^n - 1 classes.
-  const std::uint32_t n = corvane::testing::sanitized_test_run() ? 7 : 9;
+  const std::uint32_t n = 9;
   Saturation one, fifteen;
   {
     sarvik::ScopedThreadCount threads(1);
