@@ -11,23 +11,24 @@
 
 namespace sarvik_bridge {
 
-std::string debug(std::span<const QueryEntry> entries) {
+namespace {
+
+// "[a, b]" of the items' debug forms.
+template <class T>
+std::string bracketed(std::span<const T> items) {
   std::string out = "[";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
-    out += entries[i].debug();
+    out += items[i].debug();
   }
   return out + "]";
 }
 
-std::string debug(std::span<const ColumnTy> schema) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += schema[i].debug();
-  }
-  return out + "]";
-}
+}  // namespace
+
+std::string debug(std::span<const QueryEntry> entries) { return bracketed(entries); }
+
+std::string debug(std::span<const ColumnTy> schema) { return bracketed(schema); }
 
 sarvik::QueryEntry LoweringState::convert(const QueryEntry& entry) const {
   if (!entry.is_var()) return sarvik::QueryEntry::constant(entry.val);

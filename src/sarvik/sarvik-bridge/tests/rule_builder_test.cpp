@@ -154,17 +154,38 @@ TEST(RuleBuild, WithProofsOnTheBuildWithoutSyntaxFaults) {
             "proofs are enabled: use `build_with_syntax` instead");
 }
 
-TEST_F(ThreeColumns, ASetOfTheWrongLengthFailsAtLoweringOnEveryRun) {
-  RuleBuilder rb = eg.new_rule("short set", true);
-  rb.set(f, std::vector{id_const(1), id_const(2)});
-  const RuleId rule = std::move(rb).build();
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    auto report = eg.run_rules(std::vector{rule});
-    ASSERT_FALSE(report);
-    EXPECT_EQ(report.error().display(), "set");
-    EXPECT_EQ(report.error().chain(), (std::vector<std::string>{"set", "table TableId(2) has 4 columns but got 3"}));
-    EXPECT_FALSE((*eg.rules().get(rule))->cached_plan.has_value());
+TEST_F(ThreeColumns, WrongLengthsFailAtLoweringUnderTheActionsContextOnEveryRun) {
+  const FunctionId g = add_fn(eg, "g", {kId, kId, kId}, FunctionDefault::fail(), MergeFn::union_id());
+  struct Case {
+    const char* what;
+    std::function<void(RuleBuilder&)> add;
+    std::vector<std::string> chain;
+  };
+  const std::vector<Case> cases = {
+      {"set", [&](RuleBuilder& rb) { rb.set(f, std::vector{id_const(1), id_const(2)}); },
+       {"set", "table TableId(2) has 4 columns but got 3"}},
+      {"remove", [&](RuleBuilder& rb) { rb.remove(f, std::vector{id_const(1)}); },
+       {"remove", "table TableId(2) has 2 keys but got 1"}},
+      // Lookups carry no context of their own.
+      {"lookup with a fallback",
+       [&](RuleBuilder& rb) { (void)rb.lookup(g, std::vector{id_const(1)}, id_const(0), message("g")); },
+       {"table TableId(3) has 2 keys but got 1"}},
+      {"lookup with a default",
+       [&](RuleBuilder& rb) { (void)rb.lookup(f, std::vector{id_const(1)}, id_const(0), message("f")); },
+       {"table TableId(2) has 2 keys but got 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RuleBuilder rb = eg.new_rule(c.what, true);
+    c.add(rb);
+    const RuleId rule = std::move(rb).build();
+    // The plan is not kept, so the next run fails the same way.
+    for (int run = 0; run < 2; ++run) {
+      auto report = eg.run_rules(std::vector{rule});
+      ASSERT_FALSE(report);
+      EXPECT_EQ(report.error().chain(), c.chain);
+      EXPECT_FALSE((*eg.rules().get(rule))->cached_plan.has_value());
+    }
   }
   EXPECT_EQ(eg.table_size(f), 0u);
 }
