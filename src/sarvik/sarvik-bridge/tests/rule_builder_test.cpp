@@ -144,6 +144,13 @@ TEST_F(ThreeColumns, BuildingSetsThePlanStrategyAndLogsTheRule) {
   EXPECT_EQ((*eg.rules().get(RuleId(8)))->query.plan_strategy, 2);
   EXPECT_EQ(*(*eg.rules().get(RuleId(7)))->desc, "one atom");
   EXPECT_EQ((*eg.rules().get(RuleId(7)))->last_run_at, Timestamp(0));
+
+  // Freed ids come back last freed first, then the map grows.
+  eg.free_rule(RuleId(7));
+  eg.free_rule(RuleId(8));
+  EXPECT_EQ(std::move(eg.new_rule("reused", true)).build(), RuleId(8));
+  EXPECT_EQ(std::move(eg.new_rule("reused", true)).build(), RuleId(7));
+  EXPECT_EQ(std::move(eg.new_rule("new", true)).build(), RuleId(9));
 }
 
 TEST(RuleBuild, WithProofsOnTheBuildWithoutSyntaxFaults) {
