@@ -4,6 +4,7 @@
 
 #include <oneapi/tbb/concurrent_queue.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,7 +25,10 @@ class FifoQueue {
   void clear() { queue_.clear(); }
 
  private:
-  tbb::concurrent_queue<T> queue_;
+  // Pages come from the plain allocator: the pool library's own allocator
+  // hands a page freed by one queue to another queue's push, and the thread
+  // sanitizer, which cannot see that allocator, reports the reuse as a race.
+  tbb::concurrent_queue<T, std::allocator<T>> queue_;
 };
 
 }  // namespace sarvik

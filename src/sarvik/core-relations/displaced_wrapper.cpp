@@ -71,7 +71,7 @@ ValueIndex DisplacedWrapper::build_value_index(const Table& table, SubsetView su
   const DisplacedTable& t = as_displaced(table);
   check_columns({&col, 1});
   check_subset_bound(t, subset);
-  ValueIndex index;
+  ValueIndex index = ValueIndex::for_rows(subset.size());
   subset.for_each_from(0, subset.size(), [&](RowId row) { index.add_row({&t.row_at(row)[col.index()], 1}, row); });
   return index;
 }

@@ -61,8 +61,6 @@ void ValueShard::clear() {
   entries->clear();
 }
 
-ValueIndex::ValueIndex() : shards_(std::size_t{1} << kTableShardBits) {}
-
 void ValueIndex::add_row(std::span<const Value> values, RowId row) {
   for (Value v : values) shards_[shard_of_hash(hash_of(v))].add(v, row);
 }

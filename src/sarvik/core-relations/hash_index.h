@@ -51,7 +51,16 @@ struct PoolKind<kIndexedMaps> {
     return std::min<std::uint64_t>(m.values_container().capacity(), m.bucket_count()) * sizeof(Object::value_type);
   }
   static bool worth_keeping(const Object& m) { return measure(m) > 0; }
-  static void empty(Object& m) { m.clear(); }
+  // A map that once held many values keeps its bucket array; clearing it
+  // walks every bucket, which dominated indexes over small subsets. A map
+  // with few values in many buckets is emptied value by value instead.
+  static void empty(Object& m) {
+    if (m.size() * 16 >= m.bucket_count()) {
+      m.clear();
+      return;
+    }
+    while (!m.empty()) m.pop_back();
+  }
   static std::uint64_t stored_measure(const Object& m) { return measure(m); }
 };
 
@@ -127,8 +136,19 @@ struct ValueShard {
 
 class ValueIndex {
  public:
-  ValueIndex();
+  // Up to this many rows an index is one flat shard: making and dropping 64
+  // shards costs more than a small subset's index is worth.
+  static constexpr std::size_t kFlatRows = 1024;
 
+  // The sharded form, which maintained indexes fill shard by shard.
+  ValueIndex() : ValueIndex(std::size_t{1} << kTableShardBits) {}
+  // The form for an index over `rows` rows: flat up to kFlatRows, sharded
+  // beyond. Both visit their values in the same order.
+  static ValueIndex for_rows(std::size_t rows) {
+    return rows <= kFlatRows ? ValueIndex(1) : ValueIndex();
+  }
+
+  bool flat() const { return shards_.size() == 1; }
   std::size_t shard_count() const { return shards_.size(); }
   // The number of distinct values.
   std::size_t key_count() const {
@@ -140,9 +160,15 @@ class ValueIndex {
   // Every row of the buffer under its values, with its source RowId.
   void add_tagged_rows(const IdTaggedRowBuffer& rows);
   std::optional<SubsetView> get(Value v) const;
-  // Shards in order, each its values in insertion order.
+  // Shards in order, each its values in insertion order. A flat index
+  // visits its values in the order of the sharded form, so that the joins
+  // reading it find their matches in one order whatever the subset's size.
   template <class F>
   void for_each(F&& visit) const {
+    if (flat()) {
+      for_each_flat(visit);
+      return;
+    }
     for (const ValueShard& s : shards_) {
       for (const auto& [v, subset] : *s.entries) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
     }
@@ -158,10 +184,46 @@ class ValueIndex {
   void clear();
 
   static std::uint64_t hash_of(Value v) { return hash_key(std::span<const Value>(&v, 1)); }
-  std::size_t shard_of_hash(std::uint64_t hash) const { return shard_of(hash, kTableShardBits).index(); }
+  // The shard of the sharded form.
+  static std::size_t sharded_shard_of(Value v) { return shard_of(hash_of(v), kTableShardBits).index(); }
+  std::size_t shard_of_hash(std::uint64_t hash) const { return flat() ? 0 : shard_of(hash, kTableShardBits).index(); }
   ValueShard& shard(std::size_t i) { return shards_[i]; }
 
  private:
+  explicit ValueIndex(std::size_t shards) : shards_(shards) {}
+
+  // The flat shard's values in (sharded shard, insertion position) order;
+  // when they arrived in that order already, no sort is needed.
+  template <class F>
+  void for_each_flat(F& visit) const {
+    const ValueShard& s = shards_[0];
+    const auto& values = s.entries->values_container();
+    std::size_t last = 0;
+    bool ordered = true;
+    for (const auto& entry : values) {
+      const std::size_t shard = sharded_shard_of(entry.first);
+      if (shard < last) {
+        ordered = false;
+        break;
+      }
+      last = shard;
+    }
+    if (ordered) {
+      for (const auto& [v, subset] : values) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
+      return;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+    order.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      order.emplace_back(static_cast<std::uint32_t>(sharded_shard_of(values[i].first)), static_cast<std::uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [shard, i] : order) {
+      const auto& [v, subset] = values[i];
+      visit(std::span<const Value>(&v, 1), subset.view(s.arena));
+    }
+  }
+
   std::vector<ValueShard> shards_;
 };
 

@@ -34,7 +34,7 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
   if (col.index() >= t.n_columns()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
   }
-  ValueIndex index;
+  ValueIndex index = ValueIndex::for_rows(subset.size());
   t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { index.add_row(values.subspan(col.index(), 1), row); });
   return index;
 }

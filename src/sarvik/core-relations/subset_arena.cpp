@@ -11,16 +11,31 @@ std::string debug(const BufferedVec& v) { return fmt::format("BufferedVec({}, {}
 
 std::uint64_t size_class(std::uint64_t n) { return n <= 1 ? 1 : std::bit_ceil(n); }
 
+SubsetArena::SubsetArena(const SubsetArena& other) : slots_(other.slots_) {
+  if (other.free_lists_) free_lists_ = std::make_unique<std::array<std::vector<BufferIndex>, 33>>(*other.free_lists_);
+}
+
+SubsetArena& SubsetArena::operator=(const SubsetArena& other) {
+  if (this == &other) return *this;
+  SubsetArena copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
 std::vector<BufferIndex>& SubsetArena::free_list(std::uint64_t n) {
-  return free_lists_[static_cast<std::size_t>(std::countr_zero(size_class(n)))];
+  if (!free_lists_) free_lists_ = std::make_unique<std::array<std::vector<BufferIndex>, 33>>();
+  return (*free_lists_)[static_cast<std::size_t>(std::countr_zero(size_class(n)))];
 }
 
 BufferIndex SubsetArena::take_block(std::uint64_t n) {
-  std::vector<BufferIndex>& free = free_list(n);
-  if (!free.empty()) {
-    BufferIndex b = free.back();
-    free.pop_back();
-    return b;
+  // Looking for a free block must not make the lists.
+  if (free_lists_) {
+    std::vector<BufferIndex>& free = free_list(n);
+    if (!free.empty()) {
+      BufferIndex b = free.back();
+      free.pop_back();
+      return b;
+    }
   }
   BufferIndex b = BufferIndex::from_usize(slots_->size());
   slots_->resize(slots_->size() + size_class(n), RowId(0xFFFFFFFFu));

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ std::uint64_t size_class(std::uint64_t n);
 class SubsetArena {
  public:
   SubsetArena() = default;
+  SubsetArena(SubsetArena&&) noexcept = default;
+  SubsetArena& operator=(SubsetArena&&) noexcept = default;
+  // A copy has the same slots and free blocks.
+  SubsetArena(const SubsetArena& other);
+  SubsetArena& operator=(const SubsetArena& other);
 
   // Appends one offset (not below the last) to a block, moving the block to
   // one of twice the capacity when it is full.
@@ -55,8 +61,10 @@ class SubsetArena {
 
  private:
   Pooled<kShardVecs> slots_;
-  // Indexed by the base-2 logarithm of the size class.
-  std::array<std::vector<BufferIndex>, 33> free_lists_;
+  // Indexed by the base-2 logarithm of the size class; made on first use,
+  // since most arenas (those of small indexes' shards) never free a block
+  // and 33 empty lists per shard were a cost of their own.
+  std::unique_ptr<std::array<std::vector<BufferIndex>, 33>> free_lists_;
 };
 
 // An entry's rows: a range, or a block of its shard's arena.

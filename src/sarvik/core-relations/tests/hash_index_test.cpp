@@ -164,5 +164,49 @@ TEST(HashIndexPools, DroppedIndexesReturnTheirShardTables) {
   with_pool_set().clear();
 }
 
+// Every (value, rows) the index visits, in its order.
+std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> visits(const ValueIndex& index) {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> out;
+  index.for_each([&](std::span<const Value> v, SubsetView rows) { out.emplace_back(v[0].raw(), rows_of(rows)); });
+  return out;
+}
+
+TEST(ValueIndex, TheFlatFormAnswersAndVisitsAsTheShardedOne) {
+  for (std::size_t n : {1u, 40u, 1024u, 1025u}) {
+    SCOPED_TRACE(n);
+    ValueIndex sharded;
+    ValueIndex sized = ValueIndex::for_rows(n);
+    EXPECT_EQ(sized.flat(), n <= 1024);
+    // Values with repeats, arriving out of shard order; gaps in the rows
+    // move some entries into their arenas.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::vector<Value> row = vals({(i * 2654435761u) % 97, i % 13});
+      sharded.add_row(row, RowId(3 * i));
+      sized.add_row(row, RowId(3 * i));
+    }
+    EXPECT_EQ(sized.key_count(), sharded.key_count());
+    EXPECT_EQ(visits(sized), visits(sharded));
+    for (std::uint32_t v = 0; v < 100; ++v) EXPECT_EQ(rows_of(sized.get(Value(v))), rows_of(sharded.get(Value(v))));
+  }
+}
+
+TEST(HashIndexPools, AMapWithFewValuesInManyBucketsComesBackEmpty) {
+  with_pool_set().clear();
+  {
+    ValueIndex big = ValueIndex::for_rows(1);
+    for (std::uint32_t i = 0; i < 5000; ++i) big.add_row(vals({i}), RowId(i));
+  }
+  // The large map goes back to the pool and serves a small index, whose
+  // values are then taken out one by one.
+  for (int round = 0; round < 2; ++round) {
+    ValueIndex small = ValueIndex::for_rows(1);
+    EXPECT_FALSE(small.get(Value(7)));
+    small.add_row(vals({7}), RowId(1));
+    EXPECT_EQ(rows_of(small.get(Value(7))), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(small.key_count(), 1u);
+  }
+  with_pool_set().clear();
+}
+
 }  // namespace hash_index_test
 }  // namespace sarvik

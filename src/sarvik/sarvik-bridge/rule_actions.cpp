@@ -1,0 +1,251 @@
+// The rule builder's actions. Each checks what it can now, makes its
+// result variables and records one lowering step, which emits the action's
+// instructions when the rule is compiled. The checks come before anything
+// is recorded or created, so a refused call leaves the rule as it was.
+#include <fmt/format.h>
+
+#include <utility>
+#include <vector>
+
+#include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "support/internal_error.h"
+
+namespace sarvik_bridge {
+namespace {
+
+using StepResult = corvane::Result<corvane::Unit, BridgeError>;
+
+std::vector<QueryEntry> copy(std::span<const QueryEntry> entries) { return {entries.begin(), entries.end()}; }
+
+const ColumnTy& return_type(const FunctionInfo& info) {
+  if (info.schema.empty()) throw corvane::InternalError("must have at least one column in schema");
+  return info.schema.back();
+}
+
+// The row layout rule steps write: no proofs, the function's flag column.
+SchemaMath write_math(const FunctionInfo& info) { return SchemaMath{false, info.can_subsume, info.schema.size()}; }
+
+[[noreturn]] void proofs_unsupported() { throw corvane::InternalError("proofs not supported yet"); }
+
+// Inserts a row of the function's table: the entries, the current
+// timestamp, the flag when the table has one. The core refuses a row of
+// the wrong length, under `context`.
+LoweringStep insert_step(TableId table, SchemaMath math, std::vector<QueryEntry> entries, QueryEntry subsume_entry,
+                         std::string context) {
+  return [=](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    CoreEntries row = state.convert_entries(entries);
+    RowVals<sarvik::QueryEntry> tail;
+    tail.ts = state.ts();
+    if (math.subsume) tail.subsume = state.convert(subsume_entry);
+    math.write_table_row(row, tail);
+    auto done = rb.insert(table, row);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context(context));
+    return corvane::Unit{};
+  };
+}
+
+}  // namespace
+
+LoweringStep RuleBuilder::lookup_step(FunctionId func, std::span<const QueryEntry> keys, const Variable& result,
+                                      const QueryEntry& subsume_entry, PanicMessage panic_msg) {
+  const FunctionInfo& info = egraph_->function_info(func);
+  const TableId table = info.table;
+  const SchemaMath math = write_math(info);
+  const VariableId out = result.id;
+  std::vector<QueryEntry> owned = copy(keys);
+  const ColumnId dst_col = ColumnId::from_usize(owned.size());
+
+  if (info.default_val.tag == FunctionDefault::Tag::Fail) {
+    const ExternalFunctionId fallback = egraph_->register_failure_func(std::move(panic_msg));
+    return [=](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+      const CoreEntries converted = state.convert_entries(owned);
+      auto var = rb.lookup_with_fallback(table, converted, dst_col, fallback, {});
+      if (!var) return corvane::err(BridgeError(std::move(var).error()));
+      state.mapping.insert(out, sarvik::QueryEntry::var(var.value()));
+      return corvane::Unit{};
+    };
+  }
+  // The message is only for Fail functions; it is dropped unmade.
+  const sarvik::WriteVal value_default =
+      info.default_val.tag == FunctionDefault::Tag::FreshId
+          ? sarvik::WriteVal::inc_counter(query_.id_counter)
+          : sarvik::WriteVal::query_entry(sarvik::QueryEntry::constant(info.default_val.value));
+  return [=](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const CoreEntries converted = state.convert_entries(owned);
+    // The non-key columns in column order: value, timestamp, flag.
+    std::vector<sarvik::WriteVal> defaults{value_default, sarvik::WriteVal::query_entry(state.ts())};
+    if (math.subsume) defaults.push_back(sarvik::WriteVal::query_entry(state.convert(subsume_entry)));
+    auto var = rb.lookup_or_insert(table, converted, defaults, dst_col);
+    if (!var) return corvane::err(BridgeError(std::move(var).error()));
+    state.mapping.insert(out, sarvik::QueryEntry::var(var.value()));
+    return corvane::Unit{};
+  };
+}
+
+Variable RuleBuilder::lookup(FunctionId func, std::span<const QueryEntry> keys, QueryEntry subsume_entry,
+                             PanicMessage panic_msg) {
+  if (query_.tracing) proofs_unsupported();
+  const FunctionInfo& info = egraph_->function_info(func);
+  const ColumnTy ty = return_type(info);
+  LoweringStep step = lookup_step(func, keys, Variable{query_.vars.next_id(), std::nullopt}, subsume_entry,
+                                  std::move(panic_msg));
+  Variable result = new_var(ty);
+  query_.actions.push_back(std::move(step));
+  return result;
+}
+
+RuleBuilder::BuildResult<QueryEntry> RuleBuilder::lookup_uf(const QueryEntry& entry) {
+  // The type check comes first: a refused call must not leave a variable
+  // behind.
+  if (entry.is_var()) {
+    const ColumnTy& ty = info_of(entry.variable).ty;
+    if (ty.is_base()) {
+      return corvane::err(BridgeError(RuleBuilderError::type_mismatch(ty, ColumnTy::id())).context("lookup_uf: "));
+    }
+  }
+  Variable result = new_var(ColumnTy::id());
+  const TableId uf = query_.uf_table;
+  query_.actions.push_back([uf, entry, out = result.id](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const sarvik::QueryEntry key = state.convert(entry);
+    // An id with no row of its own is its own representative.
+    auto var = rb.lookup_or_default(uf, std::span(&key, 1), key, ColumnId(1));
+    if (!var) return corvane::err(BridgeError(std::move(var).error()));
+    state.mapping.insert(out, sarvik::QueryEntry::var(var.value()));
+    return corvane::Unit{};
+  });
+  return QueryEntry::var(std::move(result));
+}
+
+Variable RuleBuilder::call_external_func(ExternalFunctionId func, std::span<const QueryEntry> args, ColumnTy ret_ty,
+                                         PanicMessage panic_msg) {
+  Variable result = new_var(ret_ty);
+  const ExternalFunctionId fallback = egraph_->register_failure_func(std::move(panic_msg));
+  query_.actions.push_back([func, fallback, owned = copy(args), out = result.id](
+                               LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const CoreEntries converted = state.convert_entries(owned);
+    const sarvik::Variable var = rb.call_external_with_fallback(func, converted, fallback, {});
+    state.mapping.insert(out, sarvik::QueryEntry::var(var));
+    return corvane::Unit{};
+  });
+  return result;
+}
+
+void RuleBuilder::set(FunctionId func, std::span<const QueryEntry> entries) {
+  set_with_subsume(func, entries, QueryEntry::constant(Value(0), ColumnTy::id()));
+}
+
+void RuleBuilder::set_with_subsume(FunctionId func, std::span<const QueryEntry> entries, QueryEntry subsume_entry) {
+  if (query_.tracing) proofs_unsupported();
+  const FunctionInfo& info = egraph_->function_info(func);
+  // The entry count is the core's to check: a wrong one fails the
+  // lowering under "set", on every run.
+  query_.actions.push_back(insert_step(info.table, write_math(info), copy(entries), std::move(subsume_entry), "set"));
+}
+
+void RuleBuilder::remove(FunctionId func, std::span<const QueryEntry> keys) {
+  const TableId table = egraph_->function_info(func).table;
+  query_.actions.push_back([table, owned = copy(keys)](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const CoreEntries converted = state.convert_entries(owned);
+    auto done = rb.remove(table, converted);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("remove"));
+    return corvane::Unit{};
+  });
+}
+
+void RuleBuilder::subsume(FunctionId func, std::span<const QueryEntry> keys) {
+  if (query_.tracing) proofs_unsupported();
+  const FunctionInfo& info = egraph_->function_info(func);
+  if (!info.can_subsume) throw corvane::InternalError("assertion failed: info.can_subsume");
+  if (keys.size() + 1 != info.schema.size()) {
+    throw corvane::InternalError(fmt::format("assertion failed: subsume of {} keys on a function of {} columns",
+                                             keys.size(), info.schema.size()));
+  }
+  const SchemaMath math = write_math(info);
+  if (!math.subsume) throw corvane::InternalError("assertion failed: self.subsume");
+  const VariableId value_id = query_.vars.next_id();
+  // A missing row is created already subsumed.
+  LoweringStep bind = lookup_step(func, keys, Variable{value_id, std::nullopt},
+                                  QueryEntry::constant(Value(1), ColumnTy::id()),
+                                  [] { return std::string("subsumed a nonextestent row!"); });
+  Variable value = new_var(return_type(info));
+  query_.actions.push_back(std::move(bind));
+  query_.actions.push_back([table = info.table, math, owned = copy(keys), value](
+                               LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const CoreEntries converted = state.convert_entries(owned);
+    auto flag = rb.lookup(table, converted, ColumnId::from_usize(math.func_cols + 1));
+    if (!flag) return corvane::err(BridgeError(std::move(flag).error()));
+    CoreEntries row = converted;
+    row.push_back(state.convert(QueryEntry::var(value)));
+    RowVals<sarvik::QueryEntry> tail;
+    tail.ts = state.ts();
+    tail.subsume = sarvik::QueryEntry::constant(Value(1));
+    math.write_table_row(row, tail);
+    // Only a row not yet subsumed is written again.
+    auto done = rb.insert_if_eq(table, sarvik::QueryEntry::var(flag.value()), sarvik::QueryEntry::constant(Value(0)),
+                                row);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()));
+    return corvane::Unit{};
+  });
+}
+
+void RuleBuilder::unite(const QueryEntry& a, const QueryEntry& b) {
+  if (query_.tracing) proofs_unsupported();
+  const TableId uf = query_.uf_table;
+  query_.actions.push_back([uf, a, b](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    const sarvik::QueryEntry row[3] = {state.convert(a), state.convert(b), state.ts()};
+    auto done = rb.insert(uf, row);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("union"));
+    return corvane::Unit{};
+  });
+}
+
+void RuleBuilder::panic(std::string message) {
+  const ExternalFunctionId func = egraph_->new_panic(std::move(message));
+  const Variable result = new_var(ColumnTy::id());
+  query_.actions.push_back([func, out = result.id](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    // The call never yields, so no match gets past it.
+    state.mapping.insert(out, sarvik::QueryEntry::var(rb.call_external(func, {})));
+    return corvane::Unit{};
+  });
+}
+
+RuleBuilder::BuildResult<corvane::Unit> RuleBuilder::check_for_update(std::span<const QueryEntry> before,
+                                                                      std::span<const QueryEntry> after) {
+  if (before.size() != after.size()) {
+    return corvane::err(BridgeError(RuleBuilderError::arity_mismatch(before.size(), after.size())));
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (!before[i].is_var() || !after[i].is_var()) continue;
+    const ColumnTy& b = info_of(before[i].variable).ty;
+    const ColumnTy& a = info_of(after[i].variable).ty;
+    if (a == b) continue;
+    return corvane::err(BridgeError(RuleBuilderError::type_mismatch(b, a))
+                            .context(fmt::format("check_for_update: {} and {}, mismatch between {} and {}",
+                                                 debug(before), debug(after), before[i].debug(), after[i].debug())));
+  }
+  query_.actions.push_back([old_row = copy(before), new_row = copy(after)](LoweringState& state,
+                                                                           sarvik::RuleBuilder& rb) -> StepResult {
+    const CoreEntries l = state.convert_entries(old_row);
+    const CoreEntries r = state.convert_entries(new_row);
+    auto done = rb.assert_any_ne(l, r);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("check_for_update"));
+    return corvane::Unit{};
+  });
+  return corvane::Unit{};
+}
+
+void RuleBuilder::rebuild_row(FunctionId func, std::span<const QueryEntry> before, std::span<const QueryEntry> after,
+                              std::optional<Variable> subsumed_var) {
+  if (before.size() != after.size()) {
+    throw corvane::InternalError(fmt::format("assertion failed: rebuild_row of {} entries into {}", before.size(),
+                                             after.size()));
+  }
+  if (before.empty()) throw corvane::InternalError("assertion failed: rebuild_row of an empty row");
+  if (query_.tracing) proofs_unsupported();
+  remove(func, before.first(before.size() - 1));
+  set_with_subsume(func, after,
+                   subsumed_var ? QueryEntry::var(std::move(*subsumed_var)) : QueryEntry::constant(Value(0), ColumnTy::id()));
+}
+
+}  // namespace sarvik_bridge

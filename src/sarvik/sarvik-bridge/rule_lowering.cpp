@@ -1,0 +1,139 @@
+// Rules from start to compiled plan: new_rule on the
+// e-graph, the builder's build (which stores the rule and logs it), the
+// one compilation of a stored rule into a core plan, and the semi-naive
+// copies of that plan that each run adds.
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "support/internal_error.h"
+#include "support/log.h"
+
+namespace sarvik_bridge {
+
+RuleBuilder BackendEGraph::new_rule(std::string_view name, bool seminaive) {
+  RuleId id;
+  if (!free_rule_ids_.empty()) {
+    id = free_rule_ids_.back();
+    free_rule_ids_.pop_back();
+  } else {
+    id = rules_.next_id();
+    rules_.resize(rules_.slot_count() + 1);
+  }
+  Query query;
+  query.uf_table = uf_table_;
+  query.id_counter = id_counter_;
+  query.ts_counter = ts_counter_;
+  query.rule_id = id;
+  query.tracing = tracing_;
+  query.seminaive = seminaive;
+  return RuleBuilder(*this, std::move(query), std::make_shared<const std::string>(name));
+}
+
+
+RuleId RuleBuilder::build() && {
+  if (query_.tracing) throw corvane::InternalError("proofs are enabled: use `build_with_syntax` instead");
+  return std::move(*this).build_with_syntax(std::nullopt);
+}
+
+RuleId RuleBuilder::build_with_syntax(std::optional<std::any> syntax) && {
+  if (query_.atoms.size() == 1) query_.plan_strategy = 1;
+  // Reasons are built from the syntax only when proofs are traced.
+  if (syntax && query_.tracing) throw corvane::InternalError("proofs not supported yet");
+  const RuleId id = query_.rule_id;
+  if (corvane::log_enabled()) {
+    corvane::log(corvane::LogLevel::Debug, "sarvik_bridge::rule", fmt::format("created rule {} / {}", id, *name_));
+  }
+  auto info = std::make_shared<RuleInfo>();
+  info->query = std::move(query_);
+  info->desc = std::move(name_);
+  info->last_run_at = Timestamp(0);
+  egraph_->rules().insert(id, std::move(info));
+  return id;
+}
+
+corvane::Result<CachedPlanInfo, BridgeError> Query::build_cached_plan(BackendEGraph& egraph,
+                                                                      const std::string& desc) const {
+  sarvik::RuleSetBuilder scratch(egraph.database());
+  sarvik::QueryBuilder core_query = scratch.new_rule();
+  core_query.set_strategy(plan_strategy);
+
+  LoweringState state;
+  state.uf_table = uf_table;
+  for (const auto& [id, info] : vars) {
+    const sarvik::Variable v = info.name ? core_query.new_named_var(*info.name) : core_query.new_var();
+    state.mapping.insert(id, sarvik::QueryEntry::var(v));
+  }
+
+  CachedPlanInfo out;
+  out.atom_mapping.reserve(atoms.size());
+  for (const QueryAtom& atom : atoms) {
+    for (const QueryEntry& e : atom.entries) {
+      if (e.is_var()) state.grounded.insert(e.variable.id);
+    }
+    const CoreEntries entries = state.convert_entries(atom.entries);
+    auto core_atom = core_query.add_atom(atom.table, entries, {});
+    if (!core_atom) return corvane::err(BridgeError(std::move(core_atom).error()));
+    out.atom_mapping.push_back(core_atom.value());
+  }
+
+  sarvik::RuleBuilder rb = std::move(core_query).build();
+  // The first instruction reads the clock, so every row the rule writes in
+  // a run carries that run's timestamp.
+  state.next_ts = sarvik::QueryEntry::var(rb.read_counter(ts_counter));
+  if (build_reason) CORVANE_TRY((*build_reason)(state, rb));
+  for (const LoweringStep& step : actions) CORVANE_TRY(step(state, rb));
+
+  const sarvik::RuleId core_rule = std::move(rb).build_with_description(desc);
+  out.plan = std::make_shared<const sarvik::CachedPlan>(std::move(scratch).build().cached_plan(core_rule));
+  return out;
+}
+
+std::vector<SeminaiveConstraints> Query::seminaive_copies(Timestamp last_run_at,
+                                                          std::span<const sarvik::AtomId> atom_mapping) const {
+  const Value l(last_run_at.raw());
+  auto ts_col = [&](std::size_t i) { return ColumnId::from_usize(atoms[i].schema_math.func_cols); };
+  std::vector<SeminaiveConstraints> copies;
+  if (!seminaive || (last_run_at.raw() == 0 && atoms.empty())) {
+    copies.emplace_back();
+    return copies;
+  }
+  if (sole_focus) {
+    const std::size_t k = *sole_focus;
+    if (k >= atoms.size()) {
+      throw corvane::InternalError(fmt::format("index out of bounds: the len is {} but the index is {}", atoms.size(), k));
+    }
+    copies.push_back({{atom_mapping[k], sarvik::ScanConstraint::ge_const(ts_col(k), l)}});
+    return copies;
+  }
+  // Copy n sees matches whose atom n is new and whose earlier atoms are
+  // old, so each match with a new row is found once.
+  for (std::size_t n = 0; n < atoms.size(); ++n) {
+    SeminaiveConstraints copy;
+    bool abandoned = false;
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (i == n) {
+        copy.emplace_back(atom_mapping[i], sarvik::ScanConstraint::ge_const(ts_col(i), l));
+        continue;
+      }
+      // Nothing is older than the first run.
+      if (last_run_at.raw() == 0) {
+        abandoned = true;
+        break;
+      }
+      copy.emplace_back(atom_mapping[i], sarvik::ScanConstraint::lt_const(ts_col(i), l));
+    }
+    if (!abandoned) copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+void Query::add_to_rule_set(sarvik::RuleSetBuilder& rules, Timestamp last_run_at, const CachedPlanInfo& plan) const {
+  for (const SeminaiveConstraints& copy : seminaive_copies(last_run_at, plan.atom_mapping)) {
+    rules.add_cached_rule(*plan.plan, copy);
+  }
+}
+
+}  // namespace sarvik_bridge

@@ -1,0 +1,77 @@
+// The run loop: one semi-naive rule-set run at the current timestamp, the
+// failure message it may have recorded, and the rebuilds that make every
+// stored id canonical again afterwards.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "sarvik/core-relations/rule_set.h"
+#include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "sarvik/sarvik-reports/rule_set_report.h"
+#include "support/internal_error.h"
+
+namespace sarvik_bridge {
+
+corvane::Result<IterationReport, BridgeError> BackendEGraph::run_rules(std::span<const RuleId> rules) {
+  const Timestamp ts = current_timestamp();
+  IterationReport report;
+  report.rule_set_report = CORVANE_TRY(run_rules_impl(rules, ts, report_level_));
+  if (std::optional<std::string> message = take_panic_message()) {
+    return corvane::err(BridgeError(PanicError{std::move(*message)}));
+  }
+  if (!report.rule_set_report.changed) return report;
+  const auto start = std::chrono::steady_clock::now();
+  rebuild();
+  report.rebuild_time = sarvik::report::Duration::since(start);
+  // A merge run by the rebuild may have failed too.
+  if (std::optional<std::string> message = take_panic_message()) {
+    return corvane::err(BridgeError(PanicError{std::move(*message)}));
+  }
+  return report;
+}
+
+corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_rules_impl(
+    std::span<const RuleId> rules, Timestamp ts, std::uint8_t report_level) {
+  std::vector<RuleInfo*> infos;
+  infos.reserve(rules.size());
+  for (RuleId id : rules) {
+    std::shared_ptr<RuleInfo>* slot = rules_.get(id);
+    if (slot == nullptr || *slot == nullptr) throw corvane::InternalError(fmt::format("{} must exist", id));
+    RuleInfo& info = **slot;
+    // A failed compilation keeps no plan, so the next run tries again.
+    if (!info.cached_plan) info.cached_plan = CORVANE_TRY(info.query.build_cached_plan(*this, *info.desc));
+    infos.push_back(&info);
+  }
+  sarvik::RuleSetBuilder builder(*db_);
+  for (RuleInfo* info : infos) {
+    info->query.add_to_rule_set(builder, info->last_run_at, *info->cached_plan);
+    info->last_run_at = ts;
+  }
+  const sarvik::RuleSet rule_set = std::move(builder).build();
+  return db_->run_rule_set(rule_set, report_level);
+}
+
+void BackendEGraph::rebuild() {
+  std::vector<TableId> tables;
+  tables.reserve(funcs_.slot_count());
+  for (const auto& [id, info] : funcs_) tables.push_back(info.table);
+  for (;;) {
+    const bool containers = db_->rebuild_containers(uf_table_);
+    const Timestamp ts = current_timestamp();
+    const bool rows = db_->apply_rebuild(uf_table_, tables, Value(ts.raw()));
+    tick();
+    if (!containers && !rows) return;
+  }
+}
+
+bool BackendEGraph::flush_updates() {
+  const bool changed = db_->merge_all();
+  tick();
+  rebuild();
+  return changed;
+}
+
+}  // namespace sarvik_bridge
