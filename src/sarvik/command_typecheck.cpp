@@ -51,7 +51,7 @@ Checked check_sort(FrontEndHost& host, const D::Sort& c) {
 
 Checked check_global_let(FrontEndHost& host, const Action::LetNode& let) {
   TypeInfo& type_info = host.type_info();
-  ResolvedExpr expr = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), let.expr, Bindings()));
+  ResolvedExpr expr = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), let.expr, ContextBindings()));
   SortPtr sort = output_sort(type_info, expr);
   CORVANE_TRY(host.check_global_prefix(let.span, let.var));
   type_info.global_sorts().emplace(let.var, sort);
@@ -61,8 +61,8 @@ Checked check_global_let(FrontEndHost& host, const Action::LetNode& let) {
 
 Checked check_extract(FrontEndHost& host, const D::Extract& c) {
   const TypeInfo& type_info = host.type_info();
-  ResolvedExpr expr = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), c.expr, Bindings()));
-  ResolvedExpr variants = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), c.variants, Bindings()));
+  ResolvedExpr expr = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), c.expr, ContextBindings()));
+  ResolvedExpr variants = CORVANE_TRY(typecheck_expr(type_info, host.symbol_gen(), c.variants, ContextBindings()));
   SortPtr actual = output_sort(type_info, variants);
   if (actual->name() != "i64") {
     return corvane::err(TypeError::mismatch(c.variants, registered_sort(type_info, "i64"), std::move(actual)));
@@ -102,7 +102,7 @@ Checked check_one(FrontEndHost& host, const D& command) {
           },
           [&](const D::Action_& c) -> Checked {
             if (c.action.kind() == Action::Kind::Let) return check_global_let(host, c.action.as<Action::LetNode>());
-            ResolvedAction action = CORVANE_TRY(typecheck_action(type_info, gen, c.action, Bindings()));
+            ResolvedAction action = CORVANE_TRY(typecheck_action(type_info, gen, c.action, ContextBindings()));
             return R(R::Action_{std::move(action)});
           },
           [&](const D::Extract& c) { return check_extract(host, c); },
@@ -124,7 +124,7 @@ Checked check_one(FrontEndHost& host, const D& command) {
             std::vector<ResolvedExpr> exprs;
             exprs.reserve(c.exprs.size());
             for (const auto& e : c.exprs) {
-              ResolvedExpr checked = CORVANE_TRY(typecheck_expr(type_info, gen, e, Bindings()));
+              ResolvedExpr checked = CORVANE_TRY(typecheck_expr(type_info, gen, e, ContextBindings()));
               exprs.push_back(std::move(checked));
             }
             return R(R::Output{c.span, c.file, std::move(exprs)});
@@ -171,7 +171,7 @@ corvane::Result<ResolvedFunctionDecl, TypeError> typecheck_function(TypeInfo& ty
   }
   std::optional<ResolvedExpr> merge;
   if (decl.merge) {
-    Bindings bindings;
+    ContextBindings bindings;
     bindings.emplace("old", std::pair(decl.span, type.output));
     bindings.emplace("new", std::pair(decl.span, type.output));
     auto checked = typecheck_expr(type_info, symbol_gen, *decl.merge, bindings);

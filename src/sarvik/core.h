@@ -106,7 +106,7 @@ struct GenericAtom {
   friend bool operator==(const GenericAtom& a, const GenericAtom& b) { return a.head == b.head && a.args == b.args; }
 };
 
-using Atom = GenericAtom<AtomHead, ResolvedVar>;
+using ResolvedAtom = GenericAtom<AtomHead, ResolvedVar>;
 using CanonicalAtom = GenericAtom<ResolvedCall, ResolvedVar>;
 // An atom of the query type inference builds: a named call or an equality,
 // over plain names.

@@ -10,7 +10,7 @@
 namespace sarvik {
 
 corvane::Result<ResolvedAction, TypeError> typecheck_action(const TypeInfo& type_info, SymbolGen& symbol_gen,
-                                                            const Action& action, const Bindings& bindings) {
+                                                            const Action& action, const ContextBindings& bindings) {
   std::vector<Action> actions{action};
   tsl::ordered_set<std::string> bound;
   for (const auto& [name, binding] : bindings) bound.insert(name);
@@ -28,7 +28,7 @@ corvane::Result<ResolvedAction, TypeError> typecheck_action(const TypeInfo& type
 }
 
 corvane::Result<ResolvedExpr, TypeError> typecheck_expr(const TypeInfo& type_info, SymbolGen& symbol_gen,
-                                                        const Expr& expr, const Bindings& bindings) {
+                                                        const Expr& expr, const ContextBindings& bindings) {
   Action action(Action::ExprNode{expr.span(), expr});
   ResolvedAction resolved = CORVANE_TRY(typecheck_action(type_info, symbol_gen, action, bindings));
   if (resolved.kind() != ResolvedAction::Kind::Expr) {

@@ -20,12 +20,12 @@ namespace sarvik {
 
 // The variables a context already binds, with their sorts: empty at top
 // level, "old" and "new" in a merge expression.
-using Bindings = tsl::ordered_map<std::string, std::pair<Span, SortPtr>>;
+using ContextBindings = tsl::ordered_map<std::string, std::pair<Span, SortPtr>>;
 
 corvane::Result<ResolvedExpr, TypeError> typecheck_expr(const TypeInfo& type_info, SymbolGen& symbol_gen,
-                                                        const Expr& expr, const Bindings& bindings);
+                                                        const Expr& expr, const ContextBindings& bindings);
 corvane::Result<ResolvedAction, TypeError> typecheck_action(const TypeInfo& type_info, SymbolGen& symbol_gen,
-                                                            const Action& action, const Bindings& bindings);
+                                                            const Action& action, const ContextBindings& bindings);
 corvane::Result<std::vector<ResolvedFact>, TypeError> typecheck_facts(const TypeInfo& type_info,
                                                                       SymbolGen& symbol_gen,
                                                                       const std::vector<Fact>& facts);

@@ -59,7 +59,7 @@ corvane::Result<corvane::Unit, TypeError> check_groundedness(const CoreRule& rul
   auto ground_term = [&](const AtomTerm& term) {
     return term.kind() == AtomTerm::Kind::Var && classes.ground(classes.id(term.variable()));
   };
-  for (const Atom& atom : rule.body.atoms) {
+  for (const ResolvedAtom& atom : rule.body.atoms) {
     if (std::holds_alternative<EqHead>(atom.head)) {
       if (atom.args.size() != 2) throw corvane::InternalError("an equality atom without exactly two terms");
       const AtomTerm& a = atom.args[0];
@@ -83,7 +83,7 @@ corvane::Result<corvane::Unit, TypeError> check_groundedness(const CoreRule& rul
   // until nothing changes.
   for (bool changed = true; changed;) {
     changed = false;
-    for (const Atom& atom : rule.body.atoms) {
+    for (const ResolvedAtom& atom : rule.body.atoms) {
       const auto* call = std::get_if<ResolvedCall>(&atom.head);
       if (call == nullptr || !call->is_primitive()) continue;
       bool inputs = true;

@@ -12,7 +12,7 @@ namespace rule_lowering_detail {
 
 // One expression's atoms in post-order, with an explicit stack.
 AnnotatedExpr expr_to_query(const ResolvedExpr& root, const TypeInfo& type_info, SymbolGen& symbol_gen,
-                            std::vector<Atom>& atoms) {
+                            std::vector<ResolvedAtom>& atoms) {
   auto leaf = [](const ResolvedExpr& e) {
     return e.is_lit() ? AnnotatedExpr::lit(e.span(), e.as_lit().lit) : AnnotatedExpr::var(e.span(), e.as_var().var);
   };
@@ -41,7 +41,7 @@ AnnotatedExpr expr_to_query(const ResolvedExpr& root, const TypeInfo& type_info,
       continue;
     }
     frame.terms.push_back(AtomTerm::var(call.span, frame.result));
-    atoms.push_back(Atom{call.span, AtomHead(call.head), std::move(frame.terms)});
+    atoms.push_back(ResolvedAtom{call.span, AtomHead(call.head), std::move(frame.terms)});
     AnnotatedExpr done = AnnotatedExpr::call(call.span, ResolvedCallAnnotation{call.head, std::move(frame.result)},
                                              std::move(frame.children));
     stack.pop_back();
@@ -69,7 +69,7 @@ std::pair<CoreQuery, std::vector<AnnotatedFact>> facts_to_query(const std::vecto
     AnnotatedExpr left = rule_lowering_detail::expr_to_query(eq.left, type_info, symbol_gen, query.atoms);
     AtomTerm left_term = value_atom(left, type_info);
     AnnotatedExpr right = rule_lowering_detail::expr_to_query(eq.right, type_info, symbol_gen, query.atoms);
-    query.atoms.push_back(Atom{eq.span, EqHead{}, {std::move(left_term), value_atom(right, type_info)}});
+    query.atoms.push_back(ResolvedAtom{eq.span, EqHead{}, {std::move(left_term), value_atom(right, type_info)}});
     annotated.push_back(AnnotatedFact::eq(eq.span, std::move(left), std::move(right)));
   }
   return {std::move(query), std::move(annotated)};
@@ -87,7 +87,7 @@ void substitute(CoreRule& rule, const ResolvedVar& var, const AtomTerm& term) {
 CoreRule canonicalize(CoreRule rule, const PrimitiveEntry& value_eq, const TypeInfo& type_info) {
   using rule_lowering_detail::is_var;
   while (true) {
-    const Atom* chosen = nullptr;
+    const ResolvedAtom* chosen = nullptr;
     for (const auto& atom : rule.body.atoms) {
       if (!std::holds_alternative<EqHead>(atom.head) || atom.args.size() != 2) continue;
       if (atom.args[0] == atom.args[1]) continue;
@@ -102,7 +102,7 @@ CoreRule canonicalize(CoreRule rule, const PrimitiveEntry& value_eq, const TypeI
     AtomTerm y = chosen->args[first ? 1 : 0];
     substitute(rule, x, y);
   }
-  std::vector<Atom> atoms;
+  std::vector<ResolvedAtom> atoms;
   atoms.reserve(rule.body.atoms.size());
   SortPtr unit = type_info.get_sort_by_name("Unit");
   for (auto& atom : rule.body.atoms) {
@@ -123,7 +123,7 @@ CoreRule canonicalize(CoreRule rule, const PrimitiveEntry& value_eq, const TypeI
                               {atom_term_sort(type_info, atom.args[0]), atom_term_sort(type_info, atom.args[1])},
                               unit};
     std::vector<AtomTerm> args{atom.args[0], atom.args[1], AtomTerm::literal(atom.span, Literal::unit())};
-    atoms.push_back(Atom{atom.span, AtomHead(ResolvedCall::primitive(std::move(prim))), std::move(args)});
+    atoms.push_back(ResolvedAtom{atom.span, AtomHead(ResolvedCall::primitive(std::move(prim))), std::move(args)});
   }
   rule.body.atoms = std::move(atoms);
   return rule;
@@ -152,7 +152,7 @@ CoreRule merge_same_input_atoms(CoreRule rule, const PrimitiveEntry& value_eq, c
   using rule_lowering_detail::AtomKey;
   while (true) {
     tsl::ordered_map<AtomKey, std::vector<AtomTerm>, rule_lowering_detail::AtomKeyHash> results;
-    std::vector<Atom> kept;
+    std::vector<ResolvedAtom> kept;
     for (auto& atom : rule.body.atoms) {
       const auto* head = std::get_if<ResolvedCall>(&atom.head);
       if (head == nullptr || atom.args.empty()) {
@@ -168,10 +168,10 @@ CoreRule merge_same_input_atoms(CoreRule rule, const PrimitiveEntry& value_eq, c
         it.value().push_back(atom.args.back());
       }
     }
-    std::vector<Atom> created;
+    std::vector<ResolvedAtom> created;
     for (const auto& [key, terms] : results) {
       for (std::size_t i = 1; i < terms.size(); ++i) {
-        if (!(terms[i] == terms[0])) created.push_back(Atom{rule.span, EqHead{}, {terms[0], terms[i]}});
+        if (!(terms[i] == terms[0])) created.push_back(ResolvedAtom{rule.span, EqHead{}, {terms[0], terms[i]}});
       }
     }
     rule.body.atoms = std::move(kept);

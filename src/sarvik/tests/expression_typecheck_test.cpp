@@ -24,7 +24,7 @@ class ExprCheck : public ::testing::Test {
     host_.type_info().global_sorts().emplace("$g", host_.sort("String"));
   }
 
-  std::string expr(std::string_view text, const sarvik::Bindings& bindings = {}) {
+  std::string expr(std::string_view text, const sarvik::ContextBindings& bindings = {}) {
     sarvik::Parser parser;
     auto e = parser.parse_expr_from_text(std::nullopt, text).value();
     auto checked = sarvik::typecheck_expr(host_.type_info(), host_.symbol_gen(), e, bindings);
@@ -72,7 +72,7 @@ TEST_F(ExprCheck, Expressions) {
   for (const Row& row : rows) EXPECT_EQ(expr(row.text), row.want) << row.text;
 
   // A merge expression sees "old" and "new" at the function's output sort.
-  sarvik::Bindings merge;
+  sarvik::ContextBindings merge;
   merge.emplace("old", std::pair{sarvik::Span(), host_.sort("f64")});
   merge.emplace("new", std::pair{sarvik::Span(), host_.sort("f64")});
   EXPECT_EQ(expr("(+ old new)", merge), "(+ old new):f64");

@@ -27,21 +27,21 @@ struct Plus : public sarvik::Primitive {
 AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, std::make_shared<Named>(), false}); }
 AtomTerm one() { return AtomTerm::literal(Span(), sarvik::Literal::integer(1)); }
 
-sarvik::Atom table(std::vector<AtomTerm> args) {
+sarvik::ResolvedAtom table(std::vector<AtomTerm> args) {
   auto i64 = std::make_shared<Named>();
   return {Span(), sarvik::ResolvedCall::func(sarvik::FuncType{"f", sarvik::DeclSubtype::Custom, {i64}, i64}),
           std::move(args)};
 }
-sarvik::Atom plus(std::vector<AtomTerm> args) {
+sarvik::ResolvedAtom plus(std::vector<AtomTerm> args) {
   auto i64 = std::make_shared<Named>();
   return {Span(),
           sarvik::ResolvedCall::primitive(sarvik::SpecializedPrimitive{
               {std::make_shared<Plus>(), std::nullopt, sarvik::ExternalFunctionId(0)}, {i64, i64}, i64}),
           std::move(args)};
 }
-sarvik::Atom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
+sarvik::ResolvedAtom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
 
-std::string check(std::vector<sarvik::Atom> atoms) {
+std::string check(std::vector<sarvik::ResolvedAtom> atoms) {
   sarvik::CoreRule rule{Span::code_at("rule", 1, 1), {std::move(atoms)}, {}};
   auto result = sarvik::check_groundedness(rule);
   return result.ok() ? "grounded" : result.error().to_string();

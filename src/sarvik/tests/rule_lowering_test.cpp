@@ -34,21 +34,21 @@ class RuleLowering : public ::testing::Test {
     return AtomTerm::var(Span(), {name, host_.sort(sort), false});
   }
   static AtomTerm lit(Literal l) { return AtomTerm::literal(Span(), std::move(l)); }
-  static sarvik::Atom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
-  sarvik::Atom call(const char* head, std::vector<AtomTerm> args) {
+  static sarvik::ResolvedAtom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }
+  sarvik::ResolvedAtom call(const char* head, std::vector<AtomTerm> args) {
     std::vector<sarvik::SortPtr> sorts;
     for (const auto& a : args) sorts.push_back(sarvik::atom_term_sort(host_.type_info(), a));
     return {Span(), sarvik::resolve_call(head, sorts, host_.type_info()), std::move(args)};
   }
 
   // The first "+" entry, specialised at f64 whatever it was registered at.
-  sarvik::Atom plus_at_f64(std::vector<AtomTerm> args) {
+  sarvik::ResolvedAtom plus_at_f64(std::vector<AtomTerm> args) {
     auto f64 = host_.sort("f64");
     sarvik::SpecializedPrimitive prim{host_.type_info().get_prims("+")->front(), {f64, f64}, f64};
     return {Span(), sarvik::ResolvedCall::primitive(std::move(prim)), std::move(args)};
   }
 
-  std::string canonical(std::vector<sarvik::Atom> atoms) {
+  std::string canonical(std::vector<sarvik::ResolvedAtom> atoms) {
     const auto& value_eq = host_.type_info().get_prims("value-eq")->front();
     sarvik::CoreRule rule{Span(), {std::move(atoms)}, {}};
     rule = sarvik::merge_same_input_atoms(sarvik::canonicalize(std::move(rule), value_eq, host_.type_info()), value_eq,
