@@ -1,6 +1,8 @@
 // The host-independent steps of adding a sort and of the prefix checks.
 #include "sarvik/front_end_host.h"
 
+#include "sarvik/core-relations/database.h"
+
 namespace sarvik {
 
 corvane::Result<corvane::Unit, TypeError> add_sort_with_hooks(FrontEndHost& host, const SortPtr& sort,
@@ -9,6 +11,12 @@ corvane::Result<corvane::Unit, TypeError> add_sort_with_hooks(FrontEndHost& host
   CORVANE_TRY(host.type_info().add_sort(sort, span));
   sort->register_primitives(host);
   return corvane::Unit{};
+}
+
+void add_primitive_to_backend(Database& db, TypeInfo& type_info, std::shared_ptr<const Primitive> primitive,
+                              std::optional<std::shared_ptr<const PrimitiveValidator>> validator) {
+  const ExternalFunctionId id = db.add_external_function(primitive->make_external_function(primitive));
+  type_info.add_primitive({std::move(primitive), std::move(validator), id});
 }
 
 namespace front_end_host_detail {

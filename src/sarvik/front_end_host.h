@@ -2,13 +2,17 @@
 // registry, the generator of fresh names, adding a sort with its backend
 // hooks, the two prefix checks of variable names (strict mode and the
 // once-only warning sit behind them) and how unions of a constructor call
-// lower. The driver's e-graph implements it; tests use a host without a
-// backend.
+// lower, adding a primitive, and the backend the sorts register their
+// value and container types with. The driver's e-graph implements it;
+// front-end tests use a host without a backend.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/primitive.h"
 #include "sarvik/resolved.h"
 #include "sarvik/sarvik-ast/span.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
@@ -18,6 +22,17 @@
 #include "support/result.h"
 
 namespace sarvik {
+
+class Database;
+
+// The backend ids a container type is registered with: the counter that
+// numbers e-classes and containers, the timestamp counter and the
+// union-find table (container merges stage their unions there).
+struct ContainerBackendIds {
+  CounterId id_counter;
+  CounterId timestamp_counter;
+  TableId union_find;
+};
 
 class FrontEndHost {
  public:
@@ -37,12 +52,26 @@ class FrontEndHost {
                                                                             const ResolvedVar& var) = 0;
   // Whether (union x (C y)) with C a constructor lowers to a set of C.
   virtual bool constructor_unions_as_sets() const = 0;
+
+  // Registers the primitive's backend copy, then appends its entry under
+  // its name (after any registered before it; duplicates are kept).
+  virtual void add_primitive(std::shared_ptr<const Primitive> primitive,
+                             std::optional<std::shared_ptr<const PrimitiveValidator>> validator) = 0;
+  // The backend's database, or null for a host without one.
+  virtual Database* backend_database() = 0;
+  // None for a host without a backend.
+  virtual std::optional<ContainerBackendIds> container_backend_ids() const = 0;
 };
 
 // The add_arcsort steps that need no backend: the two hooks around the
 // registry's insert.
 corvane::Result<corvane::Unit, TypeError> add_sort_with_hooks(FrontEndHost& host, const SortPtr& sort,
                                                               const Span& span);
+
+// The add_primitive steps over a backend: the backend copy into `db`,
+// whose id the entry in `type_info` carries.
+void add_primitive_to_backend(Database& db, TypeInfo& type_info, std::shared_ptr<const Primitive> primitive,
+                              std::optional<std::shared_ptr<const PrimitiveValidator>> validator);
 
 // The rule of the two prefix checks. A violation is an error in strict
 // mode; otherwise the first violation of either kind returns the warning

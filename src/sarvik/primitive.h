@@ -1,10 +1,14 @@
-// Primitive and PrimitiveEntry: a registered primitive as the front end
-// sees it: its name and the type constraint of a call. The sorts add the
-// implementations.
+// Primitive and PrimitiveEntry: a registered primitive. One object serves
+// the front end (its name and the type constraint of a call), the backend
+// (apply, once per matched row, through the ExternalFunction the host
+// registers for it) and, in proof mode, the checker (through its optional
+// validator). Primitives are immutable and run concurrently on the worker
+// threads; they lock nothing of their own.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "sarvik/core-relations/ids.h"
@@ -12,6 +16,9 @@
 
 namespace sarvik {
 
+class ExecutionState;
+class ExternalFunction;
+class TermDag;
 class TypeConstraint;
 
 class Primitive {
@@ -22,13 +29,21 @@ class Primitive {
   // What the primitive demands of the sorts of a call at `span`, built
   // from the sorts it captured when it was registered.
   virtual std::unique_ptr<TypeConstraint> get_type_constraints(const Span& span) const = 0;
+  // The result for the argument Values of one row, or none when the
+  // primitive has no result for them (it carries no message).
+  virtual std::optional<Value> apply(ExecutionState& state, std::span<const Value> args) const = 0;
+  // The backend's copy. By default it calls apply; a primitive whose
+  // computation already is an ExternalFunction hands out a copy of it.
+  virtual std::unique_ptr<ExternalFunction> make_external_function(std::shared_ptr<const Primitive> self) const;
 };
 
-// Checks a primitive's results when proofs are on; its operations come
-// with the proofs.
+// Recomputes a primitive's result on literal terms, for proof checking:
+// the term of the result, or none (variadic validators only; the
+// fixed-signature ones stop with an internal error instead).
 class PrimitiveValidator {
  public:
   virtual ~PrimitiveValidator() = default;
+  virtual std::optional<std::size_t> validate(TermDag& termdag, std::span<const std::size_t> args) const = 0;
 };
 
 struct PrimitiveEntry {

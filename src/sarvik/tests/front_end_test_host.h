@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -57,6 +59,9 @@ class SignaturePrimitive final : public sarvik::Primitive {
   std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span& span) const override {
     return sarvik::SimpleTypeConstraint(name_, signature_, span).into_box();
   }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    throw corvane::InternalError("the front end's test host runs no primitive");
+  }
 
  private:
   std::string name_;
@@ -69,6 +74,9 @@ class ValueEq final : public sarvik::Primitive {
   std::string name() const override { return "value-eq"; }
   std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span& span) const override {
     return sarvik::SameSortTypeConstraint("value-eq", span).with_exact_length(3).with_output_sort(unit_).into_box();
+  }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    throw corvane::InternalError("the front end's test host runs no primitive");
   }
 
  private:
@@ -114,6 +122,12 @@ class TestHost : public sarvik::FrontEndHost {
     return record(prefix_rule_.check_non_global(span, var));
   }
   bool constructor_unions_as_sets() const override { return constructor_unions_as_sets_; }
+  void add_primitive(std::shared_ptr<const sarvik::Primitive> primitive,
+                     std::optional<std::shared_ptr<const sarvik::PrimitiveValidator>> validator) override {
+    type_info_.add_primitive({std::move(primitive), std::move(validator), sarvik::ExternalFunctionId(next_id_++)});
+  }
+  sarvik::Database* backend_database() override { return nullptr; }
+  std::optional<sarvik::ContainerBackendIds> container_backend_ids() const override { return std::nullopt; }
 
   void set_strict(bool strict) { prefix_rule_.set_strict(strict); }
   void set_constructor_unions_as_sets(bool on) { constructor_unions_as_sets_ = on; }
@@ -124,9 +138,7 @@ class TestHost : public sarvik::FrontEndHost {
     if (!found) throw corvane::InternalError("the test host has no sort " + name);
     return found;
   }
-  void add_primitive(std::shared_ptr<const sarvik::Primitive> primitive) {
-    type_info_.add_primitive({std::move(primitive), std::nullopt, sarvik::ExternalFunctionId(next_id_++)});
-  }
+  void add_primitive(std::shared_ptr<const sarvik::Primitive> primitive) { add_primitive(std::move(primitive), std::nullopt); }
 
  private:
   static void must(const corvane::Result<corvane::Unit, sarvik::TypeError>& result) {

@@ -22,6 +22,9 @@ struct Plus : public sarvik::Primitive {
   std::string name() const override { return "+"; }
   // Never asked: these tests resolve no calls.
   std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    return std::nullopt;
+  }
 };
 
 AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, std::make_shared<Named>(), false}); }

@@ -20,6 +20,9 @@ struct NamedPrimitive : public sarvik::Primitive {
   std::string name() const override { return "+"; }
   // Never asked: these tests resolve no calls.
   std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    return std::nullopt;
+  }
 };
 
 sarvik::SortPtr sort(const char* name) { return std::make_shared<NamedSort>(name); }
