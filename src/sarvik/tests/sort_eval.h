@@ -62,4 +62,23 @@ std::optional<R> eval(sort_test_host::SortTestHost& host, const std::string& hea
   return unbox<R>(host, *v);
 }
 
+// The text of a value's term, built the way extraction builds it: a
+// container's inner values first, each with its own sort.
+inline sarvik::TermId term_of(sort_test_host::SortTestHost& host, const sarvik::SortPtr& sort, sarvik::Value v,
+                              sarvik::TermDag& dag) {
+  sarvik::Database& db = host.db();
+  if (!sort->is_container_sort()) return sort->reconstruct_termdag_leaf(db.base_values(), v, dag);
+  std::vector<sarvik::TermId> children;
+  for (const auto& [inner, value] : sort->inner_values(db.container_values(), v)) {
+    children.push_back(term_of(host, inner, value, dag));
+  }
+  return sort->reconstruct_termdag_container(db.container_values(), v, dag, children);
+}
+
+inline std::string extract(sort_test_host::SortTestHost& host, const std::string& sort, std::optional<sarvik::Value> v) {
+  if (!v) return "none";
+  sarvik::TermDag dag;
+  return dag.to_string(term_of(host, host.sort(sort), *v, dag));
+}
+
 }  // namespace sort_eval

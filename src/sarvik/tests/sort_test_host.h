@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
@@ -24,6 +25,20 @@ class SortTestHost : public sarvik::FrontEndHost {
   explicit SortTestHost(bool builtins = true) {
     if (!builtins) return;
     for (const sarvik::SortPtr& sort : sarvik::builtin_base_sorts()) must(add_arcsort(sort, sarvik::Span()));
+    must(type_info_.add_presort_set(sarvik::Span()));
+    must(type_info_.add_presort_vec(sarvik::Span()));
+  }
+
+  // Declares (sort <name> (<presort> <argument names>...)).
+  corvane::Result<corvane::Unit, sarvik::TypeError> declare(const std::string& name, const std::string& presort,
+                                                            const std::vector<std::string>& arguments) {
+    std::vector<sarvik::Expr> args;
+    for (const std::string& a : arguments) args.push_back(sarvik::Expr::var(sarvik::Span(), a));
+    const sarvik::PresortConstructor* make = type_info_.get_presort(presort);
+    if (make == nullptr) throw corvane::InternalError("no presort " + presort);
+    auto made = (*make)(type_info_, name, args);
+    if (!made.ok()) return corvane::err(std::move(made).error());
+    return add_arcsort(made.value(), sarvik::Span());
   }
 
   sarvik::TypeInfo& type_info() override { return type_info_; }
