@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/egraph.h"
+#include "sarvik/sort/base_sort.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "support/internal_error.h"
 #include "support/log.h"
@@ -233,6 +235,30 @@ TEST(EGraph, PopRestoresSchedulerBuffersOfTheSavedCopy) {
   EXPECT_EQ(restored.buffer->values, std::vector<sarvik::Value>{sarvik::Value(1)});
   auto& in_db = dynamic_cast<sarvik::MatchCollector&>(egraph.database().external_function(collector));
   EXPECT_EQ(in_db.buffer(), restored.buffer);
+}
+
+// The sorts register their primitives through the e-graph: each backend
+// copy first, the registry entry under its id.
+TEST(EGraph, BaseSortsRegisterPrimitivesOnTheDatabase) {
+  EGraph egraph;
+  for (const auto& sort : sarvik::builtin_base_sorts()) ASSERT_TRUE(egraph.add_arcsort(sort, sarvik::Span()).ok());
+  const auto* plus = egraph.type_info().get_prims("+");
+  ASSERT_NE(plus, nullptr);
+  // String, i64 and f64 so far, in sort order; the big-number sorts add
+  // theirs after them.
+  ASSERT_GE(plus->size(), 3u);
+  for (std::size_t i = 1; i < plus->size(); ++i) EXPECT_LT((*plus)[i - 1].id, (*plus)[i].id);
+  const auto next = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
+      std::make_shared<sarvik::MatchBuffer>()));
+  EXPECT_LT(plus->back().id, next);
+
+  // The second "+" is the i64 one (String registers before it).
+  auto& db = egraph.database();
+  const sarvik::Value args[] = {db.base_values().get<std::int64_t>(2), db.base_values().get<std::int64_t>(3)};
+  sarvik::ExecutionState state(db);
+  auto sum = db.external_function((*plus)[1].id).invoke(state, args);
+  ASSERT_TRUE(sum.has_value());
+  EXPECT_EQ(db.base_values().unwrap<std::int64_t>(*sum), 5);
 }
 
 // Dropping a long push history neither recurses per level nor leaks.
