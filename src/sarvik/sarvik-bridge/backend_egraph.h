@@ -131,6 +131,10 @@ class BackendEGraph {
   // The union-find table and the clock, for primitives that unite
   // e-classes. Faults while proofs are on.
   std::pair<TableId, CounterId> primitive_counters() const;
+  // The merge the container sorts register their types with: two
+  // containers that become equal unite their ids. Faults while proofs are
+  // on.
+  sarvik::ContainerMerge container_merge() const;
 
   // ---- Parts
 

@@ -6,10 +6,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "sarvik/core-relations/database.h"
 
 namespace sarvik_bridge {
+
+// The name the driver registers it under.
+inline constexpr std::string_view kGetSizeName = "get-size!";
 
 class GetSizePrimitive final : public sarvik::ExternalFunction {
  public:

@@ -22,7 +22,7 @@ SARVIK_ID_TYPE(FunctionId);
 SARVIK_ID_TYPE(VariableId);
 // A value of the logical clock (the timestamp counter).
 SARVIK_ID_TYPE(Timestamp);
-// A position in the e-graph's list of reason specifications.
+// A position in the e-graph's list of ReasonSpecs.
 SARVIK_ID_TYPE(ReasonSpecId);
 
 }  // namespace sarvik_bridge

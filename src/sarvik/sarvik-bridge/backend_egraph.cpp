@@ -1,0 +1,86 @@
+// BackendEGraph: construction, external and failure functions.
+#include "sarvik/sarvik-bridge/backend_egraph.h"
+
+#include "sarvik/core-relations/containers/container_primitives.h"
+#include "sarvik/core-relations/displaced_table.h"
+#include "support/internal_error.h"
+
+namespace sarvik_bridge {
+
+BackendEGraph::BackendEGraph() : BackendEGraph([] {
+  auto db = std::make_unique<sarvik::Database>();
+  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  return from_database(std::move(db), uf, false);
+}()) {}
+
+BackendEGraph BackendEGraph::from_database(std::unique_ptr<sarvik::Database> db, TableId uf_table, bool tracing) {
+  return BackendEGraph(std::move(db), uf_table, tracing);
+}
+
+BackendEGraph::BackendEGraph(std::unique_ptr<sarvik::Database> db, TableId uf_table, bool tracing)
+    : panic_message_(std::make_shared<FailureSlot>()), uf_table_(uf_table), tracing_(tracing) {
+  id_counter_ = db->add_counter();
+  reason_counter_ = db->add_counter();
+  ts_counter_ = db->add_counter();
+  // The first timestamp any rule sees is 1.
+  db->counters().inc(ts_counter_);
+  reason_specs_.push_back(std::make_shared<const ReasonSpec>());
+  base_reason_spec_ = ReasonSpecId(0);
+  proof_uf_table_ = db->add_table(std::make_unique<sarvik::DisplacedTable>(), std::nullopt, {}, {});
+  db_ = std::move(db);
+}
+
+BackendEGraph::BackendEGraph(BackendEGraph&&) noexcept = default;
+BackendEGraph& BackendEGraph::operator=(BackendEGraph&&) noexcept = default;
+BackendEGraph::~BackendEGraph() = default;
+
+ExternalFunctionId BackendEGraph::register_external_func(std::unique_ptr<sarvik::ExternalFunction> func) {
+  return db_->add_external_function(std::move(func));
+}
+
+ExternalFunctionId BackendEGraph::register_failure_func(std::function<std::string()> recipe) {
+  return register_external_func(
+      std::make_unique<FailureFunction>(std::make_shared<MessageCell>(std::move(recipe)), panic_message_));
+}
+
+ExternalFunctionId BackendEGraph::new_panic(std::string message) {
+  auto it = panic_funcs_.find(message);
+  if (it != panic_funcs_.end()) return it->second;
+  const ExternalFunctionId id =
+      register_external_func(std::make_unique<FailureFunction>(std::make_shared<MessageCell>(message), panic_message_));
+  panic_funcs_.emplace(std::move(message), id);
+  return id;
+}
+
+std::optional<std::string> BackendEGraph::take_panic_message() {
+  std::lock_guard<std::mutex> lock(panic_message_->mutex);
+  std::optional<std::string> out = std::move(panic_message_->message);
+  panic_message_->message.reset();
+  return out;
+}
+
+std::pair<TableId, CounterId> BackendEGraph::primitive_counters() const {
+  if (tracing_) {  // proofs
+    throw corvane::InternalError("proofs not supported yet");
+  }
+  return {uf_table_, ts_counter_};
+}
+
+sarvik::ContainerMerge BackendEGraph::container_merge() const {
+  const auto [uf, ts] = primitive_counters();
+  return sarvik::container_merge(ts, uf);
+}
+
+Timestamp BackendEGraph::current_timestamp() const {
+  return Timestamp::from_usize(db_->counters().read(ts_counter_));
+}
+
+void BackendEGraph::tick() const { db_->counters().inc(ts_counter_); }
+
+const FunctionInfo& BackendEGraph::function_info(FunctionId func) const {
+  const FunctionInfo* info = funcs_.get(func);
+  if (info == nullptr) throw corvane::InternalError(fmt::format("no function {} is declared", func));
+  return *info;
+}
+
+}  // namespace sarvik_bridge
