@@ -5,7 +5,9 @@
 
 #include <limits>
 
+#include "sarvik/comparison_primitives.h"
 #include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/sort/base_sort.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 
@@ -34,6 +36,21 @@ EGraph::EGraph() : db_(std::make_unique<Database>()) {
   ts_counter_ = db_->add_counter();
   db_->counters().inc(ts_counter_);
   rulesets_.insert({"", Ruleset::plain()});
+}
+
+EGraph EGraph::make_default() {
+  EGraph egraph;
+  auto must = [](const corvane::Result<corvane::Unit, TypeError>& result) {
+    if (!result.ok()) throw corvane::InternalError("a built-in registration failed: " + result.error().to_string());
+  };
+  for (const SortPtr& sort : builtin_base_sorts()) must(egraph.add_arcsort(sort, Span::code()));
+  // The presorts in engine order; Map, UnstableFn and MultiSet join them
+  // as the sorts provide them.
+  must(egraph.type_info_.add_presort_set(Span::code()));
+  must(egraph.type_info_.add_presort_vec(Span::code()));
+  register_comparison_primitives(egraph, egraph.type_info_.get_sort_by_name("Unit"),
+                                 egraph.type_info_.get_sort_by_name("bool"));
+  return egraph;
 }
 
 EGraph::EGraph(EGraph&&) noexcept = default;

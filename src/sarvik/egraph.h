@@ -68,6 +68,10 @@ class EGraph final : public FrontEndHost {
   // proof names reserved ("@ProofList", "@Ast", ...), a database holding
   // the union-find table "$uf", and the rule set "".
   EGraph();
+  // The engine's e-graph: the record above with the base sorts, the
+  // container presorts and the five comparison primitives. A failing
+  // built-in registration is an internal error.
+  static EGraph make_default();
   EGraph(EGraph&&) noexcept;
   EGraph& operator=(EGraph&&) noexcept;
   EGraph(const EGraph&) = delete;

@@ -272,3 +272,79 @@ TEST(EGraph, DeepPushHistory) {
 }
 
 }  // namespace egraph_test
+
+namespace egraph_default_test {
+
+using sarvik::EGraph;
+using sarvik::Value;
+
+std::vector<std::string> names(const auto& map) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : map) out.push_back(name);
+  return out;
+}
+
+TEST(EGraphDefault, SortsPrimitivesAndRuleset) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(names(egraph.type_info().sorts()),
+            (std::vector<std::string>{"Unit", "String", "bool", "i64", "f64", "BigInt", "BigRat"}));
+  EXPECT_NE(egraph.type_info().get_presort("Set"), nullptr);
+  EXPECT_NE(egraph.type_info().get_presort("Vec"), nullptr);
+  EXPECT_EQ(names(egraph.rulesets()), std::vector<std::string>{""});
+  EXPECT_TRUE(egraph.functions().empty());
+  for (const char* name : {"!=", "bool-!=", "value-eq", "ordering-min", "ordering-max"}) {
+    const auto* entries = egraph.type_info().get_prims(name);
+    ASSERT_NE(entries, nullptr) << name;
+    ASSERT_EQ(entries->size(), 1u) << name;
+    // Only the two inequalities carry a validator.
+    EXPECT_EQ(entries->front().validator.has_value(), std::string(name) == "!=" || std::string(name) == "bool-!=")
+        << name;
+  }
+}
+
+// Each comparison run through its backend copy on the e-graph's database.
+TEST(EGraphDefault, ComparisonsCompareIdsUnsigned) {
+  EGraph egraph = EGraph::make_default();
+  auto& db = egraph.database();
+  sarvik::ExecutionState state(db);
+  auto run = [&](const char* name, std::uint32_t a, std::uint32_t b) -> std::optional<std::uint32_t> {
+    const Value args[] = {Value(a), Value(b)};
+    auto result = db.external_function(egraph.type_info().get_prims(name)->front().id).invoke(state, args);
+    if (!result) return std::nullopt;
+    return result->raw();
+  };
+  struct Row {
+    const char* name;
+    std::uint32_t a, b;
+    std::optional<std::uint32_t> result;
+  };
+  const Row rows[] = {
+      {"value-eq", 5, 5, 0u},          {"value-eq", 5, 6, std::nullopt},
+      {"!=", 5, 5, std::nullopt},      {"!=", 5, 6, 0u},
+      {"bool-!=", 5, 5, 0u},           {"bool-!=", 5, 6, 1u},
+      {"ordering-max", 3, 4000000000u, 4000000000u},
+      {"ordering-min", 3, 4000000000u, 3u},
+      {"ordering-min", 7, 7, 7u},
+  };
+  for (const auto& row : rows) EXPECT_EQ(run(row.name, row.a, row.b), row.result) << row.name << " " << row.a;
+  const Value one[] = {Value(1)};
+  EXPECT_THROW(db.external_function(egraph.type_info().get_prims("!=")->front().id).invoke(state, one),
+               corvane::InternalError);
+}
+
+TEST(EGraphDefault, InequalityValidatorsOnTerms) {
+  EGraph egraph = EGraph::make_default();
+  sarvik::TermDag dag;
+  const std::size_t a = dag.lit(sarvik::Literal::integer(1));
+  const std::size_t b = dag.lit(sarvik::Literal::integer(2));
+  const auto& ne = *egraph.type_info().get_prims("!=")->front().validator;
+  const auto& bool_ne = *egraph.type_info().get_prims("bool-!=")->front().validator;
+  const std::size_t same[] = {a, a};
+  const std::size_t differ[] = {a, b};
+  EXPECT_EQ(ne->validate(dag, same), std::nullopt);
+  EXPECT_EQ(dag.to_string(*ne->validate(dag, differ)), "()");
+  EXPECT_EQ(dag.to_string(*bool_ne->validate(dag, same)), "false");
+  EXPECT_EQ(dag.to_string(*bool_ne->validate(dag, differ)), "true");
+}
+
+}  // namespace egraph_default_test
