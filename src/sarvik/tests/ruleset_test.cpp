@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sarvik/ruleset.h"
+#include "support/tests/deep_depth.h"
 
 namespace ruleset_test {
 
@@ -66,7 +67,7 @@ TEST(Ruleset, MissingAndSelfContainingSets) {
 // A chain of combined sets far deeper than the call stack would allow.
 TEST(Ruleset, DeepChainOfCombinedSets) {
   RulesetTable table;
-  const int depth = 200000;
+  const int depth = corvane::testing::deep_test_depth() / 5;
   table.insert({"s0", plain({{"r", 7}})});
   for (int i = 1; i <= depth; ++i) {
     table.insert({"s" + std::to_string(i), Ruleset::combined({"s" + std::to_string(i - 1)})});

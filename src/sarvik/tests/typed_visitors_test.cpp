@@ -8,6 +8,7 @@
 
 #include "sarvik/desugared_command.h"
 #include "sarvik/typed_visitors.h"
+#include "support/tests/deep_depth.h"
 
 namespace typed_visitors_test {
 
@@ -106,10 +107,10 @@ TEST(TypedVisitors, ActionsReadingCustomFunctions) {
   for (const auto& row : rows) EXPECT_EQ(sarvik::actions_read_custom_function(row.command, fx.type_info), row.reads) << row.why;
 }
 
-TEST(TypedVisitors, MillionDeepChain) {
+TEST(TypedVisitors, DeepChain) {
   Fixture fx;
   ResolvedExpr chain = fx.var("z");
-  const std::size_t depth = 1000000;
+  const auto depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   for (std::size_t i = 0; i < depth; ++i) chain = fx.C(std::move(chain));
   chain = fx.f(std::move(chain));
   EXPECT_EQ(sarvik::find_custom_lookup(chain, fx.type_info)->string(), "2");
