@@ -63,49 +63,50 @@ std::optional<Span> find_custom_lookup(const ResolvedExpr& expr, const TypeInfo&
   return std::nullopt;
 }
 
-namespace {
-
-// Searches each expression of the action whole, once.
-bool action_reads_custom_function(const ResolvedAction& action, const TypeInfo& type_info) {
-  auto reads = [&](const ResolvedExpr& e) { return find_custom_lookup(e, type_info).has_value(); };
-  auto any_reads = [&](const std::vector<ResolvedExpr>& es) {
+std::optional<Span> find_custom_lookup(std::span<const ResolvedAction> actions, const TypeInfo& type_info) {
+  using A = ResolvedAction;
+  auto first = [&](const std::vector<ResolvedExpr>& es) -> std::optional<Span> {
     for (const auto& e : es) {
-      if (reads(e)) return true;
+      if (auto span = find_custom_lookup(e, type_info)) return span;
     }
-    return false;
+    return std::nullopt;
   };
-  switch (action.kind()) {
-    case ResolvedAction::Kind::Let:
-      return reads(action.as<ResolvedAction::LetNode>().expr);
-    case ResolvedAction::Kind::Set: {
-      const auto& n = action.as<ResolvedAction::SetNode>();
-      return any_reads(n.args) || reads(n.value);
+  for (const auto& action : actions) {
+    std::optional<Span> found;
+    switch (action.kind()) {
+      case A::Kind::Let:
+        found = find_custom_lookup(action.as<A::LetNode>().expr, type_info);
+        break;
+      case A::Kind::Set:
+        found = first(action.as<A::SetNode>().args);
+        if (!found) found = find_custom_lookup(action.as<A::SetNode>().value, type_info);
+        break;
+      case A::Kind::Change:
+        found = first(action.as<A::ChangeNode>().args);
+        break;
+      case A::Kind::Union:
+        found = find_custom_lookup(action.as<A::UnionNode>().left, type_info);
+        if (!found) found = find_custom_lookup(action.as<A::UnionNode>().right, type_info);
+        break;
+      case A::Kind::Expr:
+        found = find_custom_lookup(action.as<A::ExprNode>().expr, type_info);
+        break;
+      case A::Kind::Panic:
+        break;
     }
-    case ResolvedAction::Kind::Change:
-      return any_reads(action.as<ResolvedAction::ChangeNode>().args);
-    case ResolvedAction::Kind::Union:
-      return reads(action.as<ResolvedAction::UnionNode>().left) || reads(action.as<ResolvedAction::UnionNode>().right);
-    case ResolvedAction::Kind::Panic:
-      return false;
-    case ResolvedAction::Kind::Expr:
-      return reads(action.as<ResolvedAction::ExprNode>().expr);
+    if (found) return found;
   }
-  return false;
+  return std::nullopt;
 }
-
-}  // namespace
 
 bool actions_read_custom_function(const ResolvedCommand& command, const TypeInfo& type_info) {
   const ResolvedCommand* c = &command;
   while (c->is<ResolvedCommand::Fail>()) c = &*c->as<ResolvedCommand::Fail>().command;
   if (const auto* rule = std::get_if<ResolvedCommand::Rule>(&c->node())) {
-    for (const auto& action : rule->head) {
-      if (action_reads_custom_function(action, type_info)) return true;
-    }
-    return false;
+    return find_custom_lookup(std::span<const ResolvedAction>(rule->head), type_info).has_value();
   }
   if (const auto* action = std::get_if<ResolvedCommand::Action_>(&c->node())) {
-    return action_reads_custom_function(action->action, type_info);
+    return find_custom_lookup(std::span<const ResolvedAction>(&action->action, 1), type_info).has_value();
   }
   return false;
 }

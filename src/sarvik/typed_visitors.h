@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "sarvik/resolved.h"
 #include "sarvik/sarvik-ast/expr.h"
@@ -21,6 +22,11 @@ Fact to_untyped(const ResolvedFact& fact);
 // of a Custom function that is not a declared global; constructors,
 // primitives and globals are looked through.
 std::optional<Span> find_custom_lookup(const ResolvedExpr& expr, const TypeInfo& type_info);
+
+// The same search over actions in order: each expression a set, change
+// or union reads (the heads of sets and changes are not reads), a let's
+// value and an expression action.
+std::optional<Span> find_custom_lookup(std::span<const ResolvedAction> actions, const TypeInfo& type_info);
 
 // Whether an action of the command (a rule's head actions, a top-level
 // action, through any fail) reads a custom function; rule bodies do not
