@@ -7,55 +7,14 @@
 #include "sarvik/constraint.h"
 #include "sarvik/flatten_query.h"
 #include "sarvik/inference_constraints.h"
+#include "sarvik/typed_visitors.h"
 
 namespace sarvik {
 
-namespace rule_typecheck_detail {
-
-corvane::Result<corvane::Unit, TypeError> check_expr(const ResolvedExpr& root, const TypeInfo& type_info) {
-  std::vector<const ResolvedExpr*> stack{&root};
-  while (!stack.empty()) {
-    const ResolvedExpr* e = stack.back();
-    stack.pop_back();
-    if (!e->is_call()) continue;
-    const auto& call = e->as_call();
-    if (call.head.is_func() && call.head.as_func().subtype == DeclSubtype::Custom &&
-        !type_info.is_global(call.head.as_func().name)) {
-      return corvane::err(TypeError::named(TypeError::Kind::LookupInRuleDisallowed, "function", call.span));
-    }
-    for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) stack.push_back(&*it);
-  }
-  return corvane::Unit{};
-}
-
-}  // namespace rule_typecheck_detail
-
 corvane::Result<corvane::Unit, TypeError> check_no_lookups(const std::vector<ResolvedAction>& actions,
                                                            const TypeInfo& type_info) {
-  using A = ResolvedAction;
-  auto check = [&](const ResolvedExpr& e) { return rule_typecheck_detail::check_expr(e, type_info); };
-  for (const auto& action : actions) {
-    switch (action.kind()) {
-      case A::Kind::Let:
-        CORVANE_TRY(check(action.as<A::LetNode>().expr));
-        break;
-      case A::Kind::Set:
-        for (const auto& arg : action.as<A::SetNode>().args) CORVANE_TRY(check(arg));
-        CORVANE_TRY(check(action.as<A::SetNode>().value));
-        break;
-      case A::Kind::Change:
-        for (const auto& arg : action.as<A::ChangeNode>().args) CORVANE_TRY(check(arg));
-        break;
-      case A::Kind::Union:
-        CORVANE_TRY(check(action.as<A::UnionNode>().left));
-        CORVANE_TRY(check(action.as<A::UnionNode>().right));
-        break;
-      case A::Kind::Expr:
-        CORVANE_TRY(check(action.as<A::ExprNode>().expr));
-        break;
-      case A::Kind::Panic:
-        break;
-    }
+  if (auto span = find_custom_lookup(std::span<const ResolvedAction>(actions), type_info)) {
+    return corvane::err(TypeError::named(TypeError::Kind::LookupInRuleDisallowed, "function", *span));
   }
   return corvane::Unit{};
 }

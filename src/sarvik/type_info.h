@@ -84,6 +84,9 @@ class TypeInfo {
   corvane::Result<corvane::Unit, TypeError> add_presort(const std::string& name, PresortConstructor constructor,
                                                         std::span<const std::string_view> reserved_names,
                                                         const Span& span);
+  // The presorts of the container sorts (sort/), each with its name table.
+  corvane::Result<corvane::Unit, TypeError> add_presort_set(const Span& span);
+  corvane::Result<corvane::Unit, TypeError> add_presort_vec(const Span& span);
   // Appends a primitive under its name, after any registered before it.
   void add_primitive(PrimitiveEntry entry);
 

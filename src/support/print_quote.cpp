@@ -61,6 +61,22 @@ void append_hex_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
+}  // namespace
+
+void append_lossy_utf8(std::string& out, std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t start = i;
+    if (decode_utf8(bytes, i) == kInvalid) {
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
+    out.append(bytes.substr(start, i - start));
+  }
+}
+
+namespace {
+
 // The shortest digits that read back to |x| (x finite and non-zero), with
 // the decimal exponent of the first digit: |x| = d0.d1d2... * 10^exp.
 struct ShortestDigits {

@@ -16,6 +16,11 @@ namespace corvane {
 void quote_debug_string(std::string& out, std::string_view s, char quote = '"');
 std::string quoted(std::string_view s, char quote = '"');
 
+// Appends `bytes` as UTF-8, each invalid or truncated sequence replaced by
+// U+FFFD, so that text from the system (file names, error texts) shows
+// without breaking the output's encoding.
+void append_lossy_utf8(std::string& out, std::string_view bytes);
+
 // Whether a code point prints as itself inside a quoted string.
 bool is_printable(char32_t c);
 // Whether a code point extends a grapheme cluster (combining marks etc.).

@@ -1,0 +1,165 @@
+// EGraph: one instance of the engine. It owns the backend database (with
+// its union-find table "$uf"), the parser and its fresh-name generator,
+// the declared functions and rule sets, the registered sorts, primitives,
+// schedulers and user commands, the overall run report, and the stack of
+// states saved by push. It is the host the front end checks against.
+// Used by one thread at a time.
+#pragma once
+
+#include <tsl/ordered_map.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sarvik/command_output.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/engine_error.h"
+#include "sarvik/front_end_host.h"
+#include "sarvik/resolved.h"
+#include "sarvik/ruleset.h"
+#include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/sarvik-reports/run_report.h"
+#include "sarvik/scheduler.h"
+
+namespace sarvik {
+
+class EGraph;
+
+// A command added by host code; its name parses as a user-defined command.
+class UserCommand {
+ public:
+  virtual ~UserCommand() = default;
+  // Receives the e-graph and the command's argument expressions as
+  // written; returns no output, one output or an error.
+  virtual EngineResult<std::optional<CommandOutput>> update(EGraph& egraph, const std::vector<Expr>& args) = 0;
+};
+
+struct ResolvedSchema {
+  std::vector<SortPtr> input;
+  SortPtr output;
+};
+
+// A declared function, constructor or relation.
+struct Function {
+  ResolvedFunctionDecl decl;
+  ResolvedSchema schema;
+};
+
+// What the proof term encoding keeps: the names it reserves, its
+// per-sort function names and the un-encoded companion e-graph, whose
+// presence alone would select term-encoding preparation. Nothing in this
+// system creates the companion, so commands always take the standard path.
+struct ProofState {
+  std::vector<std::string> reserved_names;
+  tsl::ordered_map<std::string, std::string> uf_functions;
+  tsl::ordered_map<std::string, std::string> proof_functions;
+  std::shared_ptr<EGraph> unencoded_egraph;
+  bool support_declared = false;
+  bool term_encoding = false;
+  bool desugar_for_proofs = false;
+};
+
+class EGraph final : public FrontEndHost {
+ public:
+  // The record without sorts, presorts or primitives: the parser with the
+  // proof names reserved ("@ProofList", "@Ast", ...), a database holding
+  // the union-find table "$uf", and the rule set "".
+  EGraph();
+  // The engine's e-graph: the record above with the base sorts, the
+  // container presorts and the five comparison primitives. A failing
+  // built-in registration is an internal error.
+  static EGraph make_default();
+  EGraph(EGraph&&) noexcept;
+  EGraph& operator=(EGraph&&) noexcept;
+  EGraph(const EGraph&) = delete;
+  EGraph& operator=(const EGraph&) = delete;
+  // Drops the saved states one level at a time, so a deep push history
+  // cannot exhaust the stack.
+  ~EGraph() override;
+
+  // ---- The front end's host
+
+  TypeInfo& type_info() override { return type_info_; }
+  const TypeInfo& type_info() const { return type_info_; }
+  SymbolGen& symbol_gen() override { return parser_.symbol_gen(); }
+  corvane::Result<corvane::Unit, TypeError> add_arcsort(SortPtr sort, const Span& span) override;
+  corvane::Result<corvane::Unit, TypeError> check_global_prefix(const Span& span, const std::string& name) override;
+  corvane::Result<corvane::Unit, TypeError> check_non_global_prefix(const Span& span,
+                                                                    const ResolvedVar& var) override;
+  bool constructor_unions_as_sets() const override { return false; }
+  // The backend copy first (its external-function id), then the registry
+  // entry under that id.
+  void add_primitive(std::shared_ptr<const Primitive> primitive,
+                     std::optional<std::shared_ptr<const PrimitiveValidator>> validator) override;
+  Database* backend_database() override { return db_.get(); }
+  std::optional<ContainerBackendIds> container_backend_ids() const override;
+
+  // ---- Registration
+
+  ExternalFunctionId register_external_func(std::unique_ptr<ExternalFunction> func);
+  // Faults past 2^32 schedulers.
+  SchedulerId add_scheduler(std::unique_ptr<Scheduler> scheduler);
+  // Refuses (CommandAlreadyExists, nothing registered) a name that is a
+  // user command, a function or a sort; a name the parser refuses (a
+  // macro's) fails the same way with the command left registered.
+  EngineResult<corvane::Unit> add_command(const std::string& name, std::shared_ptr<UserCommand> command);
+
+  // ---- Saved states
+
+  // Saves a complete copy of the state (tables included).
+  void push();
+  // Restores the latest saved state, keeping the fresh-name counts and the
+  // overall report of the current one; Pop (internal span) when nothing
+  // is saved, with nothing changed.
+  EngineResult<corvane::Unit> pop();
+
+  // ---- State
+
+  Parser& parser() { return parser_; }
+  Database& database() { return *db_; }
+  TableId uf_table() const { return uf_table_; }
+  tsl::ordered_map<std::string, Function>& functions() { return functions_; }
+  const tsl::ordered_map<std::string, Function>& functions() const { return functions_; }
+  RulesetTable& rulesets() { return rulesets_; }
+  const RulesetTable& rulesets() const { return rulesets_; }
+  report::RunReport& overall_report() { return overall_report_; }
+  const report::RunReport& overall_report() const { return overall_report_; }
+  std::vector<std::optional<SchedulerRecord>>& schedulers() { return schedulers_; }
+  const tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() const { return user_commands_; }
+  tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() { return user_commands_; }
+  const ProofState& proof_state() const { return proof_state_; }
+  bool seminaive() const { return seminaive_; }
+  bool strict_mode() const { return prefix_rule_.strict(); }
+  void set_strict_mode(bool strict) { prefix_rule_.set_strict(strict); }
+  // The depth of the saved-state stack.
+  std::size_t saved_depth() const;
+
+ private:
+  // The copy push saves: everything but the saved states.
+  struct CopyTag {};
+  EGraph(const EGraph& other, CopyTag);
+
+  void log_prefix_warning(const std::optional<std::string>& warning) const;
+
+  Parser parser_;
+  std::unique_ptr<Database> db_;
+  TableId uf_table_;
+  CounterId id_counter_;
+  CounterId reason_counter_;
+  CounterId ts_counter_;
+  tsl::ordered_map<std::string, Function> functions_;
+  RulesetTable rulesets_;
+  report::RunReport overall_report_;
+  std::vector<std::optional<SchedulerRecord>> schedulers_;
+  tsl::ordered_map<std::string, std::shared_ptr<UserCommand>> user_commands_;
+  TypeInfo type_info_;
+  ProofState proof_state_;
+  bool seminaive_ = true;
+  PrefixRule prefix_rule_;
+  std::unique_ptr<EGraph> saved_state_;
+};
+
+}  // namespace sarvik

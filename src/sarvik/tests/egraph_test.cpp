@@ -1,0 +1,350 @@
+// The e-graph record: its initial state, the host operations the front
+// end calls, registration of user commands and schedulers, and push/pop.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/egraph.h"
+#include "sarvik/sort/base_sort.h"
+#include "sarvik/sarvik-ast/parser.h"
+#include "support/internal_error.h"
+#include "support/log.h"
+
+namespace egraph_test {
+
+using sarvik::EGraph;
+using sarvik::Error;
+
+// A sort that counts its registration hooks.
+class CountingSort final : public sarvik::Sort {
+ public:
+  CountingSort(std::string name, int* backend, int* primitives)
+      : name_(std::move(name)), backend_(backend), primitives_(primitives) {}
+  std::string name() const override { return name_; }
+  bool is_eq_sort() const override { return false; }
+  void register_backend_type(sarvik::FrontEndHost&) const override { ++*backend_; }
+  void register_primitives(sarvik::FrontEndHost&) const override { ++*primitives_; }
+
+ private:
+  std::string name_;
+  int* backend_;
+  int* primitives_;
+};
+
+class Echo final : public sarvik::UserCommand {
+ public:
+  sarvik::EngineResult<std::optional<sarvik::CommandOutput>> update(EGraph&, const std::vector<sarvik::Expr>&) override {
+    return std::optional<sarvik::CommandOutput>(sarvik::CommandOutput::PrintFunctionSize{7});
+  }
+};
+
+class NamedMacro final : public sarvik::CommandMacro {
+ public:
+  std::string name() const override { return "my-macro"; }
+  sarvik::ParseResult<std::vector<sarvik::Command>> parse(std::span<const sarvik::Sexp>, const sarvik::Span&,
+                                                          sarvik::Parser&) const override {
+    return std::vector<sarvik::Command>{};
+  }
+};
+
+TEST(EGraph, InitialState) {
+  EGraph egraph;
+  ASSERT_EQ(egraph.rulesets().size(), 1u);
+  EXPECT_EQ(egraph.rulesets().begin()->first, "");
+  EXPECT_FALSE(egraph.rulesets().begin()->second.is_combined());
+  EXPECT_TRUE(egraph.functions().empty());
+  EXPECT_TRUE(egraph.user_commands().empty());
+  EXPECT_TRUE(egraph.schedulers().empty());
+  EXPECT_TRUE(egraph.overall_report().iterations.empty());
+  EXPECT_TRUE(egraph.seminaive());
+  EXPECT_FALSE(egraph.strict_mode());
+  EXPECT_EQ(egraph.proof_state().unencoded_egraph, nullptr);
+  // The seventeen proof names, un-numbered, "Ast" second; asking again
+  // for one of them gives a numbered name.
+  const auto& reserved = egraph.proof_state().reserved_names;
+  ASSERT_EQ(reserved.size(), 17u);
+  EXPECT_EQ(reserved[0], "@ProofList");
+  EXPECT_EQ(reserved[1], "@Ast");
+  EXPECT_EQ(reserved[16], "@delete_subsume_ruleset");
+  EXPECT_EQ(egraph.symbol_gen().fresh("Ast"), "@Ast1");
+  EXPECT_EQ(egraph.symbol_gen().fresh("query_ruleset"), "@query_ruleset");
+  // The union-find table is the database's first.
+  EXPECT_EQ(egraph.database().table_count(), 1u);
+  const auto& uf_name = egraph.database().get_table_info(egraph.uf_table()).name;
+  ASSERT_NE(uf_name, nullptr);
+  EXPECT_EQ(*uf_name, "$uf");
+  auto ids = egraph.container_backend_ids();
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_EQ(ids->union_find, egraph.uf_table());
+  EXPECT_EQ(egraph.database().counters().read(ids->timestamp_counter), 1u);
+}
+
+TEST(EGraph, AddArcsortRunsTheBackendHookBeforeTheDuplicateCheck) {
+  EGraph egraph;
+  int backend = 0;
+  int primitives = 0;
+  ASSERT_TRUE(egraph.add_arcsort(std::make_shared<CountingSort>("i64", &backend, &primitives), sarvik::Span()).ok());
+  auto again = egraph.add_arcsort(std::make_shared<CountingSort>("i64", &backend, &primitives), sarvik::Span());
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().kind(), sarvik::TypeError::Kind::SortAlreadyBound);
+  EXPECT_EQ(again.error().name(), "i64");
+  EXPECT_EQ(backend, 2);
+  EXPECT_EQ(primitives, 1);
+  EXPECT_EQ(egraph.type_info().sorts().size(), 1u);
+}
+
+TEST(EGraph, AddCommand) {
+  EGraph egraph;
+  int hooks = 0;
+  ASSERT_TRUE(egraph.add_arcsort(std::make_shared<CountingSort>("i64", &hooks, &hooks), sarvik::Span()).ok());
+  sarvik::Function f;
+  f.decl.name = "f";
+  egraph.functions().insert({"f", f});
+  egraph.parser().add_command_macro(std::make_shared<NamedMacro>());
+
+  // A keyword of the language may be taken over.
+  ASSERT_TRUE(egraph.add_command("run-schedule", std::make_shared<Echo>()).ok());
+  EXPECT_TRUE(egraph.parser().user_defined_commands().contains("run-schedule"));
+
+  struct Row {
+    const char* name;
+    std::size_t commands_after;
+  };
+  // A sort, a function, an existing command: refused with nothing added;
+  // a macro's name: refused by the parser with the command kept.
+  const Row rows[] = {{"i64", 1}, {"f", 1}, {"run-schedule", 1}, {"my-macro", 2}};
+  for (const auto& row : rows) {
+    auto result = egraph.add_command(row.name, std::make_shared<Echo>());
+    ASSERT_FALSE(result.ok()) << row.name;
+    const auto* exists = result.error().get_if<Error::CommandAlreadyExists>();
+    ASSERT_NE(exists, nullptr) << result.error().debug_string();
+    EXPECT_EQ(exists->name, row.name);
+    EXPECT_EQ(egraph.user_commands().size(), row.commands_after) << row.name;
+  }
+  EXPECT_EQ(egraph.user_commands().nth(0)->first, "run-schedule");
+}
+
+TEST(EGraph, PrefixChecksWarnOnceOrFailInStrictMode) {
+  const auto file = sarvik::SrcFile::make(std::nullopt, "(rule ((= $x 1)) ())");
+  const sarvik::Span span = sarvik::Span::text(file, 10, 12);
+  const auto sort = std::make_shared<sarvik::EqSort>("M");
+  const sarvik::ResolvedVar dollar{"$x", sort, false};
+  const sarvik::ResolvedVar global{"$x", sort, true};
+  {
+    corvane::ScopedLogCapture capture;
+    EGraph egraph;
+    EXPECT_TRUE(egraph.check_non_global_prefix(span, global).ok());
+    EXPECT_TRUE(capture.records().empty());
+    EXPECT_TRUE(egraph.check_non_global_prefix(span, dollar).ok());
+    EXPECT_TRUE(egraph.check_global_prefix(span, "g").ok());
+    EXPECT_TRUE(egraph.check_non_global_prefix(span, dollar).ok());
+    EXPECT_EQ(capture.messages(corvane::LogLevel::Warn, "sarvik"),
+              std::vector<std::string>{"In 1:11-12: $x\nNon-global `$x` should not start with `$`. Enable "
+                                       "`--strict-mode` to turn this warning into an error. Suppressing additional "
+                                       "warnings of this type."});
+    EXPECT_EQ(capture.records().size(), 1u);
+  }
+  {
+    // A global without "$" first: the other text, still one record.
+    corvane::ScopedLogCapture capture;
+    EGraph egraph;
+    EXPECT_TRUE(egraph.check_global_prefix(span, "g").ok());
+    EXPECT_TRUE(egraph.check_non_global_prefix(span, dollar).ok());
+    EXPECT_EQ(capture.messages(corvane::LogLevel::Warn, "sarvik"),
+              std::vector<std::string>{"In 1:11-12: $x\nGlobal `g` should start with `$`. Enable `--strict-mode` to "
+                                       "turn this warning into an error. Suppressing additional warnings of this "
+                                       "type."});
+  }
+  corvane::ScopedLogCapture capture;
+  EGraph strict;
+  strict.set_strict_mode(true);
+  auto non_global = strict.check_non_global_prefix(span, dollar);
+  ASSERT_FALSE(non_global.ok());
+  EXPECT_EQ(non_global.error().kind(), sarvik::TypeError::Kind::NonGlobalPrefixed);
+  auto missing = strict.check_global_prefix(span, "g");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind(), sarvik::TypeError::Kind::GlobalMissingPrefix);
+  EXPECT_TRUE(capture.records().empty());
+}
+
+sarvik::report::RunReport one_run(const char* ruleset) {
+  return sarvik::report::RunReport::singleton(ruleset, sarvik::report::IterationReport{});
+}
+
+TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
+  EGraph egraph;
+  egraph.rulesets().insert({"kept", sarvik::Ruleset::plain()});
+  egraph.push();
+  EXPECT_EQ(egraph.saved_depth(), 1u);
+  egraph.rulesets().insert({"undone", sarvik::Ruleset::plain()});
+  ASSERT_TRUE(egraph.add_command("cmd", std::make_shared<Echo>()).ok());
+  egraph.overall_report().union_with(one_run("undone"));
+  const std::string fresh_before_pop = egraph.symbol_gen().fresh("v");
+  const auto external = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
+      std::make_shared<sarvik::MatchBuffer>()));
+
+  ASSERT_TRUE(egraph.pop().ok());
+  EXPECT_EQ(egraph.saved_depth(), 0u);
+  EXPECT_EQ(egraph.rulesets().size(), 2u);
+  EXPECT_FALSE(egraph.rulesets().contains("undone"));
+  EXPECT_TRUE(egraph.user_commands().empty());
+  EXPECT_FALSE(egraph.parser().user_defined_commands().contains("cmd"));
+  // The undone run stays in the statistics; fresh names go on counting.
+  EXPECT_EQ(egraph.overall_report().iterations.size(), 1u);
+  EXPECT_NE(egraph.symbol_gen().fresh("v"), fresh_before_pop);
+  // The external function registered after push is gone again.
+  EXPECT_EQ(egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
+                std::make_shared<sarvik::MatchBuffer>())),
+            external);
+
+  auto again = egraph.pop();
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().kind(), Error::Kind::Pop);
+  EXPECT_EQ(egraph.rulesets().size(), 2u);
+}
+
+class ChooseNothing final : public sarvik::Scheduler {
+ public:
+  std::unique_ptr<Scheduler> clone() const override { return std::make_unique<ChooseNothing>(); }
+  bool can_stop(const std::vector<std::string>&, const std::string&) override { return true; }
+  bool filter_matches(const std::string&, const std::string&, sarvik::Matches&) override { return true; }
+};
+
+// After pop, a scheduled rule's record reads the buffer of the restored
+// database's collector, holding what was buffered at push.
+TEST(EGraph, PopRestoresSchedulerBuffersOfTheSavedCopy) {
+  EGraph egraph;
+  const auto id = egraph.add_scheduler(std::make_unique<ChooseNothing>());
+  EXPECT_EQ(id, sarvik::SchedulerId(0));
+  EXPECT_EQ(egraph.add_scheduler(std::make_unique<ChooseNothing>()), sarvik::SchedulerId(1));
+  auto buffer = std::make_shared<sarvik::MatchBuffer>();
+  buffer->values = {sarvik::Value(1)};
+  const auto collector = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(buffer));
+  const auto sort = std::make_shared<sarvik::EqSort>("M");
+  egraph.schedulers()[0]->rules().insert(
+      {"r", sarvik::SchedulerRuleInfo{{sarvik::ResolvedVar{"a", sort, false}}, buffer, collector, {}, {}, {}, true}});
+
+  egraph.push();
+  buffer->values.push_back(sarvik::Value(2));
+  ASSERT_TRUE(egraph.pop().ok());
+  const auto& restored = egraph.schedulers()[0]->rules().at("r");
+  EXPECT_NE(restored.buffer, buffer);
+  EXPECT_EQ(restored.buffer->values, std::vector<sarvik::Value>{sarvik::Value(1)});
+  auto& in_db = dynamic_cast<sarvik::MatchCollector&>(egraph.database().external_function(collector));
+  EXPECT_EQ(in_db.buffer(), restored.buffer);
+}
+
+// The sorts register their primitives through the e-graph: each backend
+// copy first, the registry entry under its id.
+TEST(EGraph, BaseSortsRegisterPrimitivesOnTheDatabase) {
+  EGraph egraph;
+  for (const auto& sort : sarvik::builtin_base_sorts()) ASSERT_TRUE(egraph.add_arcsort(sort, sarvik::Span()).ok());
+  const auto* plus = egraph.type_info().get_prims("+");
+  ASSERT_NE(plus, nullptr);
+  // String, i64 and f64 so far, in sort order; the big-number sorts add
+  // theirs after them.
+  ASSERT_GE(plus->size(), 3u);
+  for (std::size_t i = 1; i < plus->size(); ++i) EXPECT_LT((*plus)[i - 1].id, (*plus)[i].id);
+  const auto next = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
+      std::make_shared<sarvik::MatchBuffer>()));
+  EXPECT_LT(plus->back().id, next);
+
+  // The second "+" is the i64 one (String registers before it).
+  auto& db = egraph.database();
+  const sarvik::Value args[] = {db.base_values().get<std::int64_t>(2), db.base_values().get<std::int64_t>(3)};
+  sarvik::ExecutionState state(db);
+  auto sum = db.external_function((*plus)[1].id).invoke(state, args);
+  ASSERT_TRUE(sum.has_value());
+  EXPECT_EQ(db.base_values().unwrap<std::int64_t>(*sum), 5);
+}
+
+// Dropping a long push history neither recurses per level nor leaks.
+TEST(EGraph, DeepPushHistory) {
+  auto egraph = std::make_unique<EGraph>();
+  for (int i = 0; i < 20000; ++i) egraph->push();
+  EXPECT_EQ(egraph->saved_depth(), 20000u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(egraph->pop().ok());
+  EXPECT_EQ(egraph->saved_depth(), 19997u);
+  egraph.reset();
+}
+
+}  // namespace egraph_test
+
+namespace egraph_default_test {
+
+using sarvik::EGraph;
+using sarvik::Value;
+
+std::vector<std::string> names(const auto& map) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : map) out.push_back(name);
+  return out;
+}
+
+TEST(EGraphDefault, SortsPrimitivesAndRuleset) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(names(egraph.type_info().sorts()),
+            (std::vector<std::string>{"Unit", "String", "bool", "i64", "f64", "BigInt", "BigRat"}));
+  EXPECT_NE(egraph.type_info().get_presort("Set"), nullptr);
+  EXPECT_NE(egraph.type_info().get_presort("Vec"), nullptr);
+  EXPECT_EQ(names(egraph.rulesets()), std::vector<std::string>{""});
+  EXPECT_TRUE(egraph.functions().empty());
+  for (const char* name : {"!=", "bool-!=", "value-eq", "ordering-min", "ordering-max"}) {
+    const auto* entries = egraph.type_info().get_prims(name);
+    ASSERT_NE(entries, nullptr) << name;
+    ASSERT_EQ(entries->size(), 1u) << name;
+    // Only the two inequalities carry a validator.
+    EXPECT_EQ(entries->front().validator.has_value(), std::string(name) == "!=" || std::string(name) == "bool-!=")
+        << name;
+  }
+}
+
+// Each comparison run through its backend copy on the e-graph's database.
+TEST(EGraphDefault, ComparisonsCompareIdsUnsigned) {
+  EGraph egraph = EGraph::make_default();
+  auto& db = egraph.database();
+  sarvik::ExecutionState state(db);
+  auto run = [&](const char* name, std::uint32_t a, std::uint32_t b) -> std::optional<std::uint32_t> {
+    const Value args[] = {Value(a), Value(b)};
+    auto result = db.external_function(egraph.type_info().get_prims(name)->front().id).invoke(state, args);
+    if (!result) return std::nullopt;
+    return result->raw();
+  };
+  struct Row {
+    const char* name;
+    std::uint32_t a, b;
+    std::optional<std::uint32_t> result;
+  };
+  const Row rows[] = {
+      {"value-eq", 5, 5, 0u},          {"value-eq", 5, 6, std::nullopt},
+      {"!=", 5, 5, std::nullopt},      {"!=", 5, 6, 0u},
+      {"bool-!=", 5, 5, 0u},           {"bool-!=", 5, 6, 1u},
+      {"ordering-max", 3, 4000000000u, 4000000000u},
+      {"ordering-min", 3, 4000000000u, 3u},
+      {"ordering-min", 7, 7, 7u},
+  };
+  for (const auto& row : rows) EXPECT_EQ(run(row.name, row.a, row.b), row.result) << row.name << " " << row.a;
+  const Value one[] = {Value(1)};
+  EXPECT_THROW(db.external_function(egraph.type_info().get_prims("!=")->front().id).invoke(state, one),
+               corvane::InternalError);
+}
+
+TEST(EGraphDefault, InequalityValidatorsOnTerms) {
+  EGraph egraph = EGraph::make_default();
+  sarvik::TermDag dag;
+  const std::size_t a = dag.lit(sarvik::Literal::integer(1));
+  const std::size_t b = dag.lit(sarvik::Literal::integer(2));
+  const auto& ne = *egraph.type_info().get_prims("!=")->front().validator;
+  const auto& bool_ne = *egraph.type_info().get_prims("bool-!=")->front().validator;
+  const std::size_t same[] = {a, a};
+  const std::size_t differ[] = {a, b};
+  EXPECT_EQ(ne->validate(dag, same), std::nullopt);
+  EXPECT_EQ(dag.to_string(*ne->validate(dag, differ)), "()");
+  EXPECT_EQ(dag.to_string(*bool_ne->validate(dag, same)), "false");
+  EXPECT_EQ(dag.to_string(*bool_ne->validate(dag, differ)), "true");
+}
+
+}  // namespace egraph_default_test

@@ -1,0 +1,88 @@
+// A front-end host over a real Database with the real sorts: the seven
+// base sorts in engine order (base-value ids 0-6), the presorts, a
+// union-find table and the id and timestamp counters that container types
+// register with. Primitives are registered with the database exactly as
+// the engine does it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/front_end_host.h"
+#include "sarvik/sort/base_sort.h"
+#include "sarvik/type_info.h"
+#include "support/internal_error.h"
+
+namespace sort_test_host {
+
+class SortTestHost : public sarvik::FrontEndHost {
+ public:
+  // Without the built-in sorts when `builtins` is false.
+  explicit SortTestHost(bool builtins = true) {
+    if (!builtins) return;
+    for (const sarvik::SortPtr& sort : sarvik::builtin_base_sorts()) must(add_arcsort(sort, sarvik::Span()));
+    must(type_info_.add_presort_set(sarvik::Span()));
+    must(type_info_.add_presort_vec(sarvik::Span()));
+  }
+
+  // Declares (sort <name> (<presort> <argument names>...)).
+  corvane::Result<corvane::Unit, sarvik::TypeError> declare(const std::string& name, const std::string& presort,
+                                                            const std::vector<std::string>& arguments) {
+    std::vector<sarvik::Expr> args;
+    for (const std::string& a : arguments) args.push_back(sarvik::Expr::var(sarvik::Span(), a));
+    const sarvik::PresortConstructor* make = type_info_.get_presort(presort);
+    if (make == nullptr) throw corvane::InternalError("no presort " + presort);
+    auto made = (*make)(type_info_, name, args);
+    if (!made.ok()) return corvane::err(std::move(made).error());
+    return add_arcsort(made.value(), sarvik::Span());
+  }
+
+  sarvik::TypeInfo& type_info() override { return type_info_; }
+  sarvik::SymbolGen& symbol_gen() override { return symbol_gen_; }
+  corvane::Result<corvane::Unit, sarvik::TypeError> add_arcsort(sarvik::SortPtr sort,
+                                                                const sarvik::Span& span) override {
+    return sarvik::add_sort_with_hooks(*this, sort, span);
+  }
+  corvane::Result<corvane::Unit, sarvik::TypeError> check_global_prefix(const sarvik::Span&,
+                                                                        const std::string&) override {
+    return corvane::Unit{};
+  }
+  corvane::Result<corvane::Unit, sarvik::TypeError> check_non_global_prefix(const sarvik::Span&,
+                                                                            const sarvik::ResolvedVar&) override {
+    return corvane::Unit{};
+  }
+  bool constructor_unions_as_sets() const override { return false; }
+  void add_primitive(std::shared_ptr<const sarvik::Primitive> primitive,
+                     std::optional<std::shared_ptr<const sarvik::PrimitiveValidator>> validator) override {
+    sarvik::add_primitive_to_backend(db_, type_info_, std::move(primitive), std::move(validator));
+  }
+  sarvik::Database* backend_database() override { return &db_; }
+  std::optional<sarvik::ContainerBackendIds> container_backend_ids() const override {
+    return sarvik::ContainerBackendIds{ids_, clock_, uf_};
+  }
+
+  sarvik::Database& db() { return db_; }
+  sarvik::SortPtr sort(const std::string& name) const {
+    sarvik::SortPtr found = type_info_.get_sort_by_name(name);
+    if (!found) throw corvane::InternalError("the sort test host has no sort " + name);
+    return found;
+  }
+
+  static void must(const corvane::Result<corvane::Unit, sarvik::TypeError>& result) {
+    if (!result.ok()) throw corvane::InternalError("the sort test host's set-up failed: " + result.error().to_string());
+  }
+
+ private:
+  sarvik::Database db_;
+  sarvik::TableId uf_ = db_.add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  sarvik::CounterId ids_ = db_.add_counter();
+  sarvik::CounterId clock_ = db_.add_counter();
+  sarvik::TypeInfo type_info_;
+  sarvik::SymbolGen symbol_gen_;
+};
+
+}  // namespace sort_test_host

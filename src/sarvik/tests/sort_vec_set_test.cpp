@@ -1,0 +1,250 @@
+// The vector and set sorts: declarations, the primitives each declared sort
+// registers, their results as extracted terms, the union of vectors of
+// e-classes, and interning shared between sorts and threads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sarvik/tests/sort_eval.h"
+#include "support/print_quote.h"
+
+namespace {
+
+using sarvik::Value;
+using sort_eval::extract;
+using sort_test_host::SortTestHost;
+
+// A host with (sort IV (Vec i64)) and (sort IS (Set i64)).
+struct Containers {
+  SortTestHost host;
+  Containers() {
+    SortTestHost::must(host.declare("IV", "Vec", {"i64"}));
+    SortTestHost::must(host.declare("IS", "Set", {"i64"}));
+  }
+  Value i(std::int64_t n) { return sort_eval::box(host, n); }
+  // A call whose sorts are given as "S,S->R".
+  std::optional<Value> call(const std::string& head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return sort_eval::call(host, head, sorts, args);
+  }
+  std::optional<Value> vec(std::vector<std::int64_t> xs) {
+    std::vector<Value> args;
+    for (auto x : xs) args.push_back(i(x));
+    std::vector<std::string> sorts(xs.size(), "i64");
+    sorts.push_back("IV");
+    return call("vec-of", sorts, args);
+  }
+  std::optional<Value> set(std::vector<std::int64_t> xs) {
+    std::vector<Value> args;
+    for (auto x : xs) args.push_back(i(x));
+    std::vector<std::string> sorts(xs.size(), "i64");
+    sorts.push_back("IS");
+    return call("set-of", sorts, args);
+  }
+};
+
+TEST(SortVec, Primitives) {
+  Containers c;
+  const Value empty = *c.call("vec-empty", {"IV"}, {});
+  struct Case {
+    const char* what;
+    std::optional<Value> got;
+    const char* term;
+  };
+  const Case cases[] = {
+      {"range 3", c.call("vec-range", {"i64", "IV"}, {c.i(3)}), "(vec-of 0 1 2)"},
+      {"range -5", c.call("vec-range", {"i64", "IV"}, {c.i(-5)}), "(vec-empty)"},
+      {"pop of empty", c.call("vec-pop", {"IV", "IV"}, {empty}), "(vec-empty)"},
+      {"pop", c.call("vec-pop", {"IV", "IV"}, {*c.vec({1, 2})}), "(vec-of 1)"},
+      {"push", c.call("vec-push", {"IV", "i64", "IV"}, {*c.vec({1}), c.i(-4)}), "(vec-of 1 -4)"},
+      {"get past the end", c.call("vec-get", {"IV", "i64", "i64"}, {*c.vec({1}), c.i(1)}), "none"},
+      {"get at -1", c.call("vec-get", {"IV", "i64", "i64"}, {*c.vec({1}), c.i(-1)}), "none"},
+      {"get", c.call("vec-get", {"IV", "i64", "i64"}, {*c.vec({1, 8}), c.i(1)}), "8"},
+      {"set", c.call("vec-set", {"IV", "i64", "i64", "IV"}, {*c.vec({1}), c.i(0), c.i(7)}), "(vec-of 7)"},
+      {"set past the end", c.call("vec-set", {"IV", "i64", "i64", "IV"}, {*c.vec({1}), c.i(1), c.i(7)}), "none"},
+      {"remove at -1", c.call("vec-remove", {"IV", "i64", "IV"}, {*c.vec({1}), c.i(-1)}), "none"},
+      {"remove the only", c.call("vec-remove", {"IV", "i64", "IV"}, {*c.vec({9}), c.i(0)}), "(vec-empty)"},
+      {"remove moves the rest", c.call("vec-remove", {"IV", "i64", "IV"}, {*c.vec({1, 2, 3}), c.i(0)}), "(vec-of 2 3)"},
+      {"append", c.call("vec-append", {"IV", "IV", "IV"}, {*c.vec({1, 2}), *c.vec({2})}), "(vec-of 1 2 2)"},
+      {"of keeps the order", c.vec({-1, 5}), "(vec-of -1 5)"},
+      {"length", c.call("vec-length", {"IV", "i64"}, {*c.vec({4, 4, 4})}), "3"},
+      {"contains a repeated element", c.call("vec-contains", {"IV", "i64", "Unit"}, {*c.vec({1, 1}), c.i(1)}), "()"},
+      {"not-contains of it", c.call("vec-not-contains", {"IV", "i64", "Unit"}, {*c.vec({1, 1}), c.i(1)}), "none"},
+      {"not-contains", c.call("vec-not-contains", {"IV", "i64", "Unit"}, {*c.vec({1}), c.i(2)}), "()"},
+  };
+  for (const Case& k : cases) {
+    std::string sort = "IV";
+    if (std::string(k.what) == "get" || std::string(k.what) == "length") sort = "i64";
+    if (std::string(k.what).starts_with("contains") || std::string(k.what).starts_with("not-contains")) sort = "Unit";
+    EXPECT_EQ(extract(c.host, sort, k.got), k.term) << k.what;
+  }
+  // No elements is one Value, however made.
+  EXPECT_EQ(c.vec({}), std::optional<Value>(empty));
+  EXPECT_EQ(c.call("vec-append", {"IV"}, {}), std::optional<Value>(empty));
+  // A range past the bound on vector lengths is refused before it is built.
+  EXPECT_EQ(c.call("vec-range", {"i64", "IV"}, {c.i(268435457)}), std::nullopt);
+}
+
+TEST(SortVec, WhatEachDeclaredSortRegisters) {
+  Containers c;
+  SortTestHost::must(c.host.declare("IV2", "Vec", {"i64"}));
+  // Two vector sorts share the one vector table.
+  const Value a = *c.vec({1, 2});
+  EXPECT_EQ(sort_eval::call(c.host, "vec-of", {"i64", "i64", "IV2"}, {c.i(1), c.i(2)}), std::optional<Value>(a));
+  EXPECT_EQ(c.host.type_info().get_prims("vec-range")->size(), 2u);
+  EXPECT_EQ(c.host.type_info().get_prims("vec-union"), nullptr);
+  EXPECT_EQ(c.host.type_info().get_prims("vec-push")->size(), 2u);
+
+  SortTestHost strings;
+  SortTestHost::must(strings.declare("SV", "Vec", {"String"}));
+  EXPECT_EQ(strings.type_info().get_prims("vec-range"), nullptr);
+  EXPECT_EQ(strings.type_info().get_prims("vec-push")->size(), 1u);
+  EXPECT_EQ(strings.type_info().get_prims("set-of"), nullptr);
+}
+
+TEST(SortVec, UnionOfVectorsOfEClassesStagesElementUnions) {
+  SortTestHost host;
+  SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
+  SortTestHost::must(host.declare("EV", "Vec", {"E"}));
+  SortTestHost::must(host.declare("EVV", "Vec", {"EV"}));
+  EXPECT_TRUE(host.sort("EV")->contains_eq_sort());
+  EXPECT_TRUE(host.sort("EVV")->contains_eq_sort());
+  EXPECT_FALSE(host.sort("EV")->is_eq_sort());
+  EXPECT_EQ(host.sort("EV")->inner_sorts().front()->name(), "E");
+  EXPECT_EQ(host.type_info().get_prims("vec-union")->size(), 1u);
+  EXPECT_EQ(host.sort("EV")->debug_string(), "ContainerSortImpl(VecSort { name: \"EV\", element: EqSort { name: \"E\" } })");
+
+  const sarvik::ContainerBackendIds ids = *host.container_backend_ids();
+  sarvik::Value a, b;
+  {
+    sarvik::ExecutionState state(host.db());
+    a = state.fresh_value(ids.id_counter);
+    b = state.fresh_value(ids.id_counter);
+  }
+  const Value va = *sort_eval::call(host, "vec-of", {"E", "EV"}, {a});
+  const Value vb = *sort_eval::call(host, "vec-of", {"E", "EV"}, {b});
+  const Value vab = *sort_eval::call(host, "vec-of", {"E", "E", "EV"}, {a, b});
+  // Unequal lengths: no value, nothing staged.
+  EXPECT_EQ(sort_eval::call(host, "vec-union", {"EV", "EV", "EV"}, {va, vab}), std::nullopt);
+  host.db().merge_all();
+  EXPECT_EQ(host.db().get_table(ids.union_find)->len(), 0u);
+  EXPECT_EQ(sort_eval::call(host, "vec-union", {"EV", "EV", "EV"}, {va, vb}), std::optional<Value>(va));
+  host.db().merge_all();
+  // b now names a.
+  const Value key[] = {b};
+  EXPECT_EQ(host.db().get_table(ids.union_find)->lookup(key, sarvik::ColumnId(1)), a);
+}
+
+TEST(SortSet, Primitives) {
+  Containers c;
+  struct Case {
+    const char* what;
+    std::optional<Value> got;
+    const char* sort;
+    const char* term;
+  };
+  const Value s51 = *c.set({5, -1});
+  const Case cases[] = {
+      {"repeats count once, ascending", c.set({7, 3, 7}), "IS", "(set-of 3 7)"},
+      {"inline integers before interned ones", c.set({-1, 5}), "IS", "(set-of 5 -1)"},
+      {"empty", c.call("set-empty", {"IS"}, {}), "IS", "(set-of)"},
+      {"get 0", c.call("set-get", {"IS", "i64", "i64"}, {s51, c.i(0)}), "i64", "5"},
+      {"get 2", c.call("set-get", {"IS", "i64", "i64"}, {s51, c.i(2)}), "i64", "none"},
+      {"get -1", c.call("set-get", {"IS", "i64", "i64"}, {s51, c.i(-1)}), "i64", "none"},
+      {"contains of empty", c.call("set-contains", {"IS", "i64", "Unit"}, {*c.set({}), c.i(1)}), "Unit", "none"},
+      {"contains", c.call("set-contains", {"IS", "i64", "Unit"}, {s51, c.i(-1)}), "Unit", "()"},
+      {"not-contains", c.call("set-not-contains", {"IS", "i64", "Unit"}, {s51, c.i(-1)}), "Unit", "none"},
+      {"insert", c.call("set-insert", {"IS", "i64", "IS"}, {s51, c.i(2)}), "IS", "(set-of 2 5 -1)"},
+      {"remove", c.call("set-remove", {"IS", "i64", "IS"}, {s51, c.i(5)}), "IS", "(set-of -1)"},
+      {"length", c.call("set-length", {"IS", "i64"}, {s51}), "i64", "2"},
+      {"union", c.call("set-union", {"IS", "IS", "IS"}, {*c.set({1, 3}), *c.set({2, 3})}), "IS", "(set-of 1 2 3)"},
+      {"diff", c.call("set-diff", {"IS", "IS", "IS"}, {*c.set({1, 3}), *c.set({2, 3})}), "IS", "(set-of 1)"},
+      {"intersect", c.call("set-intersect", {"IS", "IS", "IS"}, {*c.set({1, 3}), *c.set({2, 3})}), "IS", "(set-of 3)"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(extract(c.host, k.sort, k.got), k.term) << k.what;
+  // Results equal to an argument are its Value.
+  const Value one = *c.set({1});
+  EXPECT_EQ(c.call("set-insert", {"IS", "i64", "IS"}, {one, c.i(1)}), std::optional<Value>(one));
+  EXPECT_EQ(c.call("set-remove", {"IS", "i64", "IS"}, {one, c.i(9)}), std::optional<Value>(one));
+  EXPECT_EQ(c.call("set-diff", {"IS", "IS", "IS"}, {s51, s51}), c.call("set-empty", {"IS"}, {}));
+  EXPECT_EQ(c.call("set-union", {"IS", "IS", "IS"}, {one, *c.set({})}), std::optional<Value>(one));
+  EXPECT_EQ(c.host.type_info().get_prims("set-get")->size(), 1u);
+}
+
+TEST(SortContainers, Declarations) {
+  SortTestHost host;
+  struct Case {
+    const char* presort;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Set", {"Foo"}, "Undefined sort Foo"},
+      {"Vec", {"Foo"}, "Undefined sort Foo"},
+      {"Set", {"i64", "i64"}, "Arity mismatch, expected 1 args: (Set i64 i64)"},
+      {"Vec", {}, "Arity mismatch, expected 1 args: (Vec )"},
+  };
+  for (const Case& c : cases) {
+    auto result = host.declare("S", c.presort, c.args);
+    ASSERT_FALSE(result.ok()) << c.message;
+    EXPECT_NE(result.error().to_string().find(c.message), std::string::npos) << result.error().to_string();
+    EXPECT_EQ(host.type_info().get_sort_by_name("S"), nullptr);
+  }
+  // An argument that is no plain name.
+  const sarvik::PresortConstructor* make = host.type_info().get_presort("Set");
+  auto literal = (*make)(host.type_info(), "S", {sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::integer(3))});
+  ASSERT_FALSE(literal.ok());
+  EXPECT_NE(literal.error().to_string().find("Undefined sort 3"), std::string::npos);
+  EXPECT_FALSE(host.type_info().add_presort_set(sarvik::Span()).ok());
+}
+
+// 15 threads, each with its own state, build the same containers and
+// floats in their own orders: one Value per distinct result.
+TEST(SortContainers, ConcurrentCallsInternEachResultOnce) {
+  Containers c;
+  constexpr int kThreads = 15;
+  constexpr int kValues = 200;
+  std::vector<std::vector<Value>> seen(kThreads);
+  const auto vec_of = sort_eval::resolve(c.host, "vec-of", {"i64", "i64", "IV"}).id;
+  const auto insert = sort_eval::resolve(c.host, "set-insert", {"IS", "i64", "IS"}).id;
+  const auto plus = sort_eval::resolve(c.host, "+", {"f64", "f64", "f64"}).id;
+  const auto to_string = sort_eval::resolve(c.host, "to-string", {"f64", "String"}).id;
+  const Value empty_set = *c.set({});
+  const Value half = sort_eval::box(c.host, sarvik::OrderedDouble(0.5));
+  std::vector<Value> ints;
+  for (int k = 0; k < kValues; ++k) ints.push_back(c.i(-k));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      sarvik::ExecutionState state(c.host.db());
+      for (int step = 0; step < kValues; ++step) {
+        const int k = (step * 7 + t * 13) % kValues;
+        const Value pair[] = {ints[k], ints[(k + 1) % kValues]};
+        const Value member[] = {empty_set, ints[k]};
+        const Value sum_args[] = {half, sort_eval::box(c.host, sarvik::OrderedDouble(k))};
+        const Value sum = *state.call_external_func(plus, sum_args);
+        const Value text_args[] = {sum};
+        seen[t].push_back(*state.call_external_func(vec_of, pair));
+        seen[t].push_back(*state.call_external_func(insert, member));
+        seen[t].push_back(sum);
+        seen[t].push_back(*state.call_external_func(to_string, text_args));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  // Recomputed on one thread, every result has the Value every thread saw.
+  for (int t = 0; t < kThreads; ++t) {
+    for (int step = 0; step < kValues; ++step) {
+      const int k = (step * 7 + t * 13) % kValues;
+      EXPECT_EQ(seen[t][4 * step], *c.vec({-k, -((k + 1) % kValues)}));
+      EXPECT_EQ(seen[t][4 * step + 1], *c.set({-k}));
+      EXPECT_EQ(sort_eval::unbox<sarvik::OrderedDouble>(c.host, seen[t][4 * step + 2]).value(), k + 0.5);
+      EXPECT_EQ(seen[t][4 * step + 3], sort_eval::box(c.host, corvane::format_float_debug(k + 0.5)));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Walks over typed commands that the driver needs: turning typed
+// expressions and facts back into plain ones (the check command reports
+// its facts so), and finding an action that reads a custom function's
+// value (which the proof encoding cannot represent). All use explicit
+// stacks, so expressions of any depth are walked.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "sarvik/resolved.h"
+#include "sarvik/sarvik-ast/expr.h"
+#include "sarvik/type_info.h"
+
+namespace sarvik {
+
+// Calls keep their head's display name; variables their names.
+Expr to_untyped(const ResolvedExpr& expr);
+Fact to_untyped(const ResolvedFact& fact);
+
+// The span of the first call, parent before children and left to right,
+// of a Custom function that is not a declared global; constructors,
+// primitives and globals are looked through.
+std::optional<Span> find_custom_lookup(const ResolvedExpr& expr, const TypeInfo& type_info);
+
+// The same search over actions in order: each expression a set, change
+// or union reads (the heads of sets and changes are not reads), a let's
+// value and an expression action.
+std::optional<Span> find_custom_lookup(std::span<const ResolvedAction> actions, const TypeInfo& type_info);
+
+// Whether an action of the command (a rule's head actions, a top-level
+// action, through any fail) reads a custom function; rule bodies do not
+// count, nor do other command kinds.
+bool actions_read_custom_function(const ResolvedCommand& command, const TypeInfo& type_info);
+
+}  // namespace sarvik
