@@ -172,7 +172,8 @@ def resident_kb():
 def test_no_leak_applying_a_sum_body(t):
     """A sum's body applied to each of 100 elements, where every element succeeds and where one element fails
     (a division by zero half-way, a subscript out of range at the last element, which then is evaluated again
-    for its frames): 5,000 calls keep neither Python objects nor native memory. The resident size catches what
+    for its frames), with the element taken whole or taken apart as a pair: 5,000 calls keep neither Python
+    objects nor native memory. The resident size catches what
     tracemalloc cannot see: the smallest block kept per element would grow it by 16 MB over the calls, while
     the allocator's own pools move it by about a megabyte at most."""
     p = cv.Problem("p")
@@ -188,6 +189,8 @@ def test_no_leak_applying_a_sum_body(t):
         ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: 2 * x[i] - c[i] / 3 + c[i] * c[i])),
         ({"N": n, "K": n, "c": divisors}, cv.sum(N, lambda i: x[i] / c[i])),
         ({"N": n, "K": n - 1, "c": values[:-1]}, cv.sum(N, lambda i: c[i] * x[i])),
+        ({"N": n, "K": n, "c": values}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: j * c[i] * x[i])),
+        ({"N": n, "K": n, "c": divisors}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: x[i] / c[i])),
     ]
     for data, expr in cases:
         for _ in range(leakcheck.WARMUP_CALLS):  # the allocator's pools settle first
