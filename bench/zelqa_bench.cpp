@@ -5,8 +5,10 @@
 // - the shape a knapsack of 1,000,000 items compiles to: 1,000,000 binary
 //   variables, each with a name, one instance subscript and the
 //   "subscripts" parameter, a 1,000,000-term objective and one
-//   1,000,000-term constraint. Its encoding case also reports how many times
-//   longer than a memcpy of its bytes the encoding takes ("x_memcpy").
+//   1,000,000-term constraint. Its encoding cases also report how many times
+//   longer than a memcpy of its bytes the encoding takes ("x_memcpy"): from
+//   the message, and from the records straight to bytes as the hand-over to
+//   Python encodes them.
 // The MB/s counter is in decimal megabytes per second.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "zelqa/instance.h"
+#include "zelqa/record_encoding.h"
 
 namespace {
 
@@ -240,6 +243,32 @@ void BM_ConvertAndEncodeKnapsackInstance(benchmark::State& state) {
   convert_and_encode_loop(state, *source);
 }
 
+// Records straight to bytes, as the hand-over encodes them. Copying the
+// records (the encoding consumes them) is not timed; "x_memcpy" is the best
+// of three encodings over the best memcpy of as many bytes.
+void BM_EncodeKnapsackRecords(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_knapsack_instance());
+  std::size_t bytes = 0;
+  double best = 0;
+  int timed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    zelqa::Instance copy = *source;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    std::string out = zelqa::encode_record_to_string(std::move(copy));
+    benchmark::DoNotOptimize(out.data());
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = timed++ == 0 ? s : std::min(best, s);
+    bytes = out.size();
+    state.PauseTiming();
+    { zelqa::Instance dropped = std::move(copy); }
+    state.ResumeTiming();
+  }
+  set_rates(state, bytes);
+  if (timed > 0 && bytes > 0) state.counters["x_memcpy"] = best / best_memcpy_seconds(bytes);
+}
+
 void BM_MemcpyKnapsackBytes(benchmark::State& state) { memcpy_loop(state, knapsack_message().ByteSizeLong()); }
 
 BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -248,6 +277,7 @@ BENCHMARK(BM_BuildInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertAndEncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EncodeKnapsackRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpyKnapsackBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

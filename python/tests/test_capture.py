@@ -59,6 +59,20 @@ def test_exec_code_keeps_its_pseudo_file_name(t):
     assert fast == slow == ("<corvane-exec>", 1, 9, 1, 25)
 
 
+def test_fresh_code_objects_at_reused_addresses_get_their_own_spans(t):
+    # Each code object runs the capture at the same instruction offset under
+    # the same file name, on another line and column, and is freed before the
+    # next is made, so the next often takes its address.
+    for k in range(600):
+        padding = " " * (k % 5)
+        code = compile("\n" * k + f"result = ({padding}t.capture())\n", "<corvane-fresh>", "exec")
+        scope = {"t": t}
+        exec(code, scope)
+        del code
+        column = len("result = (") + len(padding)
+        assert scope["result"] == ("<corvane-fresh>", k + 1, column, k + 1, column + len("t.capture()")), k
+
+
 def test_without_debug_ranges_there_is_no_span(t):
     code = textwrap.dedent("""
         import sys

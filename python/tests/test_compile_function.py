@@ -172,7 +172,8 @@ def resident_kb():
 def test_no_leak_applying_a_sum_body(t):
     """A sum's body applied to each of 100 elements, where every element succeeds and where one element fails
     (a division by zero half-way, a subscript out of range at the last element, which then is evaluated again
-    for its frames): 5,000 calls keep neither Python objects nor native memory. The resident size catches what
+    for its frames), with the element taken whole or taken apart as a pair: 5,000 calls keep neither Python
+    objects nor native memory. The resident size catches what
     tracemalloc cannot see: the smallest block kept per element would grow it by 16 MB over the calls, while
     the allocator's own pools move it by about a megabyte at most."""
     p = cv.Problem("p")
@@ -188,6 +189,8 @@ def test_no_leak_applying_a_sum_body(t):
         ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: 2 * x[i] - c[i] / 3 + c[i] * c[i])),
         ({"N": n, "K": n, "c": divisors}, cv.sum(N, lambda i: x[i] / c[i])),
         ({"N": n, "K": n - 1, "c": values[:-1]}, cv.sum(N, lambda i: c[i] * x[i])),
+        ({"N": n, "K": n, "c": values}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: j * c[i] * x[i])),
+        ({"N": n, "K": n, "c": divisors}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: x[i] / c[i])),
     ]
     for data, expr in cases:
         for _ in range(leakcheck.WARMUP_CALLS):  # the allocator's pools settle first
@@ -257,6 +260,78 @@ def grid_outcome(t, factory, array, rows, columns):
         return decode(t.compile_function(p, {"R": rows, "C": columns, "a": array}, expr))
     except Exception as e:  # noqa: BLE001 - the outcome is compared whole
         return (type(e), getattr(e, "error_code", None), str(e))
+
+
+def problem_outcome(problem, data, reference):
+    """The instance bytes of `problem`, or (class, code, text) of its error, through the fast paths or through
+    the reference evaluation alone."""
+    was = cv._set_reference_evaluation(reference)
+    try:
+        return problem.eval(data).to_bytes()
+    except Exception as e:  # noqa: BLE001 - the outcome is compared whole
+        return (type(e), getattr(e, "error_code", None), str(e))
+    finally:
+        cv._set_reference_evaluation(was)
+
+
+def tuple_model():
+    """A problem over a 3 x 2 grid and a dictionary keyed by (string, index), with its names."""
+    p = cv.Problem("p")
+    m = types.SimpleNamespace(p=p)
+    m.N, m.M = p.Length("N"), p.Length("M")
+    m.B = p.Float("B", shape=[m.N, m.M])
+    m.D = p.TotalDict("D", dtype=float, dict_keys=(["a", "b"], m.N))
+    m.x = p.ContinuousVar("x", shape=[m.N, m.M], lower_bound=-10, upper_bound=10)
+    m.y = p.ContinuousVar("y", shape=[m.M], lower_bound=-10, upper_bound=10)
+    m.z = p.BinaryVar("z", dict_keys=(["a", "b"], m.N))
+    m.pairs = cv.product(cv.range(m.N), cv.range(m.M))
+    return m
+
+
+def test_bodies_of_lambdas_taking_tuples_apart(t):
+    """Sums and constraint families whose lambdas take their element apart (pairs, triples, string-keyed
+    dictionary keys, a tuple component kept whole) give the bytes of the reference evaluation, or its error
+    with the same code, text and frames: an element out of range or dividing by zero fails as the substituted
+    body does."""
+    data = {"N": 3, "M": 2, "B": np.array([[1.0, -2.0], [0.5, 4.0], [3.0, 0.25]]),
+            "D": {(s, i): 1.5 * i - (s == "b") for s in "ab" for i in range(3)}}
+    zero_b = dict(data, B=np.array([[1.0, -2.0], [0.5, 0.0], [3.0, 0.25]]))
+    triples = lambda m: cv.product(cv.range(m.N), cv.range(m.M), cv.range(2))  # noqa: E731
+    sums = [
+        (data, lambda m: cv.sum(m.pairs, lambda i, j: m.B[i, j] * m.x[i, j] + m.y[j] * m.y[j])),
+        (data, lambda m: cv.sum(triples(m), lambda i, j, k: (k + 1) * m.x[i, j] - k)),
+        (data, lambda m: cv.sum(cv.keys(m.D), lambda s, i: m.D[s, i] * m.z[s, i])),
+        (data, lambda m: cv.sum(cv.product(cv.range(m.N), cv.product(cv.range(m.M), cv.range(2))),
+                                lambda i, jk: m.x[i, jk[0]] * jk[1] + m.B[jk[0], jk[1]])),
+        # The second column has no right neighbour.
+        (data, lambda m: cv.sum(m.pairs, lambda i, j: m.x[i, j + 1])),
+        # Element (1, 1) divides by zero.
+        (zero_b, lambda m: cv.sum(m.pairs, lambda i, j: m.y[j] / m.B[i, j])),
+        # A nested lambda: the body is substituted.
+        (data, lambda m: cv.sum(m.pairs, lambda i, j: cv.sum(m.M, lambda k: m.B[i, k] * m.x[i, j]))),
+    ]
+    failing = {4, 5}
+    for n, (case_data, expr) in enumerate(sums):
+        m = tuple_model()
+        fast = sum_body_outcome(t, m.p, case_data, expr(m), reference=False)
+        assert fast == sum_body_outcome(t, m.p, case_data, expr(m), reference=True), n
+        assert isinstance(fast, tuple) == (n in failing), (n, fast)
+
+    families = [
+        (data, lambda m: m.p.Constraint("link", lambda i, j: m.x[i, j] + m.y[j] <= m.B[i, j], domain=m.pairs)),
+        (data, lambda m: m.p.Constraint("bound", lambda i, j: m.x[i, j] >= i - j, domain=m.pairs)),
+        (data, lambda m: m.p.Constraint("keyed", lambda s, i: m.D[s, i] * m.z[s, i] <= 1, domain=cv.keys(m.D))),
+        (data, lambda m: m.p.Constraint("shift", lambda i, j: m.y[j + 1] <= m.x[i, j], domain=m.pairs)),
+        (zero_b, lambda m: m.p.Constraint("ratio", lambda i, j: m.x[i, j] / m.B[i, j] == 1, domain=m.pairs)),
+    ]
+    failing = {3, 4}
+    for n, (case_data, constraint) in enumerate(families):
+        m = tuple_model()
+        m.p += cv.sum(m.pairs, lambda i, j: m.x[i, j])
+        m.p += constraint(m)
+        fast = problem_outcome(m.p, case_data, reference=False)
+        assert fast == problem_outcome(m.p, case_data, reference=True), n
+        assert isinstance(fast, tuple) == (n in failing), (n, fast)
 
 
 @pytest.fixture()

@@ -63,15 +63,10 @@ ast::SrcSpan inspect_span_or_throw() {
   return ast::SrcSpan::real(filename, start, end);
 }
 
-}  // namespace
-
-ast::SrcSpan current_source_span() noexcept {
-  PyFrameObject* frame = PyEval_GetFrame();  // borrowed
-  if (frame == nullptr) return ast::SrcSpan::none();
-  PyRef code_ref = PyRef::steal(reinterpret_cast<PyObject*>(PyFrame_GetCode(frame)));
-  auto* code = reinterpret_cast<PyCodeObject*>(code_ref.get());
+// The span of one instruction, read from the code object's position table.
+ast::SrcSpan span_of_instruction(PyCodeObject* code, int offset) noexcept {
   int start_line = -1, start_col = -1, end_line = -1, end_col = -1;
-  if (!PyCode_Addr2Location(code, PyFrame_GetLasti(frame), &start_line, &start_col, &end_line, &end_col)) {
+  if (!PyCode_Addr2Location(code, offset, &start_line, &start_col, &end_line, &end_col)) {
     return ast::SrcSpan::none();
   }
   if (start_line < 0 || start_col < 0 || end_line < 0 || end_col < 0) return ast::SrcSpan::none();
@@ -88,6 +83,60 @@ ast::SrcSpan current_source_span() noexcept {
   } catch (...) {
     return ast::SrcSpan::none();
   }
+}
+
+// The spans of recently seen instructions. A Python loop that builds an
+// expression calls in from a few instructions millions of times, and the
+// position table is scanned from its start on every lookup, so a line far
+// down a long function cost more than the rest of the call.
+//
+// An entry holds a reference to its code object: a borrowed pointer could
+// match a new code object allocated where a freed one was. The slot
+// depends on the instruction offset alone, so fresh code objects running
+// the same instruction (a test that compiles and execs its source again
+// and again) replace each other instead of each keeping a slot, and so a
+// code object, alive. The file name is compared (and held) too: importing
+// from a cached module rewrites co_filename in place. Plain pointers, never
+// released at exit, because the interpreter may be gone by then; the
+// interpreter lock guards the table.
+struct SpanCacheEntry {
+  PyObject* code = nullptr;      // owned
+  PyObject* filename = nullptr;  // owned
+  int offset = -1;
+  ast::SrcSpan span;
+};
+
+constexpr std::size_t kSpanCacheSlots = 64;
+SpanCacheEntry span_cache[kSpanCacheSlots];
+
+ast::SrcSpan cached_span_of_instruction(PyCodeObject* code, int offset) noexcept {
+  // Instructions are two bytes long, so the offset's lowest bit is always 0.
+  SpanCacheEntry& entry = span_cache[(static_cast<unsigned>(offset) >> 1) % kSpanCacheSlots];
+  auto* code_object = reinterpret_cast<PyObject*>(code);
+  if (entry.code == code_object && entry.offset == offset && entry.filename == code->co_filename) return entry.span;
+  const ast::SrcSpan span = span_of_instruction(code, offset);
+  // A position Python does not know is rare, and a failure to read the
+  // file name may not happen again: neither is kept.
+  if (span.is_none()) return span;
+  PyObject* replaced_code = entry.code;
+  PyObject* replaced_filename = entry.filename;
+  Py_INCREF(code_object);
+  Py_INCREF(code->co_filename);
+  entry = SpanCacheEntry{code_object, code->co_filename, offset, span};
+  // Last, since freeing a code object may run weak-reference callbacks
+  // that come back here.
+  Py_XDECREF(replaced_code);
+  Py_XDECREF(replaced_filename);
+  return span;
+}
+
+}  // namespace
+
+ast::SrcSpan current_source_span() noexcept {
+  PyFrameObject* frame = PyEval_GetFrame();  // borrowed
+  if (frame == nullptr) return ast::SrcSpan::none();
+  PyRef code_ref = PyRef::steal(reinterpret_cast<PyObject*>(PyFrame_GetCode(frame)));
+  return cached_span_of_instruction(reinterpret_cast<PyCodeObject*>(code_ref.get()), PyFrame_GetLasti(frame));
 }
 
 std::vector<ast::Located<PyRef>> locate_each(std::vector<PyRef> objects) {

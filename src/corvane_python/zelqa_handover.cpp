@@ -1,9 +1,7 @@
-// zelqa.v1 hand-over: encode, wrap in bytes, call from_bytes.
+// zelqa.v1 hand-over: encode into bytes, call from_bytes.
 #include "corvane_python/zelqa_handover.h"
 
-#include <google/protobuf/arena.h>
-
-#include "zelqa/encode.h"
+#include "zelqa/record_encoding.h"
 
 namespace corvane::python {
 
@@ -59,42 +57,46 @@ PyRef zelqa_class(ModuleState* state, ZelqaClass cls) {
   return PyRef::new_ref(state->get_or_create(cache_slot(cls), [cls] { return import_class(cls); }));
 }
 
-// The message is built on an arena: a large instance has millions of term
-// messages, and the arena makes their allocation and release nearly free.
-template <class Message, class Record>
-PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, Record&& record) {
-  google::protobuf::ArenaOptions options;
-  options.max_block_size = 1 << 20;
-  google::protobuf::Arena arena(options);
-  auto* message = google::protobuf::Arena::CreateMessage<Message>(&arena);
-  std::move(record).to_message(message);
-  std::string bytes = zelqa::encode_to_vec(*message);
-  return zelqa_from_bytes(state, cls, bytes);
+PyRef from_bytes_object(ModuleState* state, ZelqaClass cls, PyObject* data) {
+  PyRef klass = zelqa_class(state, cls);
+  PyRef from_bytes = checked(PyObject_GetAttrString(klass.get(), "from_bytes"));
+  return checked(PyObject_CallOneArg(from_bytes.get(), data));
+}
+
+// The record is encoded straight into the bytes object from_bytes reads,
+// and freed part by part as it is written: no message is built, and the
+// bytes exist once.
+template <class Record>
+PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, Record record) {
+  PyRef data;
+  zelqa::encode_record(std::move(record), [&data](std::size_t size) {
+    data = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+    return PyBytes_AS_STRING(data.get());
+  });
+  return from_bytes_object(state, cls, data.get());
 }
 
 }  // namespace
 
 PyRef zelqa_from_bytes(ModuleState* state, ZelqaClass cls, std::string_view bytes) {
   PyRef data = checked(PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
-  PyRef klass = zelqa_class(state, cls);
-  PyRef from_bytes = checked(PyObject_GetAttrString(klass.get(), "from_bytes"));
-  return checked(PyObject_CallOneArg(from_bytes.get(), data.get()));
+  return from_bytes_object(state, cls, data.get());
 }
 
 PyRef instance_to_python(ModuleState* state, zelqa::Instance instance) {
-  return encode_and_hand_over<zelqa::v1::Instance>(state, ZelqaClass::Instance, std::move(instance));
+  return encode_and_hand_over(state, ZelqaClass::Instance, std::move(instance));
 }
 
 PyRef function_to_python(ModuleState* state, zelqa::Function function) {
-  return encode_and_hand_over<zelqa::v1::Function>(state, ZelqaClass::Function, std::move(function));
+  return encode_and_hand_over(state, ZelqaClass::Function, std::move(function));
 }
 
 PyRef decision_variable_to_python(ModuleState* state, zelqa::DecisionVariable variable) {
-  return encode_and_hand_over<zelqa::v1::DecisionVariable>(state, ZelqaClass::DecisionVariable, std::move(variable));
+  return encode_and_hand_over(state, ZelqaClass::DecisionVariable, std::move(variable));
 }
 
 PyRef constraint_to_python(ModuleState* state, zelqa::Constraint constraint) {
-  return encode_and_hand_over<zelqa::v1::Constraint>(state, ZelqaClass::Constraint, std::move(constraint));
+  return encode_and_hand_over(state, ZelqaClass::Constraint, std::move(constraint));
 }
 
 PyRef constraints_to_python_list(ModuleState* state, std::vector<zelqa::Constraint> constraints) {

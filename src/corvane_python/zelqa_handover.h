@@ -1,12 +1,14 @@
-// Hand-over of instance-format records to Python: a record is converted to
-// its zelqa.v1 message, encoded, and read back by `from_bytes` of the
-// matching class of the Python module zelqa.v1. The classes are looked up
+// Hand-over of instance-format records to Python: a record is encoded
+// straight into a Python bytes object (zelqa/record_encoding.h, the bytes
+// of its zelqa.v1 message) and read back by `from_bytes` of the matching
+// class of the Python module zelqa.v1. The classes are looked up
 // once and kept in the process-wide store of cached objects.
 //
-// Every function needs the interpreter lock. A Python failure (import,
-// attribute lookup, from_bytes) is left pending and reported by throwing
-// PythonErrorSet; running out of memory while encoding throws
-// std::bad_alloc, which the entry guard turns into MemoryError.
+// Every function needs the interpreter lock. A Python failure (the bytes
+// object's allocation, import, attribute lookup, from_bytes) is left
+// pending and reported by throwing PythonErrorSet; a record too large for
+// the encoding throws MessageTooLarge, a std::bad_alloc, which the entry
+// guard turns into MemoryError.
 #pragma once
 
 #include <string_view>

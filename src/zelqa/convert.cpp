@@ -3,6 +3,7 @@
 // the bytes of -0.0, and both must read as "not written".
 #include <limits>
 
+#include "zelqa/drain_into.h"
 #include "zelqa/instance.h"
 
 namespace zelqa {
@@ -239,10 +240,11 @@ v1::ConstraintHints ConstraintHints::to_message() && {
 void Instance::to_message(v1::Instance* out) && {
   if (description) *out->mutable_description() = std::move(*description);
   out->mutable_decision_variables()->Reserve(element_count(decision_variables.size()));
-  for (auto& [id, v] : decision_variables) std::move(v).to_message(out->add_decision_variables());
+  drain_into(decision_variables,
+             [out](VariableID, DecisionVariable& v) { std::move(v).to_message(out->add_decision_variables()); });
   std::move(objective).to_message(out->mutable_objective());
   out->mutable_constraints()->Reserve(element_count(constraints.size()));
-  for (auto& [id, c] : constraints) std::move(c).to_message(out->add_constraints());
+  drain_into(constraints, [out](ConstraintID, Constraint& c) { std::move(c).to_message(out->add_constraints()); });
   out->set_sense(sense == Sense::Minimize ? v1::Instance::SENSE_MINIMIZE : v1::Instance::SENSE_MAXIMIZE);
   if (parameters) {
     auto* p = out->mutable_parameters();
@@ -251,20 +253,17 @@ void Instance::to_message(v1::Instance* out) && {
   }
   std::move(constraint_hints).to_message(out->mutable_constraint_hints());
   out->mutable_removed_constraints()->Reserve(element_count(removed_constraints.size()));
-  for (auto& [id, r] : removed_constraints) std::move(r).to_message(out->add_removed_constraints());
+  drain_into(removed_constraints,
+             [out](ConstraintID, RemovedConstraint& r) { std::move(r).to_message(out->add_removed_constraints()); });
   out->mutable_decision_variable_dependency()->Reserve(element_count(decision_variable_dependency.size()));
-  for (auto& [id, f] : decision_variable_dependency) {
+  drain_into(decision_variable_dependency, [out](VariableID id, Function& f) {
     auto* e = out->add_decision_variable_dependency();
     e->set_key(id.value);
     std::move(f).to_message(e->mutable_value());
-  }
+  });
   out->mutable_named_functions()->Reserve(element_count(named_functions.size()));
-  for (auto& [id, nf] : named_functions) std::move(nf).to_message(out->add_named_functions());
-  decision_variables.clear();
-  constraints.clear();
-  removed_constraints.clear();
-  decision_variable_dependency.clear();
-  named_functions.clear();
+  drain_into(named_functions,
+             [out](NamedFunctionID, NamedFunction& nf) { std::move(nf).to_message(out->add_named_functions()); });
 }
 
 v1::Instance Instance::to_message() && {

@@ -1,7 +1,8 @@
 // Evaluation of the binding forms: lambdas become closures that are
 // applied by substitution (the argument's parts enter the body as stored
 // values), or, for a small body that keeps no part of its tree in a value,
-// by evaluating the body with the argument in a bound frame; applications and
+// by evaluating the body with the argument (or its pattern's bindings) in a
+// bound frame; applications and
 // apply_function_value, signatures, stored values (Ext) and the bound
 // variables that no application replaced.
 #include <cstdint>
@@ -34,15 +35,15 @@ namespace {
 // check stays bounded however deep the body is.
 constexpr std::size_t kDirectBodyNodes = 64;
 
-// Whether a body of a one-variable lambda can be evaluated with its
-// variable bound in a frame rather than substituted: every node is one
-// whose evaluation keeps no part of the tree in the value it makes (only a
+// Whether a lambda's body can be evaluated with its `count` variables
+// bound in a frame rather than substituted: every node is one whose
+// evaluation keeps no part of the tree in the value it makes (only a
 // failure's frames name the tree, and a failure is evaluated again by
-// substitution), and every bound variable is the lambda's own. Stuck
-// logical operations keep their right operand, and lambdas, collections
-// and generated containers keep sub-trees, so bodies holding them are
-// applied by substitution.
-bool direct_body(const LExpr& body) {
+// substitution), and every bound variable is one of the lambda's own.
+// Stuck logical operations keep their right operand, and lambdas,
+// collections and generated containers keep sub-trees, so bodies holding
+// them are applied by substitution.
+bool direct_body(const LExpr& body, std::uint64_t count) {
   std::vector<const LExpr*> todo{&body};
   std::size_t seen = 0;
   while (!todo.empty()) {
@@ -50,15 +51,18 @@ bool direct_body(const LExpr& body) {
     todo.pop_back();
     if (++seen > kDirectBodyNodes) return false;
     switch (e.kind()) {
-      case ast::ExprKind::BVar:
-        if (!(e.as<ast::node::BVar>().index == ast::BoundVar{0, 0})) return false;
+      case ast::ExprKind::BVar: {
+        const ast::BoundVar& var = e.as<ast::node::BVar>().index;
+        if (var.binder_index != 0 || var.var_offset >= count) return false;
         break;
+      }
       case ast::ExprKind::Literal:
       case ast::ExprKind::FVar:
       case ast::ExprKind::Ext:
       case ast::ExprKind::Sig:
       case ast::ExprKind::OverloadedBinaryNumeric:
       case ast::ExprKind::OverloadedUnaryNumeric:
+      case ast::ExprKind::OverloadedComparison:
       case ast::ExprKind::Subscript:
         break;
       default:
@@ -92,9 +96,11 @@ std::vector<ResolvedName> resolve_data_names(const Compiler& c, const LExpr& bod
   return out;
 }
 
-// Values that hold no part of the tree that made them: a value of any
-// other kind from a direct evaluation is made again by substitution.
-bool settled(const EvalValue& v) {
+// Values that hold no part of the tree that made them: a plain value, or
+// a comparison whose sides are plain values (a constraint-family element).
+// A value of any other kind from a direct evaluation is made again by
+// substitution.
+bool plain(const EvalValue& v) {
   switch (v.kind()) {
     case ValueKind::Constant:
     case ValueKind::Bool:
@@ -105,6 +111,11 @@ bool settled(const EvalValue& v) {
     default:
       return false;
   }
+}
+
+bool settled(const EvalValue& v) {
+  if (const ComparisonValue* c = v.get_if<ValueKind::Comparison>()) return plain(c->node->lhs) && plain(c->node->rhs);
+  return plain(v);
 }
 
 // The closure of a lambda value: the binding plan (the Lam node's pattern
@@ -126,7 +137,8 @@ class EvaluatorClosure final : public Closure {
         body_(std::move(body)),
         compiler_(std::move(compiler)),
         count_(count),
-        direct_(count_ == 1 && one_variable(plan_record(plan_)) && direct_body(body_)),
+        one_variable_(count_ == 1 && one_variable(plan_record(plan_))),
+        direct_(count_ >= 1 && direct_body(body_, count_)),
         names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
         names_owner_(&owner) {}
 
@@ -144,29 +156,35 @@ class EvaluatorClosure final : public Closure {
   // A body that holds nothing the value or a success could show of the
   // instantiated tree is first evaluated with the argument bound in a
   // frame, without building that tree; a failure, or a value of a kind
-  // that could hold parts of the tree, is made again by substitution, so
-  // its frames and texts are the instantiated body's. Outside a deep-stack
-  // run, eval_expr moves to another thread, which would not see the frame.
+  // that could hold parts of the tree, is made again by substitution of the
+  // same bindings, so its frames and texts are the instantiated body's.
+  // A one-variable lambda binds the argument itself; any other pattern is
+  // bound once, its bindings read by slot. Outside a deep-stack run,
+  // eval_expr moves to another thread, which would not see the frame.
   EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
-    if (direct_ && !reference_evaluation() && inside_deep_stack_run()) {
+    const bool direct = direct_ && !reference_evaluation() && inside_deep_stack_run();
+    const Compiler* names_compiler = names_owner_ == compiler.get() ? names_owner_ : nullptr;
+    if (direct && one_variable_) {
       EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(&argument, names_owner_ == compiler.get() ? names_owner_ : nullptr, names_);
+        BoundFrame frame(&argument, names_compiler, names_);
         return eval_expr(*compiler, body_);
       }();
       if (r.ok() && settled(r.value())) [[likely]]
         return r;
     }
-    EvalResult<LExpr> body = instantiate(std::move(argument));
-    if (!body.ok()) return err(std::move(body).error());
-    EvalResult<EvalValue> r = [&] {
-      BoundFrame barrier(nullptr);
-      return eval_expr(*compiler, body.value());
-    }();
-    if (!r.ok()) [[unlikely]]
-      r.error().push(compiler_frame::EvalExpr{std::move(body).value()});
-    return r;
+    auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
+    if (!bound.ok()) return err(std::move(bound).error());
+    if (direct && !one_variable_) {
+      EvalResult<EvalValue> r = [&] {
+        BoundFrame frame(std::span<const PatternBinding>(bound.value()), names_compiler, names_);
+        return eval_expr(*compiler, body_);
+      }();
+      if (r.ok() && settled(r.value())) [[likely]]
+        return r;
+    }
+    return substitute(*compiler, std::move(bound).value());
   }
 
  private:
@@ -186,20 +204,30 @@ class EvaluatorClosure final : public Closure {
     throw InternalError("a lambda was applied after the compiler that made it was released");
   }
 
-  [[gnu::noinline]] EvalResult<LExpr> instantiate(EvalValue argument) const {
-    auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
-    if (!bound.ok()) return err(std::move(bound).error());
+  // The body with each binding put in as a span-less stored value in place
+  // of its variable, evaluated behind a barrier; a failure gets the frame
+  // of the instantiated body, which is released before returning.
+  [[gnu::noinline]] EvalResult<EvalValue> substitute(const Compiler& compiler, PatternBindings bindings) const {
     std::vector<LExpr> terms;
-    terms.reserve(bound.value().size());
-    for (PatternBinding& b : bound.value())
+    terms.reserve(bindings.size());
+    for (PatternBinding& b : bindings)
       terms.emplace_back(ast::Expr::make(ast::node::Ext{make_ext_value(std::move(b.value), std::move(b.type))}));
-    return ast::instantiate(body_, 0, terms);
+    bindings.clear();
+    LExpr body = ast::instantiate(body_, 0, terms);
+    EvalResult<EvalValue> r = [&] {
+      BoundFrame barrier(nullptr);
+      return eval_expr(compiler, body);
+    }();
+    if (!r.ok()) [[unlikely]]
+      r.error().push(compiler_frame::EvalExpr{std::move(body)});
+    return r;
   }
 
   const ast::Evidence plan_;
   const LExpr body_;
   const CompilerWeak compiler_;
   const std::uint64_t count_;
+  const bool one_variable_;
   const bool direct_;
   const std::vector<ResolvedName> names_;
   // The compiler the names were resolved in; only compared, never used.

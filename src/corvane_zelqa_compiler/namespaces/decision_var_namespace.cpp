@@ -126,7 +126,10 @@ Result<Unit, DVarRegisterError> DecisionVarNamespace::register_variable(Symbol n
     if (!u) return err(std::move(u).error());
     if (auto text = bound_error_text(*l, *u))
       return err(DVarRegisterError(DVarNamespaceError::bound_error(std::move(*text))));
-    if (*l != defaults.first || *u != defaults.second) bounds_.insert_or_assign(id, std::make_pair(*l, *u));
+    // Ids only grow, so each goes in at the end: the hint saves a walk down
+    // a tree of every bound so far (a million variables each walked it).
+    if (*l != defaults.first || *u != defaults.second)
+      bounds_.insert_or_assign(bounds_.end(), id, std::make_pair(*l, *u));
     ++id;
   }
   if (id != entry.end_id.value) throw InternalError("a decision-variable domain listed fewer subscripts than its size");

@@ -12,18 +12,10 @@
 #include "corvane_typing/pattern_dict.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
+#include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/result.h"
 
 namespace corvane::compiler {
-
-// The value a pattern variable receives, with the type it was checked at.
-struct PatternBinding {
-  EvalValue value;
-  ast::Type type;
-};
-// Indexed by variable offset. A slot the pattern does not write keeps the
-// placeholder: false of type Bool.
-using PatternBindings = std::vector<PatternBinding>;
 
 // `count` slots (the pattern's bound-variable count), then the value bound
 // to the pattern. Tuples and arrays with more parts than the pattern has

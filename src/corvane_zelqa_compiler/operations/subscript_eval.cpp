@@ -29,7 +29,7 @@ using typing::SubscriptDict;
 
 constexpr std::uint64_t kMaxSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
-bool any_neutral(const std::vector<EvalValue>& values) {
+bool any_neutral(std::span<const EvalValue> values) {
   return std::any_of(values.begin(), values.end(), [](const EvalValue& v) { return v.kind() == ValueKind::Neutral; });
 }
 
@@ -149,7 +149,7 @@ bool names_one_element(const typing::ArraySubscriptDict& shape, std::size_t ndim
 // The element `v[i, j]`: the positions converted and checked in the walk's
 // order (last axis first), then one call of the array's element function,
 // which the views of the walk would have reached at the same index.
-EvalResult<EvalValue> read_element(const TensorValue& array, std::vector<EvalValue>& subscripts) {
+EvalResult<EvalValue> read_element(const TensorValue& array, std::span<EvalValue> subscripts) {
   model::ArrayIndex index(subscripts.size(), 0);
   for (std::size_t pos = subscripts.size(); pos-- > 0;) {
     const std::uint64_t n = CORVANE_TRY(into_natural_subscript(std::move(subscripts[pos])));
@@ -282,6 +282,17 @@ std::vector<std::int64_t> slice_positions(std::int64_t start, std::int64_t stop,
     at = next;
   }
   return out;
+}
+
+std::optional<EvalResult<EvalValue>> read_element_in_place(const SubscriptDict& dict, const EvalValue& subject,
+                                                           std::span<EvalValue> subscripts) {
+  // The conditions under which eval_tensor_subscript reaches read_element
+  // with the subject's own array.
+  if (reference_evaluation() || dict.kind != SubscriptDict::Kind::Tensor) return std::nullopt;
+  const TensorValue* array = subject.get_if<ValueKind::Tensor>();
+  if (array == nullptr || any_neutral(subscripts)) return std::nullopt;
+  if (!names_one_element(dict.array, array->ndim(), subscripts.size())) return std::nullopt;
+  return read_element(*array, subscripts);
 }
 
 EvalResult<EvalValue> eval_subscript(const SubscriptDict& dict, EvalValue subject, std::vector<EvalValue> subscripts) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace corvane::compiler {
 // stack.
 EvalResult<EvalValue> eval_subscript(const typing::SubscriptDict& dict, EvalValue subject,
                                      std::vector<EvalValue> subscripts);
+
+// The element a subscript names of a tensor subject read in place, without
+// copying the subject: the value or failure eval_subscript gives, when
+// every subscript is one position on its own axis and none is stuck.
+// Absent otherwise, the subscripts then left as they were.
+std::optional<EvalResult<EvalValue>> read_element_in_place(const typing::SubscriptDict& dict, const EvalValue& subject,
+                                                           std::span<EvalValue> subscripts);
 
 // InvalidDictKey with a copy of the only subscript, or a tuple of copies
 // of all of them (an empty tuple when there are none).

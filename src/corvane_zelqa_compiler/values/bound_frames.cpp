@@ -13,12 +13,19 @@ BoundFrame::BoundFrame(const EvalValue* value, const Compiler* compiler, std::sp
   bound_frames::g_top = this;
 }
 
+BoundFrame::BoundFrame(std::span<const PatternBinding> slots, const Compiler* compiler,
+                       std::span<const ResolvedName> names) noexcept
+    : value_(nullptr), slots_(slots), compiler_(compiler), names_(names), parent_(bound_frames::g_top) {
+  bound_frames::g_top = this;
+}
+
 BoundFrame::~BoundFrame() { bound_frames::g_top = parent_; }
 
 const EvalValue* frame_value(const ast::BoundVar& var) noexcept {
   const BoundFrame* top = bound_frames::g_top;
-  if (top == nullptr || var.binder_index != 0 || var.var_offset != 0) return nullptr;
-  return top->value_;
+  if (top == nullptr || var.binder_index != 0) return nullptr;
+  if (!top->slots_.empty()) return var.var_offset < top->slots_.size() ? &top->slots_[var.var_offset].value : nullptr;
+  return var.var_offset == 0 ? top->value_ : nullptr;
 }
 
 const EvalValue* frame_name(const Compiler& compiler, Symbol name) noexcept {

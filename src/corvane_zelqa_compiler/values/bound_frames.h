@@ -1,6 +1,8 @@
 // The values bound by the lambda applications that evaluate their bodies
 // without instantiating them: a stack of frames per thread, innermost on
-// top. A frame holds the one variable of the innermost binder; a barrier
+// top. A frame holds the variables of the innermost binder (the whole
+// argument for a one-variable lambda, the pattern's bindings by slot for a
+// pattern that takes the argument apart); a barrier
 // frame (no value) marks an evaluation whose tree binds nothing, such as
 // an instantiated body or a stored definition, so that a bound variable in
 // it never finds an enclosing application's value.
@@ -14,6 +16,7 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
+#include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/symbol.h"
 
 namespace corvane::compiler {
@@ -32,12 +35,16 @@ class BoundFrame {
   // with the names resolved against `compiler`.
   explicit BoundFrame(const EvalValue* value, const Compiler* compiler = nullptr,
                       std::span<const ResolvedName> names = {}) noexcept;
+  // Pushes the bindings of a pattern, read by variable offset.
+  BoundFrame(std::span<const PatternBinding> slots, const Compiler* compiler,
+             std::span<const ResolvedName> names) noexcept;
   ~BoundFrame();
   BoundFrame(const BoundFrame&) = delete;
   BoundFrame& operator=(const BoundFrame&) = delete;
 
  private:
   const EvalValue* value_;
+  std::span<const PatternBinding> slots_;
   const Compiler* compiler_;
   std::span<const ResolvedName> names_;
   const BoundFrame* parent_;

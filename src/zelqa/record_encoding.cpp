@@ -1,0 +1,495 @@
+// Records to zelqa.v1 bytes in two passes over one field walk. The walk
+// follows convert.cpp field by field; every place where the conversion
+// decides what the message holds (plus_zero, a part it always creates, a
+// part created only when some term needs it) is decided here the same way.
+//
+// A nested message is written as its length before its fields, so the
+// measuring pass stores the length of every message whose size is not a
+// few arithmetic operations away (a variable, a constraint, a function),
+// in the order the writing pass meets them; small leaves (a term, a bound,
+// a parameter entry, a packed list) are sized again where they are written.
+#include "zelqa/record_encoding.h"
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "support/internal_error.h"
+#include "zelqa/drain_into.h"
+
+namespace zelqa {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "fixed64 fields are copied as little-endian bytes");
+
+enum WireType : std::uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2 };
+
+double plus_zero(double x) { return x == 0 ? 0.0 : x; }
+
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+std::size_t varint_size(std::uint64_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1)) + 6) / 7; }
+
+constexpr std::uint32_t tag(std::uint32_t field, WireType type) { return field << 3 | type; }
+
+std::size_t tag_size(std::uint32_t field) { return varint_size(field << 3); }
+
+// The size of a length-delimited field holding `n` bytes.
+std::size_t delimited_size(std::uint32_t field, std::size_t n) { return tag_size(field) + varint_size(n) + n; }
+
+std::uint64_t kind_number(Kind k) {
+  switch (k) {
+    case Kind::Binary:
+      return 1;
+    case Kind::Integer:
+      return 2;
+    case Kind::Continuous:
+      return 3;
+    case Kind::SemiInteger:
+      return 4;
+    case Kind::SemiContinuous:
+      return 5;
+  }
+  return 0;
+}
+
+// The measuring pass: adds up sizes and records nested lengths.
+class Measure {
+ public:
+  static constexpr bool kWrites = false;
+
+  explicit Measure(std::vector<std::uint32_t>& lengths) : lengths_(lengths) {}
+
+  std::size_t size() const { return size_; }
+
+  void varint(std::uint32_t field, std::uint64_t v) { size_ += tag_size(field) + varint_size(v); }
+  void fixed64(std::uint32_t field, std::uint64_t) { size_ += tag_size(field) + 8; }
+  void bytes(std::uint32_t field, std::string_view s) { size_ += delimited_size(field, s.size()); }
+
+  // A message whose length the writing pass reads back.
+  template <class Body>
+  void message(std::uint32_t field, Body&& body) {
+    const std::size_t slot = lengths_.size();
+    lengths_.push_back(0);
+    const std::size_t start = size_;
+    body();
+    const std::size_t n = size_ - start;
+    // A longer message makes the whole exceed 2 GiB, which is refused
+    // before anything is written; the slot only has to stay in range.
+    lengths_[slot] = static_cast<std::uint32_t>(n > UINT32_MAX ? UINT32_MAX : n);
+    size_ += tag_size(field) + varint_size(n);
+  }
+
+  // A message of `n` bytes, sized by the caller in both passes.
+  template <class Body>
+  void leaf(std::uint32_t field, std::size_t n, Body&&) {
+    size_ += delimited_size(field, n);
+  }
+
+  // A message kept as a protobuf message (the instance's description and
+  // parameters, which may carry fields this walk does not know).
+  void encoded(std::uint32_t field, const google::protobuf::MessageLite& m) {
+    size_ += delimited_size(field, m.ByteSizeLong());
+  }
+
+  // A packed list of the varints `each` emits: not written when empty.
+  template <class Each>
+  void packed_varints(std::uint32_t field, Each&& each) {
+    const std::size_t n = packed_varint_size(each);
+    if (n != 0) size_ += delimited_size(field, n);
+  }
+
+  template <class Each>
+  static std::size_t packed_varint_size(Each&& each) {
+    std::size_t n = 0;
+    each([&n](std::uint64_t v) { n += varint_size(v); });
+    return n;
+  }
+
+  // A packed list of doubles, stored bits kept: not written when empty.
+  template <class Each>
+  void packed_doubles(std::uint32_t field, Each&& each) {
+    std::size_t count = 0;
+    each([&count](double) { ++count; });
+    if (count != 0) size_ += delimited_size(field, 8 * count);
+  }
+
+ private:
+  std::vector<std::uint32_t>& lengths_;
+  std::size_t size_ = 0;
+};
+
+// The writing pass: writes into the exactly sized buffer and reads the
+// nested lengths in the order the measuring pass recorded them.
+class Write {
+ public:
+  static constexpr bool kWrites = true;
+
+  Write(char* out, const std::vector<std::uint32_t>& lengths) : p_(out), lengths_(lengths) {}
+
+  char* position() const { return p_; }
+
+  void varint(std::uint32_t field, std::uint64_t v) {
+    put_varint(tag(field, kVarint));
+    put_varint(v);
+  }
+  void fixed64(std::uint32_t field, std::uint64_t bits) {
+    put_varint(tag(field, kFixed64));
+    put_fixed64(bits);
+  }
+  void bytes(std::uint32_t field, std::string_view s) {
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(s.size());
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+
+  template <class Body>
+  void message(std::uint32_t field, Body&& body) {
+    const std::uint32_t n = lengths_[next_++];
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(n);
+    const char* start = p_;
+    body();
+    check_length(start, n);
+  }
+
+  template <class Body>
+  void leaf(std::uint32_t field, std::size_t n, Body&& body) {
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(n);
+    const char* start = p_;
+    body();
+    check_length(start, n);
+  }
+
+  void encoded(std::uint32_t field, const google::protobuf::MessageLite& m) {
+    const std::size_t n = m.ByteSizeLong();
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(n);
+    const char* start = p_;
+    p_ = reinterpret_cast<char*>(m.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(p_)));
+    check_length(start, n);
+  }
+
+  template <class Each>
+  void packed_varints(std::uint32_t field, Each&& each) {
+    const std::size_t n = Measure::packed_varint_size(each);
+    if (n == 0) return;
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(n);
+    each([this](std::uint64_t v) { put_varint(v); });
+  }
+
+  template <class Each>
+  void packed_doubles(std::uint32_t field, Each&& each) {
+    std::size_t count = 0;
+    each([&count](double) { ++count; });
+    if (count == 0) return;
+    put_varint(tag(field, kLengthDelimited));
+    put_varint(8 * count);
+    each([this](double x) { put_fixed64(bits_of(x)); });
+  }
+
+ private:
+  void put_varint(std::uint64_t v) {
+    while (v >= 0x80) {
+      *p_++ = static_cast<char>(v | 0x80);
+      v >>= 7;
+    }
+    *p_++ = static_cast<char>(v);
+  }
+  void put_fixed64(std::uint64_t bits) {
+    std::memcpy(p_, &bits, 8);
+    p_ += 8;
+  }
+  // The two passes walk the same fields; a difference is a fault of this
+  // file, caught at the message where it happens.
+  void check_length(const char* start, std::size_t n) const {
+    if (static_cast<std::size_t>(p_ - start) != n)
+      throw corvane::InternalError("a zelqa.v1 message was written with another length than it was measured with");
+  }
+
+  char* p_;
+  const std::vector<std::uint32_t>& lengths_;
+  std::size_t next_ = 0;
+};
+
+// Singular proto3 fields: the default (0, empty, all-zero bits) is not written.
+template <class Out>
+void uint64_field(Out& out, std::uint32_t field, std::uint64_t v) {
+  if (v != 0) out.varint(field, v);
+}
+template <class Out>
+void double_field(Out& out, std::uint32_t field, double x) {
+  if (bits_of(x) != 0) out.fixed64(field, bits_of(x));
+}
+template <class Out>
+void string_field(Out& out, std::uint32_t field, const std::string& s) {
+  if (!s.empty()) out.bytes(field, s);
+}
+template <class Out>
+void optional_string(Out& out, std::uint32_t field, const std::optional<std::string>& s) {
+  if (s) out.bytes(field, *s);
+}
+
+template <class Out>
+void subscripts_field(Out& out, std::uint32_t field, const std::vector<std::int64_t>& subscripts) {
+  out.packed_varints(field, [&subscripts](auto emit) {
+    for (auto s : subscripts) emit(static_cast<std::uint64_t>(s));
+  });
+}
+
+template <class Out>
+void parameters_field(Out& out, std::uint32_t field, const Parameters& parameters) {
+  for (const auto& [key, value] : parameters) {
+    const std::size_t n = (key.empty() ? 0 : delimited_size(1, key.size())) +
+                          (value.empty() ? 0 : delimited_size(2, value.size()));
+    out.leaf(field, n, [&] {
+      string_field(out, 1, key);
+      string_field(out, 2, value);
+    });
+  }
+}
+
+// Walks a map's entries in order; the writing pass frees each entry once
+// `put` has written it.
+template <class Out, class Map, class Put>
+void drain(Out&, Map& map, Put&& put) {
+  if constexpr (Out::kWrites) {
+    drain_into(map, put);
+  } else {
+    for (auto& [key, record] : map) put(key, record);
+  }
+}
+
+// A LinearTerm: the id unless 0, the coefficient unless it is zero.
+template <class Out>
+void linear_term(Out& out, std::uint32_t field, VariableID id, double c) {
+  const double coefficient = plus_zero(c);
+  const std::size_t n = (id.value == 0 ? 0 : 1 + varint_size(id.value)) + (bits_of(coefficient) == 0 ? 0 : 9);
+  out.leaf(field, n, [&] {
+    uint64_field(out, 1, id.value);
+    double_field(out, 2, coefficient);
+  });
+}
+
+template <class Out>
+void put_linear(Out& out, const LinearTerms& terms) {
+  std::optional<double> constant;
+  for (const auto& [key, c] : terms) {
+    if (key.is_constant()) {
+      constant = c;
+      continue;
+    }
+    linear_term(out, 1, key.id(), c);
+  }
+  if (constant) double_field(out, 2, plus_zero(*constant));
+}
+
+template <class Out>
+void put_quadratic(Out& out, const QuadraticTerms& terms) {
+  using Tag = QuadraticTermKey::Tag;
+  out.packed_varints(1, [&terms](auto emit) {
+    for (const auto& [key, c] : terms)
+      if (key.tag() == Tag::Pair) emit(key.lower().value);
+  });
+  out.packed_varints(2, [&terms](auto emit) {
+    for (const auto& [key, c] : terms)
+      if (key.tag() == Tag::Pair) emit(key.upper().value);
+  });
+  out.packed_doubles(3, [&terms](auto emit) {
+    for (const auto& [key, c] : terms)
+      if (key.tag() == Tag::Pair) emit(c);
+  });
+  // The conversion creates the linear part at the first term of degree
+  // below two, so a constant that reads as zero still leaves it present.
+  bool has_linear = false;
+  for (const auto& [key, c] : terms) has_linear |= key.tag() != Tag::Pair;
+  if (!has_linear) return;
+  out.message(4, [&] {
+    std::optional<double> constant;
+    for (const auto& [key, c] : terms) {
+      if (key.tag() == Tag::Variable) linear_term(out, 1, key.lower(), c);
+      if (key.tag() == Tag::Constant) constant = c;
+    }
+    if (constant) double_field(out, 2, plus_zero(*constant));
+  });
+}
+
+template <class Out>
+void put_polynomial(Out& out, const PolynomialTerms& terms) {
+  for (const auto& [key, c] : terms) {
+    const auto ids = key.ids();
+    auto each_id = [&ids](auto emit) {
+      for (auto id : ids) emit(id);
+    };
+    const std::size_t id_bytes = Measure::packed_varint_size(each_id);
+    const double coefficient = plus_zero(c);
+    const std::size_t n = (id_bytes == 0 ? 0 : delimited_size(1, id_bytes)) + (bits_of(coefficient) == 0 ? 0 : 9);
+    out.leaf(1, n, [&] {
+      out.packed_varints(1, each_id);
+      double_field(out, 2, coefficient);
+    });
+  }
+}
+
+// The fields of a Function message; the writing pass then frees its terms.
+template <class Out>
+void put_function(Out& out, Function& f) {
+  switch (f.kind()) {
+    case Function::Kind::Zero:
+      out.fixed64(1, bits_of(0.0));
+      break;
+    case Function::Kind::Constant:
+      out.fixed64(1, bits_of(f.constant_value()));
+      break;
+    case Function::Kind::Linear:
+      out.message(2, [&] { put_linear(out, *f.as_linear()); });
+      break;
+    case Function::Kind::Quadratic:
+      out.message(3, [&] { put_quadratic(out, *f.as_quadratic()); });
+      break;
+    case Function::Kind::Polynomial:
+      out.message(4, [&] { put_polynomial(out, *f.as_polynomial()); });
+      break;
+  }
+  if constexpr (Out::kWrites) f = Function();
+}
+
+template <class Out>
+void put_variable(Out& out, DecisionVariable& v) {
+  uint64_field(out, 1, v.id.value);
+  out.varint(2, kind_number(v.kind));
+  const double lower = plus_zero(v.bound.lower);
+  const double upper = plus_zero(v.bound.upper);
+  out.leaf(3, (bits_of(lower) == 0 ? 0 : 9) + (bits_of(upper) == 0 ? 0 : 9), [&] {
+    double_field(out, 1, lower);
+    double_field(out, 2, upper);
+  });
+  optional_string(out, 4, v.name);
+  subscripts_field(out, 5, v.subscripts);
+  parameters_field(out, 6, v.parameters);
+  optional_string(out, 7, v.description);
+  if (v.substituted_value) out.fixed64(8, bits_of(*v.substituted_value));
+}
+
+template <class Out>
+void put_constraint(Out& out, Constraint& c) {
+  uint64_field(out, 1, c.id.value);
+  out.varint(2, c.equality == Equality::EqualToZero ? 1 : 2);
+  out.message(3, [&] { put_function(out, c.function); });
+  parameters_field(out, 5, c.parameters);
+  optional_string(out, 6, c.name);
+  optional_string(out, 7, c.description);
+  subscripts_field(out, 8, c.subscripts);
+}
+
+template <class Out>
+void put_removed_constraint(Out& out, RemovedConstraint& r) {
+  out.message(1, [&] { put_constraint(out, r.constraint); });
+  string_field(out, 2, r.removed_reason);
+  parameters_field(out, 3, r.removed_reason_parameters);
+}
+
+template <class Out>
+void put_named_function(Out& out, NamedFunction& nf) {
+  uint64_field(out, 1, nf.id.value);
+  out.message(2, [&] { put_function(out, nf.function); });
+  subscripts_field(out, 3, nf.subscripts);
+  parameters_field(out, 4, nf.parameters);
+  optional_string(out, 5, nf.name);
+  optional_string(out, 6, nf.description);
+}
+
+template <class Out, class Ids>
+void id_list(Out& out, std::uint32_t field, const Ids& ids) {
+  out.packed_varints(field, [&ids](auto emit) {
+    for (auto id : ids) emit(id.value);
+  });
+}
+
+template <class Out>
+void put_hints(Out& out, const ConstraintHints& hints) {
+  for (const auto& h : hints.one_hot_constraints) {
+    out.message(2, [&] {
+      uint64_field(out, 1, h.constraint_id.value);
+      id_list(out, 2, h.decision_variables);
+    });
+  }
+  for (const auto& h : hints.sos1_constraints) {
+    out.message(3, [&] {
+      uint64_field(out, 1, h.binary_constraint_id.value);
+      id_list(out, 2, h.big_m_constraint_ids);
+      id_list(out, 3, h.decision_variables);
+    });
+  }
+}
+
+template <class Out>
+void put_instance(Out& out, Instance& instance) {
+  if (instance.description) out.encoded(1, *instance.description);
+  drain(out, instance.decision_variables,
+        [&](VariableID, DecisionVariable& v) { out.message(2, [&] { put_variable(out, v); }); });
+  out.message(3, [&] { put_function(out, instance.objective); });
+  drain(out, instance.constraints, [&](ConstraintID, Constraint& c) { out.message(4, [&] { put_constraint(out, c); }); });
+  out.varint(5, instance.sense == Sense::Minimize ? 1 : 2);
+  if (instance.parameters) out.encoded(6, *instance.parameters);
+  out.message(7, [&] { put_hints(out, instance.constraint_hints); });
+  if constexpr (Out::kWrites) instance.constraint_hints = ConstraintHints();
+  drain(out, instance.removed_constraints,
+        [&](ConstraintID, RemovedConstraint& r) { out.message(8, [&] { put_removed_constraint(out, r); }); });
+  drain(out, instance.decision_variable_dependency, [&](VariableID id, Function& f) {
+    out.message(9, [&] {
+      uint64_field(out, 1, id.value);
+      out.message(2, [&] { put_function(out, f); });
+    });
+  });
+  drain(out, instance.named_functions,
+        [&](NamedFunctionID, NamedFunction& nf) { out.message(10, [&] { put_named_function(out, nf); }); });
+}
+
+// Measures `record` with `put`, asks for the buffer, then writes.
+template <class Record, class Put>
+void encode_with(Record& record, EncodeBuffer buffer, Put put) {
+  std::vector<std::uint32_t> lengths;
+  Measure measure(lengths);
+  put(measure, record);
+  const std::size_t size = measure.size();
+  // The protobuf encoding cannot describe a message of 2 GiB or more.
+  if (size > static_cast<std::size_t>(INT_MAX)) throw MessageTooLarge();
+  char* out = buffer(size);
+  Write write(out, lengths);
+  put(write, record);
+  if (write.position() != out + size)
+    throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
+}
+
+}  // namespace
+
+void encode_record(Instance&& record, EncodeBuffer buffer) {
+  // The conversion writes the parameter values through plus_zero; doing it
+  // first lets both passes size the stored message as it will be written.
+  if (record.parameters) {
+    for (auto& e : *record.parameters->mutable_values()) e.set_value(plus_zero(e.value()));
+  }
+  encode_with(record, buffer, [](auto& out, Instance& r) { put_instance(out, r); });
+}
+
+void encode_record(Function&& record, EncodeBuffer buffer) {
+  encode_with(record, buffer, [](auto& out, Function& r) { put_function(out, r); });
+}
+
+void encode_record(DecisionVariable&& record, EncodeBuffer buffer) {
+  encode_with(record, buffer, [](auto& out, DecisionVariable& r) { put_variable(out, r); });
+}
+
+void encode_record(Constraint&& record, EncodeBuffer buffer) {
+  encode_with(record, buffer, [](auto& out, Constraint& r) { put_constraint(out, r); });
+}
+
+}  // namespace zelqa

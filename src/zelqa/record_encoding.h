@@ -1,0 +1,43 @@
+// Records encoded straight to zelqa.v1 bytes, without building messages.
+// The bytes are those of to_message() followed by encode_to_vec(), byte for
+// byte: the same fields in ascending number, the same defaults left out
+// (-0.0 wherever the conversion writes +0.0), the stored bits of every other
+// double.
+#pragma once
+
+#include <absl/functional/function_ref.h>
+
+#include <cstddef>
+#include <string>
+
+#include "zelqa/instance.h"
+
+namespace zelqa {
+
+// Called once, with the exact encoded size, for the buffer to write into.
+// It may throw; the record is then left as it was.
+using EncodeBuffer = absl::FunctionRef<char*(std::size_t size)>;
+
+// Encodes `record` in two passes over one walk of its fields: the first
+// measures every nested message, the second writes into the buffer and
+// frees each part (a variable, a constraint, a function's terms) once it
+// is written, so the records shrink while the bytes grow. A record whose
+// bytes would exceed 2 GiB throws MessageTooLarge before the buffer is
+// asked for.
+void encode_record(Instance&& record, EncodeBuffer buffer);
+void encode_record(Function&& record, EncodeBuffer buffer);
+void encode_record(DecisionVariable&& record, EncodeBuffer buffer);
+void encode_record(Constraint&& record, EncodeBuffer buffer);
+
+// The bytes of `record` in a string.
+template <class Record>
+std::string encode_record_to_string(Record record) {
+  std::string out;
+  encode_record(std::move(record), [&out](std::size_t size) {
+    out.resize(size);
+    return out.data();
+  });
+  return out;
+}
+
+}  // namespace zelqa
