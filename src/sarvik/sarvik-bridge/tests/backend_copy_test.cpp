@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/sarvik-bridge/table_action.h"
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/sarvik-bridge/tests/rule_fixture.h"
 #include "sarvik/sarvik-bridge/tests/rule_workloads.h"
 
@@ -38,7 +38,8 @@ void expect_same(const Snapshot& a, const Snapshot& b) {
   EXPECT_EQ(a.ids, b.ids);
 }
 
-TEST(BackendCopy, ACopyRunsItsRulesApartFromTheOriginalAndReachesTheSameTables) {
+void copy_runs_apart(std::size_t threads) {
+  sarvik::ScopedThreadCount count(threads);
   rule_workloads::Program p = rule_workloads::ac_saturation(4);
   BackendEGraph& eg = p.eg;
   // A copy made before any run compiles its rules on its own.
@@ -79,6 +80,13 @@ TEST(BackendCopy, ACopyRunsItsRulesApartFromTheOriginalAndReachesTheSameTables) 
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run_to_fixed_point(*c.eg, p.rules), c.runs);
     expect_same(snapshot(*c.eg, p), saturated);
+  }
+}
+
+TEST(BackendCopy, ACopyRunsItsRulesApartFromTheOriginalAndReachesTheSameTables) {
+  for (std::size_t threads : {1u, 15u}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    copy_runs_apart(threads);
   }
 }
 
