@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/sarvik-bridge/tests/bridge_test_util.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
+#include "support/tests/fault_text.h"
 
 namespace sarvik_bridge {
 namespace {
@@ -184,6 +186,29 @@ TEST(BackendSetup, FreedRuleIdsAreKeptLastFreedLast) {
   EXPECT_EQ(eg.free_rule_ids(), (std::vector<RuleId>{RuleId(1), RuleId(0)}));
   EXPECT_FALSE(eg.rules().contains(RuleId(0)));
   EXPECT_EQ(eg.rules().slot_count(), 2u);
+}
+
+// The 2^32nd function or rule, and the bridge's other ids past 32 bits,
+// fault with the name of their own id type.
+TEST(BackendSetup, IdsPastThirtyTwoBitsFaultNamingTheirType) {
+  const std::size_t past = std::size_t{1} << 32;
+  struct Case {
+    std::function<void()> make;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {[&] { (void)FunctionId::from_usize(past); },
+       "overflowing id type FunctionId (represented as u32) with index 4294967296"},
+      {[&] { (void)RuleId::from_usize(past); }, "overflowing id type RuleId (represented as u32) with index 4294967296"},
+      {[&] { (void)VariableId::from_usize(past + 1); },
+       "overflowing id type VariableId (represented as u32) with index 4294967297"},
+      {[&] { (void)Timestamp::from_usize(past); },
+       "overflowing id type Timestamp (represented as u32) with index 4294967296"},
+      {[&] { (void)ReasonSpecId::from_usize(past); },
+       "overflowing id type ReasonSpecId (represented as u32) with index 4294967296"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(corvane::testing::fault_of(c.make), c.fault);
+  EXPECT_EQ(FunctionId::from_usize(past - 1).raw(), 0xFFFFFFFFu);
 }
 
 TEST(BackendSetup, ContainersMergeByUnitingTheirIds) {
