@@ -20,6 +20,7 @@ struct BigInt {
   explicit BigInt(long v) : value(v) {}
 
   friend bool operator==(const BigInt& a, const BigInt& b) { return cmp(a.value, b.value) == 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, const BigInt& b) { return cmp(a.value, b.value) <=> 0; }
   std::string to_string() const { return value.get_str(10); }
 };
 
@@ -31,6 +32,7 @@ struct BigRat {
   BigRat(const mpz_class& numer, const mpz_class& denom) : value(numer, denom) { value.canonicalize(); }
 
   friend bool operator==(const BigRat& a, const BigRat& b) { return cmp(a.value, b.value) == 0; }
+  friend std::strong_ordering operator<=>(const BigRat& a, const BigRat& b) { return cmp(a.value, b.value) <=> 0; }
 };
 
 // A rational of two 64-bit integers. Equality is numeric: 2/4 equals 1/2.
