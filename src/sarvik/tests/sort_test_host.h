@@ -25,6 +25,7 @@ class SortTestHost : public sarvik::FrontEndHost {
   explicit SortTestHost(bool builtins = true) {
     if (!builtins) return;
     for (const sarvik::SortPtr& sort : sarvik::builtin_base_sorts()) must(add_arcsort(sort, sarvik::Span()));
+    must(type_info_.add_presort_map(sarvik::Span()));
     must(type_info_.add_presort_set(sarvik::Span()));
     must(type_info_.add_presort_vec(sarvik::Span()));
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "sarvik/tests/sort_eval.h"
@@ -245,6 +246,105 @@ TEST(SortContainers, ConcurrentCallsInternEachResultOnce) {
       EXPECT_EQ(seen[t][4 * step + 3], sort_eval::box(c.host, corvane::format_float_debug(k + 0.5)));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// (sort M (Map i64 String)).
+TEST(SortMap, Primitives) {
+  SortTestHost host;
+  SortTestHost::must(host.declare("M", "Map", {"i64", "String"}));
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto s = [&](const char* t) { return sort_eval::box(host, std::string(t)); };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return sort_eval::call(host, head, sorts, args);
+  };
+  const Value empty = *call("map-empty", {"M"}, {});
+  auto insert = [&](Value m, std::int64_t k, const char* v) { return *call("map-insert", {"M", "i64", "String", "M"}, {m, i(k), s(v)}); };
+  const Value two_one = insert(insert(empty, 2, "b"), 1, "a");
+  EXPECT_EQ(extract(host, "M", two_one), "(map-insert (map-insert (map-empty) 1 \"a\") 2 \"b\")");
+  EXPECT_EQ(extract(host, "M", empty), "(map-empty)");
+  EXPECT_EQ(extract(host, "String", call("map-get", {"M", "i64", "String"}, {two_one, i(2)})), "\"b\"");
+  EXPECT_EQ(call("map-get", {"M", "i64", "String"}, {empty, i(1)}), std::nullopt);
+  EXPECT_EQ(call("map-not-contains", {"M", "i64", "Unit"}, {empty, i(1)}), std::optional<Value>(Value(0)));
+  EXPECT_EQ(call("map-contains", {"M", "i64", "Unit"}, {empty, i(1)}), std::nullopt);
+  EXPECT_EQ(call("map-contains", {"M", "i64", "Unit"}, {two_one, i(1)}), std::optional<Value>(Value(0)));
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"M", "i64"}, {insert(insert(empty, 1, "a"), 1, "z")})), "1");
+  EXPECT_EQ(extract(host, "M", call("map-remove", {"M", "i64", "M"}, {two_one, i(2)})),
+            "(map-insert (map-empty) 1 \"a\")");
+  // Equal results are the argument's Value.
+  EXPECT_EQ(insert(two_one, 1, "a"), two_one);
+  EXPECT_EQ(call("map-remove", {"M", "i64", "M"}, {two_one, i(7)}), std::optional<Value>(two_one));
+  EXPECT_EQ(host.sort("M")->value_head_name(host.db().container_values(), two_one), "M");
+  EXPECT_FALSE(host.sort("M")->contains_eq_sort());
+
+  std::size_t map_entries = 0;
+  for (const auto& [name, entries] : host.type_info().primitives()) {
+    if (name.starts_with("map-")) map_entries += entries.size();
+  }
+  EXPECT_EQ(map_entries, 7u);
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"Foo", "Bar"}, {"i64", "Foo"}}) {
+    auto result = host.declare("M2", "Map", args);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().to_string().find("Undefined sort Foo"), std::string::npos);
+  }
+  auto one = host.declare("M2", "Map", {"i64"});
+  ASSERT_FALSE(one.ok());
+  EXPECT_NE(one.error().to_string().find("Arity mismatch, expected 2 args: (Map i64)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// (datatype E (A) (B)) with A made first, containers built before
+// (union (A) (B)): after the rebuild each keeps or loses elements as its
+// kind says, and containers of i64 never change.
+TEST(SortContainers, CanonicalAfterUnions) {
+  SortTestHost host;
+  SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
+  for (const auto& [name, presort, args] : std::vector<std::tuple<const char*, const char*, std::vector<std::string>>>{
+           {"ES", "Set", {"E"}}, {"EV", "Vec", {"E"}}, {"EM", "Map", {"E", "i64"}}, {"IM", "Map", {"i64", "E"}},
+           {"IS", "Set", {"i64"}}}) {
+    SortTestHost::must(host.declare(name, presort, args));
+  }
+  const sarvik::ContainerBackendIds ids = *host.container_backend_ids();
+  Value a, b;
+  {
+    sarvik::ExecutionState state(host.db());
+    a = state.fresh_value(ids.id_counter);
+    b = state.fresh_value(ids.id_counter);
+  }
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return *sort_eval::call(host, head, sorts, args);
+  };
+  const Value set = call("set-of", {"E", "E", "ES"}, {a, b});
+  const Value vec = call("vec-of", {"E", "E", "EV"}, {a, b});
+  const Value em = call("map-insert", {"EM", "E", "i64", "EM"},
+                        {call("map-insert", {"EM", "E", "i64", "EM"}, {call("map-empty", {"EM"}, {}), a, i(1)}), b, i(2)});
+  const Value im = call("map-insert", {"IM", "i64", "E", "IM"},
+                        {call("map-insert", {"IM", "i64", "E", "IM"}, {call("map-empty", {"IM"}, {}), i(1), a}), i(2), b});
+  const Value ints = call("set-of", {"i64", "i64", "IS"}, {i(1), i(2)});
+  ASSERT_TRUE(sort_eval::call(host, "vec-union", {"EV", "EV", "EV"},
+                              {call("vec-of", {"E", "EV"}, {a}), call("vec-of", {"E", "EV"}, {b})}));
+  host.db().merge_all();
+  host.db().rebuild_containers(ids.union_find);
+  host.db().merge_all();
+
+  EXPECT_EQ(extract(host, "i64", call("set-length", {"ES", "i64"}, {set})), "1");
+  EXPECT_EQ(call("set-of", {"E", "ES"}, {a}), set);
+  EXPECT_EQ(extract(host, "i64", call("vec-length", {"EV", "i64"}, {vec})), "2");
+  EXPECT_EQ(call("vec-of", {"E", "E", "EV"}, {a, a}), vec);
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"EM", "i64"}, {em})), "1");
+  // The entry of the larger old key wins.
+  EXPECT_EQ(extract(host, "i64", call("map-get", {"EM", "E", "i64"}, {em, a})), "2");
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"IM", "i64"}, {im})), "2");
+  EXPECT_EQ(call("map-get", {"IM", "i64", "E"}, {im, i(2)}), a);
+  EXPECT_EQ(call("set-of", {"i64", "i64", "IS"}, {i(2), i(1)}), ints);
 }
 
 }  // namespace
