@@ -28,6 +28,7 @@ class SortTestHost : public sarvik::FrontEndHost {
     must(type_info_.add_presort_map(sarvik::Span()));
     must(type_info_.add_presort_set(sarvik::Span()));
     must(type_info_.add_presort_vec(sarvik::Span()));
+    must(type_info_.add_presort_multiset(sarvik::Span()));
   }
 
   // Declares (sort <name> (<presort> <argument names>...)).

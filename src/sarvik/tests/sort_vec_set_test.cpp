@@ -348,3 +348,62 @@ TEST(SortContainers, CanonicalAfterUnions) {
 }
 
 }  // namespace
+
+namespace {
+
+// (sort MS (MultiSet i64)) and (sort MMS (MultiSet MS)).
+TEST(SortMultiSet, Primitives) {
+  SortTestHost host;
+  SortTestHost::must(host.declare("MS", "MultiSet", {"i64"}));
+  SortTestHost::must(host.declare("MMS", "MultiSet", {"MS"}));
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto ms = [&](std::vector<std::int64_t> xs) {
+    std::vector<Value> args;
+    for (auto x : xs) args.push_back(i(x));
+    std::vector<std::string> sorts(xs.size(), "i64");
+    sorts.push_back("MS");
+    return *sort_eval::call(host, "multiset-of", sorts, args);
+  };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return sort_eval::call(host, head, sorts, args);
+  };
+  struct Case {
+    const char* what;
+    std::optional<Value> got;
+    const char* sort;
+    const char* term;
+  };
+  const Case cases[] = {
+      {"of", ms({7, 5, 5}), "MS", "(multiset-of 5 5 7)"},
+      {"length after reset", call("multiset-length", {"MS", "i64"}, {*call("multiset-reset-counts", {"MS", "MS"}, {ms({5, 5, 7})})}),
+       "i64", "2"},
+      {"pick-max, a tie to the largest", call("multiset-pick-max", {"MS", "i64"}, {ms({1, 2, 2, 3, 3})}), "i64", "3"},
+      {"pick-max", call("multiset-pick-max", {"MS", "i64"}, {ms({1, 1, 2})}), "i64", "1"},
+      {"pick-max of empty", call("multiset-pick-max", {"MS", "i64"}, {ms({})}), "i64", "none"},
+      {"single -1", call("multiset-single", {"i64", "i64", "MS"}, {i(4), i(-1)}), "MS", "none"},
+      {"single past the bound", call("multiset-single", {"i64", "i64", "MS"}, {i(1), i(268435457)}), "MS", "none"},
+      {"subtract more", call("multiset-subtract", {"MS", "MS", "MS"}, {ms({1}), ms({1, 1})}), "MS", "none"},
+      {"subtract", call("multiset-subtract", {"MS", "MS", "MS"}, {ms({1, 1, 2}), ms({1})}), "MS", "(multiset-of 1 2)"},
+      {"subtract swapped", call("multiset-subtract-swapped", {"MS", "MS", "MS"}, {ms({1}), ms({1, 1, 2})}), "MS",
+       "(multiset-of 1 2)"},
+      {"intersection", call("multiset-intersection", {"MS", "MS", "MS"}, {ms({1, 1, 2}), ms({1, 3})}), "MS",
+       "(multiset-of 1)"},
+      {"sum", call("multiset-sum", {"MS", "MS", "MS"}, {ms({1, 2}), ms({2})}), "MS", "(multiset-of 1 2 2)"},
+      {"insert", call("multiset-insert", {"MS", "i64", "MS"}, {ms({3}), i(3)}), "MS", "(multiset-of 3 3)"},
+      {"remove", call("multiset-remove", {"MS", "i64", "MS"}, {ms({3, 3}), i(3)}), "MS", "(multiset-of 3)"},
+      {"remove absent", call("multiset-remove-swapped", {"i64", "MS", "MS"}, {i(4), ms({3})}), "MS", "none"},
+      {"count", call("multiset-count", {"MS", "i64", "i64"}, {ms({3, 3}), i(3)}), "i64", "2"},
+      {"count absent", call("multiset-count", {"MS", "i64", "i64"}, {ms({3, 3}), i(4)}), "i64", "0"},
+      {"contains", call("multiset-contains", {"MS", "i64", "Unit"}, {ms({3}), i(3)}), "Unit", "()"},
+      {"not-contains swapped", call("multiset-not-contains-swapped", {"i64", "MS", "Unit"}, {i(3), ms({3})}), "Unit",
+       "none"},
+      {"sum of multisets", call("multiset-sum-multisets", {"MMS", "MS"}, {*call("multiset-of", {"MS", "MS", "MS", "MMS"},
+                                                                               {ms({1}), ms({1}), ms({1, 2})})}),
+       "MS", "(multiset-of 1 1 1 2)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract(host, c.sort, c.got), c.term) << c.what;
+  EXPECT_EQ(call("multiset-single", {"i64", "i64", "MS"}, {i(4), i(0)}), std::optional<Value>(ms({})));
+  EXPECT_EQ(host.type_info().get_prims("multiset-sum-multisets")->size(), 1u);
+}
+
+}  // namespace
