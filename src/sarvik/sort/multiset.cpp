@@ -100,6 +100,15 @@ void MultiSetSort::register_primitives(FrontEndHost& host, const SortPtr& self) 
   host.add_primitive(std::make_shared<ExternalPrimitive>("multiset-single", simple_constraint("multiset-single", {e, i64, self}),
                                                          multiset_single(flag)),
                      std::nullopt);
+  // An empty multiset has nothing to pick: the run fails with the text.
+  const std::optional<ExternalFunctionId> panic = host.new_panic("Cannot pick from an empty multiset");
+  add_closure_primitive(host, "multiset-pick", {self, e}, [panic](ExecutionState& state, Args args) -> std::optional<Value> {
+    ContainerRef<MultiSetContents> m = contents_of<MultiSetContents>(state_containers(state), args[0], "multiset-pick");
+    if (!m->counts.empty()) return m->counts.front().first;
+    m.reset();
+    if (!panic) throw corvane::InternalError("Cannot pick from an empty multiset");
+    return state.call_external_func(*panic, {});
+  });
   add_closure_primitive(host, "multiset-insert", {self, e, self}, [](ExecutionState& state, Args args) -> std::optional<Value> {
     MultiSetContents m = copy_of(state, args[0]);
     if (!add(m, args[1], 1)) return std::nullopt;
@@ -188,6 +197,22 @@ void MultiSetSort::register_primitives(FrontEndHost& host, const SortPtr& self) 
                               }
                             }
                             return register_multiset(state, std::move(out));
+                          });
+  }
+  if (element->is_eq_sort()) {
+    // Stages the union of every element with the smallest; the smallest is
+    // the result.
+    std::optional<ContainerBackendIds> ids = host.container_backend_ids();
+    std::optional<ContainerMerge> merge;
+    if (ids) merge = container_merge(ids->timestamp_counter, ids->union_find);
+    add_closure_primitive(host, "multiset-union-values", {self, e},
+                          [merge](ExecutionState& state, Args args) -> std::optional<Value> {
+                            if (!merge) throw corvane::InternalError("multiset-union-values needs a backend");
+                            const MultiSetContents m = copy_of(state, args[0]);
+                            if (m.counts.empty()) return std::nullopt;
+                            const Value first = m.counts.front().first;
+                            for (const auto& [x, n] : m.counts) (*merge)(state, first, x);
+                            return first;
                           });
   }
 }

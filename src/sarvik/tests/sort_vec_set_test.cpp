@@ -404,6 +404,41 @@ TEST(SortMultiSet, Primitives) {
   for (const Case& c : cases) EXPECT_EQ(extract(host, c.sort, c.got), c.term) << c.what;
   EXPECT_EQ(call("multiset-single", {"i64", "i64", "MS"}, {i(4), i(0)}), std::optional<Value>(ms({})));
   EXPECT_EQ(host.type_info().get_prims("multiset-sum-multisets")->size(), 1u);
+  EXPECT_EQ(host.type_info().get_prims("multiset-union-values"), nullptr);
+
+  // "multiset-pick" gives the smallest Value; of an empty multiset it
+  // fails the run with its text.
+  EXPECT_EQ(call("multiset-pick", {"MS", "i64"}, {ms({-1, 5})}), std::optional<Value>(i(5)));
+  EXPECT_FALSE(host.failure());
+  EXPECT_EQ(call("multiset-pick", {"MS", "i64"}, {ms({})}), std::nullopt);
+  EXPECT_EQ(host.failure(), std::optional<std::string>("Cannot pick from an empty multiset"));
+}
+
+TEST(SortMultiSet, UnionOfValuesOverAnEClassSort) {
+  SortTestHost host;
+  SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
+  SortTestHost::must(host.declare("EMS", "MultiSet", {"E"}));
+  const sarvik::ContainerBackendIds ids = *host.container_backend_ids();
+  Value a, b;
+  {
+    sarvik::ExecutionState state(host.db());
+    a = state.fresh_value(ids.id_counter);
+    b = state.fresh_value(ids.id_counter);
+  }
+  const Value m = *sort_eval::call(host, "multiset-of", {"E", "E", "E", "EMS"}, {b, a, b});
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-length", {"EMS", "i64"}, {m})), "3");
+  EXPECT_EQ(sort_eval::call(host, "multiset-union-values", {"EMS", "E"}, {m}), std::optional<Value>(a));
+  EXPECT_EQ(sort_eval::call(host, "multiset-union-values", {"EMS", "E"},
+                            {*sort_eval::call(host, "multiset-of", {"EMS"}, {})}),
+            std::nullopt);
+  host.db().merge_all();
+  const Value key[] = {b};
+  EXPECT_EQ(host.db().get_table(ids.union_find)->lookup(key, sarvik::ColumnId(1)), a);
+  // After the rebuild the multiset keeps its length and counts a thrice.
+  host.db().rebuild_containers(ids.union_find);
+  host.db().merge_all();
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-length", {"EMS", "i64"}, {m})), "3");
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-count", {"EMS", "E", "i64"}, {m, a})), "3");
 }
 
 }  // namespace
