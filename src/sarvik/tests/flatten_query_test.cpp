@@ -2,17 +2,11 @@
 // global terms.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "sarvik/flatten_query.h"
 #include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/tests/front_end_test_host.h"
 
 namespace flatten_query_test {
-
-struct Named : public sarvik::Sort {
-  std::string name() const override { return "i64"; }
-  bool is_eq_sort() const override { return false; }
-};
 
 std::string atom_text(const sarvik::PlainAtom& atom) {
   std::string out = atom.head + "(";
@@ -38,8 +32,9 @@ std::string flatten(std::string_view text, sarvik::SymbolGen& gen, const sarvik:
 }
 
 TEST(FlattenQuery, AtomsAndNames) {
-  sarvik::TypeInfo info;
-  info.global_sorts().emplace("$g", std::make_shared<Named>());
+  front_end_test_host::TestHost host;
+  sarvik::TypeInfo& info = host.type_info();
+  info.global_sorts().emplace("$g", host.sort("i64"));
   sarvik::SymbolGen gen;
   EXPECT_EQ(flatten("(f (g x) 3)", gen, info), "g(x, @g) f(@g, 3, @f) | (f (g x) 3)");
   EXPECT_EQ(flatten("x", gen, info), "| x");
@@ -48,7 +43,8 @@ TEST(FlattenQuery, AtomsAndNames) {
 }
 
 TEST(FlattenQuery, DeepExpression) {
-  sarvik::TypeInfo info;
+  front_end_test_host::TestHost host;
+  const sarvik::TypeInfo& info = host.type_info();
   sarvik::SymbolGen gen;
   sarvik::Expr e = sarvik::Expr::var(sarvik::Span(), "x");
   for (int i = 0; i < 1000000; ++i) {
