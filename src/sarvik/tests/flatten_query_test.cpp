@@ -42,6 +42,31 @@ TEST(FlattenQuery, AtomsAndNames) {
   EXPECT_EQ(flatten("(f $g (f y))", gen, info), "f(y, @f2) f(global $g, @f2, @f1) | (f $g (f y))");
 }
 
+// Facts flatten in order; an equality's Eq atom follows the atoms of both
+// of its sides.
+TEST(FlattenQuery, FactsToQuery) {
+  front_end_test_host::TestHost host;
+  host.type_info().global_sorts().emplace("$g", host.sort("i64"));
+  sarvik::Parser parser;
+  std::vector<sarvik::Fact> facts;
+  for (const char* text : {"(= x (f (g y)))", "(h $g 2)", "(= $g y)"}) {
+    facts.push_back(parser.parse_fact_from_text(std::nullopt, text).value());
+  }
+  sarvik::SymbolGen gen;
+  sarvik::PlainQuery query = sarvik::plain_facts_to_query(facts, host.type_info(), gen);
+  std::string atoms;
+  for (const auto& atom : query.atoms) {
+    std::string head = std::holds_alternative<sarvik::EqHead>(atom.head) ? "=" : std::get<std::string>(atom.head);
+    atoms += atom_text(sarvik::PlainAtom{atom.span, head, atom.args}) + " ";
+  }
+  EXPECT_EQ(atoms, "g(y, @g) f(@g, @f) =(x, @f) h(global $g, 2, @h) =(global $g, y) ");
+  std::string annotated;
+  for (const auto& fact : query.facts) annotated += fact.to_string() + " ";
+  EXPECT_EQ(annotated, "(= x (f (g y))) (h $g 2) (= $g y) ");
+  EXPECT_EQ(query.facts[0].as_eq().right.as_call().head.result, "@f");
+  EXPECT_TRUE(sarvik::plain_facts_to_query({}, host.type_info(), gen).atoms.empty());
+}
+
 TEST(FlattenQuery, DeepExpression) {
   front_end_test_host::TestHost host;
   const sarvik::TypeInfo& info = host.type_info();
