@@ -5,6 +5,7 @@
 #include "sarvik/flatten_query.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
+#include "support/tests/deep_depth.h"
 
 namespace flatten_query_test {
 
@@ -72,15 +73,16 @@ TEST(FlattenQuery, DeepExpression) {
   const sarvik::TypeInfo& info = host.type_info();
   sarvik::SymbolGen gen;
   sarvik::Expr e = sarvik::Expr::var(sarvik::Span(), "x");
-  for (int i = 0; i < 1000000; ++i) {
+  const int depth = corvane::testing::deep_test_depth();
+  for (int i = 0; i < depth; ++i) {
     std::vector<sarvik::Expr> args;
     args.push_back(std::move(e));
     e = sarvik::Expr::call(sarvik::Span(), "s", std::move(args));
   }
   auto [atoms, annotated] = sarvik::flatten_query_expr(e, info, gen);
-  EXPECT_EQ(atoms.size(), 1000000u);
+  EXPECT_EQ(atoms.size(), static_cast<std::size_t>(depth));
   EXPECT_EQ(atoms.front().args.front().variable(), "x");
-  EXPECT_EQ(annotated.depth(), 1000001u);
+  EXPECT_EQ(annotated.depth(), static_cast<std::size_t>(depth) + 1);
 }
 
 }  // namespace flatten_query_test
