@@ -223,6 +223,18 @@ GenericSchedule<H, L> rebuild_schedule(const GenericSchedule<H, L>& schedule, F&
   return map_schedule<H, L>(schedule, [&](const GenericFact<H, L>& fact) { return rebuild_fact(fact, f); });
 }
 
+// The rule with its head actions, then its body facts, rebuilt in order;
+// span, name and rule set kept.
+template <class H, class L, class F>
+GenericRule<H, L> rebuild_rule(const GenericRule<H, L>& rule, F&& f) {
+  GenericRule<H, L> out{rule.span, {}, {}, rule.name, rule.ruleset};
+  out.head.reserve(rule.head.size());
+  for (const auto& action : rule.head) out.head.push_back(rebuild_action(action, f));
+  out.body.reserve(rule.body.size());
+  for (const auto& fact : rule.body) out.body.push_back(rebuild_fact(fact, f));
+  return out;
+}
+
 // The plain name of a head or a variable: a parsed name is its own; the
 // resolved forms add overloads for theirs (found by argument lookup).
 inline const std::string& plain_name(const std::string& name) { return name; }
