@@ -1,6 +1,6 @@
 // PersistentHashMap<Key, Value, Hash, Eq>: an immutable map for keys that
 // have only a hash and an equality: a hash trie of 32-way nodes, each level
-// indexed by five bits of the 64-bit hash, with a bucket for the (rarely
+// indexed by five bits of the 64-bit hash, with a leaf for the (rarely
 // more than one) entries of a full hash. Copies are O(1), an update copies
 // one path of at most 13 nodes, and never shows in other copies; nodes free
 // themselves iteratively. A million keys sit about four levels deep, so a
@@ -10,7 +10,8 @@
 // Speed on deep inputs (the type check of a million-level expression
 // inserts and looks up millions of keys):
 // - a node's slots sit in the node's own allocation, beside the bitmap, so
-//   a level costs one dependent load rather than two;
+//   a level costs one dependent load rather than two, and a leaf holds its
+//   first entry inline, so the key is one load from its slot;
 // - an update changes in place every node of its path that no other copy
 //   reaches (a count of one, under a parent the update already owns), so
 //   a map that is not shared copies nothing. A shared node is copied as
@@ -45,7 +46,9 @@ class PersistentHashMap {
         continue;
       }
       if (slot.hash != h) return nullptr;
-      for (const auto& [k, v] : *slot.bucket) {
+      const Leaf& leaf = *slot.leaf;
+      if (Eq()(leaf.entry.first, key)) return &leaf.entry.second;
+      for (const auto& [k, v] : leaf.more) {
         if (Eq()(k, key)) return &v;
       }
       return nullptr;
@@ -59,14 +62,20 @@ class PersistentHashMap {
  private:
   static constexpr unsigned kBits = 5;
   static constexpr unsigned kWidth = 32;
-  using Bucket = std::vector<std::pair<Key, Value>>;
-  using BucketPtr = std::shared_ptr<const Bucket>;
+  using Entry = std::pair<Key, Value>;
   struct Node;
-  // An inner slot holds a child; a leaf slot the bucket of one full hash.
+  // The entries of one full hash: almost always one, held inline, so a
+  // lookup reaches its key with one load from the slot.
+  struct Leaf final : RcObject {
+    explicit Leaf(Entry first) : entry(std::move(first)) {}
+    Entry entry;
+    std::vector<Entry> more;
+  };
+  // An inner slot holds a child; a leaf slot the entries of one full hash.
   struct Slot {
     std::uint64_t hash = 0;
     Rc<const Node> child;
-    BucketPtr bucket;
+    Rc<const Leaf> leaf;
   };
   // One slot per set bit of `bitmap`, in bit order, stored right after the
   // node in the same allocation, with room for `capacity`.
@@ -108,9 +117,29 @@ class PersistentHashMap {
     return static_cast<std::size_t>(std::popcount(bitmap & (bit - 1)));
   }
   static Slot leaf(std::uint64_t h, const Key& key, Value value) {
-    auto bucket = std::make_shared<Bucket>();
-    bucket->emplace_back(key, std::move(value));
-    return Slot{h, nullptr, std::move(bucket)};
+    return Slot{h, nullptr, Rc<const Leaf>(new Leaf(Entry(key, std::move(value))))};
+  }
+
+  // The leaf with `key` mapped to `value`: changed in place when the update
+  // owns it, else a copy with the change.
+  static void set_in_leaf(Rc<const Leaf>& where, const Key& key, Value value) {
+    Leaf* own = where->ref_count_acquire() == 1 ? const_cast<Leaf*>(where.get()) : nullptr;
+    if (own == nullptr) {
+      own = new Leaf(where->entry);
+      Rc<const Leaf> copy(own);
+      own->more = where->more;
+      where = std::move(copy);
+    }
+    if (Eq()(own->entry.first, key)) {
+      own->entry.second = std::move(value);
+      return;
+    }
+    for (auto& entry : own->more) {
+      if (!Eq()(entry.first, key)) continue;
+      entry.second = std::move(value);
+      return;
+    }
+    own->more.emplace_back(key, std::move(value));
   }
 
   // The node `where` holds, when the update may change it in place: no
@@ -130,7 +159,7 @@ class PersistentHashMap {
     const std::uint32_t bit_b = bit_of(b.hash, shift);
     if (bit_a == bit_b) {
       node->bitmap = bit_a;
-      node->push(Slot{0, join(shift + kBits, std::move(a), std::move(b)), nullptr});
+      node->push(Slot{0, join(shift + kBits, std::move(a), std::move(b)), {}});
       return out;
     }
     node->bitmap = bit_a | bit_b;
@@ -198,16 +227,11 @@ class PersistentHashMap {
         continue;
       }
       if (slot.hash == h) {
-        auto bucket = std::make_shared<Bucket>();
-        for (const auto& entry : *slot.bucket) {
-          if (!Eq()(entry.first, key)) bucket->push_back(entry);
-        }
-        bucket->emplace_back(key, std::move(value));
-        slot.bucket = std::move(bucket);
+        set_in_leaf(slot.leaf, key, std::move(value));
         return;
       }
       Slot old = std::move(slot);
-      slot = Slot{0, join(shift + kBits, std::move(old), leaf(h, key, std::move(value))), nullptr};
+      slot = Slot{0, join(shift + kBits, std::move(old), leaf(h, key, std::move(value))), {}};
       return;
     }
   }
