@@ -2,17 +2,21 @@
 // of about 10 MB (a datatype of 20 constructors, rewrites, rules of 3 to 5
 // facts, global lets and extracts), desugaring of its commands, the whole
 // front end (parse, desugar, type check on the tests' host, global removal
-// and rule lowering) on a 1 MB program of the same mix, and a 10^5-level
-// expression parsed, printed and dropped.
+// and rule lowering) on a 1 MB program of the same mix, a 10^5-level
+// expression parsed, printed and dropped, the type check of a call chain
+// 10^5 and 10^6 deep, and the term DAG interning 10^6 applications and
+// printing a 10^6-node term.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "sarvik/command_typecheck.h"
 #include "sarvik/desugar.h"
+#include "sarvik/expression_typecheck.h"
 #include "sarvik/remove_globals.h"
 #include "sarvik/rule_lowering.h"
 #include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/termdag.h"
 #include "sarvik/tests/front_end_test_host.h"
 
 namespace {
@@ -128,6 +132,53 @@ void BM_DeepExpression(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeepExpression)->Unit(benchmark::kMillisecond);
+
+// (f (f … (f 1) …)) with f of (i64) i64, built as the prelude builds its
+// chains; the check solves one constraint problem over every level.
+void BM_DeepTypecheck(benchmark::State& state) {
+  const auto depth = state.range(0);
+  sarvik::Expr chain = sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::integer(1));
+  for (std::int64_t i = 0; i < depth; ++i) {
+    std::vector<sarvik::Expr> args;
+    args.push_back(std::move(chain));
+    chain = sarvik::Expr::call(sarvik::Span(), "f", std::move(args));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    front_end_test_host::TestHost host;
+    sarvik::Parser parser;
+    auto declared = sarvik::parse_program(parser, std::nullopt, "(function f (i64) i64 :no-merge)");
+    auto desugared = sarvik::desugar_command(declared.value().front(), host.symbol_gen(), false);
+    (void)sarvik::typecheck_command(host, desugared.value().front()).value();
+    state.ResumeTiming();
+    auto checked = sarvik::typecheck_expr(host.type_info(), host.symbol_gen(), chain, {});
+    benchmark::DoNotOptimize(checked.value());
+  }
+}
+BENCHMARK(BM_DeepTypecheck)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TermDagIntern(benchmark::State& state) {
+  for (auto _ : state) {
+    sarvik::TermDag dag;
+    sarvik::TermId leaf = dag.lit(sarvik::Literal::integer(0));
+    sarvik::TermId last = leaf;
+    for (int i = 0; i < 1000000; ++i) last = dag.app(i % 2 == 0 ? "f" : "g", {last, leaf});
+    benchmark::DoNotOptimize(last);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_TermDagIntern)->Unit(benchmark::kMillisecond);
+
+void BM_TermDagToString(benchmark::State& state) {
+  sarvik::TermDag dag;
+  sarvik::TermId chain = dag.var("x");
+  for (int i = 0; i < 1000000; ++i) chain = dag.app("s", {chain});
+  for (auto _ : state) {
+    std::string text = dag.to_string(chain);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_TermDagToString)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

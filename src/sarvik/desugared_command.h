@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "sarvik/sarvik-ast/command.h"
+#include "sarvik/syntax_walks.h"
+#include "support/overloaded.h"
 
 namespace sarvik {
 
@@ -243,9 +245,14 @@ GenericDesugaredCommand<H, L>::~GenericDesugaredCommand() {
 using FunctionDecl = GenericFunctionDecl<std::string, std::string>;
 using DesugaredCommand = GenericDesugaredCommand<std::string, std::string>;
 
-// The command a desugared command mirrors, for the debug log: a Function
-// becomes a constructor or a function by its subtype.
-Command to_command(const DesugaredCommand& command);
+// The command a desugared or a checked command mirrors, for the debug log
+// and for printing: a Function becomes a constructor or a function by its
+// subtype; a checked command's heads and variables print by their plain
+// names, and the resolved head of a declaration is dropped. A chain of
+// fail is rebuilt as a loop.
+template <class H, class L>
+Command to_command(const GenericDesugaredCommand<H, L>& command);
+extern template Command to_command(const DesugaredCommand& command);
 
 template <class H, class L>
 std::string GenericFunctionDecl<H, L>::debug_string() const {
@@ -277,6 +284,65 @@ std::string GenericFunctionDecl<H, L>::debug_string() const {
   }
   out += " }";
   return out;
+}
+
+template <class H, class L>
+Command to_command(const GenericDesugaredCommand<H, L>& command) {
+  using D = GenericDesugaredCommand<H, L>;
+  using C = Command;
+  std::vector<Span> fails;
+  const D* inner = &command;
+  while (inner->template is<typename D::Fail>()) {
+    fails.push_back(inner->template as<typename D::Fail>().span);
+    inner = &*inner->template as<typename D::Fail>().command;
+  }
+  auto merge = [](const auto& m) { return m ? std::optional<Expr>(to_plain(*m)) : std::nullopt; };
+  Command built = std::visit(
+      corvane::Overloaded{
+          [](const typename D::Sort& c) -> C {
+            return C::Sort{c.span, c.name, c.presort, c.uf, c.proof_func, c.unionable};
+          },
+          [&](const typename D::Function& c) -> C {
+            const auto& d = c.decl;
+            if (d.subtype == DeclSubtype::Constructor) {
+              return C::Constructor{d.span,          d.name,           d.schema,         d.cost, d.term_constructor,
+                                    d.unextractable, d.internal_hidden, d.internal_let};
+            }
+            return C::Function{d.span, d.name, d.schema, merge(d.merge), d.internal_hidden, d.internal_let};
+          },
+          [](const typename D::AddRuleset& c) -> C { return C::AddRuleset{c.span, c.name}; },
+          [](const typename D::UnstableCombinedRuleset& c) -> C {
+            return C::UnstableCombinedRuleset{c.span, c.name, c.members};
+          },
+          [](const typename D::Rule& c) -> C {
+            return C::Rule{Rule{c.span, to_plain(c.head), to_plain(c.body), c.name, c.ruleset}};
+          },
+          [](const typename D::Action_& c) -> C { return C::Action{to_plain(c.action)}; },
+          [](const typename D::Extract& c) -> C {
+            return C::Extract{c.span, to_plain(c.expr), to_plain(c.variants)};
+          },
+          [](const typename D::RunSchedule& c) -> C { return C::RunSchedule{to_plain(c.schedule)}; },
+          [](const typename D::PrintOverallStatistics& c) -> C { return C::PrintOverallStatistics{c.span, c.file}; },
+          [](const typename D::Check& c) -> C { return C::Check{c.span, to_plain(c.facts)}; },
+          [](const typename D::PrintFunction& c) -> C {
+            return C::PrintFunction{c.span, c.table, c.rows, c.file, c.mode};
+          },
+          [](const typename D::ProveExists& c) -> C {
+            return C::ProveExists{c.span, std::string(plain_name(c.constructor))};
+          },
+          [](const typename D::PrintSize& c) -> C { return C::PrintSize{c.span, c.table}; },
+          [](const typename D::Output& c) -> C { return C::Output{c.span, c.file, to_plain(c.exprs)}; },
+          [](const typename D::Push& c) -> C { return C::Push{c.count}; },
+          [](const typename D::Pop& c) -> C { return C::Pop{c.span, c.count}; },
+          [](const typename D::Fail&) -> C {
+            throw corvane::InternalError("a fail command was left inside its peeled chain");
+          },
+          [](const typename D::Input& c) -> C { return C::Input{c.span, c.table, c.file}; },
+          [](const typename D::UserDefined& c) -> C { return C::UserDefined{c.span, c.name, c.args}; },
+      },
+      inner->node());
+  for (auto it = fails.rbegin(); it != fails.rend(); ++it) built = Command::Fail{*it, Box<Command>(std::move(built))};
+  return built;
 }
 
 }  // namespace sarvik

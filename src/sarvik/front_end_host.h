@@ -61,6 +61,11 @@ class FrontEndHost {
   virtual Database* backend_database() = 0;
   // None for a host without a backend.
   virtual std::optional<ContainerBackendIds> container_backend_ids() const = 0;
+  // The external function that fails the current run with `message`: it
+  // records the message unless one is recorded already (the first wins),
+  // stops the run and yields no value. None for a host without a backend;
+  // a primitive then stops with the message as an internal error.
+  virtual std::optional<ExternalFunctionId> new_panic(const std::string&) { return std::nullopt; }
 };
 
 // The add_arcsort steps that need no backend: the two hooks around the

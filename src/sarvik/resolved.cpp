@@ -1,4 +1,5 @@
-// Equality, display and hashing of resolved names.
+// Equality, display and hashing of resolved names, and the conversions of
+// checked syntax back to plain names.
 #include "sarvik/resolved.h"
 
 #include "support/internal_error.h"
@@ -108,5 +109,11 @@ void hash_name(corvane::Hasher& h, const ResolvedCall& call) {
     h.u32(call.as_primitive().prim_with_id.id.raw());
   }
 }
+
+Expr to_untyped(ResolvedExpr expr) { return to_plain(expr); }
+
+Fact to_untyped(ResolvedFact fact) { return to_plain(fact); }
+
+template Command to_command(const ResolvedCommand& command);
 
 }  // namespace sarvik

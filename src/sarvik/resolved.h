@@ -91,4 +91,16 @@ using ResolvedRunConfig = GenericRunConfig<ResolvedCall, ResolvedVar>;
 using ResolvedFunctionDecl = GenericFunctionDecl<ResolvedCall, ResolvedVar>;
 using ResolvedCommand = GenericDesugaredCommand<ResolvedCall, ResolvedVar>;
 
+// The plain names of resolved syntax: a variable's name, without its sort,
+// and a call's display name.
+inline const std::string& plain_name(const ResolvedVar& var) { return var.name; }
+inline std::string plain_name(const ResolvedCall& call) { return call.display(); }
+
+// The parsed form of a checked expression or fact: sorts dropped, calls
+// named by their display names, spans and literals kept. Any depth.
+Expr to_untyped(ResolvedExpr expr);
+Fact to_untyped(ResolvedFact fact);
+
+extern template Command to_command(const ResolvedCommand& command);
+
 }  // namespace sarvik

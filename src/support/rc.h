@@ -1,7 +1,8 @@
 // Rc<T>: an intrusive, atomically counted handle to an immutable object.
 // Trees of such objects are shared between holders (a copy is O(1)) and are
-// never changed after construction. Releasing the last handle of a tree
-// frees it iteratively: objects whose count drops to zero while another
+// never changed while shared (a sole holder, seen by ref_count_acquire, may
+// change one in place). Releasing the last handle of a tree frees it
+// iteratively: objects whose count drops to zero while another
 // object is being destroyed are queued instead of destroyed recursively, so
 // freeing a 1,000,000-deep chain needs no deep C stack.
 #pragma once
@@ -24,6 +25,9 @@ class RcObject {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
   }
   std::uint32_t ref_count() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  // The count, ordered after every release another thread made: a holder
+  // that reads 1 may change the object in place, as no one else reads it.
+  std::uint32_t ref_count_acquire() const noexcept { return refs_.load(std::memory_order_acquire); }
 
  private:
   static void destroy(const RcObject* object) noexcept;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sarvik/core.h"
+#include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"
 
 namespace core_test {
@@ -14,14 +15,12 @@ using sarvik::AtomTerm;
 using sarvik::Literal;
 using sarvik::Span;
 
-struct Named : public sarvik::Sort {
-  explicit Named(std::string n) : n_(std::move(n)) {}
-  std::string name() const override { return n_; }
-  bool is_eq_sort() const override { return false; }
-  std::string n_;
-};
-
-sarvik::SortPtr sort(const char* name) { return std::make_shared<Named>(name); }
+// Read only: the tests share it.
+front_end_test_host::TestHost& host() {
+  static front_end_test_host::TestHost shared;
+  return shared;
+}
+sarvik::SortPtr sort(const char* name) { return host().sort(name); }
 sarvik::ResolvedVar var(const char* name, const char* s = "i64") { return {name, sort(s), false}; }
 
 TEST(Core, TermEquality) {
@@ -45,8 +44,7 @@ TEST(Core, QueryVariablesAndSorts) {
   for (const auto& v : query.variables()) names.push_back(v.name);
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "z"}));
 
-  sarvik::TypeInfo info;
-  ASSERT_TRUE(info.add_sort(sort("String"), Span()).ok());
+  const sarvik::TypeInfo& info = host().type_info();
   EXPECT_EQ(sarvik::atom_term_sort(info, AtomTerm::literal(Span(), Literal::string("s")))->name(), "String");
   EXPECT_EQ(sarvik::atom_term_sort(info, AtomTerm::var(Span(), var("x", "f64")))->name(), "f64");
 }

@@ -138,6 +138,12 @@ class TestHost : public sarvik::FrontEndHost {
     if (!found) throw corvane::InternalError("the test host has no sort " + name);
     return found;
   }
+  // The index-th primitive registered under `name`: "+" 0 on i64, 1 on f64.
+  const sarvik::PrimitiveEntry& primitive(const std::string& name, std::size_t index = 0) const {
+    const auto* entries = type_info_.get_prims(name);
+    if (entries == nullptr || index >= entries->size()) throw corvane::InternalError("the test host has no " + name);
+    return (*entries)[index];
+  }
   void add_primitive(std::shared_ptr<const sarvik::Primitive> primitive) { add_primitive(std::move(primitive), std::nullopt); }
 
  private:

@@ -2,10 +2,8 @@
 // share groundedness, primitives ground their result from their inputs.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "sarvik/groundedness.h"
-#include "sarvik/type_constraint.h"
+#include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"
 
 namespace groundedness_test {
@@ -13,33 +11,23 @@ namespace groundedness_test {
 using sarvik::AtomTerm;
 using sarvik::Span;
 
-struct Named : public sarvik::Sort {
-  std::string name() const override { return "i64"; }
-  bool is_eq_sort() const override { return false; }
-};
+// Read only: the tests share it.
+front_end_test_host::TestHost& host() {
+  static front_end_test_host::TestHost shared;
+  return shared;
+}
 
-struct Plus : public sarvik::Primitive {
-  std::string name() const override { return "+"; }
-  // Never asked: these tests resolve no calls.
-  std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
-  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
-    return std::nullopt;
-  }
-};
-
-AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, std::make_shared<Named>(), false}); }
+AtomTerm v(const char* name) { return AtomTerm::var(Span(), {name, host().sort("i64"), false}); }
 AtomTerm one() { return AtomTerm::literal(Span(), sarvik::Literal::integer(1)); }
 
 sarvik::ResolvedAtom table(std::vector<AtomTerm> args) {
-  auto i64 = std::make_shared<Named>();
+  auto i64 = host().sort("i64");
   return {Span(), sarvik::ResolvedCall::func(sarvik::FuncType{"f", sarvik::DeclSubtype::Custom, {i64}, i64}),
           std::move(args)};
 }
 sarvik::ResolvedAtom plus(std::vector<AtomTerm> args) {
-  auto i64 = std::make_shared<Named>();
-  return {Span(),
-          sarvik::ResolvedCall::primitive(sarvik::SpecializedPrimitive{
-              {std::make_shared<Plus>(), std::nullopt, sarvik::ExternalFunctionId(0)}, {i64, i64}, i64}),
+  auto i64 = host().sort("i64");
+  return {Span(), sarvik::ResolvedCall::primitive(sarvik::SpecializedPrimitive{host().primitive("+"), {i64, i64}, i64}),
           std::move(args)};
 }
 sarvik::ResolvedAtom eq(AtomTerm a, AtomTerm b) { return {Span(), sarvik::EqHead{}, {std::move(a), std::move(b)}}; }

@@ -22,6 +22,8 @@ TEST(LetPrinter, BindsLargeSharedSubterms) {
   TermId ga = dag.app("g", {a});
   // Size 2: printed in full twice.
   EXPECT_EQ(with_lets(dag, dag.app("f", {ga, ga})), "\n(f (g a) (g a))");
+  TermId g = dag.app("h", {dag.app("k", {a}), dag.var("b")});
+  EXPECT_EQ(with_lets(dag, dag.app("f", {g, g})), "(let t (h (k a) b))\n\n(f t t)");
   TermId h = dag.app("h", {a, dag.var("b"), dag.lit(Literal::integer(1))});
   EXPECT_EQ(with_lets(dag, dag.app("f", {h, h})), "(let t (h a b 1))\n\n(f t t)");
   // The root is never bound; names continue t, t1; m occurs once among

@@ -1,275 +1,202 @@
-// Global removal on resolved commands built from small programs: every
-// name is resolved by a stand-in resolver (globals start with '$', every
-// sort is i64 except where a literal says otherwise).
+// Global removal on real programs: parsed, desugared and checked on the
+// shared host, then printed through the commands they mirror.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "sarvik/action_lowering.h"
+#include "sarvik/command_typecheck.h"
 #include "sarvik/desugar.h"
 #include "sarvik/remove_globals.h"
 #include "sarvik/sarvik-ast/parser.h"
-#include "sarvik/syntax_walks.h"
-#include "support/overloaded.h"
+#include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace remove_globals_test {
 
-using sarvik::ResolvedCommand;
 using RC = sarvik::ResolvedCommand;
-using D = sarvik::DesugaredCommand;
+using sarvik::Span;
 
-struct StandIn : public sarvik::Sort {
-  explicit StandIn(std::string n) : n_(std::move(n)) {}
-  std::string name() const override { return n_; }
-  bool is_eq_sort() const override { return false; }
-  std::string n_;
+class Removal : public ::testing::Test {
+ protected:
+  // The program's commands, checked in order on the host; a refused one
+  // fails the test.
+  std::vector<RC> check(std::string_view program) {
+    sarvik::Parser parser;
+    auto commands = sarvik::parse_program(parser, std::nullopt, program);
+    EXPECT_TRUE(commands.ok()) << commands.error().to_string();
+    if (!commands.ok()) return {};
+    std::vector<RC> out;
+    for (auto& command : commands.value()) {
+      auto desugared = sarvik::desugar_command(std::move(command), host_.symbol_gen(), false);
+      EXPECT_TRUE(desugared.ok()) << program;
+      if (!desugared.ok()) return {};
+      for (const auto& one : desugared.value()) {
+        auto checked = sarvik::typecheck_command(host_, one);
+        EXPECT_TRUE(checked.ok()) << checked.error().to_string();
+        if (checked.ok()) out.push_back(std::move(checked).value());
+      }
+    }
+    return out;
+  }
+  std::vector<RC> remove(std::vector<RC> commands) {
+    return sarvik::remove_globals(std::move(commands), host_.symbol_gen(), host_.type_info());
+  }
+  // What the program's commands become, printed one a line.
+  std::string removed(std::string_view program) {
+    std::string out;
+    for (const RC& c : remove(check(program))) out += sarvik::to_command(c).to_string() + "\n";
+    if (!out.empty()) out.pop_back();
+    return out;
+  }
+
+  front_end_test_host::TestHost host_;
 };
 
-class Resolver {
- public:
-  Resolver() {
-    for (const char* name : {"Unit", "String", "bool", "i64", "f64"}) (void)info_.add_sort(std::make_shared<StandIn>(name), sarvik::Span());
-  }
-  sarvik::TypeInfo& info() { return info_; }
-  sarvik::SortPtr i64() const { return info_.get_sort_by_name("i64"); }
-
-  sarvik::ResolvedExpr expr(const sarvik::Expr& e) {
-    switch (e.kind()) {
-      case sarvik::Expr::Kind::Lit:
-        return sarvik::ResolvedExpr::lit(e.span(), e.as_lit().lit);
-      case sarvik::Expr::Kind::Var:
-        return sarvik::ResolvedExpr::var(e.span(), var(e.as_var().var));
-      case sarvik::Expr::Kind::Call: {
-        std::vector<sarvik::ResolvedExpr> args;
-        for (const auto& a : e.as_call().args) args.push_back(expr(a));
-        return sarvik::ResolvedExpr::call(e.span(), call(e.as_call().head, args.size()), std::move(args));
-      }
-    }
-    return {};
-  }
-  sarvik::ResolvedVar var(const std::string& name) const { return {name, i64(), name.starts_with('$')}; }
-  sarvik::ResolvedCall call(const std::string& name, std::size_t arity) const {
-    return sarvik::ResolvedCall::func(
-        sarvik::FuncType{name, sarvik::DeclSubtype::Custom, std::vector<sarvik::SortPtr>(arity, i64()), i64()});
-  }
-  sarvik::ResolvedFact fact(const sarvik::Fact& f) {
-    if (!f.is_eq()) return sarvik::ResolvedFact::fact(expr(f.as_fact()));
-    return sarvik::ResolvedFact::eq(f.span(), expr(f.as_eq().left), expr(f.as_eq().right));
-  }
-  sarvik::ResolvedAction action(const sarvik::Action& a) {
-    using A = sarvik::Action;
-    using R = sarvik::ResolvedAction;
-    auto exprs = [&](const std::vector<sarvik::Expr>& list) {
-      std::vector<sarvik::ResolvedExpr> out;
-      for (const auto& e : list) out.push_back(expr(e));
-      return out;
-    };
-    switch (a.kind()) {
-      case A::Kind::Let: {
-        const auto& n = a.as<A::LetNode>();
-        return R::LetNode{n.span, var(n.var), expr(n.expr)};
-      }
-      case A::Kind::Set: {
-        const auto& n = a.as<A::SetNode>();
-        return R::SetNode{n.span, call(n.head, n.args.size()), exprs(n.args), expr(n.value)};
-      }
-      case A::Kind::Change: {
-        const auto& n = a.as<A::ChangeNode>();
-        return R::ChangeNode{n.span, n.change, call(n.head, n.args.size()), exprs(n.args)};
-      }
-      case A::Kind::Union:
-        return R::UnionNode{a.span(), expr(a.as<A::UnionNode>().left), expr(a.as<A::UnionNode>().right)};
-      case A::Kind::Panic:
-        return R::PanicNode{a.span(), a.as<A::PanicNode>().message};
-      case A::Kind::Expr:
-        return R::ExprNode{a.span(), expr(a.as<A::ExprNode>().expr)};
-    }
-    return R::PanicNode{};
-  }
-  sarvik::ResolvedSchedule schedule(const sarvik::Schedule& s) {
-    using S = sarvik::Schedule;
-    using T = sarvik::ResolvedSchedule;
-    switch (s.kind()) {
-      case S::Kind::Saturate:
-        return T::saturate(s.span(), schedule(*s.as<S::SaturateNode>().schedule));
-      case S::Kind::Repeat:
-        return T::repeat(s.span(), s.as<S::RepeatNode>().count, schedule(*s.as<S::RepeatNode>().schedule));
-      case S::Kind::Run: {
-        const auto& config = s.as<S::RunNode>().config;
-        sarvik::ResolvedRunConfig out{config.ruleset, std::nullopt};
-        if (config.until) {
-          out.until.emplace();
-          for (const auto& f : *config.until) out.until->push_back(fact(f));
-        }
-        return T::run(s.span(), std::move(out));
-      }
-      case S::Kind::Sequence: {
-        std::vector<T> list;
-        for (const auto& inner : s.as<S::SequenceNode>().schedules) list.push_back(schedule(inner));
-        return T::sequence(s.span(), std::move(list));
-      }
-    }
-    return T::sequence(s.span(), {});
-  }
-  RC command(const D& d) {
-    return std::visit(corvane::Overloaded{
-                          [&](const D::Action_& c) -> RC { return RC::Action_{action(c.action)}; },
-                          [&](const D::Rule& c) -> RC {
-                            std::vector<sarvik::ResolvedAction> head;
-                            for (const auto& a : c.head) head.push_back(action(a));
-                            std::vector<sarvik::ResolvedFact> body;
-                            for (const auto& f : c.body) body.push_back(fact(f));
-                            return RC::Rule{c.span, std::move(head), std::move(body), c.name, c.ruleset};
-                          },
-                          [&](const D::Check& c) -> RC {
-                            std::vector<sarvik::ResolvedFact> facts;
-                            for (const auto& f : c.facts) facts.push_back(fact(f));
-                            return RC::Check{c.span, std::move(facts)};
-                          },
-                          [&](const D::RunSchedule& c) -> RC { return RC::RunSchedule{schedule(c.schedule)}; },
-                          [&](const D::Extract& c) -> RC { return RC::Extract{c.span, expr(c.expr), expr(c.variants)}; },
-                          [&](const D::Fail& c) -> RC { return RC::Fail{c.span, sarvik::Box<RC>(command(*c.command))}; },
-                          [&](const D::Output& c) -> RC {
-                            std::vector<sarvik::ResolvedExpr> exprs;
-                            for (const auto& e : c.exprs) exprs.push_back(expr(e));
-                            return RC::Output{c.span, c.file, std::move(exprs)};
-                          },
-                          [&](const D::Function& c) -> RC {
-                            sarvik::ResolvedFunctionDecl decl;
-                            decl.name = c.decl.name;
-                            decl.schema = c.decl.schema;
-                            if (c.decl.merge) decl.merge = expr(*c.decl.merge);
-                            decl.span = c.decl.span;
-                            return RC::Function{std::move(decl)};
-                          },
-                          [&](const auto&) -> RC { return RC::Push{}; },
-                      },
-                      d.node());
-  }
-
- private:
-  sarvik::TypeInfo info_;
-};
-
-// A printed form of the resolved commands these tests meet.
-std::string print(const RC& c) {
-  return std::visit(
-      corvane::Overloaded{
-          [](const RC::Action_& a) { return a.action.to_string(); },
-          [](const RC::Rule& r) {
-            return sarvik::ResolvedRule{r.span, r.head, r.body, "", r.ruleset}.to_string();
-          },
-          [](const RC::Check& c) {
-            std::string out = "(check";
-            for (const auto& f : c.facts) out += " " + f.to_string();
-            return out + ")";
-          },
-          [](const RC::RunSchedule& s) { return "(run-schedule " + s.schedule.to_string() + ")"; },
-          [](const RC::Extract& e) { return "(extract " + e.expr.to_string() + " " + e.variants.to_string() + ")"; },
-          [](const RC::Output& o) {
-            std::string out = "(output";
-            for (const auto& e : o.exprs) out += " " + e.to_string();
-            return out + ")";
-          },
-          [](const RC::Fail& f) { return "(fail " + print(*f.command) + ")"; },
-          [](const RC::Function& f) {
-            const auto& d = f.decl;
-            std::string out = "(table " + d.name + " ";
-            d.schema.append_to(out);
-            if (d.merge) out += " :merge " + d.merge->to_string();
-            if (d.unextractable) out += " :unextractable";
-            if (d.internal_let) out += " :internal-let";
-            return out + ")";
-          },
-          [](const auto&) { return std::string("?"); },
-      },
-      c.node());
-}
-
-std::string remove(std::string_view program) {
-  sarvik::Parser parser;
-  Resolver resolver;
-  auto commands = sarvik::parse_program(parser, std::nullopt, program);
-  EXPECT_TRUE(commands.ok());
-  std::vector<RC> resolved;
-  for (auto& command : commands.value()) {
-    auto desugared = sarvik::desugar_command(std::move(command), parser.symbol_gen(), false);
-    EXPECT_TRUE(desugared.ok());
-    for (const auto& d : desugared.value()) resolved.push_back(resolver.command(d));
-  }
-  std::string out;
-  for (const auto& c : sarvik::remove_globals(std::move(resolved), parser.symbol_gen(), resolver.info())) {
-    out += print(c) + "\n";
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-TEST(RemoveGlobals, Programs) {
-  const std::pair<std::string, std::string> rows[] = {
-      // No globals: unchanged.
-      {"(set (f 1) 2) (check (f x))", "(set (f 1) 2)\n(check (f x))"},
-      {"(let $x 1)", "(table $x () i64 :unextractable :internal-let)\n(set ($x) 1)"},
-      {"(let $s \"a\")", "(table $s () String :unextractable :internal-let)\n(set ($s) \"a\")"},
-      {"(let $y (+ $x 1))", "(table $y () i64 :unextractable :internal-let)\n(set ($y) (+ ($x ) 1))"},
-      {"(set (f $x) $y) (union $x (g $y))", "(set (f ($x )) ($y ))\n(union ($x ) (g ($y )))"},
-      {"(function f () i64 :merge (max old $x))", "(table f () i64 :merge (max old ($x )))"},
-      // Actions use a fresh variable bound by an appended query fact; the
-      // query uses the lookup in place.
-      {"(rule ((= e (Add a $x))) ((union e $x)))",
-       "(rule ((= e (Add a ($x )))\n       (= ($x ) @$x))\n      ((union e @$x))\n         )"},
-      {"(rule ((f a)) ((union a $x) (set (g $x) 1)))",
-       "(rule ((f a)\n       (= ($x ) @$x1))\n      ((union a @$x1)\n       (set (g @$x1) 1))\n         )"},
-      {"(rule ((f a)) ((union $y $x))) (rule ((f a)) ((union a $x)))",
-       "(rule ((f a)\n       (= ($y ) @$y)\n       (= ($x ) @$x))\n      ((union @$y @$x))\n         )\n"
-       "(rule ((f a)\n       (= ($x ) @$x1))\n      ((union a @$x1))\n         )"},
-      {"(rule ((= $x a)) ((union a b)))", "(rule ((= ($x ) a))\n      ((union a b))\n         )"},
-      {"(fail (let $x 1))", "(table $x () i64 :unextractable :internal-let)\n(fail (set ($x) 1))"},
-      {"(check (= $x 1)) (run-schedule (saturate (repeat 2 (run r :until (= $x 2)))))",
-       "(check (= ($x ) 1))\n(run-schedule (seq (saturate (seq (repeat 2 (seq (run r :until (= ($x ) 2))))))))"},
-      {"(extract $x $n) (output \"o\" (f $x) $y)", "(extract ($x ) ($n ))\n(output (f ($x )) ($y ))"},
+TEST_F(Removal, Programs) {
+  struct Row {
+    // Checked and removed first; its output is not compared.
+    const char* before;
+    const char* program;
+    const char* want;
   };
-  for (const auto& [program, expected] : rows) EXPECT_EQ(remove(program), expected) << program;
+  const char* math = "(datatype Math (Add Math Math) (Num i64)) (let $x (Num 1)) (let $y (Num 2))";
+  const Row rows[] = {
+      {"", "(let $x 1)", "(function $x () i64 :no-merge :internal-let)\n(set ($x) 1)"},
+      {"", "(let $s \"a\")", "(function $s () String :no-merge :internal-let)\n(set ($s) \"a\")"},
+      // A global defined from another reads its table.
+      {"(let $x 1)", "(let $y (+ $x 1))", "(function $y () i64 :no-merge :internal-let)\n(set ($y) (+ ($x ) 1))"},
+      {"(function f (i64) i64 :no-merge) (let $x 1) (let $y 2)", "(set (f $x) $y)", "(set (f ($x )) ($y ))"},
+      {"(let $x 1)", "(function g () i64 :merge (+ old $x))", "(function g () i64 :merge (+ old ($x )))"},
+      // The actions use a fresh variable bound by an appended fact; the
+      // query looks the table up in place.
+      {math, "(rule ((= e (Add a $x))) ((union e $x)) :name \"r\")",
+       "(rule ((= e (Add a ($x )))\n       (= ($x ) @$x))\n      ((union e @$x))\n         :name \"r\")"},
+      // Two uses draw two names and both take the second; one fact. A
+      // later rule continues the count.
+      {math,
+       "(rule ((= e (Add a a))) ((union e (Add $x $x))) :name \"r\") (rule ((= e (Num 1))) ((union e $x)) :name \"s\")",
+       "(rule ((= e (Add a a))\n       (= ($x ) @$x1))\n      ((union e (Add @$x1 @$x1)))\n         :name \"r\")\n"
+       "(rule ((= e (Num 1))\n       (= ($x ) @$x2))\n      ((union e @$x2))\n         :name \"s\")"},
+      // One fact per global, after the rule's own, in order of first use.
+      {math, "(rule ((= e (Num 1)) (= e (Num 2))) ((union e (Add $y $x))) :name \"t\")",
+       "(rule ((= e (Num 1))\n       (= e (Num 2))\n       (= ($y ) @$y)\n       (= ($x ) @$x))\n"
+       "      ((union e (Add @$y @$x)))\n         :name \"t\")"},
+      // Only the query: no name drawn, no fact.
+      {math, "(rule ((= e (Add a $x))) ((union e a)) :name \"q\")",
+       "(rule ((= e (Add a ($x ))))\n      ((union e a))\n         :name \"q\")"},
+      {"", "(fail (let $x 1))", "(function $x () i64 :no-merge :internal-let)\n(fail (set ($x) 1))"},
+      {"(let $x 1)", "(check (= $x 1)) (run-schedule (saturate (repeat 2 (run r :until (= $x 2)))))",
+       "(check (= ($x ) 1))\n(run-schedule (seq (saturate (seq (repeat 2 (seq (run r :until (= ($x ) 2))))))))"},
+      {"(let $x 1)", "(extract $x $x)", "(extract ($x ) ($x ))"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    host_ = front_end_test_host::TestHost();
+    (void)removed(row.before);
+    EXPECT_EQ(removed(row.program), row.want);
+  }
 }
 
-TEST(RemoveGlobals, InternalFaults) {
-  Resolver resolver;
-  EXPECT_THROW((void)sarvik::resolved_var_to_call(resolver.var("x")), corvane::InternalError);
-  // A registry without the built-in sorts cannot type a literal.
-  sarvik::TypeInfo empty;
-  EXPECT_THROW((void)sarvik::literal_sort(empty, sarvik::Literal::integer(1)), corvane::InternalError);
+TEST_F(Removal, ProgramsWithoutGlobalsComeOutUnchanged) {
+  std::vector<RC> checked = check(
+      "(datatype Math (Num i64)) (function f (i64) i64 :merge (+ old new)) (set (f 1) 2) (check (f 1))"
+      "(rule ((= e (Num x))) ((set (f x) 3))) (run-schedule (run :until (= (f 1) 2))) (extract (Num 1) 0)");
+  std::vector<RC> out = remove(checked);
+  EXPECT_EQ(out, checked);
 }
 
-TEST(RemoveGlobals, CollectGlobalRef) {
-  Resolver resolver;
-  sarvik::SymbolGen gen;
+// Checked syntax converts back to the parsed form: names plain, sorts gone.
+TEST_F(Removal, UntypedForms) {
+  std::vector<RC> checked = check("(function f () i64 :no-merge) (check (= (+ (f) 1) x))");
+  const auto& fact = checked.back().as<RC::Check>().facts.front();
+  sarvik::Fact plain = sarvik::to_untyped(fact);
+  EXPECT_EQ(plain.to_string(), "(= (+ (f ) 1) x)");
+  EXPECT_EQ(plain.as_eq().left.as_call().args.front().as_call().args.size(), 0u);
+  EXPECT_EQ(plain.span(), fact.span());
+  EXPECT_EQ(sarvik::to_untyped(fact.as_eq().right).as_var().var, "x");
+}
+
+TEST_F(Removal, CollectGlobalRefDrawsOnlyAtGlobals) {
+  (void)check("(let $g 1)");
   sarvik::GlobalRefMap map;
-  const auto local = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("x"));
-  const auto global = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("$g"));
-  EXPECT_EQ(&sarvik::collect_global_ref(local, gen, map), &local);
+  sarvik::SymbolGen& gen = host_.symbol_gen();
+  const auto i64 = host_.sort("i64");
+  const auto local = sarvik::ResolvedExpr::var(Span(), {"x", i64, false});
+  const auto global = sarvik::ResolvedExpr::var(Span(), {"$g", i64, true});
+  const auto literal = sarvik::ResolvedExpr::lit(Span(), sarvik::Literal::integer(1));
+  const auto call = sarvik::ResolvedExpr::call(Span(), sarvik::resolved_var_to_call(global.as_var().var), {});
+  for (const auto* e : {&local, &literal, &call}) {
+    EXPECT_EQ(&sarvik::collect_global_ref(*e, gen, map), e);
+  }
   EXPECT_TRUE(map.empty());
   sarvik::collect_global_ref(global, gen, map);
   sarvik::collect_global_ref(global, gen, map);
   ASSERT_EQ(map.size(), 1u);
   EXPECT_EQ(map.begin()->second.as_var().var.name, "@$g1");
   EXPECT_FALSE(map.begin()->second.as_var().var.is_global_ref);
+  // Nothing else was drawn.
   EXPECT_EQ(gen.fresh("x"), "@x");
+  EXPECT_EQ(gen.fresh("1"), "@1");
 }
 
-TEST(RemoveGlobals, DeepExpression) {
-  Resolver resolver;
-  sarvik::ResolvedExpr e = sarvik::ResolvedExpr::var(sarvik::Span(), resolver.var("$x"));
-  for (int i = 0; i < 1000000; ++i) {
-    std::vector<sarvik::ResolvedExpr> args;
-    args.push_back(std::move(e));
-    e = sarvik::ResolvedExpr::call(sarvik::Span(), resolver.call("f", 1), std::move(args));
+TEST_F(Removal, InternalFaults) {
+  EXPECT_THROW((void)sarvik::resolved_var_to_call({"x", host_.sort("i64"), false}), corvane::InternalError);
+  // A registry without the built-in sorts cannot type a literal.
+  sarvik::TypeInfo empty;
+  EXPECT_THROW((void)sarvik::literal_sort(empty, sarvik::Literal::integer(1)), corvane::InternalError);
+}
+
+// (let $y (f (f … (f $x) …))) built as the prelude builds its chains: it
+// checks, lowers, loses its globals and prints at any depth.
+TEST_F(Removal, ADeepChain) {
+  (void)check("(function f (i64) i64 :no-merge) (let $x 1)");
+  const int depth = corvane::testing::deep_test_depth();
+  sarvik::Expr chain = sarvik::Expr::var(Span(), "$x");
+  for (int i = 0; i < depth; ++i) {
+    std::vector<sarvik::Expr> args;
+    args.push_back(std::move(chain));
+    chain = sarvik::Expr::call(Span(), "f", std::move(args));
   }
-  sarvik::ResolvedExpr out = sarvik::rebuild_expr(e, sarvik::replace_global_reference);
-  EXPECT_EQ(out.depth(), 1000001u);
-  const sarvik::ResolvedExpr* leaf = &out;
-  while (leaf->is_call() && !leaf->as_call().args.empty()) leaf = &leaf->as_call().args[0];
-  EXPECT_EQ(leaf->as_call().head.display(), "$x");
+  auto checked =
+      sarvik::typecheck_command(host_, sarvik::DesugaredCommand::Action_{sarvik::Action::LetNode{Span(), "$y", chain}});
+  ASSERT_TRUE(checked.ok()) << checked.error().to_string();
+  sarvik::ResolvedVarSet bound;
+  sarvik::LoweringContext<sarvik::ResolvedCall, sarvik::ResolvedVar> ctx{host_.type_info(), bound, host_.symbol_gen(),
+                                                                          true};
+  auto lowered = sarvik::to_core_actions(std::vector{checked.value().as<RC::Action_>().action}, ctx);
+  ASSERT_TRUE(lowered.ok()) << lowered.error().to_string();
+  EXPECT_EQ(lowered.value().core.size(), static_cast<std::size_t>(depth) + 1);
+
+  std::vector<RC> out = remove({std::move(checked).value()});
+  ASSERT_EQ(out.size(), 2u);
+  std::string text = sarvik::to_command(out[1]).to_string();
+  std::string want = "(set ($y) ";
+  for (int i = 0; i < depth; ++i) want += "(f ";
+  want += "($x )";
+  want.append(static_cast<std::size_t>(depth) + 1, ')');
+  EXPECT_EQ(text, want);
+}
+
+// (fail (fail … (let $x 1) …)): the declaration comes out unwrapped and the
+// set inside the whole chain.
+TEST_F(Removal, ADeepFailChain) {
+  const int depth = corvane::testing::deep_test_depth();
+  std::string program;
+  for (int i = 0; i < depth; ++i) program += "(fail ";
+  program += "(let $x 1)";
+  program.append(static_cast<std::size_t>(depth), ')');
+  std::vector<RC> out = remove(check(program));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(sarvik::to_command(out[0]).to_string(), "(function $x () i64 :no-merge :internal-let)");
+  std::string want;
+  for (int i = 0; i < depth; ++i) want += "(fail ";
+  want += "(set ($x) 1)";
+  want.append(static_cast<std::size_t>(depth), ')');
+  EXPECT_EQ(sarvik::to_command(out[1]).to_string(), want);
 }
 
 }  // namespace remove_globals_test

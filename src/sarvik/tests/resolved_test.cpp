@@ -2,30 +2,20 @@
 // one primitive are equal at any sorts, functions compare by subtype too.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "sarvik/resolved.h"
-#include "sarvik/type_constraint.h"
+#include "sarvik/tests/front_end_test_host.h"
 
 namespace resolved_test {
 
-struct NamedSort : public sarvik::Sort {
-  explicit NamedSort(std::string n) : n_(std::move(n)) {}
-  std::string name() const override { return n_; }
-  bool is_eq_sort() const override { return false; }
-  std::string n_;
-};
-
-struct NamedPrimitive : public sarvik::Primitive {
-  std::string name() const override { return "+"; }
-  // Never asked: these tests resolve no calls.
-  std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span&) const override { return nullptr; }
-  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
-    return std::nullopt;
-  }
-};
-
-sarvik::SortPtr sort(const char* name) { return std::make_shared<NamedSort>(name); }
+// Read only: the tests share it.
+front_end_test_host::TestHost& host() {
+  static front_end_test_host::TestHost shared;
+  return shared;
+}
+// A new handle each time, so equality cannot lean on the shared object.
+sarvik::SortPtr sort(const char* name) {
+  return std::make_shared<front_end_test_host::StandInSort>(name, host().sort(name)->value_type());
+}
 
 TEST(Resolved, VariablesCompareByNameAndSortName) {
   sarvik::ResolvedVar x{"x", sort("i64"), false};
@@ -41,25 +31,25 @@ TEST(Resolved, Calls) {
   EXPECT_EQ(func(sarvik::DeclSubtype::Custom, "i64"), func(sarvik::DeclSubtype::Custom, "i64"));
   EXPECT_NE(func(sarvik::DeclSubtype::Custom, "i64"), func(sarvik::DeclSubtype::Constructor, "i64"));
   EXPECT_NE(func(sarvik::DeclSubtype::Custom, "i64"), func(sarvik::DeclSubtype::Custom, "f64"));
-  auto prim = std::make_shared<NamedPrimitive>();
-  auto specialised = [&](const char* at, std::uint32_t id) {
+  // The host's "+" on i64 and on f64 are two entries with ids of their own.
+  auto specialised = [&](const char* at, std::size_t entry) {
     return sarvik::ResolvedCall::primitive(
-        sarvik::SpecializedPrimitive{{prim, std::nullopt, sarvik::ExternalFunctionId(id)}, {sort(at), sort(at)}, sort(at)});
+        sarvik::SpecializedPrimitive{host().primitive("+", entry), {sort(at), sort(at)}, sort(at)});
   };
-  EXPECT_EQ(specialised("i64", 3), specialised("f64", 3));
-  EXPECT_NE(specialised("i64", 3), specialised("i64", 4));
-  EXPECT_NE(specialised("i64", 3), func(sarvik::DeclSubtype::Custom, "i64"));
-  EXPECT_EQ(specialised("i64", 3).display(), "+");
-  EXPECT_EQ(specialised("f64", 3).output_sort()->name(), "f64");
+  EXPECT_EQ(specialised("i64", 0), specialised("f64", 0));
+  EXPECT_NE(specialised("i64", 0), specialised("i64", 1));
+  EXPECT_NE(specialised("i64", 0), func(sarvik::DeclSubtype::Custom, "i64"));
+  EXPECT_EQ(specialised("i64", 0).display(), "+");
+  EXPECT_EQ(specialised("f64", 0).output_sort()->name(), "f64");
   // Resolved expressions print with the call's display text.
   sarvik::ResolvedExpr e = sarvik::ResolvedExpr::call(
-      sarvik::Span(), specialised("i64", 3),
+      sarvik::Span(), specialised("i64", 0),
       {sarvik::ResolvedExpr::var(sarvik::Span(), {"x", sort("i64"), false}),
        sarvik::ResolvedExpr::lit(sarvik::Span(), sarvik::Literal::integer(1))});
   EXPECT_EQ(e.to_string(), "(+ x 1)");
   EXPECT_EQ(e.hash(), sarvik::ResolvedExpr(e).hash());
   sarvik::SymbolGen gen;
-  sarvik::ResolvedVar first = sarvik::fresh_from_display(gen, specialised("i64", 3));
+  sarvik::ResolvedVar first = sarvik::fresh_from_display(gen, specialised("i64", 0));
   sarvik::ResolvedVar second = sarvik::fresh_from_display(gen, func(sarvik::DeclSubtype::Custom, "f64"));
   EXPECT_EQ(first.name, "@+");
   EXPECT_EQ(first.sort->name(), "i64");

@@ -30,7 +30,7 @@ std::size_t entry_count(const sarvik::TypeInfo& info) {
 TEST(SortInterface, BuiltinSortsInEngineOrderWithTheirEntries) {
   SortTestHost host(false);
   const std::pair<const char*, std::size_t> expected[] = {{"Unit", 0}, {"String", 2}, {"bool", 6}, {"i64", 26},
-                                                          {"f64", 17}, {"BigInt", 0}, {"BigRat", 0}};
+                                                          {"f64", 17}, {"BigInt", 26}, {"BigRat", 23}};
   const std::vector<SortPtr> sorts = sarvik::builtin_base_sorts();
   ASSERT_EQ(sorts.size(), std::size(expected));
   for (std::size_t i = 0; i < sorts.size(); ++i) {
@@ -47,10 +47,10 @@ TEST(SortInterface, BuiltinSortsInEngineOrderWithTheirEntries) {
   }
   EXPECT_EQ(host.sort("i64")->debug_string(), "BaseSortImpl(I64Sort)");
 
-  // "+" in installation order: String, then i64, then f64.
+  // "+" in installation order.
   const auto& plus = *host.type_info().get_prims("+");
-  ASSERT_EQ(plus.size(), 3u);
-  const char* owners[] = {"String", "i64", "f64"};
+  ASSERT_EQ(plus.size(), 5u);
+  const char* owners[] = {"String", "i64", "f64", "BigInt", "BigRat"};
   for (std::size_t i = 0; i < plus.size(); ++i) {
     for (const char* sort : owners) {
       const bool fits = sarvik::primitive_accepts(plus[i], sort_eval::sorts_of(host, {sort, sort, sort}),

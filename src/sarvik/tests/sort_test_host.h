@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +22,38 @@
 namespace sort_test_host {
 
 class SortTestHost : public sarvik::FrontEndHost {
+  struct FailureSlot {
+    mutable std::mutex mutex;
+    std::optional<std::string> message;
+  };
+  // Records its message unless one is there, stops the run, no value.
+  class Panic final : public sarvik::ExternalFunction {
+   public:
+    Panic(std::string message, std::shared_ptr<FailureSlot> slot) : message_(std::move(message)), slot_(std::move(slot)) {}
+    std::unique_ptr<sarvik::ExternalFunction> clone() const override { return std::make_unique<Panic>(message_, slot_); }
+    std::optional<sarvik::Value> invoke(sarvik::ExecutionState& state, std::span<const sarvik::Value>) override {
+      {
+        std::lock_guard<std::mutex> lock(slot_->mutex);
+        if (!slot_->message) slot_->message = message_;
+      }
+      state.trigger_early_stop();
+      return std::nullopt;
+    }
+
+   private:
+    std::string message_;
+    std::shared_ptr<FailureSlot> slot_;
+  };
+
  public:
   // Without the built-in sorts when `builtins` is false.
   explicit SortTestHost(bool builtins = true) {
     if (!builtins) return;
     for (const sarvik::SortPtr& sort : sarvik::builtin_base_sorts()) must(add_arcsort(sort, sarvik::Span()));
+    must(type_info_.add_presort_map(sarvik::Span()));
     must(type_info_.add_presort_set(sarvik::Span()));
     must(type_info_.add_presort_vec(sarvik::Span()));
+    must(type_info_.add_presort_multiset(sarvik::Span()));
   }
 
   // Declares (sort <name> (<presort> <argument names>...)).
@@ -65,6 +92,15 @@ class SortTestHost : public sarvik::FrontEndHost {
     return sarvik::ContainerBackendIds{ids_, clock_, uf_};
   }
 
+  std::optional<sarvik::ExternalFunctionId> new_panic(const std::string& message) override {
+    return db_.add_external_function(std::make_unique<Panic>(message, failure_));
+  }
+  // The first failure message a panic recorded.
+  std::optional<std::string> failure() const {
+    std::lock_guard<std::mutex> lock(failure_->mutex);
+    return failure_->message;
+  }
+
   sarvik::Database& db() { return db_; }
   sarvik::SortPtr sort(const std::string& name) const {
     sarvik::SortPtr found = type_info_.get_sort_by_name(name);
@@ -83,6 +119,7 @@ class SortTestHost : public sarvik::FrontEndHost {
   sarvik::CounterId clock_ = db_.add_counter();
   sarvik::TypeInfo type_info_;
   sarvik::SymbolGen symbol_gen_;
+  std::shared_ptr<FailureSlot> failure_ = std::make_shared<FailureSlot>();
 };
 
 }  // namespace sort_test_host

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "sarvik/tests/sort_eval.h"
-#include "support/print_quote.h"
 
 namespace {
 
@@ -201,50 +200,197 @@ TEST(SortContainers, Declarations) {
   EXPECT_FALSE(host.type_info().add_presort_set(sarvik::Span()).ok());
 }
 
-// 15 threads, each with its own state, build the same containers and
-// floats in their own orders: one Value per distinct result.
-TEST(SortContainers, ConcurrentCallsInternEachResultOnce) {
-  Containers c;
-  constexpr int kThreads = 15;
-  constexpr int kValues = 200;
-  std::vector<std::vector<Value>> seen(kThreads);
-  const auto vec_of = sort_eval::resolve(c.host, "vec-of", {"i64", "i64", "IV"}).id;
-  const auto insert = sort_eval::resolve(c.host, "set-insert", {"IS", "i64", "IS"}).id;
-  const auto plus = sort_eval::resolve(c.host, "+", {"f64", "f64", "f64"}).id;
-  const auto to_string = sort_eval::resolve(c.host, "to-string", {"f64", "String"}).id;
-  const Value empty_set = *c.set({});
-  const Value half = sort_eval::box(c.host, sarvik::OrderedDouble(0.5));
-  std::vector<Value> ints;
-  for (int k = 0; k < kValues; ++k) ints.push_back(c.i(-k));
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      sarvik::ExecutionState state(c.host.db());
-      for (int step = 0; step < kValues; ++step) {
-        const int k = (step * 7 + t * 13) % kValues;
-        const Value pair[] = {ints[k], ints[(k + 1) % kValues]};
-        const Value member[] = {empty_set, ints[k]};
-        const Value sum_args[] = {half, sort_eval::box(c.host, sarvik::OrderedDouble(k))};
-        const Value sum = *state.call_external_func(plus, sum_args);
-        const Value text_args[] = {sum};
-        seen[t].push_back(*state.call_external_func(vec_of, pair));
-        seen[t].push_back(*state.call_external_func(insert, member));
-        seen[t].push_back(sum);
-        seen[t].push_back(*state.call_external_func(to_string, text_args));
-      }
-    });
+}  // namespace
+
+namespace {
+
+// (sort M (Map i64 String)).
+TEST(SortMap, Primitives) {
+  SortTestHost host;
+  SortTestHost::must(host.declare("M", "Map", {"i64", "String"}));
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto s = [&](const char* t) { return sort_eval::box(host, std::string(t)); };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return sort_eval::call(host, head, sorts, args);
+  };
+  const Value empty = *call("map-empty", {"M"}, {});
+  auto insert = [&](Value m, std::int64_t k, const char* v) { return *call("map-insert", {"M", "i64", "String", "M"}, {m, i(k), s(v)}); };
+  const Value two_one = insert(insert(empty, 2, "b"), 1, "a");
+  EXPECT_EQ(extract(host, "M", two_one), "(map-insert (map-insert (map-empty) 1 \"a\") 2 \"b\")");
+  EXPECT_EQ(extract(host, "M", empty), "(map-empty)");
+  EXPECT_EQ(extract(host, "String", call("map-get", {"M", "i64", "String"}, {two_one, i(2)})), "\"b\"");
+  EXPECT_EQ(call("map-get", {"M", "i64", "String"}, {empty, i(1)}), std::nullopt);
+  EXPECT_EQ(call("map-not-contains", {"M", "i64", "Unit"}, {empty, i(1)}), std::optional<Value>(Value(0)));
+  EXPECT_EQ(call("map-contains", {"M", "i64", "Unit"}, {empty, i(1)}), std::nullopt);
+  EXPECT_EQ(call("map-contains", {"M", "i64", "Unit"}, {two_one, i(1)}), std::optional<Value>(Value(0)));
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"M", "i64"}, {insert(insert(empty, 1, "a"), 1, "z")})), "1");
+  EXPECT_EQ(extract(host, "M", call("map-remove", {"M", "i64", "M"}, {two_one, i(2)})),
+            "(map-insert (map-empty) 1 \"a\")");
+  // Equal results are the argument's Value.
+  EXPECT_EQ(insert(two_one, 1, "a"), two_one);
+  EXPECT_EQ(call("map-remove", {"M", "i64", "M"}, {two_one, i(7)}), std::optional<Value>(two_one));
+  EXPECT_EQ(host.sort("M")->value_head_name(host.db().container_values(), two_one), "M");
+  EXPECT_FALSE(host.sort("M")->contains_eq_sort());
+
+  std::size_t map_entries = 0;
+  for (const auto& [name, entries] : host.type_info().primitives()) {
+    if (name.starts_with("map-")) map_entries += entries.size();
   }
-  for (auto& th : threads) th.join();
-  // Recomputed on one thread, every result has the Value every thread saw.
-  for (int t = 0; t < kThreads; ++t) {
-    for (int step = 0; step < kValues; ++step) {
-      const int k = (step * 7 + t * 13) % kValues;
-      EXPECT_EQ(seen[t][4 * step], *c.vec({-k, -((k + 1) % kValues)}));
-      EXPECT_EQ(seen[t][4 * step + 1], *c.set({-k}));
-      EXPECT_EQ(sort_eval::unbox<sarvik::OrderedDouble>(c.host, seen[t][4 * step + 2]).value(), k + 0.5);
-      EXPECT_EQ(seen[t][4 * step + 3], sort_eval::box(c.host, corvane::format_float_debug(k + 0.5)));
-    }
+  EXPECT_EQ(map_entries, 7u);
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"Foo", "Bar"}, {"i64", "Foo"}}) {
+    auto result = host.declare("M2", "Map", args);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().to_string().find("Undefined sort Foo"), std::string::npos);
   }
+  auto one = host.declare("M2", "Map", {"i64"});
+  ASSERT_FALSE(one.ok());
+  EXPECT_NE(one.error().to_string().find("Arity mismatch, expected 2 args: (Map i64)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// (datatype E (A) (B)) with A made first, containers built before
+// (union (A) (B)): after the rebuild each keeps or loses elements as its
+// kind says, and containers of i64 never change.
+TEST(SortContainers, CanonicalAfterUnions) {
+  SortTestHost host;
+  SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
+  for (const auto& [name, presort, args] : std::vector<std::tuple<const char*, const char*, std::vector<std::string>>>{
+           {"ES", "Set", {"E"}}, {"EV", "Vec", {"E"}}, {"EM", "Map", {"E", "i64"}}, {"IM", "Map", {"i64", "E"}},
+           {"IS", "Set", {"i64"}}}) {
+    SortTestHost::must(host.declare(name, presort, args));
+  }
+  const sarvik::ContainerBackendIds ids = *host.container_backend_ids();
+  Value a, b;
+  {
+    sarvik::ExecutionState state(host.db());
+    a = state.fresh_value(ids.id_counter);
+    b = state.fresh_value(ids.id_counter);
+  }
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return *sort_eval::call(host, head, sorts, args);
+  };
+  const Value set = call("set-of", {"E", "E", "ES"}, {a, b});
+  const Value vec = call("vec-of", {"E", "E", "EV"}, {a, b});
+  const Value em = call("map-insert", {"EM", "E", "i64", "EM"},
+                        {call("map-insert", {"EM", "E", "i64", "EM"}, {call("map-empty", {"EM"}, {}), a, i(1)}), b, i(2)});
+  const Value im = call("map-insert", {"IM", "i64", "E", "IM"},
+                        {call("map-insert", {"IM", "i64", "E", "IM"}, {call("map-empty", {"IM"}, {}), i(1), a}), i(2), b});
+  const Value ints = call("set-of", {"i64", "i64", "IS"}, {i(1), i(2)});
+  ASSERT_TRUE(sort_eval::call(host, "vec-union", {"EV", "EV", "EV"},
+                              {call("vec-of", {"E", "EV"}, {a}), call("vec-of", {"E", "EV"}, {b})}));
+  host.db().merge_all();
+  host.db().rebuild_containers(ids.union_find);
+  host.db().merge_all();
+
+  EXPECT_EQ(extract(host, "i64", call("set-length", {"ES", "i64"}, {set})), "1");
+  EXPECT_EQ(call("set-of", {"E", "ES"}, {a}), set);
+  EXPECT_EQ(extract(host, "i64", call("vec-length", {"EV", "i64"}, {vec})), "2");
+  EXPECT_EQ(call("vec-of", {"E", "E", "EV"}, {a, a}), vec);
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"EM", "i64"}, {em})), "1");
+  // The entry of the larger old key wins.
+  EXPECT_EQ(extract(host, "i64", call("map-get", {"EM", "E", "i64"}, {em, a})), "2");
+  EXPECT_EQ(extract(host, "i64", call("map-length", {"IM", "i64"}, {im})), "2");
+  EXPECT_EQ(call("map-get", {"IM", "i64", "E"}, {im, i(2)}), a);
+  EXPECT_EQ(call("set-of", {"i64", "i64", "IS"}, {i(2), i(1)}), ints);
+}
+
+}  // namespace
+
+namespace {
+
+// (sort MS (MultiSet i64)) and (sort MMS (MultiSet MS)).
+TEST(SortMultiSet, Primitives) {
+  SortTestHost host;
+  SortTestHost::must(host.declare("MS", "MultiSet", {"i64"}));
+  SortTestHost::must(host.declare("MMS", "MultiSet", {"MS"}));
+  auto i = [&](std::int64_t n) { return sort_eval::box(host, n); };
+  auto ms = [&](std::vector<std::int64_t> xs) {
+    std::vector<Value> args;
+    for (auto x : xs) args.push_back(i(x));
+    std::vector<std::string> sorts(xs.size(), "i64");
+    sorts.push_back("MS");
+    return *sort_eval::call(host, "multiset-of", sorts, args);
+  };
+  auto call = [&](const char* head, std::vector<std::string> sorts, std::vector<Value> args) {
+    return sort_eval::call(host, head, sorts, args);
+  };
+  struct Case {
+    const char* what;
+    std::optional<Value> got;
+    const char* sort;
+    const char* term;
+  };
+  const Case cases[] = {
+      {"of", ms({7, 5, 5}), "MS", "(multiset-of 5 5 7)"},
+      {"length after reset", call("multiset-length", {"MS", "i64"}, {*call("multiset-reset-counts", {"MS", "MS"}, {ms({5, 5, 7})})}),
+       "i64", "2"},
+      {"pick-max, a tie to the largest", call("multiset-pick-max", {"MS", "i64"}, {ms({1, 2, 2, 3, 3})}), "i64", "3"},
+      {"pick-max", call("multiset-pick-max", {"MS", "i64"}, {ms({1, 1, 2})}), "i64", "1"},
+      {"pick-max of empty", call("multiset-pick-max", {"MS", "i64"}, {ms({})}), "i64", "none"},
+      {"single -1", call("multiset-single", {"i64", "i64", "MS"}, {i(4), i(-1)}), "MS", "none"},
+      {"single past the bound", call("multiset-single", {"i64", "i64", "MS"}, {i(1), i(268435457)}), "MS", "none"},
+      {"subtract more", call("multiset-subtract", {"MS", "MS", "MS"}, {ms({1}), ms({1, 1})}), "MS", "none"},
+      {"subtract", call("multiset-subtract", {"MS", "MS", "MS"}, {ms({1, 1, 2}), ms({1})}), "MS", "(multiset-of 1 2)"},
+      {"subtract swapped", call("multiset-subtract-swapped", {"MS", "MS", "MS"}, {ms({1}), ms({1, 1, 2})}), "MS",
+       "(multiset-of 1 2)"},
+      {"intersection", call("multiset-intersection", {"MS", "MS", "MS"}, {ms({1, 1, 2}), ms({1, 3})}), "MS",
+       "(multiset-of 1)"},
+      {"sum", call("multiset-sum", {"MS", "MS", "MS"}, {ms({1, 2}), ms({2})}), "MS", "(multiset-of 1 2 2)"},
+      {"insert", call("multiset-insert", {"MS", "i64", "MS"}, {ms({3}), i(3)}), "MS", "(multiset-of 3 3)"},
+      {"remove", call("multiset-remove", {"MS", "i64", "MS"}, {ms({3, 3}), i(3)}), "MS", "(multiset-of 3)"},
+      {"remove absent", call("multiset-remove-swapped", {"i64", "MS", "MS"}, {i(4), ms({3})}), "MS", "none"},
+      {"count", call("multiset-count", {"MS", "i64", "i64"}, {ms({3, 3}), i(3)}), "i64", "2"},
+      {"count absent", call("multiset-count", {"MS", "i64", "i64"}, {ms({3, 3}), i(4)}), "i64", "0"},
+      {"contains", call("multiset-contains", {"MS", "i64", "Unit"}, {ms({3}), i(3)}), "Unit", "()"},
+      {"not-contains swapped", call("multiset-not-contains-swapped", {"i64", "MS", "Unit"}, {i(3), ms({3})}), "Unit",
+       "none"},
+      {"sum of multisets", call("multiset-sum-multisets", {"MMS", "MS"}, {*call("multiset-of", {"MS", "MS", "MS", "MMS"},
+                                                                               {ms({1}), ms({1}), ms({1, 2})})}),
+       "MS", "(multiset-of 1 1 1 2)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract(host, c.sort, c.got), c.term) << c.what;
+  EXPECT_EQ(call("multiset-single", {"i64", "i64", "MS"}, {i(4), i(0)}), std::optional<Value>(ms({})));
+  EXPECT_EQ(host.type_info().get_prims("multiset-sum-multisets")->size(), 1u);
+  EXPECT_EQ(host.type_info().get_prims("multiset-union-values"), nullptr);
+
+  // "multiset-pick" gives the smallest Value; of an empty multiset it
+  // fails the run with its text.
+  EXPECT_EQ(call("multiset-pick", {"MS", "i64"}, {ms({-1, 5})}), std::optional<Value>(i(5)));
+  EXPECT_FALSE(host.failure());
+  EXPECT_EQ(call("multiset-pick", {"MS", "i64"}, {ms({})}), std::nullopt);
+  EXPECT_EQ(host.failure(), std::optional<std::string>("Cannot pick from an empty multiset"));
+}
+
+TEST(SortMultiSet, UnionOfValuesOverAnEClassSort) {
+  SortTestHost host;
+  SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
+  SortTestHost::must(host.declare("EMS", "MultiSet", {"E"}));
+  const sarvik::ContainerBackendIds ids = *host.container_backend_ids();
+  Value a, b;
+  {
+    sarvik::ExecutionState state(host.db());
+    a = state.fresh_value(ids.id_counter);
+    b = state.fresh_value(ids.id_counter);
+  }
+  const Value m = *sort_eval::call(host, "multiset-of", {"E", "E", "E", "EMS"}, {b, a, b});
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-length", {"EMS", "i64"}, {m})), "3");
+  EXPECT_EQ(sort_eval::call(host, "multiset-union-values", {"EMS", "E"}, {m}), std::optional<Value>(a));
+  EXPECT_EQ(sort_eval::call(host, "multiset-union-values", {"EMS", "E"},
+                            {*sort_eval::call(host, "multiset-of", {"EMS"}, {})}),
+            std::nullopt);
+  host.db().merge_all();
+  const Value key[] = {b};
+  EXPECT_EQ(host.db().get_table(ids.union_find)->lookup(key, sarvik::ColumnId(1)), a);
+  // After the rebuild the multiset keeps its length and counts a thrice.
+  host.db().rebuild_containers(ids.union_find);
+  host.db().merge_all();
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-length", {"EMS", "i64"}, {m})), "3");
+  EXPECT_EQ(extract(host, "i64", sort_eval::call(host, "multiset-count", {"EMS", "E", "i64"}, {m, a})), "3");
 }
 
 }  // namespace

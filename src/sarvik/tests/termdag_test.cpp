@@ -7,6 +7,7 @@
 
 #include "sarvik/termdag.h"
 #include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace termdag_test {
 
@@ -67,12 +68,17 @@ TEST(TermDag, DeepAndDoublyShared) {
   tsl::ordered_set<TermId> out;
   dag.collect_subterms(t, out);
   EXPECT_EQ(out.size(), 65u);
-  // A million-level chain prints and converts without deep recursion.
+  // A chain of the test depth interns, prints, converts and collects
+  // without deep recursion.
+  const auto depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TermId chain = dag.var("y");
-  for (int i = 0; i < 1000000; ++i) chain = dag.app("s", {chain});
+  for (std::size_t i = 0; i < depth; ++i) chain = dag.app("s", {chain});
   const std::string text = dag.to_string(chain);
-  EXPECT_EQ(text.size(), 1000000u * 4 + 1);
-  EXPECT_EQ(dag.term_to_expr(chain, sarvik::Span()).depth(), 1000001u);
+  EXPECT_EQ(text.size(), depth * 4 + 1);
+  EXPECT_EQ(dag.term_to_expr(chain, sarvik::Span()).depth(), depth + 1);
+  tsl::ordered_set<TermId> chain_terms;
+  dag.collect_subterms(chain, chain_terms);
+  EXPECT_EQ(chain_terms.size(), depth + 1);
 }
 
 }  // namespace termdag_test

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/tests/front_end_test_host.h"
 #include "sarvik/type_error.h"
 #include "support/internal_error.h"
 
@@ -12,14 +13,18 @@ namespace type_error_test {
 using sarvik::TypeError;
 using K = sarvik::TypeError::Kind;
 
-struct Named : public sarvik::Sort {
-  explicit Named(std::string n) : n_(std::move(n)) {}
-  std::string name() const override { return n_; }
-  bool is_eq_sort() const override { return false; }
-  std::string n_;
-};
-
-sarvik::SortPtr sort(const char* name) { return std::make_shared<Named>(name); }
+// The shared host with the declared sort R; read only.
+front_end_test_host::TestHost& host() {
+  static front_end_test_host::TestHost shared = [] {
+    front_end_test_host::TestHost made;
+    if (!made.add_arcsort(std::make_shared<sarvik::EqSort>("R"), sarvik::Span()).ok()) {
+      throw corvane::InternalError("the sort R was refused");
+    }
+    return made;
+  }();
+  return shared;
+}
+sarvik::SortPtr sort(const char* name) { return host().sort(name); }
 
 TEST(TypeError, Messages) {
   sarvik::Parser parser;

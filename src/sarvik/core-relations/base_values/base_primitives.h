@@ -4,18 +4,16 @@
 // database's registry; the sorts register them with their type
 // constraints. No value means the call fails for that match.
 //
-// Big-number results are bounded (kMaxBigNumberBits): "pow" refuses, before
-// it computes, a result whose numerator or denominator would be longer.
+// Their computations are bigrat_ops', with its bound on result sizes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "sarvik/core-relations/base_values/bigint_ops.h"
 #include "sarvik/core-relations/database.h"
 
 namespace sarvik {
-
-inline constexpr std::uint64_t kMaxBigNumberBits = std::uint64_t{1} << 24;
 
 std::unique_ptr<ExternalFunction> big_rat_pow();
 std::unique_ptr<ExternalFunction> big_rat_sqrt();

@@ -23,6 +23,7 @@ struct BigInt {
   explicit BigInt(long v) : value(v) {}
 
   friend bool operator==(const BigInt& a, const BigInt& b) { return cmp(a.value, b.value) == 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, const BigInt& b) { return cmp(a.value, b.value) <=> 0; }
   std::string to_string() const { return value.get_str(10); }
 };
 
@@ -34,6 +35,7 @@ struct BigRat {
   BigRat(const mpz_class& numer, const mpz_class& denom) : value(numer, denom) { value.canonicalize(); }
 
   friend bool operator==(const BigRat& a, const BigRat& b) { return cmp(a.value, b.value) == 0; }
+  friend std::strong_ordering operator<=>(const BigRat& a, const BigRat& b) { return cmp(a.value, b.value) <=> 0; }
 };
 
 // The unit value: one value, never stored.

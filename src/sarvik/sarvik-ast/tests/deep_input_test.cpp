@@ -1,14 +1,16 @@
-// Input nested a million levels deep is read, parsed, copied, compared,
-// hashed, printed and dropped without running out of stack.
+// Input nested a million levels deep (a tenth of that under the sanitizers)
+// is read, parsed, copied, compared, hashed, printed and dropped without
+// running out of stack.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "sarvik/sarvik-ast/parser.h"
+#include "support/tests/deep_depth.h"
 
 namespace deep_input_test {
 
-constexpr std::size_t kDepth = 1000000;
+const std::size_t kDepth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
 
 std::string nested(std::string_view open, std::string_view leaf, std::size_t depth) {
   std::string text;

@@ -85,6 +85,13 @@ TEST(ParserState, UserDefinedCommands) {
   EXPECT_TRUE(commands.value()[0].is<sarvik::Command::UserDefined>());
   EXPECT_EQ(commands.value()[0].to_string(), "(extract (f x) 3)");
   EXPECT_EQ(commands.value()[1].to_string(), "(extract )");
+  // A keyword form gives way to the user command of its name.
+  ASSERT_TRUE(parser.register_user_command("run").ok());
+  auto run = sarvik::parse_program(parser, std::nullopt, "(run 1 2)");
+  ASSERT_TRUE(run.ok());
+  ASSERT_TRUE(run.value().front().is<sarvik::Command::UserDefined>());
+  EXPECT_EQ(run.value().front().as<sarvik::Command::UserDefined>().name, "run");
+  EXPECT_EQ(run.value().front().to_string(), "(run 1 2)");
 }
 
 TEST(ParserState, SingleValueEntryPoints) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 
 namespace symbol_gen_test {
@@ -23,6 +24,42 @@ TEST(SymbolGen, NamesPerHint) {
   // A composed name that another hint already issued is skipped.
   EXPECT_EQ(draw(sarvik::SymbolGen(), {"f1", "f1", "f11"}), (V{"@f1", "@f11", "@f111"}));
   EXPECT_EQ(draw(sarvik::SymbolGen(), {"f", "f", "f1", "f1"}), (V{"@f", "@f1", "@f11", "@f12"}));
+}
+
+TEST(SymbolGen, PrefixesAndTheFirstCount) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(draw(sarvik::SymbolGen("%"), {"v", "v"}), (V{"%v", "%v1"}));
+  // With the first count written, "t1" first composes t10, which "t" drew
+  // already; "t" then composes t11, which "t1" took.
+  V hints(11, "t");
+  hints.push_back("t1");
+  hints.push_back("t");
+  V want;
+  for (int i = 0; i <= 10; ++i) want.push_back("t" + std::to_string(i));
+  want.push_back("t11");
+  want.push_back("t12");
+  EXPECT_EQ(draw(sarvik::SymbolGen("", false), hints), want);
+
+  // A new prefix keeps the counts drawn under the old one.
+  sarvik::SymbolGen gen;
+  EXPECT_EQ(gen.fresh("v"), "@v");
+  gen.set_prefix("#");
+  EXPECT_EQ(gen.prefix(), "#");
+  EXPECT_EQ(gen.fresh("v"), "#v1");
+  EXPECT_EQ(gen.fresh("w"), "#w");
+}
+
+// The parser's generator outlives a program: the wildcards of a second
+// program continue the count of the first.
+TEST(SymbolGen, CountsContinueAcrossPrograms) {
+  sarvik::Parser parser;
+  std::string printed;
+  for (const char* program : {"(f _ _)", "(g _)"}) {
+    auto commands = sarvik::parse_program(parser, std::nullopt, program);
+    ASSERT_TRUE(commands.ok());
+    for (const auto& command : commands.value()) printed += command.to_string() + ";";
+  }
+  EXPECT_EQ(printed, "(f @_ @_1);(g @_2);");
 }
 
 TEST(SymbolGen, CopiesCountOnTheirOwn) {
