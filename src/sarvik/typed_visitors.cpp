@@ -1,50 +1,10 @@
-// Plain forms of typed expressions and the custom-lookup search.
+// The custom-lookup search over typed expressions and actions.
 #include "sarvik/typed_visitors.h"
 
 #include <vector>
 
 
 namespace sarvik {
-
-Expr to_untyped(const ResolvedExpr& expr) {
-  // Post-order: a call is made once its converted arguments are on `done`.
-  struct Frame {
-    const ResolvedExpr* source;
-    std::size_t next;
-  };
-  auto leaf = [](const ResolvedExpr& e) {
-    if (e.is_lit()) return Expr::lit(e.span(), e.as_lit().lit);
-    return Expr::var(e.span(), e.as_var().var.name);
-  };
-  if (!expr.is_call()) return leaf(expr);
-  std::vector<Frame> stack{{&expr, 0}};
-  std::vector<Expr> done;
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    const auto& call = frame.source->as_call();
-    if (frame.next < call.args.size()) {
-      const ResolvedExpr& child = call.args[frame.next++];
-      if (child.is_call()) {
-        stack.push_back({&child, 0});
-      } else {
-        done.push_back(leaf(child));
-      }
-      continue;
-    }
-    auto first = done.end() - static_cast<std::ptrdiff_t>(call.args.size());
-    std::vector<Expr> args(std::make_move_iterator(first), std::make_move_iterator(done.end()));
-    done.erase(first, done.end());
-    done.push_back(Expr::call(call.span, call.head.display(), std::move(args)));
-    stack.pop_back();
-  }
-  return std::move(done.back());
-}
-
-Fact to_untyped(const ResolvedFact& fact) {
-  if (!fact.is_eq()) return Fact::fact(to_untyped(fact.as_fact()));
-  const auto& eq = fact.as_eq();
-  return Fact::eq(eq.span, to_untyped(eq.left), to_untyped(eq.right));
-}
 
 std::optional<Span> find_custom_lookup(const ResolvedExpr& expr, const TypeInfo& type_info) {
   // Pre-order, left to right: children pushed in reverse.

@@ -1,8 +1,8 @@
-// Walks over typed commands that the driver needs: turning typed
-// expressions and facts back into plain ones (the check command reports
-// its facts so), and finding an action that reads a custom function's
-// value (which the proof encoding cannot represent). All use explicit
-// stacks, so expressions of any depth are walked.
+// Walks over typed commands that the driver needs: finding an action that
+// reads a custom function's value (which the proof encoding cannot
+// represent). Plain forms of typed expressions and facts are
+// `to_untyped` in resolved.h. All use explicit stacks, so expressions of
+// any depth are walked.
 #pragma once
 
 #include <optional>
@@ -13,10 +13,6 @@
 #include "sarvik/type_info.h"
 
 namespace sarvik {
-
-// Calls keep their head's display name; variables their names.
-Expr to_untyped(const ResolvedExpr& expr);
-Fact to_untyped(const ResolvedFact& fact);
 
 // The span of the first call, parent before children and left to right,
 // of a Custom function that is not a declared global; constructors,
