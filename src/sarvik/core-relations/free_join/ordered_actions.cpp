@@ -46,7 +46,9 @@ bool OrderedActionRunner::feed(ActionId action, std::span<const Value> values, b
   if (!accepting()) return false;
   const ActionProgram* program = rules_->actions.get(action);
   if (program == nullptr) throw corvane::InternalError("action must exist");
-  if (values.size() != program->used.size()) throw corvane::InternalError("a logged match has the wrong number of values");
+  if (values.size() != program->used.size()) {
+    throw corvane::InternalError("a logged match has the wrong number of values");
+  }
   match_.clear();
   for (std::size_t i = 0; i < values.size(); ++i) match_.insert(program->used[i], values[i]);
   // A serial batch binds every variable of its first match; the program
