@@ -101,7 +101,11 @@ IdRun run_id_rules(std::size_t threads) {
   const CounterId ids = db.add_counter();
   auto calls = std::make_shared<std::vector<Row>>();
   const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 0));
-  load(db, e, seeded_pairs(12000, 3000, 9));
+  // A tenth of the edges under the sanitizers, where a side table keeps
+  // the 15-thread run parallel.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 9));
+  load(db, add_relation(db, 2), seeded_pairs(corvane::testing::sanitized_test_run() ? 10001 : 0, 1000, 13));
 
   RuleSetBuilder builder(db);
   add_rule(builder, "name", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {

@@ -23,9 +23,13 @@
 #include "sarvik/core-relations/tests/rule_set_fixture.h"
 #include "sarvik/core-relations/tests/table_rows.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
+#include "support/tests/stress_size.h"
 
 namespace sarvik {
 namespace rule_set_test {
+
+using corvane::testing::sanitized_test_run;
+using corvane::testing::stress_size;
 
 TEST(RunInstrs, RunsWhileARowIsLiveAndCountsTheSurvivors) {
   Database db;
@@ -216,9 +220,12 @@ Reference reference(const std::vector<Row>& edges, std::uint32_t hub) {
 }
 
 TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
-  std::vector<Row> edges = seeded_pairs(12000, 3000, 4);
+  // 12,000 edges over 3,000 nodes; a tenth of both under the sanitizers,
+  // where a side table keeps the 15-thread run parallel.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  std::vector<Row> edges = seeded_pairs(4 * nodes, nodes, 4);
   // Loops for the star's repeated variable.
-  for (std::uint32_t y = 0; y < 3000; y += 7) edges.push_back({y, y});
+  for (std::uint32_t y = 0; y < nodes; y += 7) edges.push_back({y, y});
   const std::uint32_t hub = edges[0][0];
   const Reference expect = reference(edges, hub);
   std::vector<std::vector<Row>> outputs[2];
@@ -233,6 +240,7 @@ TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
       const TableId path = add_relation(db, 4);
       const TableId star = add_relation(db, 1);
       load(db, e, edges);
+      load(db, add_relation(db, 2), seeded_pairs(sanitized_test_run() ? 10001 : 0, 1000, 12));
       RuleSetBuilder builder(db);
       auto program = [&](TableId out, std::vector<std::size_t> cols) {
         return with_program ? std::function<void(RuleBuilder&, const std::vector<Variable>&)>(insert_into(out, cols))
