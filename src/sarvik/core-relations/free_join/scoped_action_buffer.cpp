@@ -40,7 +40,6 @@ void run_continuation(Database& db, const Plan& plan, std::size_t level, LocalSt
 
 void ScopedActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
                                        ExecutionState&) {
-  received_ = true;
   const ActionProgram* program = rules_->actions.get(action);
   if (program == nullptr) throw corvane::InternalError("action must exist");
   absl::InlinedVector<Value, 8> values;

@@ -35,14 +35,10 @@ class ScopedActionBuffer final : public ActionBuffer {
   }
   bool hands_on_deep_frames() const override { return true; }
 
-  // Whether any match reached the buffer.
-  bool received_matches() const { return received_; }
-
  private:
   TaskScope* scope_;
   const RuleSet* rules_;
   MatchLog* log_;
-  bool received_ = false;
 };
 
 // Runs the full batch through its program with its own execution-state

@@ -105,7 +105,7 @@ IdRun run_id_rules(std::size_t threads) {
   // the 15-thread run parallel.
   const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
   load(db, e, seeded_pairs(4 * nodes, nodes, 9));
-  load(db, add_relation(db, 2), seeded_pairs(corvane::testing::sanitized_test_run() ? 10001 : 0, 1000, 13));
+  add_side_table(db, corvane::testing::sanitized_test_run() ? 10001 : 0, 13);
 
   RuleSetBuilder builder(db);
   add_rule(builder, "name", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
@@ -176,7 +176,7 @@ TEST(ParallelRuleSet, AChainOfTenThousandAtomsFindsItsMatchesAtBothThreadCounts)
     std::vector<Row> fan_rows;
     for (std::uint32_t k = 0; k < 300; ++k) fan_rows.push_back({1, 1000 + k});
     load(db, fan, fan_rows);
-    load(db, add_relation(db, 2), seeded_pairs(20000, 1000, 10));
+    add_side_table(db, 20000, 10);
     {
       ExecutionState state(db);
       for (std::uint32_t k = 0; k < 40; ++k) state.stage_insert(out_table, std::vector<Value>{Value(5000 + k)});

@@ -68,6 +68,13 @@ inline std::vector<Row> seeded_pairs(std::size_t n, std::uint32_t nodes, std::ui
   return {out.begin(), out.end()};
 }
 
+// A table no rule reads, of `rows` seeded pairs: it raises the size
+// estimate, so that 10,001 rows or more send a run with two or more
+// threads into the parallel branch.
+inline void add_side_table(Database& db, std::size_t rows, std::uint32_t seed) {
+  load(db, add_relation(db, 2), seeded_pairs(rows, 1000, seed));
+}
+
 // One atom per (table, argument list); arguments below 100 are variables
 // by number, the others the constant (argument - 100).
 struct AtomSpec {

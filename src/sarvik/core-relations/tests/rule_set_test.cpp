@@ -167,7 +167,7 @@ TEST(RunRuleSet, ReportsCountsPerRuleInRuleOrderUnderSharedNames) {
       const TableId empty = add_relation(db, 2);
       load(db, r, seeded_pairs(300, 100, 2));
       load(db, s, seeded_pairs(5, 100, 3));
-      load(db, add_relation(db, 2), seeded_pairs(side, 1000, 7));
+      add_side_table(db, side, 7);
       RuleSetBuilder builder(db);
       add_rule(builder, "same", {{r, {0, 1}}}, no_program);
       add_rule(builder, "other", {{empty, {0, 1}}}, no_program);
@@ -240,7 +240,7 @@ TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
       const TableId path = add_relation(db, 4);
       const TableId star = add_relation(db, 1);
       load(db, e, edges);
-      load(db, add_relation(db, 2), seeded_pairs(sanitized_test_run() ? 10001 : 0, 1000, 12));
+      add_side_table(db, sanitized_test_run() ? 10001 : 0, 12);
       RuleSetBuilder builder(db);
       auto program = [&](TableId out, std::vector<std::size_t> cols) {
         return with_program ? std::function<void(RuleBuilder&, const std::vector<Variable>&)>(insert_into(out, cols))
@@ -286,7 +286,7 @@ TEST(RunRuleSet, AStoppedRunStillRunsPendingBatchesAndMerges) {
     const TableId out_table = add_relation(db, 2);
     load(db, r, seeded_pairs(200, 100, 5));
     load(db, s, seeded_pairs(5, 100, 6));
-    load(db, add_relation(db, 2), seeded_pairs(threads == 1 ? 0 : 20000, 1000, 7));
+    add_side_table(db, threads == 1 ? 0 : 20000, 7);
     auto calls = std::make_shared<std::vector<Row>>();
     const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 1));
     RuleSetBuilder builder(db);
