@@ -14,6 +14,7 @@
 //   row present.
 // The speed-up is the ratio of the 1- and 15-thread second_s.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,9 +46,12 @@ double seconds_of(const sarvik::report::Duration& d) {
   return static_cast<double>(d.secs()) + static_cast<double>(d.nanos()) * 1e-9;
 }
 
-// Resets the kernel's peak resident size of this process, so that each
-// case reports its own.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Hands freed heap back to the system and resets the kernel's peak
+// resident size of this process, so that each case reports its own.
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double peak_rss_mib() {
   std::ifstream status("/proc/self/status");
