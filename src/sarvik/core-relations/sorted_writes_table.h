@@ -110,6 +110,9 @@ class SortedWritesTable final : public Table {
   TableVersion version() const override { return {major_, row_count()}; }
   Subset updates_since(Offset offset) const override;
   bool row_passes(RowId row, std::span<const ScanConstraint> cs) const override;
+  // The stale count is exact: every removal or replacement adds to it and
+  // a compaction clears it with the stale rows.
+  bool may_hold_stale_rows() const override { return stale_ != 0; }
   std::optional<Subset> constraint_subset(const ScanConstraint& c) const override;
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;

@@ -5,6 +5,7 @@
 namespace sarvik {
 
 Subset Table::keep_live(Subset subset) const {
+  if (!may_hold_stale_rows()) return subset;
   subset.retain([&](RowId row) { return row_passes(row, {}); });
   return subset;
 }

@@ -124,6 +124,8 @@ class Table {
   // Whether the row (a RowId below the row count) is live and satisfies
   // every constraint.
   virtual bool row_passes(RowId row, std::span<const ScanConstraint> cs) const = 0;
+  // Whether some row may be stale; keep_live visits no row when none is.
+  virtual bool may_hold_stale_rows() const { return true; }
   Subset keep_live(Subset subset) const;
   Subset filter(Subset subset, const ScanConstraint& c) const;
   Subset filter_all(Subset subset, std::span<const ScanConstraint> cs) const;

@@ -40,6 +40,14 @@ void InPlaceActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variab
   // The clone's buffers hand their writes to the tables when it goes.
   ExecutionState clone = state.clone();
   action_batches_detail::run_batch(clone, batch, program, action, *counter_);
+  if (std::this_thread::get_id() != owner_) deferred_.push_back(std::move(clone));
+}
+
+void InPlaceActionBuffer::drop_deferred() {
+  for (ExecutionState& kept : deferred_) {
+    ExecutionState gone = std::move(kept);
+  }
+  deferred_.clear();
 }
 
 }  // namespace sarvik

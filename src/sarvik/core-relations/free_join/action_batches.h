@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/free_join/action_buffer.h"
@@ -27,18 +29,27 @@ void flush_action_states(ExecutionState& state, ActionStates& batches, const Rul
 
 class InPlaceActionBuffer final : public ActionBuffer {
  public:
-  InPlaceActionBuffer(const RuleSet& rules, MatchCounter& counter) : rules_(&rules), counter_(&counter) {}
+  InPlaceActionBuffer(const RuleSet& rules, MatchCounter& counter)
+      : rules_(&rules), counter_(&counter), owner_(std::this_thread::get_id()) {}
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
   void recur(Continuation& cont) override { cont.drain_in_place(*this); }
   std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
   // The leftover batches, run with `state`.
   void flush(ExecutionState& state) { flush_action_states(state, batches_, *rules_, *counter_); }
+  // Drops, in the order they ran, the batch clones kept because their
+  // batches ran off the buffer's thread (a deep plan's join runs on a
+  // thread of its own). Their writes then flush under keys of the
+  // buffer's thread, in batch order among its other writes, rather than
+  // under the other thread's keys, which restart at zero.
+  void drop_deferred();
 
  private:
   const RuleSet* rules_;
   MatchCounter* counter_;
   ActionStates batches_;
+  std::thread::id owner_;
+  std::vector<ExecutionState> deferred_;
 };
 
 }  // namespace sarvik

@@ -44,6 +44,10 @@ class ActionBuffer {
   virtual void recur(Continuation& cont) = 0;
   // The frames a stage collects before handing them on.
   virtual std::size_t morsel_size(std::size_t level, std::size_t stages) const = 0;
+  // Whether a batch of frames goes on as a task when the thread's stack
+  // runs low. A buffer that does not (the serial ones) has deep plans run
+  // on a deep stack instead.
+  virtual bool hands_on_deep_frames() const { return false; }
 };
 
 }  // namespace sarvik

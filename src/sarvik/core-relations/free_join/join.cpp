@@ -12,6 +12,7 @@
 #include "sarvik/core-relations/database.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/stack_guard.h"
 
 namespace sarvik {
 namespace join_detail {
@@ -19,6 +20,16 @@ namespace join_detail {
 // Stack a level of the join may use: run_stages, a stage's evaluation and
 // the drain that calls the next level.
 constexpr std::size_t kStackPerStage = 8192;
+
+// A worker whose stack has less than this left hands its frames on (to a
+// buffer that can), rather than descending further.
+constexpr std::size_t kHandOnStackReserve = std::size_t{512} << 10;
+
+bool stack_running_low() {
+  bool known = true;
+  const std::size_t left = corvane::stack_bytes_remaining(&known);
+  return known && left < kHandOnStackReserve;
+}
 
 SubsetNode take_node(BindingInfo& info, AtomId atom) {
   std::optional<SubsetNode> node = info.subsets.take(atom);
@@ -177,7 +188,7 @@ class StageRun {
       frames_ = FrameUpdates();
       return;
     }
-    if (always_recur || level_ <= 1) {
+    if (always_recur || level_ <= 1 || (buffer_.hands_on_deep_frames() && stack_running_low())) {
       Continuation cont{join_, plan_, order_, info_, frames_, level_};
       buffer_.recur(cont);
       frames_ = FrameUpdates();
@@ -457,6 +468,7 @@ void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionB
   }
   StageOrder order = make_stage_order(plan.stages->size());
   sort_plan_by_size(order, 0, *plan.stages, info);
+  if (buffer.hands_on_deep_frames()) return run_stages(plan, order, 0, info, buffer);
   corvane::run_with_deep_stack([&] { return order.size(); }, join_detail::kStackPerStage,
                                [&] { run_stages(plan, order, 0, info, buffer); });
 }
@@ -470,12 +482,19 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   }
   const std::vector<JoinStage>& stages = *plan.stages;
   std::size_t estimate = estimate_size(stages[order[level]], info);
-  if (estimate > 32 && level % 3 == 1 && level + 1 < order.size()) {
-    sort_plan_by_size(order, level, stages, info);
-    estimate = estimate_size(stages[order[level]], info);
+  if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
+    join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
+    return run.run(stages[order[level]]);
   }
+  // The revised order holds for this stage's descent only: sibling frames,
+  // wherever they run, start again from the order their parent saw, so the
+  // matches come in one order however the frames were cut into batches.
+  const StageOrder before(order.begin() + static_cast<std::ptrdiff_t>(level), order.end());
+  sort_plan_by_size(order, level, stages, info);
+  estimate = estimate_size(stages[order[level]], info);
   join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
   run.run(stages[order[level]]);
+  std::copy(before.begin(), before.end(), order.begin() + static_cast<std::ptrdiff_t>(level));
 }
 
 }  // namespace sarvik

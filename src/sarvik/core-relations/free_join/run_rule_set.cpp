@@ -1,14 +1,21 @@
-// One run of a rule set: every rule is joined on the calling thread, in
-// rule order, through one shared batch buffer whose leftovers run after the
-// last rule, so the order in which programs run, and so the order of the
-// ids they draw, is fixed by the rule set and the data alone.
+// One run of a rule set. Below the parallel threshold (or on one thread)
+// every rule is joined on the calling thread, in rule order, through one
+// shared batch buffer whose leftovers run after the last rule. Above it
+// each rule's search is a task, logging its matches, and the actions then
+// run over the logs in the serial order: the ids programs draw, the order
+// of their writes, the counts and the reports are those of the serial run.
 #include <chrono>
-#include <limits>
+#include <exception>
+#include <memory>
+#include <vector>
 
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
 #include "sarvik/core-relations/free_join/join.h"
+#include "sarvik/core-relations/free_join/match_log.h"
+#include "sarvik/core-relations/free_join/ordered_actions.h"
 #include "sarvik/core-relations/free_join/plan_report.h"
+#include "sarvik/core-relations/free_join/scoped_action_buffer.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
 
@@ -16,10 +23,94 @@ namespace sarvik {
 
 namespace run_rule_set_detail {
 
-// A report's match count before the counts are filled in.
-inline constexpr std::uint64_t kUncounted = std::numeric_limits<std::uint64_t>::max();
-
 using Clock = std::chrono::steady_clock;
+
+// The rules in rule-set order.
+std::vector<const CompiledRule*> rules_in_order(const RuleSet& rules) {
+  std::vector<const CompiledRule*> out;
+  for (const auto& [id, rule] : rules.rules) out.push_back(&rule);
+  return out;
+}
+
+report::RuleReport start_report(const CompiledRule& rule, std::uint8_t report_level) {
+  report::RuleReport r;
+  if (report_level != 0) r.plan = to_report(rule.plan, rule.names);
+  return r;
+}
+
+// One report per rule, in rule order.
+std::vector<report::RuleReport> run_serially(Database& db, const std::vector<const CompiledRule*>& rules,
+                                             const RuleSet& set, std::uint8_t report_level, MatchCounter& counter,
+                                             const ExecutionState& root) {
+  std::vector<report::RuleReport> reports;
+  ExecutionState state = root.clone();
+  InPlaceActionBuffer buffer(set, counter);
+  for (const CompiledRule* rule : rules) {
+    report::RuleReport r = start_report(*rule, report_level);
+    BindingInfo info = initial_binding_info(db, rule->plan);
+    const Clock::time_point rule_start = Clock::now();
+    JoinState(db, state).run_header_and_plan(rule->plan, info, buffer);
+    r.search_and_apply_time = report::Duration::since(rule_start);
+    // A deep plan ran on a thread of its own; its batches' writes flush
+    // here, in batch order, under this thread's keys.
+    buffer.drop_deferred();
+    reports.push_back(std::move(r));
+  }
+  ExecutionState last = root.clone();
+  buffer.flush(last);
+  return reports;
+}
+
+// Every rule's search as a task with its own log and report slot; then
+// the logs, rule after rule, feed the actions.
+std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<const CompiledRule*>& rules,
+                                                const RuleSet& set, std::uint8_t report_level, MatchCounter& counter,
+                                                const ExecutionState& root) {
+  std::vector<report::RuleReport> reports;
+  std::vector<std::unique_ptr<MatchLog>> logs;
+  for (const CompiledRule* rule : rules) {
+    const ActionProgram* program = set.actions.get(rule->action);
+    if (program == nullptr) throw corvane::InternalError("action must exist");
+    logs.push_back(std::make_unique<MatchLog>(program->used.size()));
+    reports.push_back(start_report(*rule, report_level));
+  }
+  {
+    TaskScope scope;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      const CompiledRule& rule = *rules[i];
+      MatchLog& log = *logs[i];
+      report::RuleReport& slot = reports[i];
+      scope.spawn([&db, &rule, &log, &slot, &scope, &set, &root] {
+        try {
+          ExecutionState state = root.clone();
+          BindingInfo info = initial_binding_info(db, rule.plan);
+          ScopedActionBuffer buffer(scope, set, log);
+          const Clock::time_point rule_start = Clock::now();
+          JoinState(db, state).run_header_and_plan(rule.plan, info, buffer);
+          slot.search_and_apply_time = report::Duration::since(rule_start);
+        } catch (...) {
+          log.fail(std::current_exception());
+        }
+      });
+    }
+    scope.wait();
+  }
+  OrderedActionRunner runner(set, counter, root);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    bool fed = true;
+    // Every stage binds a variable, and a plan without stages binds none.
+    const bool binds_variables = !rules[i]->plan.stages->empty();
+    std::exception_ptr error = logs[i]->read([&](std::span<const Value> values) {
+      fed = runner.feed(rules[i]->action, values, binds_variables);
+      return fed;
+    });
+    if (error) runner.fail(error);
+    if (error || !fed) break;
+  }
+  logs.clear();
+  runner.finish();
+  return reports;
+}
 
 }  // namespace run_rule_set_detail
 
@@ -31,31 +122,16 @@ report::RuleSetReport Database::run_rule_set(const RuleSet& rules, std::uint8_t 
   MatchCounter counter(rules.actions.slot_count());
   const Clock::time_point start = Clock::now();
   // The run's own stop flag, shared by every clone below.
-  ExecutionState root(*this);
-  {
-    ExecutionState state = root.clone();
-    InPlaceActionBuffer buffer(rules, counter);
-    for (const auto& [id, rule] : rules.rules) {
-      report::RuleReport r;
-      if (report_level != 0) r.plan = to_report(rule.plan, rule.names);
-      BindingInfo info = initial_binding_info(*this, rule.plan);
-      const Clock::time_point rule_start = Clock::now();
-      JoinState(*this, state).run_header_and_plan(rule.plan, info, buffer);
-      r.search_and_apply_time = report::Duration::since(rule_start);
-      r.num_matches = kUncounted;
-      out.rule_reports[*rule.description].push_back(std::move(r));
-    }
-    ExecutionState last = root.clone();
-    buffer.flush(last);
-  }
-
-  // Rules sharing a name take their counts in rule order.
-  for (const auto& [id, rule] : rules.rules) {
-    for (report::RuleReport& r : out.rule_reports.find(*rule.description).value()) {
-      if (r.num_matches != kUncounted) continue;
-      r.num_matches = counter.read(rule.action);
-      break;
-    }
+  const ExecutionState root(*this);
+  const std::vector<const CompiledRule*> order = rules_in_order(rules);
+  std::vector<report::RuleReport> reports = parallel_mode()
+                                                ? run_in_parallel(*this, order, rules, report_level, counter, root)
+                                                : run_serially(*this, order, rules, report_level, counter, root);
+  // Each rule's report holds its own count; rules sharing a name share an
+  // entry, in rule order.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    reports[i].num_matches = counter.read(order[i]->action);
+    out.rule_reports[*order[i]->description].push_back(std::move(reports[i]));
   }
   out.search_and_apply_time = report::Duration::since(start);
 

@@ -55,6 +55,34 @@ class Recording final : public ActionBuffer {
   std::size_t stop_at_;
 };
 
+// Records each match's values of `read`, and continues every batch of
+// frames as a task of a parallel run would: over copies of the order and
+// the binding info taken when the batch is handed on, in morsels of
+// `morsel` frames.
+class Cutting final : public ActionBuffer {
+ public:
+  Cutting(std::vector<Variable> read, std::size_t morsel) : read_(std::move(read)), morsel_(morsel) {}
+
+  void push_bindings(ActionId, const DenseIdMap<Variable, Value>& bindings, ExecutionState&) override {
+    Row row;
+    for (Variable v : read_) row.push_back(bindings.get(v)->raw());
+    matches.push_back(std::move(row));
+  }
+  void recur(Continuation& cont) override {
+    StageOrder order = cont.order;
+    BindingInfo info = cont.info;
+    FrameUpdates frames = cont.frames.take();
+    frames.drain(info, [&] { cont.join.run_stages(cont.plan, order, cont.level + 1, info, *this); });
+  }
+  std::size_t morsel_size(std::size_t, std::size_t) const override { return morsel_; }
+
+  std::vector<Row> matches;
+
+ private:
+  std::vector<Variable> read_;
+  std::size_t morsel_;
+};
+
 // An argument of an atom: a variable number, or a constant.
 struct Arg {
   bool is_var;
@@ -112,6 +140,13 @@ Compiled compile(Database& db, const Query& q, std::uint8_t strategy) {
   return out;
 }
 
+void join_into(Database& db, const Plan& plan, ActionBuffer& out) {
+  ExecutionState state(db);
+  JoinState join(db, state);
+  BindingInfo info = initial_binding_info(db, plan);
+  join.run_header_and_plan(plan, info, out);
+}
+
 // Adds the compiled query to a fresh rule set with the query's extras and
 // joins it: the matches in order and the batches handed on.
 Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::size_t stop_at = 0) {
@@ -123,10 +158,7 @@ Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::siz
   const Plan& plan = set.rules.get(rule)->plan;
 
   Recording out(c.vars, stop_at);
-  ExecutionState state(db);
-  JoinState join(db, state);
-  BindingInfo info = initial_binding_info(db, plan);
-  join.run_header_and_plan(plan, info, out);
+  join_into(db, plan, out);
   return out;
 }
 
@@ -193,6 +225,17 @@ TableId relation(Database& db, std::size_t rows, std::uint32_t seed) {
     for (std::size_t i = 0; i < rows; ++i) {
       state.stage_insert(t, std::vector<Value>{Value(gen() % 10), Value(gen() % 10)});
     }
+  }
+  db.merge_all();
+  return t;
+}
+
+TableId relation_of(Database& db, const std::vector<Row>& rows) {
+  TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                           std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    for (const Row& r : rows) state.stage_insert(t, std::vector<Value>{Value(r[0]), Value(r[1])});
   }
   db.merge_all();
   return t;
@@ -301,6 +344,43 @@ TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
   EXPECT_EQ(after, reference(db, q));
   EXPECT_TRUE(std::binary_search(after.begin(), after.end(), Row{7, 42}));
   EXPECT_GT(after.size(), before.size());
+}
+
+TEST(FreeJoin, MatchOrderDoesNotDependOnHowFramesAreCut) {
+  // The triangle a(x, y), b(y, z), c(z, x) binds x first. For the five x
+  // that c holds 40 times, the next stage has more than 32 candidates at
+  // level 1 and the order below is revised; for the other x it is not. A
+  // revision must hold for its own descent only: continued in place, a
+  // later x would inherit it, continued on copies (as tasks are) it would
+  // not, and the matches would come in another order.
+  Database db;
+  std::vector<Row> a_rows, b_rows, c_rows;
+  for (std::uint32_t x = 0; x < 50; ++x) {
+    for (std::uint32_t k = 0; k < 8; ++k) a_rows.push_back({x, (x * 7 + k) % 50});
+    for (std::uint32_t k = 0; k < 8; ++k) b_rows.push_back({x, (x * 3 + k * 5) % 50});
+    const std::uint32_t in_c = x < 5 ? 40 : 2;
+    for (std::uint32_t k = 0; k < in_c; ++k) c_rows.push_back({(x * 11 + k) % 50, x});
+  }
+  const TableId a = relation_of(db, a_rows);
+  const TableId b = relation_of(db, b_rows);
+  const TableId c = relation_of(db, c_rows);
+  const Query q{{{a, {var(0), var(1)}}, {b, {var(1), var(2)}}, {c, {var(2), var(0)}}}};
+  const Compiled compiled = compile(db, q, 2);
+  RuleSetBuilder run(db);
+  const RuleId rule = run.add_cached_rule(compiled.cached, {});
+  const RuleSet set = std::move(run).build();
+  const Plan& plan = set.rules.get(rule)->plan;
+  Recording in_place(compiled.vars);
+  join_into(db, plan, in_place);
+  std::vector<Row> sorted = in_place.matches;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(sorted, reference(db, q));
+  for (std::size_t morsel : {1, 5, 256}) {
+    SCOPED_TRACE(morsel);
+    Cutting cut(compiled.vars, morsel);
+    join_into(db, plan, cut);
+    EXPECT_EQ(cut.matches, in_place.matches);
+  }
 }
 
 TEST(FreeJoin, FusedCoverGoesOnInMorsels) {

@@ -20,105 +20,16 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/tests/rule_set_fixture.h"
 #include "sarvik/core-relations/tests/table_rows.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
+#include "support/tests/stress_size.h"
 
 namespace sarvik {
 namespace rule_set_test {
 
-using Row = std::vector<std::uint32_t>;
-
-QueryEntry var(Variable v) { return QueryEntry::var(v); }
-QueryEntry cst(std::uint32_t v) { return QueryEntry::constant(Value(v)); }
-
-// Records each call's arguments and answers its first one; the call
-// numbered `stop_at` (from 1) sets the run's stop flag.
-struct Recorder : ExternalFunction {
-  Recorder(std::shared_ptr<std::vector<Row>> calls, std::size_t stop_at) : calls(std::move(calls)), stop_at(stop_at) {}
-  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Recorder>(calls, stop_at); }
-  std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override {
-    calls->push_back({});
-    for (Value v : args) calls->back().push_back(v.raw());
-    if (calls->size() == stop_at) state.trigger_early_stop();
-    return args.empty() ? Value(0) : args[0];
-  }
-  std::shared_ptr<std::vector<Row>> calls;
-  std::size_t stop_at;
-};
-
-TableId add_relation(Database& db, std::size_t arity) {
-  return db.add_table(std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
-                      std::nullopt, {}, {});
-}
-
-void load(Database& db, TableId t, const std::vector<Row>& rows) {
-  {
-    ExecutionState state(db);
-    for (const Row& r : rows) {
-      std::vector<Value> vals;
-      for (std::uint32_t x : r) vals.push_back(Value(x));
-      state.stage_insert(t, vals);
-    }
-  }
-  db.merge_all();
-}
-
-using table_rows::rows_of;
-
-// Distinct seeded pairs over `nodes` values.
-std::vector<Row> seeded_pairs(std::size_t n, std::uint32_t nodes, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::set<Row> out;
-  while (out.size() < n) out.insert({static_cast<std::uint32_t>(gen() % nodes), static_cast<std::uint32_t>(gen() % nodes)});
-  return {out.begin(), out.end()};
-}
-
-// One atom per (table, argument list); arguments below 100 are variables
-// by number, the others the constant (argument - 100).
-struct AtomSpec {
-  TableId table;
-  std::vector<std::uint32_t> args;
-};
-
-// Adds a rule named `name` over the atoms, with the program `emit` writes
-// given the query's variables.
-void add_rule(RuleSetBuilder& rules, const std::string& name, const std::vector<AtomSpec>& atoms,
-              const std::function<void(RuleBuilder&, const std::vector<Variable>&)>& emit) {
-  QueryBuilder qb = rules.new_rule();
-  std::vector<Variable> vars;
-  for (const AtomSpec& a : atoms) {
-    std::vector<QueryEntry> entries;
-    for (std::uint32_t x : a.args) {
-      if (x >= 100) {
-        entries.push_back(cst(x - 100));
-        continue;
-      }
-      while (vars.size() <= x) vars.push_back(qb.new_var());
-      entries.push_back(var(vars[x]));
-    }
-    qb.add_atom(a.table, entries, {}).value();
-  }
-  RuleBuilder rb = std::move(qb).build();
-  emit(rb, vars);
-  std::move(rb).build_with_description(name);
-}
-
-void no_program(RuleBuilder&, const std::vector<Variable>&) {}
-
-// Inserts the listed variables as a row of `out`.
-auto insert_into(TableId out, std::vector<std::size_t> cols) {
-  return [out, cols](RuleBuilder& rb, const std::vector<Variable>& vars) {
-    std::vector<QueryEntry> row;
-    for (std::size_t c : cols) row.push_back(var(vars[c]));
-    rb.insert(out, row).value();
-  };
-}
-
-std::vector<std::uint64_t> counts_of(const report::RuleSetReport& r, const std::string& name) {
-  std::vector<std::uint64_t> out;
-  for (const report::RuleReport& rr : r.rule_reports.at(name)) out.push_back(rr.num_matches);
-  return out;
-}
+using corvane::testing::sanitized_test_run;
+using corvane::testing::stress_size;
 
 TEST(RunInstrs, RunsWhileARowIsLiveAndCountsTheSurvivors) {
   Database db;
@@ -244,39 +155,44 @@ TEST(RunRuleSet, AnEmptySetReportsNothingAndMergesNothing) {
 }
 
 TEST(RunRuleSet, ReportsCountsPerRuleInRuleOrderUnderSharedNames) {
-  for (std::size_t threads : {1, 15}) {
-    SCOPED_TRACE(threads);
-    ScopedThreadCount count(threads);
-    Database db;
-    const TableId r = add_relation(db, 2);
-    const TableId s = add_relation(db, 2);
-    const TableId empty = add_relation(db, 2);
-    load(db, r, seeded_pairs(300, 100, 2));
-    load(db, s, seeded_pairs(5, 100, 3));
-    RuleSetBuilder builder(db);
-    add_rule(builder, "same", {{r, {0, 1}}}, no_program);
-    add_rule(builder, "other", {{empty, {0, 1}}}, no_program);
-    add_rule(builder, "same", {{s, {0, 1}}}, no_program);
-    // A rule without variables fires once when its row exists.
-    const Row first = rows_of(db, s)[0];
-    add_rule(builder, "const", {{s, {first[0] + 100, first[1] + 100}}}, no_program);
-    const RuleSet rules = std::move(builder).build();
+  // A side table of 20,000 rows sends the 15-thread runs into the
+  // parallel branch, whose rule tasks fill their own report slots.
+  for (std::size_t side : {0, 20000}) {
+    for (std::size_t threads : {1, 15}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, side table of " << side);
+      ScopedThreadCount count(threads);
+      Database db;
+      const TableId r = add_relation(db, 2);
+      const TableId s = add_relation(db, 2);
+      const TableId empty = add_relation(db, 2);
+      load(db, r, seeded_pairs(300, 100, 2));
+      load(db, s, seeded_pairs(5, 100, 3));
+      add_side_table(db, side, 7);
+      RuleSetBuilder builder(db);
+      add_rule(builder, "same", {{r, {0, 1}}}, no_program);
+      add_rule(builder, "other", {{empty, {0, 1}}}, no_program);
+      add_rule(builder, "same", {{s, {0, 1}}}, no_program);
+      // A rule without variables fires once when its row exists.
+      const Row first = rows_of(db, s)[0];
+      add_rule(builder, "const", {{s, {first[0] + 100, first[1] + 100}}}, no_program);
+      const RuleSet rules = std::move(builder).build();
 
-    const report::RuleSetReport out = db.run_rule_set(rules, 0);
-    std::vector<std::string> names;
-    for (const auto& [name, reports] : out.rule_reports) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"same", "other", "const"}));
-    EXPECT_EQ(counts_of(out, "same"), (std::vector<std::uint64_t>{300, 5}));
-    EXPECT_EQ(counts_of(out, "other"), (std::vector<std::uint64_t>{0}));
-    EXPECT_EQ(counts_of(out, "const"), (std::vector<std::uint64_t>{1}));
-    EXPECT_FALSE(out.changed);
-    for (const auto& [name, reports] : out.rule_reports) {
-      for (const report::RuleReport& rr : reports) EXPECT_FALSE(rr.plan.has_value());
+      const report::RuleSetReport out = db.run_rule_set(rules, 0);
+      std::vector<std::string> names;
+      for (const auto& [name, reports] : out.rule_reports) names.push_back(name);
+      EXPECT_EQ(names, (std::vector<std::string>{"same", "other", "const"}));
+      EXPECT_EQ(counts_of(out, "same"), (std::vector<std::uint64_t>{300, 5}));
+      EXPECT_EQ(counts_of(out, "other"), (std::vector<std::uint64_t>{0}));
+      EXPECT_EQ(counts_of(out, "const"), (std::vector<std::uint64_t>{1}));
+      EXPECT_FALSE(out.changed);
+      for (const auto& [name, reports] : out.rule_reports) {
+        for (const report::RuleReport& rr : reports) EXPECT_FALSE(rr.plan.has_value());
+      }
+      // A report level above 0 adds each rule's plan.
+      const report::RuleSetReport described = db.run_rule_set(rules, 1);
+      EXPECT_TRUE(described.rule_reports.at("other")[0].plan.has_value());
+      EXPECT_EQ(counts_of(described, "same"), (std::vector<std::uint64_t>{300, 5}));
     }
-    // A report level above 0 adds each rule's plan.
-    const report::RuleSetReport described = db.run_rule_set(rules, 1);
-    EXPECT_TRUE(described.rule_reports.at("other")[0].plan.has_value());
-    EXPECT_EQ(counts_of(described, "same"), (std::vector<std::uint64_t>{300, 5}));
   }
 }
 
@@ -304,9 +220,12 @@ Reference reference(const std::vector<Row>& edges, std::uint32_t hub) {
 }
 
 TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
-  std::vector<Row> edges = seeded_pairs(12000, 3000, 4);
+  // 12,000 edges over 3,000 nodes; a tenth of both under the sanitizers,
+  // where a side table keeps the 15-thread run parallel.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  std::vector<Row> edges = seeded_pairs(4 * nodes, nodes, 4);
   // Loops for the star's repeated variable.
-  for (std::uint32_t y = 0; y < 3000; y += 7) edges.push_back({y, y});
+  for (std::uint32_t y = 0; y < nodes; y += 7) edges.push_back({y, y});
   const std::uint32_t hub = edges[0][0];
   const Reference expect = reference(edges, hub);
   std::vector<std::vector<Row>> outputs[2];
@@ -321,6 +240,7 @@ TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
       const TableId path = add_relation(db, 4);
       const TableId star = add_relation(db, 1);
       load(db, e, edges);
+      add_side_table(db, sanitized_test_run() ? 10001 : 0, 12);
       RuleSetBuilder builder(db);
       auto program = [&](TableId out, std::vector<std::size_t> cols) {
         return with_program ? std::function<void(RuleBuilder&, const std::vector<Variable>&)>(insert_into(out, cols))
@@ -355,36 +275,42 @@ TEST(RunRuleSet, InsertsMatchesIdenticallyAtOneAndFifteenThreads) {
 }
 
 TEST(RunRuleSet, AStoppedRunStillRunsPendingBatchesAndMerges) {
-  ScopedThreadCount count(1);
-  Database db;
-  const TableId r = add_relation(db, 2);
-  const TableId s = add_relation(db, 2);
-  const TableId out_table = add_relation(db, 2);
-  load(db, r, seeded_pairs(200, 100, 5));
-  load(db, s, seeded_pairs(5, 100, 6));
-  auto calls = std::make_shared<std::vector<Row>>();
-  const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 1));
-  RuleSetBuilder builder(db);
-  add_rule(builder, "pending", {{s, {0, 1}}}, insert_into(out_table, {0, 1}));
-  add_rule(builder, "stops", {{r, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
-    rb.call_external(rec, std::vector<QueryEntry>{var(v[0]), var(v[1])});
-  });
-  add_rule(builder, "after", {{s, {0, 1}}}, no_program);
-  const RuleSet rules = std::move(builder).build();
+  // At 15 threads the side table makes the run parallel: the actions then
+  // follow the search, and the stop still cuts the feed at the same match.
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId r = add_relation(db, 2);
+    const TableId s = add_relation(db, 2);
+    const TableId out_table = add_relation(db, 2);
+    load(db, r, seeded_pairs(200, 100, 5));
+    load(db, s, seeded_pairs(5, 100, 6));
+    add_side_table(db, threads == 1 ? 0 : 20000, 7);
+    auto calls = std::make_shared<std::vector<Row>>();
+    const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 1));
+    RuleSetBuilder builder(db);
+    add_rule(builder, "pending", {{s, {0, 1}}}, insert_into(out_table, {0, 1}));
+    add_rule(builder, "stops", {{r, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      rb.call_external(rec, std::vector<QueryEntry>{var(v[0]), var(v[1])});
+    });
+    add_rule(builder, "after", {{s, {0, 1}}}, no_program);
+    const RuleSet rules = std::move(builder).build();
 
-  const report::RuleSetReport out = db.run_rule_set(rules, 0);
-  // The first full batch of "stops" sets the flag: the join ends, the
-  // later rule finds nothing, and the pending batch of the first still runs.
-  EXPECT_EQ(counts_of(out, "stops"), (std::vector<std::uint64_t>{128}));
-  EXPECT_EQ(calls->size(), 128u);
-  EXPECT_EQ(counts_of(out, "after"), (std::vector<std::uint64_t>{0}));
-  EXPECT_EQ(counts_of(out, "pending"), (std::vector<std::uint64_t>{5}));
-  EXPECT_TRUE(out.changed);
-  EXPECT_EQ(rows_of(db, out_table), rows_of(db, s));
-  // The next run has a stop flag of its own (the recorder stops only once).
-  const report::RuleSetReport again = db.run_rule_set(rules, 0);
-  EXPECT_EQ(counts_of(again, "stops"), (std::vector<std::uint64_t>{200}));
-  EXPECT_EQ(counts_of(again, "after"), (std::vector<std::uint64_t>{5}));
+    const report::RuleSetReport out = db.run_rule_set(rules, 0);
+    // The first full batch of "stops" sets the flag: the join ends, the
+    // later rule finds nothing, and the pending batch of the first still runs.
+    EXPECT_EQ(counts_of(out, "stops"), (std::vector<std::uint64_t>{128}));
+    EXPECT_EQ(calls->size(), 128u);
+    EXPECT_EQ(counts_of(out, "after"), (std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(counts_of(out, "pending"), (std::vector<std::uint64_t>{5}));
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(rows_of(db, out_table), rows_of(db, s));
+    // The next run has a stop flag of its own (the recorder stops only once).
+    const report::RuleSetReport again = db.run_rule_set(rules, 0);
+    EXPECT_EQ(counts_of(again, "stops"), (std::vector<std::uint64_t>{200}));
+    EXPECT_EQ(counts_of(again, "after"), (std::vector<std::uint64_t>{5}));
+  }
 }
 
 }  // namespace rule_set_test

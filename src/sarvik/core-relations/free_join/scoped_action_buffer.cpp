@@ -1,0 +1,75 @@
+// Search tasks of the parallel rule-set run.
+#include "sarvik/core-relations/free_join/scoped_action_buffer.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <memory>
+
+#include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/free_join/action_batches.h"
+#include "sarvik/core-relations/free_join/join.h"
+
+namespace sarvik {
+
+namespace scoped_action_buffer_detail {
+
+// What a continuation task owns: copies of the order and the binding info
+// (nodes share their column caches), the moved frames, and a clone of the
+// join's execution state (for its stop flag).
+struct LocalState {
+  StageOrder order;
+  BindingInfo info;
+  FrameUpdates frames;
+  ExecutionState state;
+};
+
+// Drains the frames below `level` with a fresh buffer on `log`. A failure
+// stays in the log, at its point, for the reader to raise in order.
+void run_continuation(Database& db, const Plan& plan, std::size_t level, LocalState& local, TaskScope& scope,
+                      const RuleSet& rules, MatchLog& log) noexcept {
+  try {
+    JoinState join(db, local.state);
+    ScopedActionBuffer buffer(scope, rules, log);
+    local.frames.drain(local.info, [&] { join.run_stages(plan, local.order, level + 1, local.info, buffer); });
+  } catch (...) {
+    log.fail(std::current_exception());
+  }
+}
+
+}  // namespace scoped_action_buffer_detail
+
+void ScopedActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
+                                       ExecutionState&) {
+  const ActionProgram* program = rules_->actions.get(action);
+  if (program == nullptr) throw corvane::InternalError("action must exist");
+  absl::InlinedVector<Value, 8> values;
+  for (Variable v : program->used) {
+    const Value* value = bindings.get(v);
+    if (value == nullptr) throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
+    values.push_back(*value);
+  }
+  log_->push(values);
+}
+
+void ScopedActionBuffer::recur(Continuation& cont) {
+  using scoped_action_buffer_detail::LocalState;
+  auto local = std::make_shared<LocalState>(
+      LocalState{cont.order, cont.info, cont.frames.take(), cont.join.state().clone()});
+  MatchLog& child = log_->open_child();
+  Database& db = cont.join.db();
+  const Plan& plan = cont.plan;
+  const std::size_t level = cont.level;
+  TaskScope& scope = *scope_;
+  const RuleSet& rules = *rules_;
+  scope_->spawn([&db, &plan, level, local, &scope, &rules, &child] {
+    scoped_action_buffer_detail::run_continuation(db, plan, level, *local, scope, rules, child);
+  });
+}
+
+void run_action_batch(ExecutionState state, Bindings batch, const ActionProgram& program, ActionId action,
+                      MatchCounter& counter) {
+  const std::size_t survivors = state.run_instrs(*program.instrs, batch);
+  counter.add(action, survivors);
+}
+
+}  // namespace sarvik

@@ -1,0 +1,50 @@
+// The parallel run's side of the free join. ScopedActionBuffer is the
+// action buffer of one search task: it logs each match's read values in
+// the task's MatchLog instead of acting on it, and hands batches of frames
+// on as tasks of the run's scope (run_continuation), each logging into a
+// child log opened at that point. Actions run only once the search has
+// ended, in the serial order, so that the ids they draw and the order of
+// their writes are the ones a serial run gives; full batches of programs
+// that neither draw ids nor call out then run as tasks (run_action_batch).
+#pragma once
+
+#include <cstddef>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/free_join/action_buffer.h"
+#include "sarvik/core-relations/free_join/match_counter.h"
+#include "sarvik/core-relations/free_join/match_log.h"
+#include "sarvik/core-relations/rule_set.h"
+
+namespace sarvik {
+
+class ScopedActionBuffer final : public ActionBuffer {
+ public:
+  ScopedActionBuffer(TaskScope& scope, const RuleSet& rules, MatchLog& log)
+      : scope_(&scope), rules_(&rules), log_(&log) {}
+
+  void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
+  // Moves the frames, with copies of the order and the binding info, into
+  // a run_continuation task that logs into a child log opened now.
+  void recur(Continuation& cont) override;
+  // Smaller morsels at the top of multi-stage plans make more, smaller
+  // tasks.
+  std::size_t morsel_size(std::size_t level, std::size_t stages) const override {
+    return level == 0 && stages >= 3 ? 32 : 256;
+  }
+  bool hands_on_deep_frames() const override { return true; }
+
+ private:
+  TaskScope* scope_;
+  const RuleSet* rules_;
+  MatchLog* log_;
+};
+
+// Runs the full batch through its program with its own execution-state
+// clone, adds the survivors to the counter and drops the clone, whose
+// writes flush under the task's key.
+void run_action_batch(ExecutionState state, Bindings batch, const ActionProgram& program, ActionId action,
+                      MatchCounter& counter);
+
+}  // namespace sarvik

@@ -1,0 +1,249 @@
+// The parallel branch of rule-set runs against the serial one: which
+// branch a run takes, programs that draw ids, read counters and call out,
+// a deep chain, and failures; every case at 1 and at 15 threads.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/rule_builder.h"
+#include "sarvik/core-relations/rule_set.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/core-relations/tests/rule_set_fixture.h"
+#include "support/deep_stack.h"
+#include "support/tests/stress_size.h"
+
+namespace sarvik {
+namespace parallel_rule_set_test {
+
+using namespace rule_set_test;
+using corvane::testing::stress_size;
+
+// Records, per call, whether it ran inside the join: the serial branch runs
+// a full batch when its 128th match arrives, within the join's deep-stack
+// scope, while the parallel branch runs actions only once the search ended.
+struct DuringJoin : ExternalFunction {
+  explicit DuringJoin(std::shared_ptr<std::vector<bool>> seen) : seen(std::move(seen)) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<DuringJoin>(seen); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value>) override {
+    seen->push_back(corvane::inside_deep_stack_run());
+    return Value(0);
+  }
+  std::shared_ptr<std::vector<bool>> seen;
+};
+
+// Throws on its `throw_at`-th call (from 1).
+struct Thrower : ExternalFunction {
+  explicit Thrower(std::size_t throw_at) : throw_at(throw_at) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Thrower>(throw_at); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    if (++calls == throw_at) throw std::runtime_error("the external function failed");
+    return args[0];
+  }
+  std::size_t throw_at;
+  std::size_t calls = 0;
+};
+
+TEST(ParallelRuleSet, TheSizeEstimateAndTheThreadCountChooseTheBranch) {
+  struct Case {
+    std::size_t rows, threads;
+    bool parallel;
+  };
+  for (const Case& c : {Case{10000, 15, false}, Case{10001, 15, true}, Case{10001, 1, false}, Case{10001, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows at " << c.threads << " threads");
+    ScopedThreadCount count(c.threads);
+    Database db;
+    const TableId r = add_relation(db, 2);
+    load(db, r, seeded_pairs(c.rows, 1000, 8));
+    ASSERT_EQ(db.total_size_estimate(), c.rows);
+    auto seen = std::make_shared<std::vector<bool>>();
+    const ExternalFunctionId f = db.add_external_function(std::make_unique<DuringJoin>(seen));
+    RuleSetBuilder builder(db);
+    add_rule(builder, "r", {{r, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      rb.call_external(f, std::vector<QueryEntry>{var(v[0]), var(v[1])});
+    });
+    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+    EXPECT_EQ(counts_of(out, "r"), (std::vector<std::uint64_t>{c.rows}));
+    ASSERT_EQ(seen->size(), c.rows);
+    EXPECT_EQ(seen->front(), !c.parallel);
+    // The leftovers run after the last rule in both branches.
+    EXPECT_FALSE(seen->back());
+  }
+}
+
+// Every table's rows in scan order, the id counter, and per run the
+// counts and `changed`.
+struct IdRun {
+  std::vector<std::vector<Row>> tables;
+  std::uint64_t counter = 0;
+  std::vector<std::vector<std::uint64_t>> counts;
+  std::vector<bool> changed;
+  std::vector<Row> calls;
+  friend bool operator==(const IdRun&, const IdRun&) = default;
+};
+
+IdRun run_id_rules(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  Database db;
+  const TableId e = add_relation(db, 2);
+  // id(x): a function table whose missing rows get fresh ids.
+  const TableId id = db.add_table(
+      std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  const TableId named = add_relation(db, 3);
+  const TableId stamped = add_relation(db, 2);
+  const TableId flipped = add_relation(db, 2);
+  const CounterId ids = db.add_counter();
+  auto calls = std::make_shared<std::vector<Row>>();
+  const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 0));
+  // A tenth of the edges under the sanitizers, where a side table keeps
+  // the 15-thread run parallel.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 9));
+  add_side_table(db, corvane::testing::sanitized_test_run() ? 10001 : 0, 13);
+
+  RuleSetBuilder builder(db);
+  add_rule(builder, "name", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[2])}, std::span(&fresh, 1), ColumnId(1))
+                           .value();
+    rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(v[2]), var(n)}).value();
+  });
+  add_rule(builder, "stamp", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable now = rb.read_counter(ids);
+    rb.insert(stamped, std::vector<QueryEntry>{var(v[0]), var(now)}).value();
+  });
+  // Looks ids up without drawing any: its batches run as tasks.
+  add_rule(builder, "flip", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable n = rb.lookup(id, std::vector<QueryEntry>{var(v[1])}, ColumnId(1)).value();
+    rb.insert(flipped, std::vector<QueryEntry>{var(n), var(v[0])}).value();
+  });
+  add_rule(builder, "call", {{e, {0, 1}}, {e, {1, 0}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    rb.call_external(rec, std::vector<QueryEntry>{var(v[0]), var(v[1])});
+  });
+  const RuleSet rules = std::move(builder).build();
+
+  IdRun out;
+  for (int run = 0; run < 3; ++run) {
+    const report::RuleSetReport r = db.run_rule_set(rules, 0);
+    out.counts.push_back({counts_of(r, "name")[0], counts_of(r, "stamp")[0], counts_of(r, "flip")[0],
+                          counts_of(r, "call")[0]});
+    out.changed.push_back(r.changed);
+  }
+  for (TableId t : {e, id, named, stamped, flipped}) out.tables.push_back(rows_of(db, t));
+  out.counter = db.counters().read(ids);
+  out.calls = *calls;
+  return out;
+}
+
+TEST(ParallelRuleSet, IdsCountersAndCallsFollowTheSerialOrder) {
+  const IdRun serial = run_id_rules(1);
+  const IdRun parallel = run_id_rules(15);
+  // Batches that miss the same key each draw an id, and the merge keeps
+  // the first row; "flip" finds the ids from the second run on.
+  EXPECT_GT(serial.tables[1].size(), 0u);
+  EXPECT_GE(serial.counter, serial.tables[1].size());
+  EXPECT_TRUE(serial.changed[0]);
+  EXPECT_GT(serial.counts[1][2], 0u);
+  EXPECT_GT(serial.calls.size(), 0u);
+  EXPECT_EQ(serial.counts, parallel.counts);
+  EXPECT_EQ(serial.changed, parallel.changed);
+  EXPECT_EQ(serial.counter, parallel.counter);
+  EXPECT_EQ(serial.calls, parallel.calls);
+  EXPECT_EQ(serial.tables, parallel.tables);
+}
+
+TEST(ParallelRuleSet, AChainOfTenThousandAtomsFindsItsMatchesAtBothThreadCounts) {
+  // x0 → x1 → ... → xn over the one row (1, 1), then xn → w over 300 rows:
+  // 300 matches, one join level per variable. The serial branch runs the
+  // plan on a deep stack of its own thread; batches that fill there flush
+  // their writes on the calling thread, after the rows staged before the
+  // run, as in the parallel branch, so both leave the same scan order.
+  const std::uint32_t n = static_cast<std::uint32_t>(stress_size(10000, 1000));
+  std::vector<Row> rows_by_threads[2];
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    ScopedThreadCount count(pass == 0 ? 1 : 15);
+    Database db;
+    const TableId one = add_relation(db, 2);
+    const TableId fan = add_relation(db, 2);
+    const TableId out_table = add_relation(db, 1);
+    load(db, one, {{1, 1}});
+    std::vector<Row> fan_rows;
+    for (std::uint32_t k = 0; k < 300; ++k) fan_rows.push_back({1, 1000 + k});
+    load(db, fan, fan_rows);
+    add_side_table(db, 20000, 10);
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 0; k < 40; ++k) state.stage_insert(out_table, std::vector<Value>{Value(5000 + k)});
+    }
+    RuleSetBuilder deep(db);
+    QueryBuilder qb = deep.new_rule();
+    std::vector<Variable> vars;
+    for (std::uint32_t i = 0; i <= n + 1; ++i) vars.push_back(qb.new_var());
+    for (std::uint32_t i = 0; i < n; ++i) {
+      qb.add_atom(one, std::vector<QueryEntry>{var(vars[i]), var(vars[i + 1])}, {}).value();
+    }
+    qb.add_atom(fan, std::vector<QueryEntry>{var(vars[n]), var(vars[n + 1])}, {}).value();
+    RuleBuilder rb = std::move(qb).build();
+    rb.insert(out_table, std::vector<QueryEntry>{var(vars[n + 1])}).value();
+    std::move(rb).build_with_description("deep");
+    const report::RuleSetReport out = db.run_rule_set(std::move(deep).build(), 0);
+    EXPECT_EQ(counts_of(out, "deep"), (std::vector<std::uint64_t>{300}));
+    rows_by_threads[pass] = rows_of(db, out_table);
+    std::set<Row> expect;
+    for (std::uint32_t k = 0; k < 300; ++k) expect.insert({1000 + k});
+    for (std::uint32_t k = 0; k < 40; ++k) expect.insert({5000 + k});
+    EXPECT_EQ(std::set<Row>(rows_by_threads[pass].begin(), rows_by_threads[pass].end()), expect);
+  }
+  EXPECT_EQ(rows_by_threads[0], rows_by_threads[1]);
+}
+
+TEST(ParallelRuleSet, AThrowingExternalFunctionFailsTheRunAndTheNextRunIsWhole) {
+  std::vector<Row> after_failure[2];
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ScopedThreadCount count(pass == 0 ? 1 : 15);
+    Database db;
+    const TableId e = add_relation(db, 2);
+    const TableId copy = add_relation(db, 2);
+    const std::vector<Row> edges = seeded_pairs(12000, 3000, 11);
+    load(db, e, edges);
+    const ExternalFunctionId f = db.add_external_function(std::make_unique<Thrower>(300));
+    RuleSetBuilder failing(db);
+    add_rule(failing, "copy", {{e, {0, 1}}}, insert_into(copy, {1, 0}));
+    add_rule(failing, "call", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      rb.call_external(f, std::vector<QueryEntry>{var(v[0])});
+    });
+    const RuleSet rules = std::move(failing).build();
+    std::string raised;
+    try {
+      (void)db.run_rule_set(rules, 0);
+    } catch (const std::runtime_error& error) {
+      raised = error.what();
+    }
+    EXPECT_EQ(raised, "the external function failed");
+    // What the full batches before the failure staged merges alike at both
+    // thread counts.
+    db.merge_all();
+    after_failure[pass] = rows_of(db, copy);
+    EXPECT_EQ(after_failure[pass].size(), edges.size() / 128 * 128);
+
+    RuleSetBuilder again(db);
+    add_rule(again, "copy", {{e, {0, 1}}}, insert_into(copy, {1, 0}));
+    const report::RuleSetReport out = db.run_rule_set(std::move(again).build(), 0);
+    EXPECT_EQ(counts_of(out, "copy"), (std::vector<std::uint64_t>{edges.size()}));
+    std::set<Row> flipped;
+    for (const Row& r : edges) flipped.insert({r[1], r[0]});
+    const std::vector<Row> got = rows_of(db, copy);
+    EXPECT_EQ(std::set<Row>(got.begin(), got.end()), flipped);
+  }
+  EXPECT_EQ(after_failure[0], after_failure[1]);
+}
+
+}  // namespace parallel_rule_set_test
+}  // namespace sarvik
