@@ -92,6 +92,10 @@ TEST_F(Removal, Programs) {
       {"(let $x 1)", "(check (= $x 1)) (run-schedule (saturate (repeat 2 (run r :until (= $x 2)))))",
        "(check (= ($x ) 1))\n(run-schedule (seq (saturate (seq (repeat 2 (seq (run r :until (= ($x ) 2))))))))"},
       {"(let $x 1)", "(extract $x $x)", "(extract ($x ) ($x ))"},
+      // Commands without expressions print as the commands they mirror.
+      {"(datatype Math (Num i64))",
+       "(prove-exists Num) (print-size Num) (ruleset r) (sort S) (constructor C () S :cost 2) (push) (pop)",
+       "(prove-exists Num)\n(print-size Num)\n(ruleset r)\n(sort S)\n(constructor C () S :cost 2)\n(push 1)\n(pop 1)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
