@@ -1,0 +1,104 @@
+// The back-off scheduler's choices over a sequence of match counts, the
+// fast-forward of can_stop, and its log records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarvik-experimental/back_off_scheduler.h"
+#include "sarvik-experimental/rational_sort.h"
+#include "support/log.h"
+
+namespace sarvik::experimental {
+namespace back_off_scheduler_test {
+
+using corvane::LogLevel;
+constexpr const char* kTarget = BackOffScheduler::kLogTarget;
+
+// n one-value tuples.
+Matches matches_of(std::size_t n) {
+  return Matches(std::vector<Value>(n, Value(7)), {ResolvedVar{"x", make_rational_sort(), false}});
+}
+
+bool filter(BackOffScheduler& s, const std::string& rule, std::size_t n) {
+  Matches m = matches_of(n);
+  const bool taken = s.filter_matches(rule, "rs", m);
+  EXPECT_EQ(m.all_chosen(), taken) << rule << " " << n;
+  EXPECT_TRUE(m.chosen().empty());
+  return taken;
+}
+
+// Limit 10, ban 2: each ban doubles both, counted in filter calls.
+TEST(BackOffScheduler, BansGrowWithTheLimitAndExpireByIteration) {
+  BackOffScheduler s(10, 2);
+  struct Step {
+    std::size_t n;
+    bool taken;
+  };
+  const Step steps[] = {
+      {5, true},    // 1
+      {11, false},  // 2: over 10, banned for 2 (until 4)
+      {0, false},   // 3: still banned, whatever the count
+      {15, true},   // 4: the limit is now 20
+      {21, false},  // 5: banned for 4 (until 9)
+      {0, false},  {0, false}, {0, false},
+      {40, true},   // 9: exactly the limit 40 is taken
+      {41, false},  // 10: banned for 8
+  };
+  corvane::ScopedLogCapture capture;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(filter(s, "r", steps[i].n), steps[i].taken) << "call " << i + 1;
+  }
+  EXPECT_EQ(s.stats().at("r"), (RuleStats{10, 3, 18, 3, 10, 2}));
+  EXPECT_EQ(capture.messages(LogLevel::Info, kTarget),
+            (std::vector<std::string>{"Banning r (1-1) for 2 iters: 10 < 11", "Banning r (2-2) for 4 iters: 20 < 21",
+                                      "Banning r (3-3) for 8 iters: 40 < 41"}));
+  const auto debug = capture.messages(LogLevel::Debug, kTarget);
+  ASSERT_EQ(debug.size(), 7u);
+  EXPECT_EQ(debug[0], "Choosing all matches for r (1-0)");
+  EXPECT_EQ(debug[1], "Skipping r (1-1), banned until 4...");
+
+  // Defaults, and a copy that goes its own way.
+  BackOffScheduler d;
+  EXPECT_EQ(d.default_match_limit(), 1000u);
+  EXPECT_EQ(d.default_ban_length(), 5u);
+  EXPECT_TRUE(filter(d, "r", 1000));
+  auto copy = d.clone();
+  EXPECT_FALSE(filter(d, "r", 1001));
+  Matches m = matches_of(1001);
+  EXPECT_FALSE(copy->filter_matches("r", "rs", m));
+  EXPECT_EQ(dynamic_cast<BackOffScheduler&>(*copy).stats().at("r").banned_until, 7u);
+  EXPECT_EQ(d.stats().at("r").banned_until, 7u);
+}
+
+// A stalled iteration with banned rules shortens every ban by the
+// smallest remaining one; rules not banned start afresh.
+TEST(BackOffScheduler, CanStopFastForwardsToTheSoonestUnban) {
+  BackOffScheduler s(1, 5);
+  corvane::ScopedLogCapture capture;
+  EXPECT_FALSE(filter(s, "c", 2));  // c banned until 6
+  EXPECT_FALSE(s.can_stop({"c"}, "rs"));
+  EXPECT_EQ(s.stats().at("c").banned_until, 1u);
+  EXPECT_FALSE(filter(s, "c", 3));  // limit 2: banned for 10, until 12
+  EXPECT_FALSE(filter(s, "a", 2));  // a banned until 6
+  EXPECT_TRUE(filter(s, "b", 1));
+  EXPECT_FALSE(s.can_stop({"a", "b", "c"}, "rs"));
+  EXPECT_EQ(s.stats().size(), 2u);
+  EXPECT_EQ(s.stats().at("a").banned_until, 1u);
+  EXPECT_EQ(s.stats().at("c").banned_until, 7u);
+  EXPECT_EQ(capture.messages(LogLevel::Info, kTarget),
+            (std::vector<std::string>{"Banning c (0-1) for 5 iters: 1 < 2", "Banned 1/1, fast-forwarded by 5 to unban c",
+                                      "Banning c (0-2) for 10 iters: 2 < 3", "Banning a (0-1) for 5 iters: 1 < 2",
+                                      "Banned 2/3, fast-forwarded by 5 to unban a"}));
+
+  // a runs again (limit now 2); once nothing is banned the run may stop
+  // and the counts are gone.
+  EXPECT_TRUE(filter(s, "a", 2));
+  s = BackOffScheduler(1, 5);
+  EXPECT_TRUE(filter(s, "a", 1));
+  EXPECT_TRUE(s.can_stop({"a"}, "rs"));
+  EXPECT_TRUE(s.stats().empty());
+}
+
+}  // namespace back_off_scheduler_test
+}  // namespace sarvik::experimental
