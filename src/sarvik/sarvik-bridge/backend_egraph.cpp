@@ -3,6 +3,7 @@
 
 #include "sarvik/core-relations/containers/container_primitives.h"
 #include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/sarvik-bridge/rule_query.h"
 #include "support/internal_error.h"
 
 namespace sarvik_bridge {
@@ -32,6 +33,36 @@ BackendEGraph::BackendEGraph(std::unique_ptr<sarvik::Database> db, TableId uf_ta
 
 BackendEGraph::BackendEGraph(BackendEGraph&&) noexcept = default;
 BackendEGraph& BackendEGraph::operator=(BackendEGraph&&) noexcept = default;
+
+BackendEGraph::BackendEGraph(const BackendEGraph& other)
+    : db_(std::make_unique<sarvik::Database>(*other.db_)),
+      rules_(other.rules_),
+      free_rule_ids_(other.free_rule_ids_),
+      funcs_(other.funcs_),
+      panic_message_(other.panic_message_),
+      panic_funcs_(other.panic_funcs_),
+      uf_table_(other.uf_table_),
+      id_counter_(other.id_counter_),
+      reason_counter_(other.reason_counter_),
+      ts_counter_(other.ts_counter_),
+      reason_specs_(other.reason_specs_),
+      base_reason_spec_(other.base_reason_spec_),
+      proof_uf_table_(other.proof_uf_table_),
+      reason_tables_(other.reason_tables_),
+      side_tables_(other.side_tables_),
+      tracing_(other.tracing_),
+      report_level_(other.report_level_) {
+  // Each run advances a rule's last run and may fill in its plan, so the
+  // copy's rules are its own; the compiled plan inside stays shared.
+  for (auto [id, info] : rules_) {
+    if (info != nullptr) info = std::make_shared<RuleInfo>(*info);
+  }
+}
+
+BackendEGraph& BackendEGraph::operator=(const BackendEGraph& other) {
+  if (this != &other) *this = BackendEGraph(other);
+  return *this;
+}
 BackendEGraph::~BackendEGraph() = default;
 
 ExternalFunctionId BackendEGraph::register_external_func(std::unique_ptr<sarvik::ExternalFunction> func) {

@@ -66,8 +66,14 @@ class BackendEGraph {
 
   BackendEGraph(BackendEGraph&&) noexcept;
   BackendEGraph& operator=(BackendEGraph&&) noexcept;
-  BackendEGraph(const BackendEGraph&) = delete;
-  BackendEGraph& operator=(const BackendEGraph&) = delete;
+  // The snapshot the driver's push keeps: a copy of the database (tables,
+  // counters' values, external functions) and of every stored rule, each
+  // with its own last run and its steps, sharing only the compiled plan.
+  // The copy keeps a share of the same failure slot, as the failure
+  // functions its database copied do, so a message recorded through
+  // either is seen by both.
+  BackendEGraph(const BackendEGraph& other);
+  BackendEGraph& operator=(const BackendEGraph& other);
   ~BackendEGraph();
 
   // ---- Functions

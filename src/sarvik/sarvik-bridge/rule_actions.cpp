@@ -173,7 +173,13 @@ void RuleBuilder::subsume(FunctionId func, std::span<const QueryEntry> keys) {
   query_.actions.push_back([table = info.table, math, owned = copy(keys), value](
                                LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
     const CoreEntries converted = state.convert_entries(owned);
-    auto flag = rb.lookup(table, converted, ColumnId::from_usize(math.func_cols + 1));
+    // The row the first step created for a missing key is only staged, so
+    // the table does not have it yet. Reading its flag as 0 writes it again
+    // subsumed (the merge keeps the larger flag) instead of dropping the
+    // match, which would silently skip the rule's later actions; it also
+    // subsumes a row an earlier lookup of this match created unsubsumed.
+    auto flag = rb.lookup_or_default(table, converted, sarvik::QueryEntry::constant(Value(0)),
+                                     ColumnId::from_usize(math.func_cols + 1));
     if (!flag) return corvane::err(BridgeError(std::move(flag).error()));
     CoreEntries row = converted;
     row.push_back(state.convert(QueryEntry::var(value)));

@@ -68,7 +68,8 @@ TEST(RuleActions, EachActionEmitsItsInstructionsAfterTheClockIsRead) {
                              {WriteVal::inc_counter(ids), WriteVal::query_entry(v(8)), WriteVal::query_entry(c(1))},
                              ColumnId(1),
                              sarvik::Variable(12)}},
-      {Instr::Lookup{ts, {v(0)}, ColumnId(3), sarvik::Variable(13)}},
+      // A key missing from the table reads as not yet subsumed.
+      {Instr::LookupWithDefault{ts, {v(0)}, ColumnId(3), c(0), sarvik::Variable(13)}},
       {Instr::InsertIfEq{ts, v(13), c(0), {v(0), v(12), v(8), c(1)}}},
       {Instr::Insert{uf, {v(9), v(0), v(8)}}},
       {Instr::Remove{tf, {v(0), v(9)}}},
@@ -85,6 +86,7 @@ TEST(RuleActions, LookupsSubsumesUnionsAndUpdateChecksAtRunTime) {
   const FunctionId s = add_fn(eg, "s", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id(), true);
   const FunctionId pair = add_fn(eg, "pair", {kId, kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   const FunctionId out = add_fn(eg, "out", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
+  const FunctionId after = add_fn(eg, "after", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   {
     sarvik::ExecutionState state(eg.database());
     TableAction(eg, s).insert(state, std::vector{Value(1), Value(10)});
@@ -107,15 +109,20 @@ TEST(RuleActions, LookupsSubsumesUnionsAndUpdateChecksAtRunTime) {
   // Only the rows whose value is not 5 get past.
   ASSERT_TRUE(first.check_for_update(std::vector{var(val)}, std::vector{id_const(5)}));
   first.set(out, std::vector{var(key), var(val)});
-  // A missing row is created subsumed; the flag's lookup then misses, so
-  // nothing after it would run.
+  // A missing row is created subsumed, and the match goes on to the
+  // rule's later actions.
   first.subsume(s, std::vector{id_const(4)});
+  first.set(after, std::vector{var(key), id_const(8)});
+  // A row this match created unsubsumed is subsumed by the same match.
+  (void)first.lookup(s, std::vector{id_const(6)}, kLive, message("s"));
+  first.subsume(s, std::vector{id_const(6)});
   const RuleId first_id = std::move(first).build();
   const Timestamp t = eg.current_timestamp();
   ASSERT_TRUE(eg.run_rules(std::vector{first_id}));
 
   EXPECT_EQ(rows_of(eg, pair), (std::vector<Row>{{7, 100, 100}}));
-  EXPECT_EQ(rows_of(eg, s), (std::vector<Row>{{1, 10, 1}, {4, 101, 1}}));
+  EXPECT_EQ(rows_of(eg, s), (std::vector<Row>{{6, 102, 1}, {1, 10, 1}, {4, 101, 1}}));
+  EXPECT_EQ(rows_of(eg, after), (std::vector<Row>{{3, 8}}));
   EXPECT_EQ(rows_of(eg, out), (std::vector<Row>{{3, 6}}));
   // The rewritten row carries the run's timestamp.
   for (const Row& r : table_rows(eg, eg.function_info(s).table)) EXPECT_EQ(r[2], t.raw());
