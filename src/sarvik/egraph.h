@@ -1,5 +1,5 @@
-// EGraph: one instance of the engine. It owns the backend database (with
-// its union-find table "$uf"), the parser and its fresh-name generator,
+// EGraph: one instance of the engine. It owns the rule bridge's e-graph
+// (its database with the union-find table "$uf"), the parser and its fresh-name generator,
 // the declared functions and rule sets, the registered sorts, primitives,
 // schedulers and user commands, the overall run report, and the stack of
 // states saved by push. It is the host the front end checks against.
@@ -16,6 +16,7 @@
 
 #include "sarvik/command_output.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/engine_error.h"
 #include "sarvik/front_end_host.h"
 #include "sarvik/resolved.h"
@@ -46,6 +47,10 @@ struct ResolvedSchema {
 struct Function {
   ResolvedFunctionDecl decl;
   ResolvedSchema schema;
+  // Its table in the bridge.
+  sarvik_bridge::FunctionId backend_id;
+  // Constructors' rows may be subsumed; other functions' may not.
+  bool can_subsume = false;
 };
 
 // What the proof term encoding keeps: the names it reserves, its
@@ -94,7 +99,7 @@ class EGraph final : public FrontEndHost {
   // entry under that id.
   void add_primitive(std::shared_ptr<const Primitive> primitive,
                      std::optional<std::shared_ptr<const PrimitiveValidator>> validator) override;
-  Database* backend_database() override { return db_.get(); }
+  Database* backend_database() override { return &backend_.database(); }
   std::optional<ContainerBackendIds> container_backend_ids() const override;
 
   // ---- Registration
@@ -106,6 +111,16 @@ class EGraph final : public FrontEndHost {
   // user command, a function or a sort; a name the parser refuses (a
   // macro's) fails the same way with the command left registered.
   EngineResult<corvane::Unit> add_command(const std::string& name, std::shared_ptr<UserCommand> command);
+
+  // ---- Declarations
+
+  // Adds the function's bridge table (a constructor: fresh ids for
+  // missing rows, unions on conflict, subsumable rows; a function: missing
+  // rows fail, its merge expression or equality on conflict) and enters it
+  // last in `functions`. An unregistered sort (UndefinedSort) or a merge
+  // reading a variable other than old and new (Unbound) fails with nothing
+  // changed.
+  EngineResult<corvane::Unit> declare_function(const ResolvedFunctionDecl& decl);
 
   // ---- Saved states
 
@@ -119,8 +134,10 @@ class EGraph final : public FrontEndHost {
   // ---- State
 
   Parser& parser() { return parser_; }
-  Database& database() { return *db_; }
-  TableId uf_table() const { return uf_table_; }
+  Database& database() { return backend_.database(); }
+  sarvik_bridge::BackendEGraph& backend() { return backend_; }
+  const sarvik_bridge::BackendEGraph& backend() const { return backend_; }
+  TableId uf_table() const { return backend_.uf_table(); }
   tsl::ordered_map<std::string, Function>& functions() { return functions_; }
   const tsl::ordered_map<std::string, Function>& functions() const { return functions_; }
   RulesetTable& rulesets() { return rulesets_; }
@@ -145,11 +162,7 @@ class EGraph final : public FrontEndHost {
   void log_prefix_warning(const std::optional<std::string>& warning) const;
 
   Parser parser_;
-  std::unique_ptr<Database> db_;
-  TableId uf_table_;
-  CounterId id_counter_;
-  CounterId reason_counter_;
-  CounterId ts_counter_;
+  sarvik_bridge::BackendEGraph backend_;
   tsl::ordered_map<std::string, Function> functions_;
   RulesetTable rulesets_;
   report::RunReport overall_report_;
