@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvik/command_output.h"
@@ -122,6 +123,24 @@ class EGraph final : public FrontEndHost {
   // changed.
   EngineResult<corvane::Unit> declare_function(const ResolvedFunctionDecl& decl);
 
+  // ---- Programs
+
+  // Runs each command in turn (an include reads, parses and runs its file
+  // in place, at most 64 files deep); the outputs in order, or the first
+  // error, the effects of the commands before it kept.
+  EngineResult<std::vector<CommandOutput>> run_program(std::vector<Command> program);
+  // Parses the text (spans naming `file_name` when given) and runs it.
+  EngineResult<std::vector<CommandOutput>> parse_and_run_program(std::optional<std::string> file_name,
+                                                                 std::string_view text);
+  // One command desugared, type checked and with its globals turned into
+  // tables: the commands to run, in order. Runs nothing.
+  EngineResult<std::vector<ResolvedCommand>> prepare_command(Command command);
+  // Executes one prepared command: no output, one output, or an error.
+  EngineResult<std::optional<CommandOutput>> run_command(ResolvedCommand command);
+  // The row count of the named function (by term constructor first, then
+  // by name), or of every visible function sorted by display name.
+  EngineResult<CommandOutput> print_size(const std::optional<std::string>& name);
+
   // ---- Saved states
 
   // Saves a complete copy of the state (tables included).
@@ -159,6 +178,8 @@ class EGraph final : public FrontEndHost {
   struct CopyTag {};
   EGraph(const EGraph& other, CopyTag);
 
+  EngineResult<corvane::Unit> process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
+                                               std::size_t include_depth);
   void log_prefix_warning(const std::optional<std::string>& warning) const;
 
   Parser parser_;
