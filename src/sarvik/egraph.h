@@ -122,6 +122,13 @@ class EGraph final : public FrontEndHost {
   // reading a variable other than old and new (Unbound) fails with nothing
   // changed.
   EngineResult<corvane::Unit> declare_function(const ResolvedFunctionDecl& decl);
+  // Runs the actions once, as a rule without query that is freed after;
+  // a failure during the run is a BackendError with the failure's text.
+  EngineResult<corvane::Unit> eval_actions(const std::vector<ResolvedAction>& actions);
+  // Lowers the rule onto the bridge and enters it last in its rule set
+  // (NoSuchRuleset, CombinedRulesetError: nothing left in the bridge); a
+  // name its set already holds keeps the first rule. The rule's name.
+  EngineResult<std::string> add_resolved_rule(const ResolvedCommand::Rule& rule);
 
   // ---- Programs
 

@@ -100,6 +100,19 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     if (info_enabled()) log_info(fmt::format("Declared ruleset {}.", add.name));
     return Output();
   }
+  if (command.is<C::Rule>()) {
+    const std::string name = CORVANE_TRY(add_resolved_rule(command.as<C::Rule>()));
+    if (info_enabled()) log_info(fmt::format("Declared rule {}.", name));
+    return Output();
+  }
+  if (command.is<C::Action_>()) {
+    const ResolvedAction& action = command.as<C::Action_>().action;
+    if (action.kind() == ResolvedAction::Kind::Let) {
+      throw corvane::InternalError("Globals should have been desugared away: " + action.to_string());
+    }
+    CORVANE_TRY(eval_actions(std::vector<ResolvedAction>{action}));
+    return Output();
+  }
   if (command.is<C::PrintOverallStatistics>()) {
     const C::PrintOverallStatistics& print = command.as<C::PrintOverallStatistics>();
     if (!print.file) {

@@ -48,6 +48,18 @@ const ProgramCase kPrograms[] = {
      "0\n"},
     {"rule sets and merges declare quietly",
      "(ruleset r)\n(unstable-combined-ruleset c r)\n(function best (i64) i64 :merge (max old new))", ""},
+    {"set rows survive a pop of later ones",
+     "(function f (i64) i64 :no-merge)\n(set (f 1) 10)\n(push)\n(set (f 2) 20)\n(print-size f)\n(pop)\n(print-size f)",
+     "2\n1\n"},
+    {"a merge combines writes to one key",
+     "(function best (i64) i64 :merge (max old new))\n(set (best 1) 3)\n(set (best 1) 7)\n(set (best 2) 1)\n"
+     "(print-size best)",
+     "2\n"},
+    {"a relation holds a fact once", "(relation edge (i64 i64))\n(edge 1 2)\n(edge 1 2)\n(print-size edge)", "1\n"},
+    {"lets become hidden tables, constructors rows",
+     "(datatype T (Leaf) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(print-size)", "((F 1)\n (Leaf 1))\n"},
+    {"rules register into declared plain rule sets",
+     "(ruleset r)\n(relation e (i64))\n(rule ((e x)) ((e 1)) :ruleset r)\n(rule ((e x)) ((e 1)) :ruleset r)", ""},
     {"overall statistics before any run", "(print-stats)", "Overall statistics:\n"},
 };
 
@@ -58,6 +70,16 @@ const ProgramCase kErrors[] = {
     {"fail around a success", "(fail (ruleset r))", "In 1:1-18: (fail (ruleset r))\nCommand should have failed."},
     {"missing include", "(include \"missing.sarvik\")",
      "In 1:1-26: (include \"missing.sarvik\")\nIO error: missing.sarvik: No such file or directory"},
+    {"lookup of a missing row", "(function f (i64) i64 :no-merge)\n(f 1)",
+     "Panic: In 2:1-5: (f 1): lookup of function f failed"},
+    {"panic action", "(panic \"boom\")", "Panic: boom"},
+    {"subsume of a function", "(function f (i64) i64 :no-merge)\n(subsume (f 1))",
+     "In 2:1-15: (subsume (f 1))\nCannot subsume function with merge: f"},
+    {"rule for an undeclared rule set", "(rule ((= x 1)) () :ruleset nope)",
+     "In 1:1-33: (rule ((= x 1)) () :ruleset nope)\nNo such ruleset: nope"},
+    {"rule for a combined rule set", "(ruleset a)\n(unstable-combined-ruleset c a)\n(rule ((= x 1)) () :ruleset c)",
+     "In 3:1-30: (rule ((= x 1)) () :ruleset c)\nAttempted to add a rule to combined ruleset c. Combined rulesets "
+     "may only depend on other rulesets."},
     {"merge reads a variable other than old and new", "(function f (i64) i64 :merge (max old x))",
      nullptr},
 };
