@@ -148,6 +148,15 @@ class EGraph final : public FrontEndHost {
   // by name), or of every visible function sorted by display name.
   EngineResult<CommandOutput> print_size(const std::optional<std::string>& name);
 
+  // ---- Schedules
+
+  // Runs the schedule, each node's reports merged in run order; the first
+  // error ends it (effects stay, the report is dropped).
+  EngineResult<report::RunReport> run_schedule(const ResolvedSchedule& schedule);
+  // One iteration of the rule set's rules (members of a combined set in
+  // order); a failing run is a BackendError with the bridge's text.
+  EngineResult<report::RunReport> step_rules(const std::string& ruleset, const Span& span);
+
   // ---- Saved states
 
   // Saves a complete copy of the state (tables included).

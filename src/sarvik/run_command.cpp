@@ -17,11 +17,11 @@ namespace sarvik {
 
 namespace {
 
-constexpr const char* kLogTarget = "sarvik";
+constexpr const char* kCommandLogTarget = "sarvik";
 
-bool info_enabled() { return corvane::log_enabled(corvane::LogLevel::Info, kLogTarget); }
+bool info_enabled() { return corvane::log_enabled(corvane::LogLevel::Info, kCommandLogTarget); }
 
-void log_info(const std::string& message) { corvane::log(corvane::LogLevel::Info, kLogTarget, message); }
+void log_info(const std::string& message) { corvane::log(corvane::LogLevel::Info, kCommandLogTarget, message); }
 
 // A name that print-size does not see.
 bool hidden(const Function& function) { return function.decl.internal_hidden || function.decl.internal_let; }
@@ -112,6 +112,18 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     }
     CORVANE_TRY(eval_actions(std::vector<ResolvedAction>{action}));
     return Output();
+  }
+  if (command.is<C::RunSchedule>()) {
+    const ResolvedSchedule& schedule = command.as<C::RunSchedule>().schedule;
+    report::RunReport report = CORVANE_TRY(run_schedule(schedule));
+    overall_report_.union_with(report);
+    if (info_enabled()) {
+      std::string shown;
+      schedule.append_to(shown);
+      log_info(fmt::format("Ran schedule {}.", shown));
+      log_info(fmt::format("Report: {}", report.to_text()));
+    }
+    return Output(CommandOutput::RunSchedule{std::move(report)});
   }
   if (command.is<C::PrintOverallStatistics>()) {
     const C::PrintOverallStatistics& print = command.as<C::PrintOverallStatistics>();

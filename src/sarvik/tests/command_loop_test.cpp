@@ -60,6 +60,20 @@ const ProgramCase kPrograms[] = {
      "(datatype T (Leaf) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(print-size)", "((F 1)\n (Leaf 1))\n"},
     {"rules register into declared plain rule sets",
      "(ruleset r)\n(relation e (i64))\n(rule ((e x)) ((e 1)) :ruleset r)\n(rule ((e x)) ((e 1)) :ruleset r)", ""},
+    {"rules run to a fixed point",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run-schedule (saturate (run)))\n(print-size path)\n(print-size)",
+     "6\n((edge 3)\n (path 6))\n"},
+    {"run counts bound the iterations",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run 2)\n(print-size path)\n(run-schedule (repeat 0 (run)))\n(run-schedule (seq (run) (run)))\n"
+     "(print-size path)",
+     "5\n6\n"},
+    {"a rewrite adds its right side", "(datatype Math (Num i64) (Add Math Math))\n"
+     "(rewrite (Add (Num a) (Num b)) (Num (+ a b)))\n(let $e (Add (Num 1) (Num 2)))\n(run 1)\n(print-size)",
+     "((Add 1)\n (Num 3))\n"},
     {"overall statistics before any run", "(print-stats)", "Overall statistics:\n"},
 };
 
@@ -80,6 +94,9 @@ const ProgramCase kErrors[] = {
     {"rule for a combined rule set", "(ruleset a)\n(unstable-combined-ruleset c a)\n(rule ((= x 1)) () :ruleset c)",
      "In 3:1-30: (rule ((= x 1)) () :ruleset c)\nAttempted to add a rule to combined ruleset c. Combined rulesets "
      "may only depend on other rulesets."},
+    {"run of an undeclared rule set", "(run-schedule (run nope))", "In 1:15-24: (run nope)\nNo such ruleset: nope"},
+    {"combined rule set containing itself", "(unstable-combined-ruleset a a)\n(run-schedule (run a))",
+     "Combined ruleset a contains itself"},
     {"merge reads a variable other than old and new", "(function f (i64) i64 :merge (max old x))",
      nullptr},
 };
