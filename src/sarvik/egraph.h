@@ -148,6 +148,10 @@ class EGraph final : public FrontEndHost {
   // by name), or of every visible function sorted by display name.
   EngineResult<CommandOutput> print_size(const std::optional<std::string>& name);
 
+  // Whether the facts match (subsumed rows too), through a one-off rule
+  // that changes nothing; CheckError with the facts when they do not.
+  EngineResult<corvane::Unit> check_facts(const Span& span, const std::vector<ResolvedFact>& facts);
+
   // ---- Schedules
 
   // Runs the schedule, each node's reports merged in run order; the first

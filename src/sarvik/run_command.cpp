@@ -125,6 +125,19 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     }
     return Output(CommandOutput::RunSchedule{std::move(report)});
   }
+  if (command.is<C::Check>()) {
+    const C::Check& check = command.as<C::Check>();
+    CORVANE_TRY(check_facts(check.span, check.facts));
+    if (info_enabled()) {
+      std::string shown = "[";
+      for (std::size_t i = 0; i < check.facts.size(); ++i) {
+        if (i > 0) shown += ", ";
+        shown += check.facts[i].debug_string();
+      }
+      log_info(fmt::format("Checked fact {}.", shown + "]"));
+    }
+    return Output();
+  }
   if (command.is<C::PrintOverallStatistics>()) {
     const C::PrintOverallStatistics& print = command.as<C::PrintOverallStatistics>();
     if (!print.file) {

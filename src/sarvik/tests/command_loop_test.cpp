@@ -63,7 +63,7 @@ const ProgramCase kPrograms[] = {
     {"rules run to a fixed point",
      "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
      "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
-     "(run-schedule (saturate (run)))\n(print-size path)\n(print-size)",
+     "(run-schedule (saturate (run)))\n(check (path 1 4))\n(print-size path)\n(print-size)",
      "6\n((edge 3)\n (path 6))\n"},
     {"run counts bound the iterations",
      "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
@@ -94,6 +94,8 @@ const ProgramCase kErrors[] = {
     {"rule for a combined rule set", "(ruleset a)\n(unstable-combined-ruleset c a)\n(rule ((= x 1)) () :ruleset c)",
      "In 3:1-30: (rule ((= x 1)) () :ruleset c)\nAttempted to add a rule to combined ruleset c. Combined rulesets "
      "may only depend on other rulesets."},
+    {"check of a missing fact", "(relation edge (i64 i64))\n(edge 1 2)\n(check (edge 2 1))",
+     "In 3:1-18: (check (edge 2 1))\nCheck failed: \n(edge 2 1)"},
     {"run of an undeclared rule set", "(run-schedule (run nope))", "In 1:15-24: (run nope)\nNo such ruleset: nope"},
     {"combined rule set containing itself", "(unstable-combined-ruleset a a)\n(run-schedule (run a))",
      "Combined ruleset a contains itself"},
