@@ -56,7 +56,26 @@ EngineResult<report::RunReport> EGraph::run_schedule(const ResolvedSchedule& sch
         if (corvane::log_enabled(corvane::LogLevel::Debug, kScheduleLogTarget)) {
           corvane::log(corvane::LogLevel::Debug, kScheduleLogTarget, "Running ruleset: " + run.config.ruleset);
         }
-        if (run.config.until) throw corvane::InternalError("not yet implemented: run with :until");
+        if (run.config.until) {
+          auto held = check_facts(run.span, *run.config.until);
+          if (held.ok()) {
+            if (corvane::log_enabled(corvane::LogLevel::Info, kScheduleLogTarget)) {
+              std::string shown;
+              for (std::size_t i = 0; i < run.config.until->size(); ++i) {
+                if (i > 0) shown += "\n";
+                shown += (*run.config.until)[i].to_string();
+              }
+              corvane::log(corvane::LogLevel::Info, kScheduleLogTarget,
+                           fmt::format("Breaking early because of facts:\n {}!", shown));
+            }
+            finished = report::RunReport();
+            stack.pop_back();
+            continue;
+          }
+          // Only a failed check means "not yet"; a lowering error ends the
+          // schedule.
+          if (held.error().get_if<Error::CheckError>() == nullptr) return corvane::err(std::move(held).error());
+        }
         finished = CORVANE_TRY(step_rules(run.config.ruleset, run.span));
         stack.pop_back();
         continue;

@@ -71,6 +71,11 @@ const ProgramCase kPrograms[] = {
      "(run 2)\n(print-size path)\n(run-schedule (repeat 0 (run)))\n(run-schedule (seq (run) (run)))\n"
      "(print-size path)",
      "5\n6\n"},
+    {"until stops a saturation once its facts hold",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run-schedule (saturate (run :until (path 1 3))))\n(print-size path)",
+     "5\n"},
     {"a rewrite adds its right side", "(datatype Math (Num i64) (Add Math Math))\n"
      "(rewrite (Add (Num a) (Num b)) (Num (+ a b)))\n(let $e (Add (Num 1) (Num 2)))\n(run 1)\n(print-size)",
      "((Add 1)\n (Num 3))\n"},
@@ -99,6 +104,8 @@ const ProgramCase kErrors[] = {
     {"run of an undeclared rule set", "(run-schedule (run nope))", "In 1:15-24: (run nope)\nNo such ruleset: nope"},
     {"combined rule set containing itself", "(unstable-combined-ruleset a a)\n(run-schedule (run a))",
      "Combined ruleset a contains itself"},
+    {"an until that does not lower ends the schedule", "(run-schedule (run :until (< x 3)))",
+     "In 1:15-34: (run :until (< x 3))\nVariable x is ungrounded"},
     {"merge reads a variable other than old and new", "(function f (i64) i64 :merge (max old x))",
      nullptr},
 };
