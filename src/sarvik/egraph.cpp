@@ -26,15 +26,10 @@ constexpr const char* kLogTarget = "sarvik";
 
 }  // namespace
 
-EGraph::EGraph() : db_(std::make_unique<Database>()) {
+// The bridge declares the union-find table "$uf" and the id, reason and
+// clock counters (the clock at 1, the first tick a rule sees).
+EGraph::EGraph() {
   for (const char* name : kProofNames) proof_state_.reserved_names.push_back(parser_.symbol_gen().fresh(name));
-  uf_table_ = db_->add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
-  // The counters in the rule bridge's order: e-class and container ids,
-  // proof reasons, and the clock, whose first tick a rule sees is 1.
-  id_counter_ = db_->add_counter();
-  reason_counter_ = db_->add_counter();
-  ts_counter_ = db_->add_counter();
-  db_->counters().inc(ts_counter_);
   rulesets_.insert({"", Ruleset::plain()});
 }
 
@@ -67,11 +62,7 @@ EGraph::~EGraph() {
 
 EGraph::EGraph(const EGraph& other, CopyTag)
     : parser_(other.parser_),
-      db_(std::make_unique<Database>(*other.db_)),
-      uf_table_(other.uf_table_),
-      id_counter_(other.id_counter_),
-      reason_counter_(other.reason_counter_),
-      ts_counter_(other.ts_counter_),
+      backend_(other.backend_),
       functions_(other.functions_),
       rulesets_(other.rulesets_),
       overall_report_(other.overall_report_),
@@ -88,7 +79,7 @@ EGraph::EGraph(const EGraph& other, CopyTag)
       schedulers_.emplace_back();
       continue;
     }
-    schedulers_.emplace_back(record->copy_for(*db_));
+    schedulers_.emplace_back(record->copy_for(backend_.database()));
   }
 }
 
@@ -114,15 +105,15 @@ corvane::Result<corvane::Unit, TypeError> EGraph::check_non_global_prefix(const 
 
 void EGraph::add_primitive(std::shared_ptr<const Primitive> primitive,
                            std::optional<std::shared_ptr<const PrimitiveValidator>> validator) {
-  add_primitive_to_backend(*db_, type_info_, std::move(primitive), std::move(validator));
+  add_primitive_to_backend(backend_.database(), type_info_, std::move(primitive), std::move(validator));
 }
 
 std::optional<ContainerBackendIds> EGraph::container_backend_ids() const {
-  return ContainerBackendIds{id_counter_, ts_counter_, uf_table_};
+  return ContainerBackendIds{backend_.id_counter(), backend_.ts_counter(), backend_.uf_table()};
 }
 
 ExternalFunctionId EGraph::register_external_func(std::unique_ptr<ExternalFunction> func) {
-  return db_->add_external_function(std::move(func));
+  return backend_.register_external_func(std::move(func));
 }
 
 SchedulerId EGraph::add_scheduler(std::unique_ptr<Scheduler> scheduler) {

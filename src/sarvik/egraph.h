@@ -1,5 +1,5 @@
-// EGraph: one instance of the engine. It owns the backend database (with
-// its union-find table "$uf"), the parser and its fresh-name generator,
+// EGraph: one instance of the engine. It owns the rule bridge's e-graph
+// (its database with the union-find table "$uf"), the parser and its fresh-name generator,
 // the declared functions and rule sets, the registered sorts, primitives,
 // schedulers and user commands, the overall run report, and the stack of
 // states saved by push. It is the host the front end checks against.
@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvik/command_output.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/engine_error.h"
 #include "sarvik/front_end_host.h"
 #include "sarvik/resolved.h"
@@ -46,6 +48,10 @@ struct ResolvedSchema {
 struct Function {
   ResolvedFunctionDecl decl;
   ResolvedSchema schema;
+  // Its table in the bridge.
+  sarvik_bridge::FunctionId backend_id;
+  // Constructors' rows may be subsumed; other functions' may not.
+  bool can_subsume = false;
 };
 
 // What the proof term encoding keeps: the names it reserves, its
@@ -94,7 +100,7 @@ class EGraph final : public FrontEndHost {
   // entry under that id.
   void add_primitive(std::shared_ptr<const Primitive> primitive,
                      std::optional<std::shared_ptr<const PrimitiveValidator>> validator) override;
-  Database* backend_database() override { return db_.get(); }
+  Database* backend_database() override { return &backend_.database(); }
   std::optional<ContainerBackendIds> container_backend_ids() const override;
 
   // ---- Registration
@@ -106,6 +112,54 @@ class EGraph final : public FrontEndHost {
   // user command, a function or a sort; a name the parser refuses (a
   // macro's) fails the same way with the command left registered.
   EngineResult<corvane::Unit> add_command(const std::string& name, std::shared_ptr<UserCommand> command);
+
+  // ---- Declarations
+
+  // Adds the function's bridge table (a constructor: fresh ids for
+  // missing rows, unions on conflict, subsumable rows; a function: missing
+  // rows fail, its merge expression or equality on conflict) and enters it
+  // last in `functions`. An unregistered sort (UndefinedSort) or a merge
+  // reading a variable other than old and new (Unbound) fails with nothing
+  // changed.
+  EngineResult<corvane::Unit> declare_function(const ResolvedFunctionDecl& decl);
+  // Runs the actions once, as a rule without query that is freed after;
+  // a failure during the run is a BackendError with the failure's text.
+  EngineResult<corvane::Unit> eval_actions(const std::vector<ResolvedAction>& actions);
+  // Lowers the rule onto the bridge and enters it last in its rule set
+  // (NoSuchRuleset, CombinedRulesetError: nothing left in the bridge); a
+  // name its set already holds keeps the first rule. The rule's name.
+  EngineResult<std::string> add_resolved_rule(const ResolvedCommand::Rule& rule);
+
+  // ---- Programs
+
+  // Runs each command in turn (an include reads, parses and runs its file
+  // in place, at most 64 files deep); the outputs in order, or the first
+  // error, the effects of the commands before it kept.
+  EngineResult<std::vector<CommandOutput>> run_program(std::vector<Command> program);
+  // Parses the text (spans naming `file_name` when given) and runs it.
+  EngineResult<std::vector<CommandOutput>> parse_and_run_program(std::optional<std::string> file_name,
+                                                                 std::string_view text);
+  // One command desugared, type checked and with its globals turned into
+  // tables: the commands to run, in order. Runs nothing.
+  EngineResult<std::vector<ResolvedCommand>> prepare_command(Command command);
+  // Executes one prepared command: no output, one output, or an error.
+  EngineResult<std::optional<CommandOutput>> run_command(ResolvedCommand command);
+  // The row count of the named function (by term constructor first, then
+  // by name), or of every visible function sorted by display name.
+  EngineResult<CommandOutput> print_size(const std::optional<std::string>& name);
+
+  // Whether the facts match (subsumed rows too), through a one-off rule
+  // that changes nothing; CheckError with the facts when they do not.
+  EngineResult<corvane::Unit> check_facts(const Span& span, const std::vector<ResolvedFact>& facts);
+
+  // ---- Schedules
+
+  // Runs the schedule, each node's reports merged in run order; the first
+  // error ends it (effects stay, the report is dropped).
+  EngineResult<report::RunReport> run_schedule(const ResolvedSchedule& schedule);
+  // One iteration of the rule set's rules (members of a combined set in
+  // order); a failing run is a BackendError with the bridge's text.
+  EngineResult<report::RunReport> step_rules(const std::string& ruleset, const Span& span);
 
   // ---- Saved states
 
@@ -119,8 +173,10 @@ class EGraph final : public FrontEndHost {
   // ---- State
 
   Parser& parser() { return parser_; }
-  Database& database() { return *db_; }
-  TableId uf_table() const { return uf_table_; }
+  Database& database() { return backend_.database(); }
+  sarvik_bridge::BackendEGraph& backend() { return backend_; }
+  const sarvik_bridge::BackendEGraph& backend() const { return backend_; }
+  TableId uf_table() const { return backend_.uf_table(); }
   tsl::ordered_map<std::string, Function>& functions() { return functions_; }
   const tsl::ordered_map<std::string, Function>& functions() const { return functions_; }
   RulesetTable& rulesets() { return rulesets_; }
@@ -142,14 +198,12 @@ class EGraph final : public FrontEndHost {
   struct CopyTag {};
   EGraph(const EGraph& other, CopyTag);
 
+  EngineResult<corvane::Unit> process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
+                                               std::size_t include_depth);
   void log_prefix_warning(const std::optional<std::string>& warning) const;
 
   Parser parser_;
-  std::unique_ptr<Database> db_;
-  TableId uf_table_;
-  CounterId id_counter_;
-  CounterId reason_counter_;
-  CounterId ts_counter_;
+  sarvik_bridge::BackendEGraph backend_;
   tsl::ordered_map<std::string, Function> functions_;
   RulesetTable rulesets_;
   report::RunReport overall_report_;

@@ -71,8 +71,10 @@ TEST(EGraph, InitialState) {
   EXPECT_EQ(reserved[16], "@delete_subsume_ruleset");
   EXPECT_EQ(egraph.symbol_gen().fresh("Ast"), "@Ast1");
   EXPECT_EQ(egraph.symbol_gen().fresh("query_ruleset"), "@query_ruleset");
-  // The union-find table is the database's first.
-  EXPECT_EQ(egraph.database().table_count(), 1u);
+  // The union-find table is the database's first; the bridge's second,
+  // unnamed one is kept for proofs.
+  EXPECT_EQ(egraph.database().table_count(), 2u);
+  EXPECT_EQ(egraph.uf_table(), sarvik::TableId(0));
   const auto& uf_name = egraph.database().get_table_info(egraph.uf_table()).name;
   ASSERT_NE(uf_name, nullptr);
   EXPECT_EQ(*uf_name, "$uf");

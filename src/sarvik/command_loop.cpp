@@ -1,0 +1,85 @@
+// The command loop: each command is expanded (include), prepared
+// (desugared, type checked, globals removed) and run before the next one is
+// read, so a command sees every declaration of those before it. The
+// outputs come back only when every command succeeded; effects of the
+// commands that ran stay when a later one fails.
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "sarvik/command_typecheck.h"
+#include "sarvik/desugar.h"
+#include "sarvik/egraph.h"
+#include "sarvik/remove_globals.h"
+
+namespace sarvik {
+
+namespace {
+
+// A file that includes itself stops here rather than exhausting the stack.
+constexpr std::size_t kMaxIncludeDepth = 64;
+
+}  // namespace
+
+EngineResult<std::vector<CommandOutput>> EGraph::run_program(std::vector<Command> program) {
+  std::vector<CommandOutput> outputs;
+  CORVANE_TRY(process_commands(std::move(program), outputs, 0));
+  return outputs;
+}
+
+EngineResult<std::vector<CommandOutput>> EGraph::parse_and_run_program(std::optional<std::string> file_name,
+                                                                        std::string_view text) {
+  std::vector<Command> program = CORVANE_TRY(parse_program(parser_, std::move(file_name), text));
+  return run_program(std::move(program));
+}
+
+EngineResult<corvane::Unit> EGraph::process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
+                                                     std::size_t include_depth) {
+  for (Command& command : program) {
+    if (command.is<Command::Include>()) {
+      const Command::Include& include = command.as<Command::Include>();
+      if (include_depth >= kMaxIncludeDepth) {
+        return corvane::err(Error(Error::IoError{include.file,
+                                                 fmt::format("include nested more than {} levels deep",
+                                                             kMaxIncludeDepth),
+                                                 include.span}));
+      }
+      std::ifstream in(include.file, std::ios::binary);
+      if (!in) {
+        return corvane::err(Error(Error::IoError::from_code(include.file, std::error_code(errno, std::generic_category()),
+                                                            include.span)));
+      }
+      std::ostringstream text;
+      text << in.rdbuf();
+      std::vector<Command> included = CORVANE_TRY(parse_program(parser_, include.file, text.str()));
+      CORVANE_TRY(process_commands(std::move(included), outputs, include_depth + 1));
+      continue;
+    }
+    std::vector<ResolvedCommand> to_run = CORVANE_TRY(prepare_command(std::move(command)));
+    for (ResolvedCommand& resolved : to_run) {
+      std::optional<CommandOutput> output = CORVANE_TRY(run_command(std::move(resolved)));
+      if (output) outputs.push_back(std::move(*output));
+    }
+  }
+  return corvane::Unit{};
+}
+
+EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command command) {
+  if (proof_state_.unencoded_egraph) {
+    throw corvane::InternalError("term-encoding preparation is not supported by this e-graph");
+  }
+  std::vector<DesugaredCommand> desugared =
+      CORVANE_TRY(desugar_command(std::move(command), parser_.symbol_gen(), proof_state_.desugar_for_proofs));
+  std::vector<ResolvedCommand> checked;
+  checked.reserve(desugared.size());
+  for (const DesugaredCommand& core : desugared) checked.push_back(CORVANE_TRY(typecheck_command(*this, core)));
+  return remove_globals(std::move(checked), parser_.symbol_gen(), type_info_);
+}
+
+}  // namespace sarvik

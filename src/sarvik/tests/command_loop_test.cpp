@@ -1,0 +1,184 @@
+// Programs through the command loop: their printed outputs, the texts of
+// their errors, and the tables their declarations add, at 1 and 15
+// worker threads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/egraph.h"
+
+namespace sarvik {
+namespace {
+
+// The printed outputs in order, or the error's display text.
+std::string run(EGraph& egraph, const std::string& text) {
+  auto result = egraph.parse_and_run_program(std::nullopt, text);
+  if (!result.ok()) return "error: " + result.error().to_string();
+  std::string out;
+  for (const CommandOutput& output : result.value()) output.fmt(out);
+  return out;
+}
+
+std::string run_fresh(const std::string& text) {
+  EGraph egraph = EGraph::make_default();
+  return run(egraph, text);
+}
+
+struct ProgramCase {
+  const char* name;
+  const char* program;
+  const char* expected;
+};
+
+const ProgramCase kPrograms[] = {
+    {"datatype declares sort and constructors", "(datatype Math (Num i64) (Add Math Math))\n(print-size)",
+     "((Add 0)\n (Num 0))\n"},
+    {"sizes sort by name, not by declaration",
+     "(relation b (i64))\n(function a (i64) i64 :no-merge)\n(print-size b)\n(print-size)", "0\n((a 0)\n (b 0))\n"},
+    {"empty e-graph prints an empty size list", "(print-size)", "()\n"},
+    {"pop drops a function declared after push",
+     "(push)\n(function g (i64) i64 :no-merge)\n(print-size)\n(pop)\n(print-size)", "((g 0))\n()\n"},
+    {"push and pop by counts", "(push 2)\n(pop 2)\n(print-size)", "()\n"},
+    {"fail swallows the inner error", "(function f (i64) i64 :no-merge)\n(fail (print-size g))\n(print-size f)",
+     "0\n"},
+    {"rule sets and merges declare quietly",
+     "(ruleset r)\n(unstable-combined-ruleset c r)\n(function best (i64) i64 :merge (max old new))", ""},
+    {"set rows survive a pop of later ones",
+     "(function f (i64) i64 :no-merge)\n(set (f 1) 10)\n(push)\n(set (f 2) 20)\n(print-size f)\n(pop)\n(print-size f)",
+     "2\n1\n"},
+    {"a merge combines writes to one key",
+     "(function best (i64) i64 :merge (max old new))\n(set (best 1) 3)\n(set (best 1) 7)\n(set (best 2) 1)\n"
+     "(print-size best)",
+     "2\n"},
+    {"a relation holds a fact once", "(relation edge (i64 i64))\n(edge 1 2)\n(edge 1 2)\n(print-size edge)", "1\n"},
+    {"lets become hidden tables, constructors rows",
+     "(datatype T (Leaf) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(print-size)", "((F 1)\n (Leaf 1))\n"},
+    {"rules register into declared plain rule sets",
+     "(ruleset r)\n(relation e (i64))\n(rule ((e x)) ((e 1)) :ruleset r)\n(rule ((e x)) ((e 1)) :ruleset r)", ""},
+    {"rules run to a fixed point",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run-schedule (saturate (run)))\n(check (path 1 4))\n(print-size path)\n(print-size)",
+     "6\n((edge 3)\n (path 6))\n"},
+    {"run counts bound the iterations",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run 2)\n(print-size path)\n(run-schedule (repeat 0 (run)))\n(run-schedule (seq (run) (run)))\n"
+     "(print-size path)",
+     "5\n6\n"},
+    {"until stops a saturation once its facts hold",
+     "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n"
+     "(rule ((edge a b)) ((path a b)))\n(rule ((path a b) (edge b c)) ((path a c)))\n"
+     "(run-schedule (saturate (run :until (path 1 3))))\n(print-size path)",
+     "5\n"},
+    {"a rewrite adds its right side", "(datatype Math (Num i64) (Add Math Math))\n"
+     "(rewrite (Add (Num a) (Num b)) (Num (+ a b)))\n(let $e (Add (Num 1) (Num 2)))\n(run 1)\n(print-size)",
+     "((Add 1)\n (Num 3))\n"},
+    {"overall statistics before any run", "(print-stats)", "Overall statistics:\n"},
+};
+
+const ProgramCase kErrors[] = {
+    {"unbound function in print-size", "(print-size g)", "In 1:1-14: (print-size g)\nUnbound function g"},
+    {"pop without push", "(pop)", "In 1:1-5: (pop)\nTried to pop too much"},
+    {"pop more than pushed", "(push)\n(pop 2)", "In 2:1-7: (pop 2)\nTried to pop too much"},
+    {"fail around a success", "(fail (ruleset r))", "In 1:1-18: (fail (ruleset r))\nCommand should have failed."},
+    {"missing include", "(include \"missing.sarvik\")",
+     "In 1:1-26: (include \"missing.sarvik\")\nIO error: missing.sarvik: No such file or directory"},
+    {"lookup of a missing row", "(function f (i64) i64 :no-merge)\n(f 1)",
+     "Panic: In 2:1-5: (f 1): lookup of function f failed"},
+    {"panic action", "(panic \"boom\")", "Panic: boom"},
+    {"subsume of a function", "(function f (i64) i64 :no-merge)\n(subsume (f 1))",
+     "In 2:1-15: (subsume (f 1))\nCannot subsume function with merge: f"},
+    {"rule for an undeclared rule set", "(rule ((= x 1)) () :ruleset nope)",
+     "In 1:1-33: (rule ((= x 1)) () :ruleset nope)\nNo such ruleset: nope"},
+    {"rule for a combined rule set", "(ruleset a)\n(unstable-combined-ruleset c a)\n(rule ((= x 1)) () :ruleset c)",
+     "In 3:1-30: (rule ((= x 1)) () :ruleset c)\nAttempted to add a rule to combined ruleset c. Combined rulesets "
+     "may only depend on other rulesets."},
+    {"check of a missing fact", "(relation edge (i64 i64))\n(edge 1 2)\n(check (edge 2 1))",
+     "In 3:1-18: (check (edge 2 1))\nCheck failed: \n(edge 2 1)"},
+    {"run of an undeclared rule set", "(run-schedule (run nope))", "In 1:15-24: (run nope)\nNo such ruleset: nope"},
+    {"combined rule set containing itself", "(unstable-combined-ruleset a a)\n(run-schedule (run a))",
+     "Combined ruleset a contains itself"},
+    {"an until that does not lower ends the schedule", "(run-schedule (run :until (< x 3)))",
+     "In 1:15-34: (run :until (< x 3))\nVariable x is ungrounded"},
+    {"merge reads a variable other than old and new", "(function f (i64) i64 :merge (max old x))",
+     nullptr},
+};
+
+class CommandLoop : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CommandLoop, ProgramsPrintTheirOutputs) {
+  ScopedThreadCount threads(GetParam());
+  for (const ProgramCase& c : kPrograms) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
+}
+
+TEST_P(CommandLoop, ErrorsShowTheirTexts) {
+  ScopedThreadCount threads(GetParam());
+  for (const ProgramCase& c : kErrors) {
+    const std::string out = run_fresh(c.program);
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(out.starts_with("error: ")) << c.name << ": " << out;
+    } else {
+      EXPECT_EQ(out, std::string("error: ") + c.expected) << c.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CommandLoop, ::testing::Values(1u, 15u));
+
+// A failing command keeps what ran before it, drops the call's outputs,
+// and the next call runs on the same e-graph.
+TEST(CommandLoop, AFailureKeepsEarlierEffects) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(run(egraph, "(function f (i64) i64 :no-merge)\n(print-size f)\n(print-size g)"),
+            "error: In 3:1-14: (print-size g)\nUnbound function g");
+  EXPECT_EQ(run(egraph, "(print-size)"), "((f 0))\n");
+}
+
+TEST(CommandLoop, DeclarationsConfigureTheirTables) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Math (Num i64))\n(function f (i64 String) i64 :no-merge)"), "");
+  const auto& backend = egraph.backend();
+  const Function& num = egraph.functions().at("Num");
+  EXPECT_TRUE(num.can_subsume);
+  const auto& num_info = backend.function_info(num.backend_id);
+  EXPECT_EQ(num_info.default_val, sarvik_bridge::FunctionDefault::fresh_id());
+  ASSERT_EQ(num_info.schema.size(), 2u);
+  EXPECT_TRUE(num_info.schema[0].is_base());
+  EXPECT_TRUE(num_info.schema[1].is_id());
+  const Function& f = egraph.functions().at("f");
+  EXPECT_FALSE(f.can_subsume);
+  const auto& f_info = backend.function_info(f.backend_id);
+  EXPECT_EQ(f_info.default_val, sarvik_bridge::FunctionDefault::fail());
+  ASSERT_EQ(f_info.schema.size(), 3u);
+  EXPECT_NE(f_info.schema[0], f_info.schema[1]);
+  EXPECT_EQ(f_info.schema[0], f_info.schema[2]);
+  EXPECT_EQ(*f_info.name, "f");
+}
+
+// Outputs of an included file appear where the include stands; a file
+// that includes itself stops at 64 levels with an error, not the stack.
+TEST(CommandLoop, IncludesRunInPlaceAndStopWhenNestedTooDeep) {
+  const auto dir = std::filesystem::temp_directory_path() / ("sarvik_include_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string inc = (dir / "inc.sarvik").string();
+  const std::string self = (dir / "self.sarvik").string();
+  std::ofstream(inc) << "(function g (i64) i64 :no-merge)\n(print-size g)\n";
+  std::ofstream(self) << "(include \"" << self << "\")\n";
+  EXPECT_EQ(run_fresh("(print-size)\n(include \"" + inc + "\")\n(print-size)"), "()\n0\n((g 0))\n");
+  const std::string deep = run_fresh("(include \"" + self + "\")");
+  EXPECT_TRUE(deep.starts_with("error: In 1:1-")) << deep;
+  // Spans name the file by its last component.
+  EXPECT_TRUE(deep.ends_with(" of self.sarvik: (include \"" + self + "\")\nIO error: " + self +
+                             ": include nested more than 64 levels deep"))
+      << deep;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sarvik
