@@ -119,13 +119,18 @@ Result<Unit, DVarRegisterError> DecisionVarNamespace::register_variable(Symbol n
   auto subscripts = shape.subscripts();
   if (!subscripts) return err(DVarRegisterError(DVarNamespaceError::conversion(std::move(subscripts).error())));
   std::uint64_t id = entry.first_id.value;
+  // A refused element drops the bounds its block kept so far: the ids stay
+  // free for the next variable, which must not inherit them.
+  auto refuse = [&](DVarRegisterError e) -> Result<Unit, DVarRegisterError> {
+    bounds_.erase(bounds_.lower_bound(entry.first_id.value), bounds_.end());
+    return err(std::move(e));
+  };
   while (auto subscript = subscripts.value().next()) {
     auto l = eval_bound(lower, name_text, *subscript);
-    if (!l) return err(std::move(l).error());
+    if (!l) return refuse(std::move(l).error());
     auto u = eval_bound(upper, name_text, *subscript);
-    if (!u) return err(std::move(u).error());
-    if (auto text = bound_error_text(*l, *u))
-      return err(DVarRegisterError(DVarNamespaceError::bound_error(std::move(*text))));
+    if (!u) return refuse(std::move(u).error());
+    if (auto text = bound_error_text(*l, *u)) return refuse(DVarNamespaceError::bound_error(std::move(*text)));
     // Ids only grow, so each goes in at the end: the hint saves a walk down
     // a tree of every bound so far (a million variables each walked it).
     if (*l != defaults.first || *u != defaults.second)

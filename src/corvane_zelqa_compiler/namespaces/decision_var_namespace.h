@@ -60,7 +60,8 @@ class DecisionVarNamespace {
   // kept. A name registered before fails with AlreadyRegisteredName; a count
   // or id range beyond 64 bits fails before any element with the
   // ConversionError ShapeError "the shape does not fit in type limits".
-  // Only a successful registration adds the entry and moves next_id.
+  // Only a successful registration adds the entry, keeps bounds and moves
+  // next_id.
   Result<Unit, DVarRegisterError> register_variable(Symbol name, DecisionVarDomain shape, model::DecisionVarKind kind,
                                                     const BoundValue& lower, const BoundValue& upper,
                                                     std::shared_ptr<const FixedValue> fixed,

@@ -134,6 +134,13 @@ TEST(DecisionVarNamespace, FirstRefusedElementIsReported) {
   auto r = add(ns, "x", {3}, DecisionVarKind::Continuous, bound_of(vec({F(0), F(3), F(4)})),
                bound_of(vec({F(1), F(2), F(1)})));
   EXPECT_EQ(failure_text(r), "Invalid bound for a decision variable: Lower is larger than Upper: lower(3) > upper(2)");
+  // Element 0's bound (0, 1) was kept before element 1 failed; the refusal
+  // drops it with the rest of the registration, and the next variable
+  // (default bounds) takes its id without inheriting it.
+  EXPECT_TRUE(ns.bounds().empty());
+  ASSERT_TRUE(add(ns, "y", {2}).ok());
+  EXPECT_EQ(ns.lookup(Symbol::intern("y")).value()->first_id, DecisionVarId(0));
+  EXPECT_TRUE(ns.bounds().empty());
 }
 
 TEST(DecisionVarNamespace, BoundsThatDoNotCoverTheVariable) {
