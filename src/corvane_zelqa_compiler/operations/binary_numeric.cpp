@@ -157,15 +157,24 @@ EvalResult<EvalValue> eval_binary_numeric(const BinaryNumericDict& dict, BinaryN
 }
 
 EvalResult<EvalValue> eval_binary_numeric_scalar(EvalValue lhs, EvalValue rhs, BinaryNumericOp op) {
+  auto combine = [op](ArithmeticFunction l, ArithmeticFunction r) -> EvalResult<EvalValue> {
+    auto f = ArithmeticFunction::binary_op(op, std::move(l), std::move(r));
+    // A remainder of two constants by zero: the same failure whichever way
+    // the constants arrived.
+    if (!f.ok()) return err(from_conversion_error(std::move(f).error()));
+    return EvalValue::function(std::move(f).value());
+  };
+  if (!lhs.is_neutral() && !rhs.is_neutral()) [[likely]] {
+    // Both settled: converted left first, as binary_case does, straight to
+    // functions, without a Function value around each.
+    ArithmeticFunction left = CORVANE_TRY(into_zelqa_function(std::move(lhs)));
+    ArithmeticFunction right = CORVANE_TRY(into_zelqa_function(std::move(rhs)));
+    return combine(std::move(left), std::move(right));
+  }
   return binary_case(op, std::move(lhs), std::move(rhs), Role::Scalar, Role::Scalar,
-                     [op](EvalValue l, EvalValue r) -> EvalResult<EvalValue> {
-                       auto& lv = std::get<ArithmeticFunction>(l.variant());
-                       auto& rv = std::get<ArithmeticFunction>(r.variant());
-                       auto f = ArithmeticFunction::binary_op(op, std::move(lv), std::move(rv));
-                       // A remainder of two constants by zero: the same failure
-                       // whichever way the constants arrived.
-                       if (!f.ok()) return err(from_conversion_error(std::move(f).error()));
-                       return EvalValue::function(std::move(f).value());
+                     [&](EvalValue l, EvalValue r) -> EvalResult<EvalValue> {
+                       return combine(std::move(std::get<ArithmeticFunction>(l.variant())),
+                                      std::move(std::get<ArithmeticFunction>(r.variant())));
                      });
 }
 
