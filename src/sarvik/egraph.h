@@ -100,6 +100,10 @@ class EGraph final : public FrontEndHost {
   // entry under that id.
   void add_primitive(std::shared_ptr<const Primitive> primitive,
                      std::optional<std::shared_ptr<const PrimitiveValidator>> validator) override;
+  // The bridge's failure function for `message`, shared per text.
+  std::optional<ExternalFunctionId> new_panic(const std::string& message) override {
+    return backend_.new_panic(message);
+  }
   Database* backend_database() override { return &backend_.database(); }
   std::optional<ContainerBackendIds> container_backend_ids() const override;
 
@@ -142,6 +146,9 @@ class EGraph final : public FrontEndHost {
   // One command desugared, type checked and with its globals turned into
   // tables: the commands to run, in order. Runs nothing.
   EngineResult<std::vector<ResolvedCommand>> prepare_command(Command command);
+  // A sort declaration of a malformed shape (a Vec or UnstableFn given
+  // something else than sort names) as a parse error at the command.
+  EngineResult<corvane::Unit> check_declaration_shape(const DesugaredCommand& command) const;
   // Executes one prepared command: no output, one output, or an error.
   EngineResult<std::optional<CommandOutput>> run_command(ResolvedCommand command);
   // The row count of the named function (by term constructor first, then

@@ -1,0 +1,221 @@
+// Function sorts through the command loop: declaring them, making and
+// applying function values over primitives and declared functions, the
+// vector and multiset maps, the index primitives, canonicalisation of
+// captured e-classes, and which map primitives each declaration order
+// registers, at 1 and 15 worker threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/egraph.h"
+
+namespace sarvik {
+namespace {
+
+// The printed outputs in order, or the error's display text.
+std::string run(EGraph& egraph, const std::string& text) {
+  auto result = egraph.parse_and_run_program(std::nullopt, text);
+  if (!result.ok()) return "error: " + result.error().to_string();
+  std::string out;
+  for (const CommandOutput& output : result.value()) output.fmt(out);
+  return out;
+}
+
+std::string run_fresh(const std::string& text) {
+  EGraph egraph = EGraph::make_default();
+  return run(egraph, text);
+}
+
+constexpr const char* kFn = "(sort F (UnstableFn (i64) i64))\n";
+constexpr const char* kFnVecMultiset =
+    "(sort F (UnstableFn (i64) i64))\n(sort IV (Vec i64))\n(sort MS (MultiSet i64))\n"
+    "(sort P (UnstableFn (i64) Unit))\n";
+
+struct ProgramCase {
+  const char* name;
+  std::string program;
+  const char* expected;
+};
+
+const ProgramCase kPrograms[] = {
+    {"a primitive with a captured argument", std::string(kFn) + "(check (= (unstable-app (unstable-fn \"+\" 3) 5) 8))",
+     ""},
+    {"equal calls give one value", std::string(kFn) + "(check (= (unstable-fn \"+\" 3) (unstable-fn \"+\" 3)))", ""},
+    {"different captures differ",
+     std::string(kFn) + "(fail (check (= (unstable-fn \"+\" 3) (unstable-fn \"+\" 4))))", ""},
+    {"overflow of the target gives no value",
+     std::string(kFn) + "(fail (check (unstable-app (unstable-fn \"+\" 9223372036854775807) 1)))", ""},
+    {"a declared function, present and absent keys",
+     std::string(kFn) +
+         "(function h (i64 i64) i64 :no-merge)\n(set (h 1 2) 30)\n"
+         "(check (= (unstable-app (unstable-fn \"h\" 1) 2) 30))\n"
+         "(fail (check (unstable-app (unstable-fn \"h\" 1) 3)))",
+     ""},
+    {"a function sort without inputs",
+     "(sort K (UnstableFn () i64))\n(function k () i64 :no-merge)\n(set (k) 7)\n"
+     "(check (= (unstable-app (unstable-fn \"k\")) 7))",
+     ""},
+    {"a function value stored in a table",
+     std::string(kFn) +
+         "(function keep (i64) F :no-merge)\n(set (keep 1) (unstable-fn \"+\" 2))\n"
+         "(set (keep 2) (unstable-fn \"+\" 2))\n(check (= (keep 1) (keep 2)))\n(print-size keep)",
+     "2\n"},
+    {"vector map, a failing element dropped",
+     std::string(kFnVecMultiset) +
+         "(check (= (unstable-vec-map (unstable-fn \"+\" 1) (vec-of 1 2)) (vec-of 2 3)))\n"
+         "(check (= (unstable-vec-map (unstable-fn \"+\" 9223372036854775807) (vec-of 1 -1 -2)) "
+         "(vec-of 9223372036854775806 9223372036854775805)))\n"
+         "(check (= (unstable-vec-map (unstable-fn \"+\" 1) (vec-empty)) (vec-empty)))",
+     ""},
+    {"multiset map, filters and reduce",
+     std::string(kFnVecMultiset) +
+         "(sort F2 (UnstableFn (i64 i64) i64))\n"
+         "(check (= (unstable-multiset-map (unstable-fn \"+\" 1) (multiset-of 1 2 2)) (multiset-of 2 3 3)))\n"
+         "(check (= (multiset-length (unstable-multiset-filter (unstable-fn \"<\" 1) (multiset-of 1 2 2 3))) 3))\n"
+         "(check (= (multiset-length (unstable-multiset-filter-not (unstable-fn \"<\" 1) (multiset-of 1 2 2 3))) 1))\n"
+         "(check (= (unstable-multiset-reduce (unstable-fn \"+\") 0 (multiset-of 1 2 3 3)) 9))\n"
+         "(check (= (unstable-multiset-reduce (unstable-fn \"+\") 5 (multiset-of)) 5))\n"
+         "(check (= (unstable-multiset-reduce (unstable-fn \"+\") 5 (multiset-of 4)) 4))",
+     ""},
+    {"multiset flat map, an element without image kept",
+     std::string(kFnVecMultiset) +
+         "(sort FM (UnstableFn (i64) MS))\n"
+         "(check (= (unstable-multiset-flat-map (unstable-fn \"multiset-single\" 7) (multiset-of 1 2)) "
+         "(multiset-of 7 7 7)))\n"
+         "(check (= (unstable-multiset-flat-map (unstable-fn \"multiset-single\" 7) (multiset-of -1 2)) "
+         "(multiset-of -1 7 7)))",
+     ""},
+    {"fill the index once, clear it, fill it again",
+     "(sort MS (MultiSet i64))\n(sort IX (UnstableFn (MS i64) i64))\n(function idx (MS i64) i64 :no-merge)\n"
+     "(unstable-multiset-fill-index (multiset-of 1 2 2) (unstable-fn \"idx\"))\n(print-size idx)\n"
+     "(unstable-multiset-fill-index (multiset-of 1 2 2) (unstable-fn \"idx\"))\n(print-size idx)\n"
+     "(check (= (idx (multiset-of 1 2 2) 2) 2))\n"
+     "(unstable-multiset-clear-index (multiset-of 1 2 2) (unstable-fn \"idx\"))\n(print-size idx)\n"
+     "(unstable-multiset-fill-index (multiset-of 1 2 2) (unstable-fn \"idx\"))\n(print-size idx)",
+     "2\n2\n0\n2\n"},
+    {"captured e-classes become equal after a union",
+     "(datatype E (A) (B) (Pair E E))\n(sort FE (UnstableFn (E) E))\n(sort FI (UnstableFn (i64) i64))\n"
+     "(let $p (Pair (A) (A)))\n(let $fa (unstable-fn \"Pair\" (A)))\n(let $fb (unstable-fn \"Pair\" (B)))\n"
+     "(fail (check (= $fa $fb)))\n(union (A) (B))\n(run 1)\n(check (= $fa $fb))\n"
+     "(check (= (unstable-app $fb (A)) $p))",
+     ""},
+};
+
+const ProgramCase kErrors[] = {
+    {"an unknown name", std::string(kFn) + "(unstable-fn \"nosuch\" 1)", "no callable for nosuch"},
+    {"the index of a primitive",
+     "(sort MS (MultiSet i64))\n(sort IX (UnstableFn (MS i64) i64))\n"
+     "(unstable-multiset-fill-index (multiset-of 1) (unstable-fn \"multiset-count\"))",
+     "Panic: Primitive functions cannot be used with unstable-multiset-fill-index, since they cannot be set"},
+    {"clearing the index of a primitive",
+     "(sort MS (MultiSet i64))\n(sort IX (UnstableFn (MS i64) i64))\n"
+     "(unstable-multiset-clear-index (multiset-of 1) (unstable-fn \"multiset-count\"))",
+     "Panic: Primitive functions cannot be used with unstable-multiset-clear-index, since they cannot be deleted"},
+    {"a failing application in an action", std::string(kFn) + "(unstable-app (unstable-fn \"+\" 9223372036854775807) 1)",
+     "Panic: In 2:1-54: (unstable-app (unstable-fn \"+\" 9223372036854775807) 1): call of primitive unstable-app failed"},
+    {"a vector of a literal", "(sort V (Vec 3))",
+     "In 1:1-16: (sort V (Vec 3))\nparse error: Vec sort must have sort as argument. Got [Lit("},
+    {"a vector of two sorts", "(sort V (Vec i64 i64))",
+     "In 1:1-22: (sort V (Vec i64 i64))\nparse error: Vec sort must have sort as argument. Got [Var("},
+    {"inputs not a list", "(sort G (UnstableFn i64 i64))",
+     "In 1:1-29: (sort G (UnstableFn i64 i64))\nparse error: function sort must be called with list of input sorts"},
+    {"an input that is no name", "(sort G (UnstableFn (i64 3) i64))",
+     "In 1:1-33: (sort G (UnstableFn (i64 3) i64))\nparse error: function sort must be called with list of input "
+     "sorts"},
+    {"no output", "(sort G (UnstableFn (i64)))",
+     "In 1:1-27: (sort G (UnstableFn (i64)))\nparse error: function sort must be called with list of input args "
+     "and output sort"},
+    {"an unknown input, at the output", "(sort G (UnstableFn (i64 Foo) i64))",
+     "In 1:31-33: i64\nUndefined sort Foo"},
+    {"an unknown input before a malformed one", "(sort G (UnstableFn (Foo 3) i64))",
+     "In 1:29-31: i64\nUndefined sort Foo"},
+    {"an unknown output", "(sort G (UnstableFn (i64) Foo))", "In 1:27-29: Foo\nUndefined sort Foo"},
+};
+
+class SortFn : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SortFn, ProgramsRun) {
+  ScopedThreadCount threads(GetParam());
+  for (const ProgramCase& c : kPrograms) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
+}
+
+TEST_P(SortFn, ErrorsShowTheirTexts) {
+  ScopedThreadCount threads(GetParam());
+  for (const ProgramCase& c : kErrors) {
+    const std::string out = run_fresh(c.program);
+    EXPECT_TRUE(out.starts_with(std::string("error: ") + c.expected)) << c.name << ": " << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SortFn, ::testing::Values(1u, 15u));
+
+// A refused declaration leaves the sorts and primitives before it, and the
+// engine runs the next command.
+TEST(SortFn, RefusedDeclarationsKeepEarlierSorts) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(run(egraph, kFn), "");
+  const std::size_t before = egraph.type_info().get_prims("unstable-fn")->size();
+  for (const char* bad : {"(sort V (Vec 3))", "(sort G (UnstableFn i64 i64))", "(sort G (UnstableFn (i64 Foo) i64))"}) {
+    EXPECT_TRUE(run(egraph, bad).starts_with("error: ")) << bad;
+  }
+  EXPECT_EQ(egraph.type_info().get_prims("unstable-fn")->size(), before);
+  EXPECT_EQ(egraph.type_info().get_sort_by_name("G"), nullptr);
+  EXPECT_EQ(run(egraph, "(sort G (UnstableFn (i64 i64) i64))\n(check (= (unstable-app (unstable-fn \"+\") 1 2) 3))"),
+            "");
+}
+
+std::size_t count(const EGraph& egraph, const char* name) {
+  const auto* prims = egraph.type_info().get_prims(name);
+  return prims == nullptr ? 0 : prims->size();
+}
+
+// The map primitives each combination registers, whichever sort comes last.
+TEST(SortFn, MapsExistForEveryFittingCombination) {
+  struct Case {
+    std::vector<const char*> declarations;
+    std::size_t vec_maps;
+    std::size_t multiset_maps;
+  };
+  const Case cases[] = {
+      {{"(sort VA (Vec i64))", "(sort VB (Vec String))", "(sort F (UnstableFn (i64) String))"}, 1, 0},
+      {{"(sort F (UnstableFn (i64) String))", "(sort VA (Vec i64))", "(sort VB (Vec String))"}, 1, 0},
+      {{"(sort V1 (Vec i64))", "(sort V2 (Vec i64))", "(sort F (UnstableFn (i64) i64))"}, 4, 0},
+      {{"(sort F (UnstableFn (i64) i64))", "(sort V1 (Vec i64))", "(sort V2 (Vec i64))"}, 4, 0},
+      {{"(sort V1 (Vec i64))", "(sort F (UnstableFn (i64 i64) i64))"}, 0, 0},
+      {{"(sort M1 (MultiSet i64))", "(sort M2 (MultiSet i64))", "(sort F (UnstableFn (i64) i64))"}, 0, 4},
+      {{"(sort F (UnstableFn (i64) i64))", "(sort M1 (MultiSet i64))", "(sort M2 (MultiSet i64))"}, 0, 4},
+      {{"(sort MA (MultiSet i64))", "(sort MB (MultiSet String))", "(sort F (UnstableFn (i64) String))"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EGraph egraph = EGraph::make_default();
+    std::string text;
+    for (const char* d : c.declarations) text += std::string(d) + "\n";
+    ASSERT_EQ(run(egraph, text), "") << text;
+    EXPECT_EQ(count(egraph, "unstable-vec-map"), c.vec_maps) << text;
+    EXPECT_EQ(count(egraph, "unstable-multiset-map"), c.multiset_maps) << text;
+  }
+}
+
+// The captured sorts are listed once each, in the order first seen.
+TEST(SortFn, PartialArcsortsListEachSortOnce) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph,
+                "(sort F (UnstableFn (i64) i64))\n(function g (String i64 i64) i64 :no-merge)\n"
+                "(let $a (unstable-fn \"+\" 1))\n(let $b (unstable-fn \"+\" 2))\n(let $c (unstable-fn \"g\" \"x\" 3))"),
+            "");
+  std::vector<std::string> names;
+  for (const SortPtr& s : egraph.type_info().get_sort_by_name("F")->inner_sorts()) names.push_back(s->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"i64", "String"}));
+}
+
+TEST(SortFn, ContainsEqSortReadsOnlyTheInputs) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype E (A))\n(sort FromE (UnstableFn (E) i64))\n(sort ToE (UnstableFn (i64) E))"), "");
+  EXPECT_TRUE(egraph.type_info().get_sort_by_name("FromE")->contains_eq_sort());
+  EXPECT_FALSE(egraph.type_info().get_sort_by_name("ToE")->contains_eq_sort());
+}
+
+}  // namespace
+}  // namespace sarvik
