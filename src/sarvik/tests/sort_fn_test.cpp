@@ -103,8 +103,23 @@ const ProgramCase kPrograms[] = {
      ""},
 };
 
+const ProgramCase kExtracts[] = {
+    {"values of function applications and function values",
+     std::string(kFn) +
+         "(sort IV (Vec i64))\n(sort MS (MultiSet i64))\n(function h (i64 i64) i64 :no-merge)\n(set (h 1 2) 30)\n"
+         "(extract (unstable-app (unstable-fn \"+\" 3) 5))\n(extract (unstable-fn \"+\" 3))\n"
+         "(extract (unstable-app (unstable-fn \"h\" 1) 2))\n(extract (unstable-fn \"h\" 1))\n"
+         "(extract (unstable-vec-map (unstable-fn \"+\" 1) (vec-of 1 2)))\n"
+         "(extract (unstable-multiset-map (unstable-fn \"+\" 1) (multiset-of 1 2 2)))",
+     "8\n(unstable-fn \"+\" 3)\n30\n(unstable-fn \"h\" 1)\n(vec-of 2 3)\n(multiset-of 2 3 3)\n"},
+};
+
 const ProgramCase kErrors[] = {
     {"an unknown name", std::string(kFn) + "(unstable-fn \"nosuch\" 1)", "no callable for nosuch"},
+    {"a failed application extracts nothing",
+     std::string(kFn) + "(extract (unstable-app (unstable-fn \"+\" 9223372036854775807) 1))",
+     "Failed to evaluate expression '(unstable-app (unstable-fn \"+\" 9223372036854775807) 1)': Panic: In 2:10-63: "
+     "(unstable-app (unstable-fn \"+\" 9223372036854775807) 1): call of primitive unstable-app failed"},
     {"the index of a primitive",
      "(sort MS (MultiSet i64))\n(sort IX (UnstableFn (MS i64) i64))\n"
      "(unstable-multiset-fill-index (multiset-of 1) (unstable-fn \"multiset-count\"))",
@@ -139,6 +154,11 @@ class SortFn : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(SortFn, ProgramsRun) {
   ScopedThreadCount threads(GetParam());
   for (const ProgramCase& c : kPrograms) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
+}
+
+TEST_P(SortFn, ValuesExtractAsTerms) {
+  ScopedThreadCount threads(GetParam());
+  for (const ProgramCase& c : kExtracts) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
 }
 
 TEST_P(SortFn, ErrorsShowTheirTexts) {
