@@ -9,6 +9,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik {
 namespace {
@@ -28,10 +29,7 @@ std::string run_at(std::size_t threads) {
       "(run 1)\n"
       "(print-size num)\n(print-size fv)\n(print-size ap)\n(print-size vm)\n"
       "(check (= (ap 5) 15) (= (unstable-app (fv 7) 1) 8) (= (vm 9) (vec-of 8 0)))\n";
-  auto result = egraph.parse_and_run_program(std::nullopt, program);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
+  const std::string out = program_text::run(egraph, program);
   std::string captured;
   for (const SortPtr& s : egraph.type_info().get_sort_by_name("F")->inner_sorts()) captured += s->name() + " ";
   return out + captured;
