@@ -106,6 +106,14 @@ const ProgramCase kExtracts[] = {
 
 const ProgramCase kErrors[] = {
     {"an unknown name", std::string(kFn) + "(unstable-fn \"nosuch\" 1)", "no callable for nosuch"},
+    {"a name that is no literal",
+     std::string(kFn) + "(function nm () String :no-merge)\n(rule ((= s (nm))) ((let g (unstable-fn s 1))))",
+     "expected string literal after `unstable-fn`"},
+    // Any declared function sort admits a candidate, not only the call's.
+    {"a primitive name with two fitting entries",
+     "(sort A (UnstableFn (i64 i64) i64))\n(sort B (UnstableFn (f64 f64) f64))\n"
+     "(function keep () A :no-merge)\n(set (keep) (unstable-fn \"+\"))",
+     "options for +: [+ (external function "},
     {"a failed application extracts nothing",
      std::string(kFn) + "(extract (unstable-app (unstable-fn \"+\" 9223372036854775807) 1))",
      "Failed to evaluate expression '(unstable-app (unstable-fn \"+\" 9223372036854775807) 1)': Panic: In 2:10-63: "
