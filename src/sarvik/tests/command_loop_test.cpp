@@ -11,6 +11,9 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/prelude.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "support/tests/deep_depth.h"
 
 namespace sarvik {
 namespace {
@@ -282,6 +285,88 @@ TEST_P(CommandLoop, CommandMacrosExpandEveryCommandInOrder) {
   ASSERT_TRUE(egraph.pop().ok());
   EXPECT_EQ(egraph.command_macros().size(), 4u);
   std::filesystem::remove_all(dir);
+}
+
+std::size_t live_rules(const EGraph& egraph) {
+  const auto& rules = egraph.backend().rules();
+  std::size_t live = 0;
+  for (std::size_t i = 0; i < rules.slot_count(); ++i) live += rules.contains(RuleId(static_cast<std::uint32_t>(i)));
+  return live;
+}
+
+// A pop past the saved states pops what there is, then fails with the
+// command's span: the e-graph is left in the oldest state.
+TEST_P(CommandLoop, PopPastTheSavedStatesEndsInTheOldest) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(run(egraph, "(function f (i64) i64 :no-merge)\n(set (f 1) 1)\n(push)\n(set (f 2) 2)\n(ruleset r)\n"
+                        "(push)\n(set (f 3) 3)\n(pop 3)"),
+            "error: In 8:1-7: (pop 3)\nTried to pop too much");
+  EXPECT_EQ(egraph.saved_depth(), 0u);
+  EXPECT_EQ(run(egraph, "(print-size f)\n(ruleset r)"), "1\n");
+}
+
+// Push, run, pop: the rows and the declared names are those of the push,
+// the undone run stays in the statistics, and a name drawn before the pop
+// is not drawn again after it.
+TEST_P(CommandLoop, PopRestoresRowsAndNamesButKeepsRunsAndFreshNames) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(relation edge (i64 i64))\n(relation path (i64 i64))\n(edge 1 2)\n(edge 2 3)\n"
+                        "(rule ((edge a b)) ((path a b)))\n(push)\n(run 1)\n(ruleset r)\n(print-size path)"),
+            "2\n");
+  const auto i64 = egraph.type_info().get_sort_by_name("i64");
+  auto before = prelude::query(egraph, {{"a", i64}}, {Fact::fact(prelude::call("edge", {prelude::var("a"),
+                                                                                    prelude::int_lit(2)}))});
+  ASSERT_TRUE(before.ok()) << before.error().to_string();
+  EXPECT_TRUE(egraph.declared_names().declared.contains("@query_ruleset"));
+  ASSERT_EQ(run(egraph, "(pop)\n(print-size path)"), "0\n");
+  EXPECT_FALSE(egraph.declared_names().declared.contains("r"));
+  EXPECT_FALSE(egraph.declared_names().declared.contains("@query_ruleset"));
+  EXPECT_TRUE(egraph.declared_names().declared.contains("edge"));
+  // The run and the query's run, both undone, still count.
+  EXPECT_EQ(egraph.overall_report().iterations.size(), 2u);
+  EXPECT_EQ(egraph.overall_report().num_matches_per_rule.size(), 2u);
+  auto after = prelude::query(egraph, {{"a", i64}}, {Fact::fact(prelude::call("edge", {prelude::var("a"),
+                                                                                   prelude::int_lit(2)}))});
+  ASSERT_TRUE(after.ok()) << after.error().to_string();
+  EXPECT_TRUE(egraph.declared_names().declared.contains("@query_ruleset1"));
+  EXPECT_EQ(run(egraph, "(ruleset r)"), "");
+}
+
+// Top-level actions run as one-off rules that are freed again: a union
+// merges its classes and leaves no rule behind.
+TEST_P(CommandLoop, TopLevelActionsLeaveNoRuleBehind) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Math (Num i64))\n(union (Num 1) (Num 2))\n(check (= (Num 1) (Num 2)))\n"
+                        "(print-size Num)"),
+            "2\n");
+  EXPECT_EQ(live_rules(egraph), 0u);
+  ASSERT_FALSE(egraph.backend().free_rule_ids().empty());
+  const RuleId freed = egraph.backend().free_rule_ids().back();
+  EXPECT_EQ(std::move(egraph.backend().new_rule("next", false)).build(), freed);
+}
+
+// A chain of constructor calls as deep as the input allows, built by host
+// code, goes through desugaring, type checking, global removal, the name
+// check, lowering and the run as one global.
+TEST_P(CommandLoop, DeepChainFromTheHost) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype N (Z) (S N))"), "");
+  const int depth = corvane::testing::deep_test_depth();
+  Expr chain = prelude::call("Z", {});
+  for (int i = 0; i < depth; ++i) {
+    std::vector<Expr> args;
+    args.push_back(std::move(chain));
+    chain = prelude::call("S", std::move(args));
+  }
+  std::vector<Command> program;
+  program.push_back(Command::Action{Action::LetNode{Span::code(), "$chain", std::move(chain)}});
+  auto result = egraph.run_program(std::move(program));
+  ASSERT_TRUE(result.ok()) << result.error().to_string();
+  EXPECT_EQ(run(egraph, "(print-size S)\n(print-size Z)"), std::to_string(depth) + "\n1\n");
 }
 
 }  // namespace
