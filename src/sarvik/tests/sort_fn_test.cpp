@@ -102,6 +102,11 @@ const ProgramCase kExtracts[] = {
          "(extract (unstable-vec-map (unstable-fn \"+\" 1) (vec-of 1 2)))\n"
          "(extract (unstable-multiset-map (unstable-fn \"+\" 1) (multiset-of 1 2 2)))",
      "8\n(unstable-fn \"+\" 3)\n30\n(unstable-fn \"h\" 1)\n(vec-of 2 3)\n(multiset-of 2 3 3)\n"},
+    {"captured arguments in order, and a captured e-class by its term",
+     "(datatype E (A) (Pair E E))\n(sort FE (UnstableFn (E) E))\n(sort FI (UnstableFn (i64) i64))\n"
+     "(function f (i64 i64 i64) i64 :no-merge)\n"
+     "(extract (unstable-fn \"f\" 1 2))\n(extract (unstable-fn \"Pair\" (A)))",
+     "(unstable-fn \"f\" 1 2)\n(unstable-fn \"Pair\" (A))\n"},
 };
 
 const ProgramCase kErrors[] = {
