@@ -189,6 +189,19 @@ TEST(SortFn, RefusedDeclarationsKeepEarlierSorts) {
             "");
 }
 
+// The default e-graph has the seven base sorts and all five presorts, so
+// a program can declare function sorts, maps and multisets at once.
+TEST(SortFn, DefaultEGraphHasEveryPresort) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_EQ(egraph.type_info().sorts().size(), 7u);
+  for (const char* presort : {"Map", "Set", "Vec", "UnstableFn", "MultiSet"}) {
+    EXPECT_NE(egraph.type_info().get_presort(presort), nullptr) << presort;
+  }
+  for (const char* reserved : {"unstable-fn", "unstable-app", "map-get", "multiset-of", "unstable-multiset-map"}) {
+    EXPECT_TRUE(egraph.type_info().is_primitive(reserved)) << reserved;
+  }
+}
+
 std::size_t count(const EGraph& egraph, const char* name) {
   const auto* prims = egraph.type_info().get_prims(name);
   return prims == nullptr ? 0 : prims->size();
