@@ -119,8 +119,9 @@ class FunctionSort final : public FunctionSortBase {
   void register_backend_type(FrontEndHost& host) const override;
   bool is_eq_sort() const override { return false; }
   bool is_container_sort() const override { return true; }
-  // Only the inputs count: a captured e-class is among the inputs of the
-  // function the value names, and the output is never stored.
+  // Whether an input sort is or holds e-classes; the output and the
+  // captured sorts are not asked, as each captured argument carries its
+  // own rebuild flag in the contents.
   bool contains_eq_sort() const override;
   std::string value_head_name(const ContainerValues& containers, Value v) const override;
   std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const override;
