@@ -18,6 +18,7 @@
 #include "sarvik/desugar.h"
 #include "sarvik/egraph.h"
 #include "sarvik/remove_globals.h"
+#include "sarvik/sort/malformed_declaration.h"
 
 namespace sarvik {
 
@@ -58,6 +59,20 @@ EngineResult<corvane::Unit> EGraph::process_commands(std::vector<Command> progra
     }
   }
   return corvane::Unit{};
+}
+
+// A sort declaration whose shape its presort refuses fails as a parse
+// error of the command, before anything is declared.
+EngineResult<corvane::Unit> EGraph::check_declaration_shape(const DesugaredCommand& command) const {
+  const DesugaredCommand* inner = &command;
+  while (inner->is<DesugaredCommand::Fail>()) inner = &*inner->as<DesugaredCommand::Fail>().command;
+  if (!inner->is<DesugaredCommand::Sort>()) return corvane::Unit{};
+  const DesugaredCommand::Sort& sort = inner->as<DesugaredCommand::Sort>();
+  if (!sort.presort) return corvane::Unit{};
+  std::optional<std::string> malformed =
+      malformed_presort_declaration(type_info_, sort.presort->first, sort.presort->second);
+  if (!malformed) return corvane::Unit{};
+  return corvane::err(Error(ParseError{sort.span, std::move(*malformed)}));
 }
 
 EngineResult<corvane::Unit> EGraph::run_include(const Command::Include& include, std::vector<CommandOutput>& outputs,
@@ -101,7 +116,10 @@ EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command comma
       CORVANE_TRY(desugar_command(std::move(command), parser_.symbol_gen(), proof_state_.desugar_for_proofs));
   std::vector<ResolvedCommand> checked;
   checked.reserve(desugared.size());
-  for (const DesugaredCommand& core : desugared) checked.push_back(CORVANE_TRY(typecheck_command(*this, core)));
+  for (const DesugaredCommand& core : desugared) {
+    CORVANE_TRY(check_declaration_shape(core));
+    checked.push_back(CORVANE_TRY(typecheck_command(*this, core)));
+  }
   std::vector<ResolvedCommand> to_run = remove_globals(std::move(checked), parser_.symbol_gen(), type_info_);
   for (const ResolvedCommand& resolved : to_run) CORVANE_TRY(declared_names_.check_command(resolved));
   return to_run;

@@ -39,10 +39,11 @@ EGraph EGraph::make_default() {
     if (!result.ok()) throw corvane::InternalError("a built-in registration failed: " + result.error().to_string());
   };
   for (const SortPtr& sort : builtin_base_sorts()) must(egraph.add_arcsort(sort, Span::code()));
-  // The presorts in engine order; Map, UnstableFn and MultiSet join them
-  // as the sorts provide them.
+  must(egraph.type_info_.add_presort_map(Span::code()));
   must(egraph.type_info_.add_presort_set(Span::code()));
   must(egraph.type_info_.add_presort_vec(Span::code()));
+  must(egraph.type_info_.add_presort_fn(Span::code()));
+  must(egraph.type_info_.add_presort_multiset(Span::code()));
   register_comparison_primitives(egraph, egraph.type_info_.get_sort_by_name("Unit"),
                                  egraph.type_info_.get_sort_by_name("bool"));
   return egraph;

@@ -131,8 +131,8 @@ EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule&
       CORVANE_TRY(lower_rule(rule, type_info_, parser_.symbol_gen(), constructor_unions_as_sets()));
   sarvik_bridge::RuleBuilder builder = backend_.new_rule(rule.name, seminaive_);
   RuleTranslator translator(builder, backend_, functions_, type_info_);
-  translator.add_query(core.body.atoms, false);
-  auto translated = translator.add_actions(core.head);
+  auto translated = translator.add_query(core.body.atoms, false);
+  if (translated.ok()) translated = translator.add_actions(core.head);
   const RuleId id = std::move(builder).build();
   if (!translated.ok()) {
     backend_.free_rule(id);

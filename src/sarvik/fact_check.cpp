@@ -38,10 +38,15 @@ EngineResult<corvane::Unit> EGraph::check_facts(const Span& span, const std::vec
   const ExternalFunctionId marker = backend_.register_external_func(std::make_unique<MatchMarker>(matched));
   sarvik_bridge::RuleBuilder builder = backend_.new_rule("check_facts", false);
   RuleTranslator translator(builder, backend_, functions_, type_info_);
-  translator.add_query(core.body.atoms, true);
+  auto queried = translator.add_query(core.body.atoms, true);
   (void)builder.call_external_func(marker, {}, sarvik_bridge::ColumnTy::id(),
                                    [] { return std::string("the match marker gives a value"); });
   const RuleId id = std::move(builder).build();
+  if (!queried.ok()) {
+    backend_.free_rule(id);
+    backend_.database().free_external_function(marker);
+    return corvane::err(std::move(queried).error());
+  }
   auto ran = backend_.run_rules(std::span<const RuleId>(&id, 1));
   backend_.free_rule(id);
   backend_.database().free_external_function(marker);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sarvik/egraph.h"
+#include "sarvik/lower_unstable_fn.h"
 #include "sarvik/sarvik-bridge/base_value_constant.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
@@ -71,10 +72,21 @@ const Function& RuleTranslator::function(const ResolvedCall& head) const {
   return it->second;
 }
 
-void RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed) {
+EngineResult<std::vector<sarvik_bridge::QueryEntry>> RuleTranslator::primitive_call_args(
+    const SpecializedPrimitive& prim, const std::vector<AtomTerm>& args) {
+  std::vector<sarvik_bridge::QueryEntry> out = entries(args);
+  if (prim.prim_with_id.primitive->name() != "unstable-fn" || args.empty()) return out;
+  ResolvedFunction resolved = CORVANE_TRY(lower_unstable_fn(prim, args.front(), *functions_, *type_info_, *backend_));
+  const BaseValues& base_values = backend_->database().base_values();
+  out.front() = sarvik_bridge::QueryEntry::constant(base_values.get(std::move(resolved)),
+                                                    ColumnTy::base(base_values.get_ty<ResolvedFunction>()));
+  return out;
+}
+
+EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed) {
   for (const CanonicalAtom& atom : atoms) {
-    std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
     if (atom.head.is_func()) {
+      std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
       const std::optional<bool> subsumed = include_subsumed ? std::nullopt : std::optional<bool>(false);
       if (!builder_->query_table(function(atom.head).backend_id, args, subsumed).ok()) {
         throw corvane::InternalError("called `Result::unwrap()` on an `Err` value");
@@ -82,23 +94,26 @@ void RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool inc
       continue;
     }
     const SpecializedPrimitive& prim = atom.head.as_primitive();
+    std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, atom.args));
     builder_->query_prim(prim.prim_with_id.id, args, column_of(prim.output));
   }
+  return corvane::Unit{};
 }
 
 EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
   for (const CoreAction& action : actions) {
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
-      std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
       sarvik_bridge::Variable result;
       const std::string where = let->span.to_string();
       if (let->head.is_primitive()) {
         const SpecializedPrimitive& prim = let->head.as_primitive();
+        std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, let->args));
         std::string message = where + ": call of primitive " + prim.prim_with_id.primitive->name() + " failed";
         result = builder_->call_external_func(prim.prim_with_id.id, args, column_of(prim.output),
                                               [message] { return message; });
       } else {
+        std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
         const Function& func = function(let->head);
         std::string message = where + ": lookup of function " + func.decl.name + " failed";
         result = builder_->lookup(func.backend_id, args, live_flag(), [message] { return message; });

@@ -33,8 +33,9 @@ class RuleTranslator {
   // internal fault (globals are tables by now).
   sarvik_bridge::QueryEntry entry(const AtomTerm& term);
   // Table atoms (subsumed rows only when `include_subsumed`) and primitive
-  // constraints, in order.
-  void add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed);
+  // constraints, in order. The first "unstable-fn" call that cannot be
+  // resolved ends the translation with its error.
+  EngineResult<corvane::Unit> add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed);
   // The first failure (a subsume of a function that cannot be subsumed)
   // ends the translation; the steps before it stay in the builder.
   EngineResult<corvane::Unit> add_actions(const std::vector<CoreAction>& actions);
@@ -42,6 +43,10 @@ class RuleTranslator {
  private:
   const Function& function(const ResolvedCall& head) const;
   std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
+  // The argument entries of a primitive call; the name of an
+  // "unstable-fn" call becomes the constant of its resolved function.
+  EngineResult<std::vector<sarvik_bridge::QueryEntry>> primitive_call_args(const SpecializedPrimitive& prim,
+                                                                           const std::vector<AtomTerm>& args);
   sarvik_bridge::ColumnTy column_of(const SortPtr& sort) const { return column_ty_of(*sort, *backend_); }
 
   sarvik_bridge::RuleBuilder* builder_;

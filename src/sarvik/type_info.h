@@ -85,6 +85,7 @@ class TypeInfo {
                                                         std::span<const std::string_view> reserved_names,
                                                         const Span& span);
   // The presorts of the container sorts (sort/), each with its name table.
+  corvane::Result<corvane::Unit, TypeError> add_presort_fn(const Span& span);
   corvane::Result<corvane::Unit, TypeError> add_presort_map(const Span& span);
   corvane::Result<corvane::Unit, TypeError> add_presort_multiset(const Span& span);
   corvane::Result<corvane::Unit, TypeError> add_presort_set(const Span& span);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "sarvik/sort/multiset_fn.h"
+
 namespace sarvik {
 
 namespace multiset_sort_detail {
@@ -13,13 +15,29 @@ namespace multiset_sort_detail {
 using Args = std::span<const Value>;
 using Counts = std::vector<std::pair<Value, std::uint64_t>>;
 
-MultiSetContents copy_of(ExecutionState& state, Value v) {
-  return *contents_of<MultiSetContents>(state_containers(state), v, "a multiset primitive");
-}
-
 Counts::iterator lower(Counts& counts, Value e) {
   return std::lower_bound(counts.begin(), counts.end(), e,
                           [](const std::pair<Value, std::uint64_t>& c, Value k) { return c.first < k; });
+}
+
+}  // namespace multiset_sort_detail
+
+bool multiset_add(MultiSetContents& m, Value e, std::uint64_t n) {
+  if (m.total + n > kMaxContainerElements) return false;
+  auto at = multiset_sort_detail::lower(m.counts, e);
+  if (at != m.counts.end() && at->first == e) {
+    at->second += n;
+  } else {
+    m.counts.insert(at, {e, n});
+  }
+  m.total += n;
+  return true;
+}
+
+namespace multiset_sort_detail {
+
+MultiSetContents copy_of(ExecutionState& state, Value v) {
+  return *contents_of<MultiSetContents>(state_containers(state), v, "a multiset primitive");
 }
 
 std::uint64_t count_of(const MultiSetContents& m, Value e) {
@@ -30,19 +48,6 @@ std::uint64_t count_of(const MultiSetContents& m, Value e) {
 
 std::optional<Value> register_multiset(ExecutionState& state, MultiSetContents m) {
   return state_containers(state).register_val(std::move(m), state);
-}
-
-// Adds n occurrences of e, or none past the bound.
-bool add(MultiSetContents& m, Value e, std::uint64_t n) {
-  if (m.total + n > kMaxContainerElements) return false;
-  auto at = lower(m.counts, e);
-  if (at != m.counts.end() && at->first == e) {
-    at->second += n;
-  } else {
-    m.counts.insert(at, {e, n});
-  }
-  m.total += n;
-  return true;
 }
 
 // Removes n occurrences of e, or false when fewer are there.
@@ -111,7 +116,7 @@ void MultiSetSort::register_primitives(FrontEndHost& host, const SortPtr& self) 
   });
   add_closure_primitive(host, "multiset-insert", {self, e, self}, [](ExecutionState& state, Args args) -> std::optional<Value> {
     MultiSetContents m = copy_of(state, args[0]);
-    if (!add(m, args[1], 1)) return std::nullopt;
+    if (!multiset_add(m, args[1], 1)) return std::nullopt;
     return register_multiset(state, std::move(m));
   });
   auto remove_one = [](ExecutionState& state, Value m_value, Value x) -> std::optional<Value> {
@@ -158,7 +163,7 @@ void MultiSetSort::register_primitives(FrontEndHost& host, const SortPtr& self) 
     MultiSetContents out = copy_of(state, args[0]);
     const MultiSetContents b = copy_of(state, args[1]);
     for (const auto& [x, n] : b.counts) {
-      if (!add(out, x, n)) return std::nullopt;
+      if (!multiset_add(out, x, n)) return std::nullopt;
     }
     return register_multiset(state, std::move(out));
   });
@@ -193,12 +198,13 @@ void MultiSetSort::register_primitives(FrontEndHost& host, const SortPtr& self) 
                               for (const auto& [x, c] : m.counts) {
                                 // n * c occurrences, bounded before they are added.
                                 if (c != 0 && n > kMaxContainerElements / c) return std::nullopt;
-                                if (!add(out, x, n * c)) return std::nullopt;
+                                if (!multiset_add(out, x, n * c)) return std::nullopt;
                               }
                             }
                             return register_multiset(state, std::move(out));
                           });
   }
+  register_multiset_fn_primitives_for_multiset(host, std::static_pointer_cast<const MultiSetSortImpl>(self));
   if (element->is_eq_sort()) {
     // Stages the union of every element with the smallest; the smallest is
     // the result.

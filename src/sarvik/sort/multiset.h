@@ -35,4 +35,8 @@ struct MultiSetSort {
 
 using MultiSetSortImpl = ContainerSortImpl<MultiSetSort>;
 
+// Adds n occurrences of e, keeping the counts ascending; false, with m
+// unchanged, when the multiset would pass kMaxContainerElements.
+bool multiset_add(MultiSetContents& m, Value e, std::uint64_t n);
+
 }  // namespace sarvik

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sarvik/sort/vec_map.h"
+
 namespace sarvik {
 
 namespace vec_sort_detail {
@@ -45,6 +47,16 @@ TermId VecSort::reconstruct(const ContainerValues&, Value, TermDag& termdag, con
 
 std::string VecSort::debug_string() const {
   return "VecSort { name: \"" + name + "\", element: " + element->debug_string() + " }";
+}
+
+std::optional<std::string> VecSort::malformed_declaration(const std::vector<Expr>& args) {
+  if (args.size() == 1 && args.front().is_var()) return std::nullopt;
+  std::string shown = "[";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) shown += ", ";
+    shown += args[i].debug_string();
+  }
+  return "Vec sort must have sort as argument. Got " + shown + "]";
 }
 
 corvane::Result<SortPtr, TypeError> VecSort::make_sort(TypeInfo& type_info, std::string name,
@@ -142,6 +154,7 @@ void VecSort::register_primitives(FrontEndHost& host, const SortPtr& self) const
       return register_vec(state, flag, std::move(elements));
     });
   }
+  register_vec_maps_for_vector(host, std::static_pointer_cast<const VecSortImpl>(self));
 }
 
 }  // namespace sarvik

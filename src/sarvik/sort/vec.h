@@ -30,6 +30,9 @@ struct VecSort {
 
   static corvane::Result<SortPtr, TypeError> make_sort(TypeInfo& type_info, std::string name,
                                                        const std::vector<Expr>& args);
+  // Not exactly one plain sort name: the message the engine reports as a
+  // parse error of the declaring command.
+  static std::optional<std::string> malformed_declaration(const std::vector<Expr>& args);
 };
 
 using VecSortImpl = ContainerSortImpl<VecSort>;

@@ -7,16 +7,13 @@
 
 #include "sarvik/core-relations/base_values/bigint_ops.h"
 #include "sarvik/core-relations/base_values/bigrat_ops.h"
+#include "sarvik/tests/power_of_two.h"
 
 namespace {
 
 using namespace sarvik;
 
-mpz_class pow2(unsigned long k) {
-  mpz_class r;
-  mpz_ui_pow_ui(r.get_mpz_t(), 2, k);
-  return r;
-}
+using big_number_test::pow2;
 
 TEST(BigNumberOps, ResultsStayWithinTheBound) {
   const mpz_class top = pow2(kMaxBigNumberBits - 1);  // exactly 2^24 bits

@@ -10,17 +10,14 @@
 #include <random>
 
 #include "sarvik/core-relations/base_values/nearest_double.h"
+#include "sarvik/tests/power_of_two.h"
 #include "support/internal_error.h"
 
 namespace {
 
 using sarvik::nearest_double;
 
-mpz_class pow2(unsigned long k) {
-  mpz_class r;
-  mpz_ui_pow_ui(r.get_mpz_t(), 2, k);
-  return r;
-}
+using big_number_test::pow2;
 
 struct BigCase {
   const char* what;

@@ -1,0 +1,26 @@
+// Running engine text in tests: the printed outputs of a program in
+// order, or "error: " and the display of the error that stopped it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sarvik/egraph.h"
+
+namespace sarvik::program_text {
+
+inline std::string run(EGraph& egraph, const std::string& text) {
+  auto result = egraph.parse_and_run_program(std::nullopt, text);
+  if (!result.ok()) return "error: " + result.error().to_string();
+  std::string out;
+  for (const CommandOutput& output : result.value()) output.fmt(out);
+  return out;
+}
+
+// On a new default e-graph.
+inline std::string run_fresh(const std::string& text) {
+  EGraph egraph = EGraph::make_default();
+  return run(egraph, text);
+}
+
+}  // namespace sarvik::program_text
