@@ -8,7 +8,8 @@
 #include "sarvik/core-relations/base_values/bigint_ops.h"
 #include "sarvik/core-relations/base_values/bigrat_ops.h"
 
-namespace {
+// Named, so that a unity batch holding another test's pow2 still builds.
+namespace sort_big_number_ops_test {
 
 using namespace sarvik;
 
@@ -58,4 +59,4 @@ TEST(BigNumberOps, RationalPowersAndProducts) {
   EXPECT_EQ(bigrat_ops::div(big, big), mpq_class(1));
 }
 
-}  // namespace
+}  // namespace sort_big_number_ops_test
