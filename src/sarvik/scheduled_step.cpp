@@ -52,6 +52,14 @@ std::vector<Value> take_values(MatchBuffer& buffer) {
   return std::exchange(buffer.values, {});
 }
 
+// The key of a collected rule's record: its name, unless a rule of that
+// name in another rule set holds it already.
+std::string record_key(const SchedulerRecord& record, const CollectedRule& rule) {
+  const auto found = record.rules().find(rule.name);
+  if (found == record.rules().end() || found->second.source == rule.rule->id) return rule.name;
+  return rule.name + "@" + std::to_string(rule.rule->id.index());
+}
+
 }  // namespace
 
 SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, const CanonicalCoreRule& rule) {
@@ -122,20 +130,24 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
   std::vector<CollectedRule> collected;
   CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, span));
 
+  std::vector<std::string> keys;
+  keys.reserve(collected.size());
   for (const CollectedRule& rule : collected) {
-    if (schedulers_[scheduler.index()]->rules().contains(rule.name)) continue;
+    keys.push_back(record_key(*schedulers_[scheduler.index()], rule));
+    if (schedulers_[scheduler.index()]->rules().contains(keys.back())) continue;
     SchedulerRuleInfo info = build_scheduler_rule_info(rule.name, rule.rule->rule);
-    schedulers_[scheduler.index()]->rules().insert({rule.name, std::move(info)});
+    info.source = rule.rule->id;
+    schedulers_[scheduler.index()]->rules().insert({keys.back(), std::move(info)});
   }
   SchedulerRecord& record = *schedulers_[scheduler.index()];
-  auto info_of = [&](const CollectedRule& rule) -> SchedulerRuleInfo& { return record.rules().find(rule.name).value(); };
+  auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return record.rules().find(keys[i]).value(); };
 
   // What each seeking rule's buffer held before its query ran: the
   // retained tuples stay first, in their order.
   std::vector<std::size_t> retained(collected.size(), 0);
   std::vector<RuleId> queries;
   for (std::size_t i = 0; i < collected.size(); ++i) {
-    SchedulerRuleInfo& info = info_of(collected[i]);
+    SchedulerRuleInfo& info = info_of(i);
     if (!info.should_seek) continue;
     std::lock_guard lock(info.buffer->mutex);
     retained[i] = info.buffer->values.size() / info.free_vars.size();
@@ -148,13 +160,13 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
     ExecutionState state(backend_.database());
     std::vector<bool> sorted(collected.size(), false);
     for (std::size_t i = 0; i < collected.size(); ++i) {
-      SchedulerRuleInfo& info = info_of(collected[i]);
+      SchedulerRuleInfo& info = info_of(i);
       std::vector<Value> values = take_values(*info.buffer);
       // A rule listed twice is sorted once, before its first filtering.
       if (info.should_seek && !sorted[i]) {
         sort_tuples_from(values, info.free_vars.size(), retained[i]);
         for (std::size_t j = i; j < collected.size(); ++j) {
-          if (collected[j].name == collected[i].name) sorted[j] = true;
+          if (keys[j] == keys[i]) sorted[j] = true;
         }
       }
       Matches matches(std::move(values), info.free_vars);
@@ -176,7 +188,7 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
 
   std::vector<RuleId> actions;
   actions.reserve(collected.size());
-  for (const CollectedRule& rule : collected) actions.push_back(info_of(rule).action_rule);
+  for (std::size_t i = 0; i < collected.size(); ++i) actions.push_back(info_of(i).action_rule);
   auto acted = backend_.run_rules(actions);
   if (!acted.ok()) return corvane::err(Error(Error::BackendError{acted.error().display()}));
 

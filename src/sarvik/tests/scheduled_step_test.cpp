@@ -233,6 +233,21 @@ TEST_P(ScheduledStep, ARuleStillCollectsAndAppliesAfterPushAndPop) {
   EXPECT_TRUE(buffered(egraph, id, rule).empty());
 }
 
+// Rules of one name in two rule sets are two rules under one scheduler.
+TEST_P(ScheduledStep, RulesOfOneNameInTwoRuleSetsKeepTheirOwnRecords) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  run(egraph, "(relation R (i64))\n(relation S (i64))\n(relation T (i64))\n(ruleset a)\n(ruleset b)\n"
+              "(rule ((R x)) ((S x)) :ruleset a :name \"copy\")\n(rule ((R x)) ((T x)) :ruleset b :name \"copy\")\n"
+              "(R 1)\n(R 2)");
+  auto policy = std::make_shared<Policy>();
+  const auto id = egraph.add_scheduler(std::make_unique<TestScheduler>(policy));
+  for (const char* set : {"a", "b", "a", "b"}) ASSERT_TRUE(egraph.step_rules_with_scheduler(id, set).ok()) << set;
+  EXPECT_EQ(rows(egraph, "S"), 2u);
+  EXPECT_EQ(rows(egraph, "T"), 2u);
+  EXPECT_EQ(egraph.schedulers()[id.index()]->rules().size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ScheduledStep, ::testing::Values(1u, 15u));
 
 // Tuples collected by parallel workers are offered in one order for any
