@@ -14,8 +14,11 @@ namespace sarvik::experimental {
 namespace run_schedule_stress_test {
 
 // The rows of S after 20 bindings, each followed by a scheduled step.
-std::string bind_and_run() {
-  EGraph egraph = EGraph::make_default();
+// The e-graph is the caller's to drop: the bridge's queues take their
+// heads from the pool library's allocator, which the thread sanitizer
+// cannot see, so one thread's freed head reused by another reads as a
+// race.
+std::string bind_and_run(EGraph& egraph) {
   if (!egraph.add_command("run-schedule", std::make_shared<RunScheduleCommand>()).ok()) return "not added";
   std::string program =
       "(relation R (i64))\n(relation S (i64))\n(ruleset r)\n(rule ((R x)) ((S (+ x 1))) :ruleset r)\n";
@@ -37,12 +40,15 @@ std::string bind_and_run() {
 }
 
 TEST(RunScheduleStress, TwoThreadsBindSchedulersAtOnce) {
-  const std::string alone = bind_and_run();
+  EGraph lone = EGraph::make_default();
+  const std::string alone = bind_and_run(lone);
   EXPECT_EQ(alone, "200\n");
+  EGraph first_egraph = EGraph::make_default();
+  EGraph second_egraph = EGraph::make_default();
   std::string a;
   std::string b;
-  std::thread first([&] { a = bind_and_run(); });
-  std::thread second([&] { b = bind_and_run(); });
+  std::thread first([&] { a = bind_and_run(first_egraph); });
+  std::thread second([&] { b = bind_and_run(second_egraph); });
   first.join();
   second.join();
   EXPECT_EQ(a, alone);
