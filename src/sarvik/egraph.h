@@ -230,6 +230,15 @@ class EGraph final : public FrontEndHost {
   // One iteration of the rule set's rules (members of a combined set in
   // order); a failing run is a BackendError with the bridge's text.
   EngineResult<report::RunReport> step_rules(const std::string& ruleset, const Span& span);
+  // One iteration of the rule set under the scheduler: the seeking rules'
+  // queries collect their tuples, the scheduler chooses per rule what to
+  // apply, the chosen tuples fire the rules' actions and the rest stay
+  // buffered for later steps. Two iterations in the report (collection,
+  // then actions), match counts those of the actions; with nothing
+  // changed, `updated` says the scheduler would not stop. An id not from
+  // add_scheduler is an internal error.
+  EngineResult<report::RunReport> step_rules_with_scheduler(SchedulerId scheduler, const std::string& ruleset,
+                                                            const Span& span = Span::code());
 
   // ---- Saved states
 
@@ -276,6 +285,9 @@ class EGraph final : public FrontEndHost {
   EngineResult<corvane::Unit> run_include(const Command::Include& include, std::vector<CommandOutput>& outputs,
                                           std::size_t include_depth);
   void log_prefix_warning(const std::optional<std::string>& warning) const;
+  // The tuple variables, buffer, collector, decided table and the query
+  // and action rules of a rule's first step under a scheduler.
+  SchedulerRuleInfo build_scheduler_rule_info(const std::string& name, const CanonicalCoreRule& rule);
 
   Parser parser_;
   sarvik_bridge::BackendEGraph backend_;

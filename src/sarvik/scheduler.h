@@ -105,6 +105,9 @@ struct SchedulerRuleInfo {
   RuleId query_rule;
   RuleId action_rule;
   bool should_seek = true;
+  // The rule-set rule this was built for. Rules of one name in two rule
+  // sets get one record each (the second under a key naming its id).
+  RuleId source;
 };
 
 class SchedulerRecord {

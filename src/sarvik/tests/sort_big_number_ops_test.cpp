@@ -9,7 +9,8 @@
 #include "sarvik/core-relations/base_values/bigrat_ops.h"
 #include "sarvik/tests/power_of_two.h"
 
-namespace {
+// Named, so that a unity batch holding another test's pow2 still builds.
+namespace sort_big_number_ops_test {
 
 using namespace sarvik;
 
@@ -55,4 +56,4 @@ TEST(BigNumberOps, RationalPowersAndProducts) {
   EXPECT_EQ(bigrat_ops::div(big, big), mpq_class(1));
 }
 
-}  // namespace
+}  // namespace sort_big_number_ops_test

@@ -1,0 +1,29 @@
+// RunScheduleCommand: the scheduler-aware `run-schedule`, registered under
+// that name in place of the engine's own. Its arguments are schedule
+// expressions:
+//   R                                   one run of rule set R (its own command)
+//   (run [R] [:until F])                one plain step
+//   (run-with S [R] [:until F])         one step under the scheduler bound to S
+//   (seq s...) (repeat n s...) (saturate s...)
+//   (let-scheduler S (kind arg...))     a new scheduler of a registered kind
+// Bindings made by let-scheduler live until the end of the enclosing
+// block (each pass of a repeat or saturate is one), or of the command at
+// top level. The output is the union of the steps' reports; a saturate
+// leaves out its last pass, the one that updated nothing. Malformed forms
+// are the parse error "Invalid schedule"; rebinding a name in scope is
+// "Scheduler S already exists".
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "sarvik/egraph.h"
+
+namespace sarvik::experimental {
+
+class RunScheduleCommand final : public UserCommand {
+ public:
+  EngineResult<std::optional<CommandOutput>> update(EGraph& egraph, const std::vector<Expr>& args) override;
+};
+
+}  // namespace sarvik::experimental

@@ -1,0 +1,77 @@
+// Scheduled steps whose queries run on many workers: the collectors take
+// tuples from every worker at once, and what the scheduler is offered, the
+// rows and the checks are those of a run on one thread. Runs under
+// ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/egraph.h"
+
+namespace scheduled_step_stress_test {
+
+using sarvik::Value;
+
+// Chooses every match and remembers how many it was offered, per call.
+class ChooseAll final : public sarvik::Scheduler {
+ public:
+  explicit ChooseAll(std::shared_ptr<std::vector<std::size_t>> offered) : offered_(std::move(offered)) {}
+  std::unique_ptr<Scheduler> clone() const override { return std::make_unique<ChooseAll>(offered_); }
+  bool can_stop(const std::vector<std::string>&, const std::string&) override { return true; }
+  bool filter_matches(const std::string&, const std::string&, sarvik::Matches& matches) override {
+    offered_->push_back(matches.match_size());
+    matches.choose_all();
+    return true;
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::size_t>> offered_;
+};
+
+struct Outcome {
+  std::vector<std::size_t> offered;
+  std::size_t add_rows = 0;
+  std::string checked;
+};
+
+// The AC sum of 7 leaves, saturated by scheduled steps.
+Outcome saturate_ac(std::size_t threads) {
+  sarvik::ScopedThreadCount scoped(threads);
+  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  std::string sum = "(Var 1)";
+  for (int i = 2; i <= 7; ++i) sum = "(Add " + sum + " (Var " + std::to_string(i) + "))";
+  auto ran = egraph.parse_and_run_program(
+      std::nullopt, "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
+                    "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")");
+  EXPECT_TRUE(ran.ok());
+  auto offered = std::make_shared<std::vector<std::size_t>>();
+  const auto id = egraph.add_scheduler(std::make_unique<ChooseAll>(offered));
+  for (int step = 0; step < 30; ++step) {
+    auto stepped = egraph.step_rules_with_scheduler(id, "");
+    EXPECT_TRUE(stepped.ok());
+    if (!stepped.ok() || !stepped.value().updated) break;
+  }
+  Outcome out;
+  out.offered = *offered;
+  out.add_rows = egraph.backend().table_size(egraph.functions().at("Add").backend_id);
+  auto checked = egraph.parse_and_run_program(
+      std::nullopt, "(check (= $root (Add (Var 7) (Add (Var 6) (Add (Var 5) (Add (Var 4) (Add (Var 3) "
+                    "(Add (Var 2) (Var 1)))))))))");
+  out.checked = checked.ok() ? "held" : checked.error().to_string();
+  return out;
+}
+
+TEST(ScheduledStepStress, AcSaturationMatchesOneThread) {
+  const Outcome one = saturate_ac(1);
+  const Outcome many = saturate_ac(15);
+  EXPECT_EQ(one.add_rows, 1932u);
+  EXPECT_EQ(many.add_rows, one.add_rows);
+  EXPECT_EQ(many.offered, one.offered);
+  EXPECT_EQ(one.checked, "held");
+  EXPECT_EQ(many.checked, "held");
+}
+
+}  // namespace scheduled_step_stress_test
