@@ -12,17 +12,12 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik {
 namespace {
 
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+using program_text::run;
 
 // Every "{dir}" of a text replaced by the test's own directory.
 std::string in_dir(std::string text, const std::string& dir) {
