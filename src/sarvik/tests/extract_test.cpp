@@ -13,6 +13,7 @@
 #include "sarvik/extract.h"
 #include "sarvik/prelude.h"
 #include "support/log.h"
+#include "support/tests/deep_depth.h"
 
 namespace sarvik {
 namespace {
@@ -286,12 +287,13 @@ TEST(ExtractionLog, RequestsLogWhatTheyFound) {
             std::vector<std::string>{"Best cost for the extract root: 1"});
 }
 
-// A chain (S (S ... (Z))) 10^6 deep evaluates and extracts to a text of
-// 4 * 10^6 + 3 characters: every walk on the way keeps its own stack.
+// A chain (S (S ... (Z))) 10^6 deep (fewer in sanitizer builds) evaluates
+// and extracts to a text of 4 * 10^6 + 3 characters: every walk on the way
+// keeps its own stack.
 TEST(ExtractionDepth, AMillionDeepChainExtracts) {
   EGraph egraph = EGraph::make_default();
   ASSERT_EQ(run(egraph, "(datatype N (Z) (S N))"), "");
-  const std::size_t kDepth = std::getenv("DEPTH") ? std::stoul(std::getenv("DEPTH")) : 1000000;
+  const std::size_t kDepth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   Expr chain = prelude::call("Z", {});
   for (std::size_t i = 0; i < kDepth; ++i) {
     std::vector<Expr> args;
