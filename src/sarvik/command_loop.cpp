@@ -1,6 +1,7 @@
-// The command loop: each command is expanded (include), prepared
-// (desugared, type checked, globals removed) and run before the next one is
-// read, so a command sees every declaration of those before it. The
+// The command loop: each command is expanded (the e-graph's command
+// macros, then include), prepared (desugared, type checked, globals
+// removed, names checked) and run before the next one is expanded, so a
+// command sees every declaration of those before it. The
 // outputs come back only when every command succeeded; effects of the
 // commands that ran stay when a later one fails.
 #include <fmt/format.h>
@@ -41,33 +42,55 @@ EngineResult<std::vector<CommandOutput>> EGraph::parse_and_run_program(std::opti
 
 EngineResult<corvane::Unit> EGraph::process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
                                                      std::size_t include_depth) {
-  for (Command& command : program) {
-    if (command.is<Command::Include>()) {
-      const Command::Include& include = command.as<Command::Include>();
-      if (include_depth >= kMaxIncludeDepth) {
-        return corvane::err(Error(Error::IoError{include.file,
-                                                 fmt::format("include nested more than {} levels deep",
-                                                             kMaxIncludeDepth),
-                                                 include.span}));
+  for (Command& input : program) {
+    std::vector<Command> expanded =
+        CORVANE_TRY(expand_command_macros(command_macros_, std::move(input), parser_, type_info_));
+    for (Command& command : expanded) {
+      if (command.is<Command::Include>()) {
+        CORVANE_TRY(run_include(command.as<Command::Include>(), outputs, include_depth));
+        continue;
       }
-      std::ifstream in(include.file, std::ios::binary);
-      if (!in) {
-        return corvane::err(Error(Error::IoError::from_code(include.file, std::error_code(errno, std::generic_category()),
-                                                            include.span)));
+      std::vector<ResolvedCommand> to_run = CORVANE_TRY(prepare_command(std::move(command)));
+      for (ResolvedCommand& resolved : to_run) {
+        std::optional<CommandOutput> output = CORVANE_TRY(run_command(std::move(resolved)));
+        if (output) outputs.push_back(std::move(*output));
       }
-      std::ostringstream text;
-      text << in.rdbuf();
-      std::vector<Command> included = CORVANE_TRY(parse_program(parser_, include.file, text.str()));
-      CORVANE_TRY(process_commands(std::move(included), outputs, include_depth + 1));
-      continue;
-    }
-    std::vector<ResolvedCommand> to_run = CORVANE_TRY(prepare_command(std::move(command)));
-    for (ResolvedCommand& resolved : to_run) {
-      std::optional<CommandOutput> output = CORVANE_TRY(run_command(std::move(resolved)));
-      if (output) outputs.push_back(std::move(*output));
     }
   }
   return corvane::Unit{};
+}
+
+EngineResult<corvane::Unit> EGraph::run_include(const Command::Include& include, std::vector<CommandOutput>& outputs,
+                                                std::size_t include_depth) {
+  if (include_depth >= kMaxIncludeDepth) {
+    return corvane::err(Error(Error::IoError{
+        include.file, fmt::format("include nested more than {} levels deep", kMaxIncludeDepth), include.span}));
+  }
+  std::ifstream in(include.file, std::ios::binary);
+  if (!in) {
+    return corvane::err(
+        Error(Error::IoError::from_code(include.file, std::error_code(errno, std::generic_category()), include.span)));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<Command> included = CORVANE_TRY(parse_program(parser_, include.file, text.str()));
+  return process_commands(std::move(included), outputs, include_depth + 1);
+}
+
+EngineResult<std::vector<Command>> EGraph::expand_command_macros(
+    const std::vector<std::shared_ptr<const CommandRewriter>>& macros, Command command, Parser& parser,
+    TypeInfo& type_info) {
+  std::vector<Command> current;
+  current.push_back(std::move(command));
+  for (const auto& macro : macros) {
+    std::vector<Command> next;
+    for (Command& c : current) {
+      std::vector<Command> out = CORVANE_TRY(macro->expand(std::move(c), parser, type_info));
+      for (Command& o : out) next.push_back(std::move(o));
+    }
+    current = std::move(next);
+  }
+  return current;
 }
 
 EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command command) {
@@ -79,7 +102,9 @@ EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command comma
   std::vector<ResolvedCommand> checked;
   checked.reserve(desugared.size());
   for (const DesugaredCommand& core : desugared) checked.push_back(CORVANE_TRY(typecheck_command(*this, core)));
-  return remove_globals(std::move(checked), parser_.symbol_gen(), type_info_);
+  std::vector<ResolvedCommand> to_run = remove_globals(std::move(checked), parser_.symbol_gen(), type_info_);
+  for (const ResolvedCommand& resolved : to_run) CORVANE_TRY(declared_names_.check_command(resolved));
+  return to_run;
 }
 
 }  // namespace sarvik

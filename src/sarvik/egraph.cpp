@@ -67,8 +67,10 @@ EGraph::EGraph(const EGraph& other, CopyTag)
       rulesets_(other.rulesets_),
       overall_report_(other.overall_report_),
       user_commands_(other.user_commands_),
+      command_macros_(other.command_macros_),
       type_info_(other.type_info_),
       proof_state_(other.proof_state_),
+      declared_names_(other.declared_names_),
       seminaive_(other.seminaive_),
       prefix_rule_(other.prefix_rule_) {
   // The copy's collectors are the database copy's; its records must read

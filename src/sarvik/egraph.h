@@ -17,6 +17,7 @@
 
 #include "sarvik/command_output.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/declared_names.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/engine_error.h"
 #include "sarvik/front_end_host.h"
@@ -37,6 +38,16 @@ class UserCommand {
   // Receives the e-graph and the command's argument expressions as
   // written; returns no output, one output or an error.
   virtual EngineResult<std::optional<CommandOutput>> update(EGraph& egraph, const std::vector<Expr>& args) = 0;
+};
+
+// A command macro of the e-graph: rewrites each parsed command (after the
+// parser's own macros) into the commands that are prepared in its place,
+// possibly none. It is the parser's CommandMacro one level up, seeing
+// whole commands and the declarations made so far.
+class CommandRewriter {
+ public:
+  virtual ~CommandRewriter() = default;
+  virtual EngineResult<std::vector<Command>> expand(Command command, Parser& parser, TypeInfo& type_info) const = 0;
 };
 
 struct ResolvedSchema {
@@ -112,6 +123,9 @@ class EGraph final : public FrontEndHost {
   // user command, a function or a sort; a name the parser refuses (a
   // macro's) fails the same way with the command left registered.
   EngineResult<corvane::Unit> add_command(const std::string& name, std::shared_ptr<UserCommand> command);
+  // Appends a command macro; every command passes the macros in the order
+  // they were added.
+  void add_command_macro(std::shared_ptr<const CommandRewriter> macro) { command_macros_.push_back(std::move(macro)); }
 
   // ---- Declarations
 
@@ -132,16 +146,26 @@ class EGraph final : public FrontEndHost {
 
   // ---- Programs
 
-  // Runs each command in turn (an include reads, parses and runs its file
-  // in place, at most 64 files deep); the outputs in order, or the first
-  // error, the effects of the commands before it kept.
+  // Runs each command in turn: its command-macro expansion is prepared
+  // and run before the next command is expanded (an include reads, parses
+  // and runs its file in place, at most 64 files deep); the outputs in
+  // order, or the first error, the effects of the commands before it kept.
   EngineResult<std::vector<CommandOutput>> run_program(std::vector<Command> program);
   // Parses the text (spans naming `file_name` when given) and runs it.
   EngineResult<std::vector<CommandOutput>> parse_and_run_program(std::optional<std::string> file_name,
                                                                  std::string_view text);
-  // One command desugared, type checked and with its globals turned into
-  // tables: the commands to run, in order. Runs nothing.
+  // One command desugared, type checked, with its globals turned into
+  // tables and its new names checked against the declared ones: the
+  // commands to run, in order. Runs nothing; a refused name (Shadowing)
+  // drops the whole list, the names of the commands before it staying
+  // declared.
   EngineResult<std::vector<ResolvedCommand>> prepare_command(Command command);
+  // The command through each macro in turn, every command of the list so
+  // far through the next one, concatenated in order; the first error ends
+  // the expansion.
+  static EngineResult<std::vector<Command>> expand_command_macros(
+      const std::vector<std::shared_ptr<const CommandRewriter>>& macros, Command command, Parser& parser,
+      TypeInfo& type_info);
   // Executes one prepared command: no output, one output, or an error.
   EngineResult<std::optional<CommandOutput>> run_command(ResolvedCommand command);
   // The row count of the named function (by term constructor first, then
@@ -187,6 +211,8 @@ class EGraph final : public FrontEndHost {
   const tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() const { return user_commands_; }
   tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() { return user_commands_; }
   const ProofState& proof_state() const { return proof_state_; }
+  const DeclaredNames& declared_names() const { return declared_names_; }
+  const std::vector<std::shared_ptr<const CommandRewriter>>& command_macros() const { return command_macros_; }
   bool seminaive() const { return seminaive_; }
   bool strict_mode() const { return prefix_rule_.strict(); }
   void set_strict_mode(bool strict) { prefix_rule_.set_strict(strict); }
@@ -200,6 +226,8 @@ class EGraph final : public FrontEndHost {
 
   EngineResult<corvane::Unit> process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
                                                std::size_t include_depth);
+  EngineResult<corvane::Unit> run_include(const Command::Include& include, std::vector<CommandOutput>& outputs,
+                                          std::size_t include_depth);
   void log_prefix_warning(const std::optional<std::string>& warning) const;
 
   Parser parser_;
@@ -209,8 +237,10 @@ class EGraph final : public FrontEndHost {
   report::RunReport overall_report_;
   std::vector<std::optional<SchedulerRecord>> schedulers_;
   tsl::ordered_map<std::string, std::shared_ptr<UserCommand>> user_commands_;
+  std::vector<std::shared_ptr<const CommandRewriter>> command_macros_;
   TypeInfo type_info_;
   ProofState proof_state_;
+  DeclaredNames declared_names_;
   bool seminaive_ = true;
   PrefixRule prefix_rule_;
   std::unique_ptr<EGraph> saved_state_;

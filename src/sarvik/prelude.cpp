@@ -63,4 +63,47 @@ Command run_ruleset(std::string ruleset) {
 }
 
 }  // namespace command
+
+namespace {
+
+EngineResult<std::vector<CommandOutput>> run_one(EGraph& egraph, Command command) {
+  std::vector<Command> program;
+  program.push_back(std::move(command));
+  return egraph.run_program(std::move(program));
+}
+
+}  // namespace
+
+EngineResult<std::vector<CommandOutput>> add_sort(EGraph& egraph, std::string name) {
+  return run_one(egraph, command::add_sort(std::move(name)));
+}
+
+EngineResult<std::vector<CommandOutput>> add_constructor(EGraph& egraph, std::string name, Schema schema,
+                                                         std::optional<std::uint64_t> cost, bool unextractable) {
+  return run_one(egraph, command::add_constructor(std::move(name), std::move(schema), cost, unextractable));
+}
+
+EngineResult<std::vector<CommandOutput>> add_function(EGraph& egraph, std::string name, Schema schema,
+                                                      std::optional<Expr> merge) {
+  return run_one(egraph, command::add_function(std::move(name), std::move(schema), std::move(merge)));
+}
+
+EngineResult<std::vector<CommandOutput>> add_relation(EGraph& egraph, std::string name,
+                                                      std::vector<std::string> inputs) {
+  return run_one(egraph, command::add_relation(std::move(name), std::move(inputs)));
+}
+
+EngineResult<std::vector<CommandOutput>> add_ruleset(EGraph& egraph, std::string name) {
+  return run_one(egraph, command::add_ruleset(std::move(name)));
+}
+
+EngineResult<std::vector<CommandOutput>> add_rule(EGraph& egraph, std::string ruleset, std::vector<Fact> facts,
+                                                  std::vector<Action> actions) {
+  return run_one(egraph, command::add_rule(std::move(ruleset), std::move(facts), std::move(actions)));
+}
+
+EngineResult<std::vector<CommandOutput>> run_ruleset(EGraph& egraph, std::string ruleset) {
+  return run_one(egraph, command::run_ruleset(std::move(ruleset)));
+}
+
 }  // namespace sarvik::prelude

@@ -2,14 +2,17 @@
 // data instead of text. Every node gets a span of the engine's own code
 // (the prelude's position, not the caller's). The builders under
 // prelude::command return the one Command each declaring or running
-// operation hands to the command loop.
+// operation hands to the command loop; the operations of the same names
+// here run it on an e-graph. `query` asks a one-off query.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sarvik/egraph.h"
 #include "sarvik/sarvik-ast/command.h"
 #include "sarvik/sarvik-ast/expr.h"
 
@@ -41,4 +44,38 @@ Command add_rule(std::string ruleset, std::vector<Fact> facts, std::vector<Actio
 Command run_ruleset(std::string ruleset);
 
 }  // namespace command
+
+// Each runs the one command of the builder of its name through
+// run_program: its outputs (a run's report for run_ruleset, none for the
+// declarations) or the first error, unchanged.
+EngineResult<std::vector<CommandOutput>> add_sort(EGraph& egraph, std::string name);
+EngineResult<std::vector<CommandOutput>> add_constructor(EGraph& egraph, std::string name, Schema schema,
+                                                         std::optional<std::uint64_t> cost, bool unextractable);
+EngineResult<std::vector<CommandOutput>> add_function(EGraph& egraph, std::string name, Schema schema,
+                                                      std::optional<Expr> merge);
+EngineResult<std::vector<CommandOutput>> add_relation(EGraph& egraph, std::string name,
+                                                      std::vector<std::string> inputs);
+EngineResult<std::vector<CommandOutput>> add_ruleset(EGraph& egraph, std::string name);
+EngineResult<std::vector<CommandOutput>> add_rule(EGraph& egraph, std::string ruleset, std::vector<Fact> facts,
+                                                  std::vector<Action> actions);
+EngineResult<std::vector<CommandOutput>> run_ruleset(EGraph& egraph, std::string ruleset);
+
+// The matches of a query: `cols` values per row, one per query variable in
+// the order given, `rows` rows (one per match, not de-duplicated).
+struct QueryResult {
+  std::uint64_t rows = 0;
+  std::uint64_t cols = 0;
+  std::vector<Value> data;
+};
+
+// Runs the facts once as a rule of a fresh rule set (@query_ruleset, then
+// @query_ruleset1, ...) whose action hands the variables' values to a
+// fresh collector primitive, then removes the rule set and frees its rule.
+// Rows come back sorted by their values, so their order does not depend on
+// how the run was scheduled. Every variable must be bound by the facts with
+// the sort given. The first error of declaring, adding or running is
+// returned, whatever it left behind staying (under fresh names).
+EngineResult<QueryResult> query(EGraph& egraph, std::vector<std::pair<std::string, SortPtr>> vars,
+                                std::vector<Fact> facts);
+
 }  // namespace sarvik::prelude

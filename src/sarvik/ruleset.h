@@ -27,8 +27,12 @@ class Ruleset {
  public:
   using Rules = tsl::ordered_map<std::string, RulesetRule>;
 
-  static Ruleset plain() { return Ruleset(Rules{}); }
-  static Ruleset combined(std::vector<std::string> members) { return Ruleset(std::move(members)); }
+  // `span` is the declaring command's, shown when a later declaration of
+  // the same name is refused.
+  static Ruleset plain(Span span = Span::code()) { return Ruleset(Rules{}, std::move(span)); }
+  static Ruleset combined(std::vector<std::string> members, Span span = Span::code()) {
+    return Ruleset(std::move(members), std::move(span));
+  }
 
   bool is_combined() const { return node_.index() == 1; }
   // Fault on a combined set.
@@ -36,11 +40,13 @@ class Ruleset {
   Rules& rules();
   // Fault on a plain set.
   const std::vector<std::string>& members() const;
+  const Span& span() const { return span_; }
 
  private:
-  explicit Ruleset(Rules rules) : node_(std::move(rules)) {}
-  explicit Ruleset(std::vector<std::string> members) : node_(std::move(members)) {}
+  Ruleset(Rules rules, Span span) : node_(std::move(rules)), span_(std::move(span)) {}
+  Ruleset(std::vector<std::string> members, Span span) : node_(std::move(members)), span_(std::move(span)) {}
   std::variant<Rules, std::vector<std::string>> node_;
+  Span span_;
 };
 
 using RulesetTable = tsl::ordered_map<std::string, Ruleset>;

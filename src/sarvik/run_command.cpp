@@ -30,9 +30,14 @@ const std::string& display_name(const Function& function) {
   return function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name;
 }
 
-void insert_ruleset(RulesetTable& rulesets, const std::string& name, Ruleset ruleset) {
-  if (rulesets.contains(name)) throw corvane::InternalError(fmt::format("Ruleset '{}' was already present", name));
+// The declared names refuse a second declaration, but a rule set declared
+// by the command inside a successful fail was checked on scratch tables
+// only; the table itself refuses it again here.
+EngineResult<corvane::Unit> insert_ruleset(RulesetTable& rulesets, const std::string& name, Ruleset ruleset) {
+  const auto it = rulesets.find(name);
+  if (it != rulesets.end()) return corvane::err(Error(Error::Shadowing{name, it->second.span(), ruleset.span()}));
   rulesets.insert({name, std::move(ruleset)});
+  return corvane::Unit{};
 }
 
 }  // namespace
@@ -90,13 +95,13 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
   }
   if (command.is<C::AddRuleset>()) {
     const C::AddRuleset& add = command.as<C::AddRuleset>();
-    insert_ruleset(rulesets_, add.name, Ruleset::plain());
+    CORVANE_TRY(insert_ruleset(rulesets_, add.name, Ruleset::plain(add.span)));
     if (info_enabled()) log_info(fmt::format("Declared ruleset {}.", add.name));
     return Output();
   }
   if (command.is<C::UnstableCombinedRuleset>()) {
     C::UnstableCombinedRuleset& add = command.as<C::UnstableCombinedRuleset>();
-    insert_ruleset(rulesets_, add.name, Ruleset::combined(std::move(add.members)));
+    CORVANE_TRY(insert_ruleset(rulesets_, add.name, Ruleset::combined(std::move(add.members), add.span)));
     if (info_enabled()) log_info(fmt::format("Declared ruleset {}.", add.name));
     return Output();
   }
@@ -196,6 +201,11 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     if (result.ok()) return corvane::err(Error(Error::ExpectFail{span}));
     if (info_enabled()) log_info(fmt::format("Command failed as expected: {}", result.error().to_string()));
     return Output();
+  }
+  if (command.is<C::ProveExists>()) {
+    // Only a term-encoded e-graph keeps the proofs to search, and none is
+    // built here.
+    return corvane::err(Error(Error::NotFoundError{{"proofs (this e-graph does not record them)"}}));
   }
   if (command.is<C::UserDefined>()) {
     const C::UserDefined& user = command.as<C::UserDefined>();

@@ -80,6 +80,13 @@ const ProgramCase kPrograms[] = {
      "(rewrite (Add (Num a) (Num b)) (Num (+ a b)))\n(let $e (Add (Num 1) (Num 2)))\n(run 1)\n(print-size)",
      "((Add 1)\n (Num 3))\n"},
     {"overall statistics before any run", "(print-stats)", "Overall statistics:\n"},
+    {"variables never stay declared",
+     "(relation e (i64))\n(e 1)\n(rule ((e x)) ())\n(rule ((e x) (e x)) ())\n(check (e x))\n(ruleset x)\n"
+     "(print-size e)",
+     "1\n"},
+    {"pop forgets the names declared after push", "(push)\n(ruleset r)\n(datatype M (Num i64))\n(pop)\n(ruleset r)\n"
+     "(datatype M (Num i64))\n(print-size)",
+     "((Num 0))\n"},
 };
 
 const ProgramCase kErrors[] = {
@@ -106,6 +113,30 @@ const ProgramCase kErrors[] = {
      "Combined ruleset a contains itself"},
     {"an until that does not lower ends the schedule", "(run-schedule (run :until (< x 3)))",
      "In 1:15-34: (run :until (< x 3))\nVariable x is ungrounded"},
+    {"a rule set declared twice", "(ruleset r)\n(ruleset r)",
+     "In 1:1-11: (ruleset r)\nIn 2:1-11: (ruleset r)\nShadowing is not allowed, but found r"},
+    {"a rule set named like a constructor", "(datatype Math (Num i64))\n(ruleset Num)",
+     "In 1:16-24: (Num i64)\nIn 2:1-13: (ruleset Num)\nShadowing is not allowed, but found Num"},
+    {"a sort named like a rule set", "(ruleset M)\n(sort M)",
+     "In 1:1-11: (ruleset M)\nIn 2:1-8: (sort M)\nShadowing is not allowed, but found M"},
+    {"a pattern variable named like a global", "(datatype Math (Num i64))\n(let $n (Num 1))\n(rule ((Num n)) ())",
+     "In 2:1-16: (let $n (Num 1))\nIn 3:13-13: n\nShadowing is not allowed, but found pattern variable `n` conflicts "
+     "with global `$n`"},
+    {"a check variable named like a function", "(function f (i64) i64 :no-merge)\n(check (= f 1))",
+     "In 1:1-32: (function f (i64) i64 :no-merge)\nIn 2:11-11: f\nShadowing is not allowed, but found f"},
+    {"a fail's inner declaration is checked, not expected to fail", "(ruleset r)\n(fail (ruleset r))",
+     "In 1:1-11: (ruleset r)\nIn 2:7-17: (ruleset r)\nShadowing is not allowed, but found r"},
+    // The inner fail fails as expected, so the rule set stays; declaring
+    // it again is refused with the span it was declared with.
+    {"a rule set kept by a successful fail", "(fail (fail (ruleset r)))\n(ruleset r)",
+     "In 1:13-23: (ruleset r)\nIn 2:1-11: (ruleset r)\nShadowing is not allowed, but found r"},
+    {"a combined rule set kept by a successful fail", "(fail (fail (unstable-combined-ruleset c)))\n"
+     "(unstable-combined-ruleset c)",
+     "In 1:13-41: (unstable-combined-ruleset c)\nIn 2:1-29: (unstable-combined-ruleset c)\nShadowing is not "
+     "allowed, but found c"},
+    // Nothing here records proofs.
+    {"prove-exists", "(datatype Math (Num i64))\n(prove-exists Num)",
+     "Not found: proofs (this e-graph does not record them)"},
     {"merge reads a variable other than old and new", "(function f (i64) i64 :merge (max old x))",
      nullptr},
 };
@@ -177,6 +208,79 @@ TEST(CommandLoop, IncludesRunInPlaceAndStopWhenNestedTooDeep) {
   EXPECT_TRUE(deep.ends_with(" of self.sarvik: (include \"" + self + "\")\nIO error: " + self +
                              ": include nested more than 64 levels deep"))
       << deep;
+  std::filesystem::remove_all(dir);
+}
+
+// Each print-size twice.
+class Twice final : public CommandRewriter {
+ public:
+  EngineResult<std::vector<Command>> expand(Command command, Parser&, TypeInfo&) const override {
+    if (!command.is<Command::PrintSize>()) return std::vector<Command>{std::move(command)};
+    return std::vector<Command>{command, command};
+  }
+};
+
+// A print-size of a function not declared yet is dropped; a rule set
+// named "boom" is refused.
+class DropUnknown final : public CommandRewriter {
+ public:
+  EngineResult<std::vector<Command>> expand(Command command, Parser&, TypeInfo& type_info) const override {
+    if (command.is<Command::AddRuleset>() && command.as<Command::AddRuleset>().name == "boom") {
+      return corvane::err(Error(Error::BackendError{"no boom"}));
+    }
+    if (command.is<Command::PrintSize>()) {
+      const auto& table = command.as<Command::PrintSize>().table;
+      if (table && type_info.get_func_type(*table) == nullptr) return std::vector<Command>{};
+    }
+    return std::vector<Command>{std::move(command)};
+  }
+};
+
+// The rule set "a" is renamed "b", and "b" "c": in that order, "a" ends as
+// "c".
+class Rename final : public CommandRewriter {
+ public:
+  Rename(std::string from, std::string to) : from_(std::move(from)), to_(std::move(to)) {}
+  EngineResult<std::vector<Command>> expand(Command command, Parser&, TypeInfo&) const override {
+    if (command.is<Command::AddRuleset>() && command.as<Command::AddRuleset>().name == from_) {
+      return std::vector<Command>{Command::AddRuleset{command.as<Command::AddRuleset>().span, to_}};
+    }
+    return std::vector<Command>{std::move(command)};
+  }
+
+ private:
+  std::string from_, to_;
+};
+
+// Every command, included ones too, passes the macros in their order; a
+// later command is expanded after the earlier ones ran.
+TEST_P(CommandLoop, CommandMacrosExpandEveryCommandInOrder) {
+  ScopedThreadCount threads(GetParam());
+  const auto dir = std::filesystem::temp_directory_path() / ("sarvik_macro_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string inc = (dir / "inc.sarvik").string();
+  std::ofstream(inc) << "(print-size f)\n(print-size g)\n";
+
+  EGraph egraph = EGraph::make_default();
+  egraph.add_command_macro(std::make_shared<DropUnknown>());
+  egraph.add_command_macro(std::make_shared<Twice>());
+  egraph.add_command_macro(std::make_shared<Rename>("a", "b"));
+  egraph.add_command_macro(std::make_shared<Rename>("b", "c"));
+  ASSERT_EQ(egraph.command_macros().size(), 4u);
+  EXPECT_EQ(run(egraph, "(print-size f)\n(function f (i64) i64 :no-merge)\n(set (f 1) 1)\n(print-size f)\n"
+                        "(include \"" + inc + "\")\n(ruleset a)"),
+            "1\n1\n1\n1\n");
+  EXPECT_TRUE(egraph.rulesets().contains("c"));
+  EXPECT_FALSE(egraph.rulesets().contains("a"));
+  EXPECT_FALSE(egraph.rulesets().contains("b"));
+  // A macro's error ends the call; what ran before it stays.
+  EXPECT_EQ(run(egraph, "(ruleset d)\n(ruleset boom)\n(ruleset e)"), "error: no boom");
+  EXPECT_TRUE(egraph.rulesets().contains("d"));
+  EXPECT_FALSE(egraph.rulesets().contains("e"));
+  // The macros are part of the state push saves.
+  egraph.push();
+  ASSERT_TRUE(egraph.pop().ok());
+  EXPECT_EQ(egraph.command_macros().size(), 4u);
   std::filesystem::remove_all(dir);
 }
 
