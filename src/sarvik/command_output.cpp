@@ -1,9 +1,59 @@
 // The printed forms of command outputs.
 #include "sarvik/command_output.h"
 
+#include "support/internal_error.h"
 #include "support/overloaded.h"
 
 namespace sarvik {
+
+namespace {
+
+// A CSV field, quoted only where a reader needs it: around a separator, a
+// quotation mark (doubled inside) or a line break.
+void append_csv_field(std::string& out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void fmt_print_function(std::string& out, const CommandOutput::PrintFunction& o) {
+  // A relation's outputs are all the unit value: not shown.
+  const bool show_outputs = o.function.schema.output->name() != "Unit";
+  if (o.mode == PrintFunctionMode::Default) {
+    out += "(\n";
+    for (const auto& [call, output] : o.rows) {
+      out += "   ";
+      out += o.termdag.to_string(call);
+      if (show_outputs) out += " -> " + o.termdag.to_string(output);
+      out += '\n';
+    }
+    out += ")\n";
+    return;
+  }
+  for (const auto& [call, output] : o.rows) {
+    const Term& term = o.termdag.get(call);
+    if (term.kind() != Term::Kind::App) throw corvane::InternalError("Expect function_to_dag to return a list of apps.");
+    append_csv_field(out, term.name());
+    for (TermId child : term.children()) {
+      out += ',';
+      append_csv_field(out, o.termdag.to_string(child));
+    }
+    if (show_outputs) {
+      out += ',';
+      append_csv_field(out, o.termdag.to_string(output));
+    }
+    out += '\n';
+  }
+}
+
+}  // namespace
 
 void CommandOutput::fmt(std::string& out) const {
   std::visit(corvane::Overloaded{
@@ -22,10 +72,12 @@ void CommandOutput::fmt(std::string& out) const {
                    for (TermId t : o.terms) out += "   " + o.termdag.to_string(t) + "\n";
                    out += ")\n";
                  },
+                 [&](const ProveExists& o) { out += o.proof_store.proof_text(o.proof_id) + "\n"; },
                  [&](const OverallStatistics& o) {
                    out += "Overall statistics:\n";
                    o.report.to_text(out);
                  },
+                 [&](const PrintFunction& o) { fmt_print_function(out, o); },
                  [&](const RunSchedule&) {},
                  [&](const UserDefined& o) { out += o.value->to_string(); },
              },

@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "sarvik/function.h"
+#include "sarvik/proof_store.h"
+#include "sarvik/sarvik-ast/command.h"
 #include "sarvik/sarvik-reports/run_report.h"
 #include "sarvik/termdag.h"
 
@@ -40,8 +43,19 @@ class CommandOutput {
     TermDag termdag;
     std::vector<TermId> terms;
   };
+  struct ProveExists {
+    ProofStore proof_store;
+    ProofId proof_id;
+  };
   struct OverallStatistics {
     report::RunReport report;
+  };
+  // The rows of one function as (call, output) terms of one store.
+  struct PrintFunction {
+    Function function;
+    TermDag termdag;
+    std::vector<std::pair<TermId, TermId>> rows;
+    PrintFunctionMode mode = PrintFunctionMode::Default;
   };
   struct RunSchedule {
     report::RunReport report;
@@ -50,8 +64,8 @@ class CommandOutput {
     std::shared_ptr<const UserOutput> value;
   };
 
-  using Node = std::variant<PrintFunctionSize, PrintAllFunctionsSize, ExtractBest, ExtractVariants, OverallStatistics,
-                            RunSchedule, UserDefined>;
+  using Node = std::variant<PrintFunctionSize, PrintAllFunctionsSize, ExtractBest, ExtractVariants, ProveExists,
+                            OverallStatistics, PrintFunction, RunSchedule, UserDefined>;
 
   template <class T>
     requires std::is_constructible_v<Node, T&&>
@@ -64,7 +78,8 @@ class CommandOutput {
   }
 
   // The printed form: "7\n" for a size, "(Num 3)\n" for a best term,
-  // nothing for a schedule run.
+  // a function's rows as a listing or as CSV records, nothing for a
+  // schedule run.
   void fmt(std::string& out) const;
   std::string to_string() const {
     std::string out;

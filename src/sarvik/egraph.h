@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sarvik/command_output.h"
@@ -50,19 +52,19 @@ class CommandRewriter {
   virtual EngineResult<std::vector<Command>> expand(Command command, Parser& parser, TypeInfo& type_info) const = 0;
 };
 
-struct ResolvedSchema {
-  std::vector<SortPtr> input;
-  SortPtr output;
+// The cheapest term of one value and its cost.
+struct CheapestTerm {
+  TermDag termdag;
+  TermId term;
+  std::uint64_t cost;
 };
 
-// A declared function, constructor or relation.
-struct Function {
-  ResolvedFunctionDecl decl;
-  ResolvedSchema schema;
-  // Its table in the bridge.
-  sarvik_bridge::FunctionId backend_id;
-  // Constructors' rows may be subsumed; other functions' may not.
-  bool can_subsume = false;
+// One application term per row of a function, and one output term per row
+// when outputs were asked for, all in one store.
+struct FunctionRowTerms {
+  std::vector<TermId> terms;
+  std::optional<std::vector<TermId>> outputs;
+  TermDag termdag;
 };
 
 // What the proof term encoding keeps: the names it reserves, its
@@ -139,6 +141,13 @@ class EGraph final : public FrontEndHost {
   // Runs the actions once, as a rule without query that is freed after;
   // a failure during the run is a BackendError with the failure's text.
   EngineResult<corvane::Unit> eval_actions(const std::vector<ResolvedAction>& actions);
+  // The value of a typed expression, through a one-off rule that hands it
+  // to a registered sink; a failed run is a BackendError "Failed to
+  // evaluate expression '...': " with the run's text.
+  EngineResult<Value> eval_resolved_expr(const Span& span, const ResolvedExpr& expr);
+  // Prepares the expression as a top-level action and evaluates it: its
+  // sort and value. Evaluating a constructor call inserts its row.
+  EngineResult<std::pair<SortPtr, Value>> eval_expr(const Expr& expr);
   // Lowers the rule onto the bridge and enters it last in its rule set
   // (NoSuchRuleset, CombinedRulesetError: nothing left in the bridge); a
   // name its set already holds keeps the first rule. The rule's name.
@@ -171,6 +180,36 @@ class EGraph final : public FrontEndHost {
   // The row count of the named function (by term constructor first, then
   // by name), or of every visible function sorted by display name.
   EngineResult<CommandOutput> print_size(const std::optional<std::string>& name);
+
+  // The rows of a function as terms: print-function's view.
+  // `print_function` returns PrintFunction without a file and writes its
+  // printed form to the file otherwise (IoError with the system's text).
+  EngineResult<std::optional<CommandOutput>> print_function(const Span& span, const std::string& name,
+                                                            std::optional<std::uint64_t> rows,
+                                                            const std::optional<std::string>& file,
+                                                            PrintFunctionMode mode);
+  // Reads a tab-separated file into the function; a malformed line
+  // inserts nothing.
+  EngineResult<corvane::Unit> input_file(const Span& span, const std::string& name, const std::string& file);
+  // Appends the best term of each expression to the file, one per line.
+  EngineResult<corvane::Unit> output_terms(const Span& span, const std::string& file,
+                                           const std::vector<ResolvedExpr>& exprs);
+
+  // ---- Extraction (extract.h)
+
+  // The representative of a value of a sort that keeps its own union-find
+  // function (proof encoding); the value itself otherwise.
+  Value canonical_root(Value value, const Sort& sort);
+  // The cheapest term under the cost-table model; ExtractError "Unable to
+  // find any valid extraction (likely due to subsume or delete)" when
+  // there is none.
+  EngineResult<CheapestTerm> extract_cheapest_term(const SortPtr& sort, Value value);
+  // The first `rows` live rows (subsumed ones too) of the function as
+  // terms; an input without a term is the variable "Unextractable".
+  EngineResult<FunctionRowTerms> function_rows_as_terms(const std::string& name, std::size_t rows, bool outputs);
+  // The value stored under the keys, if any; faults ("Could not find
+  // function f") for an undeclared name.
+  std::optional<Value> lookup_function(const std::string& name, std::span<const Value> key) const;
 
   // Whether the facts match (subsumed rows too), through a one-off rule
   // that changes nothing; CheckError with the facts when they do not.
@@ -224,6 +263,7 @@ class EGraph final : public FrontEndHost {
   struct CopyTag {};
   EGraph(const EGraph& other, CopyTag);
 
+  EngineResult<std::optional<CommandOutput>> run_extract(const ResolvedCommand::Extract& extract);
   EngineResult<corvane::Unit> process_commands(std::vector<Command> program, std::vector<CommandOutput>& outputs,
                                                std::size_t include_depth);
   EngineResult<corvane::Unit> run_include(const Command::Include& include, std::vector<CommandOutput>& outputs,

@@ -118,6 +118,7 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     CORVANE_TRY(eval_actions(std::vector<ResolvedAction>{action}));
     return Output();
   }
+  if (command.is<C::Extract>()) return run_extract(command.as<C::Extract>());
   if (command.is<C::RunSchedule>()) {
     const ResolvedSchedule& schedule = command.as<C::RunSchedule>().schedule;
     report::RunReport report = CORVANE_TRY(run_schedule(schedule));
@@ -176,6 +177,11 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
       return corvane::err(std::move(error));
     }
     return Output(std::move(size).value());
+  }
+  if (command.is<C::Output>()) {
+    const C::Output& output = command.as<C::Output>();
+    CORVANE_TRY(output_terms(output.span, output.file, output.exprs));
+    return Output();
   }
   if (command.is<C::Push>()) {
     const std::uint64_t count = command.as<C::Push>().count;
