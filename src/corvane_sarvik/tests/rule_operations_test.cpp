@@ -127,6 +127,24 @@ TEST_P(RuleOperations, RunCommandsStopsAtTheFirstFailingAction) {
 TEST_P(RuleOperations, EnsuredRulesetIsDeclaredOnce) {
   expect_ok(ensure_ruleset(egraph_, "r"));
   EXPECT_TRUE(egraph_.rulesets().contains("r"));
+  const std::size_t rulesets = egraph_.rulesets().size();
+  // Again, and after the program text declared one itself.
+  expect_ok(ensure_ruleset(egraph_, "r"));
+  ASSERT_EQ(run(egraph_, "(ruleset q)"), "");
+  expect_ok(ensure_ruleset(egraph_, "q"));
+  EXPECT_EQ(egraph_.rulesets().size(), rulesets + 1);
+}
+
+TEST_P(RuleOperations, EnsuringTheNameOfAFunctionOrSortIsShadowing) {
+  ASSERT_EQ(run(egraph_, "(relation f (i64)) (sort Things)"), "");
+  for (const char* name : {"f", "Things"}) {
+    RunResult result = ensure_ruleset(egraph_, name);
+    ASSERT_FALSE(result.ok()) << name;
+    const auto* shadowing = result.error().get_if<sarvik::Error::Shadowing>();
+    ASSERT_NE(shadowing, nullptr) << result.error().to_string();
+    EXPECT_EQ(shadowing->name, name);
+    EXPECT_FALSE(egraph_.rulesets().contains(name));
+  }
 }
 
 TEST_P(RuleOperations, MessagesNameTheBuildingSource) {
