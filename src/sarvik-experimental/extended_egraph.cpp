@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sarvik-experimental/dynamic_cost.h"
+#include "sarvik-experimental/fresh_macro.h"
 #include "sarvik-experimental/get_size_primitive.h"
 #include "sarvik-experimental/multi_extract.h"
 #include "sarvik-experimental/rational_sort.h"
@@ -40,6 +41,11 @@ EGraph new_experimental() {
   egraph.add_primitive(
       std::make_shared<GetSizePrimitive>(types.get_sort_by_name("String"), types.get_sort_by_name("i64")),
       std::nullopt);
+
+  egraph.add_command_macro(std::make_shared<FreshMacro>());
+
+  // The scheduler-aware run-schedule takes its place here, before
+  // multi-extract.
 
   must(egraph.add_command("multi-extract", std::make_shared<MultiExtractCommand>()), "multi-extract");
   return egraph;

@@ -2,8 +2,8 @@
 // uses. The default e-graph, then in this order: the command macros "for"
 // and "with-ruleset" on its parser (one fresh-name generator, its counts
 // kept), the sort "Rational", "with-dynamic-cost", "set-cost" and the
-// cost-aware "extract", the primitive "get-size!", and the command
-// "multi-extract". Each call builds an e-graph of its own; the macro and
+// cost-aware "extract", the primitive "get-size!", the fresh-name rewriter
+// of "unstable-fresh!", and the command "multi-extract". Each call builds an e-graph of its own; the macro and
 // command objects hold no state.
 #pragma once
 
