@@ -68,6 +68,34 @@ TEST_P(ExtendedEGraph, ProgramsPrintExactly) {
        "(relation R (i64)) (relation S (i64)) (R 1) (R 2) (S 5) (extract (get-size! \"R\" \"nope\"))", "2\n"},
       {"Rational adds exactly", "(extract (+ (rational 1 2) (rational 1 3)))", "(rational 5 6)\n"},
       {"Rational normalises its sign", "(extract (rational 2 -4))", "(rational -1 2)\n"},
+      {"Rational parts", "(extract (numer (rational 2 -4))) (extract (denom (rational 2 -4)))", "-1\n2\n"},
+      {"Rational rounding",
+       "(extract (floor (rational -7 2))) (extract (ceil (rational -7 2))) (extract (round (rational -5 2)))",
+       "(rational -4 1)\n(rational -3 1)\n(rational -3 1)\n"},
+      {"Rational products past 32 bits", "(extract (* (rational 2147483648 1) (rational 2147483648 1)))",
+       "(rational 4611686018427387904 1)\n"},
+      {"Rational powers",
+       "(extract (pow (rational 2 3) (rational 3 1))) (extract (pow (rational 2 1) (rational 1 2)))"
+       "(extract (pow (rational -2 1) (rational 63 1)))",
+       "(rational 8 27)\n(rational 1 1)\n(rational -9223372036854775808 1)\n"},
+      {"Rational roots and doubles",
+       "(extract (sqrt (rational 9 4))) (extract (to-f64 (rational 9007199254740993 1)))"
+       "(extract (to-f64 (rational 1 3)))",
+       "(rational 3 2)\n9007199254740992.0\n0.3333333333333333\n"},
+      {"Rational comparisons and failures",
+       "(check (< (rational 9223372036854775806 9223372036854775807) (rational 1 1)))"
+       "(check (= (rational 2 4) (rational 1 2)))"
+       "(fail (check (* (rational 4294967296 1) (rational 2147483648 1))))"
+       "(fail (check (/ (rational 1 1) (rational 0 1))))"
+       "(fail (check (pow (rational 0 1) (rational 0 1))))"
+       "(fail (check (pow (rational 2 1) (rational -1 1))))"
+       "(fail (check (sqrt (rational 2 1))))"
+       "(fail (check (sqrt (rational 0 1))))"
+       "(fail (check (+ (rational 9223372036854775807 1) (rational 1 1))))"
+       "(fail (check (rational 1 0)))"
+       "(fail (check (log (rational 2 1))))"
+       "(fail (check (neg (rational -9223372036854775808 1))))",
+       ""},
       {"cheapest term without cost entries", dynamic + " (extract (Num 3))", "(Num 3)\n"},
       {"a cost entry changes the cheapest term",
        dynamic + " (set-cost (Num 3) 100) (extract (Num 3))", "(Add (Num 1) (Num 2))\n"},
@@ -179,6 +207,18 @@ TEST_P(ExtendedEGraph, GetSizeWithoutArgumentsCountsEveryVisibleTable) {
     if (name.rfind("@", 0) != 0) visible += egraph.backend().table_size(function.backend_id);
   }
   EXPECT_EQ(run(egraph, "(extract (get-size!))"), std::to_string(visible) + "\n");
+}
+
+TEST_P(ExtendedEGraph, RegistersItsSortCommandsAndForms) {
+  EGraph egraph = new_experimental();
+  EXPECT_NE(egraph.type_info().get_sort_by_name("Rational"), nullptr);
+  EXPECT_TRUE(egraph.user_commands().contains("extract"));
+  EXPECT_TRUE(egraph.user_commands().contains("multi-extract"));
+  EXPECT_EQ(egraph.command_macros().size(), 1u);
+  // The plain e-graph knows none of the forms.
+  EGraph plain = EGraph::make_default();
+  EXPECT_NE(run(plain, "(with-ruleset q)").find("error: "), std::string::npos);
+  EXPECT_FALSE(plain.user_commands().contains("multi-extract"));
 }
 
 TEST_P(ExtendedEGraph, ForDrawsFreshNamesAndEGraphsShareNothing) {
