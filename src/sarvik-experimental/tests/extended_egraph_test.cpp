@@ -9,6 +9,7 @@
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/multi_extract.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "support/log.h"
 
 namespace sarvik::experimental {
 namespace extended_egraph_test {
@@ -207,6 +208,25 @@ TEST_P(ExtendedEGraph, GetSizeWithoutArgumentsCountsEveryVisibleTable) {
     if (name.rfind("@", 0) != 0) visible += egraph.backend().table_size(function.backend_id);
   }
   EXPECT_EQ(run(egraph, "(extract (get-size!))"), std::to_string(visible) + "\n");
+}
+
+TEST_P(ExtendedEGraph, ExtractionsLogUnderTheirTargets) {
+  std::vector<std::string> records;
+  corvane::LogSink previous = corvane::set_log_sink([&](corvane::LogLevel level, std::string_view target,
+                                                        std::string_view text) {
+    if (level != corvane::LogLevel::Info || target.rfind("sarvik_experimental::", 0) != 0) return;
+    records.push_back(std::string(target) + ": " + std::string(text));
+  });
+  EGraph egraph = new_experimental();
+  const std::string out =
+      run(egraph, std::string(kDynamicMath) + " (extract (Num 3)) (extract (Num 3) 2) (multi-extract 2 (Num 1) 4)");
+  corvane::set_log_sink(std::move(previous));
+  EXPECT_EQ(out.rfind("error: ", 0), std::string::npos) << out;
+  EXPECT_EQ(records, (std::vector<std::string>{
+                         "sarvik_experimental::set_cost: extracted with cost 2: (Num 3)",
+                         "sarvik_experimental::set_cost: extracted variants:",
+                         "sarvik_experimental::multi_extract: extracted 2 variants for each of 2 expressions",
+                     }));
 }
 
 TEST_P(ExtendedEGraph, RegistersItsSortCommandsAndForms) {
