@@ -11,26 +11,14 @@
 #include "corvane_sarvik/type_passes.h"
 #include "support/internal_error.h"
 #include "vornith/parse.h"
+#include "vornith/tests/test_universe.h"
 
 namespace corvane::sarvik_conversion {
 namespace declare_types_test {
 
-const char* const kShape = R"(/// A shape of the test universe.
-#[sarvik(name = "Shape", variant_format = "S{}")]
-pub enum TestShape<X: SarvikExtension> {
-    /// No extent.
-    Dot,
-    #[sarvik(cost = 7)]
-    Line(i64, usize),
-    Group { items: Vec<Box<Self>>, at: Box<TestPoint> },
-    Odd(Option<i64>),
-})";
-
-const char* const kPoint = R"(/// A labelled point.
-#[sarvik(name = "Point")]
-pub struct TestPoint { x: i64, label: Symbol })";
-
-const char* const kEmpty = "/// Nothing.\npub struct Empty;";
+using vornith::test_universe::kEmpty;
+using vornith::test_universe::kPoint;
+using vornith::test_universe::kShape;
 
 // The vocabulary's part in the test universe: the two passes, then a small
 // table of primitives, rows and one list sort.

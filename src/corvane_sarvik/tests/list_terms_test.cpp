@@ -9,6 +9,7 @@
 #include "corvane_sarvik/list_terms.h"
 #include "corvane_sarvik/rule_operations.h"
 #include "sarvik/prelude.h"
+#include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
 namespace list_terms_test {
@@ -90,13 +91,7 @@ TEST(ListTerms, MillionElementListIsBuiltAndDroppedWithoutRecursion) {
 
 Expr leaf(std::int64_t n) { return sarvik::prelude::call("Leaf", {sarvik::prelude::int_lit(n)}); }
 
-std::string run(sarvik::EGraph& egraph, const char* text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const sarvik::CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+std::string run(sarvik::EGraph& egraph, const char* text) { return sarvik::testing_text::run_text(egraph, text); }
 
 TEST(ListTermsInTheEngine, APatternOfNamesMatchesTheInsertedList) {
   sarvik::EGraph egraph = sarvik::EGraph::make_default();

@@ -8,6 +8,7 @@
 
 #include "corvane_sarvik/rule_operations.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
 namespace rule_operations_test {
@@ -17,14 +18,7 @@ using sarvik::EGraph;
 using sarvik::Expr;
 using sarvik::Fact;
 
-// The printed outputs of a program text, or its error's display.
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const sarvik::CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+std::string run(EGraph& egraph, const std::string& text) { return sarvik::testing_text::run_text(egraph, text); }
 
 Expr expr(EGraph& egraph, const char* text) {
   auto parsed = egraph.parser().parse_expr_from_text(std::nullopt, text);

@@ -9,20 +9,13 @@
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/multi_extract.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/tests/program_text.h"
 #include "support/log.h"
 
 namespace sarvik::experimental {
 namespace extended_egraph_test {
 
-// The harness: the printed outputs of a program in order, or "error: "
-// and the error's display.
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+std::string run(EGraph& egraph, const std::string& text) { return testing_text::run_text(egraph, text); }
 
 std::string run_fresh(const std::string& text) {
   EGraph egraph = new_experimental();

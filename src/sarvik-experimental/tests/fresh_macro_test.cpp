@@ -7,17 +7,12 @@
 
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik::experimental {
 namespace fresh_macro_test {
 
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+std::string run(EGraph& egraph, const std::string& text) { return testing_text::run_text(egraph, text); }
 
 // "(IN ...) OUT :cost C [:unextractable]" of a declared table.
 std::string table(const EGraph& egraph, const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik::experimental {
 namespace extended_program_stress_test {
@@ -14,11 +15,7 @@ namespace extended_program_stress_test {
 std::string run(std::size_t threads, const std::string& text) {
   ScopedThreadCount count(threads);
   EGraph egraph = new_experimental();
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
+  return testing_text::run_text(egraph, text);
 }
 
 TEST(ExtendedProgramStress, OutputsAgreeAcrossThreadCounts) {
