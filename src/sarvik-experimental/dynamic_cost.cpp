@@ -94,9 +94,11 @@ EngineResult<std::optional<CommandOutput>> DynamicExtractCommand::update(EGraph&
   if (args.empty() || args.size() > 2) {
     return corvane::err(Error(Error::ExtractError{"usage: (extract <expr>) or (extract <expr> <count>)"}));
   }
-  auto [sort, value] = CORVANE_TRY(egraph.eval_expr(args[0]));
+  // The count first: a refused count changes nothing, not even by
+  // inserting the term to extract.
   std::size_t count = 0;
   if (args.size() == 2) count = CORVANE_TRY(eval_count(egraph, args[1]));
+  auto [sort, value] = CORVANE_TRY(egraph.eval_expr(args[0]));
   Extractor extractor = CORVANE_TRY(Extractor::compute_costs(egraph, std::vector<SortPtr>{sort},
                                                              std::make_unique<CostTableModel>(), ExtractionFilter{}));
   TermDag termdag;

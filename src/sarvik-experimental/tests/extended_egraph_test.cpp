@@ -139,6 +139,9 @@ TEST_P(ExtendedEGraph, RefusedInputLeavesTheEngineUsable) {
     EXPECT_EQ(run(egraph, bad).rfind("error: ", 0), 0u) << bad;
   }
   EXPECT_EQ(run(egraph, "(extract (Add (Num 1) (Num 2)))"), "(Num 3)\n");
+  // A refused count inserted nothing.
+  EXPECT_EQ(run(egraph, "(extract (Num 40) -1)").rfind("error: ", 0), 0u);
+  EXPECT_EQ(run(egraph, "(print-size Num)"), "3\n");
   // A negative entry refuses every extraction that meets it, and only those.
   EXPECT_EQ(run(egraph, "(set (cost_table_Num 3) -5) (extract (Num 3))").rfind("error: ", 0), 0u);
   EXPECT_EQ(run(egraph, "(extract 7) (print-size Num)"), "7\n3\n");
