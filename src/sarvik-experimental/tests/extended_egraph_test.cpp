@@ -170,6 +170,17 @@ TEST_P(ExtendedEGraph, CostsOfTheCheapestTerm) {
   };
   EXPECT_EQ(cost_of("(extract (Num 3))"), 2u);
   EXPECT_EQ(cost_of("(set-cost (Num 3) 100) (extract (Num 3))"), 5u);
+  // An entry of 0 leaves only the children; a set-cost makes its term.
+  EXPECT_EQ(cost_of("(set-cost (Num 1) 0) (extract (Num 1))"), 1u);
+  EXPECT_EQ(cost_of("(set-cost (Num 9) 4) (extract (Num 9))"), 5u);
+  EXPECT_EQ(run(egraph, "(extract (Num 9) 3)"), "(\n   (Num 9)\n)\n");
+
+  EGraph declared = new_experimental();
+  ASSERT_EQ(run(declared, "(with-dynamic-cost (datatype Math (Num i64 :cost 6) (Neg Math)))"), "");
+  EXPECT_EQ(run(declared, "(extract (Neg (Num 1)))"), "(Neg (Num 1))\n");
+  auto result = declared.parse_and_run_program(std::nullopt, "(extract (Neg (Num 1)))");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value().at(0).get_if<CommandOutput::ExtractBest>()->cost, 8u);
 }
 
 TEST_P(ExtendedEGraph, AnUnextractableWrappedConstructorHasNoCostTable) {
@@ -178,6 +189,13 @@ TEST_P(ExtendedEGraph, AnUnextractableWrappedConstructorHasNoCostTable) {
             "");
   EXPECT_TRUE(egraph.functions().contains("cost_table_Shown"));
   EXPECT_FALSE(egraph.functions().contains("cost_table_Hidden"));
+  EXPECT_NE(run(egraph, "(set-cost (Hidden) 3)").find("cost_table_Hidden"), std::string::npos);
+  // datatype* variants get tables; its container sorts none.
+  ASSERT_EQ(run(egraph, "(with-dynamic-cost (datatype* (Math (Num i64) (Pair Math Math)) (sort MathVec (Vec Math))))"),
+            "");
+  EXPECT_TRUE(egraph.functions().contains("cost_table_Num"));
+  EXPECT_TRUE(egraph.functions().contains("cost_table_Pair"));
+  EXPECT_FALSE(egraph.functions().contains("cost_table_MathVec"));
   EXPECT_NE(run(egraph, "(Hidden) (extract (Hidden))")
                 .find("Unable to find any valid extraction (likely due to subsume or delete)"),
             std::string::npos);
