@@ -91,7 +91,7 @@ TEST(ListTerms, MillionElementListIsBuiltAndDroppedWithoutRecursion) {
 
 Expr leaf(std::int64_t n) { return sarvik::prelude::call("Leaf", {sarvik::prelude::int_lit(n)}); }
 
-std::string run(sarvik::EGraph& egraph, const char* text) { return sarvik::testing_text::run_text(egraph, text); }
+std::string run(sarvik::EGraph& egraph, const char* text) { return sarvik::program_text::run(egraph, text); }
 
 TEST(ListTermsInTheEngine, APatternOfNamesMatchesTheInsertedList) {
   sarvik::EGraph egraph = sarvik::EGraph::make_default();

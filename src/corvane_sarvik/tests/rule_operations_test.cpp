@@ -18,7 +18,7 @@ using sarvik::EGraph;
 using sarvik::Expr;
 using sarvik::Fact;
 
-std::string run(EGraph& egraph, const std::string& text) { return sarvik::testing_text::run_text(egraph, text); }
+std::string run(EGraph& egraph, const std::string& text) { return sarvik::program_text::run(egraph, text); }
 
 Expr expr(EGraph& egraph, const char* text) {
   auto parsed = egraph.parser().parse_expr_from_text(std::nullopt, text);

@@ -15,7 +15,7 @@
 namespace sarvik::experimental {
 namespace extended_egraph_test {
 
-std::string run(EGraph& egraph, const std::string& text) { return testing_text::run_text(egraph, text); }
+std::string run(EGraph& egraph, const std::string& text) { return program_text::run(egraph, text); }
 
 std::string run_fresh(const std::string& text) {
   EGraph egraph = new_experimental();

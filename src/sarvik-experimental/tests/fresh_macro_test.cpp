@@ -12,7 +12,7 @@
 namespace sarvik::experimental {
 namespace fresh_macro_test {
 
-std::string run(EGraph& egraph, const std::string& text) { return testing_text::run_text(egraph, text); }
+std::string run(EGraph& egraph, const std::string& text) { return program_text::run(egraph, text); }
 
 // "(IN ...) OUT :cost C [:unextractable]" of a declared table.
 std::string table(const EGraph& egraph, const std::string& name) {

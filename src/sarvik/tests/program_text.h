@@ -1,17 +1,16 @@
-// The test harness of engine programs: a program text run on an e-graph
-// gives its outputs' printed forms in order, or "error: " and the error's
-// display, so a test compares one string.
+// Programs run through the command loop for the tests' rows: their
+// printed outputs, or their error's display text.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "sarvik/egraph.h"
 
-namespace sarvik::testing_text {
+namespace sarvik::program_text {
 
-inline std::string run_text(EGraph& egraph, std::string_view text) {
+// The printed outputs in order, or "error: " and the error's display text.
+inline std::string run(EGraph& egraph, const std::string& text) {
   auto result = egraph.parse_and_run_program(std::nullopt, text);
   if (!result.ok()) return "error: " + result.error().to_string();
   std::string out;
@@ -19,4 +18,9 @@ inline std::string run_text(EGraph& egraph, std::string_view text) {
   return out;
 }
 
-}  // namespace sarvik::testing_text
+inline std::string run_fresh(const std::string& text) {
+  EGraph egraph = EGraph::make_default();
+  return run(egraph, text);
+}
+
+}  // namespace sarvik::program_text

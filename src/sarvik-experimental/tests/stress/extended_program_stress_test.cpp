@@ -15,7 +15,7 @@ namespace extended_program_stress_test {
 std::string run(std::size_t threads, const std::string& text) {
   ScopedThreadCount count(threads);
   EGraph egraph = new_experimental();
-  return testing_text::run_text(egraph, text);
+  return program_text::run(egraph, text);
 }
 
 TEST(ExtendedProgramStress, OutputsAgreeAcrossThreadCounts) {
