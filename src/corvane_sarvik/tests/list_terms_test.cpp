@@ -1,11 +1,15 @@
 // The list-term encoding: exact texts of both forms, the element order,
-// code spans, and a million-element list built and dropped in loops.
+// code spans, a million-element list built and dropped in loops, and the
+// terms and patterns meeting in an e-graph.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "corvane_sarvik/list_terms.h"
+#include "corvane_sarvik/rule_operations.h"
+#include "sarvik/prelude.h"
+#include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
 namespace list_terms_test {
@@ -83,6 +87,47 @@ TEST(ListTerms, MillionElementListIsBuiltAndDroppedWithoutRecursion) {
   EXPECT_EQ(cells, kCount);
   Expr copy = list;
   EXPECT_EQ(copy, list);
+}
+
+Expr leaf(std::int64_t n) { return sarvik::prelude::call("Leaf", {sarvik::prelude::int_lit(n)}); }
+
+std::string run(sarvik::EGraph& egraph, const char* text) { return sarvik::program_text::run(egraph, text); }
+
+TEST(ListTermsInTheEngine, APatternOfNamesMatchesTheInsertedList) {
+  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Expr (Leaf i64)) (datatype Exprs (NilExprs) (ConsExprs Expr Exprs))"
+                        "(relation Seen (Expr Expr))"),
+            "");
+  const ListSort& exprs = exprs_list_sort();
+  std::vector<sarvik::Action> insert;
+  insert.push_back(sarvik::Action::ExprNode{Span::code(), vec_to_expr(exprs.name, exprs.repr, {leaf(1), leaf(2)})});
+  ASSERT_TRUE(run_commands(egraph, std::move(insert)).ok());
+  ASSERT_TRUE(ensure_ruleset(egraph, "r").ok());
+  std::vector<sarvik::Action> seen;
+  seen.push_back(sarvik::Action::ExprNode{Span::code(), sarvik::prelude::call("Seen", {var("a"), var("b")})});
+  auto added = add_named_rule(egraph, "pairs", "r",
+                              {sarvik::Fact::fact(vec_to_pattern_of_names(exprs.name, exprs.repr, {"a", "b"}))},
+                              std::move(seen));
+  ASSERT_TRUE(added.ok()) << added.error().to_string();
+  EXPECT_EQ(run(egraph, "(run-schedule (run r)) (check (Seen (Leaf 1) (Leaf 2))) (print-size Seen)"), "1\n");
+}
+
+TEST(ListTermsInTheEngine, AnInsertedVectorFormTermChecksAsItself) {
+  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Type (T1) (T2) (T3)) (sort TypeVec (Vec Type)) (datatype Types (MkTypes TypeVec))"),
+            "");
+  const ListSort& types = types_list_sort();
+  const std::vector<Expr> elements = {sarvik::prelude::call("T1", {}), sarvik::prelude::call("T2", {}),
+                                      sarvik::prelude::call("T3", {})};
+  std::vector<sarvik::Action> insert;
+  insert.push_back(sarvik::Action::ExprNode{Span::code(), vec_to_expr(types.name, types.repr, elements)});
+  ASSERT_TRUE(run_commands(egraph, std::move(insert)).ok());
+  std::vector<sarvik::Command> check;
+  check.push_back(sarvik::Command::Check{Span::code(), {sarvik::Fact::fact(vec_to_expr(types.name, types.repr, elements))}});
+  auto checked = egraph.run_program(std::move(check));
+  EXPECT_TRUE(checked.ok()) << checked.error().to_string();
+  // Another order is another term.
+  EXPECT_EQ(run(egraph, "(fail (check (MkTypes (vec-of (T2) (T1) (T3)))))"), "");
 }
 
 }  // namespace list_terms_test

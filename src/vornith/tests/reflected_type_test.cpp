@@ -9,27 +9,14 @@
 #include "support/internal_error.h"
 #include "vornith/parse.h"
 #include "vornith/reflected_type.h"
+#include "vornith/tests/test_universe.h"
 
 namespace vornith {
 namespace reflected_type_test {
 
-const char* const kShape = R"(/// A shape of the test universe.
-/// Second line.
-#[sarvik(name = "Shape", variant_format = "S{}")]
-pub enum TestShape<X: SarvikExtension> {
-    /// No extent.
-    Dot,
-    #[sarvik(cost = 7)]
-    Line(i64, usize),
-    Group { items: Vec<Box<Self>>, at: Box<TestPoint> },
-    Odd(Option<i64>),
-})";
-
-const char* const kPoint = R"(#[sarvik(name = "Point")]
-#[derive(Clone, Debug)]
-pub struct TestPoint { x: i64, #[doc = "the label"] pub label: Symbol })";
-
-const char* const kEmpty = "/// Nothing.\npub struct Empty;";
+using test_universe::kEmpty;
+using test_universe::kPoint;
+using test_universe::kShape;
 
 std::vector<std::string> names(const std::vector<Variant>& variants) {
   std::vector<std::string> out;

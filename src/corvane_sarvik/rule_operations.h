@@ -1,0 +1,37 @@
+// The rule-set and command operations: how the modelling layer declares
+// rule sets, adds rewrites and rules and runs top-level actions on an
+// e-graph without writing command text. Each builds its commands as values
+// with a code span naming this library's source (it shows only in the
+// engine's messages) and returns what the engine's run of them returns.
+// Expressions, facts and actions are moved into the commands.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "sarvik/egraph.h"
+
+namespace corvane::sarvik_conversion {
+
+using RunResult = sarvik::EngineResult<std::vector<sarvik::CommandOutput>>;
+
+// Declares the rule set. A name the rule-set table already holds is a
+// success with no outputs, so every layer may ensure the sets it uses; the
+// name of a function or sort stays the engine's Shadowing error.
+RunResult ensure_ruleset(sarvik::EGraph& egraph, std::string_view ruleset);
+
+// (rewrite lhs rhs :when (conditions) :ruleset R), never subsuming the
+// matched left side.
+RunResult add_rewrite(sarvik::EGraph& egraph, std::string_view ruleset, std::vector<sarvik::Fact> conditions,
+                      sarvik::Expr lhs, sarvik::Expr rhs);
+// The same rewrite in both directions.
+RunResult add_birewrite(sarvik::EGraph& egraph, std::string_view ruleset, std::vector<sarvik::Fact> conditions,
+                        sarvik::Expr lhs, sarvik::Expr rhs);
+// (rule (facts) (actions) :ruleset R :name "name").
+RunResult add_named_rule(sarvik::EGraph& egraph, std::string_view name, std::string_view ruleset,
+                         std::vector<sarvik::Fact> facts, std::vector<sarvik::Action> actions);
+// One action command per action, run in order as one program: the first
+// failure ends it with the effects of the actions before it kept.
+RunResult run_commands(sarvik::EGraph& egraph, std::vector<sarvik::Action> actions);
+
+}  // namespace corvane::sarvik_conversion
