@@ -9,6 +9,7 @@
 #include "sarvik-experimental/get_size_primitive.h"
 #include "sarvik-experimental/multi_extract.h"
 #include "sarvik-experimental/rational_sort.h"
+#include "sarvik-experimental/run_schedule_command.h"
 #include "sarvik-experimental/with_ruleset_macro.h"
 #include "sarvik/sarvik-ast/for_macro.h"
 #include "support/internal_error.h"
@@ -44,8 +45,7 @@ EGraph new_experimental() {
 
   egraph.add_command_macro(std::make_shared<FreshMacro>());
 
-  // The scheduler-aware run-schedule takes its place here, before
-  // multi-extract.
+  must(egraph.add_command("run-schedule", std::make_shared<RunScheduleCommand>()), "run-schedule");
 
   must(egraph.add_command("multi-extract", std::make_shared<MultiExtractCommand>()), "multi-extract");
   return egraph;

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "corvane_sarvik/schedule_spec.h"
+#include "sarvik-experimental/extended_egraph.h"
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/prelude.h"
+#include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
 namespace schedule_spec_test {
@@ -142,6 +145,61 @@ TEST(EngineSchedules, RunOnTheEngine) {
   ASSERT_TRUE(size.ok());
   EXPECT_EQ(size.value().at(0).to_string(), "3\n");
 }
+
+// Through the extension's own run-schedule: a detection schedule with a
+// back-off scheduler reports what the same schedule written as engine
+// text reports, and a saturation of rule sets with no rules stops at once.
+class DetectionScheduleRun : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  sarvik::ScopedThreadCount threads_{GetParam()};
+};
+
+constexpr const char* kCopyProgram =
+    "(relation R (i64)) (relation S (i64)) (ruleset r) "
+    "(rule ((R x)) ((S x)) :ruleset r :name \"copy\") (R 1) (R 2) (R 3)";
+
+const sarvik::report::RunReport& only_report(const std::vector<sarvik::CommandOutput>& outputs) {
+  EXPECT_EQ(outputs.size(), 1u);
+  const auto* run = outputs.at(0).get_if<sarvik::CommandOutput::RunSchedule>();
+  EXPECT_NE(run, nullptr);
+  return run->report;
+}
+
+TEST_P(DetectionScheduleRun, BackOffScheduleReportsAsItsEngineText) {
+  sarvik::EGraph written = sarvik::experimental::new_experimental();
+  ASSERT_EQ(sarvik::program_text::run(written, kCopyProgram), "");
+  auto by_text = written.parse_and_run_program(
+      std::nullopt,
+      "(run-schedule (let-scheduler bo (back-off :match-limit 2 :ban-length 1)) (saturate (run-with bo r)))");
+  ASSERT_TRUE(by_text.ok()) << by_text.error().to_string();
+
+  sarvik::EGraph described = sarvik::experimental::new_experimental();
+  ASSERT_EQ(sarvik::program_text::run(described, kCopyProgram), "");
+  auto by_spec = run_detection_schedule(S::seq({S::let_scheduler({2, 1}, "bo"), S::saturate(S::run_with("bo", "r"))}),
+                                        described);
+  ASSERT_TRUE(by_spec.ok()) << by_spec.error().to_string();
+
+  const sarvik::report::RunReport& expected = only_report(by_text.value());
+  const sarvik::report::RunReport& actual = only_report(by_spec.value());
+  EXPECT_EQ(actual.iterations.size(), expected.iterations.size());
+  EXPECT_EQ(actual.updated, expected.updated);
+  EXPECT_EQ(actual.num_matches_per_rule, expected.num_matches_per_rule);
+  EXPECT_EQ(sarvik::program_text::run(described, "(print-size S)"), "3\n");
+}
+
+TEST_P(DetectionScheduleRun, EmptyRuleSetsSaturateWithoutUpdating) {
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  ASSERT_EQ(sarvik::program_text::run(egraph, "(ruleset A) (ruleset B) (ruleset C) (ruleset D) (ruleset E)"), "");
+  // A, B and E run once each; the saturation's one pass updates nothing
+  // and is left out.
+  auto result = run_detection_schedule(nested_example(), egraph);
+  ASSERT_TRUE(result.ok()) << result.error().to_string();
+  const sarvik::report::RunReport& report = only_report(result.value());
+  EXPECT_EQ(report.iterations.size(), 3u);
+  EXPECT_FALSE(report.updated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, DetectionScheduleRun, ::testing::Values(1, 15));
 
 }  // namespace schedule_spec_test
 }  // namespace corvane::sarvik_conversion

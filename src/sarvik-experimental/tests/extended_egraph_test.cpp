@@ -248,6 +248,8 @@ TEST_P(ExtendedEGraph, RegistersItsSortCommandsAndForms) {
   EXPECT_NE(egraph.type_info().get_sort_by_name("Rational"), nullptr);
   EXPECT_TRUE(egraph.user_commands().contains("extract"));
   EXPECT_TRUE(egraph.user_commands().contains("multi-extract"));
+  EXPECT_TRUE(egraph.user_commands().contains("run-schedule"));
+  EXPECT_EQ(egraph.user_commands().size(), 3u);
   EXPECT_EQ(egraph.command_macros().size(), 1u);
   // The plain e-graph knows none of the forms.
   EGraph plain = EGraph::make_default();
