@@ -30,6 +30,13 @@ const std::string& display_name(const Function& function) {
   return function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name;
 }
 
+// An undeclared function's name is reported at the command that named it.
+Error with_command_span(Error error, const Span& span) {
+  const auto* type = error.get_if<Error::TypeError>();
+  if (type == nullptr || type->error.kind() != TypeError::Kind::UnboundFunction) return error;
+  return Error(TypeError::named(TypeError::Kind::UnboundFunction, type->error.name(), span));
+}
+
 // The declared names refuse a second declaration, but a rule set declared
 // by the command inside a successful fail was checked on scratch tables
 // only; the table itself refuses it again here.
@@ -168,15 +175,19 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
   if (command.is<C::PrintSize>()) {
     const C::PrintSize& print = command.as<C::PrintSize>();
     auto size = print_size(print.table);
-    if (!size.ok()) {
-      Error error = std::move(size).error();
-      const auto* type = error.get_if<Error::TypeError>();
-      if (type != nullptr && type->error.kind() == TypeError::Kind::UnboundFunction) {
-        return corvane::err(Error(TypeError::named(TypeError::Kind::UnboundFunction, type->error.name(), print.span)));
-      }
-      return corvane::err(std::move(error));
-    }
+    if (!size.ok()) return corvane::err(with_command_span(std::move(size).error(), print.span));
     return Output(std::move(size).value());
+  }
+  if (command.is<C::PrintFunction>()) {
+    const C::PrintFunction& print = command.as<C::PrintFunction>();
+    auto printed = print_function(print.span, print.table, print.rows, print.file, print.mode);
+    if (!printed.ok()) return corvane::err(with_command_span(std::move(printed).error(), print.span));
+    return printed;
+  }
+  if (command.is<C::Input>()) {
+    const C::Input& input = command.as<C::Input>();
+    CORVANE_TRY(input_file(input.span, input.table, input.file));
+    return Output();
   }
   if (command.is<C::Output>()) {
     const C::Output& output = command.as<C::Output>();

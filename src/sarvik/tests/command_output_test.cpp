@@ -39,4 +39,30 @@ TEST(CommandOutput, PrintedForms) {
   for (const auto& [output, text] : rows) EXPECT_EQ(output.to_string(), text);
 }
 
+// A listing shows outputs unless the output sort is Unit; CSV quotes only
+// the fields that need it.
+TEST(CommandOutput, PrintFunctionAndProofForms) {
+  sarvik::TermDag dag;
+  const auto one = dag.lit(sarvik::Literal::integer(1));
+  const auto text = dag.lit(sarvik::Literal::string("a,b"));
+  const auto call = dag.app("f", {one, text});
+  const auto line = dag.var("x\ny");
+  sarvik::Function f;
+  f.decl.name = "f";
+  f.schema.output = std::make_shared<sarvik::EqSort>("M");
+  sarvik::Function unit = f;
+  unit.schema.output = std::make_shared<sarvik::EqSort>("Unit");
+  using PF = CommandOutput::PrintFunction;
+  const std::pair<CommandOutput, std::string> rows[] = {
+      {PF{f, dag, {{call, one}}, sarvik::PrintFunctionMode::Default}, "(\n   (f 1 \"a,b\") -> 1\n)\n"},
+      {PF{f, dag, {}, sarvik::PrintFunctionMode::Default}, "(\n)\n"},
+      {PF{unit, dag, {{call, one}}, sarvik::PrintFunctionMode::Default}, "(\n   (f 1 \"a,b\")\n)\n"},
+      {PF{f, dag, {{call, line}, {call, one}}, sarvik::PrintFunctionMode::CSV},
+       "f,1,\"\"\"a,b\"\"\",\"x\ny\"\nf,1,\"\"\"a,b\"\"\",1\n"},
+      {PF{unit, dag, {{call, one}}, sarvik::PrintFunctionMode::CSV}, "f,1,\"\"\"a,b\"\"\"\n"},
+      {CommandOutput::ProveExists{sarvik::ProofStore{dag, {{4, call}}}, 4}, "(f 1 \"a,b\")\n"},
+  };
+  for (const auto& [output, printed] : rows) EXPECT_EQ(output.to_string(), printed);
+}
+
 }  // namespace command_output_test
