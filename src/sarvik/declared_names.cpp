@@ -49,21 +49,22 @@ class NameScope {
 
  private:
   const Span* find_declared(const std::string& name) const {
-    if (scratch_) {
-      const auto it = scratch_->declared.find(name);
-      if (it != scratch_->declared.end()) return &it->second;
-    }
-    const auto it = live_.declared.find(name);
-    return it == live_.declared.end() ? nullptr : &it->second;
+    return find_in(scratch_ ? &scratch_->declared : nullptr, live_.declared, name);
   }
 
   const DeclaredGlobal* find_global(const std::string& bare) const {
-    if (scratch_) {
-      const auto it = scratch_->globals.find(bare);
-      if (it != scratch_->globals.end()) return &it->second;
+    return find_in(scratch_ ? &scratch_->globals : nullptr, live_.globals, bare);
+  }
+
+  // The scratch entry first, then the live one.
+  template <class Map>
+  static const typename Map::mapped_type* find_in(const Map* scratch, const Map& live, const std::string& key) {
+    if (scratch != nullptr) {
+      const auto it = scratch->find(key);
+      if (it != scratch->end()) return &it->second;
     }
-    const auto it = live_.globals.find(bare);
-    return it == live_.globals.end() ? nullptr : &it->second;
+    const auto it = live.find(key);
+    return it == live.end() ? nullptr : &it->second;
   }
 
   DeclaredNames& live_;

@@ -316,8 +316,11 @@ TEST_P(CommandLoop, PopRestoresRowsAndNamesButKeepsRunsAndFreshNames) {
                         "(rule ((edge a b)) ((path a b)))\n(push)\n(run 1)\n(ruleset r)\n(print-size path)"),
             "2\n");
   const auto i64 = egraph.type_info().get_sort_by_name("i64");
-  auto before = prelude::query(egraph, {{"a", i64}}, {Fact::fact(prelude::call("edge", {prelude::var("a"),
-                                                                                    prelude::int_lit(2)}))});
+  auto edges_into_2 = [&] {
+    return prelude::query(egraph, {{"a", i64}},
+                          {Fact::fact(prelude::call("edge", {prelude::var("a"), prelude::int_lit(2)}))});
+  };
+  auto before = edges_into_2();
   ASSERT_TRUE(before.ok()) << before.error().to_string();
   EXPECT_TRUE(egraph.declared_names().declared.contains("@query_ruleset"));
   ASSERT_EQ(run(egraph, "(pop)\n(print-size path)"), "0\n");
@@ -327,8 +330,7 @@ TEST_P(CommandLoop, PopRestoresRowsAndNamesButKeepsRunsAndFreshNames) {
   // The run and the query's run, both undone, still count.
   EXPECT_EQ(egraph.overall_report().iterations.size(), 2u);
   EXPECT_EQ(egraph.overall_report().num_matches_per_rule.size(), 2u);
-  auto after = prelude::query(egraph, {{"a", i64}}, {Fact::fact(prelude::call("edge", {prelude::var("a"),
-                                                                                   prelude::int_lit(2)}))});
+  auto after = edges_into_2();
   ASSERT_TRUE(after.ok()) << after.error().to_string();
   EXPECT_TRUE(egraph.declared_names().declared.contains("@query_ruleset1"));
   EXPECT_EQ(run(egraph, "(ruleset r)"), "");

@@ -172,6 +172,86 @@ TEST(EGraph, PrefixChecksWarnOnceOrFailInStrictMode) {
   EXPECT_TRUE(capture.records().empty());
 }
 
+// A command that remembers whether its own name was registered while it
+// ran and returns a fixed output.
+class Probe final : public sarvik::UserCommand {
+ public:
+  sarvik::EngineResult<std::optional<sarvik::CommandOutput>> update(EGraph& egraph,
+                                                                    const std::vector<sarvik::Expr>& args) override {
+    saw_itself = egraph.user_commands().contains("run-schedule");
+    arguments = args.size();
+    return std::optional<sarvik::CommandOutput>(sarvik::CommandOutput::PrintFunctionSize{7});
+  }
+  bool saw_itself = true;
+  std::size_t arguments = 0;
+};
+
+// On the default e-graph: sorts and declared functions are refused, a
+// keyword is taken over; running the command gives its output as is and
+// registers it again, last.
+TEST(EGraph, UserCommandsRunThroughTheCommandLoop) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_TRUE(egraph.parse_and_run_program(std::nullopt, "(datatype Math (Num i64))").ok());
+  for (const char* taken : {"i64", "Math", "Num"}) {
+    auto refused = egraph.add_command(taken, std::make_shared<Echo>());
+    ASSERT_FALSE(refused.ok()) << taken;
+    EXPECT_EQ(refused.error().kind(), Error::Kind::CommandAlreadyExists);
+  }
+  auto probe = std::make_shared<Probe>();
+  ASSERT_TRUE(egraph.add_command("run-schedule", probe).ok());
+  ASSERT_TRUE(egraph.add_command("later", std::make_shared<Echo>()).ok());
+  EXPECT_FALSE(egraph.add_command("run-schedule", std::make_shared<Echo>()).ok());
+  auto outputs = egraph.parse_and_run_program(std::nullopt, "(run-schedule (Num 1) 2)");
+  ASSERT_TRUE(outputs.ok()) << outputs.error().to_string();
+  ASSERT_EQ(outputs.value().size(), 1u);
+  const auto* size = outputs.value()[0].get_if<sarvik::CommandOutput::PrintFunctionSize>();
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->rows, 7u);
+  EXPECT_FALSE(probe->saw_itself);
+  EXPECT_EQ(probe->arguments, 2u);
+  ASSERT_EQ(egraph.user_commands().size(), 2u);
+  EXPECT_EQ(egraph.user_commands().nth(0)->first, "later");
+  EXPECT_EQ(egraph.user_commands().nth(1)->first, "run-schedule");
+}
+
+TEST(EGraph, DuplicateSortsAndPresortsAreRefused) {
+  EGraph egraph = EGraph::make_default();
+  int backend = 0;
+  int primitives = 0;
+  const std::size_t sorts = egraph.type_info().sorts().size();
+  auto again = egraph.add_arcsort(std::make_shared<CountingSort>("i64", &backend, &primitives), sarvik::Span());
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().kind(), sarvik::TypeError::Kind::SortAlreadyBound);
+  EXPECT_EQ(egraph.type_info().sorts().size(), sorts);
+  EXPECT_EQ(primitives, 0);
+  auto presort = egraph.type_info().add_presort_vec(sarvik::Span());
+  ASSERT_FALSE(presort.ok());
+  EXPECT_EQ(presort.error().kind(), sarvik::TypeError::Kind::SortAlreadyBound);
+  EXPECT_EQ(presort.error().name(), "Vec");
+}
+
+// The prefix rule as programs meet it: one warning for the first offence
+// of either kind, none after; strict mode refuses the program.
+TEST(EGraph, PrefixWarningsOfPrograms) {
+  const char* program = "(relation e (i64))\n(e 1)\n(rule ((e $x)) ())\n(rule ((e $y)) ())\n(let g 1)";
+  {
+    corvane::ScopedLogCapture capture;
+    EGraph egraph = EGraph::make_default();
+    auto result = egraph.parse_and_run_program(std::nullopt, program);
+    ASSERT_TRUE(result.ok()) << result.error().to_string();
+    const auto warnings = capture.messages(corvane::LogLevel::Warn, "sarvik");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("In 3:11-12: $x\nNon-global `$x` should not start with `$`.")) << warnings[0];
+  }
+  EGraph strict = EGraph::make_default();
+  strict.set_strict_mode(true);
+  auto refused = strict.parse_and_run_program(std::nullopt, program);
+  ASSERT_FALSE(refused.ok());
+  const auto* type = refused.error().get_if<Error::TypeError>();
+  ASSERT_NE(type, nullptr) << refused.error().to_string();
+  EXPECT_EQ(type->error.kind(), sarvik::TypeError::Kind::NonGlobalPrefixed);
+}
+
 sarvik::report::RunReport one_run(const char* ruleset) {
   return sarvik::report::RunReport::singleton(ruleset, sarvik::report::IterationReport{});
 }

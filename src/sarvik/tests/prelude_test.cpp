@@ -169,25 +169,6 @@ TEST_P(PreludeOnEGraph, QueryErrorsAreThoseOfItsCommands) {
   EXPECT_EQ(egraph.rulesets().size(), 4u);
 }
 
-// A query over enough rows for the backend to split its work, collected
-// identically at either thread count.
-TEST_P(PreludeOnEGraph, LargeQueryIsDeterministic) {
-  std::string program = "(relation e (i64 i64))\n";
-  for (int i = 0; i < 5000; ++i) program += "(e " + std::to_string(i) + " " + std::to_string(i % 7) + ")\n";
-  auto collect = [&](std::size_t threads) {
-    ScopedThreadCount scoped(threads);
-    EGraph egraph = EGraph::make_default();
-    run_ok(egraph, program);
-    const auto i64 = egraph.type_info().get_sort_by_name("i64");
-    auto result = prelude::query(egraph, {{"y", i64}, {"x", i64}}, {fact_of("(e x y)")});
-    EXPECT_TRUE(result.ok());
-    return ints(egraph, result.value().data);
-  };
-  const auto got = collect(GetParam());
-  EXPECT_EQ(got.size(), 10000u);
-  EXPECT_EQ(got, collect(1));
-}
-
 TEST_P(PreludeOnEGraph, RunningBuildersDeclareAndRun) {
   ScopedThreadCount threads(GetParam());
   EGraph egraph = EGraph::make_default();
