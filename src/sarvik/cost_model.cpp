@@ -33,19 +33,25 @@ Cost SumCostModel::node_own_cost(EGraph&, const Function& function, std::span<co
 }
 
 Cost CostTableModel::node_own_cost(EGraph& egraph, const Function& function, std::span<const Value> row) const {
-  const std::string table = "cost_table_" + function.decl.name;
-  const auto it = egraph.functions().find(table);
-  if (it == egraph.functions().end() || row.empty()) return declared_cost(function);
+  auto [cached, fresh] = tables_.try_emplace(&function, nullptr);
+  if (fresh) {
+    const auto it = egraph.functions().find("cost_table_" + function.decl.name);
+    if (it != egraph.functions().end()) cached->second = &it->second;
+  }
+  const Function* table = cached->second;
+  if (table == nullptr || row.empty()) return declared_cost(function);
   // Its entries are read as integers; a table of another output sort
   // cannot hold costs.
-  if (it->second.schema.output->name() != "i64") throw CostModelRefusal(table + " does not have output sort i64");
-  if (it->second.schema.input.size() + 1 != row.size()) {
-    throw CostModelRefusal(table + " does not take the keys of " + function.decl.name);
+  if (table->schema.output->name() != "i64") {
+    throw CostModelRefusal(table->decl.name + " does not have output sort i64");
   }
-  const std::optional<Value> entry = egraph.backend().lookup_id(it->second.backend_id, row.first(row.size() - 1));
+  if (table->schema.input.size() + 1 != row.size()) {
+    throw CostModelRefusal(table->decl.name + " does not take the keys of " + function.decl.name);
+  }
+  const std::optional<Value> entry = egraph.backend().lookup_id(table->backend_id, row.first(row.size() - 1));
   if (!entry) return declared_cost(function);
   const std::int64_t cost = egraph.database().base_values().unwrap<std::int64_t>(*entry);
-  if (cost < 0) throw CostModelRefusal("negative cost in " + table);
+  if (cost < 0) throw CostModelRefusal("negative cost in " + table->decl.name);
   return static_cast<Cost>(cost);
 }
 

@@ -65,6 +65,11 @@ class SumCostModel final : public ExtractionCostModel {
 class CostTableModel final : public ExtractionCostModel {
  public:
   Cost node_own_cost(EGraph& egraph, const Function& function, std::span<const Value> row) const override;
+
+ private:
+  // Each function's cost table (null for none), found once per request:
+  // the e-graph does not change while an extractor lives.
+  mutable std::unordered_map<const Function*, const Function*> tables_;
 };
 
 struct ExtractionFilter {
@@ -157,7 +162,7 @@ class Extractor {
   struct Entry {
     Cost cost;
     std::uint64_t stamp;
-    // Index into candidates_ and offset into chosen_columns_, when chosen.
+    // Index into candidates_ and offset into row_columns_, when chosen.
     std::uint32_t chosen_function = kNone;
     std::size_t chosen_offset = 0;
   };
@@ -179,6 +184,15 @@ class Extractor {
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
   std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
   std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;
+  // A live row of an extractable function, in function order, then table
+  // order.
+  struct Row {
+    std::uint32_t candidate;
+    bool subsumed;
+    std::size_t offset;
+  };
+  void collect_rows(EGraph& egraph);
+  std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
   void choose_nodes(EGraph& egraph);
 
@@ -189,7 +203,8 @@ class Extractor {
   std::vector<SortTable> tables_;
   std::unordered_map<std::string, std::size_t> table_index_;
   std::unordered_map<std::string, std::size_t> candidate_index_;
-  std::vector<Value> chosen_columns_;
+  std::vector<Row> rows_;
+  std::vector<Value> row_columns_;
   std::uint64_t stamp_counter_ = 0;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <queue>
 
 #include "sarvik/extract.h"
 #include "support/internal_error.h"
@@ -119,6 +120,7 @@ EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<s
     extractor.candidate_index_.emplace(function->decl.name, extractor.candidates_.size() - 1);
   }
 
+  extractor.collect_rows(egraph);
   try {
     extractor.relax_all(egraph);
     extractor.choose_nodes(egraph);
@@ -277,7 +279,7 @@ std::optional<Extractor::ChosenNode> Extractor::chosen_node(Value value, const s
   const Candidate& candidate = candidates_[entry->chosen_function];
   const std::size_t width = candidate.function->schema.input.size() + 1;
   return ChosenNode{&candidate.function->decl.name,
-                    std::span<const Value>(chosen_columns_).subspan(entry->chosen_offset, width)};
+                    std::span<const Value>(row_columns_).subspan(entry->chosen_offset, width)};
 }
 
 std::optional<std::uint64_t> Extractor::improvement_stamp(Value value, const std::string& sort) const {
@@ -286,30 +288,112 @@ std::optional<std::uint64_t> Extractor::improvement_stamp(Value value, const std
   return entry->stamp;
 }
 
-// Passes until nothing changes; a cost stored early in a pass feeds the
-// rows relaxed after it. Every change fills a missing cost or strictly
-// lowers one, so the loop ends.
+void Extractor::collect_rows(EGraph& egraph) {
+  for (std::size_t index = 0; index < candidates_.size(); ++index) {
+    const Candidate& candidate = candidates_[index];
+    const std::size_t width = candidate.function->schema.input.size() + 1;
+    egraph.backend().for_each(candidate.function->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+      if (row.vals.size() < width) {
+        throw corvane::InternalError("a row is shorter than its e-class column: " + candidate.function->decl.name);
+      }
+      rows_.push_back(Row{static_cast<std::uint32_t>(index), row.subsumed, row_columns_.size()});
+      row_columns_.insert(row_columns_.end(), row.vals.begin(), row.vals.begin() + static_cast<std::ptrdiff_t>(width));
+    });
+  }
+}
+
+std::span<const Value> Extractor::row_values(const Row& row) const {
+  const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
+  return std::span<const Value>(row_columns_).subspan(row.offset, width);
+}
+
+// Passes over all rows until a pass changes nothing; a cost stored early
+// in a pass feeds the rows relaxed after it. Every change fills a missing
+// cost or strictly lowers one, so the loop ends.
+//
+// A row whose children did not change since it was last relaxed cannot
+// change anything, so a pass visits only the rows whose children improved
+// (those after the improving row in this pass, the others in the next)
+// and the rows with a container child (re-read every pass). That gives
+// the stamps and costs of full passes without their quadratic cost on a
+// chain stored against its order.
 void Extractor::relax_all(EGraph& egraph) {
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    for (const Candidate& candidate : candidates_) {
-      auto& values = tables_[candidate.table].values;
-      egraph.backend().for_each(candidate.function->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
-        if (row.subsumed) return;
-        if (row.vals.size() <= candidate.eclass_column) {
-          throw corvane::InternalError("a row is shorter than its e-class column: " + candidate.function->decl.name);
-        }
-        const Value target = row.vals[candidate.eclass_column];
-        const std::optional<Cost> cost = candidate_cost(egraph, candidate, row.vals);
-        if (!cost) return;
-        auto [it, inserted] = values.try_emplace(target, Entry{*cost, 0});
-        if (!inserted && *cost >= it->second.cost) return;
-        it->second.cost = *cost;
-        it->second.stamp = ++stamp_counter_;
-        changed = true;
-      });
+  const std::size_t count = rows_.size();
+  std::vector<std::uint32_t> always;
+  // The rows reading each e-class, by table and value.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> readers;
+  auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
+  for (std::size_t i = 0; i < count; ++i) {
+    const Row& row = rows_[i];
+    if (row.subsumed) continue;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    bool container = false;
+    for (std::size_t c = 0; c < candidate.children.size(); ++c) {
+      const Column& column = candidate.children[c];
+      if (column.kind == Column::Kind::Container) container = true;
+      if (column.kind != Column::Kind::EClass || column.table == kNoTable) continue;
+      std::vector<std::uint32_t>& list = readers[key(column.table, values[c])];
+      if (list.empty() || list.back() != i) list.push_back(static_cast<std::uint32_t>(i));
     }
+    if (container) always.push_back(static_cast<std::uint32_t>(i));
+  }
+
+  std::vector<char> in_pass(count, 0);
+  std::vector<char> in_next(count, 0);
+  std::vector<std::uint32_t> next;
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
+  for (std::size_t i = 0; i < count; ++i) {
+    pass.push(static_cast<std::uint32_t>(i));
+    in_pass[i] = 1;
+  }
+  while (true) {
+    bool changed = false;
+    while (!pass.empty()) {
+      const std::uint32_t i = pass.top();
+      pass.pop();
+      in_pass[i] = 0;
+      const Row& row = rows_[i];
+      if (row.subsumed) continue;
+      const Candidate& candidate = candidates_[row.candidate];
+      const std::span<const Value> values = row_values(row);
+      const Value target = values[candidate.eclass_column];
+      const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+      if (!cost) continue;
+      auto& entries = tables_[candidate.table].values;
+      auto [it, inserted] = entries.try_emplace(target, Entry{*cost, 0});
+      if (!inserted && *cost >= it->second.cost) continue;
+      it->second.cost = *cost;
+      it->second.stamp = ++stamp_counter_;
+      changed = true;
+      const auto users = readers.find(key(candidate.table, target));
+      if (users == readers.end()) continue;
+      for (std::uint32_t user : users->second) {
+        if (user > i) {
+          if (!in_pass[user]) {
+            in_pass[user] = 1;
+            pass.push(user);
+          }
+        } else if (!in_next[user]) {
+          in_next[user] = 1;
+          next.push_back(user);
+        }
+      }
+    }
+    if (!changed) return;
+    for (std::uint32_t user : always) {
+      if (!in_next[user]) {
+        in_next[user] = 1;
+        next.push_back(user);
+      }
+    }
+    if (next.empty()) return;
+    for (std::uint32_t user : next) {
+      in_next[user] = 0;
+      in_pass[user] = 1;
+      pass.push(user);
+    }
+    next.clear();
   }
 }
 
@@ -318,24 +402,22 @@ void Extractor::relax_all(EGraph& egraph) {
 // cycle; the first qualifying row in function order, then table order,
 // wins.
 void Extractor::choose_nodes(EGraph& egraph) {
-  for (std::size_t index = 0; index < candidates_.size(); ++index) {
-    const Candidate& candidate = candidates_[index];
-    auto& values = tables_[candidate.table].values;
-    egraph.backend().for_each(candidate.function->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
-      if (row.subsumed) return;
-      const auto it = values.find(row.vals[candidate.eclass_column]);
-      if (it == values.end() || it->second.chosen_function != kNone) return;
-      const std::optional<Cost> cost = candidate_cost(egraph, candidate, row.vals);
-      if (!cost || *cost != it->second.cost) return;
-      std::uint64_t settled = 0;
-      for (std::size_t i = 0; i < candidate.children.size() && i < row.vals.size(); ++i) {
-        settled = std::max(settled, column_stamp(egraph, candidate.children[i], row.vals[i]));
-      }
-      if (settled >= it->second.stamp) return;
-      it->second.chosen_function = static_cast<std::uint32_t>(index);
-      it->second.chosen_offset = chosen_columns_.size();
-      chosen_columns_.insert(chosen_columns_.end(), row.vals.begin(), row.vals.end());
-    });
+  for (const Row& row : rows_) {
+    if (row.subsumed) continue;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    auto& entries = tables_[candidate.table].values;
+    const auto it = entries.find(values[candidate.eclass_column]);
+    if (it == entries.end() || it->second.chosen_function != kNone) continue;
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    if (!cost || *cost != it->second.cost) continue;
+    std::uint64_t settled = 0;
+    for (std::size_t i = 0; i < candidate.children.size(); ++i) {
+      settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
+    }
+    if (settled >= it->second.stamp) continue;
+    it->second.chosen_function = row.candidate;
+    it->second.chosen_offset = row.offset;
   }
 }
 
@@ -386,7 +468,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(chosen_columns_[frame.columns + i], *frame.candidate->function->schema.input[i])) return std::nullopt;
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i])) return std::nullopt;
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {

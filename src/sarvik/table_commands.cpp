@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -199,13 +197,23 @@ EngineResult<corvane::Unit> EGraph::input_file(const Span& span, const std::stri
   }
 
   corvane::log_lazy(corvane::LogLevel::Info, kCommandLogTarget, [&] { return fmt::format("Opening file '{}'...", file); });
-  // The path is used as written, opened directly.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return corvane::err(last_io_error(file, span));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return corvane::err(last_io_error(file, span));
-  const std::string text = std::move(buffer).str();
+  // The path is used as written, opened directly; a read error (a
+  // directory, say) is the system's, not an empty file.
+  std::string text;
+  {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) return corvane::err(last_io_error(file, span));
+    char chunk[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+    const bool failed = std::ferror(in) != 0;
+    const int error = errno;
+    std::fclose(in);
+    if (failed) {
+      return corvane::err(
+          Error(Error::IoError::from_code(file, std::error_code(error, std::generic_category()), span)));
+    }
+  }
   if (!valid_utf8(text)) return corvane::err(Error(Error::IoError{file, "stream did not contain valid UTF-8", span}));
   corvane::log_lazy(corvane::LogLevel::Debug, kCommandLogTarget, [&] {
     std::string shown = "[";

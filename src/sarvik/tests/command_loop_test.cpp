@@ -14,23 +14,13 @@
 #include "sarvik/prelude.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "support/tests/deep_depth.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik {
 namespace {
 
-// The printed outputs in order, or the error's display text.
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
-
-std::string run_fresh(const std::string& text) {
-  EGraph egraph = EGraph::make_default();
-  return run(egraph, text);
-}
+using program_text::run;
+using program_text::run_fresh;
 
 struct ProgramCase {
   const char* name;

@@ -9,24 +9,17 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/tests/program_text.h"
 #include "sarvik/extract.h"
 #include "sarvik/prelude.h"
+#include "support/log.h"
+#include "support/tests/deep_depth.h"
 
 namespace sarvik {
 namespace {
 
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
-
-std::string run_fresh(const std::string& text) {
-  EGraph egraph = EGraph::make_default();
-  return run(egraph, text);
-}
+using program_text::run;
+using program_text::run_fresh;
 
 struct ProgramCase {
   const char* name;
@@ -111,7 +104,233 @@ TEST_P(Extraction, FailuresShowTheirTexts) {
   for (const ProgramCase& c : kErrors) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
 }
 
+// The value of an expression, after the program ran on the e-graph.
+std::pair<SortPtr, Value> eval(EGraph& egraph, const std::string& expr) {
+  auto program = parse_program(egraph.parser(), std::nullopt, "(extract " + expr + ")");
+  EXPECT_TRUE(program.ok());
+  auto value = egraph.eval_expr(program.value().front().as<Command::Extract>().expr);
+  EXPECT_TRUE(value.ok()) << value.error().to_string();
+  return value.value();
+}
+
+Extractor build(EGraph& egraph, std::unique_ptr<ExtractionCostModel> model) {
+  auto extractor = Extractor::compute_costs(egraph, std::nullopt, std::move(model), ExtractionFilter{});
+  EXPECT_TRUE(extractor.ok());
+  return std::move(extractor).value();
+}
+
+// a = F(a) with F of cost 0 and a = Leaf of cost 5: both rows cost 5,
+// but F's child was settled at a's own stamp, so Leaf is chosen.
+TEST_P(Extraction, ChosenRowsNeverLeadBackToTheirClass) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype T (Leaf :cost 5) (F T :cost 0))\n(let $a (Leaf))\n(union $a (F $a))"), "");
+  const auto [sort, a] = eval(egraph, "$a");
+  Extractor extractor = build(egraph, std::make_unique<SumCostModel>());
+  EXPECT_EQ(extractor.value_cost(egraph, a, *sort), std::optional<Cost>(5));
+  const auto& leaf = egraph.functions().at("Leaf");
+  const auto& f = egraph.functions().at("F");
+  const Value row[2] = {a, a};
+  EXPECT_EQ(extractor.row_cost(egraph, row, f), std::optional<Cost>(5));
+  EXPECT_EQ(extractor.row_cost(egraph, std::span<const Value>(row, 1), leaf), std::optional<Cost>(5));
+  const auto chosen = extractor.chosen_node(a, "T");
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen->function, "Leaf");
+  EXPECT_EQ(extractor.value_stamp(egraph, a, *sort), extractor.improvement_stamp(a, "T").value());
+  // A base value has cost 1 and stamp 0; an unknown e-class none and the
+  // largest stamp.
+  const SortPtr i64 = egraph.type_info().get_sort_by_name("i64");
+  EXPECT_EQ(extractor.value_cost(egraph, Value(7), *i64), std::optional<Cost>(1));
+  EXPECT_EQ(extractor.value_stamp(egraph, Value(7), *i64), 0u);
+  EXPECT_EQ(extractor.value_cost(egraph, Value(999), *sort), std::nullopt);
+  EXPECT_EQ(extractor.value_stamp(egraph, Value(999), *sort), kMaxCost);
+}
+
+// Five rows of cost 4, 2, 2, 7 and 3: the first three variants cost 2, 2
+// and 3, and their roots differ while their children are the cheapest.
+TEST_P(Extraction, VariantsComeCheapestFirst) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype M (L :cost 1) (W M :cost 3) (Q M :cost 1) (P M :cost 1) (V M :cost 6) "
+                        "(R M :cost 2))\n(let $x (W (L)))\n(union $x (Q (L)))\n(union $x (P (L)))\n"
+                        "(union $x (V (L)))\n(union $x (R (L)))"),
+            "");
+  const auto [sort, x] = eval(egraph, "$x");
+  auto extractor = Extractor::compute_costs(egraph, std::vector<SortPtr>{sort}, std::make_unique<SumCostModel>(),
+                                            ExtractionFilter{});
+  ASSERT_TRUE(extractor.ok());
+  TermDag dag;
+  const std::vector<CostedTerm> variants = extract_variants(extractor.value(), egraph, dag, x, 3);
+  ASSERT_EQ(variants.size(), 3u);
+  std::vector<std::string> shown;
+  for (const CostedTerm& v : variants) shown.push_back(std::to_string(v.cost) + " " + dag.to_string(v.term));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2 (P (L))", "2 (Q (L))", "3 (R (L))"}));
+  EXPECT_TRUE(extract_variants(extractor.value(), egraph, dag, x, 0).empty());
+  EXPECT_EQ(extract_variants(extractor.value(), egraph, dag, x, 9).size(), 5u);
+  const auto best = extract_best(extractor.value(), egraph, dag, x);
+  ASSERT_TRUE(best.has_value());
+  EXPECT_EQ(best->cost, 2u);
+  // Two roots of different sorts: two lists of terms.
+  const SortPtr i64 = egraph.type_info().get_sort_by_name("i64");
+  const auto lists = multi_extract_collect(extractor.value(), egraph, dag, 2, {{x, sort}, {Value(4), i64}});
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0].size(), 2u);
+  ASSERT_EQ(lists[1].size(), 1u);
+  EXPECT_EQ(dag.to_string(lists[1][0]), "4");
+}
+
+// The cost table's entry for the key, else the declared cost; a
+// negative entry refuses the request.
+TEST_P(Extraction, CostTablesOverrideDeclaredCosts) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype M (A i64 :cost 7))\n(function cost_table_A (i64) i64 :no-merge)\n"
+                        "(set (cost_table_A 1) 3)\n(let $a1 (A 1))\n(let $a2 (A 2))"),
+            "");
+  const auto [sort, a1] = eval(egraph, "$a1");
+  const auto a2 = eval(egraph, "$a2").second;
+  auto one = egraph.extract_cheapest_term(sort, a1);
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(one.value().cost, 4u);
+  EXPECT_EQ(one.value().termdag.to_string(one.value().term), "(A 1)");
+  auto two = egraph.extract_cheapest_term(sort, a2);
+  ASSERT_TRUE(two.ok());
+  EXPECT_EQ(two.value().cost, 8u);
+  // The command keeps the declared costs.
+  EXPECT_EQ(run(egraph, "(extract (A 1))"), "(A 1)\n");
+  ASSERT_EQ(run(egraph, "(set (cost_table_A 2) -1)"), "");
+  auto refused = egraph.extract_cheapest_term(sort, a1);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().to_string(), "extraction failure: \"negative cost in cost_table_A\"");
+}
+
+// Containers cost the sum of their elements, 0 when empty, under both
+// models; costs stop at 2^64 - 1.
+TEST_P(Extraction, ContainerCostsAndSaturation) {
+  ScopedThreadCount threads(GetParam());
+  EXPECT_EQ(saturating_add(kMaxCost - 1, 1), kMaxCost);
+  EXPECT_EQ(saturating_add(kMaxCost - 1, 2), kMaxCost);
+  EXPECT_EQ(saturating_add(kMaxCost, kMaxCost), kMaxCost);
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(sort V (Vec i64))\n(datatype T (A :cost 9223372036854775807) (B T T T))\n"
+                        "(let $b (B (A) (A) (A)))"),
+            "");
+  const auto [vec, empty] = eval(egraph, "(vec-empty)");
+  const auto pair = eval(egraph, "(vec-of 1 2)").second;
+  for (bool table : {false, true}) {
+    Extractor extractor = build(egraph, table ? std::unique_ptr<ExtractionCostModel>(new CostTableModel)
+                                              : std::unique_ptr<ExtractionCostModel>(new SumCostModel));
+    EXPECT_EQ(extractor.value_cost(egraph, empty, *vec), std::optional<Cost>(0));
+    EXPECT_EQ(extractor.value_cost(egraph, pair, *vec), std::optional<Cost>(2));
+  }
+  const auto [sort, b] = eval(egraph, "$b");
+  auto best = egraph.extract_cheapest_term(sort, b);
+  ASSERT_TRUE(best.ok());
+  EXPECT_EQ(best.value().cost, kMaxCost);
+  EXPECT_EQ(best.value().termdag.to_string(best.value().term), "(B (A) (A) (A))");
+}
+
+// The rows of a function as terms, the first n in table order; an input
+// whose class has no term is the variable Unextractable.
+TEST_P(Extraction, FunctionRowsAsTerms) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype M (U :unextractable) (N i64))\n(function g (M) i64 :no-merge)\n"
+                        "(set (g (U)) 0)\n(set (g (N 1)) 1)\n(set (g (N 2)) 2)\n(set (g (N 3)) 3)\n"
+                        "(set (g (N 4)) 4)"),
+            "");
+  auto rows = egraph.function_rows_as_terms("g", 2, true);
+  ASSERT_TRUE(rows.ok());
+  const FunctionRowTerms& terms = rows.value();
+  ASSERT_EQ(terms.terms.size(), 2u);
+  ASSERT_TRUE(terms.outputs.has_value());
+  ASSERT_EQ(terms.outputs->size(), 2u);
+  EXPECT_EQ(terms.termdag.to_string(terms.terms[0]), "(g Unextractable)");
+  EXPECT_EQ(terms.termdag.to_string(terms.terms[1]), "(g (N 1))");
+  EXPECT_EQ(terms.termdag.to_string((*terms.outputs)[1]), "1");
+  auto keys = egraph.function_rows_as_terms("g", 10, false);
+  ASSERT_TRUE(keys.ok());
+  EXPECT_EQ(keys.value().terms.size(), 5u);
+  EXPECT_FALSE(keys.value().outputs.has_value());
+  auto missing = egraph.function_rows_as_terms("nope", 1, false);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.error().to_string().ends_with("\nUnbound function nope"));
+  // The host's lookup reads a row without inserting one.
+  const Value n1 = eval(egraph, "(N 1)").second;
+  const Value key[1] = {n1};
+  const auto found = egraph.lookup_function("g", key);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(egraph.database().base_values().unwrap<std::int64_t>(*found), 1);
+  const Value other[1] = {Value(12345)};
+  EXPECT_EQ(egraph.lookup_function("g", other), std::nullopt);
+  EXPECT_THROW(egraph.lookup_function("nope", key), corvane::InternalError);
+}
+
+// The request's log lines: the best cost at debug, an unextractable root
+// at error, variants of a base value at warn.
+TEST(ExtractionLog, RequestsLogWhatTheyFound) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype M (U :unextractable) (N i64))\n(let $u (U))"), "");
+  const auto [sort, u] = eval(egraph, "$u");
+  const SortPtr i64 = egraph.type_info().get_sort_by_name("i64");
+  Extractor extractor = build(egraph, std::make_unique<SumCostModel>());
+  corvane::ScopedLogCapture capture(corvane::LogLevel::Debug);
+  TermDag dag;
+  EXPECT_FALSE(extract_best_for_sort(extractor, egraph, dag, u, sort).has_value());
+  EXPECT_EQ(extract_variants_for_sort(extractor, egraph, dag, Value(3), 5, i64).size(), 1u);
+  EXPECT_EQ(capture.messages(corvane::LogLevel::Error, "sarvik::extract"),
+            std::vector<std::string>{"Unextractable root Value(" + std::to_string(u.raw()) + ") with sort M"});
+  EXPECT_EQ(capture.messages(corvane::LogLevel::Warn, "sarvik::extract"),
+            std::vector<std::string>{"extracting multiple variants for containers or primitives is not "
+                                     "implemented, returning a single variant."});
+  EXPECT_EQ(capture.messages(corvane::LogLevel::Debug, "sarvik::extract"),
+            std::vector<std::string>{"Best cost for the extract root: 1"});
+}
+
+// A chain (S (S ... (Z))) 10^6 deep (fewer in sanitizer builds) evaluates
+// and extracts to a text of 4 * 10^6 + 3 characters: every walk on the way
+// keeps its own stack.
+TEST(ExtractionDepth, AMillionDeepChainExtracts) {
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype N (Z) (S N))"), "");
+  const std::size_t kDepth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  Expr chain = prelude::call("Z", {});
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    std::vector<Expr> args;
+    args.push_back(std::move(chain));
+    chain = prelude::call("S", std::move(args));
+  }
+  auto value = egraph.eval_expr(chain);
+  ASSERT_TRUE(value.ok()) << value.error().to_string();
+  auto term = egraph.extract_cheapest_term(value.value().first, value.value().second);
+  ASSERT_TRUE(term.ok());
+  EXPECT_EQ(term.value().cost, kDepth + 1);
+  const std::string text = term.value().termdag.to_string(term.value().term);
+  EXPECT_EQ(text.size(), 4 * kDepth + 3);
+  EXPECT_TRUE(text.starts_with("(S (S "));
+  EXPECT_TRUE(text.ends_with(" (Z)" + std::string(kDepth, ')')));
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, Extraction, ::testing::Values(1u, 15u));
+
+// Above the backend's parallel threshold, AC saturation leaves many terms
+// of equal cost that differ only in table order; both thread counts
+// choose the same one.
+TEST(ExtractionThreads, EqualCostsChooseTheSameTermAtEveryThreadCount) {
+  std::string program = "(datatype M (Var i64) (Add M M))\n"
+                        "(rewrite (Add a b) (Add b a))\n(rewrite (Add (Add a b) c) (Add a (Add b c)))\n"
+                        "(let $root (Add (Add (Add (Add (Add (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)) "
+                        "(Var 5)) (Var 6)) (Var 7)) (Var 8)) (Var 9)))\n"
+                        "(run-schedule (saturate (run)))\n(print-size Add)\n(extract $root)";
+  std::string at_one;
+  {
+    ScopedThreadCount threads(1);
+    at_one = run_fresh(program);
+  }
+  ScopedThreadCount threads(15);
+  EXPECT_TRUE(at_one.starts_with("18660\n")) << at_one;
+  EXPECT_EQ(run_fresh(program), at_one);
+}
 
 }  // namespace
 }  // namespace sarvik

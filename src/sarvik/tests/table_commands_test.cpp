@@ -12,17 +12,12 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik {
 namespace {
 
-std::string run(EGraph& egraph, const std::string& text) {
-  auto result = egraph.parse_and_run_program(std::nullopt, text);
-  if (!result.ok()) return "error: " + result.error().to_string();
-  std::string out;
-  for (const CommandOutput& output : result.value()) output.fmt(out);
-  return out;
-}
+using program_text::run;
 
 // Every "{dir}" of a text replaced by the test's own directory.
 std::string in_dir(std::string text, const std::string& dir) {
@@ -102,6 +97,10 @@ const TableCase kCases[] = {
      {},
      {"(function f (i64) i64 :no-merge)\n(input f \"{dir}/none.tsv\")"},
      "error: In 2:1-"},
+    {"a directory is no input file",
+     {},
+     {"(function f (i64) i64 :no-merge)\n(input f \"{dir}\")"},
+     "error: In 2:1-"},
     {"print-function of an undeclared name",
      {},
      {"(print-function g)"},
@@ -128,6 +127,11 @@ TEST_P(TableCommands, ProgramsReadAndPrintTables) {
     if (std::string(c.name).starts_with("a missing file")) {
       EXPECT_TRUE(out.starts_with(expected)) << out;
       EXPECT_TRUE(out.ends_with("none.tsv: No such file or directory\n")) << out;
+      continue;
+    }
+    if (std::string(c.name).starts_with("a directory")) {
+      EXPECT_TRUE(out.starts_with(expected)) << out;
+      EXPECT_TRUE(out.ends_with(": Is a directory\n")) << out;
       continue;
     }
     EXPECT_EQ(out, expected) << c.name;
