@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/egraph.h"
 #include "sarvik/sort/base_sort.h"
@@ -189,7 +190,10 @@ class Probe final : public sarvik::UserCommand {
 // On the default e-graph: sorts and declared functions are refused, a
 // keyword is taken over; running the command gives its output as is and
 // registers it again, last.
-TEST(EGraph, UserCommandsRunThroughTheCommandLoop) {
+class EGraphPrograms : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EGraphPrograms, UserCommandsRunThroughTheCommandLoop) {
+  sarvik::ScopedThreadCount threads(GetParam());
   EGraph egraph = EGraph::make_default();
   ASSERT_TRUE(egraph.parse_and_run_program(std::nullopt, "(datatype Math (Num i64))").ok());
   for (const char* taken : {"i64", "Math", "Num"}) {
@@ -232,7 +236,8 @@ TEST(EGraph, DuplicateSortsAndPresortsAreRefused) {
 
 // The prefix rule as programs meet it: one warning for the first offence
 // of either kind, none after; strict mode refuses the program.
-TEST(EGraph, PrefixWarningsOfPrograms) {
+TEST_P(EGraphPrograms, PrefixWarningsOfPrograms) {
+  sarvik::ScopedThreadCount threads(GetParam());
   const char* program = "(relation e (i64))\n(e 1)\n(rule ((e $x)) ())\n(rule ((e $y)) ())\n(let g 1)";
   {
     corvane::ScopedLogCapture capture;
@@ -251,6 +256,8 @@ TEST(EGraph, PrefixWarningsOfPrograms) {
   ASSERT_NE(type, nullptr) << refused.error().to_string();
   EXPECT_EQ(type->error.kind(), sarvik::TypeError::Kind::NonGlobalPrefixed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, EGraphPrograms, ::testing::Values(1u, 15u));
 
 sarvik::report::RunReport one_run(const char* ruleset) {
   return sarvik::report::RunReport::singleton(ruleset, sarvik::report::IterationReport{});
