@@ -2,9 +2,13 @@
 
 pytest_plugins = ["refleak"]
 
+import os
+import pathlib
 import sys
 
 import pytest
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
 
 
 @pytest.fixture(autouse=True)
@@ -14,3 +18,15 @@ def plain_terminal(monkeypatch):
     monkeypatch.delenv("TERM", raising=False)
     monkeypatch.delenv("TERM_PROGRAM", raising=False)
     monkeypatch.delitem(sys.modules, "IPython", raising=False)
+
+
+@pytest.fixture(scope="module")
+def sarvik_runner():
+    """The engine's program runner sarvik-run of the build directory named by
+    CORVANE_BUILD_DIR (default: build/ of the repository); the test is
+    skipped when it is not built."""
+    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
+    path = build / "src" / "sarvik" / "sarvik-run"
+    if not path.exists():
+        pytest.skip(f"{path} is not built (set CORVANE_BUILD_DIR to the build directory)")
+    return path

@@ -10,8 +10,6 @@ text is compared with the one computed here with int and fractions.Fraction.
 
 import fractions
 import math
-import os
-import pathlib
 import random
 import re
 import subprocess
@@ -19,7 +17,6 @@ import sys
 
 import pytest
 
-REPO = pathlib.Path(__file__).resolve().parents[2]
 CASES = 2000
 SEED = 36
 MAX_BITS = 4096
@@ -31,11 +28,6 @@ if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)
 
 NONE = object()  # the primitive yields no value
-
-
-def _runner_path():
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    return build / "src" / "sarvik" / "sarvik-run"
 
 
 # ---- literal and printed forms
@@ -247,20 +239,12 @@ def program_and_expectations():
     return program, expectations
 
 
-@pytest.fixture(scope="module")
-def runner():
-    path = _runner_path()
-    if not path.exists():
-        pytest.skip(f"{path} is not built (set CORVANE_BUILD_DIR to the build directory)")
-    return path
-
-
 @pytest.mark.parametrize("threads", [1, 15])
-def test_big_numbers_match_python(runner, tmp_path, threads):
+def test_big_numbers_match_python(sarvik_runner, tmp_path, threads):
     program, expectations = program_and_expectations()
     source = tmp_path / "bignum.sarvik"
     source.write_text(program)
-    done = subprocess.run([str(runner), "--threads", str(threads), str(source)], cwd=tmp_path, capture_output=True,
+    done = subprocess.run([str(sarvik_runner), "--threads", str(threads), str(source)], cwd=tmp_path, capture_output=True,
                           text=True, timeout=600)
     # Status 1: some parts failed, as the cases without a value do.
     assert done.returncode in (0, 1), done.stderr

@@ -5,22 +5,9 @@ sarvik-run is the program of the build directory named by CORVANE_BUILD_DIR
 big-number check run through.
 """
 
-import os
-import pathlib
 import subprocess
 
 import pytest
-
-REPO = pathlib.Path(__file__).resolve().parents[2]
-
-
-@pytest.fixture(scope="module")
-def runner():
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    path = build / "src" / "sarvik" / "sarvik-run"
-    if not path.exists():
-        pytest.skip(f"{path} is not built (set CORVANE_BUILD_DIR to the build directory)")
-    return path
 
 
 def run(runner, *args, cwd=None):
@@ -39,22 +26,22 @@ def run(runner, *args, cwd=None):
         ["a.sarvik", "b.sarvik"],  # two files
     ],
 )
-def test_bad_arguments_give_usage_and_status_2(runner, args):
-    done = run(runner, *args)
+def test_bad_arguments_give_usage_and_status_2(sarvik_runner, args):
+    done = run(sarvik_runner, *args)
     assert done.returncode == 2
     assert done.stdout == b""
     assert done.stderr.startswith(b"usage: sarvik-run [--threads N] FILE\n")
 
 
-def test_unreadable_file(runner, tmp_path):
+def test_unreadable_file(sarvik_runner, tmp_path):
     for path, reason in [(tmp_path / "missing.sarvik", "No such file or directory"), (tmp_path, "Is a directory")]:
-        done = run(runner, path)
+        done = run(sarvik_runner, path)
         assert done.returncode == 2
         assert done.stdout == b""
         assert done.stderr.decode() == f"sarvik-run: cannot read {path}: {reason}\n"
 
 
-def test_parts_run_in_turn_on_one_egraph(runner, tmp_path):
+def test_parts_run_in_turn_on_one_egraph(sarvik_runner, tmp_path):
     # The failing part prints only its error, with the file's line numbers
     # (the commands before the error keep their effects); the separator may
     # end in a carriage return; the last part still runs.
@@ -65,14 +52,14 @@ def test_parts_run_in_turn_on_one_egraph(runner, tmp_path):
         b"(print-size f)\n"
     )
     for threads in (1, 15):
-        done = run(runner, "--threads", threads, program, cwd=tmp_path)
+        done = run(sarvik_runner, "--threads", threads, program, cwd=tmp_path)
         assert done.returncode == 1
         assert done.stdout == b"1\nIn 7:1-5: (pop)\nTried to pop too much\n2\n"
         assert done.stderr == b""
 
 
-def test_success_gives_status_0(runner, tmp_path):
+def test_success_gives_status_0(sarvik_runner, tmp_path):
     program = tmp_path / "p.sarvik"
     program.write_bytes(b"(print-size)\n;;--\n;;--\n(print-size)")
-    done = run(runner, program)
+    done = run(sarvik_runner, program)
     assert (done.returncode, done.stdout) == (0, b"()\n()\n")

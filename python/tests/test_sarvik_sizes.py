@@ -5,30 +5,18 @@ CORVANE_BUILD_DIR (default: build/ of the repository); the golden programs
 hold the other size bounds, whose outputs are short.
 """
 
-import os
-import pathlib
 import subprocess
 
 import pytest
 
-REPO = pathlib.Path(__file__).resolve().parents[2]
 LENGTH = 1_000_000
 
 
-@pytest.fixture(scope="module")
-def runner():
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    path = build / "src" / "sarvik" / "sarvik-run"
-    if not path.exists():
-        pytest.skip(f"{path} is not built (set CORVANE_BUILD_DIR to the build directory)")
-    return path
-
-
 @pytest.mark.parametrize("threads", [1, 15])
-def test_million_element_vector_extracts_as_one_vec_of(runner, tmp_path, threads):
+def test_million_element_vector_extracts_as_one_vec_of(sarvik_runner, tmp_path, threads):
     program = tmp_path / "p.sarvik"
     program.write_text(f"(sort IV (Vec i64))\n(extract (vec-length (vec-range {LENGTH})))\n(extract (vec-range {LENGTH}))\n")
-    done = subprocess.run([str(runner), "--threads", str(threads), str(program)], capture_output=True, text=True,
+    done = subprocess.run([str(sarvik_runner), "--threads", str(threads), str(program)], capture_output=True, text=True,
                           timeout=600)
     assert (done.returncode, done.stderr) == (0, "")
     expected = f"{LENGTH}\n(vec-of " + " ".join(map(str, range(LENGTH))) + ")\n"

@@ -9,7 +9,7 @@ bytes, and no file may appear that neither NAME.files/ nor NAME.after/ names.
 Durations in JSON files ({"secs":N,"nanos":M}) are the only part that varies
 between runs, so both sides have them set to zero before the comparison.
 
-usage: golden_programs.py --runner PATH --programs DIR [--threads N ...] [NAME ...]
+usage: golden_programs.py --runner PATH --programs DIR [--threads N,N...] [NAME ...]
 Exit status 0 when every comparison holds; otherwise each mismatch is shown
 as a unified diff and the status is 1.
 """
@@ -112,7 +112,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runner", required=True, type=pathlib.Path)
     parser.add_argument("--programs", required=True, type=pathlib.Path)
-    parser.add_argument("--threads", type=int, nargs="+", default=[1, 15])
+    parser.add_argument("--threads", type=lambda text: [int(n) for n in text.split(",")], default=[1, 15],
+                        help="the thread counts, comma-separated (default: 1,15)")
     parser.add_argument("names", nargs="*", help="program names (default: every NAME.sarvik of the directory)")
     args = parser.parse_args()
     args.runner = args.runner.resolve()

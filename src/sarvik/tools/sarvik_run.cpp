@@ -47,7 +47,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       if (!args.threads) return std::nullopt;
       continue;
     }
-    // Options come first; a second file or an unknown option is refused.
+    // A second file or an unknown option is refused.
     if (file || (arg.size() > 1 && arg.front() == '-')) return std::nullopt;
     file = std::string(arg);
   }
