@@ -78,7 +78,12 @@ EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::un
   while (std::optional<EvalValue> v = stream->next()) {
     auto f = into_arithmetic_function(std::move(*v));
     if (!f.ok()) return err(std::move(f).error());
-    acc = combine(op, std::move(*acc), std::move(f).value());
+    // A sum grows its operand list where it lies, one element at a time.
+    if (op == OverloadedFoldOp::Sum) {
+      acc->add_in_place(std::move(f).value());
+    } else {
+      acc = combine(op, std::move(*acc), std::move(f).value());
+    }
   }
   return std::move(*acc);
 }
