@@ -253,6 +253,13 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
   l->operands.push_back(std::move(rhs));
 }
 
+bool ArithmeticFunction::reserve_operands(std::size_t count) {
+  auto* a = std::get_if<AssocOp>(&v_);
+  if (a == nullptr) return false;
+  a->operands.reserve(count);
+  return true;
+}
+
 ArithmeticFunction ArithmeticFunction::mul(ArithmeticFunction lhs, ArithmeticFunction rhs) {
   const Number* a = lhs.as_constant();
   const Number* b = rhs.as_constant();

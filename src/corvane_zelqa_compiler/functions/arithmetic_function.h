@@ -121,6 +121,9 @@ class ArithmeticFunction {
   // `*this = add(std::move(*this), std::move(rhs))`, appending to a sum's
   // operand list where it lies instead of moving it into a new node.
   void add_in_place(ArithmeticFunction rhs);
+  // Makes room for `count` operands in this associative node's list;
+  // false (and nothing done) for any other node.
+  bool reserve_operands(std::size_t count);
 
   // Structural equality: numbers compare by value across integer and float,
   // NaN equals NaN and -0.0 equals +0.0; hashing agrees with it.
