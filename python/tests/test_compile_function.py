@@ -184,6 +184,8 @@ def test_no_leak_applying_a_sum_body(t):
     values = np.linspace(1.0, 2.0, n)
     divisors = values.copy()
     divisors[n // 2] = 0.0
+    with_infinity = values.copy()
+    with_infinity[n // 2] = np.inf
     cases = [
         ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: c[i] * x[i])),
         ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: 2 * x[i] - c[i] / 3 + c[i] * c[i])),
@@ -191,6 +193,10 @@ def test_no_leak_applying_a_sum_body(t):
         ({"N": n, "K": n - 1, "c": values[:-1]}, cv.sum(N, lambda i: c[i] * x[i])),
         ({"N": n, "K": n, "c": values}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: j * c[i] * x[i])),
         ({"N": n, "K": n, "c": divisors}, cv.sum(cv.product(cv.range(N), cv.range(2)), lambda i, j: x[i] / c[i])),
+        # Products of a constant and a variable held compactly: taken into a longer product, and refused in
+        # conversion for an infinite coefficient half-way.
+        ({"N": n, "K": n, "c": values}, cv.sum(N, lambda i: x[i] * c[i] * x[i] + x[i] * 2)),
+        ({"N": n, "K": n, "c": with_infinity}, cv.sum(N, lambda i: x[i] * c[i])),
     ]
     for data, expr in cases:
         for _ in range(leakcheck.WARMUP_CALLS):  # the allocator's pools settle first
@@ -286,6 +292,37 @@ def tuple_model():
     m.z = p.BinaryVar("z", dict_keys=(["a", "b"], m.N))
     m.pairs = cv.product(cv.range(m.N), cv.range(m.M))
     return m
+
+
+def test_products_of_a_constant_and_a_variable_match_the_reference(t):
+    """A constant times a variable, either way round, is held without its operand list; sums of such products,
+    products built on them, their comparisons and their conversion failures (zero, NaN and infinite
+    coefficients, alone or inside a sum) give the bytes or the error of the reference evaluation."""
+    p = cv.Problem("p")
+    N = p.Length("N")
+    c = p.Float("c", shape=[N])
+    x = p.ContinuousVar("x", shape=[N], lower_bound=-10, upper_bound=10)
+    y = p.ContinuousVar("y", lower_bound=-10, upper_bound=10)
+    plain = np.array([1.5, -2.0, 0.0, 4.0e-17, 3.0])
+    cases = [
+        (plain, cv.sum(N, lambda i: c[i] * x[i])),
+        (plain, cv.sum(N, lambda i: x[i] * c[i] + c[i] * x[(i + 1) % 5])),
+        (plain, cv.sum(N, lambda i: c[i] * x[i] * y + 2 * (x[i] * 3))),
+        (plain, 2 * y + cv.sum(N, lambda i: x[i] * c[i]) - y * 1.5),
+        (plain, cv.sum(N, lambda i: (c[i] * x[i]) * (x[i] * c[i]))),
+        (plain, (c[0] * y) * (c[4] * y)),
+        (plain, c[2] * y),
+        (np.array([1.0, np.nan, 2.0, 1.0, 1.0]), cv.sum(N, lambda i: c[i] * x[i])),
+        (np.array([1.0, 2.0, 1.0, np.inf, 1.0]), cv.sum(N, lambda i: x[i] * c[i])),
+        (np.array([-np.inf, 2.0, 1.0, 1.0, 1.0]), cv.sum(N, lambda i: c[i] * x[i])),
+        (np.array([np.inf, 2.0, 1.0, 1.0, 1.0]), c[0] * y),
+    ]
+    failing = {7, 8, 9, 10}
+    for n, (values, expr) in enumerate(cases):
+        data = {"N": 5, "c": values}
+        fast = sum_body_outcome(t, p, data, expr, reference=False)
+        assert fast == sum_body_outcome(t, p, data, expr, reference=True), n
+        assert isinstance(fast, tuple) == (n in failing), (n, fast)
 
 
 def test_bodies_of_lambdas_taking_tuples_apart(t):

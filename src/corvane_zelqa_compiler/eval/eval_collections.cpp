@@ -64,6 +64,14 @@ constexpr std::size_t kInPlaceSubscripts = 4;
                                                                 const EvalValue& subject) {
   absl::InlinedVector<EvalValue, kInPlaceSubscripts> subscripts;
   for (const LExpr& e : n.subscripts.inner) {
+    // A variable the application bound is read from its frame, as its
+    // evaluation would.
+    if (const auto* var = e.inner.dyn<ast::node::BVar>()) {
+      if (const EvalValue* bound = frame_value(var->index)) {
+        subscripts.push_back(*bound);
+        continue;
+      }
+    }
     EvalResult<EvalValue> v = eval_expr_traced(c, e);
     if (!v.ok()) return err(std::move(v).error());
     subscripts.push_back(std::move(v).value());

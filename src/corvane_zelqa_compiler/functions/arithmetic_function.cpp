@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "corvane_ast/number_arithmetic.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -67,6 +68,10 @@ ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(Dec
     v_.emplace<Number>(*n);
     return;
   }
+  if (const auto* s = other.as_scaled_var()) {
+    v_.emplace<ScaledVar>(*s);
+    return;
+  }
   // Top-down: each node is copied shallowly with leaf placeholders for its
   // children, whose slots are then filled from the work list. Vector slots
   // are sized before their addresses are taken, so the pointers stay valid.
@@ -88,6 +93,8 @@ ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(Dec
       for (std::size_t i = a->operands.size(); i-- > 0;) work.emplace_back(&a->operands[i], &d.operands[i]);
     } else if (const auto* id = src->as_dec_var()) {
       dst->v_.emplace<DecisionVarId>(*id);
+    } else if (const auto* s = src->as_scaled_var()) {
+      dst->v_.emplace<ScaledVar>(*s);
     } else {
       dst->v_.emplace<Number>(*src->as_constant());
     }
@@ -155,9 +162,36 @@ ArithmeticFunction ArithmeticFunction::assoc(AssocOpKind kind, std::vector<Arith
   return AF(Variant(AssocOp{kind, std::move(operands)}));
 }
 
+ArithmeticFunction expanded_product(const ArithmeticFunction::ScaledVar& s) {
+  std::vector<AF> operands;
+  operands.reserve(2);
+  if (s.variable_first) {
+    operands.push_back(AF::dec_var(s.id));
+    operands.push_back(AF::constant(s.coefficient));
+  } else {
+    operands.push_back(AF::constant(s.coefficient));
+    operands.push_back(AF::dec_var(s.id));
+  }
+  return AF::assoc(AssocOpKind::Mul, std::move(operands));
+}
+
 ArithmeticFunction ArithmeticFunction::assoc_op(BinaryNumericOp op, ArithmeticFunction lhs, ArithmeticFunction rhs) {
   auto kind = assoc_kind_of(op);
   if (!kind) return non_assoc(non_assoc_of(op), std::move(lhs), std::move(rhs));
+  if (*kind == AssocOpKind::Mul) {
+    // A constant times a variable is the compact product; a compact product
+    // met by another product is spliced as the node it stands for.
+    const Number* c = lhs.as_constant();
+    const DecisionVarId* x = rhs.as_dec_var();
+    if (c == nullptr || x == nullptr) {
+      c = rhs.as_constant();
+      x = lhs.as_dec_var();
+    }
+    if (c != nullptr && x != nullptr && !reference_evaluation())
+      return AF(Variant(ScaledVar{*c, *x, lhs.as_dec_var() != nullptr}));
+    if (const ScaledVar* s = lhs.as_scaled_var()) lhs = expanded_product(*s);
+    if (const ScaledVar* s = rhs.as_scaled_var()) rhs = expanded_product(*s);
+  }
   auto* l = std::get_if<AssocOp>(&lhs.v_);
   auto* r = std::get_if<AssocOp>(&rhs.v_);
   if (l && l->kind != *kind) l = nullptr;
@@ -200,6 +234,30 @@ ArithmeticFunction ArithmeticFunction::add(ArithmeticFunction lhs, ArithmeticFun
   const Number* b = rhs.as_constant();
   if (a && b) return constant(fold(*a, BinaryNumericOp::Add, *b));
   return assoc_op(BinaryNumericOp::Add, std::move(lhs), std::move(rhs));
+}
+
+void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
+  auto* l = std::get_if<AssocOp>(&v_);
+  if (l == nullptr || l->kind != AssocOpKind::Add) {
+    *this = add(std::move(*this), std::move(rhs));
+    return;
+  }
+  // As assoc_op: a sum on the right is spliced, anything else appended.
+  auto* r = std::get_if<AssocOp>(&rhs.v_);
+  if (r != nullptr && r->kind == AssocOpKind::Add) {
+    make_room(l->operands, r->operands.size());
+    for (auto& x : r->operands) l->operands.push_back(std::move(x));
+    return;
+  }
+  make_room(l->operands, 1);
+  l->operands.push_back(std::move(rhs));
+}
+
+bool ArithmeticFunction::reserve_operands(std::size_t count) {
+  auto* a = std::get_if<AssocOp>(&v_);
+  if (a == nullptr) return false;
+  a->operands.reserve(count);
+  return true;
 }
 
 ArithmeticFunction ArithmeticFunction::mul(ArithmeticFunction lhs, ArithmeticFunction rhs) {

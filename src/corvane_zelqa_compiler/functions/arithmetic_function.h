@@ -48,8 +48,20 @@ class ArithmeticFunction {
     AssocOpKind kind;
     std::vector<ArithmeticFunction> operands;
   };
-  // Declaration order: DecVar, Constant, Unary, NonAssocBinary, AssocOp.
-  using Variant = std::variant<DecisionVarId, Number, Unary, NonAssocBinary, AssocOp>;
+  // The product of a constant and a variable, AssocOp(Mul, [c, x]) or
+  // AssocOp(Mul, [x, c]) as the operands came, held as a leaf without an
+  // operand list: a sum of a million scaled variables builds one per
+  // element. It is that product node to every reader: its kind is AssocOp,
+  // and equality, hashing, the debug form and conversion read it as the
+  // node `expanded_product` makes.
+  struct ScaledVar {
+    Number coefficient;
+    DecisionVarId id;
+    bool variable_first;
+  };
+  // Declaration order: DecVar, Constant, Unary, NonAssocBinary, AssocOp,
+  // then the compact product, which the kinds count as an AssocOp.
+  using Variant = std::variant<DecisionVarId, Number, Unary, NonAssocBinary, AssocOp, ScaledVar>;
   enum class Kind : std::uint8_t { DecVar, Constant, Unary, NonAssocBinary, AssocOp };
 
   ArithmeticFunction() : v_(DecisionVarId()) {}
@@ -96,21 +108,31 @@ class ArithmeticFunction {
   static ArithmeticFunction max(ArithmeticFunction lhs, ArithmeticFunction rhs);
   static ArithmeticFunction min(ArithmeticFunction lhs, ArithmeticFunction rhs);
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  Kind kind() const { return v_.index() == kScaledIndex ? Kind::AssocOp : static_cast<Kind>(v_.index()); }
   const Variant& variant() const { return v_; }
   const DecisionVarId* as_dec_var() const { return std::get_if<DecisionVarId>(&v_); }
   const Number* as_constant() const { return std::get_if<Number>(&v_); }
   const Unary* as_unary() const { return std::get_if<Unary>(&v_); }
   const NonAssocBinary* as_non_assoc() const { return std::get_if<NonAssocBinary>(&v_); }
+  // Null for a ScaledVar, whose kind is AssocOp too; see as_scaled_var.
   const AssocOp* as_assoc() const { return std::get_if<AssocOp>(&v_); }
+  const ScaledVar* as_scaled_var() const { return std::get_if<ScaledVar>(&v_); }
+
+  // `*this = add(std::move(*this), std::move(rhs))`, appending to a sum's
+  // operand list where it lies instead of moving it into a new node.
+  void add_in_place(ArithmeticFunction rhs);
+  // Makes room for `count` operands in this associative node's list;
+  // false (and nothing done) for any other node.
+  bool reserve_operands(std::size_t count);
 
   // Structural equality: numbers compare by value across integer and float,
   // NaN equals NaN and -0.0 equals +0.0; hashing agrees with it.
   friend bool operator==(const ArithmeticFunction& a, const ArithmeticFunction& b);
 
  private:
+  static constexpr std::size_t kScaledIndex = 5;
   explicit ArithmeticFunction(Variant v) : v_(std::move(v)) {}
-  bool has_children() const { return v_.index() >= 2; }
+  bool has_children() const { return v_.index() >= 2 && v_.index() != kScaledIndex; }
   ArithmeticFunction& move_over_children(ArithmeticFunction&& other) noexcept;
   // Moves every child out into `out` and leaves this node childless.
   void detach_children(std::vector<ArithmeticFunction>& out);
@@ -122,6 +144,9 @@ class ArithmeticFunction {
 // The node an operand box holds; an empty box, which no operation leaves
 // behind, is an internal error.
 const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction>& box);
+
+// The product node a ScaledVar stands for.
+ArithmeticFunction expanded_product(const ArithmeticFunction::ScaledVar& s);
 
 // The variant's position in the tree's declaration order, then its fields
 // in order; children in preorder. A number writes its value-hash word.

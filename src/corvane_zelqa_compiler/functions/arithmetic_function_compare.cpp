@@ -1,5 +1,6 @@
 // Structural equality and hashing of arithmetic functions, each one loop
 // over an explicit work list.
+#include <deque>
 #include <vector>
 
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
@@ -11,10 +12,21 @@ namespace {
 
 using AF = ArithmeticFunction;
 
+// The node as the walks read it: a compact product is replaced by the
+// product node it stands for, kept in `store` for the rest of the walk.
+const AF& as_tree_node(const AF& node, std::deque<AF>& store) {
+  const AF::ScaledVar* s = node.as_scaled_var();
+  if (s == nullptr) return node;
+  return store.emplace_back(expanded_product(*s));
+}
+
 // Whether the two nodes agree apart from their children; when they do,
 // their child pairs are queued in order.
-bool same_node(const AF& a, const AF& b, std::vector<std::pair<const AF*, const AF*>>& work) {
-  if (a.kind() != b.kind()) return false;
+bool same_node(const AF& a_node, const AF& b_node, std::vector<std::pair<const AF*, const AF*>>& work,
+               std::deque<AF>& store) {
+  if (a_node.kind() != b_node.kind()) return false;
+  const AF& a = as_tree_node(a_node, store);
+  const AF& b = as_tree_node(b_node, store);
   switch (a.kind()) {
     case AF::Kind::DecVar:
       return *a.as_dec_var() == *b.as_dec_var();
@@ -50,19 +62,21 @@ bool same_node(const AF& a, const AF& b, std::vector<std::pair<const AF*, const 
 
 bool operator==(const ArithmeticFunction& a, const ArithmeticFunction& b) {
   std::vector<std::pair<const AF*, const AF*>> work{{&a, &b}};
+  std::deque<AF> store;
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();
     if (x == y) continue;
-    if (!same_node(*x, *y, work)) return false;
+    if (!same_node(*x, *y, work, store)) return false;
   }
   return true;
 }
 
 void hash_function(model::HashStream& s, const ArithmeticFunction& f) {
   std::vector<const AF*> work{&f};
+  std::deque<AF> store;
   while (!work.empty()) {
-    const AF& node = *work.back();
+    const AF& node = as_tree_node(*work.back(), store);
     work.pop_back();
     s.word(static_cast<std::uint64_t>(node.kind()));
     switch (node.kind()) {

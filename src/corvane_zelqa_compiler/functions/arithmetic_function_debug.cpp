@@ -4,6 +4,7 @@
 // ("Unary(Neg, DecVar(DecisionVarId(1)))") or, in the alternate layout, one
 // entry per line four spaces deeper with a trailing comma.
 #include <array>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -118,8 +119,11 @@ void write_debug(ast::DebugOut& o, AssocOpKind kind) { o.unit(name_at(kAssocName
 void write_debug(ast::DebugOut& o, const ArithmeticFunction& f) {
   Layout l(o);
   std::vector<Frame> stack{{&f, 0}};
+  // The product nodes compact products stand for, written as such.
+  std::deque<AF> store;
   while (!stack.empty() && l.ok()) {
     Frame& top = stack.back();
+    if (const AF::ScaledVar* s = top.node->as_scaled_var()) top.node = &store.emplace_back(expanded_product(*s));
     const AF& node = *top.node;
     const std::size_t step = top.step++;
     switch (node.kind()) {

@@ -167,6 +167,11 @@ std::optional<double> clean_coefficient(const Number& n) {
 
 std::optional<SimpleTerm> simple_term(const AF& operand) {
   if (const auto* id = operand.as_dec_var()) return SimpleTerm{zelqa::VariableID(id->value), 1.0};
+  if (const auto* s = operand.as_scaled_var()) {
+    const std::optional<double> coefficient = clean_coefficient(s->coefficient);
+    if (!coefficient) return std::nullopt;
+    return SimpleTerm{zelqa::VariableID(s->id.value), *coefficient};
+  }
   const auto* product = operand.as_assoc();
   if (product == nullptr || product->kind != AssocOpKind::Mul || product->operands.size() != 2) return std::nullopt;
   const AF& a = product->operands[0];
@@ -206,6 +211,16 @@ struct ConversionFrame {
   const AF* node;
   std::size_t step = 0;
 };
+
+// A compact product converted as the product node it stands for: its first
+// operand, then that times its second.
+FunctionConversionResult convert_scaled_var(const AF::ScaledVar& s) {
+  auto c = number_into_zelqa_function(s.coefficient);
+  if (!c.ok()) return c;
+  Function x = Function::variable(zelqa::VariableID(s.id.value));
+  if (s.variable_first) return multiply(std::move(x), std::move(c).value());
+  return multiply(std::move(c).value(), std::move(x));
+}
 
 Function pop(std::vector<Function>& results) {
   if (results.empty()) throw InternalError("function conversion lost an operand");
@@ -301,6 +316,13 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         break;
       }
       case AF::Kind::AssocOp: {
+        if (const AF::ScaledVar* s = node.as_scaled_var()) {
+          auto r = convert_scaled_var(*s);
+          if (!r.ok()) return r;
+          results.push_back(std::move(r).value());
+          stack.pop_back();
+          break;
+        }
         const auto& a = *node.as_assoc();
         if (a.operands.empty()) throw InternalError("associative arithmetic node without operands");
         if (step == 0) accumulators.emplace_back();

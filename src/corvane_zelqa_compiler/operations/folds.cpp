@@ -57,7 +57,9 @@ EvalResult<EvalValue> eval_numeric_fold(const typing::NumericFoldDict& dict, Ove
   auto it = iter(std::move(set).value());
   if (!it.ok()) return err(std::move(it).error());
   std::optional<CompileError> element_failure;
-  AF reduced = reduce_values(op, set_stream(std::move(it).value()), element_failure);
+  const SetSizeHint hint = it.value().size_hint();
+  const std::uint64_t expected = hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
+  AF reduced = reduce_values(op, set_stream(std::move(it).value()), element_failure, expected);
   if (element_failure) return err(std::move(*element_failure));
   return EvalValue::function(std::move(reduced));
 }

@@ -65,7 +65,12 @@ std::unique_ptr<ValueStream> set_stream(SetIterator it) {
   return make_value_stream([it = std::move(it)]() mutable { return it.next(); });
 }
 
-EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream) {
+// Room for a sum of up to this many operands is made at once; a larger
+// hint (a set that could be huge but is read only in part) grows as usual.
+constexpr std::uint64_t kMaxReservedOperands = std::uint64_t{1} << 24;
+
+EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
+                                                    std::uint64_t expected) {
   if (!stream) throw InternalError("a reduction needs a value stream");
   std::optional<AF> acc = start_value(op);
   if (!acc) {
@@ -78,14 +83,20 @@ EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::un
   while (std::optional<EvalValue> v = stream->next()) {
     auto f = into_arithmetic_function(std::move(*v));
     if (!f.ok()) return err(std::move(f).error());
-    acc = combine(op, std::move(*acc), std::move(f).value());
+    // A sum grows its operand list where it lies, one element at a time.
+    if (op == OverloadedFoldOp::Sum) {
+      acc->add_in_place(std::move(f).value());
+      if (expected != 0 && expected <= kMaxReservedOperands && acc->reserve_operands(expected + 1)) expected = 0;
+    } else {
+      acc = combine(op, std::move(*acc), std::move(f).value());
+    }
   }
   return std::move(*acc);
 }
 
 ArithmeticFunction reduce_values(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
-                                 std::optional<CompileError>& error_slot) {
-  auto r = reduce_values_strict(op, std::move(stream));
+                                 std::optional<CompileError>& error_slot, std::uint64_t expected) {
+  auto r = reduce_values_strict(op, std::move(stream), expected);
   if (r.ok()) return std::move(r).value();
   error_slot = std::move(r).error();
   return AF::constant(Number(std::int64_t{0}));

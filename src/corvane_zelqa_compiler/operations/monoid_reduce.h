@@ -54,13 +54,17 @@ std::unique_ptr<ValueStream> set_stream(SetIterator it);
 // keeps stream order. The first element that is not a constant or a
 // function of decision variables ends the reduction with its conversion
 // error (an Error element with its own error and frames); later elements
-// are not pulled. The stream is released on every path.
-EvalResult<ArithmeticFunction> reduce_values_strict(ast::OverloadedFoldOp op, std::unique_ptr<ValueStream> stream);
+// are not pulled. The stream is released on every path. A sum whose
+// stream is known to hold `expected` elements makes room for them in its
+// operand list once, instead of growing it step by step; nothing else
+// depends on it.
+EvalResult<ArithmeticFunction> reduce_values_strict(ast::OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
+                                                    std::uint64_t expected = 0);
 // As reduce_values_strict, but a failure goes into `error_slot` (given
 // empty), which the caller reads before the returned function; the
 // returned function is then meaningless.
 ArithmeticFunction reduce_values(ast::OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
-                                 std::optional<CompileError>& error_slot);
+                                 std::optional<CompileError>& error_slot, std::uint64_t expected = 0);
 
 // An element of a fold along tensor axes: a function, or the failure of the
 // element it came from, carried in place so that the fold's result element

@@ -210,6 +210,50 @@ TEST(ArithmeticFunctionDebug, AlternateLayoutMatchesTheBuilders) {
   EXPECT_EQ(ast::debug(x(7)), "DecVar(DecisionVarId(7))");
 }
 
+// A constant times a variable is held without an operand list; it must read
+// as the product node in every walk, and a product built on it must splice
+// that node's operands.
+TEST(ArithmeticFunctionCompact, ConstantTimesVariableReadsAsItsProductNode) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    AF built;
+    AF node;
+  };
+  auto mul = [](AF a, AF b) { return AF::mul(std::move(a), std::move(b)); };
+  auto node = [](std::vector<AF> ops) { return AF::assoc(AssocOpKind::Mul, std::move(ops)); };
+  auto ops = [](auto... a) {
+    std::vector<AF> v;
+    (v.push_back(std::move(a)), ...);
+    return v;
+  };
+  std::vector<Row> rows;
+  rows.push_back({mul(c(3), x(1)), node(ops(c(3), x(1)))});
+  rows.push_back({mul(x(1), f(2.5)), node(ops(x(1), f(2.5)))});
+  rows.push_back({mul(f(nan), x(4)), node(ops(f(nan), x(4)))});
+  rows.push_back({mul(mul(c(3), x(1)), x(2)), node(ops(c(3), x(1), x(2)))});
+  rows.push_back({mul(x(2), mul(x(1), c(-1))), node(ops(x(2), x(1), c(-1)))});
+  rows.push_back({mul(mul(c(2), x(1)), mul(x(3), c(5))), node(ops(c(2), x(1), x(3), c(5)))});
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.built.kind(), AF::Kind::AssocOp);
+    EXPECT_TRUE(r.built == r.node) << dbg(r.node);
+    EXPECT_TRUE(r.node == r.built) << dbg(r.node);
+    EXPECT_EQ(hash_of(r.built), hash_of(r.node)) << dbg(r.node);
+    EXPECT_EQ(dbg(r.built), dbg(r.node));
+    EXPECT_EQ(ast::debug(r.built, true), ast::debug(r.node, true));
+    const AF copy = r.built;
+    EXPECT_TRUE(copy == r.node);
+    // Inside a sum it is one operand, as the node is.
+    AF sum = AF::add(x(9), r.built);
+    sum.add_in_place(AF(r.built));
+    const AF expected = AF::add(AF::add(x(9), AF(r.node)), AF(r.node));
+    EXPECT_EQ(dbg(sum), dbg(expected));
+    EXPECT_EQ(hash_of(sum), hash_of(expected));
+  }
+  EXPECT_NE(mul(c(3), x(1)).as_scaled_var(), nullptr);
+  EXPECT_FALSE(mul(c(3), x(1)) == mul(x(1), c(3)));
+  EXPECT_FALSE(mul(c(3), x(1)) == mul(c(3), x(2)));
+}
+
 TEST(NormalizeComparison, SidesMoveLeftOfZero) {
   using model::ConstraintSense;
   struct Row {

@@ -134,6 +134,41 @@ TEST(FunctionConversion, Failures) {
   }
 }
 
+// A constant times a variable, held without an operand list, converts as
+// the product node it stands for, alone and inside sums, failures included.
+TEST(FunctionConversion, CompactProductsConvertAsTheirNodes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  auto node = [](AF a, AF b) {
+    std::vector<AF> ops;
+    ops.push_back(std::move(a));
+    ops.push_back(std::move(b));
+    return AF::assoc(AssocOpKind::Mul, std::move(ops));
+  };
+  auto outcome = [](const AF& a) -> std::string {
+    auto r = into_zelqa_function(a);
+    return r.ok() ? r.value().to_string() : "error: " + r.error().message();
+  };
+  const std::vector<std::pair<AF, AF>> factors = {
+      {c(3), x(1)}, {x(2), f(0.5)}, {c(0), x(1)}, {f(1e-300), x(3)}, {x(1), f(inf)}, {f(-inf), x(2)}, {c(-1), x(1)},
+  };
+  for (const auto& [a, b] : factors) {
+    const AF compact = AF::mul(AF(a), AF(b));
+    const AF full = node(AF(a), AF(b));
+    EXPECT_EQ(outcome(compact), outcome(full)) << ast::debug(full);
+    // A sum of several, each added after a linear sum has terms.
+    AF sum_compact = AF::add(x(7), AF(compact));
+    sum_compact.add_in_place(AF::mul(c(2), x(7)));
+    sum_compact.add_in_place(AF(compact));
+    AF sum_full = AF::add(x(7), AF(full));
+    sum_full = AF::add(std::move(sum_full), node(c(2), x(7)));
+    sum_full = AF::add(std::move(sum_full), AF(full));
+    EXPECT_EQ(outcome(sum_compact), outcome(sum_full)) << ast::debug(sum_full);
+    AF lead_compact = AF::add(AF(compact), x(5));
+    AF lead_full = AF::add(AF(full), x(5));
+    EXPECT_EQ(outcome(lead_compact), outcome(lead_full)) << ast::debug(lead_full);
+  }
+}
+
 TEST(FunctionConversion, ConversionFailureAsCompileError) {
   auto r = into_zelqa_function(bin(BinaryNumericOp::Div, x(), c(0)));
   ASSERT_FALSE(r.ok());
