@@ -29,9 +29,15 @@ class IdMap {
   // as a run of insert_or_assign would leave it. Sorting once keeps a
   // large batch out of the quadratic cost of inserting each in place.
   static IdMap from_entries(std::vector<value_type> entries) {
+    IdMap out;
+    // Ascending without repeats is the usual case, kept as it is.
+    auto not_ascending = [](const value_type& a, const value_type& b) { return !(a.first < b.first); };
+    if (std::adjacent_find(entries.begin(), entries.end(), not_ascending) == entries.end()) {
+      out.entries_ = std::move(entries);
+      return out;
+    }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const value_type& a, const value_type& b) { return a.first < b.first; });
-    IdMap out;
     out.entries_.reserve(entries.size());
     for (auto& e : entries) {
       if (!out.entries_.empty() && !(out.entries_.back().first < e.first)) {

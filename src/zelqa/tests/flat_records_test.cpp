@@ -79,6 +79,12 @@ TEST(IdMap, FromEntriesKeepsTheLastOfEqualKeys) {
   }
   EXPECT_EQ(flat_entries(Flat::from_entries(std::move(batch))), tree_entries(tree));
   EXPECT_TRUE(Flat::from_entries({}).empty());
+  // Ascending batches are kept as they are; a repeat at the end still
+  // leaves the last.
+  Flat ascending = Flat::from_entries({{VariableID(1), "a"}, {VariableID(4), "b"}, {VariableID(9), "c"}});
+  EXPECT_EQ(flat_entries(ascending), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "a"}, {4, "b"}, {9, "c"}}));
+  Flat repeated = Flat::from_entries({{VariableID(1), "a"}, {VariableID(4), "b"}, {VariableID(4), "c"}});
+  EXPECT_EQ(flat_entries(repeated), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "a"}, {4, "c"}}));
 }
 
 // Keys in byte order (bytes above 0x7f after ASCII, the empty key first),
