@@ -55,7 +55,9 @@ class IdMap {
   const_iterator end() const { return entries_.end(); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void clear() { entries_.clear(); }
+  // Frees the array too: a drained instance gives its records' memory back
+  // before the next step (decoding on the Python side) needs it.
+  void clear() { std::vector<value_type>().swap(entries_); }
   void reserve(std::size_t n) { entries_.reserve(n); }
 
   iterator find(const Key& key) { return found(lower_bound(key), key); }
