@@ -156,6 +156,11 @@ bool natural_bound(const ty::RangeNat& r) {
 }
 
 bool equivalent(const Type& a, const Type& b) {
+  // Two equal scalars normalise to one form: the common case of checking a
+  // subscript or an operand needs no normal forms built.
+  const auto* scalar_a = a.dyn<ty::Scalar>();
+  const auto* scalar_b = b.dyn<ty::Scalar>();
+  if (scalar_a && scalar_b && scalar_a->mode == scalar_b->mode && scalar_a->kind == scalar_b->kind) return true;
   TypeDepthGuard guard(a, b);
   Type A = normalize(a, kStandardPasses);
   Type B = normalize(b, kStandardPasses);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/result.h"
 #include "zelqa/ids.h"
+#include "zelqa/parameters.h"
 #include "zelqa/scalars.h"
 
 namespace zelqa {
@@ -20,8 +20,6 @@ class DecisionVariable;
 
 enum class Kind { Continuous, Integer, Binary, SemiContinuous, SemiInteger };
 std::string_view name(Kind k);
-
-using Parameters = std::map<std::string, std::string>;
 
 struct DecisionVariableError {
   enum class Variant {

@@ -16,6 +16,7 @@
 #include "zelqa/encode.h"
 #include "zelqa/error.h"
 #include "zelqa/function.h"
+#include "zelqa/id_map.h"
 #include "zelqa/ids.h"
 #include "zelqa/v1/instance.pb.h"
 
@@ -64,8 +65,9 @@ struct RemovedConstraint {
   void to_message(v1::RemovedConstraint* out) &&;
 };
 
-using VariableMap = std::map<VariableID, DecisionVariable>;
-using ConstraintMap = std::map<ConstraintID, Constraint>;
+// Variables and constraints are many and made in id order: flat arrays.
+using VariableMap = IdMap<VariableID, DecisionVariable>;
+using ConstraintMap = IdMap<ConstraintID, Constraint>;
 using RemovedConstraintMap = std::map<ConstraintID, RemovedConstraint>;
 using NamedFunctionMap = std::map<NamedFunctionID, NamedFunction>;
 // Variables defined by a function of other variables. Kept ordered so that

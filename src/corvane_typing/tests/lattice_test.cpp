@@ -548,5 +548,24 @@ TEST(Lattice, DeepTypesStopWithAClearErrorInsteadOfOverflowing) {
   EXPECT_FALSE(is_dynamic(t));
 }
 
+// Two scalars are ordered without normal forms; the same scalars as the
+// elements of one-axis tensors go the general way (normal forms, a join
+// of the elements), and every pair must come out the same.
+TEST(Lattice, ScalarsCompareAsTheirTensorsDo) {
+  std::vector<Type> scalars;
+  for (Stage mode : {Stage::Static, Stage::Dynamic}) {
+    for (ScalarKind kind : {ScalarKind::Binary, ScalarKind::Natural, ScalarKind::Integer, ScalarKind::Float})
+      scalars.push_back(scalar(mode, kind));
+  }
+  for (const Type& a : scalars) {
+    for (const Type& b : scalars) {
+      const std::string what = display(a) + " against " + display(b);
+      EXPECT_EQ(partial_cmp(a, b), partial_cmp(tensor({inf()}, a), tensor({inf()}, b))) << what;
+      EXPECT_EQ(equivalent(a, b), equivalent(tensor({inf()}, a), tensor({inf()}, b))) << what;
+      EXPECT_EQ(is_subtype(a, b), is_subtype(tensor({inf()}, a), tensor({inf()}, b))) << what;
+    }
+  }
+}
+
 }  // namespace lattice_test
 }  // namespace corvane::typing

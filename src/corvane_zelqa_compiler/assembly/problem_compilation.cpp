@@ -82,17 +82,20 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
 
   // ConstraintMap orders names by their bytes; definitions of one name keep
   // their order. A later constraint with an id already present replaces it.
-  zelqa::ConstraintMap constraints;
+  // Ids need not ascend across names (a reused compiler numbered them in
+  // its first compilation's order), so the records are sorted once.
+  std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>> evaluated_constraints;
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& definition : definitions) {
       std::vector<zelqa::Constraint> evaluated = CORVANE_TRY(eval_constraints(compiler, definition.inner));
       for (zelqa::Constraint& c : evaluated) {
         used.insert_all(c.function);
         const zelqa::ConstraintID id = c.id;
-        constraints.insert_or_assign(id, std::move(c));
+        evaluated_constraints.emplace_back(id, std::move(c));
       }
     }
   }
+  auto constraints = zelqa::ConstraintMap::from_entries(std::move(evaluated_constraints));
 
   std::optional<zelqa::ConstraintHints> hints;
   if (detection) hints = CORVANE_TRY(detected_hints(located, *detection));

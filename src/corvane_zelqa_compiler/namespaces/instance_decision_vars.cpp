@@ -203,6 +203,7 @@ std::vector<std::uint64_t> UsedVariableIds::ids() const {
 
 Result<zelqa::VariableMap, DVarNamespaceError> all_variables(const DecisionVarNamespace& ns) {
   zelqa::VariableMap out;
+  out.reserve(ns.next_id().value);
   for (const auto& [name, entry] : ns.entries()) {
     auto keys = entry.shape.subscripts();
     if (!keys) return err(DVarNamespaceError::conversion(std::move(keys).error()));
@@ -229,6 +230,7 @@ Result<zelqa::VariableMap, DVarNamespaceError> variables_for_ids(const DecisionV
   fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
 
   zelqa::VariableMap out;
+  out.reserve(used.size());
   auto next_used = used.next_at_or_after(0);
   auto next_fixed = fixed.begin();
   while (next_used || next_fixed != fixed.end()) {

@@ -1,0 +1,112 @@
+// The flat record containers against the ordered maps they replace: the
+// same entries in the same order after the same operations, since the
+// encoder writes records and parameters in that order.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zelqa/id_map.h"
+#include "zelqa/ids.h"
+#include "zelqa/parameters.h"
+
+namespace zelqa {
+namespace {
+
+using Flat = IdMap<VariableID, std::string>;
+using Tree = std::map<VariableID, std::string>;
+
+std::vector<std::pair<std::uint64_t, std::string>> flat_entries(const Flat& m) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  for (const auto& [k, v] : m) out.emplace_back(k.value, v);
+  return out;
+}
+std::vector<std::pair<std::uint64_t, std::string>> tree_entries(const Tree& m) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  for (const auto& [k, v] : m) out.emplace_back(k.value, v);
+  return out;
+}
+
+// Seeded random operations, keys in a small range so that they collide,
+// applied to both; they agree after every step.
+TEST(IdMap, AgreesWithAnOrderedMap) {
+  std::mt19937_64 rng(24);
+  Flat flat;
+  Tree tree;
+  for (int step = 0; step < 4000; ++step) {
+    const VariableID key(rng() % 64);
+    const std::string value = std::to_string(step);
+    switch (rng() % 5) {
+      case 0:
+        EXPECT_EQ(flat.emplace(key, value).second, tree.emplace(key, value).second);
+        break;
+      case 1:
+        EXPECT_EQ(flat.insert_or_assign(key, value).second, tree.insert_or_assign(key, value).second);
+        break;
+      case 2:
+        EXPECT_EQ(flat.erase(key), tree.erase(key));
+        break;
+      case 3:
+        flat[key] += "+";
+        tree[key] += "+";
+        break;
+      case 4:
+        ASSERT_EQ(flat.contains(key), tree.contains(key));
+        if (tree.contains(key)) {
+          EXPECT_EQ(flat.at(key), tree.at(key));
+        }
+        break;
+    }
+    ASSERT_EQ(flat_entries(flat), tree_entries(tree)) << "after step " << step;
+  }
+  EXPECT_THROW((void)flat.at(VariableID(1000)), std::out_of_range);
+}
+
+// A batch in any order, with repeated keys, as the assembly collects
+// constraints: sorted once, the last of equal keys kept, as a run of
+// insert_or_assign leaves it.
+TEST(IdMap, FromEntriesKeepsTheLastOfEqualKeys) {
+  std::mt19937_64 rng(7);
+  std::vector<std::pair<VariableID, std::string>> batch;
+  Tree tree;
+  for (int k = 0; k < 3000; ++k) {
+    const VariableID key(rng() % 500);
+    batch.emplace_back(key, std::to_string(k));
+    tree.insert_or_assign(key, std::to_string(k));
+  }
+  EXPECT_EQ(flat_entries(Flat::from_entries(std::move(batch))), tree_entries(tree));
+  EXPECT_TRUE(Flat::from_entries({}).empty());
+  // Ascending batches are kept as they are; a repeat at the end still
+  // leaves the last.
+  Flat ascending = Flat::from_entries({{VariableID(1), "a"}, {VariableID(4), "b"}, {VariableID(9), "c"}});
+  EXPECT_EQ(flat_entries(ascending), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "a"}, {4, "b"}, {9, "c"}}));
+  Flat repeated = Flat::from_entries({{VariableID(1), "a"}, {VariableID(4), "b"}, {VariableID(4), "c"}});
+  EXPECT_EQ(flat_entries(repeated), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "a"}, {4, "c"}}));
+}
+
+// Keys in byte order (bytes above 0x7f after ASCII, the empty key first),
+// the first of equal keys kept, as std::map does.
+TEST(Parameters, AgreeWithAnOrderedMap) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"subscripts", "[1]"}, {"", "empty"}, {"forall.10", "a"}, {"forall.2", "b"},
+      {"\xc3\xa9", "e"},     {"Z", "z"},    {"forall.2", "again"}, {"a", ""}};
+  Parameters flat;
+  std::map<std::string, std::string> tree;
+  for (const auto& [k, v] : entries) EXPECT_EQ(flat.emplace(k, v).second, tree.emplace(k, v).second) << k;
+  EXPECT_TRUE(flat == tree);
+  std::vector<std::pair<std::string, std::string>> walked(flat.begin(), flat.end());
+  EXPECT_EQ(walked, (std::vector<std::pair<std::string, std::string>>(tree.begin(), tree.end())));
+  EXPECT_EQ(flat.at("forall.2"), "b");
+  EXPECT_FALSE(flat.contains("forall.1"));
+  EXPECT_THROW((void)flat.at("missing"), std::out_of_range);
+
+  const Parameters listed = {{"k", "first"}, {"k", "second"}, {"b", "x"}};
+  EXPECT_TRUE(listed == (std::map<std::string, std::string>{{"b", "x"}, {"k", "first"}}));
+  EXPECT_FALSE(listed == (std::map<std::string, std::string>{{"b", "x"}}));
+}
+
+}  // namespace
+}  // namespace zelqa
