@@ -298,7 +298,80 @@ Type rewrite_bottom_up(Type t, const std::function<bool(Type&)>& combined) {
   }
 }
 
+namespace {
+
+// Whether every pass of the list is one of this file's, each of which fires
+// only at a RangeNat or an ElementOf node.
+bool only_builtin_passes(PassList passes) {
+  for (TypePass p : passes) {
+    if (p != &resolve_element_of && p != &range_two_to_binary && p != &element_of_labels_to_category_label &&
+        p != &range_nat_to_natural && p != &element_of_natural_set_to_range) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether a RangeNat or ElementOf node is reachable through the slots that
+// the rewrite enters. Without one the built-in passes fire nowhere and the
+// rewrite gives back the same node, so it can be skipped: inference asks
+// for the normal form of a scalar at nearly every node of a long chain.
+bool has_rewritable_node(const Type& root) {
+  switch (root.kind()) {
+    case ast::TypeKind::RangeNat:
+    case ast::TypeKind::ElementOf:
+      return true;
+    case ast::TypeKind::Tuple:
+    case ast::TypeKind::Set:
+    case ast::TypeKind::Arrow:
+    case ast::TypeKind::Comparison:
+    case ast::TypeKind::PartialDict:
+    case ast::TypeKind::TotalDict:
+      break;
+    default:
+      return false;
+  }
+  std::vector<const Type*> stack{&root};
+  while (!stack.empty()) {
+    const Type& t = *stack.back();
+    stack.pop_back();
+    switch (t.kind()) {
+      case ast::TypeKind::RangeNat:
+      case ast::TypeKind::ElementOf:
+        return true;
+      case ast::TypeKind::Tuple:
+        for (const LType& c : t.as<ty::Tuple>().components) stack.push_back(&c.inner);
+        break;
+      case ast::TypeKind::Set:
+        stack.push_back(&t.as<ty::Set>().element.inner);
+        break;
+      case ast::TypeKind::Arrow:
+        stack.push_back(&t.as<ty::Arrow>().domain.inner);
+        stack.push_back(&t.as<ty::Arrow>().codomain.inner);
+        break;
+      case ast::TypeKind::Comparison:
+        stack.push_back(&t.as<ty::Comparison>().lhs.inner);
+        stack.push_back(&t.as<ty::Comparison>().rhs.inner);
+        break;
+      case ast::TypeKind::PartialDict:
+        stack.push_back(&t.as<ty::PartialDict>().key.inner);
+        stack.push_back(&t.as<ty::PartialDict>().value.inner);
+        break;
+      case ast::TypeKind::TotalDict:
+        stack.push_back(&t.as<ty::TotalDict>().key.inner);
+        stack.push_back(&t.as<ty::TotalDict>().value.inner);
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Type normalize(Type t, PassList passes) {
+  if (only_builtin_passes(passes) && !has_rewritable_node(t)) return t;
   auto combined = [passes](Type& node) {
     bool fired = false;
     for (auto it = passes.rbegin(); it != passes.rend(); ++it) fired |= (*it)(node);
