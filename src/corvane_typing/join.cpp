@@ -232,6 +232,16 @@ std::optional<Type> join(Type a, Type b) {
 }
 
 std::optional<Ordering> partial_cmp(const Type& a, const Type& b) {
+  // Two scalars, the question of nearly every subscript and operator: the
+  // steps below reduce to comparing their join with each, part by part.
+  if (const auto *sa = a.dyn<ty::Scalar>(), *sb = b.dyn<ty::Scalar>(); sa && sb) {
+    if (sa->mode == sb->mode && sa->kind == sb->kind) return Ordering::Equal;
+    const Stage mode = join_stages(sa->mode, sb->mode);
+    const ScalarKind kind = join_kinds(sa->kind, sb->kind);
+    if (mode == sa->mode && kind == sa->kind) return Ordering::Greater;
+    if (mode == sb->mode && kind == sb->kind) return Ordering::Less;
+    return std::nullopt;
+  }
   TypeDepthGuard guard(a, b);
   if (equivalent(a, b)) return Ordering::Equal;
   auto j = join(a, b);

@@ -83,6 +83,16 @@ std::optional<std::int64_t> apply_binary(ast::BinaryNumericOp op, std::int64_t a
 }  // namespace
 
 std::optional<std::int64_t> const_integer_value(const ast::Expr& root) {
+  // A leaf needs no walk: bounds are mostly a name or a literal, and the
+  // normalisation of each RangeNat asks for their value.
+  const ast::Expr* top = &root;
+  while (const auto* sig = top->dyn<node::Sig>()) top = &sig->body.inner;
+  if (const auto* lit = top->dyn<node::Literal>()) {
+    const auto* i = std::get_if<ast::lit::Integer>(&lit->literal.inner.v);
+    if (!i) return std::nullopt;
+    return i->value.inner;
+  }
+  if (!top->is<node::OverloadedUnaryNumeric>() && !top->is<node::OverloadedBinaryNumeric>()) return std::nullopt;
   // Post-order over an explicit stack: bounds built by Python loops can be
   // chains of a million additions. Every operator maps an absent operand
   // value to an absent result, so the first absent value ends the walk.
