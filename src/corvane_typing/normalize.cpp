@@ -322,33 +322,35 @@ bool only_builtin_passes(PassList passes) {
   return true;
 }
 
-// Whether a RangeNat or ElementOf node is reachable through the slots that
-// the rewrite enters. Without one the built-in passes fire nowhere and the
-// rewrite gives back the same node, so it can be skipped: inference asks
-// for the normal form of a scalar at nearly every node of a long chain.
-bool has_rewritable_node(const Type& root) {
-  switch (root.kind()) {
-    case ast::TypeKind::RangeNat:
-    case ast::TypeKind::ElementOf:
-      return true;
+// The kinds at which a built-in pass fires, and those whose slots the
+// rewrite enters.
+bool rewritable_kind(ast::TypeKind k) { return k == ast::TypeKind::RangeNat || k == ast::TypeKind::ElementOf; }
+bool has_slots(ast::TypeKind k) {
+  switch (k) {
     case ast::TypeKind::Tuple:
     case ast::TypeKind::Set:
     case ast::TypeKind::Arrow:
     case ast::TypeKind::Comparison:
     case ast::TypeKind::PartialDict:
     case ast::TypeKind::TotalDict:
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+// Whether a RangeNat or ElementOf node is reachable through the slots that
+// the rewrite enters. Without one the built-in passes fire nowhere and the
+// rewrite gives back the same node, so it can be skipped: inference asks
+// for the normal form of a scalar at nearly every node of a long chain.
+bool has_rewritable_node(const Type& root) {
+  if (!has_slots(root.kind())) return rewritable_kind(root.kind());
   std::vector<const Type*> stack{&root};
   while (!stack.empty()) {
     const Type& t = *stack.back();
     stack.pop_back();
+    if (rewritable_kind(t.kind())) return true;
     switch (t.kind()) {
-      case ast::TypeKind::RangeNat:
-      case ast::TypeKind::ElementOf:
-        return true;
       case ast::TypeKind::Tuple:
         for (const LType& c : t.as<ty::Tuple>().components) stack.push_back(&c.inner);
         break;
