@@ -1,5 +1,6 @@
 // Small accessors of the tree: extensions, the type a node carries, and
 // builders of the fieldless types.
+#include <array>
 #include <variant>
 
 #include "corvane_ast/expr.h"
@@ -47,10 +48,47 @@ const Type& expr_type(const Expr& e) {
   return extension_type(node_extension(e));
 }
 
-Type make_bool() { return Type::make(ty::Bool{}); }
-Type make_string() { return Type::make(ty::String{}); }
-Type make_slice() { return Type::make(ty::Slice{}); }
-Type make_bottom() { return Type::make(ty::Bottom{}); }
-Type make_scalar(Stage mode, ScalarKind kind) { return Type::make(ty::Scalar{mode, kind}); }
+// The payload-free types and the eight scalars are shared nodes, built once:
+// inference asks for them at every node of a million-term chain, and a
+// fresh node each time was an allocation and a free per question. Types are
+// immutable, so sharing them changes nothing but identity. The nodes are
+// never freed (the process-wide handles outlive every tree holding them).
+namespace {
+
+template <class P>
+const Type& shared_leaf() {
+  static const Type* const leaf = new Type(Type::make(P{}));
+  return *leaf;
+}
+
+constexpr std::size_t kStageCount = 2;
+constexpr std::size_t kScalarKindCount = 4;
+
+const Type& shared_scalar(std::size_t m, std::size_t k) {
+  static const std::array<Type, kStageCount * kScalarKindCount>* const table = [] {
+    auto* t = new std::array<Type, kStageCount * kScalarKindCount>();
+    for (std::size_t m = 0; m < kStageCount; ++m) {
+      for (std::size_t k = 0; k < kScalarKindCount; ++k) {
+        (*t)[m * kScalarKindCount + k] =
+            Type::make(ty::Scalar{static_cast<Stage>(m), static_cast<ScalarKind>(k)});
+      }
+    }
+    return t;
+  }();
+  return (*table)[m * kScalarKindCount + k];
+}
+
+}  // namespace
+
+Type make_bool() { return shared_leaf<ty::Bool>(); }
+Type make_string() { return shared_leaf<ty::String>(); }
+Type make_slice() { return shared_leaf<ty::Slice>(); }
+Type make_bottom() { return shared_leaf<ty::Bottom>(); }
+Type make_scalar(Stage mode, ScalarKind kind) {
+  const auto m = static_cast<std::size_t>(mode);
+  const auto k = static_cast<std::size_t>(kind);
+  if (m >= kStageCount || k >= kScalarKindCount) return Type::make(ty::Scalar{mode, kind});
+  return shared_scalar(m, k);
+}
 
 }  // namespace corvane::ast

@@ -1,6 +1,8 @@
 // Hand-back of stored model records to Python.
 #include "corvane_model/hand_back.h"
 
+#include <array>
+
 #include "corvane_ast/phase_conversion.h"
 #include "support/overloaded.h"
 
@@ -9,7 +11,28 @@ namespace {
 
 ast::UserExpr user_copy(const ast::LExpr& typed) { return ast::into_model_phase(ast::TypedExpr(typed)); }
 
+// The node of a name without LaTeX of its own is shared between the
+// references handed back: `c[i] * x[i]` in a Python loop otherwise made a
+// node per reference, which the expression holds for good. Nodes are
+// immutable, so sharing one changes nothing but identity. A few slots,
+// chosen by the name, per thread.
+ast::Expr plain_fvar_node(Symbol name) {
+  struct Slot {
+    Symbol name;
+    ast::Expr node;
+  };
+  constexpr std::size_t kSlots = 16;
+  thread_local std::array<Slot, kSlots> slots;
+  Slot& slot = slots[name.id() % kSlots];
+  if (slot.node.empty() || !(slot.name == name)) {
+    slot.node = ast::Expr::make(ast::node::FVar{name, ast::LaTeXMetadata()});
+    slot.name = name;
+  }
+  return slot.node;
+}
+
 ast::UserExpr fvar(Symbol name, ast::LaTeXMetadata meta, ast::SrcSpan span) {
+  if (meta.is_default()) return ast::UserExpr(ast::LExpr(plain_fvar_node(name), span));
   return ast::UserExpr(ast::LExpr(ast::Expr::make(ast::node::FVar{name, std::move(meta)}), span));
 }
 

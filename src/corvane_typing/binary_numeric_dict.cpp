@@ -91,6 +91,12 @@ void write_debug(ast::DebugOut& o, const BinaryNumericDict& d) {
 }
 
 ast::Evidence make_evidence(BinaryNumericDict d) {
+  // The scalar record, that of nearly every arithmetic node of a model, is
+  // one shared node: records are immutable and compare by content.
+  if (std::holds_alternative<bn::Scalar>(d.v)) {
+    static const ast::Evidence* const scalar = new ast::Evidence(record_evidence(std::move(d)));
+    return *scalar;
+  }
   return record_evidence(std::move(d));
 }
 

@@ -5,7 +5,7 @@ namespace corvane::typing {
 
 namespace ty = ast::ty;
 
-Type scalar(Stage mode, ScalarKind kind) { return Type::make(ty::Scalar{mode, kind}); }
+Type scalar(Stage mode, ScalarKind kind) { return ast::make_scalar(mode, kind); }
 Type static_natural() { return scalar(Stage::Static, ScalarKind::Natural); }
 Type arrow(LType domain, LType codomain) { return Type::make(ty::Arrow{std::move(domain), std::move(codomain)}); }
 Type comparison(LType lhs, LType rhs) { return Type::make(ty::Comparison{std::move(lhs), std::move(rhs)}); }

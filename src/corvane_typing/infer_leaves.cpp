@@ -1,5 +1,6 @@
 // Inference of the leaves and signatures: literals, free and bound
 // variables, type signatures and the category-label expressions.
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -31,11 +32,38 @@ InferResult infer_literal(TypingContext&, const LExpr& e, const node::Literal& n
   return apply_pending_arguments(std::move(typed), args, e.src_span);
 }
 
+namespace {
+
+// The typed node of a name without LaTeX of its own, shared between the
+// references whose type is the same node: a chain of `x[i]` otherwise typed
+// a fresh copy of `x` per element. Nodes are immutable, so sharing one
+// changes nothing but identity; each slot holds its type, so a type node
+// cannot be freed and another take its address while cached.
+Expr typed_fvar_node(Symbol name, const ast::Extension& user, Type type) {
+  if (!ast::extension_metadata(user).is_default()) return Expr::make(node::FVar{name, typed_ext(user, std::move(type))});
+  struct Slot {
+    Symbol name;
+    Type type;
+    Expr node;
+  };
+  constexpr std::size_t kSlots = 16;
+  thread_local std::array<Slot, kSlots> slots;
+  Slot& slot = slots[name.id() % kSlots];
+  if (slot.node.empty() || !(slot.name == name) || !slot.type.same_node(type)) {
+    slot.node = Expr::make(node::FVar{name, typed_ext(user, type)});
+    slot.name = name;
+    slot.type = std::move(type);
+  }
+  return slot.node;
+}
+
+}  // namespace
+
 InferResult infer_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, const PendingArguments& args) {
   std::optional<Type> t = cx.fvar_type(n.name);
   // Inference reports an unbound name without a location.
   if (!t) return fail(te::UnboundVariable{n.name, SrcSpan()});
-  LExpr typed(Expr::make(node::FVar{n.name, typed_ext(n.ext, std::move(*t))}), e.src_span);
+  LExpr typed(typed_fvar_node(n.name, n.ext, std::move(*t)), e.src_span);
   return apply_pending_arguments(std::move(typed), args, e.src_span);
 }
 

@@ -114,9 +114,60 @@ InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::
   return infer_binary(cx, e, n, args);
 }
 
+namespace {
+
+// The two Infer frames that the entry of a nested inference adds to its
+// failure, with no pending arguments (see TypingContext::infer).
+[[gnu::noinline, gnu::cold]] void push_nested_frames(TypingError& e, const std::vector<const LExpr*>& spine,
+                                                     std::size_t level) {
+  for (std::size_t j = level; j >= 1; --j) {
+    e.push(frame::Infer{*spine[j], {}});
+    e.push(frame::Infer{*spine[j], {}});
+  }
+}
+
+}  // namespace
+
+// A left-deep operator chain, as `e = e + x[i]` builds one in a Python
+// loop, is walked down its left spine and typed back up with a loop: the
+// recursion through each left operand would take a stack frame per level
+// (some hundreds of bytes, for a million levels). Each level does what the
+// recursive rule does, in the same order (left, right, resolution), and a
+// failure at a level gets the frames that the nested entries of the levels
+// above it would have added.
 InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
                                  const PendingArguments& args) {
-  return infer_binary(cx, e, n, args);
+  if (!n.lhs.inner.is<node::OverloadedBinaryNumeric>()) return infer_binary(cx, e, n, args);
+  std::vector<const LExpr*> spine{&e};
+  for (const LExpr* at = &n.lhs; at->inner.is<node::OverloadedBinaryNumeric>();
+       at = &at->inner.as<node::OverloadedBinaryNumeric>().lhs) {
+    spine.push_back(at);
+  }
+  LExpr lhs;
+  {
+    std::size_t level = spine.size() - 1;
+    auto r = cx.infer(spine[level]->inner.as<node::OverloadedBinaryNumeric>().lhs);
+    if (!r.ok()) {
+      push_nested_frames(r.error(), spine, level);
+      return r;
+    }
+    lhs = std::move(r).value();
+  }
+  for (std::size_t level = spine.size(); level-- > 0;) {
+    const LExpr& at = *spine[level];
+    const auto& node = at.inner.as<node::OverloadedBinaryNumeric>();
+    auto r = cx.infer(node.rhs);
+    if (r.ok()) {
+      LExpr rhs = std::move(r).value();
+      r = resolve_binary_node(at, node, std::move(lhs), std::move(rhs), level == 0 ? args : PendingArguments());
+    }
+    if (!r.ok()) {
+      push_nested_frames(r.error(), spine, level);
+      return r;
+    }
+    lhs = std::move(r).value();
+  }
+  return InferResult(std::move(lhs));
 }
 
 }  // namespace corvane::typing::checker

@@ -232,18 +232,14 @@ std::optional<Type> join(Type a, Type b) {
 }
 
 std::optional<Ordering> partial_cmp(const Type& a, const Type& b) {
-  // Normalisation leaves scalars as they are and joins them field by
-  // field, so two scalars compare without building normal forms.
-  const auto* scalar_a = a.dyn<ty::Scalar>();
-  const auto* scalar_b = b.dyn<ty::Scalar>();
-  if (scalar_a && scalar_b) {
-    const Stage mode = join_stages(scalar_a->mode, scalar_b->mode);
-    const ScalarKind kind = join_kinds(scalar_a->kind, scalar_b->kind);
-    const bool a_is_join = mode == scalar_a->mode && kind == scalar_a->kind;
-    const bool b_is_join = mode == scalar_b->mode && kind == scalar_b->kind;
-    if (a_is_join && b_is_join) return Ordering::Equal;
-    if (a_is_join) return Ordering::Greater;
-    if (b_is_join) return Ordering::Less;
+  // Two scalars, the question of nearly every subscript and operator: the
+  // steps below reduce to comparing their join with each, part by part.
+  if (const auto *sa = a.dyn<ty::Scalar>(), *sb = b.dyn<ty::Scalar>(); sa && sb) {
+    if (sa->mode == sb->mode && sa->kind == sb->kind) return Ordering::Equal;
+    const Stage mode = join_stages(sa->mode, sb->mode);
+    const ScalarKind kind = join_kinds(sa->kind, sb->kind);
+    if (mode == sa->mode && kind == sa->kind) return Ordering::Greater;
+    if (mode == sb->mode && kind == sb->kind) return Ordering::Less;
     return std::nullopt;
   }
   TypeDepthGuard guard(a, b);

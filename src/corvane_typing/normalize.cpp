@@ -83,6 +83,16 @@ std::optional<std::int64_t> apply_binary(ast::BinaryNumericOp op, std::int64_t a
 }  // namespace
 
 std::optional<std::int64_t> const_integer_value(const ast::Expr& root) {
+  // A leaf needs no walk: bounds are mostly a name or a literal, and the
+  // normalisation of each RangeNat asks for their value.
+  const ast::Expr* top = &root;
+  while (const auto* sig = top->dyn<node::Sig>()) top = &sig->body.inner;
+  if (const auto* lit = top->dyn<node::Literal>()) {
+    const auto* i = std::get_if<ast::lit::Integer>(&lit->literal.inner.v);
+    if (!i) return std::nullopt;
+    return i->value.inner;
+  }
+  if (!top->is<node::OverloadedUnaryNumeric>() && !top->is<node::OverloadedBinaryNumeric>()) return std::nullopt;
   // Post-order over an explicit stack: bounds built by Python loops can be
   // chains of a million additions. Every operator maps an absent operand
   // value to an absent result, so the first absent value ends the walk.
@@ -298,7 +308,82 @@ Type rewrite_bottom_up(Type t, const std::function<bool(Type&)>& combined) {
   }
 }
 
+namespace {
+
+// Whether every pass of the list is one of this file's, each of which fires
+// only at a RangeNat or an ElementOf node.
+bool only_builtin_passes(PassList passes) {
+  for (TypePass p : passes) {
+    if (p != &resolve_element_of && p != &range_two_to_binary && p != &element_of_labels_to_category_label &&
+        p != &range_nat_to_natural && p != &element_of_natural_set_to_range) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The kinds at which a built-in pass fires, and those whose slots the
+// rewrite enters.
+bool rewritable_kind(ast::TypeKind k) { return k == ast::TypeKind::RangeNat || k == ast::TypeKind::ElementOf; }
+bool has_slots(ast::TypeKind k) {
+  switch (k) {
+    case ast::TypeKind::Tuple:
+    case ast::TypeKind::Set:
+    case ast::TypeKind::Arrow:
+    case ast::TypeKind::Comparison:
+    case ast::TypeKind::PartialDict:
+    case ast::TypeKind::TotalDict:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a RangeNat or ElementOf node is reachable through the slots that
+// the rewrite enters. Without one the built-in passes fire nowhere and the
+// rewrite gives back the same node, so it can be skipped: inference asks
+// for the normal form of a scalar at nearly every node of a long chain.
+bool has_rewritable_node(const Type& root) {
+  if (!has_slots(root.kind())) return rewritable_kind(root.kind());
+  std::vector<const Type*> stack{&root};
+  while (!stack.empty()) {
+    const Type& t = *stack.back();
+    stack.pop_back();
+    if (rewritable_kind(t.kind())) return true;
+    switch (t.kind()) {
+      case ast::TypeKind::Tuple:
+        for (const LType& c : t.as<ty::Tuple>().components) stack.push_back(&c.inner);
+        break;
+      case ast::TypeKind::Set:
+        stack.push_back(&t.as<ty::Set>().element.inner);
+        break;
+      case ast::TypeKind::Arrow:
+        stack.push_back(&t.as<ty::Arrow>().domain.inner);
+        stack.push_back(&t.as<ty::Arrow>().codomain.inner);
+        break;
+      case ast::TypeKind::Comparison:
+        stack.push_back(&t.as<ty::Comparison>().lhs.inner);
+        stack.push_back(&t.as<ty::Comparison>().rhs.inner);
+        break;
+      case ast::TypeKind::PartialDict:
+        stack.push_back(&t.as<ty::PartialDict>().key.inner);
+        stack.push_back(&t.as<ty::PartialDict>().value.inner);
+        break;
+      case ast::TypeKind::TotalDict:
+        stack.push_back(&t.as<ty::TotalDict>().key.inner);
+        stack.push_back(&t.as<ty::TotalDict>().value.inner);
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Type normalize(Type t, PassList passes) {
+  if (only_builtin_passes(passes) && !has_rewritable_node(t)) return t;
   auto combined = [passes](Type& node) {
     bool fired = false;
     for (auto it = passes.rbegin(); it != passes.rend(); ++it) fired |= (*it)(node);
