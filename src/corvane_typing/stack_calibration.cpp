@@ -5,8 +5,6 @@
 // that nest differently) is what the deep-stack runner sizes its worker
 // from.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "corvane_ast/builders.h"
@@ -99,7 +97,7 @@ std::size_t measure(std::size_t levels, Run run) {
   run();
   const std::uintptr_t low = g_stack_low_mark;
   g_stack_low_mark = 0;
-  std::size_t r = low < top ? (top - low) / levels : 0; if (std::getenv("CORVANE_CALIBRATION_TRACE")) std::fprintf(stderr, "calibration %zu\n", r); return r;
+  return low < top ? (top - low) / levels : 0;
 }
 
 std::size_t calibrate() {
