@@ -7,6 +7,7 @@
 // Counters: rows (`get-size!`), iterations, the back-off's bans and the
 // peak resident size of the run (MiB).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,9 +28,13 @@ using sarvik::EGraph;
 std::map<std::int64_t, bool> plain_too_slow;
 
 // The process's peak resident size only grows, so after one large run
-// every later size would show that run's peak. Resetting the high-water
-// mark before each run makes the figure the run's own.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// every later size would show that run's peak. Handing freed memory back
+// and then resetting the high-water mark before each run makes the figure
+// the run's own (plus what the allocator keeps).
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double peak_rss_mib() {
   std::ifstream status("/proc/self/status");
