@@ -4,19 +4,19 @@
 // `(let-scheduler bo (back-off)) (repeat 10 (run-with bo ac))`, at 1 and
 // 15 threads. Plain runs stop, per thread count, after the first size that
 // takes over 20 s.
-// Counters: rows of all tables, iterations, the back-off's bans and the
-// process's peak resident size so far (MiB).
+// Counters: rows (`get-size!`), iterations, the back-off's bans and the
+// peak resident size of the run (MiB).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "sarvik-experimental/back_off_scheduler.h"
-#include "sarvik-experimental/run_schedule_command.h"
+#include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/log.h"
 
@@ -27,10 +27,22 @@ using sarvik::EGraph;
 // Per thread count: a smaller plain run took over 20 s.
 std::map<std::int64_t, bool> plain_too_slow;
 
+// The process's peak resident size only grows, so after one large run
+// every later size would show that run's peak. Handing freed memory back
+// and then resetting the high-water mark before each run makes the figure
+// the run's own (plus what the allocator keeps).
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
 }
 
 void BM_AcSchedule(benchmark::State& state) {
@@ -51,13 +63,13 @@ void BM_AcSchedule(benchmark::State& state) {
                                         : "(run-schedule (repeat 10 (run ac)))";
   for (auto _ : state) {
     state.PauseTiming();
-    EGraph egraph = EGraph::make_default();
-    if (!egraph.add_command("run-schedule", std::make_shared<sarvik::experimental::RunScheduleCommand>()).ok() ||
-        !egraph.parse_and_run_program(std::nullopt, setup).ok()) {
+    EGraph egraph = sarvik::experimental::new_experimental();
+    if (!egraph.parse_and_run_program(std::nullopt, setup).ok()) {
       state.SkipWithError("setup failed");
       return;
     }
     corvane::ScopedLogCapture capture(corvane::LogLevel::Info);
+    reset_peak_rss();
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
     auto ran = egraph.parse_and_run_program(std::nullopt, schedule);
@@ -68,8 +80,14 @@ void BM_AcSchedule(benchmark::State& state) {
       return;
     }
     if (!back_off && seconds > 20.0) plain_too_slow[state.range(2)] = true;
-    std::size_t rows = 0;
-    for (const auto& [name, function] : egraph.functions()) rows += egraph.backend().table_size(function.backend_id);
+    const double peak = peak_rss_mib();
+    auto size = egraph.parse_and_run_program(std::nullopt, "(extract (get-size!))");
+    if (!size.ok()) {
+      state.SkipWithError(size.error().to_string().c_str());
+      return;
+    }
+    std::string rows;
+    for (const auto& output : size.value()) output.fmt(rows);
     std::size_t iterations = 0;
     for (const auto& output : ran.value()) {
       if (const auto* r = output.get_if<sarvik::CommandOutput::RunSchedule>()) iterations = r->report.iterations.size();
@@ -79,15 +97,15 @@ void BM_AcSchedule(benchmark::State& state) {
          capture.messages(corvane::LogLevel::Info, sarvik::experimental::BackOffScheduler::kLogTarget)) {
       if (message.starts_with("Banning ")) ++bans;
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows"] = std::stod(rows);
     state.counters["iterations"] = static_cast<double>(iterations);
     state.counters["bans"] = static_cast<double>(bans);
-    state.counters["peak_rss_mib"] = peak_rss_mib();
+    state.counters["peak_rss_mib"] = peak;
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_AcSchedule)
-    ->ArgsProduct({{6, 8, 10, 12, 14}, {0, 1}, {1, 15}})
+    ->ArgsProduct({{6, 8, 10, 12, 14, 16}, {0, 1}, {1, 15}})
     ->ArgNames({"n", "back_off", "threads"})
     ->Iterations(1)
     ->UseRealTime()

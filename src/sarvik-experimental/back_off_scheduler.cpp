@@ -12,11 +12,21 @@ namespace sarvik::experimental {
 
 namespace back_off_detail {
 
-// x << bits; past 63 bits the threshold saturates instead of being
-// undefined, so a rule banned 64 times is never banned again.
+// x << bits, saturating at 2^64 - 1: a shift of 64 or more is undefined,
+// and a shift that pushes set bits out would wrap a doubled limit back to
+// a small one.
 std::uint64_t shifted(std::uint64_t x, std::uint64_t bits) {
-  if (bits >= 64) return x == 0 ? 0 : std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (x == 0) return 0;
+  if (bits >= 64 || x > (kMax >> bits)) return kMax;
   return x << bits;
+}
+
+// a + b, saturating at 2^64 - 1, so that a saturated ban ends at the last
+// iteration instead of wrapping to one already past.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return b > kMax - a ? kMax : a + b;
 }
 
 }  // namespace back_off_detail
@@ -39,11 +49,9 @@ bool BackOffScheduler::filter_matches(const std::string& rule, const std::string
   const std::uint64_t threshold = back_off_detail::shifted(s.match_limit, s.times_banned);
   const std::uint64_t n = matches.match_size();
   if (n > threshold) {
-    // The threshold saturates from 64 bans on, so the shift here stays
-    // below 64; the sum wraps like every other counter.
     const std::uint64_t ban = back_off_detail::shifted(s.ban_length, s.times_banned);
     s.times_banned += 1;
-    s.banned_until = s.iteration + ban;
+    s.banned_until = back_off_detail::saturating_add(s.iteration, ban);
     corvane::log_lazy(LogLevel::Info, kLogTarget, [&] {
       return fmt::format("Banning {} ({}-{}) for {} iters: {} < {}", rule, s.times_applied, s.times_banned, ban,
                          threshold, n);

@@ -2,6 +2,7 @@
 // fast-forward of can_stop, and its log records.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,30 @@ TEST(BackOffScheduler, CanStopFastForwardsToTheSoonestUnban) {
   EXPECT_TRUE(filter(s, "a", 1));
   EXPECT_TRUE(s.can_stop({"a"}, "rs"));
   EXPECT_TRUE(s.stats().empty());
+}
+
+// Limit 0 bans at every unbanned call, and each ban doubles: from the
+// 64th on the ban length is saturated (3 << 63 would wrap to 2^63), the
+// iteration it ends at saturates too, and can_stop still fast-forwards it.
+TEST(BackOffScheduler, SeventyBansSaturateInsteadOfWrapping) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  BackOffScheduler s(0, 3);
+  corvane::ScopedLogCapture capture;
+  for (int i = 0; i < 70; ++i) {
+    ASSERT_FALSE(filter(s, "r", 1)) << "ban " << i + 1;
+    ASSERT_FALSE(s.can_stop({"r"}, "rs")) << "ban " << i + 1;
+    const RuleStats& st = s.stats().at("r");
+    ASSERT_EQ(st.banned_until, st.iteration) << "ban " << i + 1;
+  }
+  const auto info = capture.messages(LogLevel::Info, kTarget);
+  ASSERT_EQ(info.size(), 140u);
+  EXPECT_EQ(info[2 * 62], "Banning r (0-63) for 13835058055282163712 iters: 0 < 1");
+  EXPECT_EQ(info[2 * 63], "Banning r (0-64) for 18446744073709551615 iters: 0 < 1");
+  EXPECT_EQ(info[2 * 63 + 1], "Banned 1/1, fast-forwarded by 18446744073709551551 to unban r");
+  EXPECT_EQ(info[2 * 69], "Banning r (0-70) for 18446744073709551615 iters: 0 < 1");
+  EXPECT_EQ(info[2 * 69 + 1], "Banned 1/1, fast-forwarded by 18446744073709551545 to unban r");
+  EXPECT_EQ(s.stats().at("r").times_banned, 70u);
+  EXPECT_LT(s.stats().at("r").iteration, kMax);
 }
 
 }  // namespace back_off_scheduler_test

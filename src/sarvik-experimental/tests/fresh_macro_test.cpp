@@ -40,7 +40,7 @@ class FreshMacro : public ::testing::TestWithParam<std::size_t> {
 TEST_P(FreshMacro, EachMatchGetsItsOwnStableTerms) {
   ASSERT_EQ(run(egraph_, kProgram), "");
   EXPECT_EQ(table(egraph_, "@GeneratedFreshTable"), "(i64 i64) S :cost 1");
-  EXPECT_EQ(run(egraph_, "(print-size Out)"), "4\n");
+  EXPECT_EQ(run(egraph_, "(print-size Out) (print-size @GeneratedFreshTable)"), "4\n4\n");
   EXPECT_EQ(egraph_.backend().table_size(egraph_.functions().at("@GeneratedFreshTable").backend_id), 4u);
   // The same match again makes no new terms; a new match makes two.
   EXPECT_EQ(run(egraph_, "(delete (R 1)) (R 1) (run-schedule (run r)) (print-size Out)"), "4\n");
@@ -86,6 +86,9 @@ TEST_P(FreshMacro, OnlyRuleActionsAreRewritten) {
   // no variable of the rewrite.
   EXPECT_EQ(shown, "error: In 1:36-36: S\nUnbound symbol S");
   EXPECT_EQ(table(egraph_, "@GeneratedFreshTable"), "absent");
+  // With an argument the rewrite binds, the call itself is what is unknown.
+  EXPECT_EQ(run(egraph_, "(rewrite (Wrap x) (unstable-fresh! x))"),
+            "error: In 1:19-37: (unstable-fresh! x)\nUnbound function unstable-fresh!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FreshMacro, ::testing::Values(1, 15));

@@ -14,6 +14,7 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/egraph.h"
 #include "sarvik/numeric-id/ordered_double.h"
+#include "support/internal_error.h"
 
 namespace sarvik::experimental {
 namespace rational_sort_test {
@@ -147,6 +148,17 @@ TEST_F(RationalSortTest, BackendCopiesComputeAndYieldNothingWhereUndefined) {
   const auto tie = call("to-f64", {R, "f64"}, {q((std::int64_t{1} << 53) + 1)});
   ASSERT_TRUE(tie.has_value());
   EXPECT_EQ(bv().unwrap<OrderedDouble>(*tie).value(), 9007199254740992.0);
+
+  // A backend copy handed the wrong number of values is a defect of the
+  // caller: an internal error, not a crash and not a silent no-value.
+  for (const std::vector<Value>& args : {std::vector<Value>{q(1)}, std::vector<Value>{q(1), q(2), q(3)}}) {
+    try {
+      (void)call("+", {R, R, R}, args);
+      ADD_FAILURE() << args.size() << " arguments were accepted";
+    } catch (const corvane::InternalError& e) {
+      EXPECT_NE(std::string(e.what()).find("wrong number of arguments"), std::string::npos) << e.what();
+    }
+  }
 }
 
 // A rational extracts as (rational N D) in lowest terms, and that call
