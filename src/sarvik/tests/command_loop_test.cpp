@@ -340,6 +340,49 @@ TEST_P(CommandLoop, TopLevelActionsLeaveNoRuleBehind) {
   EXPECT_EQ(std::move(egraph.backend().new_rule("next", false)).build(), freed);
 }
 
+// The live rows of every backend table, hidden ones (globals, the
+// union-find) included, in declaration order.
+std::vector<std::size_t> table_sizes(const EGraph& egraph) {
+  std::vector<std::size_t> sizes;
+  const auto& backend = egraph.backend();
+  for (std::size_t i = 0; i < backend.function_count(); ++i)
+    sizes.push_back(backend.table_size(sarvik_bridge::FunctionId(static_cast<std::uint32_t>(i))));
+  return sizes;
+}
+
+// Evaluating a literal gives its base sort and touches no table; a
+// constructor call inserts its row once, and a second evaluation finds
+// the same class. Neither leaves a rule behind.
+TEST_P(CommandLoop, HostEvaluationOfExpressions) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Math (Num i64))\n(let $one (Num 1))\n(Num 2)"), "");
+  const std::vector<std::size_t> before = table_sizes(egraph);
+  auto three = egraph.eval_expr(prelude::int_lit(3));
+  ASSERT_TRUE(three.ok()) << three.error().to_string();
+  EXPECT_EQ(three.value().first->name(), "i64");
+  EXPECT_EQ(table_sizes(egraph), before);
+
+  EGraph fresh = EGraph::make_default();
+  ASSERT_EQ(run(fresh, "(datatype Math (Num i64))"), "");
+  auto first = fresh.eval_expr(prelude::call("Num", [] {
+    std::vector<Expr> args;
+    args.push_back(prelude::int_lit(1));
+    return args;
+  }()));
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  auto second = fresh.eval_expr(prelude::call("Num", [] {
+    std::vector<Expr> args;
+    args.push_back(prelude::int_lit(1));
+    return args;
+  }()));
+  ASSERT_TRUE(second.ok()) << second.error().to_string();
+  EXPECT_EQ(first.value().first->name(), "Math");
+  EXPECT_EQ(first.value().second, second.value().second);
+  EXPECT_EQ(run(fresh, "(print-size Num)"), "1\n");
+  EXPECT_EQ(live_rules(fresh), 0u);
+}
+
 // A chain of constructor calls as deep as the input allows, built by host
 // code, goes through desugaring, type checking, global removal, the name
 // check, lowering and the run as one global.

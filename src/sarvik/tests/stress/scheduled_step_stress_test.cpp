@@ -10,6 +10,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
+#include "sarvik/prelude.h"
 
 namespace scheduled_step_stress_test {
 
@@ -70,6 +71,73 @@ TEST(ScheduledStepStress, AcSaturationMatchesOneThread) {
   EXPECT_EQ(one.add_rows, 1932u);
   EXPECT_EQ(many.add_rows, one.add_rows);
   EXPECT_EQ(many.offered, one.offered);
+  EXPECT_EQ(one.checked, "held");
+  EXPECT_EQ(many.checked, "held");
+}
+
+struct NineLeaves {
+  std::vector<std::size_t> offered;
+  std::size_t add_rows = 0;
+  std::uint64_t query_rows = 0;
+  std::vector<std::uint64_t> query_data;
+  std::string checked;
+};
+
+// The AC sum of 9 leaves, whose tables pass the backend's parallel
+// threshold, saturated by scheduled steps, then asked from the host which
+// classes have a leaf on the left, and checked for the reversed sum.
+NineLeaves saturate_nine_leaves(std::size_t threads) {
+  sarvik::ScopedThreadCount scoped(threads);
+  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  std::string sum = "(Var 1)";
+  std::string reversed = "(Var 1)";
+  for (int i = 2; i <= 9; ++i) {
+    sum = "(Add " + sum + " (Var " + std::to_string(i) + "))";
+    reversed = "(Add (Var " + std::to_string(i) + ") " + reversed + ")";
+  }
+  auto ran = egraph.parse_and_run_program(
+      std::nullopt, "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
+                    "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")");
+  EXPECT_TRUE(ran.ok());
+  auto offered = std::make_shared<std::vector<std::size_t>>();
+  const auto id = egraph.add_scheduler(std::make_unique<ChooseAll>(offered));
+  for (int step = 0; step < 40; ++step) {
+    auto stepped = egraph.step_rules_with_scheduler(id, "");
+    EXPECT_TRUE(stepped.ok());
+    if (!stepped.ok() || !stepped.value().updated) break;
+  }
+  NineLeaves out;
+  out.offered = *offered;
+  out.add_rows = egraph.backend().table_size(egraph.functions().at("Add").backend_id);
+  sarvik::Parser parser;
+  auto fact = parser.parse_fact_from_text(std::nullopt, "(= e (Add (Var i) r))");
+  EXPECT_TRUE(fact.ok());
+  if (fact.ok()) {
+    const auto m = egraph.type_info().get_sort_by_name("M");
+    const auto i64 = egraph.type_info().get_sort_by_name("i64");
+    auto rows = sarvik::prelude::query(egraph, {{"e", m}, {"i", i64}, {"r", m}}, {fact.value()});
+    EXPECT_TRUE(rows.ok());
+    if (rows.ok()) {
+      out.query_rows = rows.value().rows;
+      for (Value v : rows.value().data) out.query_data.push_back(v.raw());
+    }
+  }
+  auto checked = egraph.parse_and_run_program(std::nullopt, "(check (= $root " + reversed + "))");
+  out.checked = checked.ok() ? "held" : checked.error().to_string();
+  return out;
+}
+
+TEST(ScheduledStepStress, NineLeavesAboveTheParallelThresholdMatchOneThread) {
+  const NineLeaves one = saturate_nine_leaves(1);
+  const NineLeaves many = saturate_nine_leaves(15);
+  EXPECT_EQ(one.add_rows, 18660u);
+  EXPECT_EQ(many.add_rows, one.add_rows);
+  EXPECT_EQ(many.offered, one.offered);
+  // A class summing the leaves S (|S| >= 2) has one row per leaf of S on
+  // the left: the sum of k * C(9, k) over k >= 2, 9 * 2^8 - 9.
+  EXPECT_EQ(one.query_rows, 2295u);
+  EXPECT_EQ(many.query_rows, one.query_rows);
+  EXPECT_EQ(many.query_data, one.query_data);
   EXPECT_EQ(one.checked, "held");
   EXPECT_EQ(many.checked, "held");
 }
