@@ -1,8 +1,11 @@
 // The printed forms of command outputs.
 #include "sarvik/command_output.h"
 
+#include <fmt/format.h>
+
 #include "support/internal_error.h"
 #include "support/overloaded.h"
+#include "support/print_quote.h"
 
 namespace sarvik {
 
@@ -53,7 +56,71 @@ void fmt_print_function(std::string& out, const CommandOutput::PrintFunction& o)
   }
 }
 
+std::string debug_term_ids(const std::vector<TermId>& ids) { return fmt::format("[{}]", fmt::join(ids, ", ")); }
+
+std::string debug_function(const Function& f) {
+  std::string inputs;
+  for (std::size_t i = 0; i < f.schema.input.size(); ++i) {
+    if (i > 0) inputs += ", ";
+    inputs += f.schema.input[i]->debug_string();
+  }
+  return fmt::format(
+      "Function {{ decl: {}, schema: ResolvedSchema {{ input: [{}], output: {} }}, backend_id: {}, "
+      "can_subsume: {} }}",
+      f.decl.debug_string(), inputs, f.schema.output->debug_string(), debug(f.backend_id), f.can_subsume);
+}
+
+std::string debug_proof_store(const ProofStore& store) {
+  std::string proofs = "{";
+  bool first = true;
+  for (const auto& [id, term] : store.id_to_proof) {
+    if (!first) proofs += ", ";
+    first = false;
+    proofs += fmt::format("{}: {}", id, term);
+  }
+  proofs += "}";
+  return fmt::format("ProofStore {{ term_dag: {}, id_to_proof: {} }}", store.term_dag.debug_string(), proofs);
+}
+
 }  // namespace
+
+std::string CommandOutput::debug_string() const {
+  return std::visit(
+      corvane::Overloaded{
+          [](const PrintFunctionSize& o) { return fmt::format("PrintFunctionSize({})", o.rows); },
+          [](const PrintAllFunctionsSize& o) {
+            std::string sizes;
+            for (std::size_t i = 0; i < o.sizes.size(); ++i) {
+              if (i > 0) sizes += ", ";
+              sizes += fmt::format("({}, {})", corvane::quoted(o.sizes[i].first), o.sizes[i].second);
+            }
+            return fmt::format("PrintAllFunctionsSize([{}])", sizes);
+          },
+          [](const ExtractBest& o) {
+            return fmt::format("ExtractBest({}, {}, {})", o.termdag.debug_string(), o.cost, o.term);
+          },
+          [](const ExtractVariants& o) {
+            return fmt::format("ExtractVariants({}, {})", o.termdag.debug_string(), debug_term_ids(o.terms));
+          },
+          [](const ProveExists& o) {
+            return fmt::format("ProveExists {{ proof_store: {}, proof_id: {} }}", debug_proof_store(o.proof_store),
+                               o.proof_id);
+          },
+          [](const OverallStatistics& o) { return fmt::format("OverallStatistics({})", o.report.debug()); },
+          [](const PrintFunction& o) {
+            std::string rows;
+            for (std::size_t i = 0; i < o.rows.size(); ++i) {
+              if (i > 0) rows += ", ";
+              rows += fmt::format("({}, {})", o.rows[i].first, o.rows[i].second);
+            }
+            return fmt::format("PrintFunction({}, {}, [{}], {})", debug_function(o.function), o.termdag.debug_string(),
+                               rows, o.mode == PrintFunctionMode::Default ? "Default" : "CSV");
+          },
+          [](const RunSchedule& o) { return fmt::format("RunSchedule({})", o.report.debug()); },
+          [](const UserDefined& o) { return fmt::format("UserDefined({})", o.value->debug_string()); },
+      },
+      node_);
+}
 
 void CommandOutput::fmt(std::string& out) const {
   std::visit(corvane::Overloaded{

@@ -86,6 +86,10 @@ class CommandOutput {
     fmt(out);
     return out;
   }
+  // The variant's name and its fields in order: "PrintFunctionSize(7)",
+  // "ExtractBest(TermDag { ... }, 3, 2)", "ProveExists { proof_store:
+  // ..., proof_id: 0 }".
+  std::string debug_string() const;
 
  private:
   Node node_;

@@ -92,7 +92,13 @@ SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, con
   {
     sarvik_bridge::RuleBuilder builder = backend_.new_rule(name, true);
     RuleTranslator translator(builder, backend_, functions_, type_info_);
-    translator.add_query(rule.body.atoms, true);
+    // The rule's query translated when the rule was added, so a failure
+    // here is a fault of this code, not of the program.
+    auto queried = translator.add_query(rule.body.atoms, true);
+    if (!queried.ok()) {
+      throw corvane::InternalError("the query of scheduled rule " + name +
+                                   " failed to translate: " + queried.error().to_string());
+    }
     std::vector<sarvik_bridge::QueryEntry> args;
     for (const ResolvedVar& v : info.free_vars) {
       args.push_back(marker ? unit_value : translator.entry(AtomTerm::var(rule.span, v)));

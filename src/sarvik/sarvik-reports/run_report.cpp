@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "support/print_quote.h"
+
 namespace sarvik::report {
 namespace {
 
@@ -341,6 +343,40 @@ corvane::Result<corvane::Unit, std::error_code> RunReport::to_json(std::FILE* fi
 
 corvane::Result<corvane::Unit, std::error_code> RunReport::to_json_pretty(std::FILE* file) const {
   return write_json(*this, file, true);
+}
+
+namespace {
+
+template <class Map, class Show>
+std::string debug_map(const Map& map, Show show) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [name, value] : map) {
+    if (!first) out += ", ";
+    first = false;
+    out += corvane::quoted(name) + ": " + show(value);
+  }
+  return out + "}";
+}
+
+std::string debug_duration(const Duration& d) { return d.debug(); }
+
+}  // namespace
+
+std::string RunReport::debug() const {
+  std::string shown = "[";
+  for (std::size_t i = 0; i < iterations.size(); ++i) {
+    if (i > 0) shown += ", ";
+    shown += report::debug(*iterations[i]);
+  }
+  shown += "]";
+  return fmt::format(
+      "RunReport {{ iterations: {}, updated: {}, search_and_apply_time_per_rule: {}, num_matches_per_rule: {}, "
+      "search_and_apply_time_per_ruleset: {}, merge_time_per_ruleset: {}, rebuild_time_per_ruleset: {} }}",
+      shown, updated, debug_map(search_and_apply_time_per_rule, debug_duration),
+      debug_map(num_matches_per_rule, [](std::uint64_t n) { return std::to_string(n); }),
+      debug_map(search_and_apply_time_per_ruleset, debug_duration), debug_map(merge_time_per_ruleset, debug_duration),
+      debug_map(rebuild_time_per_ruleset, debug_duration));
 }
 
 }  // namespace sarvik::report

@@ -43,6 +43,10 @@ class RunReport {
   corvane::Result<corvane::Unit, std::error_code> to_json(std::FILE* file) const;
   corvane::Result<corvane::Unit, std::error_code> to_json_pretty(std::FILE* file) const;
 
+  // "RunReport { iterations: [...], updated: false, ... }": the fields in
+  // order, maps as {"name": value, ...} in their insertion order.
+  std::string debug() const;
+
   std::vector<std::shared_ptr<const IterationReport>> iterations;
   bool updated = false;
   DurationMap search_and_apply_time_per_rule;

@@ -15,6 +15,7 @@
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "support/tests/deep_depth.h"
 #include "sarvik/tests/program_text.h"
+#include "support/log.h"
 
 namespace sarvik {
 namespace {
@@ -338,6 +339,85 @@ TEST_P(CommandLoop, TopLevelActionsLeaveNoRuleBehind) {
   ASSERT_FALSE(egraph.backend().free_rule_ids().empty());
   const RuleId freed = egraph.backend().free_rule_ids().back();
   EXPECT_EQ(std::move(egraph.backend().new_rule("next", false)).build(), freed);
+}
+
+// A second rule of one name in a rule set is dropped with a warning, its
+// bridge rule freed again: the command succeeds and the first rule alone
+// runs.
+TEST_P(CommandLoop, ARuleNamedTwiceKeepsTheFirst) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(relation e (i64))\n(relation g (i64))\n(e 1)\n(rule ((e x)) ((g x)) :name \"r\")"), "");
+  corvane::ScopedLogCapture capture(corvane::LogLevel::Warn);
+  EXPECT_EQ(run(egraph, "(rule ((e x)) ((g (+ x 1))) :name \"r\")\n(run 1)\n(check (g 1))\n(print-size g)"),
+            "1\n");
+  EXPECT_EQ(capture.messages(corvane::LogLevel::Warn, "sarvik"),
+            std::vector<std::string>{"Rule r was already present in its ruleset"});
+  EXPECT_EQ(egraph.rulesets().at("").rules().size(), 1u);
+  EXPECT_EQ(live_rules(egraph), 1u);
+}
+
+// A host's scheduled step of a rule set never declared fails with
+// NoSuchRuleset at a span of the engine's own code.
+TEST_P(CommandLoop, AHostStepOfAnUnknownRulesetFails) {
+  ScopedThreadCount threads(GetParam());
+  class Nothing final : public Scheduler {
+   public:
+    std::unique_ptr<Scheduler> clone() const override { return std::make_unique<Nothing>(); }
+    bool can_stop(const std::vector<std::string>&, const std::string&) override { return true; }
+    bool filter_matches(const std::string&, const std::string&, Matches&) override { return true; }
+  };
+  EGraph egraph = EGraph::make_default();
+  const SchedulerId id = egraph.add_scheduler(std::make_unique<Nothing>());
+  auto stepped = egraph.step_rules_with_scheduler(id, "nope");
+  ASSERT_FALSE(stepped.ok());
+  const auto* missing = stepped.error().get_if<Error::NoSuchRuleset>();
+  ASSERT_NE(missing, nullptr) << stepped.error().debug_string();
+  EXPECT_EQ(missing->name, "nope");
+  EXPECT_NE(missing->span.code_record(), nullptr);
+}
+
+// The live rows of every backend table, hidden ones (globals, the
+// union-find) included, in declaration order.
+std::vector<std::size_t> table_sizes(const EGraph& egraph) {
+  std::vector<std::size_t> sizes;
+  const auto& backend = egraph.backend();
+  for (std::size_t i = 0; i < backend.function_count(); ++i)
+    sizes.push_back(backend.table_size(sarvik_bridge::FunctionId(static_cast<std::uint32_t>(i))));
+  return sizes;
+}
+
+// Evaluating a literal gives its base sort and touches no table; a
+// constructor call inserts its row once, and a second evaluation finds
+// the same class. Neither leaves a rule behind.
+TEST_P(CommandLoop, HostEvaluationOfExpressions) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Math (Num i64))\n(let $one (Num 1))\n(Num 2)"), "");
+  const std::vector<std::size_t> before = table_sizes(egraph);
+  auto three = egraph.eval_expr(prelude::int_lit(3));
+  ASSERT_TRUE(three.ok()) << three.error().to_string();
+  EXPECT_EQ(three.value().first->name(), "i64");
+  EXPECT_EQ(table_sizes(egraph), before);
+
+  EGraph fresh = EGraph::make_default();
+  ASSERT_EQ(run(fresh, "(datatype Math (Num i64))"), "");
+  auto first = fresh.eval_expr(prelude::call("Num", [] {
+    std::vector<Expr> args;
+    args.push_back(prelude::int_lit(1));
+    return args;
+  }()));
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  auto second = fresh.eval_expr(prelude::call("Num", [] {
+    std::vector<Expr> args;
+    args.push_back(prelude::int_lit(1));
+    return args;
+  }()));
+  ASSERT_TRUE(second.ok()) << second.error().to_string();
+  EXPECT_EQ(first.value().first->name(), "Math");
+  EXPECT_EQ(first.value().second, second.value().second);
+  EXPECT_EQ(run(fresh, "(print-size Num)"), "1\n");
+  EXPECT_EQ(live_rules(fresh), 0u);
 }
 
 // A chain of constructor calls as deep as the input allows, built by host

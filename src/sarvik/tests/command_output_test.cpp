@@ -65,4 +65,47 @@ TEST(CommandOutput, PrintFunctionAndProofForms) {
   for (const auto& [output, printed] : rows) EXPECT_EQ(output.to_string(), printed);
 }
 
+// The debug form names the variant and shows its fields in order, the
+// stores and reports in their own debug forms.
+TEST(CommandOutput, DebugForms) {
+  sarvik::TermDag dag;
+  const auto one = dag.lit(sarvik::Literal::integer(1));
+  const auto num = dag.app("Num", {one});
+  const std::string dag_text = dag.debug_string();
+  sarvik::report::RunReport stats;
+  stats.updated = true;
+  stats.num_matches_per_rule.insert({"r", 3});
+  stats.merge_time_per_ruleset.insert({"", sarvik::report::Duration(1, 5)});
+  const std::string stats_text =
+      "RunReport { iterations: [], updated: true, search_and_apply_time_per_rule: {}, num_matches_per_rule: "
+      "{\"r\": 3}, search_and_apply_time_per_ruleset: {}, merge_time_per_ruleset: {\"\": Duration { secs: 1, "
+      "nanos: 5 }}, rebuild_time_per_ruleset: {} }";
+  sarvik::Function f;
+  f.decl.name = "f";
+  f.schema.input = {std::make_shared<sarvik::EqSort>("M")};
+  f.schema.output = std::make_shared<sarvik::EqSort>("N");
+  const std::string f_text = "Function { decl: " + f.decl.debug_string() +
+                             ", schema: ResolvedSchema { input: [EqSort { name: \"M\" }], output: EqSort { name: "
+                             "\"N\" } }, backend_id: FunctionId(0), can_subsume: false }";
+  const std::pair<CommandOutput, std::string> rows[] = {
+      {CommandOutput::PrintFunctionSize{2}, "PrintFunctionSize(2)"},
+      {CommandOutput::PrintAllFunctionsSize{{{"edge", 3}, {"path", 6}}},
+       "PrintAllFunctionsSize([(\"edge\", 3), (\"path\", 6)])"},
+      {CommandOutput::ExtractBest{dag, 2, num}, "ExtractBest(" + dag_text + ", 2, 1)"},
+      {CommandOutput::ExtractVariants{dag, {num, one}}, "ExtractVariants(" + dag_text + ", [1, 0])"},
+      {CommandOutput::ProveExists{sarvik::ProofStore{dag, {{4, num}}}, 4},
+       "ProveExists { proof_store: ProofStore { term_dag: " + dag_text + ", id_to_proof: {4: 1} }, proof_id: 4 }"},
+      {CommandOutput::OverallStatistics{stats}, "OverallStatistics(" + stats_text + ")"},
+      {CommandOutput::PrintFunction{f, dag, {{num, one}}, sarvik::PrintFunctionMode::CSV},
+       "PrintFunction(" + f_text + ", " + dag_text + ", [(1, 0)], CSV)"},
+      {CommandOutput::RunSchedule{{}},
+       "RunSchedule(RunReport { iterations: [], updated: false, search_and_apply_time_per_rule: {}, "
+       "num_matches_per_rule: {}, search_and_apply_time_per_ruleset: {}, merge_time_per_ruleset: {}, "
+       "rebuild_time_per_ruleset: {} })"},
+      {CommandOutput::UserDefined{std::make_shared<Shown>()}, "UserDefined(Shown)"},
+  };
+  for (const auto& [output, text] : rows) EXPECT_EQ(output.debug_string(), text);
+  EXPECT_EQ(dag_text, "TermDag { nodes: {Lit(Int(1)), App(\"Num\", [0])} }");
+}
+
 }  // namespace command_output_test
