@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sarvik/tests/sort_eval.h"
@@ -27,27 +28,17 @@ TEST(SortStress, ConcurrentCallsInternEachResultOnce) {
   struct {
     SortTestHost& host;
     Value i(std::int64_t n) { return sort_eval::box(host, n); }
-    Value vec(std::vector<std::int64_t> xs) {
+    // (<head> xs...) of the container sort `sort` over i64.
+    Value of(const char* head, const char* sort, std::vector<std::int64_t> xs) {
       std::vector<Value> args;
       for (auto x : xs) args.push_back(i(x));
       std::vector<std::string> sorts(xs.size(), "i64");
-      sorts.push_back("IV");
-      return *sort_eval::call(host, "vec-of", sorts, args);
+      sorts.push_back(sort);
+      return *sort_eval::call(host, head, sorts, args);
     }
-    Value set(std::vector<std::int64_t> xs) {
-      std::vector<Value> args;
-      for (auto x : xs) args.push_back(i(x));
-      std::vector<std::string> sorts(xs.size(), "i64");
-      sorts.push_back("IS");
-      return *sort_eval::call(host, "set-of", sorts, args);
-    }
-    Value multiset(std::vector<std::int64_t> xs) {
-      std::vector<Value> args;
-      for (auto x : xs) args.push_back(i(x));
-      std::vector<std::string> sorts(xs.size(), "i64");
-      sorts.push_back("MS");
-      return *sort_eval::call(host, "multiset-of", sorts, args);
-    }
+    Value vec(std::vector<std::int64_t> xs) { return of("vec-of", "IV", std::move(xs)); }
+    Value set(std::vector<std::int64_t> xs) { return of("set-of", "IS", std::move(xs)); }
+    Value multiset(std::vector<std::int64_t> xs) { return of("multiset-of", "MS", std::move(xs)); }
   } c{host};
   constexpr int kThreads = 15;
   constexpr int kValues = 200;
