@@ -11,6 +11,7 @@
 #include "sarvik/sort/base_sort.h"
 #include "sarvik/sort/i64.h"
 #include "sarvik/tests/sort_eval.h"
+#include "sarvik/type_constraint.h"
 
 namespace {
 
@@ -58,6 +59,31 @@ TEST(SortInterface, BuiltinSortsInEngineOrderWithTheirEntries) {
       EXPECT_EQ(fits, sort == owners[i]) << i << " " << sort;
     }
   }
+}
+
+// The constraints of one fixed-signature template over two sorts: the same
+// facts in the same order, only the sorts differ.
+TEST(SortInterface, FixedSignatureConstraintsDifferOnlyInTheirSorts) {
+  SortTestHost host;
+  const sarvik::Span span;
+  const auto shown = [&](const char* sort, std::vector<const char*> names) {
+    const auto& entry = sort_eval::resolve(host, "+", {sort, sort, sort});
+    const std::unique_ptr<sarvik::TypeConstraint> c = entry.primitive->get_type_constraints(span);
+    EXPECT_NE(dynamic_cast<const sarvik::SimpleTypeConstraint*>(c.get()), nullptr) << sort;
+    std::vector<sarvik::PlainAtomTerm> terms;
+    for (const char* n : names) terms.push_back(sarvik::PlainAtomTerm::var(span, n));
+    std::string out;
+    for (const auto& fact : c->get(terms, host.type_info())) out += fact->pretty() + "; ";
+    return out;
+  };
+  for (const std::vector<const char*>& names : {std::vector<const char*>{"a", "b", "r"}, {"a", "r"}}) {
+    std::string i64 = shown("i64", names);
+    const std::string f64 = shown("f64", names);
+    ASSERT_FALSE(i64.empty());
+    for (std::string::size_type at; (at = i64.find("I64Sort")) != std::string::npos;) i64.replace(at, 3, "F64");
+    EXPECT_EQ(i64, f64);
+  }
+  EXPECT_NE(shown("i64", {"a", "b", "r"}), shown("f64", {"a", "b", "r"}));
 }
 
 TEST(SortInterface, ATakenNameRegistersNothing) {

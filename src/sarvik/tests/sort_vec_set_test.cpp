@@ -104,6 +104,20 @@ TEST(SortVec, WhatEachDeclaredSortRegisters) {
   EXPECT_EQ(strings.type_info().get_prims("set-of"), nullptr);
 }
 
+TEST(SortSet, EachDeclaredSetSortRegistersElevenEntries) {
+  const auto set_entries = [](SortTestHost& host) {
+    std::size_t n = 0;
+    for (const auto& [name, entries] : host.type_info().primitives()) {
+      if (name.starts_with("set-")) n += entries.size();
+    }
+    return n;
+  };
+  Containers c;
+  EXPECT_EQ(set_entries(c.host), 11u);
+  SortTestHost::must(c.host.declare("SS", "Set", {"String"}));
+  EXPECT_EQ(set_entries(c.host), 22u);
+}
+
 TEST(SortVec, UnionOfVectorsOfEClassesStagesElementUnions) {
   SortTestHost host;
   SortTestHost::must(host.add_arcsort(std::make_shared<sarvik::EqSort>("E"), sarvik::Span()));
