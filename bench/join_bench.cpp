@@ -14,17 +14,16 @@
 //   row present.
 // The speed-up is the ratio of the 1- and 15-thread second_s.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "peak_rss.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/query_builder.h"
@@ -35,6 +34,9 @@
 
 namespace {
 
+using corvane_bench::peak_rss_mib;
+using corvane_bench::reset_peak_rss;
+
 using sarvik::Value;
 using Edge = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -44,22 +46,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 double seconds_of(const sarvik::report::Duration& d) {
   return static_cast<double>(d.secs()) + static_cast<double>(d.nanos()) * 1e-9;
-}
-
-// Hands freed heap back to the system and resets the kernel's peak
-// resident size of this process, so that each case reports its own.
-void reset_peak_rss() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peak_rss_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
 }
 
 std::vector<Edge> seeded_edges(std::size_t m) {

@@ -7,14 +7,13 @@
 // Counters: rows (`get-size!`), iterations, the back-off's bans and the
 // peak resident size of the run (MiB).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "peak_rss.h"
 #include "sarvik-experimental/back_off_scheduler.h"
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
@@ -22,28 +21,13 @@
 
 namespace {
 
+using corvane_bench::peak_rss_mib;
+using corvane_bench::reset_peak_rss;
+
 using sarvik::EGraph;
 
 // Per thread count: a smaller plain run took over 20 s.
 std::map<std::int64_t, bool> plain_too_slow;
-
-// The process's peak resident size only grows, so after one large run
-// every later size would show that run's peak. Handing freed memory back
-// and then resetting the high-water mark before each run makes the figure
-// the run's own (plus what the allocator keeps).
-void reset_peak_rss() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peak_rss_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0.0;
-}
 
 void BM_AcSchedule(benchmark::State& state) {
   const std::int64_t n = state.range(0);

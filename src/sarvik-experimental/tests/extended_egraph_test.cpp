@@ -36,11 +36,7 @@ class ExtendedEGraph : public ::testing::TestWithParam<std::size_t> {
   ScopedThreadCount threads_{GetParam()};
 };
 
-struct ProgramCase {
-  const char* name;
-  std::string program;
-  const char* expected;
-};
+using program_text::ProgramCase;
 
 const char* const kMath = "(datatype Math (Num i64) (Add Math Math)) (union (Add (Num 1) (Num 2)) (Num 3))";
 const char* const kDynamicMath =

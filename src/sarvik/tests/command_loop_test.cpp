@@ -23,11 +23,7 @@ namespace {
 using program_text::run;
 using program_text::run_fresh;
 
-struct ProgramCase {
-  const char* name;
-  const char* program;
-  const char* expected;
-};
+using program_text::ProgramCase;
 
 const ProgramCase kPrograms[] = {
     {"datatype declares sort and constructors", "(datatype Math (Num i64) (Add Math Math))\n(print-size)",

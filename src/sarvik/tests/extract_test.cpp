@@ -21,11 +21,7 @@ namespace {
 using program_text::run;
 using program_text::run_fresh;
 
-struct ProgramCase {
-  const char* name;
-  const char* program;
-  const char* expected;
-};
+using program_text::ProgramCase;
 
 const ProgramCase kPrograms[] = {
     {"best term and variants after a rewrite",

@@ -9,6 +9,14 @@
 
 namespace sarvik::program_text {
 
+// One row of a table of programs: what it shows, its text, its printed
+// outputs (or "error: " and the display).
+struct ProgramCase {
+  const char* name;
+  std::string program;
+  const char* expected;
+};
+
 inline std::string run(EGraph& egraph, const std::string& text) {
   auto result = egraph.parse_and_run_program(std::nullopt, text);
   if (!result.ok()) return "error: " + result.error().to_string();

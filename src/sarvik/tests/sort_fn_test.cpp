@@ -23,11 +23,7 @@ constexpr const char* kFnVecMultiset =
     "(sort F (UnstableFn (i64) i64))\n(sort IV (Vec i64))\n(sort MS (MultiSet i64))\n"
     "(sort P (UnstableFn (i64) Unit))\n";
 
-struct ProgramCase {
-  const char* name;
-  std::string program;
-  const char* expected;
-};
+using program_text::ProgramCase;
 
 const ProgramCase kPrograms[] = {
     {"a primitive with a captured argument", std::string(kFn) + "(check (= (unstable-app (unstable-fn \"+\" 3) 5) 8))",
