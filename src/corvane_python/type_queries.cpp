@@ -17,9 +17,9 @@ PyRef type_of_name(const model::Namespace& ns, std::string_view name, ast::SrcSp
 
 PyRef infer_in_namespace(const model::Namespace& ns, const ast::LExpr& expr, ast::SrcSpan span) {
   typing::TypingContext ctx = model::typing_context_from_namespace(ns);
-  auto typed = ctx.infer(expr);
-  if (!typed) raise_with_traceback(typed.error());
-  return type_into_pyobject(ast::LType(typing::type_of(*typed), span));
+  auto type = ctx.infer_type(expr);
+  if (!type) raise_with_traceback(type.error());
+  return type_into_pyobject(ast::LType(*type, span));
 }
 
 }  // namespace corvane::python

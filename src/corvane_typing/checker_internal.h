@@ -143,6 +143,22 @@ InferResult infer_later_kind(TypingContext& cx, const LExpr& e, const PendingArg
 // The Ext node of the compiler phase never reaches inference.
 InferResult infer_ext(TypingContext& cx, const LExpr& e, const PendingArguments& args);
 
+// --- Type-only inference (infer_type.cpp) --------------------------------
+// Each rule gives the type that the rule of the same kind records on its
+// typed node, with no pending arguments, and fails exactly as that rule
+// does; the kinds without a rule of their own are inferred in full and
+// their recorded type taken.
+using TypeResult = Result<Type, TypingError>;
+TypeResult infer_type_expr(TypingContext& cx, const LExpr& e);
+TypeResult infer_type_literal(const LExpr& e, const node::Literal& n);
+TypeResult infer_type_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n);
+TypeResult infer_type_subscript(TypingContext& cx, const LExpr& e, const node::Subscript& n);
+TypeResult infer_type_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n);
+TypeResult infer_type_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n);
+TypeResult infer_type_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n);
+TypeResult infer_type_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n);
+TypeResult infer_type_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n);
+
 // The `got` text of the pending-argument guard of a kind that can never be
 // a function; empty for the kinds without the guard.
 std::string_view never_function_description(const ast::Expr& e);

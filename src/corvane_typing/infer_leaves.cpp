@@ -32,6 +32,10 @@ InferResult infer_literal(TypingContext&, const LExpr& e, const node::Literal& n
   return apply_pending_arguments(std::move(typed), args, e.src_span);
 }
 
+TypeResult infer_type_literal(const LExpr& e, const node::Literal& n) {
+  return infer_supertype(PendingArguments(), literal_node_type(n.literal), e.src_span);
+}
+
 namespace {
 
 // The typed node of a name without LaTeX of its own, shared between the
@@ -65,6 +69,12 @@ InferResult infer_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, c
   if (!t) return fail(te::UnboundVariable{n.name, SrcSpan()});
   LExpr typed(typed_fvar_node(n.name, n.ext, std::move(*t)), e.src_span);
   return apply_pending_arguments(std::move(typed), args, e.src_span);
+}
+
+TypeResult infer_type_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n) {
+  std::optional<Type> t = cx.fvar_type(n.name);
+  if (!t) return fail(te::UnboundVariable{n.name, SrcSpan()});
+  return infer_supertype(PendingArguments(), *t, e.src_span);
 }
 
 InferResult infer_bvar(TypingContext&, const LExpr& e, const node::BVar& n, const PendingArguments&) {

@@ -17,104 +17,112 @@ namespace corvane::typing::checker {
 
 namespace {
 
-// The typed node of kind P with the typed operands, the located operator
-// and the resolver's answer; then the common tail.
-template <class P, class Evidence, class... Operands>
-InferResult finish(const LExpr& e, const P& n, std::pair<Type, Evidence> resolved, const PendingArguments& args,
-                   Operands&&... typed) {
-  ast::Extension ext = typed_ext(n.ext, std::move(resolved.first), make_evidence(std::move(resolved.second)));
-  LExpr out(Expr::make(P{n.op, std::forward<Operands>(typed)..., std::move(ext)}), e.src_span);
-  return apply_pending_arguments(std::move(out), args, e.src_span);
-}
+// The typed mode: operands are typed nodes, and a rule builds its node of
+// kind P with the typed operands, the located operator and the resolver's
+// answer; then the common tail.
+struct Typed {
+  using Value = LExpr;
+  using Out = InferResult;
+  static InferResult infer(TypingContext& cx, const LExpr& e) { return cx.infer(e); }
+  static const Type& type(const LExpr& v) { return recorded_type(v); }
+  template <class P, class Evidence, class... Operands>
+  static InferResult finish(const LExpr& e, const P& n, std::pair<Type, Evidence> resolved,
+                            const PendingArguments& args, Operands&&... typed) {
+    ast::Extension ext = typed_ext(n.ext, std::move(resolved.first), make_evidence(std::move(resolved.second)));
+    LExpr out(Expr::make(P{n.op, std::forward<Operands>(typed)..., std::move(ext)}), e.src_span);
+    return apply_pending_arguments(std::move(out), args, e.src_span);
+  }
+};
+
+// The type-only mode: operands are their types, and a rule gives the type
+// the typed mode would record (the common tail on the resolved type), with
+// the evidence dropped unboxed.
+struct TypeOnly {
+  using Value = Type;
+  using Out = TypeResult;
+  static TypeResult infer(TypingContext& cx, const LExpr& e) { return cx.infer_type(e); }
+  static const Type& type(const Type& v) { return v; }
+  template <class P, class Evidence, class... Operands>
+  static TypeResult finish(const LExpr& e, const P&, std::pair<Type, Evidence> resolved, const PendingArguments& args,
+                           Operands&&...) {
+    return infer_supertype(args, resolved.first, e.src_span);
+  }
+};
 
 // The resolution and the node, out of line: the rules above recurse
 // through the operands, and their frames stay small when the resolver's
 // answer and the node building live in frames of their own.
-[[gnu::noinline]] InferResult resolve_shape_op(const LExpr& e, const node::OverloadedShapeOp& n, LExpr arg,
-                                               const PendingArguments& args) {
-  auto r = typing_check_tensor_like_op(recorded_type(arg), n.op.inner, n.op.src_span);
+template <class M>
+[[gnu::noinline]] typename M::Out resolve_shape_op(const LExpr& e, const node::OverloadedShapeOp& n,
+                                                   typename M::Value arg, const PendingArguments& args) {
+  auto r = typing_check_tensor_like_op(M::type(arg), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg));
+  return M::finish(e, n, std::move(r).value(), args, std::move(arg));
 }
 
-[[gnu::noinline]] InferResult resolve_unary_numeric_node(const LExpr& e, const node::OverloadedUnaryNumeric& n,
-                                                         LExpr arg, const PendingArguments& args) {
-  auto r = resolve_unary_numeric(recorded_type(arg), n.op.inner, n.op.src_span);
+template <class M>
+[[gnu::noinline]] typename M::Out resolve_unary_numeric_node(const LExpr& e, const node::OverloadedUnaryNumeric& n,
+                                                             typename M::Value arg, const PendingArguments& args) {
+  auto r = resolve_unary_numeric(M::type(arg), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg));
+  return M::finish(e, n, std::move(r).value(), args, std::move(arg));
 }
 
-[[gnu::noinline]] InferResult resolve_unary_logical_node(const LExpr& e, const node::OverloadedUnaryLogical& n,
-                                                         LExpr arg, const PendingArguments& args) {
-  auto r = resolve_unary_logical(recorded_type(arg), n.op.inner, n.op.src_span);
+template <class M>
+[[gnu::noinline]] typename M::Out resolve_unary_logical_node(const LExpr& e, const node::OverloadedUnaryLogical& n,
+                                                             typename M::Value arg, const PendingArguments& args) {
+  auto r = resolve_unary_logical(M::type(arg), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(arg));
+  return M::finish(e, n, std::move(r).value(), args, std::move(arg));
 }
 
-[[gnu::noinline]] InferResult resolve_binary_node(const LExpr& e, const node::OverloadedBinaryLogical& n,
-                                                   LExpr lhs, LExpr rhs, const PendingArguments& args) {
-  auto r = resolve_binary_logical(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
+template <class M>
+[[gnu::noinline]] typename M::Out resolve_binary_node(const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                                      typename M::Value lhs, typename M::Value rhs,
+                                                      const PendingArguments& args) {
+  auto r = resolve_binary_logical(M::type(lhs), M::type(rhs), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+  return M::finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
 }
 
-[[gnu::noinline]] InferResult resolve_binary_node(const LExpr& e, const node::OverloadedBinaryNumeric& n,
-                                                   LExpr lhs, LExpr rhs, const PendingArguments& args) {
-  auto r = resolve_binary_numeric(recorded_type(lhs), recorded_type(rhs), n.op.inner, n.op.src_span);
+template <class M>
+[[gnu::noinline]] typename M::Out resolve_binary_node(const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                                      typename M::Value lhs, typename M::Value rhs,
+                                                      const PendingArguments& args) {
+  auto r = resolve_binary_numeric(M::type(lhs), M::type(rhs), n.op.inner, n.op.src_span);
   if (!r.ok()) return err(std::move(r).error());
-  return finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+  return M::finish(e, n, std::move(r).value(), args, std::move(lhs), std::move(rhs));
+}
+
+// The one operand, then the operator's resolution.
+template <class M, class P, class Resolve>
+[[gnu::always_inline]] inline typename M::Out infer_unary(TypingContext& cx, const LExpr& e, const P& n,
+                                                          const PendingArguments& args, Resolve resolve) {
+  auto arg = M::infer(cx, n.arg);
+  if (!arg.ok()) return arg;
+  return resolve(e, n, std::move(arg).value(), args);
 }
 
 // Both operands, left before right, then the operator's resolution; inlined
 // into each rule, so a level of an operator chain keeps a single frame with
 // one operand result live at a time.
-template <class P>
-[[gnu::always_inline]] inline InferResult infer_binary(TypingContext& cx, const LExpr& e, const P& n,
-                                                       const PendingArguments& args) {
-  LExpr lhs;
+template <class M, class P>
+[[gnu::always_inline]] inline typename M::Out infer_binary(TypingContext& cx, const LExpr& e, const P& n,
+                                                           const PendingArguments& args) {
+  typename M::Value lhs;
   {
-    auto r = cx.infer(n.lhs);
+    auto r = M::infer(cx, n.lhs);
     if (!r.ok()) return r;
     lhs = std::move(r).value();
   }
-  LExpr rhs;
+  typename M::Value rhs;
   {
-    auto r = cx.infer(n.rhs);
+    auto r = M::infer(cx, n.rhs);
     if (!r.ok()) return r;
     rhs = std::move(r).value();
   }
-  return resolve_binary_node(e, n, std::move(lhs), std::move(rhs), args);
+  return resolve_binary_node<M>(e, n, std::move(lhs), std::move(rhs), args);
 }
-
-}  // namespace
-
-InferResult infer_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n,
-                           const PendingArguments& args) {
-  auto arg = cx.infer(n.arg);
-  if (!arg.ok()) return arg;
-  return resolve_shape_op(e, n, std::move(arg).value(), args);
-}
-
-InferResult infer_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n,
-                                const PendingArguments& args) {
-  auto arg = cx.infer(n.arg);
-  if (!arg.ok()) return arg;
-  return resolve_unary_numeric_node(e, n, std::move(arg).value(), args);
-}
-
-InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n,
-                                const PendingArguments& args) {
-  auto arg = cx.infer(n.arg);
-  if (!arg.ok()) return arg;
-  return resolve_unary_logical_node(e, n, std::move(arg).value(), args);
-}
-
-InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
-                                 const PendingArguments& args) {
-  return infer_binary(cx, e, n, args);
-}
-
-namespace {
 
 // The two Infer frames that the entry of a nested inference adds to its
 // failure, with no pending arguments (see TypingContext::infer).
@@ -126,27 +134,24 @@ namespace {
   }
 }
 
-}  // namespace
-
-// A left-deep operator chain, as `e = e + x[i]` builds one in a Python
-// loop, is walked down its left spine and typed back up with a loop: the
-// recursion through each left operand would take a stack frame per level
-// (some hundreds of bytes, for a million levels). Each level does what the
-// recursive rule does, in the same order (left, right, resolution), and a
-// failure at a level gets the frames that the nested entries of the levels
-// above it would have added.
-InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
-                                 const PendingArguments& args) {
-  if (!n.lhs.inner.is<node::OverloadedBinaryNumeric>()) return infer_binary(cx, e, n, args);
+// A left-deep chain of one operator kind, as `e = e + x[i]` or `c = c & b[i]`
+// builds one in a Python loop, is walked down its left spine and typed back
+// up with a loop: the recursion through each left operand would take a
+// stack frame per level (some hundreds of bytes, for a million levels).
+// Each level does what the recursive rule does, in the same order (left,
+// right, resolution), and a failure at a level gets the frames that the
+// nested entries of the levels above it would have added.
+template <class M, class P>
+typename M::Out infer_chain(TypingContext& cx, const LExpr& e, const P& n, const PendingArguments& args) {
+  if (!n.lhs.inner.template is<P>()) return infer_binary<M>(cx, e, n, args);
   std::vector<const LExpr*> spine{&e};
-  for (const LExpr* at = &n.lhs; at->inner.is<node::OverloadedBinaryNumeric>();
-       at = &at->inner.as<node::OverloadedBinaryNumeric>().lhs) {
+  for (const LExpr* at = &n.lhs; at->inner.template is<P>(); at = &at->inner.template as<P>().lhs) {
     spine.push_back(at);
   }
-  LExpr lhs;
+  typename M::Value lhs;
   {
     std::size_t level = spine.size() - 1;
-    auto r = cx.infer(spine[level]->inner.as<node::OverloadedBinaryNumeric>().lhs);
+    auto r = M::infer(cx, spine[level]->inner.template as<P>().lhs);
     if (!r.ok()) {
       push_nested_frames(r.error(), spine, level);
       return r;
@@ -155,11 +160,11 @@ InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::
   }
   for (std::size_t level = spine.size(); level-- > 0;) {
     const LExpr& at = *spine[level];
-    const auto& node = at.inner.as<node::OverloadedBinaryNumeric>();
-    auto r = cx.infer(node.rhs);
+    const P& node = at.inner.template as<P>();
+    auto r = M::infer(cx, node.rhs);
     if (r.ok()) {
-      LExpr rhs = std::move(r).value();
-      r = resolve_binary_node(at, node, std::move(lhs), std::move(rhs), level == 0 ? args : PendingArguments());
+      typename M::Value rhs = std::move(r).value();
+      r = resolve_binary_node<M>(at, node, std::move(lhs), std::move(rhs), level == 0 ? args : PendingArguments());
     }
     if (!r.ok()) {
       push_nested_frames(r.error(), spine, level);
@@ -167,7 +172,54 @@ InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::
     }
     lhs = std::move(r).value();
   }
-  return InferResult(std::move(lhs));
+  return typename M::Out(std::move(lhs));
+}
+
+}  // namespace
+
+InferResult infer_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n,
+                           const PendingArguments& args) {
+  return infer_unary<Typed>(cx, e, n, args, resolve_shape_op<Typed>);
+}
+
+InferResult infer_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n,
+                                const PendingArguments& args) {
+  return infer_unary<Typed>(cx, e, n, args, resolve_unary_numeric_node<Typed>);
+}
+
+InferResult infer_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n,
+                                const PendingArguments& args) {
+  return infer_unary<Typed>(cx, e, n, args, resolve_unary_logical_node<Typed>);
+}
+
+InferResult infer_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n,
+                                 const PendingArguments& args) {
+  return infer_chain<Typed>(cx, e, n, args);
+}
+
+InferResult infer_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n,
+                                 const PendingArguments& args) {
+  return infer_chain<Typed>(cx, e, n, args);
+}
+
+TypeResult infer_type_shape_op(TypingContext& cx, const LExpr& e, const node::OverloadedShapeOp& n) {
+  return infer_unary<TypeOnly>(cx, e, n, PendingArguments(), resolve_shape_op<TypeOnly>);
+}
+
+TypeResult infer_type_unary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryNumeric& n) {
+  return infer_unary<TypeOnly>(cx, e, n, PendingArguments(), resolve_unary_numeric_node<TypeOnly>);
+}
+
+TypeResult infer_type_unary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedUnaryLogical& n) {
+  return infer_unary<TypeOnly>(cx, e, n, PendingArguments(), resolve_unary_logical_node<TypeOnly>);
+}
+
+TypeResult infer_type_binary_logical(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryLogical& n) {
+  return infer_chain<TypeOnly>(cx, e, n, PendingArguments());
+}
+
+TypeResult infer_type_binary_numeric(TypingContext& cx, const LExpr& e, const node::OverloadedBinaryNumeric& n) {
+  return infer_chain<TypeOnly>(cx, e, n, PendingArguments());
 }
 
 }  // namespace corvane::typing::checker

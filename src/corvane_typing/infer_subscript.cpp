@@ -44,4 +44,21 @@ InferResult infer_subscript(TypingContext& cx, const LExpr& e, const node::Subsc
   return finish_subscript(e, n, std::move(body).value(), std::move(typed), args);
 }
 
+// The same without the typed node: the body's type, and the subscripts as
+// typed nodes without spans, which is all resolution reads of them.
+TypeResult infer_type_subscript(TypingContext& cx, const LExpr& e, const node::Subscript& n) {
+  auto body = cx.infer_type(n.body);
+  if (!body.ok()) return body;
+  std::vector<LExpr> nodes;
+  nodes.reserve(n.subscripts.inner.size());
+  for (const LExpr& s : n.subscripts.inner) {
+    auto t = cx.infer(s);
+    if (!t.ok()) return err(std::move(t).error());
+    nodes.emplace_back(std::move(t).value().inner);
+  }
+  auto resolved = resolve_index_overload(body.value(), nodes, e.src_span);
+  if (!resolved.ok()) return err(std::move(resolved).error());
+  return infer_supertype(PendingArguments(), resolved.value().first, e.src_span);
+}
+
 }  // namespace corvane::typing::checker

@@ -59,6 +59,17 @@ LExpr negation_chain(std::size_t depth) {
   return e;
 }
 
+// 2 + (2 + (... + 2)): the right operand nests, so the operator rules
+// recurse instead of walking a left spine.
+LExpr right_sum_chain(std::size_t depth) {
+  LExpr e = ast::make_int(2);
+  for (std::size_t i = 0; i < depth; ++i) {
+    e = LExpr(Expr::make(node::OverloadedBinaryNumeric{
+        ast::Located<ast::BinaryNumericOp>(ast::BinaryNumericOp::Add), ast::make_int(2), std::move(e), {}}));
+  }
+  return e;
+}
+
 // {0: {0: ... 2}}: a dictionary literal nested in a value.
 LExpr dict_chain(std::size_t depth) {
   LExpr e = ast::make_int(2);
@@ -116,6 +127,10 @@ std::size_t calibrate() {
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(lists); }));
   const LExpr negations = negation_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.check(negations, LType(ast::make_bool())); }));
+  // The type-only rules recurse through their own frames.
+  worst = std::max(worst, measure(d, [&] { (void)cx.infer_type(negations); }));
+  const LExpr sums = right_sum_chain(d);
+  worst = std::max(worst, measure(d, [&] { (void)cx.infer_type(sums); }));
   const LExpr dicts = dict_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.infer(dicts); }));
   const LExpr lambdas = lambda_chain(d);

@@ -119,6 +119,13 @@ bool is_outermost() { return g_stack_low_mark == 0 && !inside_deep_stack_run(); 
   return r;
 }
 
+[[gnu::noinline]] checker::TypeResult infer_type_direct(TypingContext& cx, const LExpr& e) {
+  checker::TypeResult r = checker::infer_type_expr(cx, e);
+  // The same two frames as infer_direct's.
+  if (!r.ok()) [[unlikely]] push_infer_frames(r.error(), e, PendingArguments(), 2);
+  return r;
+}
+
 [[gnu::noinline]] InferResult infer_with_arguments_direct(TypingContext& cx, const LExpr& e,
                                                           const PendingArguments& args) {
   InferResult r = cx.infer_expr(e, args);
@@ -154,6 +161,11 @@ bool is_outermost() { return g_stack_low_mark == 0 && !inside_deep_stack_run(); 
 Result<LExpr, TypingError> TypingContext::infer(const LExpr& e) {
   if (is_outermost()) [[unlikely]] return run_outermost(e, [&] { return infer_direct(*this, e); });
   return infer_direct(*this, e);
+}
+
+Result<Type, TypingError> TypingContext::infer_type(const LExpr& e) {
+  if (is_outermost()) [[unlikely]] return run_outermost(e, [&] { return infer_type_direct(*this, e); });
+  return infer_type_direct(*this, e);
 }
 
 Result<LExpr, TypingError> TypingContext::infer_with_arguments(const LExpr& e, const PendingArguments& args) {

@@ -91,6 +91,11 @@ class TypingContext {
   Result<LExpr, TypingError> infer_with_arguments(const LExpr& e, const PendingArguments& args);
   // The dispatcher over the expression kinds; adds no frame of its own.
   Result<LExpr, TypingError> infer_expr(const LExpr& e, const PendingArguments& args);
+  // The type `infer(e)` records on its typed root, or its failure with the
+  // same frames, for callers that ask for nothing but the type: the kinds
+  // a long chain is made of are typed without building their typed nodes,
+  // so a tree of a million levels is not copied to be dropped again.
+  Result<Type, TypingError> infer_type(const LExpr& e);
   // Infers a function under `args` extended in front by `domain` and
   // requires an arrow type. Failures gain Infer and InferArrow frames.
   Result<TypedArrow, TypingError> infer_arrow(const LExpr& function, const LType& domain,
