@@ -92,6 +92,8 @@ std::size_t type_depth(const ast::Type& root, std::size_t limit) {
 TypeDepthGuard::TypeDepthGuard(const ast::Type& a, const ast::Type& b) {
   if (depth_ == 0) {
     for (const ast::Type* t : {&a, &b}) {
+      // A type compared with itself is measured once.
+      if (t == &b && b.same_node(a)) break;
       if (type_depth(*t, kMaxDepth) > kMaxDepth) {
         throw InternalError(
             fmt::format("a type nested more than {} levels deep is beyond the subtyping operations", kMaxDepth));

@@ -65,6 +65,14 @@ std::optional<Spec> join_specs(Spec a, Spec b) {
   return Spec{std::move(*shape), std::move(*element)};
 }
 
+// A bound that is a name or a literal with a recorded natural (or binary) type.
+bool plain_natural_bound(const ty::RangeNat& r) {
+  const ast::Expr& bound = r.upper_bound.inner;
+  if (!bound.is<ast::node::FVar>() && !bound.is<ast::node::Literal>()) return false;
+  if (std::holds_alternative<ast::LaTeXMetadata>(ast::node_extension(bound))) return false;
+  return natural_bound(r);
+}
+
 std::optional<Type> join_scalar_range(const ty::Scalar& s, const ty::RangeNat& r) {
   if (!natural_bound(r)) return std::nullopt;
   return scalar(s.mode, join_kinds(s.kind, ScalarKind::Natural));
@@ -241,6 +249,15 @@ std::optional<Ordering> partial_cmp(const Type& a, const Type& b) {
     if (mode == sa->mode && kind == sa->kind) return Ordering::Greater;
     if (mode == sb->mode && kind == sb->kind) return Ordering::Less;
     return std::nullopt;
+  }
+  // An axis of a declared length against a scalar of kind natural or wider,
+  // the question of every subscript's axis check: their join is the scalar
+  // (a range up to 2 is binary, under it too) and the range is not
+  // equivalent to it. Only for a bound that is a name or a literal typed as
+  // a natural, whose type is too shallow for the depth guard to refuse.
+  if (const auto* ra = a.dyn<ty::RangeNat>()) {
+    const auto* sb = b.dyn<ty::Scalar>();
+    if (sb && sb->kind >= ScalarKind::Natural && plain_natural_bound(*ra)) return Ordering::Less;
   }
   TypeDepthGuard guard(a, b);
   if (equivalent(a, b)) return Ordering::Equal;

@@ -429,6 +429,17 @@ TEST(PartialCmp, Table) {
       {"literal < wider literal", lit({"a"}), lit({"a", "b"}), Ordering::Less},
       {"range N < natural", rng(N()), nat(), Ordering::Less},
       {"range 2 = binary", rng(int_lit(2)), bin(), Ordering::Equal},
+      // A range against the scalars its axis checks ask about, with bounds
+      // of each form: a name, a literal, a name of another kind, a compound.
+      {"range N / binary", rng(N()), bin(), std::nullopt},
+      {"range N < natural!", rng(N()), dyn(ScalarKind::Natural), Ordering::Less},
+      {"range N < float", rng(N()), flt(), Ordering::Less},
+      {"range 2 < natural", rng(int_lit(2)), nat(), Ordering::Less},
+      {"range 3 < int!", rng(int_lit(3)), dyn(ScalarKind::Integer), Ordering::Less},
+      {"range D < natural!", rng(D()), dyn(ScalarKind::Natural), Ordering::Less},
+      {"range K / natural", rng(K()), nat(), std::nullopt},
+      {"range K / float", rng(K()), flt(), std::nullopt},
+      {"range max(N, M) < natural", max_range(N(), M()), nat(), Ordering::Less},
       {"element of S < int", elem(S_nat()), int_(), Ordering::Less},
       {"set(n) element = range", elem(to_set(N(), nat())), rng(N()), Ordering::Equal},
       {"slice/bottom", slice(), bottom(), Ordering::Greater},
