@@ -150,6 +150,9 @@ InferResult infer_ext(TypingContext& cx, const LExpr& e, const PendingArguments&
 // their recorded type taken.
 using TypeResult = Result<Type, TypingError>;
 TypeResult infer_type_expr(TypingContext& cx, const LExpr& e);
+// The common tail with no pending arguments: what infer_supertype gives,
+// without a copy of a type that is not a function.
+TypeResult type_without_arguments(Type t, SrcSpan loc);
 TypeResult infer_type_literal(const LExpr& e, const node::Literal& n);
 TypeResult infer_type_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n);
 TypeResult infer_type_subscript(TypingContext& cx, const LExpr& e, const node::Subscript& n);

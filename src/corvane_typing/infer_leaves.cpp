@@ -33,7 +33,7 @@ InferResult infer_literal(TypingContext&, const LExpr& e, const node::Literal& n
 }
 
 TypeResult infer_type_literal(const LExpr& e, const node::Literal& n) {
-  return infer_supertype(PendingArguments(), literal_node_type(n.literal), e.src_span);
+  return type_without_arguments(literal_node_type(n.literal), e.src_span);
 }
 
 namespace {
@@ -74,7 +74,7 @@ InferResult infer_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n, c
 TypeResult infer_type_fvar(TypingContext& cx, const LExpr& e, const node::FVar& n) {
   std::optional<Type> t = cx.fvar_type(n.name);
   if (!t) return fail(te::UnboundVariable{n.name, SrcSpan()});
-  return infer_supertype(PendingArguments(), *t, e.src_span);
+  return type_without_arguments(std::move(*t), e.src_span);
 }
 
 InferResult infer_bvar(TypingContext&, const LExpr& e, const node::BVar& n, const PendingArguments&) {

@@ -45,6 +45,7 @@ struct TypeOnly {
   template <class P, class Evidence, class... Operands>
   static TypeResult finish(const LExpr& e, const P&, std::pair<Type, Evidence> resolved, const PendingArguments& args,
                            Operands&&...) {
+    if (args.empty()) return type_without_arguments(std::move(resolved.first), e.src_span);
     return infer_supertype(args, resolved.first, e.src_span);
   }
 };

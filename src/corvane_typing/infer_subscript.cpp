@@ -58,7 +58,7 @@ TypeResult infer_type_subscript(TypingContext& cx, const LExpr& e, const node::S
   }
   auto resolved = resolve_index_overload(body.value(), nodes, e.src_span);
   if (!resolved.ok()) return err(std::move(resolved).error());
-  return infer_supertype(PendingArguments(), resolved.value().first, e.src_span);
+  return type_without_arguments(std::move(resolved.value().first), e.src_span);
 }
 
 }  // namespace corvane::typing::checker

@@ -18,6 +18,11 @@ namespace {
 
 }  // namespace
 
+TypeResult type_without_arguments(Type t, SrcSpan loc) {
+  if (!t.is<ast::ty::Arrow>()) return TypeResult(std::move(t));
+  return infer_supertype(PendingArguments(), t, loc);
+}
+
 TypeResult infer_type_expr(TypingContext& cx, const LExpr& e) {
   stack_prologue("inference");
   const Expr& x = e.inner;
