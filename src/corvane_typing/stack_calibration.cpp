@@ -70,6 +70,18 @@ LExpr right_sum_chain(std::size_t depth) {
   return e;
 }
 
+// 2[0][0]...[0]: subscripts nested in their bodies (typing fails at the
+// bottom, after the recursion has reached it).
+LExpr subscript_body_chain(std::size_t depth) {
+  LExpr e = ast::make_int(2);
+  for (std::size_t i = 0; i < depth; ++i) {
+    std::vector<LExpr> index;
+    index.push_back(ast::make_int(0));
+    e = LExpr(Expr::make(node::Subscript{std::move(e), ast::Located<std::vector<LExpr>>(std::move(index)), {}}));
+  }
+  return e;
+}
+
 // {0: {0: ... 2}}: a dictionary literal nested in a value.
 LExpr dict_chain(std::size_t depth) {
   LExpr e = ast::make_int(2);
@@ -129,6 +141,8 @@ std::size_t calibrate() {
   worst = std::max(worst, measure(d, [&] { (void)cx.check(negations, LType(ast::make_bool())); }));
   // The type-only rules recurse through their own frames.
   worst = std::max(worst, measure(d, [&] { (void)cx.infer_type(negations); }));
+  const LExpr bodies = subscript_body_chain(d);
+  worst = std::max(worst, measure(d, [&] { (void)cx.infer_type(bodies); }));
   const LExpr sums = right_sum_chain(d);
   worst = std::max(worst, measure(d, [&] { (void)cx.infer_type(sums); }));
   const LExpr dicts = dict_chain(d);

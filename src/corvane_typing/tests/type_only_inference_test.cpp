@@ -205,6 +205,14 @@ TEST(TypeOnlyInference, DeepChains) {
   EXPECT_EQ(failure(cx.infer_type(bad_sum)).call_stack.frames.size(), 1 + 2 * depth);
   EXPECT_EQ(failure(cx.infer_type(bad_conj)).call_stack.frames.size(), 1 + 2 * depth);
   EXPECT_EQ(failure(cx.infer(bad_conj)).call_stack.frames.size(), 1 + 2 * depth);
+  // Subscripts nested in their bodies recurse in both entries and fail
+  // alike at the bottom.
+  LExpr bodies = u_int(2);
+  for (std::size_t i = 0; i < depth; ++i) bodies = u_subscript(std::move(bodies), {u_int(0)});
+  const TypingError typed = failure(cx.infer(bodies));
+  const TypingError typed_only = failure(cx.infer_type(bodies));
+  EXPECT_EQ(typed_only.error.message(), typed.error.message());
+  EXPECT_EQ(typed_only.call_stack.frames.size(), typed.call_stack.frames.size());
 }
 
 }  // namespace type_only_inference_test
