@@ -118,8 +118,9 @@ Result<zelqa::DecisionVariable, DVarNamespaceError> checked_variable(DecisionVar
 
 // The parts of a record that come from the variable rather than the
 // element's checks, written into the record where it is kept.
-void fill_variable(zelqa::DecisionVariable& var, Symbol name, const DecisionVarEntry& entry, std::string json) {
-  var.name.emplace(name.str());
+void fill_variable(zelqa::DecisionVariable& var, std::string_view name, const DecisionVarEntry& entry,
+                   std::string json) {
+  var.name.emplace(name);
   var.description = entry.description;
   var.parameters.emplace("subscripts", std::move(json));
 }
@@ -161,6 +162,8 @@ Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespac
   if (product != entry.count())
     throw InternalError("a decision variable's shape and its block differ in size");
   BoundWalk bounds(ns, entry);
+  // The name's text is read once: a symbol's text is looked up under a lock.
+  const std::string_view name_text = name.str();
   std::vector<std::uint64_t> index(dims.size(), 0);
   std::string json;
   char digits[24];
@@ -179,7 +182,7 @@ Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespac
       json.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
     }
     json.push_back(']');
-    fill_variable(var, name, entry, json);
+    fill_variable(var, name_text, entry, json);
     for (std::size_t k = index.size(); k-- > 0;) {
       if (++index[k] < dims[k]) break;
       index[k] = 0;
@@ -193,6 +196,7 @@ Result<Unit, DVarNamespaceError> append_keyed_elements(const DecisionVarNamespac
                                                        const DecisionVarEntry& entry, SubscriptIterator& keys,
                                                        zelqa::VariableMap& out) {
   BoundWalk bounds(ns, entry);
+  const std::string_view name_text = name.str();
   std::uint64_t id = entry.first_id.value;
   while (auto key = keys.next()) {
     if (id >= entry.end_id.value)
@@ -203,7 +207,7 @@ Result<Unit, DVarNamespaceError> append_keyed_elements(const DecisionVarNamespac
     if (!made) return err(std::move(made).error());
     zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
     var.subscripts = element_subscripts(entry, id - entry.first_id.value);
-    fill_variable(var, name, entry, subscript_json(*key));
+    fill_variable(var, name_text, entry, subscript_json(*key));
     ++id;
   }
   if (id != entry.end_id.value)
@@ -226,7 +230,7 @@ Result<zelqa::DecisionVariable, DVarNamespaceError> make_instance_variable(const
   zelqa::DecisionVariable var =
       CORVANE_TRY(checked_variable(id, name, entry, bound, substituted, [&key] { return key; }));
   var.subscripts = element_subscripts(entry, id.value - entry.first_id.value);
-  fill_variable(var, name, entry, subscript_json(key));
+  fill_variable(var, name.str(), entry, subscript_json(key));
   return var;
 }
 
