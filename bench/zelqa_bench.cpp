@@ -243,9 +243,11 @@ void BM_ConvertAndEncodeKnapsackInstance(benchmark::State& state) {
   convert_and_encode_loop(state, *source);
 }
 
-// Records straight to bytes, as the hand-over encodes them. Copying the
+// Records straight to bytes, as the hand-over encodes them: into a buffer
+// of the exact size that nothing fills first (the hand-over's bytes object
+// is not cleared either, where a std::string would be). Copying the
 // records (the encoding consumes them) is not timed; "x_memcpy" is the best
-// of three encodings over the best memcpy of as many bytes.
+// encoding over the best memcpy of as many bytes.
 void BM_EncodeKnapsackRecords(benchmark::State& state) {
   static const auto* source = new zelqa::Instance(make_knapsack_instance());
   std::size_t bytes = 0;
@@ -256,11 +258,16 @@ void BM_EncodeKnapsackRecords(benchmark::State& state) {
     zelqa::Instance copy = *source;
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    std::string out = zelqa::encode_record_to_string(std::move(copy));
-    benchmark::DoNotOptimize(out.data());
+    std::unique_ptr<char[]> out;
+    zelqa::encode_record(std::move(copy), [&](std::size_t size) {
+      bytes = size;
+      out.reset(new char[size]);
+      return out.get();
+    });
+    benchmark::DoNotOptimize(out.get());
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     best = timed++ == 0 ? s : std::min(best, s);
-    bytes = out.size();
+    out.reset();
     state.PauseTiming();
     { zelqa::Instance dropped = std::move(copy); }
     state.ResumeTiming();

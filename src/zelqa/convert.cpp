@@ -98,8 +98,8 @@ v1::DecisionVariable::Kind kind_to_message(Kind k) {
   return v1::DecisionVariable::KIND_UNSPECIFIED;
 }
 
-template <class Repeated>
-void move_subscripts(std::vector<std::int64_t>& from, Repeated* to) {
+template <class Subscripts, class Repeated>
+void move_subscripts(Subscripts& from, Repeated* to) {
   to->Reserve(element_count(from.size()));
   for (auto s : from) to->Add(s);
   from.clear();

@@ -11,6 +11,7 @@
 #include "zelqa/ids.h"
 #include "zelqa/parameters.h"
 #include "zelqa/scalars.h"
+#include "zelqa/variable_subscripts.h"
 
 namespace zelqa {
 
@@ -54,7 +55,7 @@ class DecisionVariable {
   Bound bound;
   std::optional<double> substituted_value;
   std::optional<std::string> name;
-  std::vector<std::int64_t> subscripts;
+  VariableSubscripts subscripts;
   Parameters parameters;
   std::optional<std::string> description;
 

@@ -2,6 +2,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "zelqa/instance.h"
+#include "zelqa/sorted_id_set.h"
 
 namespace zelqa {
 
@@ -44,7 +45,7 @@ std::optional<VariableID> smallest_id_where(const Function& f, Pred pred) {
   return found;
 }
 
-std::optional<InstanceError> undefined_variable(const Function& f, const IdSet& defined) {
+std::optional<InstanceError> undefined_variable(const Function& f, const SortedIdSet& defined) {
   auto id = smallest_id_where(f, [&](VariableID v) { return !defined.contains(v.value); });
   if (!id) return std::nullopt;
   return InstanceError::with_id(V::UndefinedVariableID, id->value);
@@ -71,11 +72,9 @@ Result<Instance, Error> InstanceBuilder::build() && {
   if (!constraints_) return corvane::err(Error(InstanceError::missing_required_field("constraints")));
   const VariableMap& vars = *decision_variables_;
   const ConstraintMap& cons = *constraints_;
-  // Membership tests run once per term, so the keys go into a hash set;
-  // which id is reported never depends on its order.
-  IdSet defined;
-  defined.reserve(vars.size());
-  for (const auto& [key, v] : vars) defined.insert(key.value);
+  // Membership tests run once per term; which id is reported never
+  // depends on how the set holds them.
+  const SortedIdSet defined = SortedIdSet::of_keys(vars);
 
   for (const auto& [key, v] : vars) {
     if (key != v.id)

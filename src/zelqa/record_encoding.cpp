@@ -237,8 +237,8 @@ void optional_string(Out& out, std::uint32_t field, const std::optional<std::str
   if (s) out.bytes(field, *s);
 }
 
-template <class Out>
-void subscripts_field(Out& out, std::uint32_t field, const std::vector<std::int64_t>& subscripts) {
+template <class Out, class Subscripts>
+void subscripts_field(Out& out, std::uint32_t field, const Subscripts& subscripts) {
   out.packed_varints(field, [&subscripts](auto emit) {
     for (auto s : subscripts) emit(static_cast<std::uint64_t>(s));
   });

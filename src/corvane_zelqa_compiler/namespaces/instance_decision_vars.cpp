@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <map>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "corvane_model/value_json.h"
 #include "corvane_zelqa_compiler/domains/dict_keys_instance_subscripts.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
@@ -20,6 +23,13 @@ namespace {
 
 constexpr std::uint64_t kWordBits = 64;
 
+// An index of a shape as an instance subscript.
+std::int64_t instance_subscript(std::uint64_t i) {
+  if (i > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    throw InternalError("a decision variable's index does not fit an instance subscript");
+  return static_cast<std::int64_t>(i);
+}
+
 // The instance subscripts of an element: the row-major index of a shape, or
 // the domain's own subscripts of a dictionary key.
 std::vector<std::int64_t> element_subscripts(const DecisionVarEntry& entry, std::uint64_t offset) {
@@ -28,11 +38,7 @@ std::vector<std::int64_t> element_subscripts(const DecisionVarEntry& entry, std:
     if (!index) throw InternalError("a decision variable's offset lies outside its shape");
     std::vector<std::int64_t> out;
     out.reserve(index->size());
-    for (std::uint64_t i : *index) {
-      if (i > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        throw InternalError("a decision variable's index does not fit an instance subscript");
-      out.push_back(static_cast<std::int64_t>(i));
-    }
+    for (std::uint64_t i : *index) out.push_back(instance_subscript(i));
     return out;
   }
   const auto& keys = std::get<decision_var_domain::DictKeys>(entry.shape.v).keys;
@@ -92,6 +98,125 @@ std::string subscript_json(const Subscript& s) {
   return out;
 }
 
+namespace {
+
+// The element's checked record: its bound fitted to the kind and its fixed
+// value, everything else still empty. `key_of` gives the element's
+// subscript, made only for the refusal's message.
+template <class KeyOf>
+Result<zelqa::DecisionVariable, DVarNamespaceError> checked_variable(DecisionVarId id, Symbol name,
+                                                                     const DecisionVarEntry& entry,
+                                                                     std::pair<double, double> bound,
+                                                                     std::optional<double> substituted,
+                                                                     KeyOf&& key_of) {
+  auto made =
+      zelqa::DecisionVariable::create(zelqa::VariableID(id.value), instance_kind(entry.kind),
+                                      zelqa::Bound{bound.first, bound.second}, substituted, zelqa::ATol::get_default());
+  if (!made) return err(DVarNamespaceError::invalid_decision_var(name, key_of(), made.error().message()));
+  return std::move(made).value();
+}
+
+// The parts of a record that come from the variable rather than the
+// element's checks, written into the record where it is kept.
+void fill_variable(zelqa::DecisionVariable& var, std::string_view name, const DecisionVarEntry& entry,
+                   std::string json) {
+  var.name.emplace(name);
+  var.description = entry.description;
+  var.parameters.emplace("subscripts", std::move(json));
+}
+
+// The bound of each id of a block in turn, read along the namespace's
+// ordered bounds instead of searched per id.
+class BoundWalk {
+ public:
+  BoundWalk(const DecisionVarNamespace& ns, const DecisionVarEntry& entry)
+      : default_(default_bounds(entry.kind)),
+        it_(ns.bounds().lower_bound(entry.first_id.value)),
+        end_(ns.bounds().end()) {}
+
+  // Ids are asked for in ascending order.
+  std::pair<double, double> at(std::uint64_t id) {
+    while (it_ != end_ && it_->first < id) ++it_;
+    return it_ != end_ && it_->first == id ? it_->second : default_;
+  }
+
+ private:
+  std::pair<double, double> default_;
+  std::map<std::uint64_t, std::pair<double, double>>::const_iterator it_, end_;
+};
+
+// The elements of a shaped variable without fixed values, in row-major
+// order: the index is advanced in place, and the instance subscripts and
+// the JSON text (what subscript_json writes for an integer subscript) are
+// written from it, with no Subscript made unless an element is refused.
+Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespace& ns, Symbol name,
+                                                       const DecisionVarEntry& entry,
+                                                       const std::vector<std::uint64_t>& dims,
+                                                       zelqa::VariableMap& out) {
+  std::uint64_t product = 1;
+  for (std::uint64_t d : dims) {
+    if (d != 0 && product > std::numeric_limits<std::uint64_t>::max() / d)
+      throw InternalError("a decision variable's shape holds more elements than its block");
+    product *= d;
+  }
+  if (product != entry.count())
+    throw InternalError("a decision variable's shape and its block differ in size");
+  BoundWalk bounds(ns, entry);
+  // The name's text is read once: a symbol's text is looked up under a lock.
+  const std::string_view name_text = name.str();
+  std::vector<std::uint64_t> index(dims.size(), 0);
+  std::string json;
+  char digits[24];
+  for (std::uint64_t id = entry.first_id.value; id < entry.end_id.value; ++id) {
+    auto made = checked_variable(DecisionVarId(id), name, entry, bounds.at(id), std::nullopt, [&index] {
+      return Subscript::from_index(model::IndexView(index.data(), index.size()));
+    });
+    if (!made) return err(std::move(made).error());
+    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    var.subscripts.reserve(index.size());
+    json.assign(1, '[');
+    for (std::size_t k = 0; k < index.size(); ++k) {
+      const std::int64_t i = instance_subscript(index[k]);
+      var.subscripts.push_back(i);
+      if (k != 0) json.push_back(',');
+      json.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+    }
+    json.push_back(']');
+    fill_variable(var, name_text, entry, json);
+    for (std::size_t k = index.size(); k-- > 0;) {
+      if (++index[k] < dims[k]) break;
+      index[k] = 0;
+    }
+  }
+  return Unit{};
+}
+
+// The elements of any other variable, by its domain's subscripts.
+Result<Unit, DVarNamespaceError> append_keyed_elements(const DecisionVarNamespace& ns, Symbol name,
+                                                       const DecisionVarEntry& entry, SubscriptIterator& keys,
+                                                       zelqa::VariableMap& out) {
+  BoundWalk bounds(ns, entry);
+  const std::string_view name_text = name.str();
+  std::uint64_t id = entry.first_id.value;
+  while (auto key = keys.next()) {
+    if (id >= entry.end_id.value)
+      throw InternalError("a decision variable's domain listed more subscripts than its size");
+    std::optional<double> substituted;
+    if (entry.fixed) substituted = entry.fixed->lookup(*key);
+    auto made = checked_variable(DecisionVarId(id), name, entry, bounds.at(id), substituted, [&key] { return *key; });
+    if (!made) return err(std::move(made).error());
+    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    var.subscripts = element_subscripts(entry, id - entry.first_id.value);
+    fill_variable(var, name_text, entry, subscript_json(*key));
+    ++id;
+  }
+  if (id != entry.end_id.value)
+    throw InternalError("a decision variable's domain listed fewer subscripts than its size");
+  return Unit{};
+}
+
+}  // namespace
+
 Result<zelqa::DecisionVariable, DVarNamespaceError> make_instance_variable(const DecisionVarNamespace& ns,
                                                                            DecisionVarId id, Symbol name,
                                                                            const DecisionVarEntry& entry,
@@ -102,17 +227,10 @@ Result<zelqa::DecisionVariable, DVarNamespaceError> make_instance_variable(const
   if (auto it = ns.bounds().find(id.value); it != ns.bounds().end()) bound = it->second;
   std::optional<double> substituted;
   if (entry.fixed) substituted = entry.fixed->lookup(key);
-
-  auto made =
-      zelqa::DecisionVariable::create(zelqa::VariableID(id.value), instance_kind(entry.kind),
-                                      zelqa::Bound{bound.first, bound.second}, substituted, zelqa::ATol::get_default());
-  if (!made) return err(DVarNamespaceError::invalid_decision_var(name, key, made.error().message()));
-
-  zelqa::DecisionVariable var = std::move(made).value();
+  zelqa::DecisionVariable var =
+      CORVANE_TRY(checked_variable(id, name, entry, bound, substituted, [&key] { return key; }));
   var.subscripts = element_subscripts(entry, id.value - entry.first_id.value);
-  var.name = std::string(name.str());
-  var.description = entry.description;
-  var.parameters.emplace("subscripts", subscript_json(key));
+  fill_variable(var, name.str(), entry, subscript_json(key));
   return var;
 }
 
@@ -207,17 +325,13 @@ Result<zelqa::VariableMap, DVarNamespaceError> all_variables(const DecisionVarNa
   for (const auto& [name, entry] : ns.entries()) {
     auto keys = entry.shape.subscripts();
     if (!keys) return err(DVarNamespaceError::conversion(std::move(keys).error()));
-    std::uint64_t id = entry.first_id.value;
-    while (auto key = keys.value().next()) {
-      if (id >= entry.end_id.value)
-        throw InternalError("a decision variable's domain listed more subscripts than its size");
-      auto var = make_instance_variable(ns, DecisionVarId(id), name, entry, *key);
-      if (!var) return err(std::move(var).error());
-      out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(var).value());
-      ++id;
-    }
-    if (id != entry.end_id.value)
-      throw InternalError("a decision variable's domain listed fewer subscripts than its size");
+    const auto* shape = std::get_if<decision_var_domain::Shape>(&entry.shape.v);
+    // A fixed value is looked up by subscript, so a fixed variable takes
+    // the walk that makes them.
+    auto appended = shape && !entry.fixed && !reference_evaluation()
+                        ? append_shape_elements(ns, name, entry, shape->dims, out)
+                        : append_keyed_elements(ns, name, entry, keys.value(), out);
+    if (!appended) return err(std::move(appended).error());
   }
   return out;
 }

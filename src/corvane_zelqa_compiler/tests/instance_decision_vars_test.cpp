@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@
 #include "corvane_zelqa_compiler/domains/dict_keys.h"
 #include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -413,6 +416,78 @@ TEST(InstanceDecisionVars, FixedElementsAreCheckedWhetherPrunedOrNot) {
               "bound=(-inf, inf), substituted_value=1.5, atol=ATol(1e-6).\n\nPossible fix: check the declared bounds "
               "and any value given in `fixed_variables`.")
         << pruned;
+  }
+}
+
+// A bound that differs per element of a shape: `at` gives each index's number.
+BoundValue tensor_bound(model::ArrayDims dims, double (*at)(model::IndexView)) {
+  auto t = TensorValue::from_fn(std::move(dims), [at](model::IndexView index) { return testing_values::F(at(index)); });
+  return into_bound(EvalValue::tensor(std::move(t))).value();
+}
+
+// The walk over shaped variables writes each record from an index it
+// advances itself; it must give what the general walk by subscripts and the
+// lookup of each id give, for shapes of several axes, empty axes and none,
+// bounds stored for some elements of several variables, descriptions, and
+// the refusal of an element with its subscript.
+TEST(InstanceDecisionVars, ShapedWalkMatchesTheWalkBySubscriptsAndTheLookupById) {
+  struct Case {
+    std::string what;
+    std::function<DecisionVarNamespace()> make;
+  };
+  auto lower_of = [](model::IndexView i) { return i[0] == 1 && i[1] == 2 ? 1.0 : 0.0; };
+  auto upper_of = [](model::IndexView i) { return i[1] == 0 ? 3.0 : kInf; };
+  auto register_tensor = [](DecisionVarNamespace& ns, std::string name, std::vector<std::uint64_t> dims,
+                            BoundValue lower, BoundValue upper, std::optional<std::string> description) {
+    auto r = ns.register_variable(Symbol::intern(name), shape(std::move(dims)), DecisionVarKind::Continuous, lower,
+                                  upper, nullptr, std::move(description));
+    if (!r) throw InternalError("test namespace refused " + name);
+  };
+  const std::vector<Case> cases = {
+      {"three axes, a scalar, an empty axis, a long name",
+       [] {
+         return make_namespace({{"x", shape({2, 3, 4}), DecisionVarKind::Binary},
+                                {"s", shape({}), DecisionVarKind::Integer, std::pair{-2.0, 7.0}},
+                                {"e", shape({3, 0})},
+                                {std::string(40, 'n'), shape({12}), DecisionVarKind::SemiInteger,
+                                 std::pair{1.0, 9.0}, nullptr, "long"}});
+       }},
+      {"bounds stored for some elements of two variables",
+       [&] {
+         DecisionVarNamespace ns;
+         register_tensor(ns, "a", {2, 3}, tensor_bound({2, 3}, +lower_of), tensor_bound({2, 3}, +upper_of), "first");
+         register_tensor(ns, "b", {3}, uniform(0), uniform(kInf), std::nullopt);
+         register_tensor(ns, "c", {2, 3}, tensor_bound({2, 3}, +lower_of), uniform(kInf), std::nullopt);
+         return ns;
+       }},
+      {"an element refused after others were made",
+       [] {
+         return make_namespace({{"ok", shape({2})},
+                                {"bad", shape({2, 2}), DecisionVarKind::Integer, std::pair{0.5, 0.7}}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DecisionVarNamespace ns = c.make();
+    const auto shaped = walk_texts(all_variables(ns));
+    std::vector<std::string> general;
+    {
+      set_reference_evaluation(true);
+      general = walk_texts(all_variables(ns));
+      set_reference_evaluation(false);
+    }
+    EXPECT_EQ(shaped, general);
+    if (shaped.size() == 1 && shaped[0].rfind("error: ", 0) == 0) {
+      EXPECT_EQ(shaped[0],
+                "error: Invalid decision variable `bad[0, 0]`: Bound for ID=2 is inconsistent to kind: kind=Integer, "
+                "bound=[0.5, 0.7].\n\nPossible fix: check the declared bounds and any value given in "
+                "`fixed_variables`.");
+      continue;
+    }
+    std::vector<std::string> by_id;
+    for (std::uint64_t id = 0; id < ns.next_id().value; ++id)
+      by_id.push_back(record_text(get_decision_variable_by_id(ns, DecisionVarId(id)).value()));
+    EXPECT_EQ(shaped, by_id);
   }
 }
 

@@ -1,6 +1,8 @@
 // The instance build: its sixteen steps in order, each with its message.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/log.h"
 #include "zelqa/tests/test_util.h"
 
@@ -234,3 +236,49 @@ TEST(InstanceBuilder, HintsOnRemovedConstraintsAreDropped) {
 
 }  // namespace builder_test
 }  // namespace zelqa
+
+namespace zelqa::builder_test {
+
+using namespace zelqa::fixtures;
+
+// The defined ids are held densely or sparsely by their span; either way
+// the smallest undefined id the objective uses is the one reported, at the
+// ends of the span, across word boundaries and near the largest id.
+TEST(InstanceBuilder, UndefinedVariableAtEveryPlaceOfTheDefinedIds) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::string what;
+    std::vector<std::uint64_t> defined;
+    std::vector<std::uint64_t> used;
+    std::string expected;
+  };
+  std::vector<std::uint64_t> dense_with_gaps;
+  for (std::uint64_t id = 0; id < 300; ++id)
+    if (id != 63 && id != 64 && id != 128) dense_with_gaps.push_back(id);
+  const std::vector<Case> cases = {
+      {"dense, all used ids defined", dense_with_gaps, {0, 62, 65, 127, 129, 299}, "(built)"},
+      {"dense, gap at the end of a word", dense_with_gaps, {299, 65, 63}, "Undefined variable ID is used: VariableID(63)"},
+      {"dense, gap at the start of a word", dense_with_gaps, {200, 64, 128}, "Undefined variable ID is used: VariableID(64)"},
+      {"dense, past the last id", dense_with_gaps, {300, 1}, "Undefined variable ID is used: VariableID(300)"},
+      {"dense, one past a whole word", {0, 63}, {64}, "Undefined variable ID is used: VariableID(64)"},
+      {"dense, below the first id", {10, 11, 12}, {11, 9}, "Undefined variable ID is used: VariableID(9)"},
+      {"dense, at the top of the ids", {kTop - 2, kTop}, {kTop, kTop - 1}, "Undefined variable ID is used: VariableID(18446744073709551614)"},
+      {"a single id", {7}, {7, 8}, "Undefined variable ID is used: VariableID(8)"},
+      {"no ids", {}, {0}, "Undefined variable ID is used: VariableID(0)"},
+      {"sparse, all used ids defined", {0, 1u << 20, kTop}, {kTop, 0, 1u << 20}, "(built)"},
+      {"sparse, between defined ids", {0, 1u << 20, kTop}, {kTop, 5, 1u << 20}, "Undefined variable ID is used: VariableID(5)"},
+      {"sparse, next to the top", {0, kTop}, {kTop - 1}, "Undefined variable ID is used: VariableID(18446744073709551614)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VariableMap vars;
+    for (auto id : c.defined) vars.emplace(vid(id), continuous(id));
+    LinearTerms terms;
+    for (auto id : c.used) terms.emplace(LinearTermKey::variable(vid(id)), 1.0);
+    InstanceBuilder b;
+    b.sense(Sense::Minimize).objective(Function::linear(std::move(terms))).decision_variables(std::move(vars)).constraints({});
+    EXPECT_EQ(build_error(std::move(b)), c.expected);
+  }
+}
+
+}  // namespace zelqa::builder_test
