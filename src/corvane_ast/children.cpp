@@ -3,6 +3,7 @@
 #include "corvane_ast/children.h"
 #include "support/overloaded.h"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,7 @@
 namespace corvane::ast {
 namespace {
 
-void push_all(const std::vector<LExpr>& v, std::vector<const LExpr*>& out) {
+void push_all(std::span<const LExpr> v, std::vector<const LExpr*>& out) {
   for (const LExpr& c : v) out.push_back(&c);
 }
 

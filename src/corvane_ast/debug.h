@@ -276,6 +276,7 @@ inline void write_debug(DebugOut& o, double x) { o.floating(x); }
 inline void write_debug(DebugOut& o, float x) { o.floating(x); }
 inline void write_debug(DebugOut& o, std::string_view s) { o.string(s); }
 inline void write_debug(DebugOut& o, const std::string& s) { o.string(s); }
+inline void write_debug(DebugOut& o, const LiteralText& s) { o.string(s.view()); }
 inline void write_debug(DebugOut& o, const char* s) { o.string(s); }
 inline void write_debug(DebugOut& o, char c) { o.character(static_cast<unsigned char>(c)); }
 inline void write_debug(DebugOut& o, char32_t c) { o.character(c); }
@@ -292,6 +293,9 @@ void write_debug(DebugOut& o, const std::optional<T>& v) {
 }
 template <class T, class A>
 void write_debug(DebugOut& o, const std::vector<T, A>& v) {
+  o.list().entries(v.begin(), v.end()).finish();
+}
+inline void write_debug(DebugOut& o, const SubscriptList& v) {
   o.list().entries(v.begin(), v.end()).finish();
 }
 template <class T, class C, class A>

@@ -16,6 +16,7 @@
 #include "corvane_ast/literal.h"
 #include "corvane_ast/operators.h"
 #include "corvane_ast/pattern.h"
+#include "corvane_ast/subscript_list.h"
 #include "corvane_ast/type.h"
 
 namespace corvane::ast {
@@ -141,7 +142,7 @@ struct NDEnumerate { CORVANE_EXPR_PAYLOAD(NDEnumerate) LExpr operand; Extension 
 struct Subscript {
   CORVANE_EXPR_PAYLOAD(Subscript)
   LExpr body;
-  Located<std::vector<LExpr>> subscripts;
+  Located<SubscriptList> subscripts;  // one index inside the node
   Extension ext;
 };
 struct ToSet { CORVANE_EXPR_PAYLOAD(ToSet) LExpr operand; Extension ext; };

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "corvane_ast/extension.h"
+#include "corvane_ast/literal_text.h"
 #include "corvane_ast/src_span.h"
 
 namespace corvane::ast {
@@ -14,13 +15,15 @@ namespace lit {
 struct Integer { Located<std::int64_t> value; Extension ext; };
 // Equality treats every NaN as equal and -0.0 as +0.0 (structural.h).
 struct Float { Located<double> value; Extension ext; };
-struct String { Located<std::string> value; Extension ext; };
+struct String { Located<LiteralText> value; Extension ext; };
 struct Bool { Located<bool> value; Extension ext; };
 }  // namespace lit
 
 // Variant order: Integer, Float, String, Bool.
 struct Literal {
-  std::variant<lit::Integer, lit::Float, lit::String, lit::Bool> v;
+  // Its tail padding (after the variant's index) holds the span of the
+  // Located<Literal> around it.
+  [[no_unique_address]] std::variant<lit::Integer, lit::Float, lit::String, lit::Bool> v;
 
   const Extension& ext() const;
   static Literal integer(std::int64_t x, Extension ext = {}) { return {lit::Integer{{x}, std::move(ext)}}; }

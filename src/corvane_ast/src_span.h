@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "support/symbol.h"
 
@@ -51,13 +52,22 @@ class SrcSpan {
 
 // A value with its span. Equality and hashing of located values look at
 // `inner` only (see structural.h); `operator==` here follows that rule.
+//
+// `inner` may lend its tail padding to the span: a Subscript's index list
+// and a literal's value end in a few unused bytes, and their nodes are the
+// most numerous of a large model.
 template <class T>
 struct Located {
-  T inner;
+  [[no_unique_address]] T inner;
   SrcSpan src_span;
 
   Located() = default;
   Located(T v, SrcSpan s = SrcSpan()) : inner(std::move(v)), src_span(s) {}
+  // From a located value of another type that T is built from (a vector of
+  // indices into a Subscript node's index list).
+  template <class U>
+    requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U &&>)
+  Located(Located<U>&& o) : inner(std::move(o.inner)), src_span(o.src_span) {}
 
   friend bool operator==(const Located& a, const Located& b) { return a.inner == b.inner; }
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -142,7 +143,7 @@ void describe_type(const Type& t, Sink& s) {
 }
 
 template <class Sink>
-void describe_children(const std::vector<LExpr>& v, Sink& s) {
+void describe_children(std::span<const LExpr> v, Sink& s) {
   s.num(v.size());
   for (const LExpr& c : v) s.expr(c.inner);
 }

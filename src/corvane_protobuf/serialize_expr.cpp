@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ std::int32_t comparison_code(ComparisonOp op) {
 // The children of `e` in conversion order; false for a Sig.
 bool collect_children(const Expr& e, std::vector<Item>& out) {
   using namespace node;
-  auto each = [&](const std::vector<LExpr>& xs) {
+  auto each = [&](std::span<const LExpr> xs) {
     for (const LExpr& x : xs) out.push_back(of(x));
   };
   switch (e.kind()) {

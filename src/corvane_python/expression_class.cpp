@@ -169,8 +169,8 @@ bool is_abc_sequence(PyObject* value) {
   return check_status(PyObject_IsInstance(value, sequence.get())) == 1;
 }
 
-std::vector<ast::LExpr> subscript_keys(PyObject* key) {
-  std::vector<ast::LExpr> keys;
+ast::SubscriptList subscript_keys(PyObject* key) {
+  ast::SubscriptList keys;
   const bool plain = expression_value(key) != nullptr || PyLong_Check(key) || PyFloat_Check(key) || PySlice_Check(key);
   if (!plain && (PyList_Check(key) || PyTuple_Check(key) || is_abc_sequence(key))) {
     if (PyUnicode_Check(key)) {
@@ -266,9 +266,8 @@ const ast::UserExpr& expression_receiver(PyObject* self) {
 }
 
 ast::LExpr subscript_body(ast::LExpr body, PyObject* key) {
-  std::vector<ast::LExpr> keys = subscript_keys(key);
   ast::Expr node = ast::Expr::make(
-      ast::node::Subscript{std::move(body), ast::Located<std::vector<ast::LExpr>>(std::move(keys)), ast::LaTeXMetadata()});
+      ast::node::Subscript{std::move(body), ast::Located<ast::SubscriptList>(subscript_keys(key)), ast::LaTeXMetadata()});
   return ast::LExpr(std::move(node), current_source_span());
 }
 

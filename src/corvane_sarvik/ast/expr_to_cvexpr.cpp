@@ -1,6 +1,7 @@
 // Expressions, comparisons, types and patterns into e-graph nodes.
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -64,7 +65,7 @@ class Converter {
   E<X> c(const ast::LExpr& child, const ConversionEnv& env) {
     return expression_to_cvexpr<X>(child.inner, env, table_);
   }
-  std::vector<E<X>> all(const std::vector<ast::LExpr>& xs, const ConversionEnv& env) {
+  std::vector<E<X>> all(std::span<const ast::LExpr> xs, const ConversionEnv& env) {
     std::vector<E<X>> out;
     out.reserve(xs.size());
     for (const ast::LExpr& x : xs) out.push_back(c(x, env));
