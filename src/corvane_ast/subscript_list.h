@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,12 @@ class SubscriptList {
   const LExpr* end() const { return data() + size_; }
   LExpr& operator[](std::size_t i) { return data()[i]; }
   const LExpr& operator[](std::size_t i) const { return data()[i]; }
+  // Checked access, as std::vector gives it: readers written against the list's earlier
+  // vector form keep compiling and keep their bounds check.
+  const LExpr& at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("SubscriptList::at");
+    return data()[i];
+  }
   const LExpr& front() const { return data()[0]; }
   const LExpr& back() const { return data()[size_ - 1]; }
 
