@@ -164,7 +164,8 @@ void write_debug(DebugOut& o, const Literal& l) {
                                 : std::is_same_v<L, lit::Float> ? "Float"
                                 : std::is_same_v<L, lit::String> ? "String"
                                                                  : "Bool";
-        write_record(o, name, field("value", x.value), field("ext", x.ext));
+        const Extension ext = x.ext.get();
+        write_record(o, name, field("value", x.value), field("ext", ext));
       },
       l.v);
 }

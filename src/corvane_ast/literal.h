@@ -6,17 +6,18 @@
 #include <variant>
 
 #include "corvane_ast/extension.h"
+#include "corvane_ast/literal_ext.h"
 #include "corvane_ast/literal_text.h"
 #include "corvane_ast/src_span.h"
 
 namespace corvane::ast {
 
 namespace lit {
-struct Integer { Located<std::int64_t> value; Extension ext; };
+struct Integer { Located<std::int64_t> value; LiteralExt ext; };
 // Equality treats every NaN as equal and -0.0 as +0.0 (structural.h).
-struct Float { Located<double> value; Extension ext; };
-struct String { Located<LiteralText> value; Extension ext; };
-struct Bool { Located<bool> value; Extension ext; };
+struct Float { Located<double> value; LiteralExt ext; };
+struct String { Located<LiteralText> value; LiteralExt ext; };
+struct Bool { Located<bool> value; LiteralExt ext; };
 }  // namespace lit
 
 // Variant order: Integer, Float, String, Bool.
@@ -25,7 +26,8 @@ struct Literal {
   // Located<Literal> around it.
   [[no_unique_address]] std::variant<lit::Integer, lit::Float, lit::String, lit::Bool> v;
 
-  const Extension& ext() const;
+  // A copy: the value keeps its extension in a compact form (literal_ext.h).
+  Extension ext() const;
   static Literal integer(std::int64_t x, Extension ext = {}) { return {lit::Integer{{x}, std::move(ext)}}; }
   static Literal floating(double x, Extension ext = {}) { return {lit::Float{{x}, std::move(ext)}}; }
   static Literal string(std::string s, Extension ext = {}) { return {lit::String{{std::move(s)}, std::move(ext)}}; }

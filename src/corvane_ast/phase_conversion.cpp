@@ -19,7 +19,7 @@ Extension user_ext(const Extension& ext) { return Extension(extension_metadata(e
 Literal convert_literal(const Literal& lit) {
   return std::visit([](const auto& x) -> Literal {
     auto copy = x;
-    copy.ext = user_ext(x.ext);
+    copy.ext = user_ext(x.ext.get());
     return Literal{std::move(copy)};
   }, lit.v);
 }

@@ -19,8 +19,8 @@ const LaTeXMetadata& extension_metadata(const Extension& ext) {
   return std::get<WithTypeAndDictionary>(ext).inner;
 }
 
-const Extension& Literal::ext() const {
-  return std::visit([](const auto& x) -> const Extension& { return x.ext; }, v);
+Extension Literal::ext() const {
+  return std::visit([](const auto& x) { return x.ext.get(); }, v);
 }
 
 const Extension& Pattern::ext() const {

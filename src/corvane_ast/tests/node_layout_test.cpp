@@ -16,7 +16,9 @@
 #include "corvane_ast/builders.h"
 #include "corvane_ast/children.h"
 #include "corvane_ast/debug.h"
+#include "corvane_ast/latex_doc.h"
 #include "corvane_ast/structural.h"
+#include "corvane_ast/type.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::ast {
@@ -168,6 +170,66 @@ TEST(LiteralLayout, ValueAndSpanStayApart) {
   EXPECT_FALSE(structural_eq(Literal::string(""), Literal::string(std::string(1, '\0'))));
   EXPECT_NE(structural_hash(LExpr(Expr::make(node::Literal{Located<Literal>(Literal::string("ab")), LaTeXMetadata()})).inner),
             structural_hash(LExpr(Expr::make(node::Literal{Located<Literal>(Literal::string("ba")), LaTeXMetadata()})).inner));
+}
+
+class MarkerEvidence final : public EvidenceNode {
+ public:
+  std::string_view record_name() const override { return "Marker"; }
+  bool equals(const EvidenceNode&) const override { return true; }
+  void hash(Hasher&) const override {}
+  void write_debug(DebugOut& o) const override { o.unit("Marker"); }
+};
+
+TEST(LiteralLayout, ExtensionsReadBackWhole) {
+  // The two inline forms (the default metadata; a type with the default
+  // metadata) and the forms kept in a block must all read back as stored,
+  // for every kind of value, and take the same part in equality and hashing.
+  const LaTeXMetadata styled = LaTeXMetadata().with_custom_latex(LaTeX::text("c"));
+  const Evidence marker(Rc<const EvidenceNode>(new MarkerEvidence()));
+  const std::vector<Extension> exts{
+      LaTeXMetadata(),
+      styled,
+      WithType{make_bool(), LaTeXMetadata()},
+      WithType{make_scalar(Stage::Static, ScalarKind::Natural), styled},
+      WithTypeAndDictionary{make_string(), marker, LaTeXMetadata()},
+      WithTypeAndDictionary{make_string(), Evidence(), styled},
+  };
+  const std::vector<Literal> values{
+      Literal::integer(std::numeric_limits<std::int64_t>::min()),
+      Literal::floating(std::numeric_limits<double>::quiet_NaN()),
+      Literal::string("text"),
+      Literal::boolean(false),
+  };
+  for (std::size_t e = 0; e < exts.size(); ++e) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      SCOPED_TRACE("extension " + std::to_string(e) + ", literal " + std::to_string(k));
+      Literal l = values[k];
+      std::visit([&](auto& x) { x.ext = exts[e]; }, l.v);
+      const Extension back = l.ext();
+      EXPECT_EQ(back.index(), exts[e].index());
+      EXPECT_EQ(debug(back), debug(exts[e]));
+      EXPECT_TRUE(extension_metadata(back) == extension_metadata(exts[e]));
+      if (e >= 2) {
+        EXPECT_TRUE(extension_type(back).same_node(extension_type(exts[e])));
+      }
+      // A copy, and the same extension stored through a literal built with
+      // it, are equal and hash alike; every other extension is unequal.
+      const Literal copy = l;
+      const Literal rebuilt = std::visit([&](const auto& x) { return Literal{std::decay_t<decltype(x)>{x.value, exts[e]}}; }, values[k].v);
+      EXPECT_TRUE(structural_eq(copy, l));
+      EXPECT_TRUE(structural_eq(rebuilt, l));
+      EXPECT_EQ(debug(rebuilt), debug(l));
+      LExpr a(Expr::make(node::Literal{Located<Literal>(l), LaTeXMetadata()}));
+      LExpr b(Expr::make(node::Literal{Located<Literal>(rebuilt), LaTeXMetadata()}));
+      EXPECT_EQ(structural_hash(a.inner), structural_hash(b.inner));
+      for (std::size_t other = 0; other < exts.size(); ++other) {
+        if (other == e) continue;
+        Literal d = values[k];
+        std::visit([&](auto& x) { x.ext = exts[other]; }, d.v);
+        EXPECT_NE(debug(d), debug(l)) << "extension " << other;
+      }
+    }
+  }
 }
 
 }  // namespace node_layout_test
