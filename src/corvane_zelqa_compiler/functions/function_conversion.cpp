@@ -167,6 +167,7 @@ std::optional<double> clean_coefficient(const Number& n) {
 
 std::optional<SimpleTerm> simple_term(const AF& operand) {
   if (const auto* id = operand.as_dec_var()) return SimpleTerm{zelqa::VariableID(id->value), 1.0};
+  if (operand.as_sum_buffer() != nullptr) return std::nullopt;
   if (const auto* s = operand.as_scaled_var()) {
     const std::optional<double> coefficient = clean_coefficient(s->coefficient);
     if (!coefficient) return std::nullopt;
@@ -220,6 +221,65 @@ FunctionConversionResult convert_scaled_var(const AF::ScaledVar& s) {
   Function x = Function::variable(zelqa::VariableID(s.id.value));
   if (s.variable_first) return multiply(std::move(x), std::move(c).value());
   return multiply(std::move(c).value(), std::move(x));
+}
+
+// The simple term of a sum buffer's entry, as simple_term of its node.
+std::optional<SimpleTerm> simple_term(const AF::SumEntry& e) {
+  using Shape = AF::SumEntry::Shape;
+  if (e.shape() == Shape::Constant) return std::nullopt;
+  const zelqa::VariableID id(e.id().value);
+  if (e.shape() == Shape::Variable) return SimpleTerm{id, 1.0};
+  const std::optional<double> coefficient = clean_coefficient(e.number());
+  if (!coefficient) return std::nullopt;
+  return SimpleTerm{id, *coefficient};
+}
+
+// A sum buffer's entry converted as the leaf node it stands for.
+FunctionConversionResult convert_sum_entry(const AF::SumEntry& e) {
+  using Shape = AF::SumEntry::Shape;
+  switch (e.shape()) {
+    case Shape::Constant: return number_into_zelqa_function(e.number());
+    case Shape::Variable: return Function::variable(zelqa::VariableID(e.id().value));
+    case Shape::CoefficientFirst: return convert_scaled_var(AF::ScaledVar{e.number(), e.id(), false});
+    case Shape::VariableFirst: return convert_scaled_var(AF::ScaledVar{e.number(), e.id(), true});
+  }
+  throw InternalError("sum entry of an unknown shape");
+}
+
+// A sum buffer converted as the AssocOp(Add) node it stands for, by the
+// same steps as the walk below takes over that node: the first operand
+// converted, then by turns the simple terms that follow added into its map
+// while it is a Linear function with terms, and the next operand converted
+// in full and added as a function. The map is given room for every entry
+// left once it exists; room changes no term's order.
+FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
+  const auto& entries = sum.entries;
+  if (entries.empty()) throw InternalError("sum buffer without operands");
+  auto first = convert_sum_entry(entries[0]);
+  if (!first.ok()) return first;
+  Function acc = std::move(first).value();
+  const bool simple_terms = !reference_evaluation();
+  bool reserved = false;
+  std::size_t k = 1;
+  while (true) {
+    zelqa::LinearTerms* terms = simple_terms ? acc.as_linear() : nullptr;
+    if (terms != nullptr && !reserved && !terms->empty()) {
+      terms->reserve(terms->size() + (entries.size() - k));
+      reserved = true;
+    }
+    for (; terms != nullptr && k < entries.size() && !terms->empty(); ++k) {
+      const std::optional<SimpleTerm> term = simple_term(entries[k]);
+      if (!term) break;
+      auto status = zelqa::add_term(*terms, zelqa::LinearTermKey::variable(term->id), term->coefficient);
+      if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
+    }
+    if (k == entries.size()) return acc;
+    auto next = convert_sum_entry(entries[k]);
+    if (!next.ok()) return next;
+    auto status = acc.add_in_place(std::move(next).value());
+    if (!status.ok()) return sdk_failure<Function>(status.error());
+    ++k;
+  }
 }
 
 Function pop(std::vector<Function>& results) {
@@ -316,6 +376,13 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         break;
       }
       case AF::Kind::AssocOp: {
+        if (const AF::SumBuffer* sum = node.as_sum_buffer()) {
+          auto r = convert_sum_buffer(*sum);
+          if (!r.ok()) return r;
+          results.push_back(std::move(r).value());
+          stack.pop_back();
+          break;
+        }
         if (const AF::ScaledVar* s = node.as_scaled_var()) {
           auto r = convert_scaled_var(*s);
           if (!r.ok()) return r;
