@@ -73,6 +73,13 @@ ArithmeticFunction ArithmeticFunction::SumEntry::node() const {
     case Shape::Variable: return AF::dec_var(id_);
     case Shape::CoefficientFirst: return AF(Variant(ScaledVar{number(), id_, false}));
     case Shape::VariableFirst: return AF(Variant(ScaledVar{number(), id_, true}));
+    case Shape::VariablePair: {
+      std::vector<AF> operands;
+      operands.reserve(2);
+      operands.push_back(AF::dec_var(id_));
+      operands.push_back(AF::dec_var(second_id()));
+      return AF::assoc(AssocOpKind::Mul, std::move(operands));
+    }
   }
   throw InternalError("sum entry of an unknown shape");
 }
@@ -82,6 +89,14 @@ std::optional<ArithmeticFunction::SumEntry> ArithmeticFunction::sum_entry(const 
     case 0: return SumEntry::variable(*leaf.as_dec_var());
     case 1: return SumEntry::constant(*leaf.as_constant());
     case kScaledIndex: return SumEntry::scaled(*leaf.as_scaled_var());
+    case 4: {
+      const auto& a = std::get<AssocOp>(leaf.v_);
+      if (a.kind != AssocOpKind::Mul || a.operands.size() != 2) return std::nullopt;
+      const DecisionVarId* first = a.operands[0].as_dec_var();
+      const DecisionVarId* second = a.operands[1].as_dec_var();
+      if (first == nullptr || second == nullptr) return std::nullopt;
+      return SumEntry::pair(*first, *second);
+    }
     default: return std::nullopt;
   }
 }

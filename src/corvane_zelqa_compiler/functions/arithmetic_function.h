@@ -60,20 +60,29 @@ class ArithmeticFunction {
     DecisionVarId id;
     bool variable_first;
   };
-  // One operand of a SumBuffer: a constant, a variable, or a compact
-  // product in the order its operands came. 24 bytes where a boxed operand
-  // takes 40.
+  // One operand of a SumBuffer: a constant, a variable, a compact product
+  // in the order its operands came, or the product of two variables
+  // AssocOp(Mul, [x, y]). 24 bytes where a boxed operand takes 40 (and a
+  // product of two variables 88 more).
   class SumEntry {
    public:
-    enum class Shape : std::uint8_t { Constant, Variable, CoefficientFirst, VariableFirst };
+    enum class Shape : std::uint8_t { Constant, Variable, CoefficientFirst, VariableFirst, VariablePair };
     static SumEntry constant(const Number& n) { return SumEntry(Shape::Constant, n, DecisionVarId()); }
     static SumEntry variable(DecisionVarId id) { return SumEntry(Shape::Variable, Number(std::int64_t{0}), id); }
     static SumEntry scaled(const ScaledVar& s) {
       return SumEntry(s.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst, s.coefficient, s.id);
     }
+    static SumEntry pair(DecisionVarId first, DecisionVarId second) {
+      SumEntry e(Shape::VariablePair, Number(std::int64_t{0}), first);
+      e.bits_ = second.value;
+      return e;
+    }
     Shape shape() const { return shape_; }
+    // The variable; of a pair, the first one.
     DecisionVarId id() const { return id_; }
-    // The constant, or the coefficient of a product.
+    // The second variable of a pair.
+    DecisionVarId second_id() const { return DecisionVarId(bits_); }
+    // The constant, or the coefficient of a compact product.
     Number number() const {
       if (is_float_) return Number(std::bit_cast<double>(bits_));
       return Number(std::bit_cast<std::int64_t>(bits_));
@@ -172,7 +181,8 @@ class ArithmeticFunction {
   // of leaves grows as a sum buffer.
   void add_in_place(ArithmeticFunction rhs);
   // add_in_place of a copy of `rhs` when it is a leaf (a constant, a
-  // variable or a compact product), without making the copy when a sum
+  // variable, a compact product) or a product of two variables, an operand
+  // a sum buffer holds as an entry, without making the copy when a sum
   // buffer takes it as an entry; false, and nothing done, for any other node.
   bool add_leaf_in_place(const ArithmeticFunction& rhs);
   // Makes room for `count` operands in this associative node's list;

@@ -262,17 +262,18 @@ TEST(ArithmeticFunctionCompact, SumBufferReadsAsItsSumNode) {
     (v.push_back(std::move(a)), ...);
     return v;
   };
-  // 0 + 3*x1 + x2*2.5 + x1 + 4, as a fold builds it and as its node.
+  // 0 + 3*x1 + x2*2.5 + x1 + 4 + x2*x1, as a fold builds it and as its node.
   auto buffer = [] {
     AF s = c(0);
     s.add_in_place(AF::mul(c(3), x(1)));
     s.add_in_place(AF::mul(x(2), f(2.5)));
     s.add_in_place(x(1));
     s.add_in_place(c(4));
+    s.add_in_place(AF::mul(x(2), x(1)));
     return s;
   };
-  const AF node = AF::assoc(AssocOpKind::Add,
-                            ops(c(0), AF::mul(c(3), x(1)), AF::mul(x(2), f(2.5)), x(1), c(4)));
+  const AF node = AF::assoc(AssocOpKind::Add, ops(c(0), AF::mul(c(3), x(1)), AF::mul(x(2), f(2.5)), x(1), c(4),
+                                                  AF::assoc(AssocOpKind::Mul, ops(x(2), x(1)))));
   ASSERT_NE(buffer().as_sum_buffer(), nullptr);
   EXPECT_EQ(buffer().kind(), AF::Kind::AssocOp);
   // Each reader on a buffer that no other reader has seen yet.

@@ -194,24 +194,31 @@ std::string exact_outcome(const FunctionConversionResult& r) {
       out += fmt::format(" {}:{:a}", key.is_constant() ? "c" : std::to_string(key.id().value), coefficient);
     return out;
   }
+  if (const auto* terms = fn.as_quadratic()) {
+    for (const auto& [key, coefficient] : *terms)
+      out += fmt::format(" {}:{}:{}:{:a}", static_cast<int>(key.tag()), key.lower().value, key.upper().value,
+                         coefficient);
+    return out;
+  }
   return out + " " + fn.to_string();
 }
 
-// A sum whose elements are constants, variables and constant multiples of
-// variables grows as a flat buffer; it converts exactly as the AssocOp(Add)
+// A sum whose elements are constants, variables, constant multiples of
+// variables and products of two variables grows as a flat buffer; it converts exactly as the AssocOp(Add)
 // node it stands for, with the fast conversion and the general one, and as
 // the node the general evaluation builds: same terms in the same order, the
 // same last bits, and the same failure where a coefficient is refused.
 TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // A leaf: a constant (id 0), a variable (coefficient unset), or a
-  // product with the coefficient first or second.
+  // A leaf: a constant (id 0), a variable (coefficient unset), a product
+  // with the coefficient first or second, or a product of two variables.
   struct Leaf {
-    enum { Const, Var, CoefX, XCoef } shape;
+    enum { Const, Var, CoefX, XCoef, Pair } shape;
     double coefficient;
     std::uint64_t id;
     bool integer;
+    std::uint64_t second = 0;
   };
   auto k = [](double v) { return Leaf{Leaf::Const, v, 0, false}; };
   auto ki = [](std::int64_t v) { return Leaf{Leaf::Const, static_cast<double>(v), 0, true}; };
@@ -219,6 +226,7 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
   auto cx = [](double coef, std::uint64_t id) { return Leaf{Leaf::CoefX, coef, id, false}; };
   auto ix = [](std::int64_t coef, std::uint64_t id) { return Leaf{Leaf::CoefX, static_cast<double>(coef), id, true}; };
   auto xc = [](std::uint64_t id, double coef) { return Leaf{Leaf::XCoef, coef, id, false}; };
+  auto xy = [](std::uint64_t a, std::uint64_t b) { return Leaf{Leaf::Pair, 0, a, false, b}; };
   struct Row {
     const char* what;
     std::vector<Leaf> leaves;
@@ -241,6 +249,13 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
       {"a start other than zero", {k(1.5), v(1), v(2)}},
       {"a variable first", {v(1), cx(-1, 1), v(2)}},
       {"an integer coefficient beyond 2^53", {ki(0), ix(9007199254740993, 1), v(2)}},
+      {"products of two variables in both orders", {ki(0), xy(1, 2), xy(2, 1), xy(3, 3), xy(1, 2)}},
+      {"linear terms before a product move behind it", {ki(0), cx(2, 1), v(2), xy(1, 2), cx(0.5, 1), v(3)}},
+      {"a linear term cancelled in a quadratic sum", {ki(0), v(1), xy(1, 2), ix(-1, 1), v(3), xy(2, 2), v(1)}},
+      {"constants and refused coefficients in a quadratic sum",
+       {ki(0), xy(1, 2), ki(3), cx(1e-17, 1), ix(0, 2), k(0.25), xy(2, 1), ki(-3)}},
+      {"an infinite coefficient in a quadratic sum", {ki(0), xy(1, 2), cx(inf, 1)}},
+      {"a quadratic sum that overflows", {ki(0), xy(1, 2), cx(1e308, 1), xc(1, 1e308)}},
   };
   auto leaf_node = [](const Leaf& l) {
     const Number n = l.integer ? Number(static_cast<std::int64_t>(l.coefficient)) : Number(l.coefficient);
@@ -249,6 +264,7 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
       case Leaf::Var: return x(l.id);
       case Leaf::CoefX: return AF::mul(AF::constant(n), x(l.id));
       case Leaf::XCoef: return AF::mul(x(l.id), AF::constant(n));
+      case Leaf::Pair: return AF::mul(x(l.id), x(l.second));
     }
     return AF();
   };
