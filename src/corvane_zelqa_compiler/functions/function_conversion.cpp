@@ -409,15 +409,11 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         break;
       }
       case AF::Kind::AssocOp: {
-        if (const AF::SumBuffer* sum = node.as_sum_buffer()) {
-          auto r = convert_sum_buffer(*sum);
-          if (!r.ok()) return r;
-          results.push_back(std::move(r).value());
-          stack.pop_back();
-          break;
-        }
-        if (const AF::ScaledVar* s = node.as_scaled_var()) {
-          auto r = convert_scaled_var(*s);
+        // The flat forms of a sum and a product convert whole.
+        const AF::SumBuffer* sum = node.as_sum_buffer();
+        const AF::ScaledVar* s = node.as_scaled_var();
+        if (sum != nullptr || s != nullptr) {
+          auto r = sum != nullptr ? convert_sum_buffer(*sum) : convert_scaled_var(*s);
           if (!r.ok()) return r;
           results.push_back(std::move(r).value());
           stack.pop_back();
