@@ -2,6 +2,7 @@
 
 Cases:
   linear N   cv.sum(N, lambda i: v[i] * x[i]) with a float64 NumPy v, N terms
+  quadratic N  cv.sum(N, lambda i: x[i] * y[i]), N products of two variables
   chain N    e = x[0] + x[1 % 1000] + ... built by `e = e + x[i % 1000]`, N summands, 1,000 terms
   dict N     cv.sum(d.keys(), lambda k: d[k] * x[k]) over a partial dictionary of N entries (two sizes,
              to show the time stays linear in N)
@@ -65,6 +66,13 @@ def build_case(kind, n):
         start = time.perf_counter()
         expr = cv.sum(N, lambda i: v[i] * x[i])
         return p, {"N": n, "v": values}, expr, time.perf_counter() - start
+    if kind == "quadratic":
+        N = p.Length("N")
+        x = p.ContinuousVar("x", shape=[N], lower_bound=-1, upper_bound=1)
+        y = p.ContinuousVar("y", shape=[N], lower_bound=-1, upper_bound=1)
+        start = time.perf_counter()
+        expr = cv.sum(N, lambda i: x[i] * y[i])
+        return p, {"N": n}, expr, time.perf_counter() - start
     if kind == "chain":
         x = p.ContinuousVar("x", shape=[CHAIN_EXTENT], lower_bound=0, upper_bound=1)
         start = time.perf_counter()
@@ -111,7 +119,8 @@ def run_case(spec):
     convert_seconds, _ = timed(lambda: cv._compile_function(problem, data, None), repeat)
     encode_seconds, encoded = timed(function.to_bytes, repeat)
     parse_seconds, _ = timed(lambda: zv1.Function.from_bytes(encoded), repeat)
-    terms = len(function.raw.linear.terms) if function.kind == "linear" else None
+    terms = len(function.raw.linear.terms) if function.kind == "linear" else \
+        len(function.raw.quadratic.coefficients) if function.kind == "quadratic" else None
     return {
         "case": spec,
         "n": n,

@@ -58,6 +58,58 @@ const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction
   return *box;
 }
 
+ArithmeticFunction::SumEntry::SumEntry(Shape shape, const Number& n, DecisionVarId id)
+    : bits_(0), id_(id), shape_(shape), is_float_(!n.is_integer()) {
+  if (is_float_) {
+    bits_ = std::bit_cast<std::uint64_t>(std::get<double>(n.value()));
+  } else {
+    bits_ = std::bit_cast<std::uint64_t>(std::get<std::int64_t>(n.value()));
+  }
+}
+
+ArithmeticFunction ArithmeticFunction::SumEntry::node() const {
+  switch (shape_) {
+    case Shape::Constant: return AF::constant(number());
+    case Shape::Variable: return AF::dec_var(id_);
+    case Shape::CoefficientFirst: return AF(Variant(ScaledVar{number(), id_, false}));
+    case Shape::VariableFirst: return AF(Variant(ScaledVar{number(), id_, true}));
+    case Shape::VariablePair: {
+      std::vector<AF> operands;
+      operands.reserve(2);
+      operands.push_back(AF::dec_var(id_));
+      operands.push_back(AF::dec_var(second_id()));
+      return AF::assoc(AssocOpKind::Mul, std::move(operands));
+    }
+  }
+  throw InternalError("sum entry of an unknown shape");
+}
+
+std::optional<ArithmeticFunction::SumEntry> ArithmeticFunction::sum_entry(const ArithmeticFunction& leaf) {
+  switch (leaf.v_.index()) {
+    case 0: return SumEntry::variable(*leaf.as_dec_var());
+    case 1: return SumEntry::constant(*leaf.as_constant());
+    case kScaledIndex: return SumEntry::scaled(*leaf.as_scaled_var());
+    case 4: {
+      const auto& a = std::get<AssocOp>(leaf.v_);
+      if (a.kind != AssocOpKind::Mul || a.operands.size() != 2) return std::nullopt;
+      const DecisionVarId* first = a.operands[0].as_dec_var();
+      const DecisionVarId* second = a.operands[1].as_dec_var();
+      if (first == nullptr || second == nullptr) return std::nullopt;
+      return SumEntry::pair(*first, *second);
+    }
+    default: return std::nullopt;
+  }
+}
+
+void ArithmeticFunction::materialize_sum_slow() const {
+  auto* sum = std::get_if<SumBuffer>(&v_);
+  if (sum == nullptr) return;
+  std::vector<AF> operands;
+  operands.reserve(sum->entries.size());
+  for (const SumEntry& e : sum->entries) operands.push_back(e.node());
+  v_.emplace<AssocOp>(AssocOp{AssocOpKind::Add, std::move(operands)});
+}
+
 ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(DecisionVarId()) {
   // A leaf is copied as it is, without the work list.
   if (const auto* id = other.as_dec_var()) {
@@ -70,6 +122,10 @@ ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(Dec
   }
   if (const auto* s = other.as_scaled_var()) {
     v_.emplace<ScaledVar>(*s);
+    return;
+  }
+  if (const auto* b = other.as_sum_buffer()) {
+    v_.emplace<SumBuffer>(*b);
     return;
   }
   // Top-down: each node is copied shallowly with leaf placeholders for its
@@ -88,6 +144,8 @@ ArithmeticFunction::ArithmeticFunction(const ArithmeticFunction& other) : v_(Dec
       auto& d = dst->v_.emplace<NonAssocBinary>(NonAssocBinary{b->op, std::make_unique<AF>(), std::make_unique<AF>()});
       work.emplace_back(b->rhs.get(), d.rhs.get());
       work.emplace_back(b->lhs.get(), d.lhs.get());
+    } else if (const auto* sum = src->as_sum_buffer()) {
+      dst->v_.emplace<SumBuffer>(*sum);
     } else if (const auto* a = src->as_assoc()) {
       auto& d = dst->v_.emplace<AssocOp>(AssocOp{a->kind, std::vector<AF>(a->operands.size())});
       for (std::size_t i = a->operands.size(); i-- > 0;) work.emplace_back(&a->operands[i], &d.operands[i]);
@@ -192,6 +250,18 @@ ArithmeticFunction ArithmeticFunction::assoc_op(BinaryNumericOp op, ArithmeticFu
     if (const ScaledVar* s = lhs.as_scaled_var()) lhs = expanded_product(*s);
     if (const ScaledVar* s = rhs.as_scaled_var()) rhs = expanded_product(*s);
   }
+  if (*kind == AssocOpKind::Add) {
+    // A sum buffer on the left takes a leaf as its next entry; a sum meeting
+    // anything else is spliced as the node it stands for.
+    if (auto* sum = std::get_if<SumBuffer>(&lhs.v_)) {
+      if (auto e = sum_entry(rhs)) {
+        sum->entries.push_back(*e);
+        return lhs;
+      }
+    }
+    lhs.materialize_sum();
+    rhs.materialize_sum();
+  }
   auto* l = std::get_if<AssocOp>(&lhs.v_);
   auto* r = std::get_if<AssocOp>(&rhs.v_);
   if (l && l->kind != *kind) l = nullptr;
@@ -237,6 +307,26 @@ ArithmeticFunction ArithmeticFunction::add(ArithmeticFunction lhs, ArithmeticFun
 }
 
 void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
+  if (auto* sum = std::get_if<SumBuffer>(&v_)) {
+    if (auto e = sum_entry(rhs)) {
+      sum->entries.push_back(*e);
+      return;
+    }
+    materialize_sum();
+  } else if (v_.index() <= 1 || v_.index() == kScaledIndex) {
+    // Two leaves start a sum buffer, unless both are constants (which fold).
+    auto l = sum_entry(*this);
+    auto r = sum_entry(rhs);
+    if (r && (v_.index() != 1 || rhs.v_.index() != 1) && !reference_evaluation()) {
+      SumBuffer sum;
+      sum.entries.reserve(2);
+      sum.entries.push_back(*l);
+      sum.entries.push_back(*r);
+      v_.emplace<SumBuffer>(std::move(sum));
+      return;
+    }
+  }
+  rhs.materialize_sum();
   auto* l = std::get_if<AssocOp>(&v_);
   if (l == nullptr || l->kind != AssocOpKind::Add) {
     *this = add(std::move(*this), std::move(rhs));
@@ -253,7 +343,22 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
   l->operands.push_back(std::move(rhs));
 }
 
+bool ArithmeticFunction::add_leaf_in_place(const ArithmeticFunction& rhs) {
+  const std::optional<SumEntry> e = sum_entry(rhs);
+  if (!e) return false;
+  if (auto* sum = std::get_if<SumBuffer>(&v_)) {
+    sum->entries.push_back(*e);
+  } else {
+    add_in_place(AF(rhs));
+  }
+  return true;
+}
+
 bool ArithmeticFunction::reserve_operands(std::size_t count) {
+  if (auto* sum = std::get_if<SumBuffer>(&v_)) {
+    sum->entries.reserve(count);
+    return true;
+  }
   auto* a = std::get_if<AssocOp>(&v_);
   if (a == nullptr) return false;
   a->operands.reserve(count);

@@ -9,6 +9,7 @@
 // conversion and release all walk with explicit stacks, never recursing.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,9 +60,58 @@ class ArithmeticFunction {
     DecisionVarId id;
     bool variable_first;
   };
+  // One operand of a SumBuffer: a constant, a variable, a compact product
+  // in the order its operands came, or the product of two variables
+  // AssocOp(Mul, [x, y]). 24 bytes where a boxed operand takes 40 (and a
+  // product of two variables 88 more).
+  class SumEntry {
+   public:
+    enum class Shape : std::uint8_t { Constant, Variable, CoefficientFirst, VariableFirst, VariablePair };
+    static SumEntry constant(const Number& n) { return SumEntry(Shape::Constant, n, DecisionVarId()); }
+    static SumEntry variable(DecisionVarId id) { return SumEntry(Shape::Variable, Number(std::int64_t{0}), id); }
+    static SumEntry scaled(const ScaledVar& s) {
+      return SumEntry(s.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst, s.coefficient, s.id);
+    }
+    static SumEntry pair(DecisionVarId first, DecisionVarId second) {
+      SumEntry e(Shape::VariablePair, Number(std::int64_t{0}), first);
+      e.bits_ = second.value;
+      return e;
+    }
+    Shape shape() const { return shape_; }
+    // The variable; of a pair, the first one.
+    DecisionVarId id() const { return id_; }
+    // The second variable of a pair.
+    DecisionVarId second_id() const { return DecisionVarId(bits_); }
+    // The constant, or the coefficient of a compact product.
+    Number number() const {
+      if (is_float_) return Number(std::bit_cast<double>(bits_));
+      return Number(std::bit_cast<std::int64_t>(bits_));
+    }
+    // The leaf node this entry stands for.
+    ArithmeticFunction node() const;
+
+   private:
+    SumEntry(Shape shape, const Number& n, DecisionVarId id);
+    std::uint64_t bits_;
+    DecisionVarId id_;
+    Shape shape_;
+    bool is_float_;
+  };
+  // The accumulation buffer of a sum: AssocOp(Add, operands) whose operands
+  // (at least two) are all leaves, held as flat entries instead of boxed
+  // nodes. A sum fold appends one entry per element. Its kind is AssocOp;
+  // conversion reads the entries straight (into_zelqa_function), and any
+  // other reader, through as_assoc() or variant(), first turns it into the
+  // node it stands for, in place, so that equality, hashing, printing and
+  // later operators meet only that node. The reference evaluation never
+  // makes one.
+  struct SumBuffer {
+    std::vector<SumEntry> entries;
+  };
   // Declaration order: DecVar, Constant, Unary, NonAssocBinary, AssocOp,
-  // then the compact product, which the kinds count as an AssocOp.
-  using Variant = std::variant<DecisionVarId, Number, Unary, NonAssocBinary, AssocOp, ScaledVar>;
+  // then the compact product and the sum buffer, which the kinds count as
+  // AssocOp.
+  using Variant = std::variant<DecisionVarId, Number, Unary, NonAssocBinary, AssocOp, ScaledVar, SumBuffer>;
   enum class Kind : std::uint8_t { DecVar, Constant, Unary, NonAssocBinary, AssocOp };
 
   ArithmeticFunction() : v_(DecisionVarId()) {}
@@ -108,19 +158,33 @@ class ArithmeticFunction {
   static ArithmeticFunction max(ArithmeticFunction lhs, ArithmeticFunction rhs);
   static ArithmeticFunction min(ArithmeticFunction lhs, ArithmeticFunction rhs);
 
-  Kind kind() const { return v_.index() == kScaledIndex ? Kind::AssocOp : static_cast<Kind>(v_.index()); }
-  const Variant& variant() const { return v_; }
+  Kind kind() const { return v_.index() >= kScaledIndex ? Kind::AssocOp : static_cast<Kind>(v_.index()); }
+  const Variant& variant() const {
+    materialize_sum();
+    return v_;
+  }
   const DecisionVarId* as_dec_var() const { return std::get_if<DecisionVarId>(&v_); }
   const Number* as_constant() const { return std::get_if<Number>(&v_); }
   const Unary* as_unary() const { return std::get_if<Unary>(&v_); }
   const NonAssocBinary* as_non_assoc() const { return std::get_if<NonAssocBinary>(&v_); }
   // Null for a ScaledVar, whose kind is AssocOp too; see as_scaled_var.
-  const AssocOp* as_assoc() const { return std::get_if<AssocOp>(&v_); }
+  const AssocOp* as_assoc() const {
+    materialize_sum();
+    return std::get_if<AssocOp>(&v_);
+  }
   const ScaledVar* as_scaled_var() const { return std::get_if<ScaledVar>(&v_); }
+  // The sum buffer, read without turning it into its node (conversion).
+  const SumBuffer* as_sum_buffer() const { return std::get_if<SumBuffer>(&v_); }
 
   // `*this = add(std::move(*this), std::move(rhs))`, appending to a sum's
-  // operand list where it lies instead of moving it into a new node.
+  // operand list where it lies instead of moving it into a new node. A sum
+  // of leaves grows as a sum buffer.
   void add_in_place(ArithmeticFunction rhs);
+  // add_in_place of a copy of `rhs` when it is a leaf (a constant, a
+  // variable, a compact product) or a product of two variables, an operand
+  // a sum buffer holds as an entry, without making the copy when a sum
+  // buffer takes it as an entry; false, and nothing done, for any other node.
+  bool add_leaf_in_place(const ArithmeticFunction& rhs);
   // Makes room for `count` operands in this associative node's list;
   // false (and nothing done) for any other node.
   bool reserve_operands(std::size_t count);
@@ -131,14 +195,25 @@ class ArithmeticFunction {
 
  private:
   static constexpr std::size_t kScaledIndex = 5;
+  static constexpr std::size_t kSumIndex = 6;
   explicit ArithmeticFunction(Variant v) : v_(std::move(v)) {}
-  bool has_children() const { return v_.index() >= 2 && v_.index() != kScaledIndex; }
+  bool has_children() const { return v_.index() >= 2 && v_.index() < kScaledIndex; }
+  // Turns a sum buffer into the AssocOp(Add) node it stands for; nothing
+  // for any other node. Evaluation is single-threaded, so a reader's first
+  // look may change the representation under a const view.
+  void materialize_sum() const {
+    if (v_.index() == kSumIndex) materialize_sum_slow();
+  }
+  void materialize_sum_slow() const;
+  // The entry a leaf is as an operand of a sum buffer, if it is one.
+  static std::optional<SumEntry> sum_entry(const ArithmeticFunction& leaf);
   ArithmeticFunction& move_over_children(ArithmeticFunction&& other) noexcept;
   // Moves every child out into `out` and leaves this node childless.
   void detach_children(std::vector<ArithmeticFunction>& out);
   static void release_children(ArithmeticFunction& f) noexcept;
 
-  Variant v_;
+  // Mutable for materialize_sum only.
+  mutable Variant v_;
 };
 
 // The node an operand box holds; an empty box, which no operation leaves

@@ -167,6 +167,7 @@ std::optional<double> clean_coefficient(const Number& n) {
 
 std::optional<SimpleTerm> simple_term(const AF& operand) {
   if (const auto* id = operand.as_dec_var()) return SimpleTerm{zelqa::VariableID(id->value), 1.0};
+  if (operand.as_sum_buffer() != nullptr) return std::nullopt;
   if (const auto* s = operand.as_scaled_var()) {
     const std::optional<double> coefficient = clean_coefficient(s->coefficient);
     if (!coefficient) return std::nullopt;
@@ -220,6 +221,98 @@ FunctionConversionResult convert_scaled_var(const AF::ScaledVar& s) {
   Function x = Function::variable(zelqa::VariableID(s.id.value));
   if (s.variable_first) return multiply(std::move(x), std::move(c).value());
   return multiply(std::move(c).value(), std::move(x));
+}
+
+// The simple term of a sum buffer's entry, as simple_term of its node.
+std::optional<SimpleTerm> simple_term(const AF::SumEntry& e) {
+  using Shape = AF::SumEntry::Shape;
+  if (e.shape() == Shape::Constant || e.shape() == Shape::VariablePair) return std::nullopt;
+  const zelqa::VariableID id(e.id().value);
+  if (e.shape() == Shape::Variable) return SimpleTerm{id, 1.0};
+  const std::optional<double> coefficient = clean_coefficient(e.number());
+  if (!coefficient) return std::nullopt;
+  return SimpleTerm{id, *coefficient};
+}
+
+// A sum buffer's entry converted as the leaf node it stands for.
+FunctionConversionResult convert_sum_entry(const AF::SumEntry& e) {
+  using Shape = AF::SumEntry::Shape;
+  switch (e.shape()) {
+    case Shape::Constant: return number_into_zelqa_function(e.number());
+    case Shape::Variable: return Function::variable(zelqa::VariableID(e.id().value));
+    case Shape::CoefficientFirst: return convert_scaled_var(AF::ScaledVar{e.number(), e.id(), false});
+    case Shape::VariableFirst: return convert_scaled_var(AF::ScaledVar{e.number(), e.id(), true});
+    case Shape::VariablePair:
+      return multiply(Function::variable(zelqa::VariableID(e.id().value)),
+                      Function::variable(zelqa::VariableID(e.second_id().value)));
+  }
+  throw InternalError("sum entry of an unknown shape");
+}
+
+// Adds a simple term or a product of two variables straight into the
+// terms of a Quadratic sum; false when the entry is neither. Converted in
+// full, such an entry is a one-term function of a lower or the same kind,
+// which adding merges into the larger map of the sum by add_term under the
+// key its product or promotion makes, with the coefficient 1.0 * 1.0 or c.
+Result<bool, ConversionError> add_quadratic_term(zelqa::QuadraticTerms& terms, const AF::SumEntry& e) {
+  std::optional<zelqa::QuadraticTermKey> key;
+  double coefficient = 1.0;
+  if (e.shape() == AF::SumEntry::Shape::VariablePair) {
+    key = zelqa::linear_key_product(zelqa::LinearTermKey::variable(zelqa::VariableID(e.id().value)),
+                                    zelqa::LinearTermKey::variable(zelqa::VariableID(e.second_id().value)));
+  } else {
+    const std::optional<SimpleTerm> term = simple_term(e);
+    if (!term) return false;
+    key = zelqa::QuadraticTermKey::from(zelqa::LinearTermKey::variable(term->id));
+    coefficient = term->coefficient;
+  }
+  auto status = zelqa::add_term(terms, *key, coefficient);
+  if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
+  return true;
+}
+
+// A sum buffer converted as the AssocOp(Add) node it stands for, by the
+// same steps as the walk below takes over that node: the first operand
+// converted, then by turns the simple terms that follow added into its map
+// while it is a Linear function with terms, and the next operand converted
+// in full and added as a function. A Quadratic sum with terms takes simple
+// terms and products of two variables into its map the same way
+// (add_quadratic_term). The map is given room for every entry left once it
+// exists; room changes no term's order.
+FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
+  const auto& entries = sum.entries;
+  if (entries.empty()) throw InternalError("sum buffer without operands");
+  auto first = convert_sum_entry(entries[0]);
+  if (!first.ok()) return first;
+  Function acc = std::move(first).value();
+  const bool simple_terms = !reference_evaluation();
+  bool reserved = false;
+  std::size_t k = 1;
+  while (true) {
+    zelqa::LinearTerms* terms = simple_terms ? acc.as_linear() : nullptr;
+    if (terms != nullptr && !reserved && !terms->empty()) {
+      terms->reserve(terms->size() + (entries.size() - k));
+      reserved = true;
+    }
+    for (; terms != nullptr && k < entries.size() && !terms->empty(); ++k) {
+      const std::optional<SimpleTerm> term = simple_term(entries[k]);
+      if (!term) break;
+      auto status = zelqa::add_term(*terms, zelqa::LinearTermKey::variable(term->id), term->coefficient);
+      if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
+    }
+    zelqa::QuadraticTerms* quadratic = simple_terms ? acc.as_quadratic() : nullptr;
+    for (; quadratic != nullptr && k < entries.size() && !quadratic->empty(); ++k) {
+      auto added = add_quadratic_term(*quadratic, entries[k]);
+      if (!added.ok()) return err(std::move(added).error());
+      if (!added.value()) break;
+    }
+    if (k == entries.size()) return acc;
+    auto next = convert_sum_entry(entries[k]);
+    if (!next.ok()) return next;
+    auto status = acc.add_in_place(std::move(next).value());
+    if (!status.ok()) return sdk_failure<Function>(status.error());
+    ++k;
+  }
 }
 
 Function pop(std::vector<Function>& results) {
@@ -316,8 +409,11 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f) {
         break;
       }
       case AF::Kind::AssocOp: {
-        if (const AF::ScaledVar* s = node.as_scaled_var()) {
-          auto r = convert_scaled_var(*s);
+        // The flat forms of a sum and a product convert whole.
+        const AF::SumBuffer* sum = node.as_sum_buffer();
+        const AF::ScaledVar* s = node.as_scaled_var();
+        if (sum != nullptr || s != nullptr) {
+          auto r = sum != nullptr ? convert_sum_buffer(*sum) : convert_scaled_var(*s);
           if (!r.ok()) return r;
           results.push_back(std::move(r).value());
           stack.pop_back();

@@ -81,6 +81,15 @@ EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::un
     acc = std::move(f).value();
   }
   while (std::optional<EvalValue> v = stream->next()) {
+    // A sum reads a function element where it lies: a leaf becomes the next
+    // entry of the sum's buffer without being moved out of its value.
+    if (op == OverloadedFoldOp::Sum) {
+      const ArithmeticFunction* element = v->get_if<ValueKind::Function>();
+      if (element != nullptr && acc->add_leaf_in_place(*element)) {
+        if (expected != 0 && expected <= kMaxReservedOperands && acc->reserve_operands(expected + 1)) expected = 0;
+        continue;
+      }
+    }
     auto f = into_arithmetic_function(std::move(*v));
     if (!f.ok()) return err(std::move(f).error());
     // A sum grows its operand list where it lies, one element at a time.

@@ -254,6 +254,72 @@ TEST(ArithmeticFunctionCompact, ConstantTimesVariableReadsAsItsProductNode) {
   EXPECT_FALSE(mul(c(3), x(1)) == mul(c(3), x(2)));
 }
 
+// A sum grown one leaf at a time is held as a flat buffer; every reader and
+// every later operator meets the AssocOp(Add) node it stands for.
+TEST(ArithmeticFunctionCompact, SumBufferReadsAsItsSumNode) {
+  auto ops = [](auto... a) {
+    std::vector<AF> v;
+    (v.push_back(std::move(a)), ...);
+    return v;
+  };
+  // 0 + 3*x1 + x2*2.5 + x1 + 4 + x2*x1, as a fold builds it and as its node.
+  auto buffer = [] {
+    AF s = c(0);
+    s.add_in_place(AF::mul(c(3), x(1)));
+    s.add_in_place(AF::mul(x(2), f(2.5)));
+    s.add_in_place(x(1));
+    s.add_in_place(c(4));
+    s.add_in_place(AF::mul(x(2), x(1)));
+    return s;
+  };
+  const AF node = AF::assoc(AssocOpKind::Add, ops(c(0), AF::mul(c(3), x(1)), AF::mul(x(2), f(2.5)), x(1), c(4),
+                                                  AF::assoc(AssocOpKind::Mul, ops(x(2), x(1)))));
+  ASSERT_NE(buffer().as_sum_buffer(), nullptr);
+  EXPECT_EQ(buffer().kind(), AF::Kind::AssocOp);
+  // Each reader on a buffer that no other reader has seen yet.
+  EXPECT_TRUE(buffer() == node);
+  EXPECT_TRUE(node == buffer());
+  EXPECT_FALSE(buffer() == AF::assoc(AssocOpKind::Add, ops(c(0), AF::mul(c(3), x(1)))));
+  EXPECT_EQ(hash_of(buffer()), hash_of(node));
+  EXPECT_EQ(dbg(buffer()), dbg(node));
+  EXPECT_EQ(ast::debug(buffer(), true), ast::debug(node, true));
+  AF copy = buffer();
+  const AF copied = copy;
+  copy.add_in_place(x(5));
+  EXPECT_TRUE(copied == node);
+  // Later operators, on the buffer and on the node.
+  using Op = AF (*)(AF);
+  const Op later[] = {
+      [](AF s) { return AF::add(std::move(s), x(7)); },
+      [](AF s) { return AF::add(x(7), std::move(s)); },
+      [](AF s) { return AF::add(AF(s), std::move(s)); },
+      [](AF s) { return AF::add(std::move(s), AF::mul(x(1), x(2))); },
+      [](AF s) { return AF::mul(std::move(s), c(2)); },
+      [](AF s) { return AF::min(x(3), std::move(s)); },
+      [](AF s) { return AF::non_assoc(NonAssocBinaryOp::Sub, std::move(s), x(1)); },
+      [](AF s) {
+        s.add_in_place(AF::add(x(8), x(9)));
+        return s;
+      },
+      [](AF s) {
+        s.add_in_place(AF::mul(x(8), x(9)));
+        s.add_in_place(x(8));
+        return s;
+      },
+  };
+  for (Op op : later) {
+    const AF from_buffer = op(buffer());
+    const AF from_node = op(AF(node));
+    EXPECT_EQ(dbg(from_buffer), dbg(from_node));
+    EXPECT_EQ(hash_of(from_buffer), hash_of(from_node)) << dbg(from_node);
+    EXPECT_TRUE(from_buffer == from_node) << dbg(from_node);
+  }
+  // Two constants still fold rather than start a buffer.
+  AF constants = c(2);
+  constants.add_in_place(f(0.5));
+  EXPECT_EQ(dbg(constants), dbg(f(2.5)));
+}
+
 TEST(NormalizeComparison, SidesMoveLeftOfZero) {
   using model::ConstraintSense;
   struct Row {

@@ -8,6 +8,7 @@
 
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 
 namespace corvane::compiler {
 namespace function_conversion_test {
@@ -166,6 +167,135 @@ TEST(FunctionConversion, CompactProductsConvertAsTheirNodes) {
     AF lead_compact = AF::add(AF(compact), x(5));
     AF lead_full = AF::add(AF(full), x(5));
     EXPECT_EQ(outcome(lead_compact), outcome(lead_full)) << ast::debug(lead_full);
+  }
+}
+
+// Turns the general paths on for its lifetime.
+class GeneralPaths {
+ public:
+  GeneralPaths() : before_(reference_evaluation()) { set_reference_evaluation(true); }
+  ~GeneralPaths() { set_reference_evaluation(before_); }
+  GeneralPaths(const GeneralPaths&) = delete;
+  GeneralPaths& operator=(const GeneralPaths&) = delete;
+
+ private:
+  bool before_;
+};
+
+// The outcome of a conversion to the last bit: the kind, then each term in
+// storage order with its coefficient in hexadecimal, or the failure.
+std::string exact_outcome(const FunctionConversionResult& r) {
+  if (!r.ok()) return "error " + std::to_string(static_cast<int>(r.error().kind())) + ": " + r.error().message();
+  const Function& fn = r.value();
+  std::string out = std::to_string(static_cast<int>(fn.kind()));
+  if (fn.kind() == Function::Kind::Constant) return out + fmt::format(" {:a}", fn.constant_value());
+  if (const auto* terms = fn.as_linear()) {
+    for (const auto& [key, coefficient] : *terms)
+      out += fmt::format(" {}:{:a}", key.is_constant() ? "c" : std::to_string(key.id().value), coefficient);
+    return out;
+  }
+  if (const auto* terms = fn.as_quadratic()) {
+    for (const auto& [key, coefficient] : *terms)
+      out += fmt::format(" {}:{}:{}:{:a}", static_cast<int>(key.tag()), key.lower().value, key.upper().value,
+                         coefficient);
+    return out;
+  }
+  return out + " " + fn.to_string();
+}
+
+// A sum whose elements are constants, variables, constant multiples of
+// variables and products of two variables grows as a flat buffer; it converts exactly as the AssocOp(Add)
+// node it stands for, with the fast conversion and the general one, and as
+// the node the general evaluation builds: same terms in the same order, the
+// same last bits, and the same failure where a coefficient is refused.
+TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A leaf: a constant (id 0), a variable (coefficient unset), a product
+  // with the coefficient first or second, or a product of two variables.
+  struct Leaf {
+    enum { Const, Var, CoefX, XCoef, Pair } shape;
+    double coefficient;
+    std::uint64_t id;
+    bool integer;
+    std::uint64_t second = 0;
+  };
+  auto k = [](double v) { return Leaf{Leaf::Const, v, 0, false}; };
+  auto ki = [](std::int64_t v) { return Leaf{Leaf::Const, static_cast<double>(v), 0, true}; };
+  auto v = [](std::uint64_t id) { return Leaf{Leaf::Var, 0, id, false}; };
+  auto cx = [](double coef, std::uint64_t id) { return Leaf{Leaf::CoefX, coef, id, false}; };
+  auto ix = [](std::int64_t coef, std::uint64_t id) { return Leaf{Leaf::CoefX, static_cast<double>(coef), id, true}; };
+  auto xc = [](std::uint64_t id, double coef) { return Leaf{Leaf::XCoef, coef, id, false}; };
+  auto xy = [](std::uint64_t a, std::uint64_t b) { return Leaf{Leaf::Pair, 0, a, false, b}; };
+  struct Row {
+    const char* what;
+    std::vector<Leaf> leaves;
+  };
+  const Row rows[] = {
+      {"distinct terms", {ki(0), cx(2, 1), xc(2, 0.5), ix(3, 3), v(4)}},
+      {"a variable repeated sums its coefficients in order", {ki(0), cx(0.1, 1), cx(0.2, 1), xc(1, 0.3), v(2), v(1)}},
+      {"a cancelled term gives its place to the last one", {ki(0), cx(1.5, 1), v(2), cx(4, 3), cx(-1.5, 1), cx(1.5, 1)}},
+      {"every term cancelled, then more", {ki(0), v(1), ix(-1, 1), cx(2, 2), v(3)}},
+      {"zero coefficients add nothing", {ki(0), ix(0, 1), v(2), cx(0.0, 3), xc(4, -0.0), v(4)}},
+      {"coefficients around the zero threshold",
+       {ki(0), cx(1e-17, 1), v(2), cx(2.220446049250313e-16, 1), xc(3, 2.2e-16), cx(5e-324, 4)}},
+      {"an infinite coefficient first", {ki(0), cx(inf, 1), v(2)}},
+      {"an infinite coefficient after terms", {ki(0), v(1), xc(2, -inf)}},
+      {"a NaN coefficient first", {ki(0), xc(1, nan)}},
+      {"a NaN coefficient after terms", {ki(0), v(1), cx(nan, 2)}},
+      {"a sum that overflows", {ki(0), cx(1e308, 1), xc(1, 1e308)}},
+      {"constants among the terms", {ki(0), v(1), ki(5), cx(2, 2), k(2.5), ki(-5), k(-2.5), v(3)}},
+      {"a constant that is NaN", {ki(0), v(1), k(nan)}},
+      {"a start other than zero", {k(1.5), v(1), v(2)}},
+      {"a variable first", {v(1), cx(-1, 1), v(2)}},
+      {"an integer coefficient beyond 2^53", {ki(0), ix(9007199254740993, 1), v(2)}},
+      {"products of two variables in both orders", {ki(0), xy(1, 2), xy(2, 1), xy(3, 3), xy(1, 2)}},
+      {"linear terms before a product move behind it", {ki(0), cx(2, 1), v(2), xy(1, 2), cx(0.5, 1), v(3)}},
+      {"a linear term cancelled in a quadratic sum", {ki(0), v(1), xy(1, 2), ix(-1, 1), v(3), xy(2, 2), v(1)}},
+      {"constants and refused coefficients in a quadratic sum",
+       {ki(0), xy(1, 2), ki(3), cx(1e-17, 1), ix(0, 2), k(0.25), xy(2, 1), ki(-3)}},
+      {"an infinite coefficient in a quadratic sum", {ki(0), xy(1, 2), cx(inf, 1)}},
+      {"a quadratic sum that overflows", {ki(0), xy(1, 2), cx(1e308, 1), xc(1, 1e308)}},
+  };
+  auto leaf_node = [](const Leaf& l) {
+    const Number n = l.integer ? Number(static_cast<std::int64_t>(l.coefficient)) : Number(l.coefficient);
+    switch (l.shape) {
+      case Leaf::Const: return AF::constant(n);
+      case Leaf::Var: return x(l.id);
+      case Leaf::CoefX: return AF::mul(AF::constant(n), x(l.id));
+      case Leaf::XCoef: return AF::mul(x(l.id), AF::constant(n));
+      case Leaf::Pair: return AF::mul(x(l.id), x(l.second));
+    }
+    return AF();
+  };
+  for (const Row& row : rows) {
+    AF buffer = leaf_node(row.leaves[0]);
+    std::vector<AF> operands{leaf_node(row.leaves[0])};
+    for (std::size_t i = 1; i < row.leaves.size(); ++i) {
+      buffer.add_in_place(leaf_node(row.leaves[i]));
+      operands.push_back(leaf_node(row.leaves[i]));
+    }
+    ASSERT_NE(buffer.as_sum_buffer(), nullptr) << row.what;
+    const AF node = AF::assoc(AssocOpKind::Add, std::move(operands));
+    const std::string expected = exact_outcome(into_zelqa_function(node));
+    EXPECT_EQ(exact_outcome(into_zelqa_function(buffer)), expected) << row.what;
+    {
+      GeneralPaths general;
+      EXPECT_EQ(exact_outcome(into_zelqa_function(buffer)), expected) << row.what;
+      AF built = leaf_node(row.leaves[0]);
+      for (std::size_t i = 1; i < row.leaves.size(); ++i) built.add_in_place(leaf_node(row.leaves[i]));
+      EXPECT_EQ(built.as_sum_buffer(), nullptr) << row.what;
+      EXPECT_EQ(exact_outcome(into_zelqa_function(built)), expected) << row.what;
+    }
+    // Inside another node, and once any other reader has turned it into
+    // its node, it still converts the same.
+    const AF scaled = AF::mul(c(3), AF(buffer));
+    const AF scaled_node = AF::mul(c(3), AF(node));
+    EXPECT_EQ(exact_outcome(into_zelqa_function(scaled)), exact_outcome(into_zelqa_function(scaled_node)))
+        << row.what;
+    EXPECT_EQ(buffer, node) << row.what;
+    EXPECT_EQ(buffer.as_sum_buffer(), nullptr) << row.what;
+    EXPECT_EQ(exact_outcome(into_zelqa_function(buffer)), expected) << row.what;
   }
 }
 
