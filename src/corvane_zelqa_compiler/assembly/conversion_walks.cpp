@@ -1,6 +1,8 @@
 // Conversion walks for named functions and constraint families.
 #include "corvane_zelqa_compiler/assembly/conversion_walks.h"
 
+#include <charconv>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -179,13 +181,14 @@ SetFamilyInstances::SetFamilyInstances(SetIterator domain, Lambda body, model::C
       description_(std::move(description)),
       slot_(&slot) {}
 
-std::optional<FamilyInstance> SetFamilyInstances::next() {
+std::nullopt_t SetFamilyInstances::fail(CompileError e) {
+  *slot_ = std::move(e);
+  ended_ = true;
+  return std::nullopt;
+}
+
+std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
   if (ended_) return std::nullopt;
-  auto fail = [&](CompileError e) -> std::optional<FamilyInstance> {
-    *slot_ = std::move(e);
-    ended_ = true;
-    return std::nullopt;
-  };
   std::optional<EvalValue> x = domain_.next();
   if (!x) {
     ended_ = true;
@@ -203,22 +206,73 @@ std::optional<FamilyInstance> SetFamilyInstances::next() {
 
   auto comparison = into_comparison(body_.apply(std::move(*x)));
   if (!comparison.ok()) return fail(std::move(comparison).error());
-  auto lhs = into_zelqa_function(comparison.value().lhs());
+  return Row{std::move(subscripts), std::move(comparison).value()};
+}
+
+std::optional<FamilyInstance> SetFamilyInstances::next() {
+  std::optional<Row> row = next_row();
+  if (!row) return std::nullopt;
+  auto lhs = into_zelqa_function(row->comparison.lhs());
   if (!lhs.ok()) return fail(std::move(lhs).error());
-  auto rhs = into_zelqa_function(comparison.value().rhs());
+  auto rhs = into_zelqa_function(row->comparison.rhs());
   if (!rhs.ok()) return fail(std::move(rhs).error());
-  return FamilyInstance{std::move(subscripts), std::move(lhs).value(), std::move(rhs).value(), sense_, description_};
+  return FamilyInstance{std::move(row->subscripts), std::move(lhs).value(), std::move(rhs).value(), sense_,
+                        description_};
+}
+
+namespace {
+
+// A side as into_zelqa_function takes it, read in place when it already is
+// a function; any other value goes through the conversion (its copy, or
+// its failure).
+struct SideFunction {
+  std::optional<ArithmeticFunction> owned;
+  const ArithmeticFunction* in_place = nullptr;
+  const ArithmeticFunction& get() const { return owned ? *owned : *in_place; }
+};
+
+EvalResult<SideFunction> side_function(const EvalValue& side) {
+  SideFunction out;
+  if (side.kind() == ValueKind::Function) {
+    out.in_place = &side.as<ValueKind::Function>();
+    return out;
+  }
+  out.owned = CORVANE_TRY(into_zelqa_function(side));
+  return out;
+}
+
+}  // namespace
+
+bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
+  std::optional<Row> row = next_row();
+  if (!row) return false;
+  auto lhs = side_function(row->comparison.lhs());
+  if (!lhs.ok()) {
+    fail(std::move(lhs).error());
+    return false;
+  }
+  auto rhs = side_function(row->comparison.rhs());
+  if (!rhs.ok()) {
+    fail(std::move(rhs).error());
+    return false;
+  }
+  into.add(std::move(row->subscripts), sense_, lhs.value().get(), rhs.value().get(), description_);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts) {
   zelqa::Parameters out;
+  // "forall." and the position's digits, written into one buffer.
+  char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
+  constexpr std::size_t kPrefix = sizeof("forall.") - 1;
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
     std::string text;
     auto written = model::write_json(text, subscripts[i]);
     if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
-    out.emplace("forall." + std::to_string(i), std::move(text));
+    char* end = std::to_chars(key + kPrefix, key + sizeof(key), i).ptr;
+    out.emplace(std::string(key, end), std::move(text));
   }
   return out;
 }
@@ -256,6 +310,50 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
   out.parameters = std::move(parameters).value();
   out.description = std::move(instance->description);
   return out;
+}
+
+void PreparedInstances::reserve(std::size_t n) {
+  subscripts_.reserve(n);
+  constraints_.reserve(n);
+}
+
+void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
+                            const ArithmeticFunction& lhs, const ArithmeticFunction& rhs,
+                            const std::optional<std::string>& description) {
+  if (!failure_) {
+    auto [equality, function] = normalized_instance_function(sense, lhs, rhs);
+    auto parameters = function.ok() ? forall_parameters(subscripts) : EvalResult<zelqa::Parameters>(zelqa::Parameters{});
+    if (!function.ok()) {
+      failure_ = from_conversion_error(std::move(function).error());
+    } else if (!parameters.ok()) {
+      failure_ = std::move(parameters).error();
+    } else {
+      zelqa::Constraint& c = constraints_.emplace_back();
+      c.function = std::move(function).value();
+      c.equality = instance_equality(equality);
+      c.parameters = std::move(parameters).value();
+      c.description = description;
+    }
+  }
+  subscripts_.push_back(std::move(subscripts));
+}
+
+void PreparedInstances::add(FamilyInstance instance) {
+  add(std::move(instance.subscripts), instance.sense, instance.lhs, instance.rhs, instance.description);
+}
+
+EvalResult<std::vector<zelqa::Constraint>> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
+                                                                     const std::string& name) && {
+  if (failure_) return err(std::move(*failure_));
+  if (slots.size() != constraints_.size())
+    throw InternalError("a constraint batch was answered with another number of slots");
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    zelqa::Constraint& c = constraints_[i];
+    c.id = zelqa::ConstraintID(slots[i].id.value);
+    c.name = name;
+    c.subscripts = std::move(slots[i].subscripts);
+  }
+  return std::move(constraints_);
 }
 
 EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStream& instances,
