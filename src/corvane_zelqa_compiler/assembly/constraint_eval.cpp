@@ -53,10 +53,12 @@ PreparedInstances prepare_all(Instances instances) {
   return out;
 }
 
-// Room for the elements a set says it has, within a bound, so that a large
-// family does not grow its buffer by copies.
+// Room for the elements a set says it has, so that a large family does not
+// grow its buffers by copies. Reserving is address space until rows are
+// written; the bound keeps a huge domain that fails early from asking for
+// more.
 std::size_t expected_elements(const SetIterator& elements) {
-  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24;
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 20;
   const SetSizeHint hint = elements.size_hint();
   return static_cast<std::size_t>(std::min(hint.upper.value_or(hint.lower), kMostReserved));
 }

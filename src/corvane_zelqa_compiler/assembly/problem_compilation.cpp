@@ -3,6 +3,7 @@
 // variables, assembled into one instance through the instance builder.
 #include "corvane_zelqa_compiler/assembly/problem_compilation.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -88,6 +89,10 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& definition : definitions) {
       std::vector<zelqa::Constraint> evaluated = CORVANE_TRY(eval_constraints(compiler, definition.inner));
+      // Grown by at least doubling, so that many small definitions stay linear.
+      const std::size_t needed = evaluated_constraints.size() + evaluated.size();
+      if (needed > evaluated_constraints.capacity())
+        evaluated_constraints.reserve(std::max(needed, 2 * evaluated_constraints.capacity()));
       for (zelqa::Constraint& c : evaluated) {
         used.insert_all(c.function);
         const zelqa::ConstraintID id = c.id;
