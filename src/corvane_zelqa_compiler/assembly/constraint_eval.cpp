@@ -46,8 +46,8 @@ EvalResult<Instances> drain(FamilyInstanceStream& stream, ErrorSlot& slot) {
   return out;
 }
 
-PreparedInstances prepare_all(Instances instances) {
-  PreparedInstances out;
+PreparedInstances prepare_all(Instances instances, ConstraintRecords front) {
+  PreparedInstances out(std::move(front));
   out.reserve(instances.size());
   for (FamilyInstance& instance : instances) out.add(std::move(instance));
   return out;
@@ -70,7 +70,7 @@ SubscriptItem position_item(std::uint64_t p) {
 // A family: the body applied to every element of the domain, in the set's
 // order, each instance prepared from the comparison where it is.
 EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const model::ComparisonFamily& family,
-                                       const Description& description) {
+                                               const Description& description, ConstraintRecords front) {
   const ast::LExpr domain = in_compiler_phase(family.domain.expr());
   EvalValue domain_value = CORVANE_TRY(eval_expr_traced(compiler, domain));
   SetValue set = CORVANE_TRY(into_set(std::move(domain_value)));
@@ -79,7 +79,7 @@ EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const m
   const ast::LExpr body = in_compiler_phase(family.body.function().expr());
   EvalValue body_value = CORVANE_TRY(eval_expr(compiler, body));
   Lambda lambda = CORVANE_TRY(into_lambda(std::move(body_value)));
-  PreparedInstances out;
+  PreparedInstances out(std::move(front));
   out.reserve(expected_elements(elements));
   ErrorSlot slot;
   SetFamilyInstances stream(std::move(elements), std::move(lambda), sense, description, slot);
@@ -205,6 +205,16 @@ EvalResult<Instances> single_instances(const Compiler& compiler, const model::Si
 
 Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& compiler,
                                                                       const model::Constraint& constraint) {
+  ConstraintRecords records = CORVANE_TRY(append_constraint_records(compiler, constraint, {}));
+  std::vector<zelqa::Constraint> out;
+  out.reserve(records.size());
+  for (auto& record : records) out.push_back(std::move(record.second));
+  return out;
+}
+
+Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& compiler,
+                                                                  const model::Constraint& constraint,
+                                                                  ConstraintRecords records) {
   // One shared copy of the definition for every instance it registers; the
   // copy shares the model's expression nodes, so comparing it with the
   // definition of an earlier compilation stops at the shared nodes.
@@ -214,9 +224,10 @@ Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& 
 
   PreparedInstances instances;
   if (const model::ComparisonFamily* family = constraint.body.family()) {
-    instances = CORVANE_TRY(family_instances(compiler, *family, description));
+    instances = CORVANE_TRY(family_instances(compiler, *family, description, std::move(records)));
   } else {
-    instances = prepare_all(CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description)));
+    Instances single = CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description));
+    instances = prepare_all(std::move(single), std::move(records));
   }
 
   // The instances' "forall.i" parameters are made already: the namespace

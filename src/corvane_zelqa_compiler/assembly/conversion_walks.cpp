@@ -1,6 +1,7 @@
 // Conversion walks for named functions and constraint families.
 #include "corvane_zelqa_compiler/assembly/conversion_walks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -314,7 +315,10 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
 
 void PreparedInstances::reserve(std::size_t n) {
   subscripts_.reserve(n);
-  constraints_.reserve(n);
+  // The records may follow those of many definitions before: at least
+  // doubling keeps a run of small definitions linear.
+  const std::size_t needed = first_ + n;
+  if (needed > records_.capacity()) records_.reserve(std::max(needed, 2 * records_.capacity()));
 }
 
 void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
@@ -328,7 +332,7 @@ void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSen
     } else if (!parameters.ok()) {
       failure_ = std::move(parameters).error();
     } else {
-      zelqa::Constraint& c = constraints_.emplace_back();
+      zelqa::Constraint& c = records_.emplace_back().second;
       c.function = std::move(function).value();
       c.equality = instance_equality(equality);
       c.parameters = std::move(parameters).value();
@@ -342,18 +346,19 @@ void PreparedInstances::add(FamilyInstance instance) {
   add(std::move(instance.subscripts), instance.sense, instance.lhs, instance.rhs, instance.description);
 }
 
-EvalResult<std::vector<zelqa::Constraint>> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
-                                                                     const std::string& name) && {
+EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
+                                                                 const std::string& name) && {
   if (failure_) return err(std::move(*failure_));
-  if (slots.size() != constraints_.size())
+  if (slots.size() != records_.size() - first_)
     throw InternalError("a constraint batch was answered with another number of slots");
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    zelqa::Constraint& c = constraints_[i];
-    c.id = zelqa::ConstraintID(slots[i].id.value);
+    auto& [id, c] = records_[first_ + i];
+    id = zelqa::ConstraintID(slots[i].id.value);
+    c.id = id;
     c.name = name;
     c.subscripts = std::move(slots[i].subscripts);
   }
-  return std::move(constraints_);
+  return std::move(records_);
 }
 
 EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStream& instances,

@@ -242,6 +242,11 @@ EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStr
 // a JSON failure. After it, instances keep only their subscripts.
 class PreparedInstances {
  public:
+  using Records = std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>>;
+
+  PreparedInstances() = default;
+  // The records are made after those of `front`, which stay as they are.
+  explicit PreparedInstances(Records front) : records_(std::move(front)), first_(records_.size()) {}
   void reserve(std::size_t n);
   void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
            const ArithmeticFunction& rhs, const std::optional<std::string>& description);
@@ -249,13 +254,14 @@ class PreparedInstances {
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
   std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
-  // The constraints with their slots (one per instance, in order), or the
-  // kept failure.
-  EvalResult<std::vector<zelqa::Constraint>> finish(std::vector<ConstraintSlot> slots, const std::string& name) &&;
+  // The records, front first, the instances' completed with their slots
+  // (one per instance, in order), or the kept failure.
+  EvalResult<Records> finish(std::vector<ConstraintSlot> slots, const std::string& name) &&;
 
  private:
   std::vector<ConstraintSubscript> subscripts_;
-  std::vector<zelqa::Constraint> constraints_;
+  Records records_;
+  std::size_t first_ = 0;
   std::optional<CompileError> failure_;
 };
 

@@ -3,7 +3,6 @@
 // variables, assembled into one instance through the instance builder.
 #include "corvane_zelqa_compiler/assembly/problem_compilation.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -85,19 +84,14 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   // their order. A later constraint with an id already present replaces it.
   // Ids need not ascend across names (a reused compiler numbered them in
   // its first compilation's order), so the records are sorted once.
-  std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>> evaluated_constraints;
+  ConstraintRecords evaluated_constraints;
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& definition : definitions) {
-      std::vector<zelqa::Constraint> evaluated = CORVANE_TRY(eval_constraints(compiler, definition.inner));
-      // Grown by at least doubling, so that many small definitions stay linear.
-      const std::size_t needed = evaluated_constraints.size() + evaluated.size();
-      if (needed > evaluated_constraints.capacity())
-        evaluated_constraints.reserve(std::max(needed, 2 * evaluated_constraints.capacity()));
-      for (zelqa::Constraint& c : evaluated) {
-        used.insert_all(c.function);
-        const zelqa::ConstraintID id = c.id;
-        evaluated_constraints.emplace_back(id, std::move(c));
-      }
+      const std::size_t before = evaluated_constraints.size();
+      evaluated_constraints =
+          CORVANE_TRY(append_constraint_records(compiler, definition.inner, std::move(evaluated_constraints)));
+      for (std::size_t k = before; k < evaluated_constraints.size(); ++k)
+        used.insert_all(evaluated_constraints[k].second.function);
     }
   }
   auto constraints = zelqa::ConstraintMap::from_entries(std::move(evaluated_constraints));
