@@ -19,6 +19,13 @@ ArithmeticFunction subtract(ArithmeticFunction a, ArithmeticFunction b) {
   return ArithmeticFunction::constant(folded.value());
 }
 
+// A side as the conversion walk would give it; a constant side (the usual
+// right-hand side) is the walk's rule for a constant, without the walk.
+FunctionConversionResult side_function(const ArithmeticFunction& side) {
+  if (const Number* c = side.as_constant()) return number_into_zelqa_function(*c);
+  return into_zelqa_function(side);
+}
+
 }  // namespace
 
 std::pair<Equality, ArithmeticFunction> normalize_comparison(model::ConstraintSense sense, ArithmeticFunction lhs,
@@ -44,9 +51,9 @@ std::pair<Equality, FunctionConversionResult> normalized_instance_function(model
   const bool swapped = sense == model::ConstraintSense::GreaterThanEq;
   const Equality equality =
       sense == model::ConstraintSense::Equal ? Equality::EqualToZero : Equality::LessThanOrEqualToZero;
-  auto minuend = into_zelqa_function(swapped ? rhs : lhs);
+  auto minuend = side_function(swapped ? rhs : lhs);
   if (!minuend.ok()) return {equality, std::move(minuend)};
-  auto subtrahend = into_zelqa_function(swapped ? lhs : rhs);
+  auto subtrahend = side_function(swapped ? lhs : rhs);
   if (!subtrahend.ok()) return {equality, std::move(subtrahend)};
   zelqa::Function difference = std::move(minuend).value();
   auto status = difference.sub_in_place(std::move(subtrahend).value());
