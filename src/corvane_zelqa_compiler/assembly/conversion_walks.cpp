@@ -9,6 +9,7 @@
 
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 
 namespace corvane::compiler {
 
@@ -188,6 +189,24 @@ std::nullopt_t SetFamilyInstances::fail(CompileError e) {
   return std::nullopt;
 }
 
+namespace {
+
+// The subscript of a tuple of numbers (a product of ranges gives them), its
+// components' constant items, as the general conversion makes them; false
+// for any other element, and under the reference evaluation.
+bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
+  if (x.kind() != ValueKind::Tuple || reference_evaluation()) return false;
+  const std::vector<EvalValue>& items = x.as<ValueKind::Tuple>().items();
+  for (const EvalValue& item : items) {
+    if (item.kind() != ValueKind::Constant) return false;
+  }
+  out.reserve(items.size());
+  for (const EvalValue& item : items) out.push_back(SubscriptItem::constant(item.as<ValueKind::Constant>()));
+  return true;
+}
+
+}  // namespace
+
 std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
   if (ended_) return std::nullopt;
   std::optional<EvalValue> x = domain_.next();
@@ -196,13 +215,15 @@ std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
     return std::nullopt;
   }
 
-  auto item = into_constraint_operand(*x);
-  if (!item.ok()) return fail(std::move(item).error());
   ConstraintSubscript subscripts;
-  if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
-    subscripts = std::move(t->items);
-  } else {
-    subscripts.push_back(std::move(item).value());
+  if (!numbers_tuple_items(*x, subscripts)) {
+    auto item = into_constraint_operand(*x);
+    if (!item.ok()) return fail(std::move(item).error());
+    if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
+      subscripts = std::move(t->items);
+    } else {
+      subscripts.push_back(std::move(item).value());
+    }
   }
 
   auto comparison = into_comparison(body_.apply(std::move(*x)));
