@@ -290,6 +290,50 @@ def test_family_over_pairs():
     assert list(lookup) == [(1, "a"), (2, "b")]
 
 
+# Rows (i, j) of a family over range(3) x range(2) read w[i + j]. Every row is evaluated before any is
+# registered, and converted after registration: a row that cannot be evaluated is reported before an earlier
+# row whose coefficient the instance refuses, and registers nothing; of refused coefficients, the first row's
+# is reported, with the family's rows registered.
+ROW_11 = "Constant(Integer(1))"
+ROW_11_FRAMES = [
+    f"while evaluating expression `w[{ROW_11} + {ROW_11}] * x[{ROW_11}, {ROW_11}] <= {ROW_11}`,",
+    f"while evaluating expression `w[{ROW_11} + {ROW_11}] * x[{ROW_11}, {ROW_11}]`,",
+    f"while evaluating expression `w[{ROW_11} + {ROW_11}]`,",
+]
+REFUSED = "Invalid coefficient for the ZELQA instance: the coefficient is {}."
+
+
+@pytest.mark.parametrize("reference", [False, True], ids=["fast paths", "reference evaluation"])
+@pytest.mark.parametrize("w, cls, code, text, frames, registered", [
+    ([1.0, INF], cv.ModelingError, "E-CE0008", "Index 2 is out of bounds for axis 0, which has size 2",
+     ROW_11_FRAMES, False),
+    ([1.0, 1.0, math.nan, INF], builtins.ValueError, "E-TE0509", REFUSED.format("NaN"), [], True),
+    ([1.0, 1.0, 1.0, INF], builtins.ValueError, "E-TE0509", REFUSED.format("infinite"), [], True),
+], ids=["evaluation after a refused coefficient", "first refused coefficient", "last row"])
+def test_family_over_a_product_reports_the_failure_of_its_rows_in_order(reference, w, cls, code, text, frames,
+                                                                        registered):
+    q = cv.Problem("q")
+    x = q.ContinuousVar("x", shape=[3, 2], lower_bound=-10, upper_bound=10)
+    weights = q.Float("w", ndim=1)
+    family = q.Constraint("f", lambda i, j: weights[i + j] * x[i, j] <= i, domain=cv.product(cv.range(3), cv.range(2)))
+    was = cv._corvane._set_reference_evaluation(reference)
+    try:
+        c = cv.Compiler.from_problem(q, {"w": w})
+        _, got_cls, got_code, got_text, got_frames = failure(lambda: c.eval_constraints(family))
+        assert (got_cls, got_code, got_frames) == (cls, code, frames)
+        assert got_text.startswith(text)
+        rows = [(i, j) for i in range(3) for j in range(2)]
+        if registered:
+            assert c.get_constraint_id_by_name("f") == {row: k for k, row in enumerate(rows)}
+        else:
+            assert failure(lambda: c.get_constraint_id_by_name("f"))[2] == "E-CE0301"
+        # The compiler goes on, numbering after what the family registered.
+        [made] = c.eval_constraints(q.Constraint("g", x[2, 1] >= 1))
+        assert constraint(made) == (6 if registered else 0, LEQ, "g", (1.0, {5: -1.0}), [], {})
+    finally:
+        cv._corvane._set_reference_evaluation(was)
+
+
 def test_set_against_scalar_is_numbered_by_position():
     q, x, X = scalar_and_square()
     c = cv.Compiler.from_problem(q, {})

@@ -6,6 +6,7 @@
 // sides), so a failing element registers nothing; the whole batch is then
 // registered at once and the instance constraints are built from the ids
 // and instance subscripts registration handed out.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,28 +46,31 @@ EvalResult<Instances> drain(FamilyInstanceStream& stream, ErrorSlot& slot) {
   return out;
 }
 
-// Instances gathered beforehand, handed to the constraint builder in order.
-class GatheredInstances final : public FamilyInstanceStream {
- public:
-  explicit GatheredInstances(Instances instances) : instances_(std::move(instances)) {}
-  std::optional<FamilyInstance> next() override {
-    if (next_ >= instances_.size()) return std::nullopt;
-    return std::move(instances_[next_++]);
-  }
+PreparedInstances prepare_all(Instances instances, ConstraintRecords front) {
+  PreparedInstances out(std::move(front));
+  out.reserve(instances.size());
+  for (FamilyInstance& instance : instances) out.add(std::move(instance));
+  return out;
+}
 
- private:
-  Instances instances_;
-  std::size_t next_ = 0;
-};
+// Room for the elements a set says it has, so that a large family does not
+// grow its buffers by copies. Reserving is address space until rows are
+// written; the bound keeps a huge domain that fails early from asking for
+// more.
+std::size_t expected_elements(const SetIterator& elements) {
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 20;
+  const SetSizeHint hint = elements.size_hint();
+  return static_cast<std::size_t>(std::min(hint.upper.value_or(hint.lower), kMostReserved));
+}
 
 SubscriptItem position_item(std::uint64_t p) {
   return SubscriptItem::constant(ast::Number(static_cast<std::int64_t>(p)));
 }
 
 // A family: the body applied to every element of the domain, in the set's
-// order.
-EvalResult<Instances> family_instances(const Compiler& compiler, const model::ComparisonFamily& family,
-                                       const Description& description) {
+// order, each instance prepared from the comparison where it is.
+EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const model::ComparisonFamily& family,
+                                               const Description& description, ConstraintRecords front) {
   const ast::LExpr domain = in_compiler_phase(family.domain.expr());
   EvalValue domain_value = CORVANE_TRY(eval_expr_traced(compiler, domain));
   SetValue set = CORVANE_TRY(into_set(std::move(domain_value)));
@@ -75,9 +79,14 @@ EvalResult<Instances> family_instances(const Compiler& compiler, const model::Co
   const ast::LExpr body = in_compiler_phase(family.body.function().expr());
   EvalValue body_value = CORVANE_TRY(eval_expr(compiler, body));
   Lambda lambda = CORVANE_TRY(into_lambda(std::move(body_value)));
+  PreparedInstances out(std::move(front));
+  out.reserve(expected_elements(elements));
   ErrorSlot slot;
   SetFamilyInstances stream(std::move(elements), std::move(lambda), sense, description, slot);
-  return drain(stream, slot);
+  while (stream.next_prepared(out)) {
+  }
+  if (slot) return err(std::move(*slot));
+  return out;
 }
 
 // The elements of a set side, each as a function; all of them are read
@@ -196,6 +205,16 @@ EvalResult<Instances> single_instances(const Compiler& compiler, const model::Si
 
 Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& compiler,
                                                                       const model::Constraint& constraint) {
+  ConstraintRecords records = CORVANE_TRY(append_constraint_records(compiler, constraint, {}));
+  std::vector<zelqa::Constraint> out;
+  out.reserve(records.size());
+  for (auto& record : records) out.push_back(std::move(record.second));
+  return out;
+}
+
+Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& compiler,
+                                                                  const model::Constraint& constraint,
+                                                                  ConstraintRecords records) {
   // One shared copy of the definition for every instance it registers; the
   // copy shares the model's expression nodes, so comparing it with the
   // definition of an earlier compilation stops at the shared nodes.
@@ -203,27 +222,27 @@ Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& 
       ConstraintDefinition::user_input(std::make_shared<const model::Constraint>(constraint));
   const Description& description = constraint.description;
 
-  Instances instances;
+  PreparedInstances instances;
   if (const model::ComparisonFamily* family = constraint.body.family()) {
-    instances = CORVANE_TRY(family_instances(compiler, *family, description));
+    instances = CORVANE_TRY(family_instances(compiler, *family, description, std::move(records)));
   } else {
-    instances = CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description));
+    Instances single = CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description));
+    instances = prepare_all(std::move(single), std::move(records));
   }
 
-  // The namespace keeps its own copy of each subscript; the instances keep
-  // theirs for the "forall.i" parameters.
+  // The instances' "forall.i" parameters are made already: the namespace
+  // takes the subscripts themselves.
+  std::vector<ConstraintSubscript> subscripts = instances.take_subscripts();
   std::vector<std::pair<ConstraintSubscript, std::size_t>> pairs;
-  pairs.reserve(instances.size());
-  for (std::size_t i = 0; i < instances.size(); ++i) pairs.emplace_back(instances[i].subscripts, i);
+  pairs.reserve(subscripts.size());
+  for (std::size_t i = 0; i < subscripts.size(); ++i) pairs.emplace_back(std::move(subscripts[i]), i);
   std::vector<ConstraintSlot> slots = CORVANE_TRY(register_constraint_batch(
       compiler.constraint_namespace, constraint.name, std::move(pairs), definition,
       [](ConstraintId id, InstanceSubscript&& subscript, std::size_t&&) -> EvalResult<ConstraintSlot> {
         return ConstraintSlot{id, std::move(subscript)};
       }));
 
-  GatheredInstances gathered(std::move(instances));
-  ErrorSlot slot;
-  return collect_constraints(gathered, std::move(slots), constraint.name, slot);
+  return std::move(instances).finish(std::move(slots), constraint.name);
 }
 
 }  // namespace corvane::compiler

@@ -1,11 +1,15 @@
 // Conversion walks for named functions and constraint families.
 #include "corvane_zelqa_compiler/assembly/conversion_walks.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 
 namespace corvane::compiler {
 
@@ -179,46 +183,118 @@ SetFamilyInstances::SetFamilyInstances(SetIterator domain, Lambda body, model::C
       description_(std::move(description)),
       slot_(&slot) {}
 
-std::optional<FamilyInstance> SetFamilyInstances::next() {
+std::nullopt_t SetFamilyInstances::fail(CompileError e) {
+  *slot_ = std::move(e);
+  ended_ = true;
+  return std::nullopt;
+}
+
+namespace {
+
+// The subscript of a tuple of numbers (a product of ranges gives them), its
+// components' constant items, as the general conversion makes them; false
+// for any other element, and under the reference evaluation.
+bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
+  if (x.kind() != ValueKind::Tuple || reference_evaluation()) return false;
+  const std::vector<EvalValue>& items = x.as<ValueKind::Tuple>().items();
+  for (const EvalValue& item : items) {
+    if (item.kind() != ValueKind::Constant) return false;
+  }
+  out.reserve(items.size());
+  for (const EvalValue& item : items) out.push_back(SubscriptItem::constant(item.as<ValueKind::Constant>()));
+  return true;
+}
+
+}  // namespace
+
+std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
   if (ended_) return std::nullopt;
-  auto fail = [&](CompileError e) -> std::optional<FamilyInstance> {
-    *slot_ = std::move(e);
-    ended_ = true;
-    return std::nullopt;
-  };
   std::optional<EvalValue> x = domain_.next();
   if (!x) {
     ended_ = true;
     return std::nullopt;
   }
 
-  auto item = into_constraint_operand(*x);
-  if (!item.ok()) return fail(std::move(item).error());
   ConstraintSubscript subscripts;
-  if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
-    subscripts = std::move(t->items);
-  } else {
-    subscripts.push_back(std::move(item).value());
+  if (!numbers_tuple_items(*x, subscripts)) {
+    auto item = into_constraint_operand(*x);
+    if (!item.ok()) return fail(std::move(item).error());
+    if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
+      subscripts = std::move(t->items);
+    } else {
+      subscripts.push_back(std::move(item).value());
+    }
   }
 
   auto comparison = into_comparison(body_.apply(std::move(*x)));
   if (!comparison.ok()) return fail(std::move(comparison).error());
-  auto lhs = into_zelqa_function(comparison.value().lhs());
+  return Row{std::move(subscripts), std::move(comparison).value()};
+}
+
+std::optional<FamilyInstance> SetFamilyInstances::next() {
+  std::optional<Row> row = next_row();
+  if (!row) return std::nullopt;
+  auto lhs = into_zelqa_function(row->comparison.lhs());
   if (!lhs.ok()) return fail(std::move(lhs).error());
-  auto rhs = into_zelqa_function(comparison.value().rhs());
+  auto rhs = into_zelqa_function(row->comparison.rhs());
   if (!rhs.ok()) return fail(std::move(rhs).error());
-  return FamilyInstance{std::move(subscripts), std::move(lhs).value(), std::move(rhs).value(), sense_, description_};
+  return FamilyInstance{std::move(row->subscripts), std::move(lhs).value(), std::move(rhs).value(), sense_,
+                        description_};
+}
+
+namespace {
+
+// A side as into_zelqa_function takes it, read in place when it already is
+// a function; any other value goes through the conversion (its copy, or
+// its failure).
+struct SideFunction {
+  std::optional<ArithmeticFunction> owned;
+  const ArithmeticFunction* in_place = nullptr;
+  const ArithmeticFunction& get() const { return owned ? *owned : *in_place; }
+};
+
+EvalResult<SideFunction> side_function(const EvalValue& side) {
+  SideFunction out;
+  if (side.kind() == ValueKind::Function) {
+    out.in_place = &side.as<ValueKind::Function>();
+    return out;
+  }
+  out.owned = CORVANE_TRY(into_zelqa_function(side));
+  return out;
+}
+
+}  // namespace
+
+bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
+  std::optional<Row> row = next_row();
+  if (!row) return false;
+  auto lhs = side_function(row->comparison.lhs());
+  if (!lhs.ok()) {
+    fail(std::move(lhs).error());
+    return false;
+  }
+  auto rhs = side_function(row->comparison.rhs());
+  if (!rhs.ok()) {
+    fail(std::move(rhs).error());
+    return false;
+  }
+  into.add(std::move(row->subscripts), sense_, lhs.value().get(), rhs.value().get(), description_);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts) {
   zelqa::Parameters out;
+  // "forall." and the position's digits, written into one buffer.
+  char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
+  constexpr std::size_t kPrefix = sizeof("forall.") - 1;
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
     std::string text;
     auto written = model::write_json(text, subscripts[i]);
     if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
-    out.emplace("forall." + std::to_string(i), std::move(text));
+    char* end = std::to_chars(key + kPrefix, key + sizeof(key), i).ptr;
+    out.emplace(std::string(key, end), std::move(text));
   }
   return out;
 }
@@ -256,6 +332,54 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
   out.parameters = std::move(parameters).value();
   out.description = std::move(instance->description);
   return out;
+}
+
+void PreparedInstances::reserve(std::size_t n) {
+  subscripts_.reserve(n);
+  // The records may follow those of many definitions before: at least
+  // doubling keeps a run of small definitions linear.
+  const std::size_t needed = first_ + n;
+  if (needed > records_.capacity()) records_.reserve(std::max(needed, 2 * records_.capacity()));
+}
+
+void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
+                            const ArithmeticFunction& lhs, const ArithmeticFunction& rhs,
+                            const std::optional<std::string>& description) {
+  if (!failure_) {
+    auto [equality, function] = normalized_instance_function(sense, lhs, rhs);
+    auto parameters = function.ok() ? forall_parameters(subscripts) : EvalResult<zelqa::Parameters>(zelqa::Parameters{});
+    if (!function.ok()) {
+      failure_ = from_conversion_error(std::move(function).error());
+    } else if (!parameters.ok()) {
+      failure_ = std::move(parameters).error();
+    } else {
+      zelqa::Constraint& c = records_.emplace_back().second;
+      c.function = std::move(function).value();
+      c.equality = instance_equality(equality);
+      c.parameters = std::move(parameters).value();
+      c.description = description;
+    }
+  }
+  subscripts_.push_back(std::move(subscripts));
+}
+
+void PreparedInstances::add(FamilyInstance instance) {
+  add(std::move(instance.subscripts), instance.sense, instance.lhs, instance.rhs, instance.description);
+}
+
+EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
+                                                                 const std::string& name) && {
+  if (failure_) return err(std::move(*failure_));
+  if (slots.size() != records_.size() - first_)
+    throw InternalError("a constraint batch was answered with another number of slots");
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    auto& [id, c] = records_[first_ + i];
+    id = zelqa::ConstraintID(slots[i].id.value);
+    c.id = id;
+    c.name = name;
+    c.subscripts = std::move(slots[i].subscripts);
+  }
+  return std::move(records_);
 }
 
 EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStream& instances,

@@ -155,13 +155,28 @@ EvalResult<ShapeFamilyInstances> tensor_vs_tensor_instances(TensorValue lhs, Ten
 // else the one item; a value without a subscript form fails), the body
 // applied to it must give a comparison, and both sides must be functions
 // of decision variables. The first failure ends the family.
+class PreparedInstances;
+
 class SetFamilyInstances final : public FamilyInstanceStream {
  public:
   SetFamilyInstances(SetIterator domain, Lambda body, model::ConstraintSense sense,
                      std::optional<std::string> description, ErrorSlot& slot);
   std::optional<FamilyInstance> next() override;
+  // The same instance, added to `into` straight from the comparison's
+  // sides (nothing of them is copied); false at the end, or after the same
+  // failure next() meets.
+  bool next_prepared(PreparedInstances& into);
 
  private:
+  struct Row {
+    ConstraintSubscript subscripts;
+    ComparisonValue comparison;
+  };
+  // The element's subscript and the body's comparison; a failure goes into
+  // the slot and ends the family.
+  std::optional<Row> next_row();
+  std::nullopt_t fail(CompileError e);
+
   SetIterator domain_;
   Lambda body_;
   model::ConstraintSense sense_;
@@ -214,6 +229,41 @@ inline FamilyConstraints constraint_instances(FamilyInstanceStream& instances, s
 EvalResult<std::vector<zelqa::Constraint>> collect_constraints(FamilyInstanceStream& instances,
                                                                std::vector<ConstraintSlot> slots, std::string name,
                                                                ErrorSlot& slot);
+
+// The instances of one constraint definition as the constraints they
+// become, made before registration: each instance's subscripts (which
+// registration takes) and its constraint record with the normalised
+// comparison converted, the equality, the "forall.i" parameters and the
+// description; registration's ids and instance subscripts and the name
+// complete the records in place. The first instance that fails to convert
+// or to write its parameters keeps its failure for the end, so the
+// constraints fail exactly where FamilyConstraints would: after
+// registration, at the first failing instance, a conversion failure before
+// a JSON failure. After it, instances keep only their subscripts.
+class PreparedInstances {
+ public:
+  using Records = std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>>;
+
+  PreparedInstances() = default;
+  // The records are made after those of `front`, which stay as they are.
+  explicit PreparedInstances(Records front) : records_(std::move(front)), first_(records_.size()) {}
+  void reserve(std::size_t n);
+  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
+           const ArithmeticFunction& rhs, const std::optional<std::string>& description);
+  void add(FamilyInstance instance);
+  std::size_t size() const { return subscripts_.size(); }
+  // The subscripts, moved out for registration.
+  std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
+  // The records, front first, the instances' completed with their slots
+  // (one per instance, in order), or the kept failure.
+  EvalResult<Records> finish(std::vector<ConstraintSlot> slots, const std::string& name) &&;
+
+ private:
+  std::vector<ConstraintSubscript> subscripts_;
+  Records records_;
+  std::size_t first_ = 0;
+  std::optional<CompileError> failure_;
+};
 
 // The parameters of an instance: "forall.i" to the JSON text of item i.
 // A value the JSON writer refuses fails with JsonSerializeError.

@@ -84,15 +84,14 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   // their order. A later constraint with an id already present replaces it.
   // Ids need not ascend across names (a reused compiler numbered them in
   // its first compilation's order), so the records are sorted once.
-  std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>> evaluated_constraints;
+  ConstraintRecords evaluated_constraints;
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& definition : definitions) {
-      std::vector<zelqa::Constraint> evaluated = CORVANE_TRY(eval_constraints(compiler, definition.inner));
-      for (zelqa::Constraint& c : evaluated) {
-        used.insert_all(c.function);
-        const zelqa::ConstraintID id = c.id;
-        evaluated_constraints.emplace_back(id, std::move(c));
-      }
+      const std::size_t before = evaluated_constraints.size();
+      evaluated_constraints =
+          CORVANE_TRY(append_constraint_records(compiler, definition.inner, std::move(evaluated_constraints)));
+      for (std::size_t k = before; k < evaluated_constraints.size(); ++k)
+        used.insert_all(evaluated_constraints[k].second.function);
     }
   }
   auto constraints = zelqa::ConstraintMap::from_entries(std::move(evaluated_constraints));

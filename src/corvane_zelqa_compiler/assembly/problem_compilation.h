@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "corvane_ast/expr.h"
@@ -27,6 +28,15 @@ class Compiler;
 // Failures carry the evaluator's frames; no frame is added here.
 Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& compiler,
                                                                       const model::Constraint& constraint);
+
+// The instance's constraint records keyed by id, as assembly collects them.
+using ConstraintRecords = std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>>;
+
+// As eval_constraints, the records made in place after those of `records`
+// (which the result holds in front, unchanged).
+Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& compiler,
+                                                                  const model::Constraint& constraint,
+                                                                  ConstraintRecords records);
 
 // The whole problem as an instance. `detection` absent: detection does not
 // run and the instance has no hints record. With `prune_unused_dec_vars`

@@ -7,6 +7,7 @@
 #include "corvane_model/constraint_sense.h"
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
 #include "corvane_zelqa_compiler/functions/equality.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 
 namespace corvane::compiler {
 
@@ -15,5 +16,15 @@ namespace corvane::compiler {
 // float); otherwise a Sub node.
 std::pair<Equality, ArithmeticFunction> normalize_comparison(model::ConstraintSense sense, ArithmeticFunction lhs,
                                                              ArithmeticFunction rhs);
+
+// normalize_comparison's result converted into an instance function,
+// reading both sides where they are. Converting the Sub node converts its
+// left operand, then its right one, then subtracts: each side is converted
+// the same way, in that order, and subtracted, so the function and the
+// first failure are the same without the node or copies of the sides. Two
+// constants, and the reference evaluation, take the node path.
+std::pair<Equality, FunctionConversionResult> normalized_instance_function(model::ConstraintSense sense,
+                                                                           const ArithmeticFunction& lhs,
+                                                                           const ArithmeticFunction& rhs);
 
 }  // namespace corvane::compiler

@@ -199,6 +199,8 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   family.blocks_.push_back(std::move(block));
   next_id_ = counter;
   const std::uint64_t block_no = family.blocks_.size() - 1;
+  // One rehash for the whole batch rather than one per doubling.
+  family.index_.reserve(family.index_.size() + fresh.size());
   for (std::size_t k = 0; k < fresh.size(); ++k) family.index({block_no, k}, hashes[fresh[k]]);
   return out;
 }

@@ -31,6 +31,28 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 SetSizeHint exact(std::uint64_t n) { return {n, n}; }
 
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                     : a * b;
+}
+
+// Bounds combined as the counts they bound: a sum or a product of the lower
+// bounds (saturating), and of the upper ones when both are known and the
+// result fits.
+SetSizeHint hint_sum(const SetSizeHint& a, const SetSizeHint& b) {
+  SetSizeHint out{saturating_add(a.lower, b.lower), std::nullopt};
+  if (a.upper && b.upper && *a.upper <= std::numeric_limits<std::uint64_t>::max() - *b.upper)
+    out.upper = *a.upper + *b.upper;
+  return out;
+}
+
+SetSizeHint hint_product(const SetSizeHint& a, const SetSizeHint& b) {
+  SetSizeHint out{saturating_mul(a.lower, b.lower), std::nullopt};
+  if (a.upper && b.upper && (*b.upper == 0 || *a.upper <= std::numeric_limits<std::uint64_t>::max() / *b.upper))
+    out.upper = *a.upper * *b.upper;
+  return out;
+}
+
 template <class S>
 SetIterator make_iter(S state) {
   return SetIterator(std::make_unique<S>(std::move(state)));
@@ -327,6 +349,20 @@ class ProductIter final : public SetIterState {
     }
     return finish();
   }
+  // Before the first tuple, the product of the components' sizes; after
+  // it, each component's elements left times the full passes of the
+  // components after it.
+  SetSizeHint size_hint() const override {
+    if (finished_) return exact(0);
+    if (components_.empty()) return exact(1);
+    SetSizeHint left = exact(0);
+    SetSizeHint passes = exact(1);  // tuples per element of component i
+    for (std::size_t i = components_.size(); i-- > 0;) {
+      if (started_) left = hint_sum(left, hint_product(components_[i].work.size_hint(), passes));
+      passes = hint_product(passes, components_[i].start.size_hint());
+    }
+    return started_ ? left : passes;
+  }
   std::unique_ptr<SetIterState> clone() const override {
     std::vector<Component> copies;
     copies.reserve(components_.size());
@@ -400,10 +436,7 @@ class UnionIter final : public SetIterState {
     const SetSizeHint r = rhs_.size_hint();
     if (lhs_done_) return r;
     const SetSizeHint l = lhs_.size_hint();
-    SetSizeHint out{saturating_add(l.lower, r.lower), std::nullopt};
-    if (l.upper && r.upper && *l.upper <= std::numeric_limits<std::uint64_t>::max() - *r.upper)
-      out.upper = *l.upper + *r.upper;
-    return out;
+    return hint_sum(l, r);
   }
   std::unique_ptr<SetIterState> clone() const override {
     auto u = std::make_unique<UnionIter>(lhs_.clone(), rhs_.clone());

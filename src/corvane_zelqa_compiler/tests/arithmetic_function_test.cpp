@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 
 namespace corvane::compiler {
@@ -340,6 +341,43 @@ TEST(NormalizeComparison, SidesMoveLeftOfZero) {
   for (auto& row : rows) {
     auto [eq, fn] = normalize_comparison(row.sense, std::move(row.lhs), std::move(row.rhs));
     EXPECT_EQ(ast::debug(std::make_pair(eq, fn)), row.debug);
+  }
+}
+
+// The instance function of a comparison, made from both sides where they
+// are, is the conversion of the normalised node: the same function, or the
+// same first failure (the minuend's before the subtrahend's).
+TEST(NormalizeComparison, InstanceFunctionIsTheConvertedDifference) {
+  using model::ConstraintSense;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* what;
+    ConstraintSense sense;
+    AF lhs, rhs;
+  };
+  Row rows[] = {
+      {"a difference against an integer", ConstraintSense::GreaterThanEq, AF::add(x(1), AF::mul(c(-1), x(2))), c(3)},
+      {"less or equal", ConstraintSense::LessThanEq, AF::add(x(1), x(2)), c(0)},
+      {"equal, a float side", ConstraintSense::Equal, f(2.5), AF::mul(f(0.5), x(4))},
+      {"terms that cancel", ConstraintSense::GreaterThanEq, AF::add(x(1), c(1)), AF::add(x(1), c(1))},
+      {"a constant below the zero threshold", ConstraintSense::LessThanEq, x(3), f(1e-300)},
+      {"a quadratic side", ConstraintSense::GreaterThanEq, AF::mul(x(1), x(2)), AF::add(x(1), f(0.25))},
+      {"two constants", ConstraintSense::GreaterThanEq, c(2), f(0.5)},
+      {"refused on both sides, the minuend's first", ConstraintSense::LessThanEq, AF::mul(f(nan), x(1)),
+       AF::mul(f(inf), x(2))},
+      {"refused on both sides, swapped", ConstraintSense::GreaterThanEq, AF::mul(f(nan), x(1)),
+       AF::mul(f(inf), x(2))},
+      {"a refused constant side", ConstraintSense::GreaterThanEq, x(1), f(nan)},
+  };
+  auto text = [](const FunctionConversionResult& r) {
+    return r.ok() ? r.value().to_string() : "failure: " + r.error().message();
+  };
+  for (const Row& row : rows) {
+    auto [node_equality, node] = normalize_comparison(row.sense, row.lhs, row.rhs);
+    auto [equality, function] = normalized_instance_function(row.sense, row.lhs, row.rhs);
+    EXPECT_EQ(equality, node_equality) << row.what;
+    EXPECT_EQ(text(function), text(into_zelqa_function(node))) << row.what;
   }
 }
 

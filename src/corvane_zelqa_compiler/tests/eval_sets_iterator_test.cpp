@@ -2,6 +2,7 @@
 // failures in place, skipping, cloning half-way and deep nesting.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,49 @@ TEST(SetEnumeration, ClonedHalfWayContinuesIndependently) {
     EXPECT_FALSE(rest_a.empty()) << c.name;
     EXPECT_EQ(texts_of(b), rest_a) << c.name;
   }
+}
+
+// A product's hint, at every position, bounds the tuples actually left:
+// exact when every component knows its size, a lower bound with no upper
+// one when a component does not.
+TEST(SetEnumeration, ProductSizeHintsFollowThePosition) {
+  struct Case {
+    const char* name;
+    SetValue set;
+    bool exact;
+  };
+  const std::vector<Case> cases = {
+      {"ranges", set::product({set::range(0, 3), set::range(0, 4)}), true},
+      {"three components, one of one element",
+       set::product({set::range(0, 2), set::range(5, 6), tensor_set({S("a"), S("b"), S("c")})}), true},
+      {"an empty component", set::product({set::range(0, 3), set::range(0, 0)}), true},
+      {"none", set::product({}), true},
+      {"a filter inside", set::product({set::range(0, 2), set::filter(Lambda{make_closure(id), Symbol()}, ints({1, 2}))}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SetIterator all = iter_ok(c.set);
+    const std::uint64_t total = texts_of(all).size();
+    SetIterator a = iter_ok(c.set);
+    for (std::uint64_t taken = 0; taken <= total; ++taken) {
+      const SetSizeHint hint = a.size_hint();
+      const std::uint64_t left = total - taken;
+      EXPECT_LE(hint.lower, left) << c.name << " after " << taken;
+      if (c.exact) {
+        EXPECT_EQ(hint.lower, left) << c.name << " after " << taken;
+        EXPECT_EQ(hint.upper, std::optional<std::uint64_t>(left)) << c.name << " after " << taken;
+      } else {
+        EXPECT_FALSE(hint.upper.has_value()) << c.name << " after " << taken;
+      }
+      a.next();
+    }
+  }
+  // Sizes whose product passes 2^64 saturate the lower bound and leave the
+  // upper one unknown.
+  const std::uint64_t big = std::uint64_t{1} << 40;
+  const SetSizeHint huge = iter_ok(set::product({set::range(0, big), set::range(0, big)})).size_hint();
+  EXPECT_EQ(huge.lower, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_FALSE(huge.upper.has_value());
 }
 
 TEST(SetEnumeration, SizeHints) {
