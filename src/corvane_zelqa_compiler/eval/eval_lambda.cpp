@@ -18,6 +18,7 @@
 #include "corvane_typing/pattern_dict.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/body_program.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/expr_eval.h"
 #include "corvane_zelqa_compiler/eval/ext_value.h"
@@ -140,6 +141,7 @@ class EvaluatorClosure final : public Closure {
         one_variable_(count_ == 1 && one_variable(plan_record(plan_))),
         direct_(count_ >= 1 && direct_body(body_, count_)),
         names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
+        program_(direct_ ? BodyProgram::compile(body_, count_, names_) : std::nullopt),
         names_owner_(&owner) {}
 
   EvalValue apply(EvalValue argument) const override {
@@ -154,35 +156,28 @@ class EvaluatorClosure final : public Closure {
   // The instantiated body is released before returning.
   //
   // A body that holds nothing the value or a success could show of the
-  // instantiated tree is first evaluated with the argument bound in a
-  // frame, without building that tree; a failure, or a value of a kind
-  // that could hold parts of the tree, is made again by substitution of the
-  // same bindings, so its frames and texts are the instantiated body's.
-  // A one-variable lambda binds the argument itself; any other pattern is
-  // bound once, its bindings read by slot. Outside a deep-stack run,
-  // eval_expr moves to another thread, which would not see the frame.
+  // instantiated tree is first run as its steps (body_program.h), resolved
+  // when the lambda value was made, with the argument or its pattern's
+  // bindings read by slot, without building that tree; a failure, or a
+  // value of a kind that could hold parts of the tree, is made again by
+  // substitution of the same bindings, so its frames and texts are the
+  // instantiated body's. A one-variable lambda binds the argument itself;
+  // any other pattern is bound once.
   EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
-    const bool direct = direct_ && !reference_evaluation() && inside_deep_stack_run();
-    const Compiler* names_compiler = names_owner_ == compiler.get() ? names_owner_ : nullptr;
+    const bool direct = program_ && !reference_evaluation() && names_owner_ == compiler.get();
     if (direct && one_variable_) {
-      EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(&argument, names_compiler, names_);
-        return eval_expr(*compiler, body_);
-      }();
-      if (r.ok() && settled(r.value())) [[likely]]
-        return r;
+      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.one = &argument}, names_);
+      if (v && settled(*v)) [[likely]]
+        return std::move(*v);
     }
     auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
     if (!bound.ok()) return err(std::move(bound).error());
     if (direct && !one_variable_) {
-      EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(std::span<const PatternBinding>(bound.value()), names_compiler, names_);
-        return eval_expr(*compiler, body_);
-      }();
-      if (r.ok() && settled(r.value())) [[likely]]
-        return r;
+      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.many = bound.value()}, names_);
+      if (v && settled(*v)) [[likely]]
+        return std::move(*v);
     }
     return substitute(*compiler, std::move(bound).value());
   }
@@ -230,6 +225,8 @@ class EvaluatorClosure final : public Closure {
   const bool one_variable_;
   const bool direct_;
   const std::vector<ResolvedName> names_;
+  // The body's steps, run at each application in place of the evaluator.
+  const std::optional<BodyProgram> program_;
   // The compiler the names were resolved in; only compared, never used.
   const Compiler* const names_owner_;
 };
