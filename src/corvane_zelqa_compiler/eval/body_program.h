@@ -3,7 +3,7 @@
 // evidence, the literals and stored values made once, the bound variables
 // read by slot and the free names the application resolved read from
 // their resolved values. Running the list applies the body without the
-// evaluator's dispatch, stack checks, bound frames or instantiated tree.
+// evaluator's dispatch, stack checks or instantiated tree.
 //
 // Only what the body's direct evaluation may hold compiles: literals, free
 // and bound variables, stored values, signatures, numeric operators,
@@ -23,7 +23,6 @@
 #include "corvane_typing/comparison_dict.h"
 #include "corvane_typing/subscript_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 #include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/symbol.h"
@@ -31,6 +30,13 @@
 namespace corvane::compiler {
 
 class Compiler;
+
+// A free name of a body and the value it names in one compiler: the
+// placeholder data and decision variables a lambda value resolves once.
+struct ResolvedName {
+  Symbol name;
+  EvalValue value;
+};
 
 // The values an application binds: the whole argument of a one-variable
 // lambda, or the pattern's bindings by variable offset.

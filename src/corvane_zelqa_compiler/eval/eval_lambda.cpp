@@ -1,8 +1,8 @@
 // Evaluation of the binding forms: lambdas become closures that are
 // applied by substitution (the argument's parts enter the body as stored
 // values), or, for a small body that keeps no part of its tree in a value,
-// by evaluating the body with the argument (or its pattern's bindings) in a
-// bound frame; applications and
+// by running the body's steps with the argument (or its pattern's
+// bindings) read by slot; applications and
 // apply_function_value, signatures, stored values (Ext) and the bound
 // variables that no application replaced.
 #include <cstdint>
@@ -24,7 +24,6 @@
 #include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/operations/lambda_pattern.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/function_value.h"
 #include "support/deep_stack.h"
 
@@ -36,8 +35,8 @@ namespace {
 // check stays bounded however deep the body is.
 constexpr std::size_t kDirectBodyNodes = 64;
 
-// Whether a lambda's body can be evaluated with its `count` variables
-// bound in a frame rather than substituted: every node is one whose
+// Whether a lambda's body can be run as steps with its `count` variables
+// read by slot rather than substituted: every node is one whose
 // evaluation keeps no part of the tree in the value it makes (only a
 // failure's frames name the tree, and a failure is evaluated again by
 // substitution), and every bound variable is one of the lambda's own.
@@ -200,7 +199,7 @@ class EvaluatorClosure final : public Closure {
   }
 
   // The body with each binding put in as a span-less stored value in place
-  // of its variable, evaluated behind a barrier; a failure gets the frame
+  // of its variable, evaluated; a failure gets the frame
   // of the instantiated body, which is released before returning.
   [[gnu::noinline]] EvalResult<EvalValue> substitute(const Compiler& compiler, PatternBindings bindings) const {
     std::vector<LExpr> terms;
@@ -209,10 +208,7 @@ class EvaluatorClosure final : public Closure {
       terms.emplace_back(ast::Expr::make(ast::node::Ext{make_ext_value(std::move(b.value), std::move(b.type))}));
     bindings.clear();
     LExpr body = ast::instantiate(body_, 0, terms);
-    EvalResult<EvalValue> r = [&] {
-      BoundFrame barrier(nullptr);
-      return eval_expr(compiler, body);
-    }();
+    EvalResult<EvalValue> r = eval_expr(compiler, body);
     if (!r.ok()) [[unlikely]]
       r.error().push(compiler_frame::EvalExpr{std::move(body)});
     return r;
@@ -296,8 +292,6 @@ const ValueExtNode& stored_value(const ast::node::Ext& n) {
 }  // namespace
 
 EvalResult<EvalValue> bvar(const LExpr& e, const ast::node::BVar& n) {
-  // Bound by a lambda application that evaluates its body directly.
-  if (const EvalValue* v = frame_value(n.index)) return *v;
   return err(compile_error(CompilerError::dangling_bound_variable(n.index, e.src_span)));
 }
 
