@@ -154,6 +154,9 @@ std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
         if (slots.one != nullptr) {
           if (s.a != 0) return std::nullopt;
           stack.push_back(*slots.one);
+        } else if (!slots.items.empty()) {
+          if (s.a >= slots.items.size()) return std::nullopt;
+          stack.push_back(slots.items[s.a]);
         } else {
           if (s.a >= slots.many.size()) return std::nullopt;
           stack.push_back(slots.many[s.a].value);

@@ -39,9 +39,11 @@ struct ResolvedName {
 };
 
 // The values an application binds: the whole argument of a one-variable
-// lambda, or the pattern's bindings by variable offset.
+// lambda, the items of a tuple whose k-th item a flat tuple pattern binds
+// to variable k, or the pattern's bindings by variable offset.
 struct BoundSlots {
   const EvalValue* one = nullptr;
+  std::span<const EvalValue> items{};
   std::span<const PatternBinding> many{};
 };
 

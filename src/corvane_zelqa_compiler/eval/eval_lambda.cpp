@@ -138,6 +138,7 @@ class EvaluatorClosure final : public Closure {
         compiler_(std::move(compiler)),
         count_(count),
         one_variable_(count_ == 1 && one_variable(plan_record(plan_))),
+        flat_tuple_(flat_tuple(plan_record(plan_), count_)),
         direct_(count_ >= 1 && direct_body(body_, count_)),
         names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
         program_(direct_ ? BodyProgram::compile(body_, count_, names_) : std::nullopt),
@@ -171,9 +172,21 @@ class EvaluatorClosure final : public Closure {
       if (v && settled(*v)) [[likely]]
         return std::move(*v);
     }
+    // `lambda i, j` over a tuple with at least as many items: variable k is
+    // item k, as the pattern walk would bind it, read where it lies.
+    bool tried = false;
+    if (direct && flat_tuple_) {
+      const TupleValue* tuple = argument.get_if<ValueKind::Tuple>();
+      if (tuple != nullptr && tuple->items().size() >= count_) {
+        tried = true;
+        std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.items = tuple->items()}, names_);
+        if (v && settled(*v)) [[likely]]
+          return std::move(*v);
+      }
+    }
     auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
     if (!bound.ok()) return err(std::move(bound).error());
-    if (direct && !one_variable_) {
+    if (direct && !one_variable_ && !tried) {
       std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.many = bound.value()}, names_);
       if (v && settled(*v)) [[likely]]
         return std::move(*v);
@@ -192,6 +205,17 @@ class EvaluatorClosure final : public Closure {
   static bool one_variable(const typing::PatternDict& plan) {
     const auto* w = plan.dyn<typing::pattern_dict::WriteTo>();
     return w != nullptr && w->var_offset == 0;
+  }
+
+  // A tuple pattern of `count` variables whose k-th component is variable k.
+  static bool flat_tuple(const typing::PatternDict& plan, std::uint64_t count) {
+    const auto* t = plan.dyn<typing::pattern_dict::Tuple>();
+    if (t == nullptr || t->components.size() != count) return false;
+    for (std::size_t k = 0; k < t->components.size(); ++k) {
+      const auto* w = t->components[k].dyn<typing::pattern_dict::WriteTo>();
+      if (w == nullptr || w->var_offset != k) return false;
+    }
+    return true;
   }
 
   [[noreturn, gnu::noinline, gnu::cold]] static void expired() {
@@ -219,6 +243,7 @@ class EvaluatorClosure final : public Closure {
   const CompilerWeak compiler_;
   const std::uint64_t count_;
   const bool one_variable_;
+  const bool flat_tuple_;
   const bool direct_;
   const std::vector<ResolvedName> names_;
   // The body's steps, run at each application in place of the evaluator.
