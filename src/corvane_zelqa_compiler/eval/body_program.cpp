@@ -131,14 +131,10 @@ std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
                                           std::span<const ResolvedName> names) const {
   absl::InlinedVector<EvalValue, kInlineValues> stack;
   if (depth_ > kInlineValues) stack.reserve(depth_);
-  // The top value moved out.
-  const auto pop = [&stack] {
-    EvalValue v = std::move(stack.back());
-    stack.pop_back();
-    return v;
-  };
-  // Replaces the top `n` values (the operands) by a step's outcome; false
-  // on a failure.
+  // The value `k` places below the top.
+  const auto operand = [&stack](std::size_t k) -> EvalValue& { return stack[stack.size() - 1 - k]; };
+  // Replaces the top `n` values (the operands, moved into the step's
+  // evaluator) by the step's outcome; false on a failure.
   const auto finish = [&stack](std::size_t n, EvalResult<EvalValue> r) {
     stack.erase(stack.end() - static_cast<std::ptrdiff_t>(n), stack.end());
     if (!r.ok()) return false;
@@ -172,25 +168,18 @@ std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
         stack.push_back(std::move(v).value());
         break;
       }
-      case Op::Unary: {
-        EvalValue operand = pop();
-        if (!finish(0, eval_overloaded_unary_numeric(*s.unary, s.unary_op, std::move(operand)))) return std::nullopt;
-        break;
-      }
-      case Op::Binary: {
-        EvalValue rhs = pop();
-        EvalValue lhs = pop();
-        if (!finish(0, eval_binary_numeric(*s.binary, s.binary_op, std::move(lhs), std::move(rhs))))
+      case Op::Unary:
+        if (!finish(1, eval_overloaded_unary_numeric(*s.unary, s.unary_op, std::move(operand(0)))))
           return std::nullopt;
         break;
-      }
-      case Op::Compare: {
-        EvalValue rhs = pop();
-        EvalValue lhs = pop();
-        if (!finish(0, eval_comparison(std::move(lhs), std::move(rhs), s.comparison_op, s.lowered)))
+      case Op::Binary:
+        if (!finish(2, eval_binary_numeric(*s.binary, s.binary_op, std::move(operand(1)), std::move(operand(0)))))
           return std::nullopt;
         break;
-      }
+      case Op::Compare:
+        if (!finish(2, eval_comparison(std::move(operand(1)), std::move(operand(0)), s.comparison_op, s.lowered)))
+          return std::nullopt;
+        break;
       case Op::SubscriptName: {
         const EvalValue& subject = names[s.a].value;
         const std::span<EvalValue> subscripts(stack.end() - s.b, stack.end());
@@ -214,7 +203,7 @@ std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
     }
   }
   if (stack.size() != 1) return std::nullopt;
-  return pop();
+  return std::move(stack.back());
 }
 
 }  // namespace corvane::compiler
