@@ -87,7 +87,9 @@ bool BodyProgram::emit(const ast::LExpr& e, std::uint64_t count, std::span<const
       const auto* dict = record_of<typing::BinaryNumericDict>(n.ext);
       if (dict == nullptr || !emit(n.lhs, count, names, height) || !emit(n.rhs, count, names, height + 1))
         return false;
-      return push(Step{.op = Op::Binary, .binary_op = n.op.inner, .binary = dict});
+      // Two scalars: the evidence's case is known now, not per element.
+      const bool scalar = std::holds_alternative<typing::binary_numeric_dict::Scalar>(dict->v);
+      return push(Step{.op = scalar ? Op::BinaryScalar : Op::Binary, .binary_op = n.op.inner, .binary = dict});
     }
     case ast::ExprKind::OverloadedComparison: {
       const ast::Comparison& cmp = x.as<node::OverloadedComparison>().comparison;
@@ -174,6 +176,10 @@ std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
         break;
       case Op::Binary:
         if (!finish(2, eval_binary_numeric(*s.binary, s.binary_op, std::move(operand(1)), std::move(operand(0)))))
+          return std::nullopt;
+        break;
+      case Op::BinaryScalar:
+        if (!finish(2, eval_binary_numeric_scalar(std::move(operand(1)), std::move(operand(0)), s.binary_op)))
           return std::nullopt;
         break;
       case Op::Compare:

@@ -68,6 +68,7 @@ class BodyProgram {
     Lookup,         // push the free name symbol's value, looked up in the compiler
     Unary,          // operand on top
     Binary,         // lhs, rhs on top
+    BinaryScalar,   // lhs, rhs on top; evidence of two scalars
     Compare,        // lhs, rhs on top
     SubscriptName,  // b subscripts on top; the subject is names[a], read in place
     Subscript,      // subject, then b subscripts on top
