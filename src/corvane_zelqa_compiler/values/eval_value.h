@@ -191,6 +191,7 @@ class EvalValue {
   EvalValue(const EvalValue& other) : v_(copied(other.v_)) {}
   EvalValue(EvalValue&& other) noexcept : v_(moved(other.v_)) {}
   EvalValue& operator=(const EvalValue& other) {
+    if (this == &other) return *this;
     if (trivial(v_.index()) && trivial(other.v_.index())) {
       ::new (&v_) Variant(copied(other.v_));
       return *this;
