@@ -250,6 +250,36 @@ def test_sum_bodies_naming_data_variables_and_named_values(t):
     assert isinstance(sum_body_outcome(t, p, zero_d, cases[4][1], reference=False), tuple)
 
 
+def test_sum_bodies_subscripting_dictionaries(t):
+    """A sum's body that subscripts dictionaries and dictionary-keyed variables (one key, a tuple key, string
+    keys) gives the bytes, or the error with its frames, of the reference evaluation, also when an element's
+    key is missing from the dictionary or from the variable's keys."""
+    p = cv.Problem("p")
+    N = p.Length("N")
+    P = p.PartialDict("P", dtype=float, dict_keys=int)
+    Q = p.PartialDict("Q", dtype=float, dict_keys=(N, N))
+    T = p.TotalDict("T", dtype=float, dict_keys=["a", "say \"hi\""])
+    x = p.ContinuousVar("x", shape=[N], lower_bound=-10, upper_bound=10)
+    z = p.ContinuousVar("z", dict_keys=P.keys(), lower_bound=-10, upper_bound=10)
+    w = p.BinaryVar("w", dict_keys=["a", "say \"hi\""])
+    data = {"N": 3, "P": {0: 1.5, 2: -3.0}, "Q": {(0, 1): 2.0, (2, 2): -0.5}, "T": {"a": 4.0, "say \"hi\"": 0.25}}
+    pairs = cv.product(cv.range(N), cv.range(N))
+    cases = [
+        cv.sum(P.keys(), lambda k: P[k] * z[k] + P[k]),
+        cv.sum(cv.keys(T), lambda k: T[k] * w[k] - 1),
+        cv.sum(cv.keys(Q), lambda i, j: Q[i, j] * x[i] + Q[i, j] * x[j]),
+        cv.sum(N, lambda i: P[i] * x[i]),  # no entry at 1
+        cv.sum(pairs, lambda i, j: Q[i, j] * x[i]),  # no entry at (0, 0)
+        cv.sum(N, lambda i: z[i]),  # 1 is not a key of z
+    ]
+    outcomes = []
+    for expr in cases:
+        fast = sum_body_outcome(t, p, data, expr, reference=False)
+        assert fast == sum_body_outcome(t, p, data, expr, reference=True), str(expr)
+        outcomes.append(fast)
+    assert [isinstance(o, tuple) for o in outcomes] == [False, False, False, True, True, True]
+
+
 def grid_outcome(t, factory, array, rows, columns):
     """The decoded function of sum(a[i, j] * x[i, j]) over an R x C placeholder `a` holding `array`, or
     (class, code, text) of the error."""

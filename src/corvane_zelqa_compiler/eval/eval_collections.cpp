@@ -3,8 +3,6 @@
 // the dictionary views; subscripts; generated arrays and dictionaries.
 // A view whose operand is stuck on a lambda parameter records itself as a
 // stuck computation instead of reading the operand.
-#include <absl/container/inlined_vector.h>
-
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -24,7 +22,6 @@
 #include "corvane_zelqa_compiler/operations/generated_containers.h"
 #include "corvane_zelqa_compiler/operations/subscript_eval.h"
 #include "corvane_zelqa_compiler/operations/to_set.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/function_value.h"
 
 namespace corvane::compiler::eval_nodes {
@@ -50,43 +47,6 @@ EvalResult<EvalValue> as_set(EvalResult<SetValue> s) {
   }
   const auto& dict = evidence_of<typing::SubscriptDict>(n.ext, "Subscript");
   r = eval_subscript(dict, std::move(r).value(), std::move(subscripts).value());
-}
-
-// Placeholder data the application resolved once, subscripted by up to
-// four positions: the subscripts are evaluated into slots on the stack,
-// and one element is read from the frame's value in place rather than
-// from a copy of it. Any other subscript goes the general way, with the
-// subscripts already evaluated (the subject's lookup has no effect to
-// repeat).
-constexpr std::size_t kInPlaceSubscripts = 4;
-
-[[gnu::noinline]] EvalResult<EvalValue> subscript_resolved_data(const Compiler& c, const ast::node::Subscript& n,
-                                                                const EvalValue& subject) {
-  absl::InlinedVector<EvalValue, kInPlaceSubscripts> subscripts;
-  for (const LExpr& e : n.subscripts.inner) {
-    // A variable the application bound is read from its frame, as its
-    // evaluation would.
-    if (const auto* var = e.inner.dyn<ast::node::BVar>()) {
-      if (const EvalValue* bound = frame_value(var->index)) {
-        subscripts.push_back(*bound);
-        continue;
-      }
-    }
-    EvalResult<EvalValue> v = eval_expr_traced(c, e);
-    if (!v.ok()) return err(std::move(v).error());
-    subscripts.push_back(std::move(v).value());
-  }
-  const auto& dict = evidence_of<typing::SubscriptDict>(n.ext, "Subscript");
-  if (std::optional<EvalResult<EvalValue>> element = read_element_in_place(dict, subject, subscripts))
-    return std::move(*element);
-  return eval_subscript(dict, subject,
-                        std::vector<EvalValue>(std::make_move_iterator(subscripts.begin()),
-                                               std::make_move_iterator(subscripts.end())));
-}
-
-const EvalValue* resolved_data(const Compiler& c, const LExpr& subject) {
-  const auto* name = subject.inner.dyn<ast::node::FVar>();
-  return name == nullptr ? nullptr : frame_name(c, name->name);
 }
 
 }  // namespace
@@ -143,9 +103,6 @@ EvalResult<EvalValue> ndenumerate(const Compiler& c, const ast::node::NDEnumerat
 // The subject is evaluated straight into the result, so that a level of a
 // deep subscript chain keeps no value in its own frame.
 EvalResult<EvalValue> subscript(const Compiler& c, const ast::node::Subscript& n) {
-  if (n.subscripts.inner.size() <= kInPlaceSubscripts) {
-    if (const EvalValue* data = resolved_data(c, n.body)) return subscript_resolved_data(c, n, *data);
-  }
   EvalResult<EvalValue> r = eval_expr_traced(c, n.body);
   if (r.ok()) finish_subscript(c, n, r);
   return r;

@@ -1,8 +1,8 @@
 // Evaluation of the binding forms: lambdas become closures that are
 // applied by substitution (the argument's parts enter the body as stored
 // values), or, for a small body that keeps no part of its tree in a value,
-// by evaluating the body with the argument (or its pattern's bindings) in a
-// bound frame; applications and
+// by running the body's steps with the argument (or its pattern's
+// bindings) read by slot; applications and
 // apply_function_value, signatures, stored values (Ext) and the bound
 // variables that no application replaced.
 #include <cstdint>
@@ -18,12 +18,12 @@
 #include "corvane_typing/pattern_dict.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/body_program.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/expr_eval.h"
 #include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/operations/lambda_pattern.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/function_value.h"
 #include "support/deep_stack.h"
 
@@ -35,8 +35,8 @@ namespace {
 // check stays bounded however deep the body is.
 constexpr std::size_t kDirectBodyNodes = 64;
 
-// Whether a lambda's body can be evaluated with its `count` variables
-// bound in a frame rather than substituted: every node is one whose
+// Whether a lambda's body can be run as steps with its `count` variables
+// read by slot rather than substituted: every node is one whose
 // evaluation keeps no part of the tree in the value it makes (only a
 // failure's frames name the tree, and a failure is evaluated again by
 // substitution), and every bound variable is one of the lambda's own.
@@ -138,8 +138,10 @@ class EvaluatorClosure final : public Closure {
         compiler_(std::move(compiler)),
         count_(count),
         one_variable_(count_ == 1 && one_variable(plan_record(plan_))),
+        flat_tuple_(flat_tuple(plan_record(plan_), count_)),
         direct_(count_ >= 1 && direct_body(body_, count_)),
         names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
+        program_(direct_ ? BodyProgram::compile(body_, count_, names_) : std::nullopt),
         names_owner_(&owner) {}
 
   EvalValue apply(EvalValue argument) const override {
@@ -154,35 +156,40 @@ class EvaluatorClosure final : public Closure {
   // The instantiated body is released before returning.
   //
   // A body that holds nothing the value or a success could show of the
-  // instantiated tree is first evaluated with the argument bound in a
-  // frame, without building that tree; a failure, or a value of a kind
-  // that could hold parts of the tree, is made again by substitution of the
-  // same bindings, so its frames and texts are the instantiated body's.
-  // A one-variable lambda binds the argument itself; any other pattern is
-  // bound once, its bindings read by slot. Outside a deep-stack run,
-  // eval_expr moves to another thread, which would not see the frame.
+  // instantiated tree is first run as its steps (body_program.h), resolved
+  // when the lambda value was made, with the argument or its pattern's
+  // bindings read by slot, without building that tree; a failure, or a
+  // value of a kind that could hold parts of the tree, is made again by
+  // substitution of the same bindings, so its frames and texts are the
+  // instantiated body's. A one-variable lambda binds the argument itself;
+  // any other pattern is bound once.
   EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
-    const bool direct = direct_ && !reference_evaluation() && inside_deep_stack_run();
-    const Compiler* names_compiler = names_owner_ == compiler.get() ? names_owner_ : nullptr;
+    const bool direct = program_ && !reference_evaluation() && names_owner_ == compiler.get();
     if (direct && one_variable_) {
-      EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(&argument, names_compiler, names_);
-        return eval_expr(*compiler, body_);
-      }();
-      if (r.ok() && settled(r.value())) [[likely]]
-        return r;
+      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.one = &argument}, names_);
+      if (v && settled(*v)) [[likely]]
+        return std::move(*v);
+    }
+    // `lambda i, j` over a tuple with at least as many items: variable k is
+    // item k, as the pattern walk would bind it, read where it lies.
+    bool tried = false;
+    if (direct && flat_tuple_) {
+      const TupleValue* tuple = argument.get_if<ValueKind::Tuple>();
+      if (tuple != nullptr && tuple->items().size() >= count_) {
+        tried = true;
+        std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.items = tuple->items()}, names_);
+        if (v && settled(*v)) [[likely]]
+          return std::move(*v);
+      }
     }
     auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
     if (!bound.ok()) return err(std::move(bound).error());
-    if (direct && !one_variable_) {
-      EvalResult<EvalValue> r = [&] {
-        BoundFrame frame(std::span<const PatternBinding>(bound.value()), names_compiler, names_);
-        return eval_expr(*compiler, body_);
-      }();
-      if (r.ok() && settled(r.value())) [[likely]]
-        return r;
+    if (direct && !one_variable_ && !tried) {
+      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.many = bound.value()}, names_);
+      if (v && settled(*v)) [[likely]]
+        return std::move(*v);
     }
     return substitute(*compiler, std::move(bound).value());
   }
@@ -200,12 +207,23 @@ class EvaluatorClosure final : public Closure {
     return w != nullptr && w->var_offset == 0;
   }
 
+  // A tuple pattern of `count` variables whose k-th component is variable k.
+  static bool flat_tuple(const typing::PatternDict& plan, std::uint64_t count) {
+    const auto* t = plan.dyn<typing::pattern_dict::Tuple>();
+    if (t == nullptr || t->components.size() != count) return false;
+    for (std::size_t k = 0; k < t->components.size(); ++k) {
+      const auto* w = t->components[k].dyn<typing::pattern_dict::WriteTo>();
+      if (w == nullptr || w->var_offset != k) return false;
+    }
+    return true;
+  }
+
   [[noreturn, gnu::noinline, gnu::cold]] static void expired() {
     throw InternalError("a lambda was applied after the compiler that made it was released");
   }
 
   // The body with each binding put in as a span-less stored value in place
-  // of its variable, evaluated behind a barrier; a failure gets the frame
+  // of its variable, evaluated; a failure gets the frame
   // of the instantiated body, which is released before returning.
   [[gnu::noinline]] EvalResult<EvalValue> substitute(const Compiler& compiler, PatternBindings bindings) const {
     std::vector<LExpr> terms;
@@ -214,10 +232,7 @@ class EvaluatorClosure final : public Closure {
       terms.emplace_back(ast::Expr::make(ast::node::Ext{make_ext_value(std::move(b.value), std::move(b.type))}));
     bindings.clear();
     LExpr body = ast::instantiate(body_, 0, terms);
-    EvalResult<EvalValue> r = [&] {
-      BoundFrame barrier(nullptr);
-      return eval_expr(compiler, body);
-    }();
+    EvalResult<EvalValue> r = eval_expr(compiler, body);
     if (!r.ok()) [[unlikely]]
       r.error().push(compiler_frame::EvalExpr{std::move(body)});
     return r;
@@ -228,8 +243,11 @@ class EvaluatorClosure final : public Closure {
   const CompilerWeak compiler_;
   const std::uint64_t count_;
   const bool one_variable_;
+  const bool flat_tuple_;
   const bool direct_;
   const std::vector<ResolvedName> names_;
+  // The body's steps, run at each application in place of the evaluator.
+  const std::optional<BodyProgram> program_;
   // The compiler the names were resolved in; only compared, never used.
   const Compiler* const names_owner_;
 };
@@ -299,8 +317,6 @@ const ValueExtNode& stored_value(const ast::node::Ext& n) {
 }  // namespace
 
 EvalResult<EvalValue> bvar(const LExpr& e, const ast::node::BVar& n) {
-  // Bound by a lambda application that evaluates its body directly.
-  if (const EvalValue* v = frame_value(n.index)) return *v;
   return err(compile_error(CompilerError::dangling_bound_variable(n.index, e.src_span)));
 }
 

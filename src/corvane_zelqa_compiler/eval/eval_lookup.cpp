@@ -1,6 +1,6 @@
 // Evaluation of names: a free variable is looked up in the compiler's
 // placeholder data, then its decision variables, then its named-value
-// cells (unless the application around it resolved it already); category
+// cells; category
 // labels are reached through their label set.
 #include <cstdint>
 #include <string>
@@ -12,7 +12,6 @@
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
 #include "corvane_zelqa_compiler/operations/ranges.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "corvane_zelqa_compiler/values/placeholder_data.h"
 #include "corvane_zelqa_compiler/values/set_value.h"
 
@@ -48,8 +47,6 @@ std::optional<EvalValue> data_name_value(const Compiler& c, Symbol name) {
 }
 
 EvalResult<EvalValue> fvar(const Compiler& c, Symbol name) {
-  // Resolved once by the application whose body is being evaluated.
-  if (const EvalValue* v = frame_name(c, name)) return *v;
   if (std::optional<EvalValue> v = data_name_value(c, name)) return std::move(*v);
   if (std::optional<EvalResult<EvalValue>> named = c.lookup_value_by_id(name)) return std::move(*named);
   return err(undefined_parameter(c, name));

@@ -15,7 +15,6 @@
 #include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/typed_eval.h"
-#include "corvane_zelqa_compiler/values/bound_frames.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
@@ -77,11 +76,7 @@ EvalValue eval_deferred_expr(const Compiler& compiler, const ast::LExpr& definit
   // Stored definitions are typed; the compiler phase adds only Ext nodes,
   // so moving one over changes nothing in the tree.
   const ast::CompilerExpr converted = ast::convert_phase(ast::TypedExpr(definition));
-  // A definition binds nothing of the application that forced it.
-  EvalResult<EvalValue> r = [&] {
-    BoundFrame barrier(nullptr);
-    return eval_expr_traced(compiler, converted.get());
-  }();
+  EvalResult<EvalValue> r = eval_expr_traced(compiler, converted.get());
   if (!r.ok()) return error_value(std::move(r).error());
   return std::move(r).value();
 }

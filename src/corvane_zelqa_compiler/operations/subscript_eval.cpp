@@ -214,30 +214,42 @@ EvalResult<EvalValue> eval_tensor_subscript(const typing::ArraySubscriptDict& sh
 
 // ---------------------------------------------------------------- dictionaries
 
-EvalResult<EvalValue> eval_dict_subscript(EvalValue subject, std::vector<EvalValue> subscripts) {
-  if (subject.kind() == ValueKind::Neutral) return stuck_subscript(std::move(subject), std::move(subscripts));
-  // A failed subscript keeps its own error rather than a conversion text.
+// The key the subscripts make: one subscript is the key itself, several
+// its components; a failed subscript keeps its own error rather than a
+// conversion text.
+EvalResult<DictKeyComponents> dict_key_of_subscripts(std::span<const EvalValue> subscripts) {
   for (const EvalValue& s : subscripts)
     if (const ErrorValue* e = s.get_if<ValueKind::Error>()) return err(error_of(*e));
   DictKeyComponents key;
   if (subscripts.size() == 1) {
     auto k = dict_key_of_value(subscripts.front());
     if (!k.ok()) return err(from_conversion_error(std::move(k).error()));
-    key = std::move(k).value();
-  } else {
-    key.reserve(subscripts.size());
-    for (const EvalValue& s : subscripts) {
-      auto c = dict_key_component(s);
-      if (!c.ok()) return err(from_conversion_error(std::move(c).error()));
-      key.push_back(std::move(c).value());
-    }
+    return std::move(k).value();
   }
-  const DictValue dict = CORVANE_TRY(into_dict(subject));
+  key.reserve(subscripts.size());
+  for (const EvalValue& s : subscripts) {
+    auto c = dict_key_component(s);
+    if (!c.ok()) return err(from_conversion_error(std::move(c).error()));
+    key.push_back(std::move(c).value());
+  }
+  return key;
+}
+
+// The entry at `key`, or InvalidDictKey naming the subscripts.
+EvalResult<EvalValue> dict_entry(const DictValue& dict, const DictKeyComponents& key,
+                                 std::span<const EvalValue> subscripts) {
   if (dict_contains_key(dict, key)) {
     std::optional<EvalValue> value = dict_get_key(dict, key);
     if (value) return std::move(*value);
   }
   return err(invalid_dict_key_error(subscripts));
+}
+
+EvalResult<EvalValue> eval_dict_subscript(EvalValue subject, std::vector<EvalValue> subscripts) {
+  if (subject.kind() == ValueKind::Neutral) return stuck_subscript(std::move(subject), std::move(subscripts));
+  const DictKeyComponents key = CORVANE_TRY(dict_key_of_subscripts(subscripts));
+  const DictValue dict = CORVANE_TRY(into_dict(std::move(subject)));
+  return dict_entry(dict, key, subscripts);
 }
 
 }  // namespace
@@ -288,7 +300,16 @@ std::optional<EvalResult<EvalValue>> read_element_in_place(const SubscriptDict& 
                                                            std::span<EvalValue> subscripts) {
   // The conditions under which eval_tensor_subscript reaches read_element
   // with the subject's own array.
-  if (reference_evaluation() || dict.kind != SubscriptDict::Kind::Tensor) return std::nullopt;
+  if (reference_evaluation()) return std::nullopt;
+  if (dict.kind == SubscriptDict::Kind::Dict) {
+    // eval_dict_subscript on a dictionary subject, which converts to itself.
+    const DictValue* entries = subject.get_if<ValueKind::Dict>();
+    if (entries == nullptr) return std::nullopt;
+    EvalResult<DictKeyComponents> key = dict_key_of_subscripts(subscripts);
+    if (!key.ok()) return EvalResult<EvalValue>(err(std::move(key).error()));
+    return dict_entry(*entries, key.value(), subscripts);
+  }
+  if (dict.kind != SubscriptDict::Kind::Tensor) return std::nullopt;
   const TensorValue* array = subject.get_if<ValueKind::Tensor>();
   if (array == nullptr || any_neutral(subscripts)) return std::nullopt;
   if (!names_one_element(dict.array, array->ndim(), subscripts.size())) return std::nullopt;

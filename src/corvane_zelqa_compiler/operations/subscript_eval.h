@@ -22,10 +22,11 @@ namespace corvane::compiler {
 EvalResult<EvalValue> eval_subscript(const typing::SubscriptDict& dict, EvalValue subject,
                                      std::vector<EvalValue> subscripts);
 
-// The element a subscript names of a tensor subject read in place, without
-// copying the subject: the value or failure eval_subscript gives, when
-// every subscript is one position on its own axis and none is stuck.
-// Absent otherwise, the subscripts then left as they were.
+// The element a subscript names of a tensor or dictionary subject read in
+// place, without copying the subject: the value or failure eval_subscript
+// gives, when the subject is a dictionary, or a tensor whose subscripts are
+// each one position on its own axis, none stuck. Absent otherwise, the
+// subscripts then left as they were.
 std::optional<EvalResult<EvalValue>> read_element_in_place(const typing::SubscriptDict& dict, const EvalValue& subject,
                                                            std::span<EvalValue> subscripts);
 

@@ -16,9 +16,11 @@
 #include "corvane_model/array_shape.h"  // first: silences a false warning of absl's InlinedVector
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -183,6 +185,41 @@ class EvalValue {
   static EvalValue neutral(FunctionValue f) { return EvalValue(std::in_place_index<13>, std::move(f)); }
   static EvalValue error(ErrorValue e) { return EvalValue(std::in_place_index<14>, std::move(e)); }
 
+  // Copies, moves and releases of the kinds a sum or a family handles per
+  // element (numbers, booleans, functions) stay inline: the variant's own
+  // go through a table of out-of-line functions, one call per operand.
+  EvalValue(const EvalValue& other) : v_(copied(other.v_)) {}
+  EvalValue(EvalValue&& other) noexcept : v_(moved(other.v_)) {}
+  EvalValue& operator=(const EvalValue& other) {
+    if (this == &other) return *this;
+    if (trivial(v_.index()) && trivial(other.v_.index())) {
+      ::new (&v_) Variant(copied(other.v_));
+      return *this;
+    }
+    v_ = other.v_;
+    return *this;
+  }
+  EvalValue& operator=(EvalValue&& other) noexcept {
+    if (this == &other) return *this;
+    // A number or boolean holds nothing `other` could live in, and nothing
+    // to release.
+    if (trivial(v_.index())) {
+      ::new (&v_) Variant(moved(other.v_));
+      return *this;
+    }
+    v_ = std::move(other.v_);
+    return *this;
+  }
+  ~EvalValue() {
+    const std::size_t i = v_.index();
+    if (trivial(i)) return;
+    if (i == kFunctionIndex) {
+      std::get_if<kFunctionIndex>(&v_)->~ArithmeticFunction();
+      return;
+    }
+    v_.~Variant();
+  }
+
   ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
   // A stuck computation: its value waits for a lambda's argument.
   bool is_neutral() const { return kind() == ValueKind::Neutral; }
@@ -210,8 +247,41 @@ class EvalValue {
   explicit EvalValue(std::in_place_index_t<I> i, A&&... a) : v_(i, std::forward<A>(a)...) {}
   [[noreturn]] void throw_wrong_kind(ValueKind wanted) const;
 
-  Variant v_;
+  static constexpr std::size_t kFunctionIndex = static_cast<std::size_t>(ValueKind::Function);
+  // Numbers and booleans: nothing to release, copied by value.
+  static constexpr bool trivial(std::size_t index) { return index <= static_cast<std::size_t>(ValueKind::Bool); }
+
+  static Variant copied(const Variant& v) {
+    switch (v.index()) {
+      case 0:
+        return Variant(std::in_place_index<0>, *std::get_if<0>(&v));
+      case 1:
+        return Variant(std::in_place_index<1>, *std::get_if<1>(&v));
+      default:
+        return v;
+    }
+  }
+  static Variant moved(Variant& v) noexcept {
+    switch (v.index()) {
+      case 0:
+        return Variant(std::in_place_index<0>, *std::get_if<0>(&v));
+      case 1:
+        return Variant(std::in_place_index<1>, *std::get_if<1>(&v));
+      case kFunctionIndex:
+        return Variant(std::in_place_index<kFunctionIndex>, std::move(*std::get_if<kFunctionIndex>(&v)));
+      default:
+        return std::move(v);
+    }
+  }
+
+  // Held in a union so that the release above runs instead of the
+  // variant's own destructor.
+  union {
+    Variant v_;
+  };
 };
+static_assert(std::is_nothrow_move_constructible_v<EvalValue::Variant>);
+static_assert(std::is_trivially_destructible_v<ast::Number>);
 
 struct TupleNode : RcObject {
   explicit TupleNode(std::vector<EvalValue> i) : items(std::move(i)) {}
