@@ -167,9 +167,20 @@ ArithmeticFunction& ArithmeticFunction::operator=(const ArithmeticFunction& othe
 
 ArithmeticFunction& ArithmeticFunction::move_over_children(ArithmeticFunction&& other) noexcept {
   AF old(std::move(*this));
-  v_ = std::move(other.v_);
-  other.v_.emplace<DecisionVarId>();
+  take(other);
   return *this;
+}
+
+void ArithmeticFunction::take_node(ArithmeticFunction& other) noexcept {
+  ::new (&v_) Variant(std::move(other.v_));
+  other.v_.emplace<DecisionVarId>();
+}
+
+void ArithmeticFunction::release() noexcept {
+  if (has_children()) release_children(*this);
+  // A sum buffer; or, when the work list could not grow, the node with the
+  // children it still holds.
+  if (!is_leaf(v_.index())) v_.~Variant();
 }
 
 void ArithmeticFunction::detach_children(std::vector<ArithmeticFunction>& out) {

@@ -12,7 +12,9 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -116,24 +118,23 @@ class ArithmeticFunction {
 
   ArithmeticFunction() : v_(DecisionVarId()) {}
   ArithmeticFunction(const ArithmeticFunction& other);
-  // Moves and the release of a leaf stay inline: sums move one operand per
-  // element. A moved-from node is left a leaf, so that nothing ever meets an
-  // empty box.
-  ArithmeticFunction(ArithmeticFunction&& other) noexcept : v_(std::move(other.v_)) {
-    other.v_.emplace<DecisionVarId>();
-  }
+  // Moves and the release of a leaf stay inline and leave the variant's
+  // own operations, which dispatch through a table of out-of-line
+  // functions, to the other nodes: sums move one operand per element. A
+  // moved-from node is left a leaf, so that nothing ever meets an empty box.
+  ArithmeticFunction(ArithmeticFunction&& other) noexcept { take(other); }
   ArithmeticFunction& operator=(const ArithmeticFunction& other);
   ArithmeticFunction& operator=(ArithmeticFunction&& other) noexcept {
     if (this == &other) return *this;
     // `other` may live inside this tree: a node with children keeps the old
-    // tree alive until the move is done.
-    if (has_children()) return move_over_children(std::move(other));
-    v_ = std::move(other.v_);
-    other.v_.emplace<DecisionVarId>();
+    // tree alive until the move is done, and a sum buffer is released the
+    // same way. A leaf holds nothing to release.
+    if (!is_leaf(v_.index())) return move_over_children(std::move(other));
+    take(other);
     return *this;
   }
   ~ArithmeticFunction() {
-    if (has_children()) release_children(*this);
+    if (!is_leaf(v_.index())) release();
   }
 
   static ArithmeticFunction dec_var(DecisionVarId id) { return ArithmeticFunction(Variant(id)); }
@@ -196,8 +197,38 @@ class ArithmeticFunction {
  private:
   static constexpr std::size_t kScaledIndex = 5;
   static constexpr std::size_t kSumIndex = 6;
+  static constexpr std::size_t kLeafIndices = (1u << 0) | (1u << 1) | (1u << kScaledIndex);
+  static_assert(std::variant_size_v<Variant> == kSumIndex + 1);
   explicit ArithmeticFunction(Variant v) : v_(std::move(v)) {}
   bool has_children() const { return v_.index() >= 2 && v_.index() < kScaledIndex; }
+  // A variable, a constant or a compact product: trivially copied and
+  // released.
+  static constexpr bool is_leaf(std::size_t index) {
+    return index <= kSumIndex && ((kLeafIndices >> index) & 1) != 0;
+  }
+  // Constructs v_, whose storage holds nothing or a leaf, from other's and
+  // leaves `other` a leaf.
+  void take(ArithmeticFunction& other) noexcept {
+    Variant& src = other.v_;
+    switch (src.index()) {
+      case 0:
+        ::new (&v_) Variant(std::in_place_index<0>, *std::get_if<0>(&src));
+        break;
+      case 1:
+        ::new (&v_) Variant(std::in_place_index<1>, *std::get_if<1>(&src));
+        break;
+      case kScaledIndex:
+        ::new (&v_) Variant(std::in_place_index<kScaledIndex>, *std::get_if<kScaledIndex>(&src));
+        break;
+      default:
+        take_node(other);
+        return;
+    }
+    ::new (&src) Variant(std::in_place_index<0>);
+  }
+  void take_node(ArithmeticFunction& other) noexcept;
+  // The destructor of a node that is not a leaf.
+  void release() noexcept;
   // Turns a sum buffer into the AssocOp(Add) node it stands for; nothing
   // for any other node. Evaluation is single-threaded, so a reader's first
   // look may change the representation under a const view.
@@ -212,9 +243,14 @@ class ArithmeticFunction {
   void detach_children(std::vector<ArithmeticFunction>& out);
   static void release_children(ArithmeticFunction& f) noexcept;
 
-  // Mutable for materialize_sum only.
-  mutable Variant v_;
+  // Mutable for materialize_sum only. Held in a union so that the inline
+  // moves and release above run instead of the variant's own.
+  union {
+    mutable Variant v_;
+  };
 };
+static_assert(std::is_trivially_copyable_v<DecisionVarId> && std::is_trivially_copyable_v<Number> &&
+              std::is_trivially_copyable_v<ArithmeticFunction::ScaledVar>);
 
 // The node an operand box holds; an empty box, which no operation leaves
 // behind, is an internal error.

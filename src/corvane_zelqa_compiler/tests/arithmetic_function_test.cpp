@@ -175,6 +175,50 @@ TEST(ArithmeticFunctionCopy, CopiesAreDeepAndIndependent) {
   EXPECT_EQ(dbg(inner), "Unary(Neg, DecVar(DecisionVarId(5)))");
 }
 
+// Every kind of node moved into every kind of node: leaves, nodes with
+// children, a compact product and a sum buffer take different paths.
+TEST(ArithmeticFunctionMove, EveryKindIntoEveryKind) {
+  auto is_plain_leaf = [](const AF& a) { return a.kind() == AF::Kind::DecVar || a.kind() == AF::Kind::Constant; };
+  using Make = AF (*)();
+  const Make makes[] = {
+      [] { return x(3); },
+      [] { return f(0.5); },
+      [] { return AF::mul(c(3), x(1)); },
+      [] { return AF::unary_op(x(2), UnaryNumericOp::Exp); },
+      [] { return must(AF::binary_op(BinaryNumericOp::Sub, x(1), AF::unary_op(x(2), UnaryNumericOp::Neg))); },
+      [] { return AF::min(x(1), AF::max(x(2), c(4))); },
+      [] {
+        AF s = x(1);
+        s.add_in_place(AF::mul(x(2), f(2.5)));
+        s.add_in_place(c(4));
+        return s;
+      },
+  };
+  ASSERT_NE(makes[2]().as_scaled_var(), nullptr);
+  ASSERT_NE(makes[6]().as_sum_buffer(), nullptr);
+  for (Make make_src : makes) {
+    const std::string expected = dbg(make_src());
+    const AF grown = AF::add(make_src(), x(9));
+    for (Make make_dst : makes) {
+      AF src = make_src();
+      AF dst = make_dst();
+      dst = std::move(src);
+      EXPECT_EQ(dbg(dst), expected);
+      // The moved-from node is a leaf that can be read and reused.
+      EXPECT_TRUE(is_plain_leaf(src)) << dbg(src);
+      EXPECT_TRUE(AF(src) == src);
+      src = make_dst();
+      EXPECT_EQ(dbg(src), dbg(make_dst()));
+    }
+    AF src = make_src();
+    AF moved(std::move(src));
+    EXPECT_TRUE(is_plain_leaf(src)) << dbg(src);
+    // A moved sum buffer still grows in place.
+    moved.add_in_place(x(9));
+    EXPECT_TRUE(moved == grown) << dbg(moved) << " vs " << dbg(grown);
+  }
+}
+
 TEST(ArithmeticFunctionDebug, AlternateLayoutMatchesTheBuilders) {
   AF a = AF::add(x(3), AF::unary_op(x(4), UnaryNumericOp::Neg));
   EXPECT_EQ(ast::debug(a, true),
