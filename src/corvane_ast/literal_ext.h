@@ -33,6 +33,14 @@ class LiteralExt {
   }
   operator Extension() const { return get(); }
 
+  // The parts as stored, for readers that keep references to them beyond
+  // one expression (the structural walks queue a type for later): the
+  // boxed extension when there is one, else the inline type, empty when
+  // the extension is the default metadata. get() returns a copy, whose
+  // parts die with it.
+  const Extension* boxed() const { return box_ ? &box_->ext : nullptr; }
+  const Type& inline_type() const { return type_; }
+
  private:
   struct Box final : RcObject {
     explicit Box(Extension e) : ext(std::move(e)) {}

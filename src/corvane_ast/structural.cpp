@@ -9,6 +9,8 @@
 #include <cmath>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -47,6 +49,40 @@ void describe_ext(const Extension& x, Sink& s) {
              x);
 }
 
+template <class T, class V>
+struct IndexIn;
+template <class T, class... Ts>
+struct IndexIn<T, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+      if (same[i]) return i;
+    return sizeof...(Ts);
+  }();
+};
+
+template <class Alternative>
+constexpr std::size_t extension_index() {
+  return IndexIn<Alternative, Extension>::value;
+}
+
+// A literal's extension described as describe_ext describes the Extension
+// it reads back as, but from the parts the literal holds: the sinks keep
+// references to the type and the metadata until the walk reaches them, so
+// a copy made for the description would leave them dangling.
+template <class Sink>
+void describe_literal_ext(const LiteralExt& x, Sink& s) {
+  if (const Extension* boxed = x.boxed()) return describe_ext(*boxed, s);
+  static const LaTeXMetadata default_metadata;
+  if (!x.inline_type().empty()) {
+    s.num(extension_index<WithType>());
+    s.type(x.inline_type());
+  } else {
+    s.num(extension_index<LaTeXMetadata>());
+  }
+  describe_metadata(default_metadata, s);
+}
+
 template <class Sink>
 void describe_literal(const Literal& l, Sink& s) {
   s.num(l.v.index());
@@ -57,7 +93,7 @@ void describe_literal(const Literal& l, Sink& s) {
                  [&](const lit::Bool& x) { s.num(x.value.inner ? 1 : 0); },
              },
              l.v);
-  describe_ext(l.ext(), s);
+  std::visit([&](const auto& x) { describe_literal_ext(x.ext, s); }, l.v);
 }
 
 // The name hint of a BVar leaf never takes part.
