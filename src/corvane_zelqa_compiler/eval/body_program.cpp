@@ -129,6 +129,40 @@ bool BodyProgram::emit(const ast::LExpr& e, std::uint64_t count, std::span<const
   }
 }
 
+std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const ResolvedName> names) const {
+  LinearTermKernel k;
+  for (const Step& s : steps_) {
+    switch (s.op) {
+      case Op::Constant:
+        if (!k.push_value(constants_[s.a])) return std::nullopt;
+        break;
+      case Op::Bound:
+        if (s.a != 0) return std::nullopt;
+        k.push_argument();
+        break;
+      case Op::Name:
+        if (!k.push_value(names[s.a].value)) return std::nullopt;
+        break;
+      case Op::BinaryScalar:
+        if (s.binary_op != ast::BinaryNumericOp::Mul) return std::nullopt;
+        k.push_multiply();
+        break;
+      case Op::SubscriptName: {
+        const EvalValue& subject = names[s.a].value;
+        if (!reads_tensor_element(*s.subscript, subject, s.b)) return std::nullopt;
+        k.push_element(*subject.get_if<ValueKind::Tensor>(), s.b);
+        break;
+      }
+      default:
+        // Named values are looked up, and other operators dispatch, at
+        // each element.
+        return std::nullopt;
+    }
+  }
+  if (!k.complete()) return std::nullopt;
+  return k;
+}
+
 std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,
                                           std::span<const ResolvedName> names) const {
   absl::InlinedVector<EvalValue, kInlineValues> stack;

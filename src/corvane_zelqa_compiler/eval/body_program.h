@@ -23,6 +23,7 @@
 #include "corvane_typing/comparison_dict.h"
 #include "corvane_typing/subscript_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
+#include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 #include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/symbol.h"
@@ -59,6 +60,12 @@ class BodyProgram {
   // The body's value in `c` with `slots` bound and `names` (the list given
   // to compile) resolved; absent on any failure.
   std::optional<EvalValue> run(const Compiler& c, BoundSlots slots, std::span<const ResolvedName> names) const;
+
+  // The same steps as a linear term of a one-variable lambda's argument,
+  // when they are only numbers, the argument, variables, products and
+  // element reads of resolved tensors (`names`, which the kernel reads in
+  // place and which must outlive it); absent otherwise.
+  std::optional<LinearTermKernel> linear_term_kernel(std::span<const ResolvedName> names) const;
 
  private:
   enum class Op : std::uint8_t {

@@ -142,7 +142,17 @@ class EvaluatorClosure final : public Closure {
         direct_(count_ >= 1 && direct_body(body_, count_)),
         names_(direct_ ? resolve_data_names(owner, body_) : std::vector<ResolvedName>{}),
         program_(direct_ ? BodyProgram::compile(body_, count_, names_) : std::nullopt),
+        kernel_(program_ && one_variable_ ? program_->linear_term_kernel(names_) : std::nullopt),
         names_owner_(&owner) {}
+
+  // Offered only when apply_result would run the steps, of which the
+  // kernel is a copy: with the names resolved in the live compiler.
+  const LinearTermKernel* linear_term_kernel() const override {
+    if (!kernel_ || reference_evaluation()) return nullptr;
+    const std::shared_ptr<const Compiler> compiler = compiler_.lock();
+    if (!compiler || names_owner_ != compiler.get()) return nullptr;
+    return &*kernel_;
+  }
 
   EvalValue apply(EvalValue argument) const override {
     EvalResult<EvalValue> r = apply_result(std::move(argument));
@@ -248,6 +258,8 @@ class EvaluatorClosure final : public Closure {
   const std::vector<ResolvedName> names_;
   // The body's steps, run at each application in place of the evaluator.
   const std::optional<BodyProgram> program_;
+  // The steps as a linear term, for sums over the lambda's applications.
+  const std::optional<LinearTermKernel> kernel_;
   // The compiler the names were resolved in; only compared, never used.
   const Compiler* const names_owner_;
 };

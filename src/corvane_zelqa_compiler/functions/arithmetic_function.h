@@ -186,6 +186,15 @@ class ArithmeticFunction {
   // a sum buffer holds as an entry, without making the copy when a sum
   // buffer takes it as an entry; false, and nothing done, for any other node.
   bool add_leaf_in_place(const ArithmeticFunction& rhs);
+  // Appends `entry` when this is a sum buffer; false, and nothing done,
+  // for any other node. For an entry of a leaf, the same as
+  // add_leaf_in_place(entry.node()) on a sum buffer.
+  bool append_sum_entry(const SumEntry& entry) {
+    auto* sum = std::get_if<SumBuffer>(&v_);
+    if (sum == nullptr) return false;
+    sum->entries.push_back(entry);
+    return true;
+  }
   // Makes room for `count` operands in this associative node's list;
   // false (and nothing done) for any other node.
   bool reserve_operands(std::size_t count);

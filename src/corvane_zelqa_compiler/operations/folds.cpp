@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_model/delayed_array_reduce.h"
+#include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
 #include "corvane_zelqa_compiler/operations/monoid_reduce.h"
 #include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/operations/to_set.h"
@@ -43,6 +44,29 @@ struct CombineElements {
   }
 };
 
+// The sizes a set's iterator promises exactly, or 0.
+std::uint64_t exact_size(const SetIterator& it) {
+  const SetSizeHint hint = it.size_hint();
+  return hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
+}
+
+// A sum over a lambda mapped over a set, when the lambda offers a kernel
+// for its linear terms: the mapped set's elements are those of its inner
+// set, each given to the kernel first. Absent for any other set.
+std::optional<EvalResult<EvalValue>> sum_by_kernel(const SetValue& set) {
+  const SetNode& n = node_of(set);
+  if (n.kind != SetKind::Map || !n.fun || n.sets.size() != 1) return std::nullopt;
+  const LinearTermKernel* kernel = n.fun->closure->linear_term_kernel();
+  if (kernel == nullptr) return std::nullopt;
+  // The mapped set's iterator fails as its inner one does.
+  auto it = iter(n.sets.front());
+  if (!it.ok()) return EvalResult<EvalValue>(err(std::move(it).error()));
+  const std::uint64_t expected = exact_size(it.value());
+  auto r = reduce_mapped_sum(*n.fun, *kernel, std::move(it).value(), expected);
+  if (!r.ok()) return EvalResult<EvalValue>(err(std::move(r).error()));
+  return EvalResult<EvalValue>(EvalValue::function(std::move(r).value()));
+}
+
 }  // namespace
 
 EvalResult<ArithmeticFunction> fold_array_elements(OverloadedFoldOp op, TensorValue::Iter elements) {
@@ -54,11 +78,13 @@ EvalResult<EvalValue> eval_numeric_fold(const typing::NumericFoldDict& dict, Ove
   auto set = eval_to_set(dict.set_dict, std::move(operand));
   if (!set.ok()) return err(std::move(set).error());
   if (const auto* t = nested(dict.monoid_dict)) return err(nested_fold_error("monoid reducer for " + nested_kind(*t)));
+  if (op == OverloadedFoldOp::Sum) {
+    if (std::optional<EvalResult<EvalValue>> r = sum_by_kernel(set.value())) return std::move(*r);
+  }
   auto it = iter(std::move(set).value());
   if (!it.ok()) return err(std::move(it).error());
   std::optional<CompileError> element_failure;
-  const SetSizeHint hint = it.value().size_hint();
-  const std::uint64_t expected = hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
+  const std::uint64_t expected = exact_size(it.value());
   AF reduced = reduce_values(op, set_stream(std::move(it).value()), element_failure, expected);
   if (element_failure) return err(std::move(*element_failure));
   return EvalValue::function(std::move(reduced));

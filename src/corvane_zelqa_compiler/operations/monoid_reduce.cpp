@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -69,6 +70,34 @@ std::unique_ptr<ValueStream> set_stream(SetIterator it) {
 // hint (a set that could be huge but is read only in part) grows as usual.
 constexpr std::uint64_t kMaxReservedOperands = std::uint64_t{1} << 24;
 
+namespace {
+
+// Room for all elements once the sum has an operand list (from its
+// second element on).
+void reserve_expected(AF& acc, std::uint64_t& expected) {
+  if (expected != 0 && expected <= kMaxReservedOperands && acc.reserve_operands(expected + 1)) expected = 0;
+}
+
+// The next element of a sum, added where the sum lies; the failure of an
+// element that is not a function.
+std::optional<CompileError> add_sum_element(AF& acc, EvalValue v, std::uint64_t& expected) {
+  // A function element is read where it lies: a leaf becomes the next
+  // entry of the sum's buffer without being moved out of its value.
+  const ArithmeticFunction* element = v.get_if<ValueKind::Function>();
+  if (element != nullptr && acc.add_leaf_in_place(*element)) {
+    reserve_expected(acc, expected);
+    return std::nullopt;
+  }
+  auto f = into_arithmetic_function(std::move(v));
+  if (!f.ok()) return std::move(f).error();
+  // A sum grows its operand list where it lies, one element at a time.
+  acc.add_in_place(std::move(f).value());
+  reserve_expected(acc, expected);
+  return std::nullopt;
+}
+
+}  // namespace
+
 EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
                                                     std::uint64_t expected) {
   if (!stream) throw InternalError("a reduction needs a value stream");
@@ -81,26 +110,32 @@ EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::un
     acc = std::move(f).value();
   }
   while (std::optional<EvalValue> v = stream->next()) {
-    // A sum reads a function element where it lies: a leaf becomes the next
-    // entry of the sum's buffer without being moved out of its value.
     if (op == OverloadedFoldOp::Sum) {
-      const ArithmeticFunction* element = v->get_if<ValueKind::Function>();
-      if (element != nullptr && acc->add_leaf_in_place(*element)) {
-        if (expected != 0 && expected <= kMaxReservedOperands && acc->reserve_operands(expected + 1)) expected = 0;
-        continue;
-      }
+      if (std::optional<CompileError> failure = add_sum_element(*acc, std::move(*v), expected))
+        return err(std::move(*failure));
+      continue;
     }
     auto f = into_arithmetic_function(std::move(*v));
     if (!f.ok()) return err(std::move(f).error());
-    // A sum grows its operand list where it lies, one element at a time.
-    if (op == OverloadedFoldOp::Sum) {
-      acc->add_in_place(std::move(f).value());
-      if (expected != 0 && expected <= kMaxReservedOperands && acc->reserve_operands(expected + 1)) expected = 0;
-    } else {
-      acc = combine(op, std::move(*acc), std::move(f).value());
-    }
+    acc = combine(op, std::move(*acc), std::move(f).value());
   }
   return std::move(*acc);
+}
+
+EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const LinearTermKernel& kernel, SetIterator inner,
+                                                 std::uint64_t expected) {
+  AF acc = AF::constant(Number(std::int64_t{0}));
+  while (std::optional<EvalValue> x = inner.next()) {
+    if (std::optional<AF::SumEntry> term = kernel.term(*x)) [[likely]] {
+      if (!acc.append_sum_entry(*term)) acc.add_leaf_in_place(term->node());
+      reserve_expected(acc, expected);
+      continue;
+    }
+    // What the mapped set's iterator gives for this element.
+    if (std::optional<CompileError> failure = add_sum_element(acc, fun.apply(std::move(*x)), expected))
+      return err(std::move(*failure));
+  }
+  return acc;
 }
 
 ArithmeticFunction reduce_values(OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,

@@ -296,6 +296,12 @@ std::vector<std::int64_t> slice_positions(std::int64_t start, std::int64_t stop,
   return out;
 }
 
+bool reads_tensor_element(const SubscriptDict& dict, const EvalValue& subject, std::size_t count) {
+  if (dict.kind != SubscriptDict::Kind::Tensor) return false;
+  const TensorValue* array = subject.get_if<ValueKind::Tensor>();
+  return array != nullptr && names_one_element(dict.array, array->ndim(), count);
+}
+
 std::optional<EvalResult<EvalValue>> read_element_in_place(const SubscriptDict& dict, const EvalValue& subject,
                                                            std::span<EvalValue> subscripts) {
   // The conditions under which eval_tensor_subscript reaches read_element
@@ -309,11 +315,8 @@ std::optional<EvalResult<EvalValue>> read_element_in_place(const SubscriptDict& 
     if (!key.ok()) return EvalResult<EvalValue>(err(std::move(key).error()));
     return dict_entry(*entries, key.value(), subscripts);
   }
-  if (dict.kind != SubscriptDict::Kind::Tensor) return std::nullopt;
-  const TensorValue* array = subject.get_if<ValueKind::Tensor>();
-  if (array == nullptr || any_neutral(subscripts)) return std::nullopt;
-  if (!names_one_element(dict.array, array->ndim(), subscripts.size())) return std::nullopt;
-  return read_element(*array, subscripts);
+  if (any_neutral(subscripts) || !reads_tensor_element(dict, subject, subscripts.size())) return std::nullopt;
+  return read_element(*subject.get_if<ValueKind::Tensor>(), subscripts);
 }
 
 EvalResult<EvalValue> eval_subscript(const SubscriptDict& dict, EvalValue subject, std::vector<EvalValue> subscripts) {

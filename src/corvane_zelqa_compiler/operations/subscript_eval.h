@@ -30,6 +30,11 @@ EvalResult<EvalValue> eval_subscript(const typing::SubscriptDict& dict, EvalValu
 std::optional<EvalResult<EvalValue>> read_element_in_place(const typing::SubscriptDict& dict, const EvalValue& subject,
                                                            std::span<EvalValue> subscripts);
 
+// Whether read_element_in_place reads `count` subscripts of `subject` as
+// one element of its own tensor (a dictionary subject aside), so that the
+// element is the subject's element function at their positions.
+bool reads_tensor_element(const typing::SubscriptDict& dict, const EvalValue& subject, std::size_t count);
+
 // InvalidDictKey with a copy of the only subscript, or a tuple of copies
 // of all of them (an empty tuple when there are none).
 CompileError invalid_dict_key_error(std::span<const EvalValue> subscripts);

@@ -37,6 +37,7 @@
 namespace corvane::compiler {
 
 class EvalValue;
+class LinearTermKernel;
 
 using ast::ComparisonOp;
 
@@ -67,6 +68,10 @@ std::string_view value_kind_variant_name(ValueKind k);
 class Closure : public RcObject {
  public:
   virtual EvalValue apply(EvalValue argument) const = 0;
+  // The kernel a sum over the closure's applications may compute each
+  // element with instead of apply (linear_term_kernel.h); none by default,
+  // and none under the reference evaluation.
+  virtual const LinearTermKernel* linear_term_kernel() const { return nullptr; }
 };
 using ClosureRef = Rc<const Closure>;
 
