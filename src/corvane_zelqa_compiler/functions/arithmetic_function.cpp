@@ -58,15 +58,6 @@ const ArithmeticFunction& boxed_operand(const std::unique_ptr<ArithmeticFunction
   return *box;
 }
 
-ArithmeticFunction::SumEntry::SumEntry(Shape shape, const Number& n, DecisionVarId id)
-    : bits_(0), id_(id), shape_(shape), is_float_(!n.is_integer()) {
-  if (is_float_) {
-    bits_ = std::bit_cast<std::uint64_t>(std::get<double>(n.value()));
-  } else {
-    bits_ = std::bit_cast<std::uint64_t>(std::get<std::int64_t>(n.value()));
-  }
-}
-
 ArithmeticFunction ArithmeticFunction::SumEntry::node() const {
   switch (shape_) {
     case Shape::Constant: return AF::constant(number());

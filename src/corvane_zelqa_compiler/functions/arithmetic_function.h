@@ -93,7 +93,13 @@ class ArithmeticFunction {
     ArithmeticFunction node() const;
 
    private:
-    SumEntry(Shape shape, const Number& n, DecisionVarId id);
+    // Inline: a sum's fold makes one per element.
+    SumEntry(Shape shape, const Number& n, DecisionVarId id)
+        : bits_(n.is_integer() ? std::bit_cast<std::uint64_t>(std::get<std::int64_t>(n.value()))
+                               : std::bit_cast<std::uint64_t>(std::get<double>(n.value()))),
+          id_(id),
+          shape_(shape),
+          is_float_(!n.is_integer()) {}
     std::uint64_t bits_;
     DecisionVarId id_;
     Shape shape_;

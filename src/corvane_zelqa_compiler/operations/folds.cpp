@@ -44,12 +44,6 @@ struct CombineElements {
   }
 };
 
-// The sizes a set's iterator promises exactly, or 0.
-std::uint64_t exact_size(const SetIterator& it) {
-  const SetSizeHint hint = it.size_hint();
-  return hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
-}
-
 // A sum over a lambda mapped over a set, when the lambda offers a kernel
 // for its linear terms: the mapped set's elements are those of its inner
 // set, each given to the kernel first. Absent for any other set.
@@ -58,11 +52,7 @@ std::optional<EvalResult<EvalValue>> sum_by_kernel(const SetValue& set) {
   if (n.kind != SetKind::Map || !n.fun || n.sets.size() != 1) return std::nullopt;
   const LinearTermKernel* kernel = n.fun->closure->linear_term_kernel();
   if (kernel == nullptr) return std::nullopt;
-  // The mapped set's iterator fails as its inner one does.
-  auto it = iter(n.sets.front());
-  if (!it.ok()) return EvalResult<EvalValue>(err(std::move(it).error()));
-  const std::uint64_t expected = exact_size(it.value());
-  auto r = reduce_mapped_sum(*n.fun, *kernel, std::move(it).value(), expected);
+  auto r = reduce_mapped_sum(*n.fun, *kernel, n.sets.front());
   if (!r.ok()) return EvalResult<EvalValue>(err(std::move(r).error()));
   return EvalResult<EvalValue>(EvalValue::function(std::move(r).value()));
 }
@@ -84,7 +74,8 @@ EvalResult<EvalValue> eval_numeric_fold(const typing::NumericFoldDict& dict, Ove
   auto it = iter(std::move(set).value());
   if (!it.ok()) return err(std::move(it).error());
   std::optional<CompileError> element_failure;
-  const std::uint64_t expected = exact_size(it.value());
+  const SetSizeHint hint = it.value().size_hint();
+  const std::uint64_t expected = hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
   AF reduced = reduce_values(op, set_stream(std::move(it).value()), element_failure, expected);
   if (element_failure) return err(std::move(*element_failure));
   return EvalValue::function(std::move(reduced));

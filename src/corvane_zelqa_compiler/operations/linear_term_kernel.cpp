@@ -2,6 +2,7 @@
 #include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
 
 #include <array>
+#include <bit>
 
 #include "corvane_ast/number_arithmetic.h"
 #include "corvane_model/element_fn.h"
@@ -14,17 +15,6 @@ using AF = ArithmeticFunction;
 
 }  // namespace
 
-std::optional<LinearTermKernel::Operand> LinearTermKernel::operand_of(const EvalValue& v) {
-  if (const Number* n = v.get_if<ValueKind::Constant>()) return number(*n);
-  const AF* f = v.get_if<ValueKind::Function>();
-  if (f == nullptr) return std::nullopt;
-  // A constant function takes other conversions than a number (as a
-  // subscript, for one), so it is left to the general path.
-  const DecisionVarId* id = f->as_dec_var();
-  if (id == nullptr) return std::nullopt;
-  return Operand{Operand::Kind::Variable, false, *id, Number(std::int64_t{0})};
-}
-
 void LinearTermKernel::grow(std::uint32_t popped) {
   if (height_ < popped) {
     starved_ = true;
@@ -35,9 +25,9 @@ void LinearTermKernel::grow(std::uint32_t popped) {
 }
 
 bool LinearTermKernel::push_value(const EvalValue& v) {
-  std::optional<Operand> o = operand_of(v);
-  if (!o) return false;
-  values_.push_back(*o);
+  Operand o{};
+  if (!read_operand(v, o)) return false;
+  values_.push_back(o);
   steps_.push_back(Step{.op = Op::Value, .a = static_cast<std::uint32_t>(values_.size() - 1)});
   grow(0);
   return true;
@@ -62,7 +52,8 @@ void LinearTermKernel::push_multiply() {
 
 bool LinearTermKernel::complete() const { return !starved_ && height_ == 1 && depth_ <= kMaxSubscripts + 1; }
 
-std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const EvalValue& argument) const {
+std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const Number& argument) const {
+  using K = Operand::Kind;
   // Left uninitialised: each slot is written before it is read, and
   // clearing the stack at every element cost more than the element.
   union Stack {
@@ -75,46 +66,46 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const EvalVal
       case Op::Value:
         stack.at[top++] = values_[s.a];
         break;
-      case Op::Argument: {
-        const Number* n = argument.get_if<ValueKind::Constant>();
-        if (n == nullptr) return std::nullopt;
-        stack.at[top++] = number(*n);
+      case Op::Argument:
+        stack.at[top++].set_number(argument);
         break;
-      }
       case Op::Element: {
         // As the general read: each subscript a natural number below its
         // axis length, then one call of the array's element function.
         const TensorValue& array = *arrays_[s.a];
         std::array<std::uint64_t, kMaxSubscripts> index;
-        const std::size_t first = top - s.b;
+        top -= s.b;
         for (std::uint32_t pos = 0; pos < s.b; ++pos) {
-          const Operand& sub = stack.at[first + pos];
-          if (sub.kind != Operand::Kind::Number || !sub.number.is_integer()) return std::nullopt;
-          const std::int64_t i = std::get<std::int64_t>(sub.number.value());
-          if (i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos]) return std::nullopt;
+          const Operand& sub = stack.at[top + pos];
+          const auto i = std::bit_cast<std::int64_t>(sub.bits);
+          if (sub.kind != K::Number || sub.is_float || i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos])
+            return std::nullopt;
           index[pos] = static_cast<std::uint64_t>(i);
         }
-        std::optional<Operand> element = operand_of(array.call_element(model::IndexView(index.data(), s.b)));
-        if (!element) return std::nullopt;
-        top = first;
-        stack.at[top++] = *element;
+        if (!read_operand(array.call_element(model::IndexView(index.data(), s.b)), stack.at[top]))
+          return std::nullopt;
+        ++top;
         break;
       }
       case Op::Multiply: {
         // As ArithmeticFunction::binary_op: two numbers fold, a number and
         // a variable make the compact product; anything else is a node the
         // general path builds.
-        const Operand rhs = stack.at[--top];
+        const Operand& rhs = stack.at[--top];
         Operand& lhs = stack.at[top - 1];
-        using K = Operand::Kind;
-        if (lhs.kind == K::Number && rhs.kind == K::Number) {
-          auto folded = Number::apply_binary(lhs.number, BinaryNumericOp::Mul, rhs.number);
-          if (!folded.ok()) return std::nullopt;
-          lhs.number = folded.value();
-        } else if (lhs.kind == K::Number && rhs.kind == K::Variable) {
-          lhs = Operand{K::Scaled, false, rhs.id, lhs.number};
+        if (lhs.kind == K::Number && rhs.kind == K::Variable) {
+          lhs.kind = K::Scaled;
+          lhs.variable_first = false;
+          lhs.id = rhs.id;
         } else if (lhs.kind == K::Variable && rhs.kind == K::Number) {
-          lhs = Operand{K::Scaled, true, lhs.id, rhs.number};
+          lhs.kind = K::Scaled;
+          lhs.variable_first = true;
+          lhs.is_float = rhs.is_float;
+          lhs.bits = rhs.bits;
+        } else if (lhs.kind == K::Number && rhs.kind == K::Number) {
+          auto folded = Number::apply_binary(lhs.number(), BinaryNumericOp::Mul, rhs.number());
+          if (!folded.ok()) return std::nullopt;
+          lhs.set_number(folded.value());
         } else {
           return std::nullopt;
         }
@@ -124,13 +115,13 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const EvalVal
   }
   const Operand& out = stack.at[0];
   switch (out.kind) {
-    case Operand::Kind::Number:
-      return AF::SumEntry::constant(out.number);
-    case Operand::Kind::Variable:
+    case K::Number:
+      return AF::SumEntry::constant(out.number());
+    case K::Variable:
       return AF::SumEntry::variable(out.id);
-    case Operand::Kind::Scaled:
+    case K::Scaled:
       // The compact product ArithmeticFunction::assoc_op makes of the two.
-      return AF::SumEntry::scaled(AF::ScaledVar{out.number, out.id, out.variable_first});
+      return AF::SumEntry::scaled(AF::ScaledVar{out.number(), out.id, out.variable_first});
   }
   return std::nullopt;
 }

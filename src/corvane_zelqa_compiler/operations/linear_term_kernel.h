@@ -16,6 +16,7 @@
 // path's.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -53,26 +54,54 @@ class LinearTermKernel {
   // Whether the steps leave exactly one operand, none of them starved.
   bool complete() const;
 
-  // The sum entry of the leaf the body evaluates to at `argument` (a
-  // number, a variable or a compact product), absent whenever the general
-  // path could give anything else (or fail) there.
-  std::optional<ArithmeticFunction::SumEntry> term(const EvalValue& argument) const;
+  // The sum entry of the leaf the body evaluates to when the lambda is
+  // applied to the number `argument` (a number, a variable or a compact
+  // product), absent whenever the general path could give anything else
+  // (or fail) there.
+  std::optional<ArithmeticFunction::SumEntry> term(const Number& argument) const;
 
   // The most subscripts one element read takes.
   static constexpr std::uint32_t kMaxSubscripts = 8;
 
  private:
-  // An operand: a number, a variable, or a number times a variable in the
-  // order the two came.
+  // An operand: a number (its bits, integer or float), a variable, or a
+  // number times a variable in the order the two came. Plain data, so a
+  // slot is written field by field.
   struct Operand {
     enum class Kind : std::uint8_t { Number, Variable, Scaled };
     Kind kind;
     bool variable_first;
+    bool is_float;
+    std::uint64_t bits;
     DecisionVarId id;
-    Number number;
+    ast::Number number() const {
+      if (is_float) return ast::Number(std::bit_cast<double>(bits));
+      return ast::Number(std::bit_cast<std::int64_t>(bits));
+    }
+    void set_number(const ast::Number& n) {
+      kind = Kind::Number;
+      is_float = !n.is_integer();
+      bits = is_float ? std::bit_cast<std::uint64_t>(std::get<double>(n.value()))
+                      : std::bit_cast<std::uint64_t>(std::get<std::int64_t>(n.value()));
+    }
   };
-  static Operand number(const Number& n) { return Operand{Operand::Kind::Number, false, DecisionVarId(), n}; }
-  static std::optional<Operand> operand_of(const EvalValue& v);
+  // `v` as an operand; false for a value that is neither a number nor a
+  // variable.
+  static bool read_operand(const EvalValue& v, Operand& out) {
+    if (const ast::Number* n = v.get_if<ValueKind::Constant>()) {
+      out.set_number(*n);
+      return true;
+    }
+    const ArithmeticFunction* f = v.get_if<ValueKind::Function>();
+    if (f == nullptr) return false;
+    // A constant function takes other conversions than a number (as a
+    // subscript, for one), so it is left to the general path.
+    const DecisionVarId* id = f->as_dec_var();
+    if (id == nullptr) return false;
+    out.kind = Operand::Kind::Variable;
+    out.id = *id;
+    return true;
+  }
   void grow(std::uint32_t popped);
 
   std::vector<Step> steps_;

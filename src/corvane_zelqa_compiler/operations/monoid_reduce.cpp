@@ -5,6 +5,7 @@
 
 #include "corvane_zelqa_compiler/errors/error_value.h"
 #include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
+#include "corvane_zelqa_compiler/values/set_value.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -70,6 +71,10 @@ std::unique_ptr<ValueStream> set_stream(SetIterator it) {
 // hint (a set that could be huge but is read only in part) grows as usual.
 constexpr std::uint64_t kMaxReservedOperands = std::uint64_t{1} << 24;
 
+// The elements a linear term kernel may miss in a row before a sum stops
+// giving it the rest.
+constexpr std::uint64_t kKernelTrials = 16;
+
 namespace {
 
 // Room for all elements once the sum has an operand list (from its
@@ -122,16 +127,48 @@ EvalResult<ArithmeticFunction> reduce_values_strict(OverloadedFoldOp op, std::un
   return std::move(*acc);
 }
 
-EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const LinearTermKernel& kernel, SetIterator inner,
-                                                 std::uint64_t expected) {
+EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const LinearTermKernel& kernel,
+                                                 const SetValue& inner) {
   AF acc = AF::constant(Number(std::int64_t{0}));
-  while (std::optional<EvalValue> x = inner.next()) {
-    if (std::optional<AF::SumEntry> term = kernel.term(*x)) [[likely]] {
-      if (!acc.append_sum_entry(*term)) acc.add_leaf_in_place(term->node());
-      reserve_expected(acc, expected);
-      continue;
+  // Each element: the kernel's entry, or the lambda applied, added as
+  // reduce_values_strict adds it.
+  std::uint64_t expected = 0;
+  // A body the kernel never takes (two variables, say) stops being offered
+  // to it once its first elements have all missed.
+  std::uint64_t misses = 0;
+  const auto by_kernel = [&](const Number& number) {
+    if (misses >= kKernelTrials) return false;
+    const std::optional<AF::SumEntry> term = kernel.term(number);
+    if (!term) [[unlikely]] {
+      ++misses;
+      return false;
     }
-    // What the mapped set's iterator gives for this element.
+    if (!acc.append_sum_entry(*term)) acc.add_leaf_in_place(term->node());
+    reserve_expected(acc, expected);
+    misses = 0;
+    return true;
+  };
+  const SetNode& range = node_of(inner);
+  if (range.kind == SetKind::Range) {
+    // The range's elements, as its iterator makes them.
+    expected = range.start < range.end ? range.end - range.start : 0;
+    for (std::uint64_t k = range.start; k < range.end; ++k) {
+      const Number number(static_cast<std::int64_t>(k));
+      if (by_kernel(number)) [[likely]]
+        continue;
+      if (std::optional<CompileError> failure = add_sum_element(acc, fun.apply(EvalValue::constant(number)), expected))
+        return err(std::move(*failure));
+    }
+    return acc;
+  }
+  auto it = iter(inner);
+  if (!it.ok()) return err(std::move(it).error());
+  const SetSizeHint hint = it.value().size_hint();
+  expected = hint.upper && *hint.upper == hint.lower ? hint.lower : 0;
+  while (std::optional<EvalValue> x = it.value().next()) {
+    const Number* number = x->get_if<ValueKind::Constant>();
+    if (number != nullptr && by_kernel(*number)) continue;
+    // What the mapped set's iterator gives for the element: the lambda applied.
     if (std::optional<CompileError> failure = add_sum_element(acc, fun.apply(std::move(*x)), expected))
       return err(std::move(*failure));
   }

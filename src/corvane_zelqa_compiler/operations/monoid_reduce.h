@@ -60,12 +60,14 @@ std::unique_ptr<ValueStream> set_stream(SetIterator it);
 // depends on it.
 EvalResult<ArithmeticFunction> reduce_values_strict(ast::OverloadedFoldOp op, std::unique_ptr<ValueStream> stream,
                                                     std::uint64_t expected = 0);
-// The sum of `fun` applied to each element of `inner` (the mapped set's
-// elements, as reduce_values_strict over its iterator would add them),
-// each element computed by `kernel` where it can and by `fun` where it
-// cannot, so values and failures are those of the general path.
-EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const LinearTermKernel& kernel, SetIterator inner,
-                                                 std::uint64_t expected = 0);
+// The sum of `fun` applied to each element of the set `inner` (the
+// elements of the set mapped by `fun`, added as reduce_values_strict over
+// its iterator would add them, with room made for an exact size), each
+// element computed by `kernel` where it can and by `fun` where it cannot,
+// so values and failures are those of the general path. Fails as the
+// mapped set's iterator fails to be made.
+EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const LinearTermKernel& kernel,
+                                                 const SetValue& inner);
 // As reduce_values_strict, but a failure goes into `error_slot` (given
 // empty), which the caller reads before the returned function; the
 // returned function is then meaningless.
