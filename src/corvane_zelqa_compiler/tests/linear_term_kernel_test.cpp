@@ -74,21 +74,16 @@ void check(const Case& row) {
   EXPECT_EQ(bits, row.expected->bits) << row.name;
 }
 
-// v[i] * x[i] and its mirror.
-void data_times_var(LinearTermKernel& k, const Arrays& a) {
+// first[i] * second[i].
+void product(LinearTermKernel& k, const TensorValue& first, const TensorValue& second) {
   k.push_argument();
-  k.push_element(a.v, 1);
+  k.push_element(first, 1);
   k.push_argument();
-  k.push_element(a.x, 1);
+  k.push_element(second, 1);
   k.push_multiply();
 }
-void var_times_data(LinearTermKernel& k, const Arrays& a) {
-  k.push_argument();
-  k.push_element(a.x, 1);
-  k.push_argument();
-  k.push_element(a.v, 1);
-  k.push_multiply();
-}
+void data_times_var(LinearTermKernel& k, const Arrays& a) { product(k, a.v, a.x); }
+void var_times_data(LinearTermKernel& k, const Arrays& a) { product(k, a.x, a.v); }
 
 TEST(LinearTermKernel, EntriesAreTheLeavesOfTheGeneralPath) {
   const std::vector<Case> rows = {
@@ -140,15 +135,7 @@ TEST(LinearTermKernel, LeavesToTheGeneralPathWhatItCannotTakeExactly) {
       // Out of range, and a negative index (what a range past 2^63 wraps to).
       {"index past the end", data_times_var, 3, std::nullopt},
       {"negative index", data_times_var, -1, std::nullopt},
-      {"two variables",
-       [](LinearTermKernel& k, const Arrays& a) {
-         k.push_argument();
-         k.push_element(a.x, 1);
-         k.push_argument();
-         k.push_element(a.x, 1);
-         k.push_multiply();
-       },
-       0, std::nullopt},
+      {"two variables", [](LinearTermKernel& k, const Arrays& a) { product(k, a.x, a.x); }, 0, std::nullopt},
       // (v[i] * x[i]) * 2 is a three-operand product, not a leaf.
       {"product of a compact product",
        [](LinearTermKernel& k, const Arrays& a) {
