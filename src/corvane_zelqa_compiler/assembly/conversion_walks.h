@@ -175,6 +175,11 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   // The element's subscript and the body's comparison; a failure goes into
   // the slot and ends the family.
   std::optional<Row> next_row();
+  // The row of an element, its subscripts made already when
+  // `have_subscripts`.
+  std::optional<Row> element_row(EvalValue x, ConstraintSubscript subscripts, bool have_subscripts);
+  // The row of a product's next element, read from its items.
+  std::optional<Row> next_items_row();
   std::nullopt_t fail(CompileError e);
 
   SetIterator domain_;
@@ -183,6 +188,9 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   std::optional<std::string> description_;
   ErrorSlot* slot_;
   bool ended_ = false;
+  // The domain is a product read by its items (never under the reference
+  // evaluation).
+  bool items_ = false;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
