@@ -398,17 +398,17 @@ void PreparedInstances::add(FamilyInstance instance) {
   add(std::move(instance.subscripts), instance.sense, instance.lhs, instance.rhs, instance.description);
 }
 
-EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
+EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<RegisteredConstraint> registered,
                                                                  const std::string& name) && {
   if (failure_) return err(std::move(*failure_));
-  if (slots.size() != records_.size() - first_)
+  if (registered.size() != records_.size() - first_)
     throw InternalError("a constraint batch was answered with another number of slots");
-  for (std::size_t i = 0; i < slots.size(); ++i) {
+  for (std::size_t i = 0; i < registered.size(); ++i) {
     auto& [id, c] = records_[first_ + i];
-    id = zelqa::ConstraintID(slots[i].id.value);
+    id = zelqa::ConstraintID(registered[i].id.value);
     c.id = id;
     c.name = name;
-    c.subscripts = std::move(slots[i].subscripts);
+    c.subscripts = std::move(registered[i].instance_subscript);
   }
   return std::move(records_);
 }

@@ -19,6 +19,7 @@
 #include "corvane_model/constraint_sense.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
 #include "corvane_zelqa_compiler/domains/subscript.h"
+#include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
 #include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/operations/subscript_items.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
@@ -262,9 +263,10 @@ class PreparedInstances {
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
   std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
-  // The records, front first, the instances' completed with their slots
-  // (one per instance, in order), or the kept failure.
-  EvalResult<Records> finish(std::vector<ConstraintSlot> slots, const std::string& name) &&;
+  // The records, front first, the instances' completed with the ids and
+  // instance subscripts registration answered (one per instance, in
+  // order), or the kept failure.
+  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
 
  private:
   std::vector<ConstraintSubscript> subscripts_;
