@@ -231,18 +231,11 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
   }
 
   // The instances' "forall.i" parameters are made already: the namespace
-  // takes the subscripts themselves.
-  std::vector<ConstraintSubscript> subscripts = instances.take_subscripts();
-  std::vector<std::pair<ConstraintSubscript, std::size_t>> pairs;
-  pairs.reserve(subscripts.size());
-  for (std::size_t i = 0; i < subscripts.size(); ++i) pairs.emplace_back(std::move(subscripts[i]), i);
-  std::vector<ConstraintSlot> slots = CORVANE_TRY(register_constraint_batch(
-      compiler.constraint_namespace, constraint.name, std::move(pairs), definition,
-      [](ConstraintId id, InstanceSubscript&& subscript, std::size_t&&) -> EvalResult<ConstraintSlot> {
-        return ConstraintSlot{id, std::move(subscript)};
-      }));
-
-  return std::move(instances).finish(std::move(slots), constraint.name);
+  // takes the subscripts themselves, and its answers complete the records.
+  auto registered = compiler.constraint_namespace.register_subscripts(constraint.name, instances.take_subscripts(),
+                                                                      definition);
+  if (!registered.ok()) return err(compile_error(CompilerError::constraint_namespace(std::move(registered).error())));
+  return std::move(instances).finish(std::move(registered).value(), constraint.name);
 }
 
 }  // namespace corvane::compiler

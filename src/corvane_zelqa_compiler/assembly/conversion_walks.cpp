@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "corvane_zelqa_compiler/eval/apply_to_items.h"
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
@@ -181,7 +182,8 @@ SetFamilyInstances::SetFamilyInstances(SetIterator domain, Lambda body, model::C
       body_(std::move(body)),
       sense_(sense),
       description_(std::move(description)),
-      slot_(&slot) {}
+      slot_(&slot),
+      items_(!reference_evaluation() && domain_.yields_items()) {}
 
 std::nullopt_t SetFamilyInstances::fail(CompileError e) {
   *slot_ = std::move(e);
@@ -193,10 +195,8 @@ namespace {
 
 // The subscript of a tuple of numbers (a product of ranges gives them), its
 // components' constant items, as the general conversion makes them; false
-// for any other element, and under the reference evaluation.
-bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
-  if (x.kind() != ValueKind::Tuple || reference_evaluation()) return false;
-  const std::vector<EvalValue>& items = x.as<ValueKind::Tuple>().items();
+// for any other items.
+bool numbers_items(const std::vector<EvalValue>& items, ConstraintSubscript& out) {
   for (const EvalValue& item : items) {
     if (item.kind() != ValueKind::Constant) return false;
   }
@@ -205,19 +205,30 @@ bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
   return true;
 }
 
+// The same for an element that is a tuple; false for any other element, and
+// under the reference evaluation.
+bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
+  if (x.kind() != ValueKind::Tuple || reference_evaluation()) return false;
+  return numbers_items(x.as<ValueKind::Tuple>().items(), out);
+}
+
 }  // namespace
 
 std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
   if (ended_) return std::nullopt;
+  if (items_) return next_items_row();
   std::optional<EvalValue> x = domain_.next();
   if (!x) {
     ended_ = true;
     return std::nullopt;
   }
+  return element_row(std::move(*x), {}, false);
+}
 
-  ConstraintSubscript subscripts;
-  if (!numbers_tuple_items(*x, subscripts)) {
-    auto item = into_constraint_operand(*x);
+std::optional<SetFamilyInstances::Row> SetFamilyInstances::element_row(EvalValue x, ConstraintSubscript subscripts,
+                                                                      bool have_subscripts) {
+  if (!have_subscripts && !numbers_tuple_items(x, subscripts)) {
+    auto item = into_constraint_operand(x);
     if (!item.ok()) return fail(std::move(item).error());
     if (auto* t = std::get_if<SubscriptItem::Tuple>(&item.value().v)) {
       subscripts = std::move(t->items);
@@ -226,7 +237,27 @@ std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_row() {
     }
   }
 
-  auto comparison = into_comparison(body_.apply(std::move(*x)));
+  auto comparison = into_comparison(body_.apply(std::move(x)));
+  if (!comparison.ok()) return fail(std::move(comparison).error());
+  return Row{std::move(subscripts), std::move(comparison).value()};
+}
+
+// A product's element read as its items: numbers give their subscript
+// items and the body's value straight from the items; the tuple is made
+// only when the body's steps do not settle it (a failure, another kind of
+// value) or an item is not a number, and then goes the general way, with
+// the subscripts made here when they were.
+std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_items_row() {
+  const std::vector<EvalValue>* items = domain_.next_items();
+  if (items == nullptr) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  ConstraintSubscript subscripts;
+  if (!numbers_items(*items, subscripts)) return element_row(EvalValue::tuple(*items), {}, false);
+  std::optional<EvalValue> value = apply_to_items(body_, *items);
+  if (!value) return element_row(EvalValue::tuple(*items), std::move(subscripts), true);
+  auto comparison = into_comparison(std::move(*value));
   if (!comparison.ok()) return fail(std::move(comparison).error());
   return Row{std::move(subscripts), std::move(comparison).value()};
 }
@@ -367,17 +398,17 @@ void PreparedInstances::add(FamilyInstance instance) {
   add(std::move(instance.subscripts), instance.sense, instance.lhs, instance.rhs, instance.description);
 }
 
-EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<ConstraintSlot> slots,
+EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<RegisteredConstraint> registered,
                                                                  const std::string& name) && {
   if (failure_) return err(std::move(*failure_));
-  if (slots.size() != records_.size() - first_)
+  if (registered.size() != records_.size() - first_)
     throw InternalError("a constraint batch was answered with another number of slots");
-  for (std::size_t i = 0; i < slots.size(); ++i) {
+  for (std::size_t i = 0; i < registered.size(); ++i) {
     auto& [id, c] = records_[first_ + i];
-    id = zelqa::ConstraintID(slots[i].id.value);
+    id = zelqa::ConstraintID(registered[i].id.value);
     c.id = id;
     c.name = name;
-    c.subscripts = std::move(slots[i].subscripts);
+    c.subscripts = std::move(registered[i].instance_subscript);
   }
   return std::move(records_);
 }

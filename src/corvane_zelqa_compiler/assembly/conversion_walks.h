@@ -19,6 +19,7 @@
 #include "corvane_model/constraint_sense.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
 #include "corvane_zelqa_compiler/domains/subscript.h"
+#include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
 #include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/operations/subscript_items.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
@@ -175,6 +176,11 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   // The element's subscript and the body's comparison; a failure goes into
   // the slot and ends the family.
   std::optional<Row> next_row();
+  // The row of an element, its subscripts made already when
+  // `have_subscripts`.
+  std::optional<Row> element_row(EvalValue x, ConstraintSubscript subscripts, bool have_subscripts);
+  // The row of a product's next element, read from its items.
+  std::optional<Row> next_items_row();
   std::nullopt_t fail(CompileError e);
 
   SetIterator domain_;
@@ -183,6 +189,9 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   std::optional<std::string> description_;
   ErrorSlot* slot_;
   bool ended_ = false;
+  // The domain is a product read by its items (never under the reference
+  // evaluation).
+  bool items_ = false;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
@@ -254,9 +263,10 @@ class PreparedInstances {
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
   std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
-  // The records, front first, the instances' completed with their slots
-  // (one per instance, in order), or the kept failure.
-  EvalResult<Records> finish(std::vector<ConstraintSlot> slots, const std::string& name) &&;
+  // The records, front first, the instances' completed with the ids and
+  // instance subscripts registration answered (one per instance, in
+  // order), or the kept failure.
+  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
 
  private:
   std::vector<ConstraintSubscript> subscripts_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "corvane_typing/pattern_dict.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/eval/apply_to_items.h"
 #include "corvane_zelqa_compiler/eval/body_program.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/expr_eval.h"
@@ -204,6 +206,17 @@ class EvaluatorClosure final : public Closure {
     return substitute(*compiler, std::move(bound).value());
   }
 
+  // The flat-tuple branch above, over items that are not in a tuple.
+  std::optional<EvalValue> apply_items(std::span<const EvalValue> items) const {
+    if (!program_ || !flat_tuple_ || items.size() < count_ || reference_evaluation()) return std::nullopt;
+    std::shared_ptr<const Compiler> compiler = compiler_.lock();
+    if (!compiler || names_owner_ != compiler.get()) return std::nullopt;
+    std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.items = items}, names_);
+    if (v && settled(*v)) [[likely]]
+      return v;
+    return std::nullopt;
+  }
+
  private:
   static const typing::PatternDict& plan_record(const ast::Evidence& plan) {
     const auto* record = typing::evidence_record<typing::PatternDict>(plan);
@@ -365,6 +378,12 @@ EvalResult<EvalValue> ext(const ast::node::Ext& n) { return stored_value(n).valu
 }  // namespace corvane::compiler::eval_nodes
 
 namespace corvane::compiler {
+
+std::optional<EvalValue> apply_to_items(const Lambda& function, std::span<const EvalValue> items) {
+  if (const auto* own = dynamic_cast<const eval_nodes::EvaluatorClosure*>(function.closure.get()))
+    return own->apply_items(items);
+  return std::nullopt;
+}
 
 EvalResult<EvalValue> apply_function_value(const Lambda& function, EvalValue argument) {
   if (const auto* own = dynamic_cast<const eval_nodes::EvaluatorClosure*>(function.closure.get()))

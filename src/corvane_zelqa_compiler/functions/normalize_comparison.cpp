@@ -1,6 +1,8 @@
 // normalize_comparison: one function compared with zero per constraint.
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 
+#include <optional>
+
 #include "corvane_ast/number_arithmetic.h"
 #include "corvane_typing/sdk_conversion_errors.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
@@ -19,10 +21,57 @@ ArithmeticFunction subtract(ArithmeticFunction a, ArithmeticFunction b) {
   return ArithmeticFunction::constant(folded.value());
 }
 
+// The variables of a side that is one variable, or the difference or the
+// sum of two (x[i] - y[i], x[i] + y[i]: a family's usual row), with the
+// sign each enters with; nothing for any other side.
+struct SmallSide {
+  DecisionVarId first;
+  std::optional<DecisionVarId> second;
+  double second_sign = 1.0;
+};
+
+std::optional<SmallSide> small_side(const ArithmeticFunction& side) {
+  if (const DecisionVarId* x = side.as_dec_var()) return SmallSide{*x, std::nullopt};
+  if (const auto* d = side.as_non_assoc()) {
+    if (d->op != NonAssocBinaryOp::Sub || !d->lhs || !d->rhs) return std::nullopt;
+    const DecisionVarId* a = d->lhs->as_dec_var();
+    const DecisionVarId* b = d->rhs->as_dec_var();
+    if (a == nullptr || b == nullptr) return std::nullopt;
+    return SmallSide{*a, *b, -1.0};
+  }
+  if (side.as_sum_buffer() != nullptr || side.as_scaled_var() != nullptr) return std::nullopt;
+  const auto* s = side.as_assoc();
+  if (s == nullptr || s->kind != AssocOpKind::Add || s->operands.size() != 2) return std::nullopt;
+  const DecisionVarId* a = s->operands[0].as_dec_var();
+  const DecisionVarId* b = s->operands[1].as_dec_var();
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  return SmallSide{*a, *b, 1.0};
+}
+
+// A small side as the walk converts it, in one map: the walk makes {a: 1}
+// and {b: 1}, negates the second for a difference and merges it into the
+// first by add_term (the maps tie in size, so into the left one), which
+// the same add_term does here; x - x cancels to an empty Linear function
+// as there. The map has room for a constant term too, which the other side
+// of the usual row adds; room changes no term's order.
+zelqa::Function small_side_function(const SmallSide& side) {
+  zelqa::LinearTerms terms;
+  terms.reserve(3);
+  terms.emplace(zelqa::LinearTermKey::variable(zelqa::VariableID(side.first.value)), 1.0);
+  if (side.second) {
+    auto status =
+        zelqa::add_term(terms, zelqa::LinearTermKey::variable(zelqa::VariableID(side.second->value)), side.second_sign);
+    if (!status.ok()) throw InternalError("a sum of two unit coefficients overflowed");
+  }
+  return zelqa::Function::linear(std::move(terms));
+}
+
 // A side as the conversion walk would give it; a constant side (the usual
-// right-hand side) is the walk's rule for a constant, without the walk.
+// right-hand side) is the walk's rule for a constant, and a small side the
+// walk's terms, without the walk.
 FunctionConversionResult side_function(const ArithmeticFunction& side) {
   if (const Number* c = side.as_constant()) return number_into_zelqa_function(*c);
+  if (std::optional<SmallSide> small = small_side(side)) return small_side_function(*small);
   return into_zelqa_function(side);
 }
 

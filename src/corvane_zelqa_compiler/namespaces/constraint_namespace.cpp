@@ -166,6 +166,7 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   // share their definition, so each block's definition is compared once.
   std::uint64_t counter = next_id_;
   std::vector<std::size_t> fresh;  // positions of the subscripts that become entries
+  fresh.reserve(subscripts.size());
   std::vector<std::uint64_t> hashes(subscripts.size());
   std::vector<signed char> same_as_block(family.blocks_.size(), -1);
   for (std::size_t i = 0; i < subscripts.size(); ++i) {

@@ -316,39 +316,12 @@ class ProductIter final : public SetIterState {
   explicit ProductIter(std::vector<Component> components) : components_(std::move(components)) {}
 
   std::optional<EvalValue> next() override {
-    check_set_stack();
-    if (finished_) return std::nullopt;
-    if (components_.empty()) {
-      finished_ = true;
-      return EvalValue::tuple({});
-    }
-    if (!started_) {
-      started_ = true;
-      current_.reserve(components_.size());
-      for (Component& c : components_) {
-        std::optional<EvalValue> x = c.work.next();
-        if (!x) return finish();
-        current_.push_back(std::move(*x));
-      }
-      return EvalValue::tuple(current_);
-    }
-    for (std::size_t i = components_.size(); i-- > 0;) {
-      Component& c = components_[i];
-      std::optional<EvalValue> x = c.work.next();
-      if (x) {
-        current_[i] = std::move(*x);
-        return EvalValue::tuple(current_);
-      }
-      if (i == 0) return finish();
-      c.work = c.start.clone();
-      std::optional<EvalValue> first = c.work.next();
-      // Enumeration is repeatable: a component that had elements has them
-      // again in the next pass.
-      if (!first) throw InternalError("a component of a product had no elements when enumerated again");
-      current_[i] = std::move(*first);
-    }
-    return finish();
+    const std::vector<EvalValue>* items = advance();
+    if (items == nullptr) return std::nullopt;
+    return EvalValue::tuple(*items);
   }
+  bool yields_items() const override { return true; }
+  const std::vector<EvalValue>* next_items() override { return advance(); }
   // Before the first tuple, the product of the components' sizes; after
   // it, each component's elements left times the full passes of the
   // components after it.
@@ -381,10 +354,47 @@ class ProductIter final : public SetIterState {
   }
 
  private:
-  std::optional<EvalValue> finish() {
+  // The items of the next tuple, held in current_ until the next step;
+  // nothing at the end.
+  const std::vector<EvalValue>* advance() {
+    check_set_stack();
+    if (finished_) return nullptr;
+    if (components_.empty()) {
+      finished_ = true;
+      return &current_;
+    }
+    if (!started_) {
+      started_ = true;
+      current_.reserve(components_.size());
+      for (Component& c : components_) {
+        std::optional<EvalValue> x = c.work.next();
+        if (!x) return finish();
+        current_.push_back(std::move(*x));
+      }
+      return &current_;
+    }
+    for (std::size_t i = components_.size(); i-- > 0;) {
+      Component& c = components_[i];
+      std::optional<EvalValue> x = c.work.next();
+      if (x) {
+        current_[i] = std::move(*x);
+        return &current_;
+      }
+      if (i == 0) return finish();
+      c.work = c.start.clone();
+      std::optional<EvalValue> first = c.work.next();
+      // Enumeration is repeatable: a component that had elements has them
+      // again in the next pass.
+      if (!first) throw InternalError("a component of a product had no elements when enumerated again");
+      current_[i] = std::move(*first);
+    }
+    return finish();
+  }
+
+  const std::vector<EvalValue>* finish() {
     finished_ = true;
     current_.clear();
-    return std::nullopt;
+    return nullptr;
   }
 
   std::vector<Component> components_;
@@ -585,6 +595,11 @@ SetIterState& state_of(const std::unique_ptr<SetIterState>& s) {
 }  // namespace
 
 std::optional<EvalValue> SetIterator::next() { return state_of(state_).next(); }
+bool SetIterator::yields_items() const { return state_of(state_).yields_items(); }
+const std::vector<EvalValue>* SetIterator::next_items() { return state_of(state_).next_items(); }
+const std::vector<EvalValue>* SetIterState::next_items() {
+  throw InternalError("the items of an element were asked of a set whose elements are not a product's tuples");
+}
 SetSizeHint SetIterator::size_hint() const { return state_of(state_).size_hint(); }
 std::uint64_t SetIterator::advance_by(std::uint64_t n) { return state_of(state_).advance_by(n); }
 std::optional<EvalValue> SetIterator::nth(std::uint64_t n) {

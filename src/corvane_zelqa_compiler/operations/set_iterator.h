@@ -36,6 +36,12 @@ class SetIterator {
 
   // The next element; once the end is reported it stays reported.
   std::optional<EvalValue> next();
+  // Whether the elements are the tuples of a product, whose items
+  // next_items gives without making the tuple.
+  bool yields_items() const;
+  // The items of the tuple next() would give, valid until the iterator
+  // moves again; null at the end. Only when yields_items().
+  const std::vector<EvalValue>* next_items();
   SetSizeHint size_hint() const;
   // Passes over up to n elements exactly as next would; returns how many of
   // the n were left when the elements ran out (0 when all were skipped).
@@ -57,6 +63,9 @@ class SetIterState {
  public:
   virtual ~SetIterState() = default;
   virtual std::optional<EvalValue> next() = 0;
+  virtual bool yields_items() const { return false; }
+  // Only for a state that yields items; any other is an internal error.
+  virtual const std::vector<EvalValue>* next_items();
   virtual SetSizeHint size_hint() const { return {}; }
   virtual std::uint64_t advance_by(std::uint64_t n);
   virtual std::unique_ptr<SetIterState> clone() const = 0;

@@ -79,6 +79,33 @@ TEST(SetEnumeration, OrderOfTheLazyKinds) {
   for (const Case& c : cases) EXPECT_EQ(elements(c.set), c.expected) << c.name;
 }
 
+// A product read by its items gives, in order, the items of the tuples
+// next() makes, Error components included, then the end for good; the
+// elements of any other kind are not read so.
+TEST(SetEnumeration, ProductItemsAreTheTuplesNextMakes) {
+  auto fails = Lambda{make_closure([](EvalValue) { return error_value(compile_error(CompilerError::impossible("boom"))); }),
+                      Symbol()};
+  const std::vector<std::pair<const char*, SetValue>> products = {
+      {"none", set::product({})},
+      {"an empty component", set::product({ints({1, 2}), set::range(0, 0), ints({3})})},
+      {"numbers and texts", set::product({ints({1, 2}), tensor_set({S("a"), S("b")})})},
+      {"three ranges", set::product({set::range(0, 2), set::range(0, 2), set::range(5, 6)})},
+      {"an Error component", set::product({set::flat_map(fails, ints({0}), from_natural()), ints({1, 2})})},
+  };
+  for (const auto& [name, s] : products) {
+    SetIterator it = iter_ok(s);
+    ASSERT_TRUE(it.yields_items()) << name;
+    std::vector<std::string> got;
+    while (const std::vector<EvalValue>* items = it.next_items()) got.push_back(brief(EvalValue::tuple(*items)));
+    EXPECT_EQ(got, elements(s)) << name;
+    EXPECT_EQ(it.next_items(), nullptr) << name;
+    EXPECT_FALSE(it.next().has_value()) << name;
+  }
+  SetIterator range = iter_ok(set::range(0, 3));
+  EXPECT_FALSE(range.yields_items());
+  EXPECT_THROW(range.next_items(), InternalError);
+}
+
 TEST(SetEnumeration, FailuresBecomeErrorElementsInPlace) {
   const std::string not_bool = "Error: Could not convert value from integer to Bool";
   auto filtered = set::filter(Lambda{make_closure(even_or_number_at_three), Symbol()}, ints({2, 3, 4, 5, 6}));

@@ -1,0 +1,105 @@
+"""Rows of constraint families give the same instance bytes, and the same failures, with the fast paths and with
+the reference evaluation: sides that are a variable or the difference or sum of two (terms that cancel or double
+included), sides left to the general conversion, and domains whose elements are numbers, pairs with text or
+dictionary keys."""
+
+import math
+
+import pytest
+
+import corvane as cv
+
+INF = math.inf
+
+
+def grid(p):
+    """The variables x and y of shape [N, N], the floats c[i] and the partial dictionary P[i, j]."""
+    N = p.Length("N")
+    x = p.ContinuousVar("x", shape=[N, N], lower_bound=-INF, upper_bound=INF)
+    y = p.ContinuousVar("y", shape=[N, N], lower_bound=-INF, upper_bound=INF)
+    c = p.Float("c", ndim=1)
+    P = p.PartialDict("P", dtype=float, dict_keys=(N, N))
+    return N, x, y, c, P
+
+
+def over_pairs(body):
+    def make(p):
+        N, x, y, c, _ = grid(p)
+        p += p.Constraint("f", lambda i, j: body(x, y, c, i, j), domain=cv.product(cv.range(N), cv.range(N)))
+    return make
+
+
+# Bodies over (i, j) in range(3) x range(3); c = [1.5, 0.0, -2.0].
+PAIR_BODIES = {
+    "difference against the first index": lambda x, y, c, i, j: x[i, j] - y[i, j] >= i,
+    "sum against zero": lambda x, y, c, i, j: x[i, j] + y[i, j] >= 0,
+    "difference that cancels": lambda x, y, c, i, j: x[i, j] - x[i, j] <= i,
+    "sum that doubles": lambda x, y, c, i, j: x[i, j] + x[i, j] == j,
+    "transposed difference, cancelling on the diagonal": lambda x, y, c, i, j: x[i, j] - x[j, i] <= c[i],
+    "variable against variable": lambda x, y, c, i, j: x[i, j] <= y[j, i],
+    "variable against a difference": lambda x, y, c, i, j: x[i, j] >= y[i, j] - x[j, i],
+    "sum against a sum": lambda x, y, c, i, j: x[i, j] + y[i, j] <= x[j, i] + y[j, i],
+    "difference against a float": lambda x, y, c, i, j: x[i, j] - y[j, i] == c[j],
+    "scaled difference": lambda x, y, c, i, j: 2 * x[i, j] - y[i, j] >= 1,
+    "three terms": lambda x, y, c, i, j: x[i, j] + y[i, j] + x[j, i] >= i,
+    "difference of a sum": lambda x, y, c, i, j: x[i, j] - (y[i, j] + x[j, i]) <= 0,
+}
+
+
+def over_labelled_pairs(p):
+    _, x, y, _, _ = grid(p)
+    p += p.Constraint("g", lambda i, s: x[i, i] - y[i, i] <= i, domain=cv.set([(1, "a"), (2, "say \"b\""), (1, "b")]))
+
+
+def over_dictionary_keys(p):
+    _, x, y, _, P = grid(p)
+    p += p.Constraint("h", lambda i, j: x[i, j] + y[j, i] >= P[i, j], domain=cv.keys(P))
+
+
+MODELS = {name: over_pairs(body) for name, body in PAIR_BODIES.items()}
+MODELS["pairs with text"] = over_labelled_pairs
+MODELS["dictionary keys"] = over_dictionary_keys
+
+DATA = {"N": 3, "c": [1.5, 0.0, -2.0], "P": {(2, 0): 4.0, (0, 1): -1.0, (1, 1): 0.5}}
+
+
+def compiled(make, data, reference):
+    p = cv.Problem("rows")
+    make(p)
+    was = cv._corvane._set_reference_evaluation(reference)
+    try:
+        return cv.Compiler.from_problem(p, data).eval_problem(p).to_bytes()
+    finally:
+        cv._corvane._set_reference_evaluation(was)
+
+
+@pytest.mark.parametrize("name", MODELS)
+def test_rows_give_the_bytes_of_the_reference_evaluation(name):
+    assert compiled(MODELS[name], DATA, False) == compiled(MODELS[name], DATA, True)
+
+
+def test_terms_that_cancel_leave_the_constant():
+    p = cv.Problem("rows")
+    MODELS["difference that cancels"](p)
+    instance = cv.Compiler.from_problem(p, DATA).eval_problem(p)
+    rows = [(list(c.subscripts), c.function.WhichOneof("function"), c.function.linear.constant,
+             [(t.id, t.coefficient) for t in c.function.linear.terms]) for c in instance.raw.constraints]
+    # Row i = 0 has no constant either: an empty linear function, not the zero function.
+    assert rows == [([i, j], "linear", -float(i), []) for i in range(3) for j in range(3)]
+
+
+def failure(make, data, reference):
+    with pytest.raises(Exception) as info:
+        compiled(make, data, reference)
+    return type(info.value), getattr(info.value, "error_code", None), str(info.value)
+
+
+@pytest.mark.parametrize("name, data", [
+    ("difference against a float", dict(DATA, c=[1.0, INF, 2.0])),
+    ("transposed difference, cancelling on the diagonal", dict(DATA, c=[1.0, math.nan, 2.0])),
+    ("difference against a float", dict(DATA, c=[1.0, 2.0])),
+], ids=["infinite constant side", "NaN constant side", "row out of range"])
+def test_a_failing_row_fails_as_in_the_reference_evaluation(name, data):
+    got = failure(MODELS[name], data, False)
+    assert got == failure(MODELS[name], data, True)
+    assert got[1] is not None
