@@ -50,11 +50,12 @@ template <class Payload>
 std::optional<Type> single_index_result(const Payload& array, std::span<const Type> indices) {
   const std::vector<ast::DimensionSpec>& axes = array.spec.shape;
   if (indices.size() > axes.size()) return std::nullopt;
+  const Type natural = static_natural();
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const Type& index = indices[i];
     if (!index.is<ty::Scalar>() && !index.is<ty::RangeNat>()) return std::nullopt;
-    const Type dimension = axes[i].is_inferred() ? static_natural() : axes[i].type.inner;
-    if (!check_natural_subscript(dimension, index, SrcSpan()).ok()) return std::nullopt;
+    const Type& dimension = axes[i].is_inferred() ? natural : axes[i].type.inner;
+    if (!is_subtype(dimension, natural) || !is_subtype(index, natural)) return std::nullopt;
   }
   // SingleIndex for each subscript, TakeAll past the last (as
   // match_subscripts_to_axes and subscript_result_shape give them).
