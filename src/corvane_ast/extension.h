@@ -93,8 +93,8 @@ struct WithTypeAndDictionary {
 // four. The user phase and WithType (every node after typing but the
 // overloaded ones) are kept inline as a WithType whose type is empty for
 // the user phase; anything else (evidence, or a WithType with no type)
-// sits in a shared block, marked by the low bit of the first word, which
-// a type node's address never has. The readers hand out references into
+// sits in a shared block of its own, marked by the low bits of the first
+// word, which a type node's address never has. The readers hand out references into
 // the extension or its block, alive while the extension is.
 class Extension {
  public:
@@ -102,12 +102,12 @@ class Extension {
   Extension(LaTeXMetadata m) noexcept { new (raw_) WithType{Type(), std::move(m)}; }
   Extension(WithType w) {
     if (w.type_.empty()) {
-      set_box(Rc<const Box>::make(Alternatives(std::move(w))));
+      set_box(new Box<WithType>(std::move(w)), kWithTypeBox);
       return;
     }
     new (raw_) WithType(std::move(w));
   }
-  Extension(WithTypeAndDictionary w) { set_box(Rc<const Box>::make(Alternatives(std::move(w)))); }
+  Extension(WithTypeAndDictionary w) { set_box(new Box<WithTypeAndDictionary>(std::move(w)), 0); }
   Extension(const Extension& o) {
     if (o.is_boxed()) {
       o.box()->retain();
@@ -130,14 +130,22 @@ class Extension {
   ~Extension() { release(); }
 
   std::size_t index() const noexcept {
-    if (is_boxed()) return box()->alternatives.index();
+    if (is_boxed()) return (first_word() & kWithTypeBox) ? 1 : 2;
     return inline_ext().type_.empty() ? 0 : 1;
   }
 
   // The alternative T when it is the one held, else null.
   template <class T>
   const T* get_if() const noexcept {
-    if (is_boxed()) return std::get_if<T>(&box()->alternatives);
+    if (is_boxed()) {
+      if constexpr (std::is_same_v<T, WithTypeAndDictionary>) {
+        return (first_word() & kWithTypeBox) ? nullptr : &static_cast<const Box<T>*>(box())->value;
+      } else if constexpr (std::is_same_v<T, WithType>) {
+        return (first_word() & kWithTypeBox) ? &static_cast<const Box<T>*>(box())->value : nullptr;
+      } else {
+        return nullptr;
+      }
+    }
     const WithType& w = inline_ext();
     if constexpr (std::is_same_v<T, LaTeXMetadata>) {
       return w.type_.empty() ? &w.inner : nullptr;
@@ -156,26 +164,31 @@ class Extension {
     return std::forward<F>(f)(*get_if<WithTypeAndDictionary>());
   }
 
-
  private:
-  using Alternatives = std::variant<LaTeXMetadata, WithType, WithTypeAndDictionary>;
+  // A block holds one alternative; the second low bit of the tagged
+  // word says which (a block's address leaves both bits clear).
+  template <class T>
   struct Box final : RcObject {
-    explicit Box(Alternatives a) : alternatives(std::move(a)) {}
-    const Alternatives alternatives;
+    explicit Box(T v) : value(std::move(v)) {}
+    const T value;
   };
+  static constexpr std::uintptr_t kBoxed = 1;
+  static constexpr std::uintptr_t kWithTypeBox = 2;
 
   std::uintptr_t first_word() const noexcept {
     std::uintptr_t w;
     std::memcpy(&w, raw_, sizeof(w));
     return w;
   }
-  bool is_boxed() const noexcept { return (first_word() & 1) != 0; }
-  const Box* box() const noexcept { return reinterpret_cast<const Box*>(first_word() & ~std::uintptr_t(1)); }
+  bool is_boxed() const noexcept { return (first_word() & kBoxed) != 0; }
+  const RcObject* box() const noexcept {
+    return reinterpret_cast<const RcObject*>(first_word() & ~(kBoxed | kWithTypeBox));
+  }
   const WithType& inline_ext() const noexcept { return *std::launder(reinterpret_cast<const WithType*>(raw_)); }
-  void set_box(Rc<const Box> b) noexcept {
-    const Box* p = b.get();
-    p->retain();  // the extension's own count; the handle's dies with it
-    const std::uintptr_t words[2] = {reinterpret_cast<std::uintptr_t>(p) | 1, 0};
+  // Takes a new block, with a count of one held by this extension.
+  void set_box(const RcObject* block, std::uintptr_t which) noexcept {
+    block->retain();
+    const std::uintptr_t words[2] = {reinterpret_cast<std::uintptr_t>(block) | kBoxed | which, 0};
     std::memcpy(raw_, words, sizeof(raw_));
   }
   void copy_bits(const Extension& o) noexcept { std::memcpy(raw_, o.raw_, sizeof(raw_)); }
