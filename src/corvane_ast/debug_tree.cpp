@@ -230,7 +230,7 @@ void write_debug(DebugOut& o, const ShapeOp& s) {
 }
 
 void write_debug(DebugOut& o, const Extension& x) {
-  std::visit([&](const auto& v) { o.value(v); }, x);
+  x.visit([&](const auto& v) { o.value(v); });
 }
 
 void write_debug(DebugOut& o, const WithType& w) {

@@ -34,7 +34,7 @@ void describe_metadata(const LaTeXMetadata& m, Sink& s) {
 template <class Sink>
 void describe_ext(const Extension& x, Sink& s) {
   s.num(x.index());
-  std::visit(Overloaded{
+  x.visit(Overloaded{
                  [&](const LaTeXMetadata& m) { describe_metadata(m, s); },
                  [&](const WithType& w) {
                    s.type(w.type_);
@@ -45,42 +45,12 @@ void describe_ext(const Extension& x, Sink& s) {
                    s.evidence(w.dictionary);
                    describe_metadata(w.inner, s);
                  },
-             },
-             x);
+             });
 }
 
-template <class T, class V>
-struct IndexIn;
-template <class T, class... Ts>
-struct IndexIn<T, std::variant<Ts...>> {
-  static constexpr std::size_t value = [] {
-    constexpr bool same[] = {std::is_same_v<T, Ts>...};
-    for (std::size_t i = 0; i < sizeof...(Ts); ++i)
-      if (same[i]) return i;
-    return sizeof...(Ts);
-  }();
-};
-
-template <class Alternative>
-constexpr std::size_t extension_index() {
-  return IndexIn<Alternative, Extension>::value;
-}
-
-// A literal's extension described as describe_ext describes the Extension
-// it reads back as, but from the parts the literal holds: the sinks keep
-// references to the type and the metadata until the walk reaches them, so
-// a copy made for the description would leave them dangling.
 template <class Sink>
 void describe_literal_ext(const LiteralExt& x, Sink& s) {
-  if (const Extension* boxed = x.boxed()) return describe_ext(*boxed, s);
-  static const LaTeXMetadata default_metadata;
-  if (!x.inline_type().empty()) {
-    s.num(extension_index<WithType>());
-    s.type(x.inline_type());
-  } else {
-    s.num(extension_index<LaTeXMetadata>());
-  }
-  describe_metadata(default_metadata, s);
+  describe_ext(x.get(), s);
 }
 
 template <class Sink>

@@ -8,15 +8,15 @@
 namespace corvane::ast {
 
 const Type& extension_type(const Extension& ext) {
-  if (const auto* w = std::get_if<WithType>(&ext)) return w->type_;
-  if (const auto* w = std::get_if<WithTypeAndDictionary>(&ext)) return w->type_;
+  if (const auto* w = ast::get_if<WithType>(&ext)) return w->type_;
+  if (const auto* w = ast::get_if<WithTypeAndDictionary>(&ext)) return w->type_;
   throw InternalError("a user-phase node has no inferred type");
 }
 
 const LaTeXMetadata& extension_metadata(const Extension& ext) {
-  if (const auto* m = std::get_if<LaTeXMetadata>(&ext)) return *m;
-  if (const auto* w = std::get_if<WithType>(&ext)) return w->inner;
-  return std::get<WithTypeAndDictionary>(ext).inner;
+  if (const auto* m = ast::get_if<LaTeXMetadata>(&ext)) return *m;
+  if (const auto* w = ast::get_if<WithType>(&ext)) return w->inner;
+  return ast::get<WithTypeAndDictionary>(ext).inner;
 }
 
 Extension Literal::ext() const {

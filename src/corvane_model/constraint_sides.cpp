@@ -18,10 +18,10 @@ enum class Side { Left, Right };
 }
 
 ast::Extension with_type(const ast::Extension& ext, ast::Type t) {
-  if (const auto* w = std::get_if<ast::WithTypeAndDictionary>(&ext)) {
+  if (const auto* w = ast::get_if<ast::WithTypeAndDictionary>(&ext)) {
     return ast::WithTypeAndDictionary{std::move(t), w->dictionary, w->inner};
   }
-  if (const auto* w = std::get_if<ast::WithType>(&ext)) return ast::WithType{std::move(t), w->inner};
+  if (const auto* w = ast::get_if<ast::WithType>(&ext)) return ast::WithType{std::move(t), w->inner};
   throw InternalError("a typed lambda without a typed extension");
 }
 

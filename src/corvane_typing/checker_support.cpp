@@ -37,12 +37,14 @@ ast::Extension typed_ext(const ast::Extension& user, Type type, ast::Evidence di
 namespace {
 
 void set_extension_type(ast::Extension& ext, Type type) {
-  if (auto* w = std::get_if<ast::WithType>(&ext)) {
-    w->type_ = std::move(type);
+  // Extensions are immutable (a typed one with evidence shares its block):
+  // the node gets a new one.
+  if (const auto* w = ast::get_if<ast::WithType>(&ext)) {
+    ext = ast::Extension(ast::WithType{std::move(type), w->inner});
     return;
   }
-  if (auto* w = std::get_if<ast::WithTypeAndDictionary>(&ext)) {
-    w->type_ = std::move(type);
+  if (const auto* w = ast::get_if<ast::WithTypeAndDictionary>(&ext)) {
+    ext = ast::Extension(ast::WithTypeAndDictionary{std::move(type), w->dictionary, w->inner});
     return;
   }
   throw InternalError("the type of a user-phase node cannot be replaced");

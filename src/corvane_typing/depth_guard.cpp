@@ -26,7 +26,7 @@ bool typing_stack_low() { return corvane::stack_nearly_exhausted(kRecursionStack
 const ast::Type* recorded_type(const ast::Expr& e) {
   if (e.is<ast::node::Ext>()) return &ast::expr_type(e);
   const ast::Extension& ext = ast::node_extension(e);
-  if (std::holds_alternative<ast::LaTeXMetadata>(ext)) return nullptr;
+  if (ast::holds_alternative<ast::LaTeXMetadata>(ext)) return nullptr;
   return &ast::extension_type(ext);
 }
 }  // namespace

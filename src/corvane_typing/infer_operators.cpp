@@ -135,6 +135,17 @@ template <class M, class P>
   }
 }
 
+// The levels above `level` of a chain's spine are typed next, in the
+// order opposite to the one their nodes were met in: a long chain has left
+// the cache, so each level fetches, a few levels ahead, the handle it is
+// held by, its node, and its right operand's node.
+template <class P>
+[[gnu::always_inline]] inline void prefetch_levels_above(const std::vector<const LExpr*>& spine, std::size_t level) {
+  if (level >= 3) __builtin_prefetch(spine[level - 3]);
+  if (level >= 2) __builtin_prefetch(spine[level - 2]->inner.node());
+  if (level >= 1) __builtin_prefetch(spine[level - 1]->inner.template as<P>().rhs.inner.node());
+}
+
 // A left-deep chain of one operator kind, as `e = e + x[i]` or `c = c & b[i]`
 // builds one in a Python loop, is walked down its left spine and typed back
 // up with a loop: the recursion through each left operand would take a
@@ -160,6 +171,7 @@ typename M::Out infer_chain(TypingContext& cx, const LExpr& e, const P& n, const
     lhs = std::move(r).value();
   }
   for (std::size_t level = spine.size(); level-- > 0;) {
+    prefetch_levels_above<P>(spine, level);
     const LExpr& at = *spine[level];
     const P& node = at.inner.template as<P>();
     auto r = M::infer(cx, node.rhs);

@@ -1,6 +1,10 @@
 // Inference rule of Subscript (x[i, j]): the body, then every subscript
 // left to right, then subscript resolution, which decides what may be
 // indexed by what. The rule itself makes no decision about shapes or keys.
+#include <array>
+#include <optional>
+#include <span>
+
 #include "corvane_typing/checker_internal.h"
 #include "corvane_typing/overload_subscript.h"
 
@@ -44,8 +48,39 @@ Result<std::pair<Type, SubscriptDict>, TypingError> resolve_typed_subscripts(con
   return apply_pending_arguments(std::move(out), args, e.src_span);
 }
 
+// Indexing an array by names and literals (x[i] in a loop, v[i, j] in a
+// sum's body) is resolved from the subscripts' types: their typed nodes
+// would be built only to be read for their types, since neither kind is a
+// slice. Anything else, failures included, takes the full rule below, so
+// its types, errors and frames are the full rule's.
+constexpr std::size_t kLeafSubscripts = 4;
+
+bool leaf_subscripts(const node::Subscript& n) {
+  const std::size_t count = n.subscripts.inner.size();
+  if (count == 0 || count > kLeafSubscripts) return false;
+  for (const LExpr& s : n.subscripts.inner) {
+    if (!s.inner.is<node::Literal>() && !s.inner.is<node::FVar>()) return false;
+  }
+  return true;
+}
+
+std::optional<Type> leaf_subscript_type(TypingContext& cx, const node::Subscript& n, const Type& body) {
+  if (!body.is<ast::ty::Tensor>() && !body.is<ast::ty::Jagged>()) return std::nullopt;
+  std::array<Type, kLeafSubscripts> types;
+  std::size_t count = 0;
+  for (const LExpr& s : n.subscripts.inner) {
+    auto t = cx.infer_type(s);
+    if (!t.ok()) return std::nullopt;
+    types[count++] = std::move(t).value();
+  }
+  return single_index_array_type(body, std::span<const Type>(types.data(), count));
+}
+
 [[gnu::noinline]] TypeResult finish_type_subscript(TypingContext& cx, const LExpr& e, const node::Subscript& n,
                                                    const Type& body) {
+  if (leaf_subscripts(n)) {
+    if (auto type = leaf_subscript_type(cx, n, body)) return type_without_arguments(std::move(*type), e.src_span);
+  }
   auto typed = infer_subscripts(cx, n);
   if (!typed.ok()) return err(std::move(typed).error());
   auto resolved = resolve_typed_subscripts(body, typed.value(), e.src_span);

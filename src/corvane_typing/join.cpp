@@ -69,7 +69,7 @@ std::optional<Spec> join_specs(Spec a, Spec b) {
 bool plain_natural_bound(const ty::RangeNat& r) {
   const ast::Expr& bound = r.upper_bound.inner;
   if (!bound.is<ast::node::FVar>() && !bound.is<ast::node::Literal>()) return false;
-  if (std::holds_alternative<ast::LaTeXMetadata>(ast::node_extension(bound))) return false;
+  if (ast::holds_alternative<ast::LaTeXMetadata>(ast::node_extension(bound))) return false;
   return natural_bound(r);
 }
 

@@ -39,6 +39,29 @@ SubscriptResult tuple_subscript(const Type& body, const ty::Tuple& tuple, const 
   return err(typing_error(te::TypeMismatch{"literal natural number < " + std::to_string(n), ast::display(t), loc}));
 }
 
+// The type of an array subscript whose index forms give `shape`.
+template <class Payload>
+Type array_result_type(const Payload& array, std::vector<ast::DimensionSpec> shape) {
+  if (shape.empty()) return array.spec.element.inner;
+  return Type::make(Payload{{std::move(shape), array.spec.element}});
+}
+
+template <class Payload>
+std::optional<Type> single_index_result(const Payload& array, std::span<const Type> indices) {
+  const std::vector<ast::DimensionSpec>& axes = array.spec.shape;
+  if (indices.size() > axes.size()) return std::nullopt;
+  const Type natural = static_natural();
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const Type& index = indices[i];
+    if (!index.is<ty::Scalar>() && !index.is<ty::RangeNat>()) return std::nullopt;
+    const Type& dimension = axes[i].is_inferred() ? natural : axes[i].type.inner;
+    if (!is_subtype(dimension, natural) || !is_subtype(index, natural)) return std::nullopt;
+  }
+  // SingleIndex for each subscript, TakeAll past the last (as
+  // match_subscripts_to_axes and subscript_result_shape give them).
+  return array_result_type(array, std::vector<ast::DimensionSpec>(axes.begin() + indices.size(), axes.end()));
+}
+
 template <class Payload>
 SubscriptResult array_subscript(const Payload& array, const std::vector<LExpr>& subscripts, SrcSpan loc) {
   const auto& spec = array.spec;
@@ -47,12 +70,9 @@ SubscriptResult array_subscript(const Payload& array, const std::vector<LExpr>& 
   std::vector<AxisIndexDict> forms = std::move(matched).value();
   std::vector<ast::DimensionSpec> shape = subscript_result_shape(spec.shape, forms);
   constexpr auto kind = std::is_same_v<Payload, ty::Tensor> ? SubscriptDict::Kind::Tensor : SubscriptDict::Kind::Jagged;
-  if (shape.empty()) {
-    return std::pair{spec.element.inner,
-                     SubscriptDict{kind, {ArraySubscriptDict::Kind::IntoElement, std::move(forms)}}};
-  }
-  Type result = Type::make(Payload{{std::move(shape), spec.element}});
-  return std::pair{std::move(result), SubscriptDict{kind, {ArraySubscriptDict::Kind::TakingImage, std::move(forms)}}};
+  const auto dict_kind = shape.empty() ? ArraySubscriptDict::Kind::IntoElement : ArraySubscriptDict::Kind::TakingImage;
+  Type result = array_result_type(array, std::move(shape));
+  return std::pair{std::move(result), SubscriptDict{kind, {dict_kind, std::move(forms)}}};
 }
 
 SubscriptResult dict_subscript(const LType& key, const LType& value, const std::vector<LExpr>& subscripts,
@@ -157,6 +177,13 @@ std::vector<ast::DimensionSpec> subscript_result_shape(const std::vector<ast::Di
     }
   }
   return shape;
+}
+
+std::optional<Type> single_index_array_type(const Type& body, std::span<const Type> indices) {
+  TypeDepthGuard guard(body, body);
+  if (const auto* t = body.dyn<ty::Tensor>()) return single_index_result(*t, indices);
+  if (const auto* t = body.dyn<ty::Jagged>()) return single_index_result(*t, indices);
+  return std::nullopt;
 }
 
 Result<std::pair<Type, SubscriptDict>, TypingError> resolve_index_overload(const Type& body,

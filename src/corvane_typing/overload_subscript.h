@@ -3,6 +3,8 @@
 // or a dictionary (a key), with the result type and the evidence.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace corvane::typing {
 Result<std::pair<ast::Type, SubscriptDict>, TypingError> resolve_index_overload(const ast::Type& body,
                                                                                const std::vector<ast::LExpr>& subscripts,
                                                                                ast::SrcSpan loc);
+
+// The result type of an array subscript whose subscripts are no slice
+// nodes and are each typed a single index (a scalar or a range element),
+// from their types alone: the type resolve_index_overload gives for such a
+// subscript when it succeeds, and nullopt wherever it would do anything
+// else (a failure, a body that is no array), so that the caller resolves
+// those with the typed subscripts.
+std::optional<ast::Type> single_index_array_type(const ast::Type& body, std::span<const ast::Type> indices);
 
 // How one typed subscript indexes one axis; errors at `loc` (the axis
 // entry's span) with an empty call stack.

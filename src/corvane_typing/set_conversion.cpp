@@ -15,7 +15,7 @@ namespace {
 const ast::LExpr* identity_operand(const ast::LExpr& e) {
   const auto* to_set = e.inner.dyn<node::ToSet>();
   if (!to_set) return nullptr;
-  const auto* ext = std::get_if<ast::WithTypeAndDictionary>(&to_set->ext);
+  const auto* ext = ast::get_if<ast::WithTypeAndDictionary>(&to_set->ext);
   if (!ext) return nullptr;
   const auto* index = dynamic_cast<const IndexEvidenceNode*>(ext->dictionary.get());
   if (!index || !index->is_identity_set()) return nullptr;
@@ -25,7 +25,7 @@ const ast::LExpr* identity_operand(const ast::LExpr& e) {
     return &to_set->operand;
   }
   const ast::Extension& op_ext = ast::node_extension(operand);
-  if (std::holds_alternative<ast::LaTeXMetadata>(op_ext)) return nullptr;
+  if (ast::holds_alternative<ast::LaTeXMetadata>(op_ext)) return nullptr;
   if (!ast::extension_type(op_ext).is<ast::ty::Set>()) return nullptr;
   return &to_set->operand;
 }

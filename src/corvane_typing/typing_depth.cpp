@@ -49,7 +49,15 @@ class DepthWalk {
     return true;
   }
 
-  void push_expr(const ast::LExpr& e, std::size_t depth) { stack_.push_back(Item{&e, nullptr, depth}); }
+  // A leaf (a name, a literal: no children, no types to enter) counts its
+  // depth where it is met, with no visit: a chain's terms are mostly leaves.
+  void push_expr(const ast::LExpr& e, std::size_t depth) {
+    if (!e.inner.empty() && (e.inner.is<node::FVar>() || e.inner.is<node::Literal>())) {
+      max_ = std::max(max_, depth);
+      return;
+    }
+    stack_.push_back(Item{&e, nullptr, depth});
+  }
   void push_type(const ast::LType& t, std::size_t depth) { stack_.push_back(Item{nullptr, &t, depth}); }
 
   void visit_expr(const ast::LExpr& e, std::size_t depth) {

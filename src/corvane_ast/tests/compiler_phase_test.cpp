@@ -37,10 +37,10 @@ TEST(CompilerPhase, SpansTypesAndEvidenceComeThroughUnchanged) {
     EXPECT_EQ(c->src_span.is_none(), span.is_none());
     EXPECT_TRUE(c->inner.same_node(typed.inner));
     const auto& add = c->inner.as<node::OverloadedBinaryNumeric>();
-    EXPECT_TRUE(std::holds_alternative<WithTypeAndDictionary>(add.ext));
+    EXPECT_TRUE(ast::holds_alternative<WithTypeAndDictionary>(add.ext));
     EXPECT_EQ(add.lhs.src_span, s);
     EXPECT_TRUE(add.rhs.src_span.is_none());
-    EXPECT_TRUE(std::holds_alternative<WithType>(add.rhs.inner.as<node::FVar>().ext));
+    EXPECT_TRUE(ast::holds_alternative<WithType>(add.rhs.inner.as<node::FVar>().ext));
   }
 }
 

@@ -180,13 +180,13 @@ class MarkerEvidence final : public EvidenceNode {
   void write_debug(DebugOut& o) const override { o.unit("Marker"); }
 };
 
-TEST(LiteralLayout, ExtensionsReadBackWhole) {
-  // The two inline forms (the default metadata; a type with the default
-  // metadata) and the forms kept in a block must all read back as stored,
-  // for every kind of value, and take the same part in equality and hashing.
-  const LaTeXMetadata styled = LaTeXMetadata().with_custom_latex(LaTeX::text("c"));
+// An extension of every form: the user phase and a type, each with the
+// default metadata and with a custom one, and evidence with and without.
+LaTeXMetadata styled_metadata() { return LaTeXMetadata().with_custom_latex(LaTeX::text("c")); }
+std::vector<Extension> extension_forms() {
+  const LaTeXMetadata styled = styled_metadata();
   const Evidence marker(Rc<const EvidenceNode>(new MarkerEvidence()));
-  const std::vector<Extension> exts{
+  return {
       LaTeXMetadata(),
       styled,
       WithType{make_bool(), LaTeXMetadata()},
@@ -194,6 +194,13 @@ TEST(LiteralLayout, ExtensionsReadBackWhole) {
       WithTypeAndDictionary{make_string(), marker, LaTeXMetadata()},
       WithTypeAndDictionary{make_string(), Evidence(), styled},
   };
+}
+
+TEST(LiteralLayout, ExtensionsReadBackWhole) {
+  // The two inline forms (the default metadata; a type with the default
+  // metadata) and the forms kept in a block must all read back as stored,
+  // for every kind of value, and take the same part in equality and hashing.
+  const std::vector<Extension> exts = extension_forms();
   const std::vector<Literal> values{
       Literal::integer(std::numeric_limits<std::int64_t>::min()),
       Literal::floating(std::numeric_limits<double>::quiet_NaN()),
@@ -229,6 +236,48 @@ TEST(LiteralLayout, ExtensionsReadBackWhole) {
         EXPECT_NE(debug(d), debug(l)) << "extension " << other;
       }
     }
+  }
+}
+
+TEST(NodeExtension, EveryFormSurvivesCopiesMovesAndAssignments) {
+  // A node's extension is kept inline (the user phase, a typed node) or in
+  // a shared block (evidence, a WithType with no type): every form must
+  // read back as the alternative it was built from, through copies, moves
+  // and assignments between the two kinds of storage, and two nodes built
+  // with equal extensions must compare and hash alike.
+  const LaTeXMetadata styled = styled_metadata();
+  std::vector<Extension> exts = extension_forms();
+  exts.push_back(WithType{Type(), styled});
+  const std::vector<std::size_t> index{0, 0, 1, 1, 2, 2, 1};
+  const std::vector<std::string> texts = [&] {
+    std::vector<std::string> out;
+    for (const Extension& e : exts) out.push_back(debug(e));
+    return out;
+  }();
+  for (std::size_t e = 0; e < exts.size(); ++e) {
+    SCOPED_TRACE("extension " + std::to_string(e));
+    EXPECT_EQ(exts[e].index(), index[e]);
+    EXPECT_EQ(holds_alternative<LaTeXMetadata>(exts[e]), index[e] == 0);
+    EXPECT_EQ(holds_alternative<WithType>(exts[e]), index[e] == 1);
+    EXPECT_EQ(get_if<WithTypeAndDictionary>(&exts[e]) != nullptr, index[e] == 2);
+    EXPECT_TRUE(extension_metadata(exts[e]) == (e == 0 || e == 2 || e == 4 ? LaTeXMetadata() : styled));
+    Extension copy = exts[e];
+    Extension moved = std::move(copy);
+    EXPECT_EQ(debug(moved), texts[e]);
+    for (std::size_t other = 0; other < exts.size(); ++other) {
+      Extension target = exts[other];
+      target = moved;
+      EXPECT_EQ(debug(target), texts[e]) << "assigned over " << other;
+      Extension source = exts[other];
+      target = std::move(source);
+      EXPECT_EQ(debug(target), texts[other]) << "moved over " << e;
+      EXPECT_EQ(structural_eq(moved, exts[other]), texts[e] == texts[other]) << "against " << other;
+    }
+    EXPECT_EQ(debug(exts[e]), texts[e]);
+    const LExpr a(Expr::make(node::FVar{Symbol::intern("x"), exts[e]}));
+    const LExpr b(Expr::make(node::FVar{Symbol::intern("x"), moved}));
+    EXPECT_TRUE(structural_eq(a.inner, b.inner));
+    EXPECT_EQ(structural_hash(a.inner), structural_hash(b.inner));
   }
 }
 

@@ -125,7 +125,7 @@ bool any_typed(const LExpr& root) {
   while (!todo.empty()) {
     const LExpr* e = todo.back();
     todo.pop_back();
-    if (!std::holds_alternative<LaTeXMetadata>(node_extension(e->inner))) return true;
+    if (!ast::holds_alternative<LaTeXMetadata>(node_extension(e->inner))) return true;
     append_children(e->inner, todo);
   }
   return false;
@@ -153,7 +153,7 @@ TEST(PhaseConversion, EveryKindKeepsMetadataAndSpansAndDropsTypes) {
   EXPECT_EQ(parts[12].inner.as<node::OverloadedComparison>().comparison.op.src_span, Builder(false).span(13));
   EXPECT_EQ(parts[13].inner.as<node::Subscript>().subscripts.src_span, Builder(false).span(50));
   // Metadata comes through whole.
-  EXPECT_EQ(std::get<LaTeXMetadata>(parts[4].inner.as<node::FVar>().ext), styled());
+  EXPECT_EQ(ast::get<LaTeXMetadata>(parts[4].inner.as<node::FVar>().ext), styled());
 
   // A typed expression value keeps its span through into_model_phase.
   UserExpr value = into_model_phase(TypedExpr(typed));
@@ -188,7 +188,7 @@ TEST(PhaseConversion, SharedNodesAreConvertedOnceAndStayShared) {
   Expr user = convert_expr_phase(e.inner);
   const auto& top = user.as<node::OverloadedBinaryNumeric>();
   EXPECT_TRUE(top.lhs.inner.same_node(top.rhs.inner));
-  EXPECT_TRUE(std::holds_alternative<LaTeXMetadata>(top.ext));
+  EXPECT_TRUE(ast::holds_alternative<LaTeXMetadata>(top.ext));
 }
 
 TEST(PhaseConversion, CompilerValueNodeIsAnInternalError) {

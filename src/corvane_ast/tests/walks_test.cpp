@@ -331,8 +331,8 @@ TEST(Instantiate, ReplacementCarriesTheTermsSpanAndExtension) {
   EXPECT_TRUE(p.src_span.is_none());
   const auto& v = p.inner.as<node::FVar>();
   EXPECT_EQ(v.name, sym("p"));
-  ASSERT_TRUE(std::holds_alternative<LaTeXMetadata>(v.ext));
-  EXPECT_TRUE(std::get<LaTeXMetadata>(v.ext).is_default());
+  ASSERT_TRUE(ast::holds_alternative<LaTeXMetadata>(v.ext));
+  EXPECT_TRUE(ast::get<LaTeXMetadata>(v.ext).is_default());
 
   LExpr term = with_span(custom_latex_fvar("t", "\\tau"), 8);
   LExpr replaced = inst(with_span(make_bvar(0, 0), 1), 0, {term});
@@ -425,7 +425,7 @@ TEST(Builders, SubscriptHasOneIndexAndNoSpans) {
   EXPECT_EQ(s.subscripts.inner[0].src_span, index.src_span);
   EXPECT_EQ(s.body.src_span, base.src_span);
   EXPECT_TRUE(s.body.inner.same_node(base.inner));
-  EXPECT_TRUE(std::get<LaTeXMetadata>(s.ext).is_default());
+  EXPECT_TRUE(ast::get<LaTeXMetadata>(s.ext).is_default());
 }
 
 }  // namespace walks_test

@@ -49,7 +49,7 @@ TEST(HandBack, PlaceholderSetStyleOnlyForNaturalScalars) {
     const auto& v = e->inner.as<node::FVar>();
     EXPECT_EQ(v.name, Symbol::intern("p")) << c.name;
     EXPECT_EQ(e->src_span, kDeclared) << c.name;
-    const auto& meta = std::get<LaTeXMetadata>(v.ext);
+    const auto& meta = ast::get<LaTeXMetadata>(v.ext);
     // The placeholder's own LaTeX never reaches the node.
     EXPECT_FALSE(meta.custom_latex().has_value()) << c.name;
     EXPECT_TRUE(meta.subscript_styles().empty()) << c.name;

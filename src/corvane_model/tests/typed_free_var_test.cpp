@@ -19,7 +19,7 @@ TEST(TypedFreeVar, RecordsTypeAndMetadataUnchanged) {
   EXPECT_EQ(ast::display(node), "i");
   // A tuple type stays one type; it is not split into components.
   EXPECT_EQ(ast::display(ast::expr_type(node.inner)), ast::display(pair));
-  const auto* with_type = std::get_if<ast::WithType>(&ast::node_extension(node.inner));
+  const auto* with_type = ast::get_if<ast::WithType>(&ast::node_extension(node.inner));
   ASSERT_NE(with_type, nullptr);
   EXPECT_EQ(ast::debug(with_type->inner), ast::debug(ast::LaTeXMetadata()));
 }

@@ -33,7 +33,7 @@ const ast::LaTeXMetadata& metadata_of(const ast::Expr& e) {
 const ast::Type* type_of(const ast::Expr& e) {
   if (e.kind() == ast::ExprKind::Ext) return nullptr;
   const ast::Extension& ext = ast::node_extension(e);
-  if (std::holds_alternative<ast::LaTeXMetadata>(ext)) return nullptr;
+  if (ast::holds_alternative<ast::LaTeXMetadata>(ext)) return nullptr;
   return &ast::extension_type(ext);
 }
 

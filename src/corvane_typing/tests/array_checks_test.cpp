@@ -205,7 +205,7 @@ void expect_len_at(const LType& index, const LExpr& array, std::uint64_t axis, c
   EXPECT_EQ(op->op.inner.axis.src_span, SrcSpan());
   EXPECT_TRUE(op->arg.inner.same_node(array.inner));
   EXPECT_EQ(op->arg.src_span, array.src_span);
-  const auto& ext = std::get<WithTypeAndDictionary>(op->ext);
+  const auto& ext = ast::get<WithTypeAndDictionary>(op->ext);
   EXPECT_EQ(ast::display(ext.type_), "natural");
   EXPECT_TRUE(ext.dictionary == make_evidence(TensorLikeDict{spec}));
   EXPECT_TRUE(ext.inner == LaTeXMetadata{});

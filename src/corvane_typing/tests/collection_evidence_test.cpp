@@ -50,7 +50,7 @@ TEST(CollectionEvidence, ReadBackFromTypedNodes) {
   TypingContext cx = collections_context();
   auto dictionary = [&](const LExpr& e) {
     LExpr typed = success(cx.infer(e));
-    return std::get<WithTypeAndDictionary>(ast::node_extension(typed.inner)).dictionary;
+    return ast::get<WithTypeAndDictionary>(ast::node_extension(typed.inner)).dictionary;
   };
   const auto filter = dictionary(u_filter(u_lam(u_compare(ComparisonOp::Geq, u_v(), u_float(0.0))), u_var("S")));
   ASSERT_NE(evidence_record<FilterDict>(filter), nullptr);

@@ -15,7 +15,7 @@ namespace corvane::typing::testing {
 namespace collection_inference_test {
 
 const WithTypeAndDictionary& typed_ext_of(const LExpr& e) {
-  return std::get<WithTypeAndDictionary>(ast::node_extension(e.inner));
+  return ast::get<WithTypeAndDictionary>(ast::node_extension(e.inner));
 }
 std::string dictionary_of(const LExpr& e) { return debug(typed_ext_of(e).dictionary); }
 

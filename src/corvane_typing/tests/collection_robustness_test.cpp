@@ -216,8 +216,8 @@ TEST(CollectionRobustness, UniqueIsTheSetConversionWrapped) {
       continue;
     }
     EXPECT_EQ(type_of(as_set.value()), type_of(unique.value())) << entry.name;
-    const auto& set_ext = std::get<WithTypeAndDictionary>(ast::node_extension(as_set.value().inner));
-    const auto& unique_ext = std::get<WithTypeAndDictionary>(ast::node_extension(unique.value().inner));
+    const auto& set_ext = ast::get<WithTypeAndDictionary>(ast::node_extension(as_set.value().inner));
+    const auto& unique_ext = ast::get<WithTypeAndDictionary>(ast::node_extension(unique.value().inner));
     const SetDict* walk = evidence_record<SetDict>(set_ext.dictionary);
     const UniqueDict* wrapped = evidence_record<UniqueDict>(unique_ext.dictionary);
     ASSERT_TRUE(walk && wrapped) << entry.name;

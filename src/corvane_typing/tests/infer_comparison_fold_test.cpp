@@ -34,7 +34,7 @@ LExpr u_tensor_fold(OverloadedFoldOp op, LExpr x, std::optional<std::vector<Loca
 }
 
 const ast::Evidence& dictionary_of(const LExpr& typed) {
-  return std::get<WithTypeAndDictionary>(node_extension(typed.inner)).dictionary;
+  return ast::get<WithTypeAndDictionary>(node_extension(typed.inner)).dictionary;
 }
 
 TypingContext model() {
@@ -65,7 +65,7 @@ TEST(InferComparison, TypesAndEvidence) {
     LExpr typed = success(cx.infer(c.e));
     EXPECT_EQ(printed(typed), c.type);
     const auto& cmp = typed.inner.as<node::OverloadedComparison>().comparison;
-    EXPECT_EQ(debug(std::get<WithTypeAndDictionary>(cmp.ext).dictionary), c.evidence);
+    EXPECT_EQ(debug(ast::get<WithTypeAndDictionary>(cmp.ext).dictionary), c.evidence);
     EXPECT_EQ(cmp.op.src_span, span(20));
     EXPECT_EQ(typed.src_span, span(21));
   }

@@ -89,7 +89,7 @@ TEST(ObjectiveArithmetic, TypesSpansAndOperator) {
       EXPECT_EQ(n.op.inner, op) << c.name;
       EXPECT_TRUE(n.op.src_span.is_none());
       EXPECT_EQ(display(n.lhs), "obj");
-      const auto& ext = std::get<WithTypeAndDictionary>(n.ext);
+      const auto& ext = ast::get<WithTypeAndDictionary>(n.ext);
       EXPECT_EQ(ext.dictionary->record_name(), "BinaryNumericDict");
       EXPECT_TRUE(ext.inner.is_default());
     }

@@ -36,7 +36,7 @@ LExpr u_shape(ShapeOp op, LExpr a, SrcSpan op_span = {}, SrcSpan s = {}) {
 }
 
 const WithTypeAndDictionary& typed_ext_of(const LExpr& e) {
-  return std::get<WithTypeAndDictionary>(ast::node_extension(e.inner));
+  return ast::get<WithTypeAndDictionary>(ast::node_extension(e.inner));
 }
 
 TypingContext operands() {

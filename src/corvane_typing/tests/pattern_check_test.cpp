@@ -65,7 +65,7 @@ TEST(PatternCheck, VariableTakesAnyTypeUnchanged) {
     EXPECT_TRUE(structural_eq(c.bindings[0].type, ty)) << display(ty);
     EXPECT_EQ(c.dict, PatternDict(pd::WriteTo{0, ty}));
     // The typed leaf records the type as given and keeps the metadata.
-    const auto& ext = std::get<WithType>(c.pattern.inner.ext());
+    const auto& ext = ast::get<WithType>(c.pattern.inner.ext());
     EXPECT_TRUE(structural_eq(ext.type_, ty));
     EXPECT_EQ(ext.inner, styled());
     EXPECT_EQ(c.pattern.src_span, span(1));

@@ -141,6 +141,54 @@ TEST(TypeOnlyInference, AgreesWithTheTypedRoot) {
   }
 }
 
+// Arrays indexed by names and literals are resolved from the indices'
+// types alone: every axis form, the partial and the full index, each kind
+// of index type and each failure must come out as the typed rule gives it.
+TEST(TypeOnlyInference, ArraysIndexedByNamesAndLiterals) {
+  TypingContext cx = context({{"N", nat()},
+                              {"M", nat()},
+                              {"i", nat()},
+                              {"z", int_()},
+                              {"k", dyn(ScalarKind::Natural)},
+                              {"r", range_nat(var("N", nat()))},
+                              {"S", set(nat())},
+                              {"m", tensor(std::vector<DimensionSpec>{dim("N"), dim("M")}, flt())},
+                              {"J", jagged({any_dim(), any_dim()}, int_())},
+                              {"w", tensor(std::vector<DimensionSpec>{DimensionSpec::specified(L(flt()))}, flt())},
+                              {"fs", tensor(std::vector<DimensionSpec>{dim("N")}, arr(nat(), flt()))}},
+                             {});
+  const std::string two_infer = " Infer Infer";
+  struct Case {
+    const char* name;
+    LExpr expr;
+    std::string outcome;
+  };
+  const std::vector<Case> cases{
+      {"m[0]", u_subscript(u_var("m"), {u_int(0)}), "Array[M; float]"},
+      {"m[0, i]", u_subscript(u_var("m"), {u_int(0), u_var("i")}), "float"},
+      {"m[r, 1]", u_subscript(u_var("m"), {u_var("r"), u_int(1)}), "float"},
+      {"m[i, 1, 2]", u_subscript(u_var("m"), {u_var("i"), u_int(1), u_int(2)}, span(2)),
+       "DimensionMismatch CheckSubscript" + two_infer},
+      {"m[k]", u_subscript(u_var("m"), {u_var("k")}, span(2)), "TypeMismatch CheckSubscript" + two_infer},
+      {"m[z]", u_subscript(u_var("m"), {u_var("z")}, span(2)), "TypeMismatch CheckSubscript" + two_infer},
+      {"m[-1]", u_subscript(u_var("m"), {u_int(-1)}, span(2)), "TypeMismatch CheckSubscript" + two_infer},
+      {"m[0.5]", u_subscript(u_var("m"), {u_float(0.5)}, span(2)), "TypeMismatch CheckSubscript" + two_infer},
+      {"m[S, 0]", u_subscript(u_var("m"), {u_var("S"), u_int(0)}), ""},
+      {"m[missing]", u_subscript(u_var("m"), {u_var("missing")}), "UnboundVariable" + two_infer + two_infer},
+      {"J[0]", u_subscript(u_var("J"), {u_int(0)}), ""},
+      {"J[0, i]", u_subscript(u_var("J"), {u_int(0), u_var("i")}), "int"},
+      {"w[0]", u_subscript(u_var("w"), {u_int(0)}, span(2)), "InvalidDimension CheckSubscript" + two_infer},
+      {"fs[0]", u_subscript(u_var("fs"), {u_int(0)}, span(2)), "CouldNotInferFunction InferSupertype" + two_infer},
+      {"fs[0](1)", u_app(u_subscript(u_var("fs"), {u_int(0)}), u_int(1)), "float"},
+  };
+  for (const auto& c : cases) {
+    const std::string outcome = same_outcome(cx, c.expr, c.name);
+    if (!c.outcome.empty()) {
+      EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
+  }
+}
+
 // A failing term at each level of a left-deep chain: the resolver's or the
 // operand's frames, then one Infer pair per enclosing level, each naming
 // that level's sub-chain, innermost first.

@@ -22,7 +22,7 @@ namespace {
 
 template <class R>
 const R* record_of(const ast::Extension& ext) {
-  const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&ext);
+  const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&ext);
   return typed == nullptr ? nullptr : typing::evidence_record<R>(typed->dictionary);
 }
 

@@ -352,7 +352,7 @@ EvalResult<EvalValue> sig(const Compiler& c, const ast::node::Sig& n) {
 }
 
 EvalResult<EvalValue> lam(const Compiler& c, const ast::node::Lam& n) {
-  const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&n.ext);
+  const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&n.ext);
   if (typed == nullptr || typing::evidence_record<typing::PatternDict>(typed->dictionary) == nullptr)
     missing_evidence("Lam", typing::PatternDict::kRecordName);
   CompilerWeak handle = c.weak_handle();

@@ -95,7 +95,7 @@ namespace corvane::compiler::eval_nodes {
 
 template <class R>
 const R& evidence_of(const ast::Extension& ext, std::string_view kind) {
-  const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&ext);
+  const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&ext);
   const R* record = typed == nullptr ? nullptr : typing::evidence_record<R>(typed->dictionary);
   if (record == nullptr) missing_evidence(kind, R::kRecordName);
   return *record;

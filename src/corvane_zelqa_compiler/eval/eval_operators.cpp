@@ -66,7 +66,7 @@ namespace {
 }
 
 typing::BinaryLogicalDict binary_logical_dict(const ast::Extension& ext) {
-  const auto* typed = std::get_if<ast::WithTypeAndDictionary>(&ext);
+  const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&ext);
   const auto* node =
       typed == nullptr ? nullptr : dynamic_cast<const typing::BinaryLogicalDictNode*>(typed->dictionary.get());
   if (node == nullptr) missing_evidence("OverloadedBinaryLogical", "BinaryLogicalDict");
