@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "corvane_zelqa_compiler/errors/error_value.h"
-#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/general_paths.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
@@ -130,18 +130,6 @@ TEST(DecisionVarNamespace, RefusedBoundsGiveTheInstanceFormatsText) {
     EXPECT_TRUE(ns.entries().empty());
   }
 }
-
-// Turns the general paths on for its lifetime.
-class GeneralPaths {
- public:
-  GeneralPaths() : before_(reference_evaluation()) { set_reference_evaluation(true); }
-  ~GeneralPaths() { set_reference_evaluation(before_); }
-  GeneralPaths(const GeneralPaths&) = delete;
-  GeneralPaths& operator=(const GeneralPaths&) = delete;
-
- private:
-  bool before_;
-};
 
 // Bounds of one number each are kept for a whole block at once: the ids at
 // every block's edges, the blocks that keep nothing, an empty block whose

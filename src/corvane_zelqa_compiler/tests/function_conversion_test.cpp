@@ -9,7 +9,7 @@
 
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
-#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "corvane_zelqa_compiler/tests/general_paths.h"
 
 namespace corvane::compiler {
 namespace function_conversion_test {
@@ -170,18 +170,6 @@ TEST(FunctionConversion, CompactProductsConvertAsTheirNodes) {
     EXPECT_EQ(outcome(lead_compact), outcome(lead_full)) << ast::debug(lead_full);
   }
 }
-
-// Turns the general paths on for its lifetime.
-class GeneralPaths {
- public:
-  GeneralPaths() : before_(reference_evaluation()) { set_reference_evaluation(true); }
-  ~GeneralPaths() { set_reference_evaluation(before_); }
-  GeneralPaths(const GeneralPaths&) = delete;
-  GeneralPaths& operator=(const GeneralPaths&) = delete;
-
- private:
-  bool before_;
-};
 
 // The outcome of a conversion to the last bit: the kind, then each term in
 // storage order with its coefficient in hexadecimal, or the failure.
