@@ -113,8 +113,8 @@ class TermMap {
     for (std::size_t i = home(hash);; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.index == kEmpty) {
-        s = Slot{static_cast<std::uint32_t>(values_.size()), tag};
-        values_.emplace_back(std::move(key), c);
+        values_.emplace_back(std::move(key), c);  // first, so a failed allocation leaves no dangling slot
+        s = Slot{static_cast<std::uint32_t>(values_.size() - 1), tag};
         return {iterator(&values_.back()), true};
       }
       if (s.tag == tag && values_[s.index].first == key) return {iterator(values_.data() + s.index), false};
@@ -133,19 +133,26 @@ class TermMap {
   bool index_appended(std::size_t mark) {
     const std::size_t n = values_.size() - mark;
     if (n == 0) return true;
-    if (values_.size() > slots_.size() / 2) rehash(capacity_for(values_.size()));
+    std::vector<std::uint32_t> tags;
+    std::vector<std::size_t> starts;
+    std::vector<Slot> grouped;
+    try {
+      if (values_.size() > slots_.size() / 2) rehash(capacity_for(values_.size()));
+      tags.resize(n);
+      starts.resize((std::size_t{1} << region_bits()) + 1, 0);
+      grouped.resize(n);
+    } catch (...) {
+      values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(mark), values_.end());
+      throw;
+    }
     // Regions of 4096 slots (32 KiB), taken in order.
-    const unsigned bits = 64 - shift_;
-    const unsigned region_bits = bits > 12 ? bits - 12 : 0;
-    auto region = [&](std::uint32_t tag) -> std::size_t { return region_bits == 0 ? 0 : tag >> (32 - region_bits); };
-    std::vector<std::uint32_t> tags(n);
-    std::vector<std::size_t> starts((std::size_t{1} << region_bits) + 1, 0);
+    const unsigned bits = region_bits();
+    auto region = [bits](std::uint32_t tag) -> std::size_t { return bits == 0 ? 0 : tag >> (32 - bits); };
     for (std::size_t i = 0; i < n; ++i) {
       tags[i] = tag_of(hash_of(values_[mark + i].first));
       ++starts[region(tags[i]) + 1];
     }
     for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-    std::vector<Slot> grouped(n);
     for (std::size_t i = 0; i < n; ++i) {
       grouped[starts[region(tags[i])]++] = Slot{static_cast<std::uint32_t>(mark + i), tags[i]};
     }
@@ -188,6 +195,12 @@ class TermMap {
     std::uint32_t index = kEmpty;
     std::uint32_t tag = 0;
   };
+
+  // How many leading bits of a home pick its region of 4096 slots.
+  unsigned region_bits() const {
+    const unsigned bits = 64 - shift_;
+    return bits > 12 ? bits - 12 : 0;
+  }
 
   static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   std::size_t home(std::uint64_t hash) const { return shift_ >= 64 ? 0 : static_cast<std::size_t>(hash >> shift_); }
@@ -243,12 +256,14 @@ class TermMap {
     slots_[hole] = Slot{};
   }
 
+  // The new slots are allocated before the old ones are given up, so a
+  // failed allocation leaves the map as it was.
   void rehash(std::size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacity, Slot{});
+    std::vector<Slot> fresh(capacity);
+    slots_.swap(fresh);
     mask_ = capacity - 1;
     shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
-    for (const Slot& s : old) {
+    for (const Slot& s : fresh) {
       if (s.index == kEmpty) continue;
       std::size_t i = home_of_tag(s.tag);
       while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
