@@ -126,6 +126,11 @@ class TermMap {
   // size() was `mark`.
   void append_unchecked(K key, double c) { values_.emplace_back(std::move(key), c); }
 
+  // Removes the entries appended unchecked since size() was `mark`.
+  void drop_appended(std::size_t mark) {
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(mark), values_.end());
+  }
+
   // Gives the entries from `mark` on their slots when none of their keys is
   // in the map before `mark` and none repeats, which leaves the map as
   // adding them one by one (add_term) would. Otherwise removes them again,
@@ -142,7 +147,7 @@ class TermMap {
       starts.resize((std::size_t{1} << region_bits()) + 1, 0);
       grouped.resize(n);
     } catch (...) {
-      values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(mark), values_.end());
+      drop_appended(mark);
       throw;
     }
     // Regions of 4096 slots (32 KiB), taken in order.
@@ -166,7 +171,7 @@ class TermMap {
         const Slot& s = slots_[i];
         if (s.tag != entry.tag || !(values_[s.index].first == values_[entry.index].first)) continue;
         for (std::size_t u = g; u-- > 0;) slots_[grouped[u].index] = Slot{};
-        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(mark), values_.end());
+        drop_appended(mark);
         return false;
       }
       slots_[i] = entry;
