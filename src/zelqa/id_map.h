@@ -106,6 +106,7 @@ class IdMap {
   Value& operator[](const Key& key) { return emplace(key).first->second; }
 
   iterator erase(const_iterator it) { return entries_.erase(it); }
+  iterator erase(const_iterator first, const_iterator last) { return entries_.erase(first, last); }
   std::size_t erase(const Key& key) {
     auto it = find(key);
     if (it == end()) return 0;
@@ -113,9 +114,7 @@ class IdMap {
     return 1;
   }
 
-  friend bool operator==(const IdMap&, const IdMap&) = default;
-
- private:
+  // The first entry whose key is not below `key`.
   iterator lower_bound(const Key& key) {
     // Records are made in ascending order, so the common case is a key
     // past the last one.
@@ -123,6 +122,11 @@ class IdMap {
     return std::lower_bound(entries_.begin(), entries_.end(), key,
                             [](const value_type& e, const Key& k) { return e.first < k; });
   }
+  const_iterator lower_bound(const Key& key) const { return const_cast<IdMap*>(this)->lower_bound(key); }
+
+  friend bool operator==(const IdMap&, const IdMap&) = default;
+
+ private:
   iterator found(iterator it, const Key& key) { return it != end() && !(key < it->first) ? it : end(); }
 
   std::vector<value_type> entries_;

@@ -271,6 +271,34 @@ Result<bool, ConversionError> add_quadratic_term(zelqa::QuadraticTerms& terms, c
   return true;
 }
 
+// Below this many simple terms in a row, or fewer than the map holds, a
+// sum's terms are added one by one.
+constexpr std::size_t kBulkTerms = std::size_t{1} << 14;
+
+// Appends the run of simple terms from entry k on to a Linear sum's terms
+// in one go when none of their variables is in the map yet and none
+// repeats: adding them one by one would then append each with its
+// coefficient, in the same order. `end` is set to the end of the run. False
+// (the map unchanged) otherwise, or when the run is too short to gain from
+// it. Filled in entry order, the slots of a map of a million terms would
+// cost a cache miss per term.
+bool append_new_terms(zelqa::LinearTerms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k,
+                      std::size_t& end) {
+  end = k;
+  if (entries.size() - k < kBulkTerms || entries.size() - k < terms.size()) return false;
+  const std::size_t mark = terms.size();
+  for (; end < entries.size(); ++end) {
+    const std::optional<SimpleTerm> term = simple_term(entries[end]);
+    if (!term) break;
+    terms.append_unchecked(zelqa::LinearTermKey::variable(term->id), term->coefficient);
+  }
+  if (end - k < kBulkTerms || end - k < mark) {
+    terms.drop_appended(mark);
+    return false;
+  }
+  return terms.index_appended(mark);
+}
+
 // A sum buffer converted as the AssocOp(Add) node it stands for, by the
 // same steps as the walk below takes over that node: the first operand
 // converted, then by turns the simple terms that follow added into its map
@@ -287,12 +315,19 @@ FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
   Function acc = std::move(first).value();
   const bool simple_terms = !reference_evaluation();
   bool reserved = false;
+  std::size_t bulk_tried_to = 0;  // entries before it were looked at for append_new_terms
   std::size_t k = 1;
   while (true) {
     zelqa::LinearTerms* terms = simple_terms ? acc.as_linear() : nullptr;
     if (terms != nullptr && !reserved && !terms->empty()) {
       terms->reserve(terms->size() + (entries.size() - k));
       reserved = true;
+    }
+    if (terms != nullptr && k >= bulk_tried_to && !terms->empty()) {
+      std::size_t end = k;
+      const bool appended = append_new_terms(*terms, entries, k, end);
+      bulk_tried_to = std::max(end, k + 1);
+      if (appended) k = end;
     }
     for (; terms != nullptr && k < entries.size() && !terms->empty(); ++k) {
       const std::optional<SimpleTerm> term = simple_term(entries[k]);

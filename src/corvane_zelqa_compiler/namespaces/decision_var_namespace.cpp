@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "corvane_model/array_shape.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "support/internal_error.h"
 
@@ -125,16 +126,30 @@ Result<Unit, DVarRegisterError> DecisionVarNamespace::register_variable(Symbol n
     bounds_.erase(bounds_.lower_bound(entry.first_id.value), bounds_.end());
     return err(std::move(e));
   };
-  while (auto subscript = subscripts.value().next()) {
+  // Bounds that are one number each hold the same pair at every element:
+  // it is checked once (the text names no element) and kept for the whole
+  // block, with no subscript made per element.
+  const auto* uniform_lower = std::get_if<bound_value::Uniform>(&lower.v);
+  const auto* uniform_upper = std::get_if<bound_value::Uniform>(&upper.v);
+  if (uniform_lower != nullptr && uniform_upper != nullptr && !reference_evaluation()) {
+    const double l = uniform_lower->value.as_double();
+    const double u = uniform_upper->value.as_double();
+    if (*count != 0) {
+      if (auto text = bound_error_text(l, u)) return refuse(DVarNamespaceError::bound_error(std::move(*text)));
+    }
+    if (l != defaults.first || u != defaults.second) {
+      for (; id != entry.end_id.value; ++id) bounds_.insert_or_assign(id, std::make_pair(l, u));
+    }
+    id = entry.end_id.value;
+  }
+  while (auto subscript = id == entry.end_id.value ? std::nullopt : subscripts.value().next()) {
     auto l = eval_bound(lower, name_text, *subscript);
     if (!l) return refuse(std::move(l).error());
     auto u = eval_bound(upper, name_text, *subscript);
     if (!u) return refuse(std::move(u).error());
     if (auto text = bound_error_text(*l, *u)) return refuse(DVarNamespaceError::bound_error(std::move(*text)));
-    // Ids only grow, so each goes in at the end: the hint saves a walk down
-    // a tree of every bound so far (a million variables each walked it).
-    if (*l != defaults.first || *u != defaults.second)
-      bounds_.insert_or_assign(bounds_.end(), id, std::make_pair(*l, *u));
+    // Ids only grow, so each goes in at the end of the array.
+    if (*l != defaults.first || *u != defaults.second) bounds_.insert_or_assign(id, std::make_pair(*l, *u));
     ++id;
   }
   if (id != entry.end_id.value) throw InternalError("a decision-variable domain listed fewer subscripts than its size");

@@ -27,6 +27,7 @@
 #include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "support/result.h"
 #include "support/symbol.h"
+#include "zelqa/id_map.h"
 
 namespace corvane::compiler {
 
@@ -72,13 +73,15 @@ class DecisionVarNamespace {
 
   // Entries in registration order (which is id order).
   const tsl::ordered_map<Symbol, DecisionVarEntry>& entries() const { return entries_; }
-  // The bounds that differ from their kind's default, by id.
-  const std::map<std::uint64_t, std::pair<double, double>>& bounds() const { return bounds_; }
+  // The bounds that differ from their kind's default, by id (one flat
+  // array in id order: ids only grow, so each entry is appended).
+  using BoundsById = zelqa::IdMap<std::uint64_t, std::pair<double, double>>;
+  const BoundsById& bounds() const { return bounds_; }
   DecisionVarId next_id() const { return DecisionVarId(next_id_); }
 
  private:
   tsl::ordered_map<Symbol, DecisionVarEntry> entries_;
-  std::map<std::uint64_t, std::pair<double, double>> bounds_;
+  BoundsById bounds_;
   std::uint64_t next_id_ = 0;
 };
 

@@ -142,7 +142,7 @@ class BoundWalk {
 
  private:
   std::pair<double, double> default_;
-  std::map<std::uint64_t, std::pair<double, double>>::const_iterator it_, end_;
+  DecisionVarNamespace::BoundsById::const_iterator it_, end_;
 };
 
 // The elements of a shaped variable without fixed values, in row-major

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/operations/bound_value.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/general_paths.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 
 namespace corvane::compiler {
@@ -127,6 +129,42 @@ TEST(DecisionVarNamespace, RefusedBoundsGiveTheInstanceFormatsText) {
     EXPECT_EQ(ns.next_id(), DecisionVarId(0));
     EXPECT_TRUE(ns.entries().empty());
   }
+}
+
+// Bounds of one number each are kept for a whole block at once: the ids at
+// every block's edges, the blocks that keep nothing, an empty block whose
+// bounds would be refused and a refusal after kept blocks come out as the
+// element-by-element registration gives them.
+TEST(DecisionVarNamespace, UniformBoundsKeepTheSameIdsAsPerElement) {
+  auto run = [] {
+    DecisionVarNamespace ns;
+    std::vector<std::string> log;
+    auto step = [&](std::string_view name, std::vector<std::uint64_t> dims, DecisionVarKind kind, double l,
+                    double u) { log.push_back(failure_text(add(ns, name, std::move(dims), kind, uniform(l), uniform(u)))); };
+    step("a", {3}, DecisionVarKind::Continuous, 0, 2);
+    step("b", {2}, DecisionVarKind::Binary, 0, 1);
+    step("c", {0, 4}, DecisionVarKind::Continuous, 2, 1);
+    step("d", {2, 2}, DecisionVarKind::Binary, 1, 1);
+    step("e", {1}, DecisionVarKind::Integer, -kInf, kInf);
+    step("f", {2}, DecisionVarKind::Continuous, 3, 1);
+    step("g", {}, DecisionVarKind::Continuous, -1, 1);
+    std::vector<std::pair<std::uint64_t, std::pair<double, double>>> kept(ns.bounds().begin(), ns.bounds().end());
+    return std::make_tuple(log, kept, ns.next_id().value);
+  };
+  const auto fast = run();
+  {
+    GeneralPaths general;
+    EXPECT_EQ(run(), fast);
+  }
+  EXPECT_EQ(std::get<0>(fast),
+            (std::vector<std::string>{"ok", "ok", "ok", "ok", "ok",
+                                      "Invalid bound for a decision variable: Lower is larger than Upper: lower(3) > "
+                                      "upper(1)",
+                                      "ok"}));
+  const std::vector<std::pair<std::uint64_t, std::pair<double, double>>> want = {
+      {0, {0, 2}}, {1, {0, 2}}, {2, {0, 2}}, {5, {1, 1}}, {6, {1, 1}}, {7, {1, 1}}, {8, {1, 1}}, {10, {-1, 1}}};
+  EXPECT_EQ(std::get<1>(fast), want);
+  EXPECT_EQ(std::get<2>(fast), 11u);
 }
 
 TEST(DecisionVarNamespace, FirstRefusedElementIsReported) {

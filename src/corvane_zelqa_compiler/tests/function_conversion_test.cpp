@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
-#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "corvane_zelqa_compiler/tests/general_paths.h"
 
 namespace corvane::compiler {
 namespace function_conversion_test {
@@ -170,18 +171,6 @@ TEST(FunctionConversion, CompactProductsConvertAsTheirNodes) {
   }
 }
 
-// Turns the general paths on for its lifetime.
-class GeneralPaths {
- public:
-  GeneralPaths() : before_(reference_evaluation()) { set_reference_evaluation(true); }
-  ~GeneralPaths() { set_reference_evaluation(before_); }
-  GeneralPaths(const GeneralPaths&) = delete;
-  GeneralPaths& operator=(const GeneralPaths&) = delete;
-
- private:
-  bool before_;
-};
-
 // The outcome of a conversion to the last bit: the kind, then each term in
 // storage order with its coefficient in hexadecimal, or the failure.
 std::string exact_outcome(const FunctionConversionResult& r) {
@@ -296,6 +285,39 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
     EXPECT_EQ(buffer, node) << row.what;
     EXPECT_EQ(buffer.as_sum_buffer(), nullptr) << row.what;
     EXPECT_EQ(exact_outcome(into_zelqa_function(buffer)), expected) << row.what;
+  }
+}
+
+// Long sums take their runs of new variables in one go; a run that holds a
+// variable already in the sum, or twice, falls back to adding term by term.
+// Either way they convert as the general path does, to the last bit.
+TEST(FunctionConversion, LongSumBuffersConvertAsTheGeneralPath) {
+  constexpr std::uint64_t n = 40000;
+  struct Row {
+    const char* what;
+    std::function<AF(std::uint64_t)> element;  // element i of the sum, i >= 1
+  };
+  const Row rows[] = {
+      {"distinct variables", [](std::uint64_t i) { return AF::mul(f(static_cast<double>(i) * 0.5), x(i)); }},
+      {"the first variable again at the end",
+       [](std::uint64_t i) { return i + 1 == n ? AF::mul(c(-2), x(0)) : AF::mul(x(i), f(0.25)); }},
+      {"a variable twice in the run, cancelling",
+       [](std::uint64_t i) { return i == 30000 ? AF::mul(f(-1.5), x(77)) : AF::mul(f(1.5), x(i)); }},
+      {"a constant splits the run, a repeat after it",
+       [](std::uint64_t i) { return i == 20000 ? c(3) : i == 39000 ? x(5) : x(i); }},
+      {"a product of two variables late in the sum",
+       [](std::uint64_t i) { return i == 25000 ? AF::mul(x(1), x(2)) : AF::mul(c(2), x(i)); }},
+  };
+  for (const Row& row : rows) {
+    AF buffer = AF::mul(c(2), x(0));
+    for (std::uint64_t i = 1; i < n; ++i) buffer.add_in_place(row.element(i));
+    ASSERT_NE(buffer.as_sum_buffer(), nullptr) << row.what;
+    std::string general;
+    {
+      GeneralPaths paths;
+      general = exact_outcome(into_zelqa_function(buffer));
+    }
+    EXPECT_EQ(exact_outcome(into_zelqa_function(buffer)), general) << row.what;
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace zelqa {
 namespace term_map_test {
 
@@ -82,6 +85,88 @@ TEST(TermMap, IterationOrderDependsOnlyOnOperations) {
     return order;
   };
   EXPECT_EQ(build(), build());
+}
+
+}  // namespace term_map_test
+}  // namespace zelqa
+
+namespace zelqa {
+namespace term_map_test {
+
+// The order and values a term map must show: a plain list where an
+// insertion appends and a removal moves the last entry into the removed
+// one's place.
+struct ListModel {
+  std::vector<std::pair<std::uint64_t, double>> entries;
+  void add(std::uint64_t id, double c) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == id; });
+    if (it == entries.end()) {
+      entries.emplace_back(id, c);
+    } else if (it->second + c == 0) {
+      *it = entries.back();
+      entries.pop_back();
+    } else {
+      it->second += c;
+    }
+  }
+};
+
+std::vector<std::pair<std::uint64_t, double>> listed(const LinearTerms& m) {
+  std::vector<std::pair<std::uint64_t, double>> out;
+  for (const auto& [k, c] : m) out.emplace_back(k.id().value, c);
+  return out;
+}
+
+// Many removals and re-insertions, through growth and a reservation, with
+// keys whose slots collide and wrap around: the map lists what the list
+// model lists after every step, and finds every key it holds.
+TEST(TermMap, OrderFollowsInsertionsAndRemovals) {
+  struct Case {
+    const char* name;
+    std::uint64_t keys;
+    std::uint64_t stride;
+    std::size_t reserve_at;
+  };
+  const Case cases[] = {
+      {"few keys, many cancellations", 7, 3, 0},
+      {"grows past several sizes", 3000, 7919, 5000},
+      {"dense ids, reserved early", 600, 1, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinearTerms m;
+    ListModel model;
+    std::uint64_t state = 12345;
+    for (std::size_t step = 0; step < 20000; ++step) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const std::uint64_t id = ((state >> 33) % c.keys) * c.stride;
+      const double coefficient = ((state >> 20) & 1) ? 1.0 : -1.0;
+      if (step == c.reserve_at) m.reserve(m.size() + 4000);
+      ASSERT_TRUE(add_term(m, x(id), coefficient).ok());
+      model.add(id, coefficient);
+      if (step % 997 == 0 || step + 1 == 20000) {
+        ASSERT_EQ(listed(m), model.entries) << "step " << step;
+        for (const auto& [k, v] : model.entries) ASSERT_EQ(m.at(x(k)), v);
+      }
+    }
+    const LinearTerms copy = m;
+    EXPECT_EQ(listed(copy), model.entries);
+    for (std::uint64_t k = 0; k < c.keys; ++k) {
+      const bool held = std::any_of(model.entries.begin(), model.entries.end(),
+                                    [&](const auto& e) { return e.first == k * c.stride; });
+      EXPECT_EQ(copy.contains(x(k * c.stride)), held);
+    }
+  }
+}
+
+TEST(TermMap, UnorderedEraseByKeyMovesTheLastEntry) {
+  LinearTerms m;
+  for (std::uint64_t id : {10, 11, 12, 13}) m.emplace(x(id), static_cast<double>(id));
+  EXPECT_EQ(m.unordered_erase(x(11)), 1u);
+  EXPECT_EQ(m.unordered_erase(x(11)), 0u);
+  EXPECT_EQ(listed(m), (std::vector<std::pair<std::uint64_t, double>>{{10, 10}, {13, 13}, {12, 12}}));
+  EXPECT_FALSE(m.emplace(x(13), 99).second);
+  EXPECT_EQ(m.at(x(13)), 13);
 }
 
 }  // namespace term_map_test
