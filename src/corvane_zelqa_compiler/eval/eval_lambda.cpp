@@ -150,10 +150,9 @@ class EvaluatorClosure final : public Closure {
   // Offered only when apply_result would run the steps, of which the
   // kernel is a copy: with the names resolved in the live compiler.
   const LinearTermKernel* linear_term_kernel() const override {
-    if (!kernel_ || reference_evaluation()) return nullptr;
+    if (!kernel_) return nullptr;
     const std::shared_ptr<const Compiler> compiler = compiler_.lock();
-    if (!compiler || names_owner_ != compiler.get()) return nullptr;
-    return &*kernel_;
+    return runs_steps_in(compiler.get()) ? &*kernel_ : nullptr;
   }
 
   EvalValue apply(EvalValue argument) const override {
@@ -178,10 +177,9 @@ class EvaluatorClosure final : public Closure {
   EvalResult<EvalValue> apply_result(EvalValue argument) const {
     std::shared_ptr<const Compiler> compiler = compiler_.lock();
     if (!compiler) expired();
-    const bool direct = program_ && !reference_evaluation() && names_owner_ == compiler.get();
+    const bool direct = runs_steps_in(compiler.get());
     if (direct && one_variable_) {
-      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.one = &argument}, names_);
-      if (v && settled(*v)) [[likely]]
+      if (std::optional<EvalValue> v = run_settled(*compiler, BoundSlots{.one = &argument})) [[likely]]
         return std::move(*v);
     }
     // `lambda i, j` over a tuple with at least as many items: variable k is
@@ -191,16 +189,14 @@ class EvaluatorClosure final : public Closure {
       const TupleValue* tuple = argument.get_if<ValueKind::Tuple>();
       if (tuple != nullptr && tuple->items().size() >= count_) {
         tried = true;
-        std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.items = tuple->items()}, names_);
-        if (v && settled(*v)) [[likely]]
+        if (std::optional<EvalValue> v = run_settled(*compiler, BoundSlots{.items = tuple->items()})) [[likely]]
           return std::move(*v);
       }
     }
     auto bound = bind_lambda_pattern(std::move(argument), count_, plan_record(plan_));
     if (!bound.ok()) return err(std::move(bound).error());
     if (direct && !one_variable_ && !tried) {
-      std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.many = bound.value()}, names_);
-      if (v && settled(*v)) [[likely]]
+      if (std::optional<EvalValue> v = run_settled(*compiler, BoundSlots{.many = bound.value()})) [[likely]]
         return std::move(*v);
     }
     return substitute(*compiler, std::move(bound).value());
@@ -208,16 +204,27 @@ class EvaluatorClosure final : public Closure {
 
   // The flat-tuple branch above, over items that are not in a tuple.
   std::optional<EvalValue> apply_items(std::span<const EvalValue> items) const {
-    if (!program_ || !flat_tuple_ || items.size() < count_ || reference_evaluation()) return std::nullopt;
-    std::shared_ptr<const Compiler> compiler = compiler_.lock();
-    if (!compiler || names_owner_ != compiler.get()) return std::nullopt;
-    std::optional<EvalValue> v = program_->run(*compiler, BoundSlots{.items = items}, names_);
+    if (!flat_tuple_ || items.size() < count_) return std::nullopt;
+    const std::shared_ptr<const Compiler> compiler = compiler_.lock();
+    if (!runs_steps_in(compiler.get())) return std::nullopt;
+    return run_settled(*compiler, BoundSlots{.items = items});
+  }
+
+ private:
+  // Whether the steps stand for the body in `compiler`: they were resolved
+  // in it, and the reference evaluation is off.
+  bool runs_steps_in(const Compiler* compiler) const {
+    return program_ && !reference_evaluation() && compiler != nullptr && names_owner_ == compiler;
+  }
+
+  // The body's steps run over `slots`, when they settle the value.
+  std::optional<EvalValue> run_settled(const Compiler& compiler, BoundSlots slots) const {
+    std::optional<EvalValue> v = program_->run(compiler, slots, names_);
     if (v && settled(*v)) [[likely]]
       return v;
     return std::nullopt;
   }
 
- private:
   static const typing::PatternDict& plan_record(const ast::Evidence& plan) {
     const auto* record = typing::evidence_record<typing::PatternDict>(plan);
     if (record == nullptr) missing_evidence("Lam", typing::PatternDict::kRecordName);
