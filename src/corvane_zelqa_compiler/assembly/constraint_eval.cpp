@@ -46,9 +46,9 @@ EvalResult<Instances> drain(FamilyInstanceStream& stream, ErrorSlot& slot) {
   return out;
 }
 
-PreparedInstances prepare_all(Instances instances, ConstraintRecords front) {
+PreparedInstances prepare_all(Instances instances, ConstraintRecords front, std::size_t later_definitions) {
   PreparedInstances out(std::move(front));
-  out.reserve(instances.size());
+  out.reserve(instances.size(), later_definitions);
   for (FamilyInstance& instance : instances) out.add(std::move(instance));
   return out;
 }
@@ -70,7 +70,8 @@ SubscriptItem position_item(std::uint64_t p) {
 // A family: the body applied to every element of the domain, in the set's
 // order, each instance prepared from the comparison where it is.
 EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const model::ComparisonFamily& family,
-                                               const Description& description, ConstraintRecords front) {
+                                               const Description& description, ConstraintRecords front,
+                                               std::size_t later_definitions) {
   const ast::LExpr domain = in_compiler_phase(family.domain.expr());
   EvalValue domain_value = CORVANE_TRY(eval_expr_traced(compiler, domain));
   SetValue set = CORVANE_TRY(into_set(std::move(domain_value)));
@@ -80,7 +81,7 @@ EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const m
   EvalValue body_value = CORVANE_TRY(eval_expr(compiler, body));
   Lambda lambda = CORVANE_TRY(into_lambda(std::move(body_value)));
   PreparedInstances out(std::move(front));
-  out.reserve(expected_elements(elements));
+  out.reserve(expected_elements(elements), later_definitions);
   ErrorSlot slot;
   SetFamilyInstances stream(std::move(elements), std::move(lambda), sense, description, slot);
   while (stream.next_prepared(out)) {
@@ -214,7 +215,8 @@ Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& 
 
 Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& compiler,
                                                                   const model::Constraint& constraint,
-                                                                  ConstraintRecords records) {
+                                                                  ConstraintRecords records,
+                                                                  std::size_t later_definitions) {
   // One shared copy of the definition for every instance it registers; the
   // copy shares the model's expression nodes, so comparing it with the
   // definition of an earlier compilation stops at the shared nodes.
@@ -224,10 +226,10 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
 
   PreparedInstances instances;
   if (const model::ComparisonFamily* family = constraint.body.family()) {
-    instances = CORVANE_TRY(family_instances(compiler, *family, description, std::move(records)));
+    instances = CORVANE_TRY(family_instances(compiler, *family, description, std::move(records), later_definitions));
   } else {
     Instances single = CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description));
-    instances = prepare_all(std::move(single), std::move(records));
+    instances = prepare_all(std::move(single), std::move(records), later_definitions);
   }
 
   // The instances' "forall.i" parameters are made already: the namespace

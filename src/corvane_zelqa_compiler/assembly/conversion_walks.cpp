@@ -315,6 +315,22 @@ bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// An integer item's JSON text is its decimal digits, as the JSON writer
+// makes them; false for any other item, which the writer then takes.
+bool integer_json(const model::SubscriptValue& item, std::string& out) {
+  const auto* n = std::get_if<ast::Number>(&item.v);
+  if (n == nullptr) return false;
+  const auto* i = std::get_if<std::int64_t>(&n->value());
+  if (i == nullptr) return false;
+  char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
+  out.assign(digits, std::to_chars(digits, digits + sizeof(digits), *i).ptr);
+  return true;
+}
+
+}  // namespace
+
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts) {
   zelqa::Parameters out;
   // "forall." and the position's digits, written into one buffer.
@@ -322,8 +338,10 @@ EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subsc
   constexpr std::size_t kPrefix = sizeof("forall.") - 1;
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
     std::string text;
-    auto written = model::write_json(text, subscripts[i]);
-    if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
+    if (reference_evaluation() || !integer_json(subscripts[i], text)) {
+      auto written = model::write_json(text, subscripts[i]);
+      if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
+    }
     char* end = std::to_chars(key + kPrefix, key + sizeof(key), i).ptr;
     out.emplace(std::string(key, end), std::move(text));
   }
@@ -365,12 +383,19 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
   return out;
 }
 
-void PreparedInstances::reserve(std::size_t n) {
+void PreparedInstances::reserve(std::size_t n, std::size_t later_definitions) {
   subscripts_.reserve(n);
+  const std::size_t needed = first_ + n;
+  if (needed <= records_.capacity()) return;
+  // Room reserved is address space until records are written, so room for
+  // the definitions after this one costs nothing when they are smaller;
+  // the bound keeps a long list of definitions from asking for more.
+  constexpr std::size_t kMostAhead = std::size_t{1} << 20;
+  const std::size_t ahead =
+      later_definitions == 0 ? 0 : (n > kMostAhead / later_definitions ? kMostAhead : n * later_definitions);
   // The records may follow those of many definitions before: at least
   // doubling keeps a run of small definitions linear.
-  const std::size_t needed = first_ + n;
-  if (needed > records_.capacity()) records_.reserve(std::max(needed, 2 * records_.capacity()));
+  records_.reserve(std::max(needed + ahead, 2 * records_.capacity()));
 }
 
 void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,

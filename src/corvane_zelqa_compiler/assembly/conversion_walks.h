@@ -256,7 +256,10 @@ class PreparedInstances {
   PreparedInstances() = default;
   // The records are made after those of `front`, which stay as they are.
   explicit PreparedInstances(Records front) : records_(std::move(front)), first_(records_.size()) {}
-  void reserve(std::size_t n);
+  // Room for n instances; when the records must grow, also for
+  // `later_definitions` more runs of n records (within a bound), which the
+  // caller appends after these.
+  void reserve(std::size_t n, std::size_t later_definitions = 0);
   void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
            const ArithmeticFunction& rhs, const std::optional<std::string>& description);
   void add(FamilyInstance instance);

@@ -85,11 +85,14 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   // Ids need not ascend across names (a reused compiler numbered them in
   // its first compilation's order), so the records are sorted once.
   ConstraintRecords evaluated_constraints;
+  std::size_t later_definitions = 0;
+  for (const auto& entry : problem.constraint_map) later_definitions += entry.second.size();
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& definition : definitions) {
       const std::size_t before = evaluated_constraints.size();
-      evaluated_constraints =
-          CORVANE_TRY(append_constraint_records(compiler, definition.inner, std::move(evaluated_constraints)));
+      --later_definitions;
+      evaluated_constraints = CORVANE_TRY(
+          append_constraint_records(compiler, definition.inner, std::move(evaluated_constraints), later_definitions));
       for (std::size_t k = before; k < evaluated_constraints.size(); ++k)
         used.insert_all(evaluated_constraints[k].second.function);
     }

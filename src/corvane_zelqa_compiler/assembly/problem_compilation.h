@@ -33,10 +33,15 @@ Result<std::vector<zelqa::Constraint>, CompileError> eval_constraints(Compiler& 
 using ConstraintRecords = std::vector<std::pair<zelqa::ConstraintID, zelqa::Constraint>>;
 
 // As eval_constraints, the records made in place after those of `records`
-// (which the result holds in front, unchanged).
+// (which the result holds in front, unchanged). `later_definitions` is how
+// many definitions the caller appends after this one: when the records
+// must grow, they grow by room for as many more of this one's size, so the
+// usual run of families over one domain fills one buffer instead of
+// moving every record made so far for each family.
 Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& compiler,
                                                                   const model::Constraint& constraint,
-                                                                  ConstraintRecords records);
+                                                                  ConstraintRecords records,
+                                                                  std::size_t later_definitions = 0);
 
 // The whole problem as an instance. `detection` absent: detection does not
 // run and the instance has no hints record. With `prune_unused_dec_vars`
