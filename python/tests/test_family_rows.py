@@ -43,6 +43,11 @@ PAIR_BODIES = {
     "scaled difference": lambda x, y, c, i, j: 2 * x[i, j] - y[i, j] >= 1,
     "three terms": lambda x, y, c, i, j: x[i, j] + y[i, j] + x[j, i] >= i,
     "difference of a sum": lambda x, y, c, i, j: x[i, j] - (y[i, j] + x[j, i]) <= 0,
+    "numbers folded on the constant side": lambda x, y, c, i, j: x[i, j] - y[i, j] >= i + 2 * j - 1,
+    "float folded on the constant side": lambda x, y, c, i, j: x[i, j] + y[i, j] <= c[i] * 2 - j,
+    "constant side on the left": lambda x, y, c, i, j: i - j <= x[i, j] + y[j, i],
+    "element read at a constant position": lambda x, y, c, i, j: x[i, j] - y[0, 2] == c[1],
+    "variable against a number element": lambda x, y, c, i, j: c[j] >= x[j, i],
 }
 
 
@@ -56,9 +61,23 @@ def over_dictionary_keys(p):
     p += p.Constraint("h", lambda i, j: x[i, j] + y[j, i] >= P[i, j], domain=cv.keys(P))
 
 
+def over_a_scalar_variable(p):
+    N, x, y, _, _ = grid(p)
+    z = p.ContinuousVar("z", lower_bound=-INF, upper_bound=INF)
+    p += p.Constraint("s", lambda i, j: x[i, j] - z >= j, domain=cv.product(cv.range(N), cv.range(N)))
+    p += p.Constraint("t", lambda i, j: z + y[j, i] <= i, domain=cv.product(cv.range(N), cv.range(N)))
+
+
 MODELS = {name: over_pairs(body) for name, body in PAIR_BODIES.items()}
 MODELS["pairs with text"] = over_labelled_pairs
 MODELS["dictionary keys"] = over_dictionary_keys
+MODELS["scalar variable"] = over_a_scalar_variable
+
+# Bodies whose last rows fail: an index past the end of an axis, a negative one.
+FAILING_MODELS = dict(MODELS, **{
+    "index past the end": over_pairs(lambda x, y, c, i, j: x[i + 1, j] - y[i, j] >= 0),
+    "negative index": over_pairs(lambda x, y, c, i, j: x[i, j] + y[i, j - 1] <= i),
+})
 
 DATA = {"N": 3, "c": [1.5, 0.0, -2.0], "P": {(2, 0): 4.0, (0, 1): -1.0, (1, 1): 0.5}}
 
@@ -98,8 +117,10 @@ def failure(make, data, reference):
     ("difference against a float", dict(DATA, c=[1.0, INF, 2.0])),
     ("transposed difference, cancelling on the diagonal", dict(DATA, c=[1.0, math.nan, 2.0])),
     ("difference against a float", dict(DATA, c=[1.0, 2.0])),
-], ids=["infinite constant side", "NaN constant side", "row out of range"])
+    ("index past the end", DATA),
+    ("negative index", DATA),
+], ids=["infinite constant side", "NaN constant side", "row out of range", "index past the end", "negative index"])
 def test_a_failing_row_fails_as_in_the_reference_evaluation(name, data):
-    got = failure(MODELS[name], data, False)
-    assert got == failure(MODELS[name], data, True)
+    got = failure(FAILING_MODELS[name], data, False)
+    assert got == failure(FAILING_MODELS[name], data, True)
     assert got[1] is not None

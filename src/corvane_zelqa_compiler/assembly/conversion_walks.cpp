@@ -183,7 +183,9 @@ SetFamilyInstances::SetFamilyInstances(SetIterator domain, Lambda body, model::C
       sense_(sense),
       description_(std::move(description)),
       slot_(&slot),
-      items_(!reference_evaluation() && domain_.yields_items()) {}
+      items_(!reference_evaluation() && domain_.yields_items()) {
+  if (items_) row_kernel_ = family_row_kernel(body_);
+}
 
 std::nullopt_t SetFamilyInstances::fail(CompileError e) {
   *slot_ = std::move(e);
@@ -255,8 +257,13 @@ std::optional<SetFamilyInstances::Row> SetFamilyInstances::next_items_row() {
   }
   ConstraintSubscript subscripts;
   if (!numbers_items(*items, subscripts)) return element_row(EvalValue::tuple(*items), {}, false);
-  std::optional<EvalValue> value = apply_to_items(body_, *items);
-  if (!value) return element_row(EvalValue::tuple(*items), std::move(subscripts), true);
+  return numbers_row(*items, std::move(subscripts));
+}
+
+std::optional<SetFamilyInstances::Row> SetFamilyInstances::numbers_row(const std::vector<EvalValue>& items,
+                                                                      ConstraintSubscript subscripts) {
+  std::optional<EvalValue> value = apply_to_items(body_, items);
+  if (!value) return element_row(EvalValue::tuple(items), std::move(subscripts), true);
   auto comparison = into_comparison(std::move(*value));
   if (!comparison.ok()) return fail(std::move(comparison).error());
   return Row{std::move(subscripts), std::move(comparison).value()};
@@ -297,7 +304,29 @@ EvalResult<SideFunction> side_function(const EvalValue& side) {
 }  // namespace
 
 bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
-  std::optional<Row> row = next_row();
+  std::optional<Row> row;
+  if (row_kernel_ && !ended_) {
+    // The row kernel's sides when it reads them; the element goes on the
+    // general way from where the kernel left it otherwise.
+    const std::vector<EvalValue>* items = domain_.next_items();
+    if (items == nullptr) {
+      ended_ = true;
+      return false;
+    }
+    ConstraintSubscript subscripts;
+    RowSide lhs;
+    RowSide rhs;
+    if (!numbers_items(*items, subscripts)) {
+      row = element_row(EvalValue::tuple(*items), {}, false);
+    } else if (row_kernel_->sides(*items, lhs, rhs)) {
+      into.add(std::move(subscripts), sense_, lhs, rhs, description_);
+      return true;
+    } else {
+      row = numbers_row(*items, std::move(subscripts));
+    }
+  } else {
+    row = next_row();
+  }
   if (!row) return false;
   auto lhs = side_function(row->comparison.lhs());
   if (!lhs.ok()) {
@@ -398,24 +427,34 @@ void PreparedInstances::reserve(std::size_t n, std::size_t later_definitions) {
   records_.reserve(std::max(needed + ahead, 2 * records_.capacity()));
 }
 
+void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
+                                   std::pair<Equality, FunctionConversionResult> normalized,
+                                   const std::optional<std::string>& description) {
+  auto& [equality, function] = normalized;
+  auto parameters = function.ok() ? forall_parameters(subscripts) : EvalResult<zelqa::Parameters>(zelqa::Parameters{});
+  if (!function.ok()) {
+    failure_ = from_conversion_error(std::move(function).error());
+  } else if (!parameters.ok()) {
+    failure_ = std::move(parameters).error();
+  } else {
+    zelqa::Constraint& c = records_.emplace_back().second;
+    c.function = std::move(function).value();
+    c.equality = instance_equality(equality);
+    c.parameters = std::move(parameters).value();
+    c.description = description;
+  }
+}
+
 void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
                             const ArithmeticFunction& lhs, const ArithmeticFunction& rhs,
                             const std::optional<std::string>& description) {
-  if (!failure_) {
-    auto [equality, function] = normalized_instance_function(sense, lhs, rhs);
-    auto parameters = function.ok() ? forall_parameters(subscripts) : EvalResult<zelqa::Parameters>(zelqa::Parameters{});
-    if (!function.ok()) {
-      failure_ = from_conversion_error(std::move(function).error());
-    } else if (!parameters.ok()) {
-      failure_ = std::move(parameters).error();
-    } else {
-      zelqa::Constraint& c = records_.emplace_back().second;
-      c.function = std::move(function).value();
-      c.equality = instance_equality(equality);
-      c.parameters = std::move(parameters).value();
-      c.description = description;
-    }
-  }
+  if (!failure_) add_record(subscripts, normalized_instance_function(sense, lhs, rhs), description);
+  subscripts_.push_back(std::move(subscripts));
+}
+
+void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs,
+                            const RowSide& rhs, const std::optional<std::string>& description) {
+  if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
   subscripts_.push_back(std::move(subscripts));
 }
 

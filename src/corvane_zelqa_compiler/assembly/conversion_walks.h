@@ -19,7 +19,9 @@
 #include "corvane_model/constraint_sense.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
 #include "corvane_zelqa_compiler/domains/subscript.h"
+#include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 #include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
+#include "corvane_zelqa_compiler/operations/family_row_kernel.h"
 #include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/operations/subscript_items.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
@@ -181,6 +183,8 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   std::optional<Row> element_row(EvalValue x, ConstraintSubscript subscripts, bool have_subscripts);
   // The row of a product's next element, read from its items.
   std::optional<Row> next_items_row();
+  // The row of items that are all numbers, whose subscripts are made.
+  std::optional<Row> numbers_row(const std::vector<EvalValue>& items, ConstraintSubscript subscripts);
   std::nullopt_t fail(CompileError e);
 
   SetIterator domain_;
@@ -192,6 +196,8 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   // The domain is a product read by its items (never under the reference
   // evaluation).
   bool items_ = false;
+  // The body's steps as a row read from the items, when it has them.
+  std::optional<FamilyRowKernel> row_kernel_;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
@@ -262,6 +268,9 @@ class PreparedInstances {
   void reserve(std::size_t n, std::size_t later_definitions = 0);
   void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
            const ArithmeticFunction& rhs, const std::optional<std::string>& description);
+  // The same for the sides a family's row kernel read.
+  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
+           const std::optional<std::string>& description);
   void add(FamilyInstance instance);
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
@@ -272,6 +281,12 @@ class PreparedInstances {
   EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
 
  private:
+  // The record of an instance whose normalised comparison is converted,
+  // or the first failure kept.
+  void add_record(const ConstraintSubscript& subscripts,
+                  std::pair<Equality, FunctionConversionResult> normalized,
+                  const std::optional<std::string>& description);
+
   std::vector<ConstraintSubscript> subscripts_;
   Records records_;
   std::size_t first_ = 0;

@@ -23,6 +23,7 @@
 #include "corvane_typing/comparison_dict.h"
 #include "corvane_typing/subscript_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
+#include "corvane_zelqa_compiler/operations/family_row_kernel.h"
 #include "corvane_zelqa_compiler/operations/linear_term_kernel.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 #include "corvane_zelqa_compiler/values/pattern_binding.h"
@@ -66,6 +67,13 @@ class BodyProgram {
   // element reads of resolved tensors (`names`, which the kernel reads in
   // place and which must outlive it); absent otherwise.
   std::optional<LinearTermKernel> linear_term_kernel(std::span<const ResolvedName> names) const;
+
+  // The same steps as the row of a constraint family over the items of a
+  // flat tuple pattern's argument, when they compare two small sides made
+  // only of numbers, the items, variables, sums and differences of two
+  // variables and element reads of resolved tensors (`names`, read in
+  // place, which must outlive it); absent otherwise.
+  std::optional<FamilyRowKernel> family_row_kernel(std::span<const ResolvedName> names) const;
 
  private:
   enum class Op : std::uint8_t {

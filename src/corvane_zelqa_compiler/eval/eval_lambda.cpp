@@ -202,6 +202,17 @@ class EvaluatorClosure final : public Closure {
     return substitute(*compiler, std::move(bound).value());
   }
 
+  // The steps of the flat-tuple branch below as a family's row, when that
+  // branch would run them.
+  std::optional<FamilyRowKernel> family_row_kernel() const {
+    if (!flat_tuple_) return std::nullopt;
+    const std::shared_ptr<const Compiler> compiler = compiler_.lock();
+    if (!runs_steps_in(compiler.get())) return std::nullopt;
+    std::optional<FamilyRowKernel> k = program_->family_row_kernel(names_);
+    if (k) k->require_items(count_);
+    return k;
+  }
+
   // The flat-tuple branch above, over items that are not in a tuple.
   std::optional<EvalValue> apply_items(std::span<const EvalValue> items) const {
     if (!flat_tuple_ || items.size() < count_) return std::nullopt;
@@ -389,6 +400,12 @@ namespace corvane::compiler {
 std::optional<EvalValue> apply_to_items(const Lambda& function, std::span<const EvalValue> items) {
   if (const auto* own = dynamic_cast<const eval_nodes::EvaluatorClosure*>(function.closure.get()))
     return own->apply_items(items);
+  return std::nullopt;
+}
+
+std::optional<FamilyRowKernel> family_row_kernel(const Lambda& function) {
+  if (const auto* own = dynamic_cast<const eval_nodes::EvaluatorClosure*>(function.closure.get()))
+    return own->family_row_kernel();
   return std::nullopt;
 }
 

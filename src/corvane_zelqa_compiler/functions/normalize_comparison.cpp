@@ -66,6 +66,33 @@ zelqa::Function small_side_function(const SmallSide& side) {
   return zelqa::Function::linear(std::move(terms));
 }
 
+FunctionConversionResult row_side_function(const RowSide& side) {
+  switch (side.kind) {
+    case RowSide::Kind::Number: return number_into_zelqa_function(side.number);
+    case RowSide::Kind::Variable: return small_side_function(SmallSide{side.first, std::nullopt});
+    case RowSide::Kind::Pair: return small_side_function(SmallSide{side.first, side.second, side.second_sign});
+  }
+  throw InternalError("row side kind out of range");
+}
+
+// The difference of two converted sides, minuend first: the order the
+// conversion of the Sub node takes.
+template <class Side, class Convert>
+std::pair<Equality, FunctionConversionResult> normalized_sides(model::ConstraintSense sense, const Side& lhs,
+                                                               const Side& rhs, Convert convert) {
+  const bool swapped = sense == model::ConstraintSense::GreaterThanEq;
+  const Equality equality =
+      sense == model::ConstraintSense::Equal ? Equality::EqualToZero : Equality::LessThanOrEqualToZero;
+  auto minuend = convert(swapped ? rhs : lhs);
+  if (!minuend.ok()) return {equality, std::move(minuend)};
+  auto subtrahend = convert(swapped ? lhs : rhs);
+  if (!subtrahend.ok()) return {equality, std::move(subtrahend)};
+  zelqa::Function difference = std::move(minuend).value();
+  auto status = difference.sub_in_place(std::move(subtrahend).value());
+  if (!status.ok()) return {equality, err(typing::from_coefficient_error(status.error()))};
+  return {equality, std::move(difference)};
+}
+
 // A side as the conversion walk would give it; a constant side (the usual
 // right-hand side) is the walk's rule for a constant, and a small side the
 // walk's terms, without the walk.
@@ -97,17 +124,14 @@ std::pair<Equality, FunctionConversionResult> normalized_instance_function(model
     auto [equality, difference] = normalize_comparison(sense, lhs, rhs);
     return {equality, into_zelqa_function(difference)};
   }
-  const bool swapped = sense == model::ConstraintSense::GreaterThanEq;
-  const Equality equality =
-      sense == model::ConstraintSense::Equal ? Equality::EqualToZero : Equality::LessThanOrEqualToZero;
-  auto minuend = side_function(swapped ? rhs : lhs);
-  if (!minuend.ok()) return {equality, std::move(minuend)};
-  auto subtrahend = side_function(swapped ? lhs : rhs);
-  if (!subtrahend.ok()) return {equality, std::move(subtrahend)};
-  zelqa::Function difference = std::move(minuend).value();
-  auto status = difference.sub_in_place(std::move(subtrahend).value());
-  if (!status.ok()) return {equality, err(typing::from_coefficient_error(status.error()))};
-  return {equality, std::move(difference)};
+  return normalized_sides(sense, lhs, rhs, [](const ArithmeticFunction& side) { return side_function(side); });
+}
+
+std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
+                                                                      const RowSide& lhs, const RowSide& rhs) {
+  if (lhs.kind == RowSide::Kind::Number && rhs.kind == RowSide::Kind::Number)
+    throw InternalError("a constraint row of two numbers was given as row sides");
+  return normalized_sides(sense, lhs, rhs, [](const RowSide& side) { return row_side_function(side); });
 }
 
 }  // namespace corvane::compiler

@@ -1,0 +1,150 @@
+// The steps of a family's row and their run over one element's items.
+#include "corvane_zelqa_compiler/operations/family_row_kernel.h"
+
+#include <array>
+#include <cmath>
+
+#include "corvane_ast/number_arithmetic.h"
+#include "corvane_model/element_fn.h"
+
+namespace corvane::compiler {
+
+namespace {
+
+// A number that is finite, or a variable (a function that is one decision
+// variable), as a side; false for any other value. A constant function
+// takes other conversions than a number (as a subscript, for one), and a
+// non-finite number fails its conversion, so both are left to the general
+// path.
+bool read_side(const EvalValue& v, RowSide& out) {
+  if (const ast::Number* n = v.get_if<ValueKind::Constant>()) {
+    if (!n->is_integer() && !std::isfinite(std::get<double>(n->value()))) return false;
+    out.kind = RowSide::Kind::Number;
+    out.number = *n;
+    return true;
+  }
+  const ArithmeticFunction* f = v.get_if<ValueKind::Function>();
+  if (f == nullptr) return false;
+  const DecisionVarId* id = f->as_dec_var();
+  if (id == nullptr) return false;
+  out.kind = RowSide::Kind::Variable;
+  out.first = *id;
+  return true;
+}
+
+// As ArithmeticFunction::binary_op on the sides' values: two numbers fold
+// by Number arithmetic; two variables added or subtracted are the Add or
+// Sub node of the two. Anything else is a tree this kernel does not make.
+bool combine(RowSide& lhs, const RowSide& rhs, ast::BinaryNumericOp op) {
+  using K = RowSide::Kind;
+  if (lhs.kind == K::Number && rhs.kind == K::Number) {
+    auto folded = Number::apply_binary(lhs.number, op, rhs.number);
+    if (!folded.ok()) return false;
+    const Number n = folded.value();
+    if (!n.is_integer() && !std::isfinite(std::get<double>(n.value()))) return false;
+    lhs.number = n;
+    return true;
+  }
+  if (lhs.kind != K::Variable || rhs.kind != K::Variable) return false;
+  if (op != ast::BinaryNumericOp::Add && op != ast::BinaryNumericOp::Sub) return false;
+  lhs.kind = K::Pair;
+  lhs.second = rhs.first;
+  lhs.second_sign = op == ast::BinaryNumericOp::Add ? 1.0 : -1.0;
+  return true;
+}
+
+}  // namespace
+
+void FamilyRowKernel::grow(std::uint32_t popped) {
+  if (height_ < popped || compared_) {
+    starved_ = true;
+    return;
+  }
+  height_ = height_ - popped + 1;
+  depth_ = std::max(depth_, height_);
+}
+
+bool FamilyRowKernel::push_value(const EvalValue& v) {
+  RowSide side;
+  if (!read_side(v, side)) return false;
+  values_.push_back(side);
+  steps_.push_back(Step{.op = Op::Value, .a = static_cast<std::uint32_t>(values_.size() - 1)});
+  grow(0);
+  return true;
+}
+
+void FamilyRowKernel::push_item(std::uint32_t k) {
+  steps_.push_back(Step{.op = Op::Item, .a = k});
+  grow(0);
+}
+
+void FamilyRowKernel::push_element(const TensorValue& array, std::uint32_t subscripts) {
+  arrays_.push_back(&array);
+  steps_.push_back(Step{.op = Op::Element, .a = static_cast<std::uint32_t>(arrays_.size() - 1), .b = subscripts});
+  if (subscripts != array.ndim() || subscripts > kMaxSubscripts) starved_ = true;
+  grow(subscripts);
+}
+
+bool FamilyRowKernel::push_binary(ast::BinaryNumericOp op) {
+  if (op != ast::BinaryNumericOp::Add && op != ast::BinaryNumericOp::Sub && op != ast::BinaryNumericOp::Mul)
+    return false;
+  steps_.push_back(Step{.op = Op::Binary, .binary_op = op});
+  grow(2);
+  return true;
+}
+
+void FamilyRowKernel::push_compare() {
+  steps_.push_back(Step{.op = Op::Compare});
+  grow(2);
+  compared_ = true;
+}
+
+bool FamilyRowKernel::complete() const { return !starved_ && compared_ && height_ == 1 && depth_ <= kMaxDepth; }
+
+bool FamilyRowKernel::sides(std::span<const EvalValue> items, RowSide& lhs, RowSide& rhs) const {
+  if (items.size() < least_items_) return false;
+  std::array<RowSide, kMaxDepth> stack;
+  std::size_t top = 0;
+  for (const Step& s : steps_) {
+    switch (s.op) {
+      case Op::Value:
+        stack[top++] = values_[s.a];
+        break;
+      case Op::Item:
+        if (s.a >= items.size() || !read_side(items[s.a], stack[top])) return false;
+        ++top;
+        break;
+      case Op::Element: {
+        // As the general read: each subscript a natural number below its
+        // axis length, then one call of the array's element function.
+        const TensorValue& array = *arrays_[s.a];
+        std::array<std::uint64_t, kMaxSubscripts> index;
+        top -= s.b;
+        for (std::uint32_t pos = 0; pos < s.b; ++pos) {
+          const RowSide& sub = stack[top + pos];
+          if (sub.kind != RowSide::Kind::Number || !sub.number.is_integer()) return false;
+          const std::int64_t i = std::get<std::int64_t>(sub.number.value());
+          if (i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos]) return false;
+          index[pos] = static_cast<std::uint64_t>(i);
+        }
+        if (!read_side(array.call_element(model::IndexView(index.data(), s.b)), stack[top])) return false;
+        ++top;
+        break;
+      }
+      case Op::Binary: {
+        const RowSide& right = stack[--top];
+        if (!combine(stack[top - 1], right, s.binary_op)) return false;
+        break;
+      }
+      case Op::Compare:
+        // Two numbers compare statically, which is no row of a family.
+        if (stack[0].kind == RowSide::Kind::Number && stack[1].kind == RowSide::Kind::Number) return false;
+        lhs = stack[0];
+        rhs = stack[1];
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace corvane::compiler
