@@ -70,18 +70,20 @@ class VariableBlock {
   void for_each(F&& f) const {
     if (count_ == 0) return;
     std::vector<std::int64_t> index(dims_.size(), 0);
-    std::string json;
-    char digits[24];
+    // "[" and "]", and each index in at most 19 digits with its comma.
+    std::vector<char> json(2 + 20 * dims_.size());
     for (std::uint64_t k = 0; k < count_; ++k) {
-      json.assign(1, '[');
+      char* p = json.data();
+      *p++ = '[';
       for (std::size_t a = 0; a < index.size(); ++a) {
-        if (a != 0) json.push_back(',');
-        json.append(digits, std::to_chars(digits, digits + sizeof digits, index[a]).ptr);
+        if (a != 0) *p++ = ',';
+        p = std::to_chars(p, json.data() + json.size(), index[a]).ptr;
       }
-      json.push_back(']');
+      *p++ = ']';
       f(VariableElement{VariableID(prototype_.id.value + k), prototype_.kind, prototype_.bound,
                         prototype_.substituted_value, prototype_.name, absl::MakeConstSpan(index),
-                        {{{parameter_key_, json}}}, prototype_.description});
+                        {{{parameter_key_, std::string_view(json.data(), static_cast<std::size_t>(p - json.data()))}}},
+                        prototype_.description});
       for (std::size_t a = index.size(); a-- > 0;) {
         if (static_cast<std::uint64_t>(++index[a]) < dims_[a]) break;
         index[a] = 0;

@@ -100,22 +100,24 @@ class VariableMap {
   iterator lower_bound(const VariableID& id) { return whole().lower_bound(id); }
   const_iterator lower_bound(const VariableID& id) const { return whole().lower_bound(id); }
 
+  // A record past every block joins the records as it is, so that records
+  // made after a block leave it a block.
   template <class... Args>
   std::pair<iterator, bool> emplace(const VariableID& id, Args&&... args) {
-    return whole().emplace(id, std::forward<Args>(args)...);
+    return records_for(id).emplace(id, std::forward<Args>(args)...);
   }
   template <class... Args>
   std::pair<iterator, bool> try_emplace(const VariableID& id, Args&&... args) {
-    return whole().try_emplace(id, std::forward<Args>(args)...);
+    return records_for(id).try_emplace(id, std::forward<Args>(args)...);
   }
   template <class... Args>
   iterator emplace_hint(const_iterator hint, const VariableID& id, Args&&... args) {
-    return whole().emplace_hint(hint, id, std::forward<Args>(args)...);
+    return records_for(id).emplace_hint(hint, id, std::forward<Args>(args)...);
   }
-  std::pair<iterator, bool> insert(value_type entry) { return whole().insert(std::move(entry)); }
+  std::pair<iterator, bool> insert(value_type entry) { return records_for(entry.first).insert(std::move(entry)); }
   template <class V>
   std::pair<iterator, bool> insert_or_assign(const VariableID& id, V&& value) {
-    return whole().insert_or_assign(id, std::forward<V>(value));
+    return records_for(id).insert_or_assign(id, std::forward<V>(value));
   }
   iterator erase(const_iterator it) { return whole().erase(it); }
   iterator erase(const_iterator first, const_iterator last) { return whole().erase(first, last); }
@@ -137,6 +139,13 @@ class VariableMap {
     auto it = std::partition_point(blocks_.begin(), blocks_.end(),
                                    [&](const VariableBlock& b) { return b.last_id() < id; });
     return it != blocks_.end() && it->contains(id) ? &*it : nullptr;
+  }
+
+  // The records, to add `id` to: made whole unless the id lies past every
+  // block.
+  Records& records_for(const VariableID& id) {
+    if (blocks_.empty() || blocks_.back().last_id() < id) return records_;
+    return whole();
   }
 
   // The records with every block's elements made and merged in.

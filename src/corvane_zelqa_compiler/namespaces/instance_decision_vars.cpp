@@ -216,7 +216,7 @@ Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespac
       return Subscript::from_index(model::IndexView(index.data(), index.size()));
     });
     if (!made) return err(std::move(made).error());
-    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    zelqa::DecisionVariable& var = out.emplace(zelqa::VariableID(id), std::move(made).value()).first->second;
     var.subscripts.reserve(index.size());
     json.assign(1, '[');
     for (std::size_t k = 0; k < index.size(); ++k) {
@@ -249,7 +249,7 @@ Result<Unit, DVarNamespaceError> append_keyed_elements(const DecisionVarNamespac
     if (entry.fixed) substituted = entry.fixed->lookup(*key);
     auto made = checked_variable(DecisionVarId(id), name, entry, bounds.at(id), substituted, [&key] { return *key; });
     if (!made) return err(std::move(made).error());
-    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    zelqa::DecisionVariable& var = out.emplace(zelqa::VariableID(id), std::move(made).value()).first->second;
     var.subscripts = element_subscripts(entry, id - entry.first_id.value);
     fill_variable(var, name_text, entry, subscript_json(*key));
     ++id;
@@ -416,7 +416,7 @@ Result<zelqa::VariableMap, DVarNamespaceError> variables_for_ids(const DecisionV
 
     auto var = get_decision_variable_by_id(ns, DecisionVarId(id));
     if (!var) return err(std::move(var).error());
-    if (is_used) out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(var).value());
+    if (is_used) out.emplace(zelqa::VariableID(id), std::move(var).value());
   }
   return out;
 }
