@@ -1,15 +1,14 @@
 // The records of a compiled knapsack's variables: one block of 1,000,000
 // binaries named "x", each with its subscript [i] and the "subscripts"
 // parameter "[i]".
-// - VariableRecordsMake: all_variables alone (the records are released
-//   outside the timing);
 // - VariableRecordsMakeEncodeRelease: all_variables, the instance built
 //   over them, encoded into a buffer that is already touched, and the
 //   records released: what the variables cost a compilation before the
-//   bytes reach Python.
+//   bytes reach Python;
+// - VariableRecordsAsRecordsMakeEncodeRelease: the same with the block
+//   made into one record per element first, as a map of records costs.
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,24 +37,14 @@ const DecisionVarNamespace& knapsack_namespace() {
   return ns;
 }
 
-void VariableRecordsMake(benchmark::State& state) {
-  const auto& ns = knapsack_namespace();
-  for (auto _ : state) {
-    std::optional<Result<zelqa::VariableMap, DVarNamespaceError>> vars(all_variables(ns));
-    benchmark::DoNotOptimize(*vars);
-    state.PauseTiming();
-    vars.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
-}
-BENCHMARK(VariableRecordsMake)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void VariableRecordsMakeEncodeRelease(benchmark::State& state) {
+// `as_records`: the block is made into one record per element before the
+// instance is built, as a map without blocks holds them.
+void make_encode_release(benchmark::State& state, bool as_records) {
   const auto& ns = knapsack_namespace();
   std::string bytes;
   for (auto _ : state) {
     auto vars = all_variables(ns);
+    if (as_records) benchmark::DoNotOptimize(vars.value().begin());
     auto instance = zelqa::Instance::builder()
                         .sense(zelqa::Sense::Minimize)
                         .objective(zelqa::Function())
@@ -72,7 +61,12 @@ void VariableRecordsMakeEncodeRelease(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
 }
+
+void VariableRecordsMakeEncodeRelease(benchmark::State& state) { make_encode_release(state, false); }
 BENCHMARK(VariableRecordsMakeEncodeRelease)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void VariableRecordsAsRecordsMakeEncodeRelease(benchmark::State& state) { make_encode_release(state, true); }
+BENCHMARK(VariableRecordsAsRecordsMakeEncodeRelease)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
