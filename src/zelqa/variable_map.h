@@ -148,16 +148,24 @@ class VariableMap {
     return whole();
   }
 
-  // The records with every block's elements made and merged in.
+  // The records with every block's elements made and merged in. Whatever
+  // may fail to allocate comes first: the map is left as it was.
   Records& whole() const {
     if (blocks_.empty()) return records_;
+    std::vector<value_type> made;
+    made.reserve(block_elements_);
+    for (const VariableBlock& b : blocks_)
+      b.for_each([&](const VariableElement& e) { made.emplace_back(e.id, b.record(e)); });
     std::vector<value_type> all;
     all.reserve(size());
-    // The records are moved out: records_ is replaced right after.
-    auto take = [&](const value_type& entry) { all.push_back(std::move(const_cast<value_type&>(entry))); };
-    walk(take, [&](const VariableBlock& b) {
-      b.for_each([&](const VariableElement& e) { all.emplace_back(e.id, b.record(e)); });
-    });
+    // Moving the records out no longer allocates; records_ is replaced
+    // right after.
+    auto record = records_.begin();
+    for (auto& element : made) {
+      for (; record != records_.end() && record->first < element.first; ++record) all.push_back(std::move(*record));
+      all.push_back(std::move(element));
+    }
+    for (; record != records_.end(); ++record) all.push_back(std::move(*record));
     records_ = Records::from_entries(std::move(all));
     std::vector<VariableBlock>().swap(blocks_);
     block_elements_ = 0;
