@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -72,22 +73,52 @@ class VariableBlock {
     std::vector<std::int64_t> index(dims_.size(), 0);
     // "[" and "]", and each index in at most 19 digits with its comma.
     std::vector<char> json(2 + 20 * dims_.size());
-    for (std::uint64_t k = 0; k < count_; ++k) {
-      char* p = json.data();
+    char* const text = json.data();
+    // The JSON ends at `end` (past the "]"); the last index's digits start
+    // at `last`. Stepping the last index rewrites its digits in place, the
+    // usual step; a step that carries into another axis writes all anew.
+    char* end = nullptr;
+    char* last = nullptr;
+    auto write_all = [&] {
+      char* p = text;
       *p++ = '[';
       for (std::size_t a = 0; a < index.size(); ++a) {
         if (a != 0) *p++ = ',';
-        p = std::to_chars(p, json.data() + json.size(), index[a]).ptr;
+        last = p;
+        p = std::to_chars(p, text + json.size(), index[a]).ptr;
       }
       *p++ = ']';
+      end = p;
+    };
+    auto step_last_digits = [&] {
+      char* p = end - 2;  // the last digit
+      while (p >= last && *p == '9') *p-- = '0';
+      if (p >= last) {
+        ++*p;
+        return;
+      }
+      // 9...9 becomes 10...0: one character longer.
+      std::memmove(last + 1, last, static_cast<std::size_t>(end - last));
+      *last = '1';
+      ++end;
+    };
+    write_all();
+    for (std::uint64_t k = 0; k < count_; ++k) {
       f(VariableElement{VariableID(prototype_.id.value + k), prototype_.kind, prototype_.bound,
                         prototype_.substituted_value, prototype_.name, absl::MakeConstSpan(index),
-                        {{{parameter_key_, std::string_view(json.data(), static_cast<std::size_t>(p - json.data()))}}},
+                        {{{parameter_key_, std::string_view(text, static_cast<std::size_t>(end - text))}}},
                         prototype_.description});
-      for (std::size_t a = index.size(); a-- > 0;) {
+      if (index.empty()) break;
+      if (static_cast<std::uint64_t>(++index.back()) < dims_.back()) {
+        step_last_digits();
+        continue;
+      }
+      index.back() = 0;
+      for (std::size_t a = index.size() - 1; a-- > 0;) {
         if (static_cast<std::uint64_t>(++index[a]) < dims_[a]) break;
         index[a] = 0;
       }
+      write_all();
     }
   }
 

@@ -69,7 +69,8 @@ std::string record_text(const VariableID& key, const DecisionVariable& v) {
 // A block writes the bytes its records would, wherever it stands among
 // records and whatever its shape: none (a scalar), one or three axes, an
 // axis of one, at id 0 (whose id field is left out), with a description, an
-// integer bound fitted once for all, and subscripts of several digits.
+// integer bound fitted once for all, and subscripts of several digits,
+// also in the last axis of several, which is stepped in its text.
 TEST(VariableMap, BlocksEncodeAsTheirRecords) {
   struct Case {
     std::string what;
@@ -87,6 +88,7 @@ TEST(VariableMap, BlocksEncodeAsTheirRecords) {
         {21, std::vector<std::uint64_t>{3, 4}},
         {40, std::nullopt}}},
       {"subscripts of several digits", {{100, std::vector<std::uint64_t>{1200}}}},
+      {"a last axis past 9 and 99 under other axes", {{0, std::vector<std::uint64_t>{2, 3, 101}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
