@@ -18,6 +18,7 @@
 #include "zelqa/function.h"
 #include "zelqa/id_map.h"
 #include "zelqa/ids.h"
+#include "zelqa/variable_map.h"
 #include "zelqa/v1/instance.pb.h"
 
 namespace zelqa {
@@ -65,8 +66,8 @@ struct RemovedConstraint {
   void to_message(v1::RemovedConstraint* out) &&;
 };
 
-// Variables and constraints are many and made in id order: flat arrays.
-using VariableMap = IdMap<VariableID, DecisionVariable>;
+// Constraints are many and made in id order: a flat array. Variables are
+// a VariableMap (variable_map.h).
 using ConstraintMap = IdMap<ConstraintID, Constraint>;
 using RemovedConstraintMap = std::map<ConstraintID, RemovedConstraint>;
 using NamedFunctionMap = std::map<NamedFunctionID, NamedFunction>;

@@ -74,9 +74,10 @@ Result<Instance, Error> InstanceBuilder::build() && {
   const ConstraintMap& cons = *constraints_;
   // Membership tests run once per term; which id is reported never
   // depends on how the set holds them.
-  const SortedIdSet defined = SortedIdSet::of_keys(vars);
+  const SortedIdSet defined = vars.id_set();
 
-  for (const auto& [key, v] : vars) {
+  // A block's elements are consistent and unfixed by construction.
+  for (const auto& [key, v] : vars.records()) {
     if (key != v.id)
       return corvane::err(Error(InstanceError::with_key(V::InconsistentDecisionVariableID, key.value, v.id.value)));
   }
@@ -112,7 +113,7 @@ Result<Instance, Error> InstanceBuilder::build() && {
   // Fixed and dependent variables are usually few: each check looks the used
   // ids up in them instead of collecting every used id.
   IdSet fixed;
-  for (const auto& [key, v] : vars) {
+  for (const auto& [key, v] : vars.records()) {
     if (v.substituted_value) fixed.insert(key.value);
   }
   IdSet dependent;

@@ -229,7 +229,7 @@ void double_field(Out& out, std::uint32_t field, double x) {
   if (bits_of(x) != 0) out.fixed64(field, bits_of(x));
 }
 template <class Out>
-void string_field(Out& out, std::uint32_t field, const std::string& s) {
+void string_field(Out& out, std::uint32_t field, std::string_view s) {
   if (!s.empty()) out.bytes(field, s);
 }
 template <class Out>
@@ -244,8 +244,9 @@ void subscripts_field(Out& out, std::uint32_t field, const Subscripts& subscript
   });
 }
 
-template <class Out>
-void parameters_field(Out& out, std::uint32_t field, const Parameters& parameters) {
+// `parameters`: Parameters, or the views of a block's element.
+template <class Out, class Entries>
+void parameters_field(Out& out, std::uint32_t field, const Entries& parameters) {
   for (const auto& [key, value] : parameters) {
     const std::size_t n = (key.empty() ? 0 : delimited_size(1, key.size())) +
                           (value.empty() ? 0 : delimited_size(2, value.size()));
@@ -361,8 +362,9 @@ void put_function(Out& out, Function& f) {
   if constexpr (Out::kWrites) f = Function();
 }
 
-template <class Out>
-void put_variable(Out& out, DecisionVariable& v) {
+// `v`: a DecisionVariable, or a VariableElement read from its block.
+template <class Out, class Record>
+void put_variable(Out& out, const Record& v) {
   uint64_field(out, 1, v.id.value);
   out.varint(2, kind_number(v.kind));
   const double lower = plus_zero(v.bound.lower);
@@ -376,6 +378,17 @@ void put_variable(Out& out, DecisionVariable& v) {
   parameters_field(out, 6, v.parameters);
   optional_string(out, 7, v.description);
   if (v.substituted_value) out.fixed64(8, bits_of(*v.substituted_value));
+}
+
+// Every variable in id order, a block's elements read from the block; the
+// writing pass then frees them.
+template <class Out>
+void put_variables(Out& out, VariableMap& variables) {
+  variables.walk([&](const auto& entry) { out.message(2, [&] { put_variable(out, entry.second); }); },
+                 [&](const VariableBlock& block) {
+                   block.for_each([&](const VariableElement& e) { out.message(2, [&] { put_variable(out, e); }); });
+                 });
+  if constexpr (Out::kWrites) variables.clear();
 }
 
 template <class Out>
@@ -433,8 +446,7 @@ void put_hints(Out& out, const ConstraintHints& hints) {
 template <class Out>
 void put_instance(Out& out, Instance& instance) {
   if (instance.description) out.encoded(1, *instance.description);
-  drain(out, instance.decision_variables,
-        [&](VariableID, DecisionVariable& v) { out.message(2, [&] { put_variable(out, v); }); });
+  put_variables(out, instance.decision_variables);
   out.message(3, [&] { put_function(out, instance.objective); });
   drain(out, instance.constraints, [&](ConstraintID, Constraint& c) { out.message(4, [&] { put_constraint(out, c); }); });
   out.varint(5, instance.sense == Sense::Minimize ? 1 : 2);

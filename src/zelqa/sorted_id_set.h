@@ -19,23 +19,30 @@ class SortedIdSet {
   // `map` is walked in key order; its keys have a `value` member.
   template <class Map>
   static SortedIdSet of_keys(const Map& map) {
+    if (map.empty()) return SortedIdSet();
+    return of_ids(map.begin()->first.value, std::prev(map.end())->first.value, map.size(), [&map](auto add) {
+      for (const auto& entry : map) add(entry.first.value);
+    });
+  }
+
+  // `count` ids from `first` to `last`, which `walk(add)` hands to `add`
+  // one by one in ascending order.
+  template <class Walk>
+  static SortedIdSet of_ids(std::uint64_t first, std::uint64_t last, std::uint64_t count, Walk&& walk) {
     SortedIdSet out;
-    if (map.empty()) return out;
-    const std::uint64_t first = map.begin()->first.value;
-    const std::uint64_t last = std::prev(map.end())->first.value;
     const std::uint64_t words = (last - first) / 64 + 1;
-    if (words <= map.size()) {
+    if (words <= count) {
       out.dense_ = true;
       out.first_ = first;
       out.words_.assign(words, 0);
-      for (const auto& entry : map) {
-        const std::uint64_t bit = entry.first.value - first;
+      walk([&out, first](std::uint64_t id) {
+        const std::uint64_t bit = id - first;
         out.words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-      }
+      });
       return out;
     }
-    out.sparse_.reserve(map.size());
-    for (const auto& entry : map) out.sparse_.insert(entry.first.value);
+    out.sparse_.reserve(count);
+    walk([&out](std::uint64_t id) { out.sparse_.insert(id); });
     return out;
   }
 

@@ -145,6 +145,49 @@ class BoundWalk {
   DecisionVarNamespace::BoundsById::const_iterator it_, end_;
 };
 
+// The one bound every element of the block has, or nothing when they
+// differ: the kind's default when no element has its own, else the bound
+// of every element when all have the same.
+std::optional<std::pair<double, double>> uniform_bound(const DecisionVarNamespace& ns, const DecisionVarEntry& entry) {
+  const auto& bounds = ns.bounds();
+  auto it = bounds.lower_bound(entry.first_id.value);
+  if (it == bounds.end() || it->first >= entry.end_id.value) return default_bounds(entry.kind);
+  const std::pair<double, double> first = it->second;
+  std::uint64_t count = 0;
+  for (; it != bounds.end() && it->first < entry.end_id.value; ++it, ++count) {
+    // Bounds compare by their bits: -0.0 and +0.0 are told apart, as the
+    // records would write them.
+    if (std::bit_cast<std::uint64_t>(it->second.first) != std::bit_cast<std::uint64_t>(first.first) ||
+        std::bit_cast<std::uint64_t>(it->second.second) != std::bit_cast<std::uint64_t>(first.second))
+      return std::nullopt;
+  }
+  if (count != entry.count()) return std::nullopt;
+  return first;
+}
+
+// A shaped variable without fixed values whose elements share one bound
+// the instance format accepts, as one block; false when it is not such a
+// variable, and its elements are then made one by one.
+bool append_shape_block(const DecisionVarNamespace& ns, Symbol name, const DecisionVarEntry& entry,
+                        const std::vector<std::uint64_t>& dims, zelqa::VariableMap& out) {
+  if (entry.count() == 0) return false;
+  for (std::uint64_t d : dims)
+    if (d > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+  auto bound = uniform_bound(ns, entry);
+  if (!bound) return false;
+  // The checks depend on the kind, the bound and the fixed value alone:
+  // the first element passes them exactly when every element does.
+  auto made = zelqa::DecisionVariable::create(zelqa::VariableID(entry.first_id.value), instance_kind(entry.kind),
+                                              zelqa::Bound{bound->first, bound->second}, std::nullopt,
+                                              zelqa::ATol::get_default());
+  if (!made) return false;
+  zelqa::DecisionVariable prototype = std::move(made).value();
+  prototype.name.emplace(name.str());
+  prototype.description = entry.description;
+  out.append_block(zelqa::VariableBlock(std::move(prototype), dims, "subscripts"));
+  return true;
+}
+
 // The elements of a shaped variable without fixed values, in row-major
 // order: the index is advanced in place, and the instance subscripts and
 // the JSON text (what subscript_json writes for an integer subscript) are
@@ -161,6 +204,7 @@ Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespac
   }
   if (product != entry.count())
     throw InternalError("a decision variable's shape and its block differ in size");
+  if (append_shape_block(ns, name, entry, dims, out)) return Unit{};
   BoundWalk bounds(ns, entry);
   // The name's text is read once: a symbol's text is looked up under a lock.
   const std::string_view name_text = name.str();
@@ -172,7 +216,7 @@ Result<Unit, DVarNamespaceError> append_shape_elements(const DecisionVarNamespac
       return Subscript::from_index(model::IndexView(index.data(), index.size()));
     });
     if (!made) return err(std::move(made).error());
-    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    zelqa::DecisionVariable& var = out.emplace(zelqa::VariableID(id), std::move(made).value()).first->second;
     var.subscripts.reserve(index.size());
     json.assign(1, '[');
     for (std::size_t k = 0; k < index.size(); ++k) {
@@ -205,7 +249,7 @@ Result<Unit, DVarNamespaceError> append_keyed_elements(const DecisionVarNamespac
     if (entry.fixed) substituted = entry.fixed->lookup(*key);
     auto made = checked_variable(DecisionVarId(id), name, entry, bounds.at(id), substituted, [&key] { return *key; });
     if (!made) return err(std::move(made).error());
-    zelqa::DecisionVariable& var = out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(made).value())->second;
+    zelqa::DecisionVariable& var = out.emplace(zelqa::VariableID(id), std::move(made).value()).first->second;
     var.subscripts = element_subscripts(entry, id - entry.first_id.value);
     fill_variable(var, name_text, entry, subscript_json(*key));
     ++id;
@@ -320,15 +364,23 @@ std::vector<std::uint64_t> UsedVariableIds::ids() const {
 }
 
 Result<zelqa::VariableMap, DVarNamespaceError> all_variables(const DecisionVarNamespace& ns) {
+  // A fixed value is looked up by subscript, so a fixed variable takes
+  // the walk that makes them; the reference evaluation takes it always.
+  auto by_shape = [](const DecisionVarEntry& entry) {
+    return std::holds_alternative<decision_var_domain::Shape>(entry.shape.v) && !entry.fixed &&
+           !reference_evaluation();
+  };
+  // Records are reserved for what is not made as a block.
+  std::uint64_t records = 0;
+  for (const auto& [name, entry] : ns.entries())
+    if (!by_shape(entry)) records += entry.count();
   zelqa::VariableMap out;
-  out.reserve(ns.next_id().value);
+  out.reserve(records);
   for (const auto& [name, entry] : ns.entries()) {
     auto keys = entry.shape.subscripts();
     if (!keys) return err(DVarNamespaceError::conversion(std::move(keys).error()));
     const auto* shape = std::get_if<decision_var_domain::Shape>(&entry.shape.v);
-    // A fixed value is looked up by subscript, so a fixed variable takes
-    // the walk that makes them.
-    auto appended = shape && !entry.fixed && !reference_evaluation()
+    auto appended = by_shape(entry)
                         ? append_shape_elements(ns, name, entry, shape->dims, out)
                         : append_keyed_elements(ns, name, entry, keys.value(), out);
     if (!appended) return err(std::move(appended).error());
@@ -364,7 +416,7 @@ Result<zelqa::VariableMap, DVarNamespaceError> variables_for_ids(const DecisionV
 
     auto var = get_decision_variable_by_id(ns, DecisionVarId(id));
     if (!var) return err(std::move(var).error());
-    if (is_used) out.emplace_hint(out.end(), zelqa::VariableID(id), std::move(var).value());
+    if (is_used) out.emplace(zelqa::VariableID(id), std::move(var).value());
   }
   return out;
 }

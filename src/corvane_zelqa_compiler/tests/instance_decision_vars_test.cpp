@@ -21,8 +21,10 @@
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/tests/dvar_test_util.h"
+#include "corvane_zelqa_compiler/tests/general_paths.h"
 #include "corvane_zelqa_compiler/tests/value_test_util.h"
 #include "support/internal_error.h"
+#include "zelqa/record_encoding.h"
 
 namespace corvane::compiler {
 namespace instance_decision_vars_test {
@@ -430,6 +432,23 @@ BoundValue tensor_bound(model::ArrayDims dims, double (*at)(model::IndexView)) {
 // lookup of each id give, for shapes of several axes, empty axes and none,
 // bounds stored for some elements of several variables, descriptions, and
 // the refusal of an element with its subscript.
+// A shaped variable whose elements share a bound is kept as a block, one
+// whose elements differ is made record by record, and a keyed variable
+// after a block leaves it a block.
+TEST(InstanceDecisionVars, ShapesWithOneBoundStayBlocks) {
+  const DecisionVarNamespace ns = make_namespace({{"x", shape({1000}), DecisionVarKind::Binary},
+                                                  {"u", shape({2, 3}), DecisionVarKind::Integer, std::pair{0.0, 4.0}},
+                                                  {"k", range_times_names()}});
+  const auto all = all_variables(ns);
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(all.value().size(), 1010u);
+  EXPECT_EQ(all.value().records().size(), 4u) << "only the keyed variable's elements are records";
+  {
+    GeneralPaths general;
+    EXPECT_EQ(all_variables(ns).value().records().size(), 1010u);
+  }
+}
+
 TEST(InstanceDecisionVars, ShapedWalkMatchesTheWalkBySubscriptsAndTheLookupById) {
   struct Case {
     std::string what;
@@ -460,6 +479,13 @@ TEST(InstanceDecisionVars, ShapedWalkMatchesTheWalkBySubscriptsAndTheLookupById)
          register_tensor(ns, "c", {2, 3}, tensor_bound({2, 3}, +lower_of), uniform(kInf), std::nullopt);
          return ns;
        }},
+      {"shapes with a default and a uniform bound beside keyed variables",
+       [] {
+         return make_namespace({{"k", range_times_names()},
+                                {"x", shape({3, 2}), DecisionVarKind::Binary},
+                                {"u", shape({4}), DecisionVarKind::Integer, std::pair{-1.5, 2.5}, nullptr, "u"},
+                                {"m", range_times_names(), DecisionVarKind::Integer}});
+       }},
       {"an element refused after others were made",
        [] {
          return make_namespace({{"ok", shape({2})},
@@ -477,6 +503,23 @@ TEST(InstanceDecisionVars, ShapedWalkMatchesTheWalkBySubscriptsAndTheLookupById)
       set_reference_evaluation(false);
     }
     EXPECT_EQ(shaped, general);
+    // The fast walk keeps shapes as blocks; their bytes are the records'.
+    auto bytes_of = [](Result<zelqa::VariableMap, DVarNamespaceError> vars) {
+      if (!vars) return std::string("(refused)");
+      return zelqa::encode_record_to_string(zelqa::Instance::builder()
+                                                .sense(zelqa::Sense::Minimize)
+                                                .objective(zelqa::Function())
+                                                .decision_variables(std::move(vars).value())
+                                                .constraints({})
+                                                .build()
+                                                .value());
+    };
+    std::string general_bytes;
+    {
+      GeneralPaths general_paths;
+      general_bytes = bytes_of(all_variables(ns));
+    }
+    EXPECT_EQ(bytes_of(all_variables(ns)), general_bytes);
     if (shaped.size() == 1 && shaped[0].rfind("error: ", 0) == 0) {
       EXPECT_EQ(shaped[0],
                 "error: Invalid decision variable `bad[0, 0]`: Bound for ID=2 is inconsistent to kind: kind=Integer, "
