@@ -502,7 +502,10 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   const std::size_t rest = measure.size();
   check_encodable(rest);
   const std::size_t count = record.decision_variables.size();
-  std::size_t capacity = rest + count * kVariableGuess;
+  // No encodable record needs more than INT_MAX bytes; asking for more
+  // could fail for want of address space where the bytes would fit.
+  constexpr auto kLargest = static_cast<std::size_t>(INT_MAX);
+  std::size_t capacity = std::min(rest + count * kVariableGuess, kLargest);
   char* base = buffer.reserve(capacity, 0);
   Write write(base, lengths);
   std::size_t variable_bytes = 0;
@@ -516,7 +519,7 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
       check_encodable(rest + variable_bytes);
       const std::size_t used = static_cast<std::size_t>(write.position() - base);
       if (used + one.size() > capacity) {
-        capacity = std::max(used + one.size(), capacity + capacity / 2);
+        capacity = std::max(used + one.size(), std::min(capacity + capacity / 2, kLargest));
         base = buffer.reserve(capacity, used);
         write.move_to(base + used);
       }

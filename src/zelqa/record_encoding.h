@@ -52,8 +52,8 @@ class GrowingBuffer {
 // growing buffer. The parts other than the variables are measured first; a
 // record whose bytes would exceed 2 GiB throws MessageTooLarge, before the
 // buffer is asked for when that is already clear without the variables,
-// otherwise as soon as the variables written make it so (the record is
-// then partly freed).
+// otherwise as soon as the variables written make it so (parts of the
+// record may then be freed). The buffer is never asked for more than 2 GiB.
 void encode_record(Instance&& record, GrowingBuffer& buffer);
 
 // The bytes of `record` in a string.
