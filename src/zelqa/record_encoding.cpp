@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/internal_error.h"
+#include "support/prefault.h"
 #include "zelqa/drain_into.h"
 
 namespace zelqa {
@@ -492,6 +493,14 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
 // where the buffer is a large allocation (it is then remapped).
 constexpr std::size_t kVariableGuess = 64;
 
+// The run of the growing buffer faulted in ahead of the variables at a
+// time: large enough that the system calls cost nothing beside the pages,
+// small enough that the pages are resident only shortly before they are
+// written. (The parts after the variables are left to fault in as written:
+// faulting them in at once would hold them beside the functions they are
+// written from.)
+constexpr std::size_t kPrefaultRun = std::size_t{2} << 20;
+
 // The instance into a growing buffer: the parts other than the variables
 // are measured in one pass; each variable is then measured and written at
 // once, the buffer growing whenever the next one does not fit.
@@ -510,6 +519,7 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   Write write(base, lengths);
   std::size_t variable_bytes = 0;
   std::vector<std::uint32_t> variable_lengths;
+  std::size_t prefaulted = 0;
   put_instance(write, record, [&] {
     drain_into(record.decision_variables, [&](VariableID, DecisionVariable& v) {
       variable_lengths.clear();
@@ -522,6 +532,10 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
         capacity = std::max(used + one.size(), std::min(capacity + capacity / 2, kLargest));
         base = buffer.reserve(capacity, used);
         write.move_to(base + used);
+      }
+      if (used + one.size() > prefaulted) {
+        prefaulted = std::min(std::max(used + one.size(), prefaulted + kPrefaultRun), capacity);
+        corvane::prefault_for_writing(base + used, prefaulted - used);
       }
       Write put(write.position(), variable_lengths);
       put.message(2, [&] { put_variable(put, v); });
