@@ -65,8 +65,9 @@ PyRef from_bytes_object(ModuleState* state, ZelqaClass cls, PyObject* data) {
 
 // A bytes object grown and finally shrunk in place while an instance is
 // written into it. Nothing else holds it until it is complete, which is
-// what resizing a bytes object requires; a large one is a mapping of its
-// own, so growing or shrinking it moves no bytes.
+// what resizing a bytes object requires. A large one is a mapping of its
+// own in the usual C library, so growing or shrinking it is a remapping
+// that copies no bytes.
 class BytesBuffer final : public zelqa::GrowingBuffer {
  public:
   char* reserve(std::size_t capacity, std::size_t) override {
