@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "zelqa/instance.h"
@@ -243,11 +245,41 @@ void BM_ConvertAndEncodeKnapsackInstance(benchmark::State& state) {
   convert_and_encode_loop(state, *source);
 }
 
-// Records straight to bytes, as the hand-over encodes them: into a buffer
-// of the exact size that nothing fills first (the hand-over's bytes object
-// is not cleared either, where a std::string would be). Copying the
-// records (the encoding consumes them) is not timed; "x_memcpy" is the best
-// encoding over the best memcpy of as many bytes.
+// The hand-over's bytes object, as the C library sees it: a large bytes
+// object is one malloc block that _PyBytes_Resize reallocates, grown while
+// the variables are written and shrunk to the exact size at the end, and
+// nothing fills it first (where a std::string would be cleared).
+class MallocBuffer final : public zelqa::GrowingBuffer {
+ public:
+  MallocBuffer() = default;
+  MallocBuffer(const MallocBuffer&) = delete;
+  MallocBuffer& operator=(const MallocBuffer&) = delete;
+  ~MallocBuffer() { std::free(data_); }
+
+  char* reserve(std::size_t capacity, std::size_t) override { return resize(capacity); }
+  void finish(std::size_t size) override {
+    resize(size);
+    size_ = size;
+  }
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* resize(std::size_t capacity) {
+    void* p = std::realloc(data_, capacity);
+    if (p == nullptr) throw std::bad_alloc();
+    return data_ = static_cast<char*>(p);
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Records straight to bytes, as the hand-over encodes them (into the
+// growing buffer above). Copying the records (the encoding consumes them)
+// is not timed; "x_memcpy" is the best encoding over the best memcpy of as
+// many bytes.
 void BM_EncodeKnapsackRecords(benchmark::State& state) {
   static const auto* source = new zelqa::Instance(make_knapsack_instance());
   std::size_t bytes = 0;
@@ -258,13 +290,10 @@ void BM_EncodeKnapsackRecords(benchmark::State& state) {
     zelqa::Instance copy = *source;
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<char[]> out;
-    zelqa::encode_record(std::move(copy), [&](std::size_t size) {
-      bytes = size;
-      out.reset(new char[size]);
-      return out.get();
-    });
-    benchmark::DoNotOptimize(out.get());
+    auto out = std::make_unique<MallocBuffer>();
+    zelqa::encode_record(std::move(copy), *out);
+    bytes = out->size();
+    benchmark::DoNotOptimize(out->data());
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     best = timed++ == 0 ? s : std::min(best, s);
     out.reset();

@@ -63,6 +63,36 @@ PyRef from_bytes_object(ModuleState* state, ZelqaClass cls, PyObject* data) {
   return checked(PyObject_CallOneArg(from_bytes.get(), data));
 }
 
+// A bytes object grown and finally shrunk in place while an instance is
+// written into it. Nothing else holds it until it is complete, which is
+// what resizing a bytes object requires. A large one is a mapping of its
+// own in the usual C library, so growing or shrinking it is a remapping
+// that copies no bytes.
+class BytesBuffer final : public zelqa::GrowingBuffer {
+ public:
+  char* reserve(std::size_t capacity, std::size_t) override {
+    if (!data_) {
+      data_ = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(capacity)));
+    } else {
+      resize(capacity);
+    }
+    return PyBytes_AS_STRING(data_.get());
+  }
+  void finish(std::size_t size) override { resize(size); }
+
+  PyObject* get() const { return data_.get(); }
+
+ private:
+  void resize(std::size_t size) {
+    PyObject* p = data_.release();
+    // On failure the object is freed, the pointer cleared and MemoryError set.
+    if (_PyBytes_Resize(&p, static_cast<Py_ssize_t>(size)) != 0) fail();
+    data_ = PyRef::steal(p);
+  }
+
+  PyRef data_;
+};
+
 // The record is encoded straight into the bytes object from_bytes reads,
 // and freed part by part as it is written: no message is built, and the
 // bytes exist once.
@@ -73,6 +103,15 @@ PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, Record record) {
     data = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
     return PyBytes_AS_STRING(data.get());
   });
+  return from_bytes_object(state, cls, data.get());
+}
+
+// An instance's variables are written as they are measured, one at a time,
+// into a bytes object that grows.
+template <>
+PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, zelqa::Instance record) {
+  BytesBuffer data;
+  zelqa::encode_record(std::move(record), data);
   return from_bytes_object(state, cls, data.get());
 }
 

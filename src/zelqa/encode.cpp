@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 
+#include "support/prefault.h"
 #include "zelqa/instance.h"
 
 namespace zelqa {
@@ -18,7 +19,11 @@ std::string encode_to_vec(const google::protobuf::MessageLite& message) {
   // is reported like an allocation failure instead of producing bad bytes.
   if (size > static_cast<std::size_t>(INT_MAX)) throw MessageTooLarge();
   std::string out;
-  out.resize(size);  // throws std::bad_alloc when memory is exhausted
+  out.reserve(size);  // throws std::bad_alloc when memory is exhausted
+  // The string is cleared before it is written: its pages fault in by one
+  // system call instead of one trap per 4 KiB page of the clearing.
+  corvane::prefault_for_writing(out.data(), size);
+  out.resize(size);
   auto* end = message.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(out.data()));
   if (static_cast<std::size_t>(reinterpret_cast<char*>(end) - out.data()) != size)
     throw corvane::InternalError("encoded length of a zelqa.v1 message differs from its computed length");

@@ -10,6 +10,7 @@
 // a parameter entry, a packed list) are sized again where they are written.
 #include "zelqa/record_encoding.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "support/internal_error.h"
+#include "support/prefault.h"
 #include "zelqa/drain_into.h"
 
 namespace zelqa {
@@ -132,6 +134,9 @@ class Write {
   Write(char* out, const std::vector<std::uint32_t>& lengths) : p_(out), lengths_(lengths) {}
 
   char* position() const { return p_; }
+  // Continues at `p`, where the buffer moved to; only between top-level
+  // fields, where no message is open.
+  void move_to(char* p) { p_ = p; }
 
   void varint(std::uint32_t field, std::uint64_t v) {
     put_varint(tag(field, kVarint));
@@ -443,10 +448,12 @@ void put_hints(Out& out, const ConstraintHints& hints) {
   }
 }
 
-template <class Out>
-void put_instance(Out& out, Instance& instance) {
+// The fields of an Instance; `variables` puts the decision variables
+// (field 2) in their place.
+template <class Out, class Variables>
+void put_instance(Out& out, Instance& instance, Variables&& variables) {
   if (instance.description) out.encoded(1, *instance.description);
-  put_variables(out, instance.decision_variables);
+  variables();
   out.message(3, [&] { put_function(out, instance.objective); });
   drain(out, instance.constraints, [&](ConstraintID, Constraint& c) { out.message(4, [&] { put_constraint(out, c); }); });
   out.varint(5, instance.sense == Sense::Minimize ? 1 : 2);
@@ -465,6 +472,16 @@ void put_instance(Out& out, Instance& instance) {
         [&](NamedFunctionID, NamedFunction& nf) { out.message(10, [&] { put_named_function(out, nf); }); });
 }
 
+template <class Out>
+void put_instance(Out& out, Instance& instance) {
+  put_instance(out, instance, [&] { put_variables(out, instance.decision_variables); });
+}
+
+// The protobuf encoding cannot describe a message of 2 GiB or more.
+void check_encodable(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) throw MessageTooLarge();
+}
+
 // Measures `record` with `put`, asks for the buffer, then writes.
 template <class Record, class Put>
 void encode_with(Record& record, EncodeBuffer buffer, Put put) {
@@ -472,8 +489,7 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
   Measure measure(lengths);
   put(measure, record);
   const std::size_t size = measure.size();
-  // The protobuf encoding cannot describe a message of 2 GiB or more.
-  if (size > static_cast<std::size_t>(INT_MAX)) throw MessageTooLarge();
+  check_encodable(size);
   char* out = buffer(size);
   Write write(out, lengths);
   put(write, record);
@@ -481,15 +497,95 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
     throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
 }
 
+// The room first asked for per variable, beyond the other parts: a named
+// binary with one subscript and its parameter takes about 50 bytes. A wrong
+// guess costs a growth, or a shrink at the end, not a copy of the bytes
+// where the buffer is a large allocation (it is then remapped).
+constexpr std::size_t kVariableGuess = 64;
+
+// The run of the growing buffer faulted in ahead of the variables at a
+// time: large enough that the system calls cost nothing beside the pages,
+// small enough that the pages are resident only shortly before they are
+// written. (The parts after the variables are left to fault in as written:
+// faulting them in at once would hold them beside the functions they are
+// written from.)
+constexpr std::size_t kPrefaultRun = std::size_t{2} << 20;
+
+// The instance into a growing buffer: the parts other than the variables
+// are measured in one pass; each variable is then measured and written at
+// once, the buffer growing whenever the next one does not fit.
+void encode_growing(Instance& record, GrowingBuffer& buffer) {
+  std::vector<std::uint32_t> lengths;
+  Measure measure(lengths);
+  put_instance(measure, record, [] {});
+  const std::size_t rest = measure.size();
+  check_encodable(rest);
+  const std::size_t count = record.decision_variables.size();
+  // No encodable record needs more than INT_MAX bytes; asking for more
+  // could fail for want of address space where the bytes would fit.
+  constexpr auto kLargest = static_cast<std::size_t>(INT_MAX);
+  std::size_t capacity = std::min(rest + count * kVariableGuess, kLargest);
+  char* base = buffer.reserve(capacity, 0);
+  Write write(base, lengths);
+  std::size_t variable_bytes = 0;
+  std::vector<std::uint32_t> variable_lengths;
+  std::size_t prefaulted = 0;
+  put_instance(write, record, [&] {
+    // A record or a block's element, measured and written at once.
+    auto put_one = [&](const auto& v) {
+      variable_lengths.clear();
+      Measure one(variable_lengths);
+      one.message(2, [&] { put_variable(one, v); });
+      variable_bytes += one.size();
+      check_encodable(rest + variable_bytes);
+      const std::size_t used = static_cast<std::size_t>(write.position() - base);
+      if (used + one.size() > capacity) {
+        capacity = std::max(used + one.size(), std::min(capacity + capacity / 2, kLargest));
+        base = buffer.reserve(capacity, used);
+        write.move_to(base + used);
+      }
+      if (used + one.size() > prefaulted) {
+        prefaulted = std::min(std::max(used + one.size(), prefaulted + kPrefaultRun), capacity);
+        corvane::prefault_for_writing(base + used, prefaulted - used);
+      }
+      Write put(write.position(), variable_lengths);
+      put.message(2, [&] { put_variable(put, v); });
+      write.move_to(put.position());
+    };
+    record.decision_variables.walk([&](const auto& entry) { put_one(entry.second); },
+                                   [&](const VariableBlock& block) { block.for_each(put_one); });
+    record.decision_variables.clear();
+    // What follows was measured: make room for all of it at once.
+    const std::size_t used = static_cast<std::size_t>(write.position() - base);
+    if (rest + variable_bytes > capacity) {
+      capacity = rest + variable_bytes;
+      base = buffer.reserve(capacity, used);
+      write.move_to(base + used);
+    }
+  });
+  const std::size_t size = static_cast<std::size_t>(write.position() - base);
+  if (size != rest + variable_bytes)
+    throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
+  buffer.finish(size);
+}
+
+// The conversion writes the parameter values through plus_zero; doing it
+// first lets both passes size the stored message as it will be written.
+void zero_signs_of_parameters(Instance& record) {
+  if (!record.parameters) return;
+  for (auto& e : *record.parameters->mutable_values()) e.set_value(plus_zero(e.value()));
+}
+
 }  // namespace
 
 void encode_record(Instance&& record, EncodeBuffer buffer) {
-  // The conversion writes the parameter values through plus_zero; doing it
-  // first lets both passes size the stored message as it will be written.
-  if (record.parameters) {
-    for (auto& e : *record.parameters->mutable_values()) e.set_value(plus_zero(e.value()));
-  }
+  zero_signs_of_parameters(record);
   encode_with(record, buffer, [](auto& out, Instance& r) { put_instance(out, r); });
+}
+
+void encode_record(Instance&& record, GrowingBuffer& buffer) {
+  zero_signs_of_parameters(record);
+  encode_growing(record, buffer);
 }
 
 void encode_record(Function&& record, EncodeBuffer buffer) {

@@ -1,12 +1,15 @@
 // Records encoded straight to bytes against the message route (to_message,
-// then encode_to_vec): the same bytes for edge functions, variables and
-// constraints, an instance with every part, and seeded instances.
+// then encode_to_vec), straight and through a growing buffer: the same
+// bytes for edge functions, variables and constraints, an instance with
+// every part, and seeded instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 #include "zelqa/record_encoding.h"
 #include "zelqa/tests/test_util.h"
@@ -18,12 +21,56 @@ using namespace zelqa::fixtures;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double denormal = std::numeric_limits<double>::denorm_min();
 
-// Both routes from copies of one record.
+// A growing buffer that moves its bytes to a new string at every call, as
+// a reallocation may, so that a write through a stale position shows; it
+// can be told to fail at its n-th call.
+class MovingBuffer final : public GrowingBuffer {
+ public:
+  explicit MovingBuffer(int fail_at = -1) : fail_at_(fail_at) {}
+
+  char* reserve(std::size_t capacity, std::size_t used) override {
+    if (calls_++ == fail_at_) throw std::bad_alloc();
+    EXPECT_LE(used, bytes_.size());
+    EXPECT_GE(capacity, used);
+    std::string moved(capacity, '\xee');
+    std::copy(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(used, bytes_.size())),
+              moved.begin());
+    bytes_ = std::move(moved);
+    return bytes_.data();
+  }
+  void finish(std::size_t size) override {
+    EXPECT_LE(size, bytes_.size());
+    bytes_.resize(size);
+    finished_ = true;
+  }
+
+  std::string bytes() const {
+    EXPECT_TRUE(finished_);
+    return bytes_;
+  }
+  int calls() const { return calls_; }
+
+ private:
+  std::string bytes_;
+  int calls_ = 0;
+  int fail_at_;
+  bool finished_ = false;
+};
+
+// Both routes from copies of one record, and for an instance also the
+// growing buffer's. Returns how many times that buffer was asked for room.
 template <class Record>
-void expect_same_bytes(const Record& record, const std::string& what) {
+int expect_same_bytes(const Record& record, const std::string& what) {
   Record for_message = record;
   const std::string expected = encode_to_vec(std::move(for_message).to_message());
   EXPECT_EQ(encode_record_to_string(Record(record)), expected) << what;
+  if constexpr (std::is_same_v<Record, Instance>) {
+    MovingBuffer buffer;
+    encode_record(Record(record), buffer);
+    EXPECT_EQ(buffer.bytes(), expected) << what << " (growing buffer)";
+    return buffer.calls();
+  }
+  return 0;
 }
 
 Instance empty_instance() {
@@ -183,6 +230,30 @@ TEST(RecordEncoding, TheRecordIsConsumedAndAFailingBufferLeavesItWhole) {
   EXPECT_TRUE(inst.decision_variables.empty() && inst.constraints.empty() && inst.removed_constraints.empty() &&
               inst.named_functions.empty() && inst.decision_variable_dependency.empty());
   EXPECT_EQ(inst.objective.kind(), Function::Kind::Zero);
+}
+
+// Variables larger than the room first guessed for them make the buffer
+// grow while they are written, several times, and once more for the parts
+// after them; a buffer that fails, first or while growing, stops the
+// encoding with its exception, the first time before anything is freed.
+TEST(RecordEncoding, AGrowingBufferGrowsAndItsFailuresPropagate) {
+  Instance inst = instance_with_every_part();
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    DecisionVariable v = variable(100 + i, Kind::Integer, Bound{-5, 5});
+    v.description = std::string(200 + 37 * i, static_cast<char>('a' + i % 26));
+    v.subscripts = {static_cast<std::int64_t>(i), -1};
+    inst.decision_variables.emplace(v.id, std::move(v));
+  }
+  EXPECT_GE(expect_same_bytes(inst, "variables larger than guessed"), 3);
+
+  for (int fail_at : {0, 1, 2}) {
+    Instance copy = inst;
+    MovingBuffer failing(fail_at);
+    EXPECT_THROW(encode_record(std::move(copy), failing), std::bad_alloc) << "failing at call " << fail_at;
+    if (fail_at == 0) {
+      EXPECT_EQ(copy.decision_variables.size(), inst.decision_variables.size());
+    }
+  }
 }
 
 // A seeded instance: a few variables of every kind, functions of every
