@@ -39,7 +39,7 @@ void LinearTermKernel::push_argument() {
 }
 
 void LinearTermKernel::push_element(const TensorValue& array, std::uint32_t subscripts) {
-  arrays_.push_back(&array);
+  arrays_.push_back(Source{&array, direct_elements(array)});
   steps_.push_back(Step{.op = Op::Element, .a = static_cast<std::uint32_t>(arrays_.size() - 1), .b = subscripts});
   if (subscripts != array.ndim() || subscripts > kMaxSubscripts) starved_ = true;
   grow(subscripts);
@@ -72,19 +72,39 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const Number&
       case Op::Element: {
         // As the general read: each subscript a natural number below its
         // axis length, then one call of the array's element function.
-        const TensorValue& array = *arrays_[s.a];
+        const Source& source = arrays_[s.a];
+        const TensorValue& array = *source.array;
         std::array<std::uint64_t, kMaxSubscripts> index;
+        std::uint64_t offset = 0;
         top -= s.b;
         for (std::uint32_t pos = 0; pos < s.b; ++pos) {
           const Operand& sub = stack.at[top + pos];
           const auto i = std::bit_cast<std::int64_t>(sub.bits);
-          if (sub.kind != K::Number || sub.is_float || i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos])
+          const std::uint64_t length = array.shape()[pos];
+          if (sub.kind != K::Number || sub.is_float || i < 0 || static_cast<std::uint64_t>(i) >= length)
             return std::nullopt;
           index[pos] = static_cast<std::uint64_t>(i);
+          offset = offset * length + index[pos];
         }
-        if (!read_operand(array.call_element(model::IndexView(index.data(), s.b)), stack.at[top]))
-          return std::nullopt;
-        ++top;
+        Operand& out = stack.at[top++];
+        if (!source.direct) {
+          if (!read_operand(array.call_element(model::IndexView(index.data(), s.b)), out)) return std::nullopt;
+          break;
+        }
+        // The element the call would make, computed where it lies.
+        const DirectElements& direct = *source.direct;
+        if (direct.first_variable) {
+          out.kind = K::Variable;
+          out.id = DecisionVarId(direct.first_variable->value + offset);
+        } else if (!direct.floats.empty()) {
+          out.kind = K::Number;
+          out.is_float = true;
+          out.bits = std::bit_cast<std::uint64_t>(direct.floats[offset]);
+        } else {
+          out.kind = K::Number;
+          out.is_float = false;
+          out.bits = std::bit_cast<std::uint64_t>(direct.integers[offset]);
+        }
         break;
       }
       case Op::Multiply: {

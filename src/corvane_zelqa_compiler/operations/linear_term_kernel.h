@@ -23,6 +23,7 @@
 
 #include "corvane_ast/number.h"
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 
 namespace corvane::compiler {
@@ -104,9 +105,16 @@ class LinearTermKernel {
   }
   void grow(std::uint32_t popped);
 
+  // An array the steps read; its elements are computed in place where its
+  // element function allows it (direct_elements), called otherwise.
+  struct Source {
+    const TensorValue* array;
+    std::optional<DirectElements> direct;
+  };
+
   std::vector<Step> steps_;
   std::vector<Operand> values_;
-  std::vector<const TensorValue*> arrays_;
+  std::vector<Source> arrays_;
   // The most operands held at once, and the height after the last step.
   std::uint32_t depth_ = 0;
   std::uint32_t height_ = 0;
