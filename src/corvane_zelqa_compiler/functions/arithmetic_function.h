@@ -212,6 +212,12 @@ class ArithmeticFunction {
     sum->entries.push_back(entry);
     return true;
   }
+  // The entries of this sum buffer, to append to in bulk (each append as
+  // append_sum_entry); null for any other node.
+  std::vector<SumEntry>* sum_entries() {
+    auto* sum = std::get_if<SumBuffer>(&v_);
+    return sum == nullptr ? nullptr : &sum->entries;
+  }
   // Makes room for `count` operands in this associative node's list;
   // false (and nothing done) for any other node.
   bool reserve_operands(std::size_t count);

@@ -16,6 +16,7 @@
 // path's.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,17 @@ class LinearTermKernel {
         return product_term(static_cast<std::uint64_t>(*k));
     }
     return run_steps(argument);
+  }
+
+  // Appends the entries term() gives for the arguments from, from + 1, ...
+  // below `to` while it gives them by the direct product alone, and returns
+  // the first argument not taken (`from` when there is none).
+  std::uint64_t append_product_terms(std::uint64_t from, std::uint64_t to,
+                                     std::vector<ArithmeticFunction::SumEntry>& out) const {
+    if (!product_.active) return from;
+    const std::uint64_t end = std::min(to, product_.length);
+    for (std::uint64_t k = from; k < end; ++k) out.push_back(product_term(k));
+    return std::max(from, end);
   }
 
   // The most subscripts one element read takes.
