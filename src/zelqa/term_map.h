@@ -272,8 +272,8 @@ class TermMap {
     if (n > slots_.size() / 2) rehash(capacity_for(std::max(n, slot_target_)));
   }
 
-  // For a run of variable keys from `mark` on whose ids span at most 64
-  // ids per entry: whether none of those ids repeats or is held by an entry
+  // For a run of variable keys from `mark` on whose ids ascend or span at
+  // most 64 ids per entry: whether none of those ids repeats or is held by an entry
   // before `mark`. Absent for any other run, which the slots check.
   std::optional<bool> distinct_variables(std::size_t mark) const {
     if constexpr (!std::is_same_v<K, LinearTermKey>) {
@@ -282,11 +282,26 @@ class TermMap {
       const std::size_t n = values_.size() - mark;
       std::uint64_t lo = ~std::uint64_t{0};
       std::uint64_t hi = 0;
+      bool ascending = true;
       for (std::size_t i = mark; i < values_.size(); ++i) {
         const K& k = values_[i].first;
         if (k.is_constant()) return std::nullopt;
+        ascending = ascending && (i == mark || hi < k.id().value);
         lo = std::min(lo, k.id().value);
         hi = std::max(hi, k.id().value);
+      }
+      // Ids in ascending order repeat nowhere in the run; an earlier key
+      // within their span is looked for among them.
+      if (ascending) {
+        const auto run_begin = values_.begin() + static_cast<std::ptrdiff_t>(mark);
+        for (std::size_t i = 0; i < mark; ++i) {
+          const K& k = values_[i].first;
+          if (k.is_constant() || k.id().value < lo || k.id().value > hi) continue;
+          const auto at = std::lower_bound(run_begin, values_.end(), k.id().value,
+                                           [](const value_type& e, std::uint64_t id) { return e.first.id().value < id; });
+          if (at != values_.end() && at->first.id().value == k.id().value) return false;
+        }
+        return true;
       }
       const std::uint64_t span = hi - lo;
       if (span / 64 > n) return std::nullopt;

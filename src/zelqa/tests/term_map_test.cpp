@@ -178,8 +178,8 @@ namespace term_map_test {
 // A run appended unchecked and taken in by index_appended leaves the map as
 // adding its terms one by one would, or as it was before the run when one
 // of its keys repeats or is already held; afterwards the map finds, adds,
-// removes, copies and moves like any other. Dense ids take the deferred
-// slots, spread-out ids the slots at once.
+// removes, copies and moves like any other. Ascending ids and ids of a
+// narrow span take the deferred slots, spread-out ids the slots at once.
 TEST(TermMap, AppendedRunsAreTakenInOrRefused) {
   struct Case {
     const char* name;
