@@ -197,6 +197,9 @@ TEST(TermMap, AppendedRunsAreTakenInOrRefused) {
   };
   const Case cases[] = {
       {"dense and new", {0, 2, 100000}, dense, true},
+      {"dense, descending and new", {0, 2, 100000}, std::vector<std::uint64_t>(dense.rbegin(), dense.rend()), true},
+      {"dense, descending, an id the map holds", {3 * 17 + 1}, std::vector<std::uint64_t>(dense.rbegin(), dense.rend()),
+       false},
       {"dense, repeating inside the run", {0}, with(dense, 3 * 4000 + 1), false},
       {"dense, an id the map holds", {2, 3 * 17 + 1}, dense, false},
       {"spread and new", {5}, spread, true},
