@@ -35,17 +35,22 @@ def both(call):
 
 
 def linear_model(kind):
-    """x of shape [N] and z of shape [N, 3], data of the given kind, the scalars c (Float) and k (Integer)."""
+    """x of shape [N] and z of shape [N, 3], data v of shape [N] and w of shape [N, 3] of the given kind, the
+    scalars c (Float) and k (Integer)."""
     p = cv.Problem("p")
     N = p.Length("N")
     v = p.Float("v", shape=[N]) if kind == "float" else p.Integer("v", shape=[N])
+    w = p.Float("w", shape=[N, 3]) if kind == "float" else p.Integer("w", shape=[N, 3])
     c = p.Float("c")
     k = p.Integer("k")
     x = p.ContinuousVar("x", shape=[N], lower_bound=-5, upper_bound=5)
     z = p.IntegerVar("z", shape=[N, 3], lower_bound=-5, upper_bound=5)
     values = [1.5, -0.0, 0.0, -2.25, 3.0, 1e-300] if kind == "float" else [3, 0, -1, 7, -9223372036854775807, 2]
-    data = {"N": len(values), "v": np.array(values), "c": -0.5, "k": 3}
-    return p, data, dict(N=N, v=v, c=c, k=k, x=x, z=z)
+    # Every element of w differs, so a wrong position in its row-major buffer changes the bytes.
+    table = np.arange(len(values) * 3).reshape(len(values), 3) * 2 - 5
+    data = {"N": len(values), "v": np.array(values), "w": table * 0.75 if kind == "float" else table, "c": -0.5,
+            "k": 3}
+    return p, data, dict(N=N, v=v, w=w, c=c, k=k, x=x, z=z)
 
 
 BODIES = {
@@ -67,6 +72,9 @@ BODIES = {
     # a two-axis variable with the bound index and a fixed one
     "v*z[i,1]": lambda m: lambda i: m["v"][i] * m["z"][i, 1],
     "z[2,i%3]": lambda m: lambda i: m["z"][2, i % 3] * m["v"][i],
+    # a two-axis data array, times one- and two-axis variables
+    "w[i,2]*x": lambda m: lambda i: m["w"][i, 2] * m["x"][i],
+    "z[i,2]*w[i,1]": lambda m: lambda i: m["z"][i, 2] * m["w"][i, 1],
     # two variables, and data alone: not linear terms of one variable
     "x*x": lambda m: lambda i: m["x"][i] * m["x"][i],
     "v": lambda m: lambda i: m["v"][i] * 2,

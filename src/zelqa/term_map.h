@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -30,7 +31,12 @@ namespace zelqa {
 // A long run of new terms can be appended unchecked and indexed after in
 // one go (append_unchecked, then index_appended): a table far larger than
 // the cache costs a miss per term when filled in term order, so the new
-// slots are filled region by region instead.
+// slots are filled region by region instead. A run of distinct variables
+// is checked against a bitmap of their ids and gets its slots only when
+// the map is next searched or changed: a function that is built, encoded
+// and released is never searched, and its slots would cost more than its
+// terms. That search may be a const one, so a map is not for concurrent
+// use even by readers (nothing shares one across threads).
 template <class K>
 class TermMap {
  public:
@@ -38,6 +44,33 @@ class TermMap {
   using mapped_type = double;
   using value_type = std::pair<K, double>;
   using size_type = std::size_t;
+
+  TermMap() = default;
+  TermMap(const TermMap&) = default;
+  TermMap& operator=(const TermMap&) = default;
+  // A moved-from map is empty, with nothing left waiting for slots.
+  TermMap(TermMap&& other) noexcept
+      : values_(std::move(other.values_)),
+        slots_(std::move(other.slots_)),
+        mask_(std::exchange(other.mask_, 0)),
+        shift_(std::exchange(other.shift_, 64)),
+        indexed_(std::exchange(other.indexed_, 0)),
+        slot_target_(std::exchange(other.slot_target_, 0)) {
+    other.values_.clear();
+    other.slots_.clear();
+  }
+  TermMap& operator=(TermMap&& other) noexcept {
+    if (this == &other) return *this;
+    values_ = std::move(other.values_);
+    slots_ = std::move(other.slots_);
+    mask_ = std::exchange(other.mask_, 0);
+    shift_ = std::exchange(other.shift_, 64);
+    indexed_ = std::exchange(other.indexed_, 0);
+    slot_target_ = std::exchange(other.slot_target_, 0);
+    other.values_.clear();
+    other.slots_.clear();
+    return *this;
+  }
 
   template <bool Const>
   class Iterator {
@@ -78,12 +111,16 @@ class TermMap {
     slots_.clear();
     mask_ = 0;
     shift_ = 64;
+    indexed_ = 0;
+    slot_target_ = 0;
   }
 
-  // Room for `n` entries without growing the slots again.
+  // Room for `n` entries without growing the slots again. The slots are
+  // made when they are next needed, so a map that is never searched never
+  // has them.
   void reserve(size_type n) {
     values_.reserve(n);
-    if (n > slots_.size() / 2) rehash(capacity_for(n));
+    slot_target_ = std::max(slot_target_, n);
   }
 
   // The key's hash as the slots use it: FNV-1a (TermKeyHash), mixed.
@@ -108,13 +145,15 @@ class TermMap {
   // emplace with the key's hash_of already computed: one probe finds the key
   // or the free slot it takes.
   std::pair<iterator, bool> try_emplace(K key, std::uint64_t hash, double c) {
-    if (values_.size() + 1 > slots_.size() / 2) rehash(capacity_for(values_.size() + 1));
+    index_pending(values_.size());
+    make_room(values_.size() + 1);
     const auto tag = tag_of(hash);
     for (std::size_t i = home(hash);; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.index == kEmpty) {
         values_.emplace_back(std::move(key), c);  // first, so a failed allocation leaves no dangling slot
         s = Slot{static_cast<std::uint32_t>(values_.size() - 1), tag};
+        indexed_ = values_.size();
         return {iterator(&values_.back()), true};
       }
       if (s.tag == tag && values_[s.index].first == key) return {iterator(values_.data() + s.index), false};
@@ -129,55 +168,31 @@ class TermMap {
   // Removes the entries appended unchecked since size() was `mark`.
   void drop_appended(std::size_t mark) {
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(mark), values_.end());
+    indexed_ = std::min(indexed_, mark);
   }
 
-  // Gives the entries from `mark` on their slots when none of their keys is
-  // in the map before `mark` and none repeats, which leaves the map as
-  // adding them one by one (add_term) would. Otherwise removes them again,
+  // Takes in the entries from `mark` on when none of their keys is in the
+  // map before `mark` and none repeats, which leaves the map as adding them
+  // one by one (add_term) would; a run of variables gets its slots at the
+  // next search, any other run at once. Otherwise removes them again,
   // leaves the map as it was at `mark` and returns false.
   bool index_appended(std::size_t mark) {
-    const std::size_t n = values_.size() - mark;
-    if (n == 0) return true;
-    std::vector<std::uint32_t> tags;
-    std::vector<std::size_t> starts;
-    std::vector<Slot> grouped;
+    if (values_.size() == mark) return true;
+    bool placed = false;
     try {
-      if (values_.size() > slots_.size() / 2) rehash(capacity_for(values_.size()));
-      tags.resize(n);
-      starts.resize((std::size_t{1} << region_bits()) + 1, 0);
-      grouped.resize(n);
+      if (const std::optional<bool> distinct = distinct_variables(mark)) {
+        placed = *distinct;  // a distinct run's slots wait for the first search
+      } else {
+        index_pending(mark);
+        placed = place(mark, values_.size(), true);
+        if (placed) indexed_ = values_.size();
+      }
     } catch (...) {
       drop_appended(mark);
       throw;
     }
-    // Regions of 4096 slots (32 KiB), taken in order.
-    const unsigned bits = region_bits();
-    auto region = [bits](std::uint32_t tag) -> std::size_t { return bits == 0 ? 0 : tag >> (32 - bits); };
-    for (std::size_t i = 0; i < n; ++i) {
-      tags[i] = tag_of(hash_of(values_[mark + i].first));
-      ++starts[region(tags[i]) + 1];
-    }
-    for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-    for (std::size_t i = 0; i < n; ++i) {
-      grouped[starts[region(tags[i])]++] = Slot{static_cast<std::uint32_t>(mark + i), tags[i]};
-    }
-    // Each placed entry's slot position replaces its index in `grouped`,
-    // so a repeated key undoes the placements newest first, which restores
-    // the slots exactly (no placement probed past a later one).
-    for (std::size_t g = 0; g < n; ++g) {
-      const Slot entry = grouped[g];
-      std::size_t i = home_of_tag(entry.tag);
-      for (; slots_[i].index != kEmpty; i = (i + 1) & mask_) {
-        const Slot& s = slots_[i];
-        if (s.tag != entry.tag || !(values_[s.index].first == values_[entry.index].first)) continue;
-        for (std::size_t u = g; u-- > 0;) slots_[grouped[u].index] = Slot{};
-        drop_appended(mark);
-        return false;
-      }
-      slots_[i] = entry;
-      grouped[g].index = static_cast<std::uint32_t>(i);
-    }
-    return true;
+    if (!placed) drop_appended(mark);
+    return placed;
   }
 
   // Removes the entry at `pos`; the last entry takes its place, so `pos`
@@ -201,6 +216,114 @@ class TermMap {
     std::uint32_t tag = 0;
   };
 
+  // Gives the entries [mark, end) their slots, region by region. With
+  // `checked`, a key already in the slots or repeated in the run undoes the
+  // placements and gives false; unchecked, the keys are known to be new
+  // and distinct. A failed allocation leaves the slots as they were.
+  bool place(std::size_t mark, std::size_t end, bool checked) const {
+    const std::size_t n = end - mark;
+    if (n == 0) return true;
+    std::vector<std::uint32_t> tags;
+    std::vector<std::size_t> starts;
+    std::vector<Slot> grouped;
+    make_room(end);
+    tags.resize(n);
+    starts.resize((std::size_t{1} << region_bits()) + 1, 0);
+    grouped.resize(n);
+    // Regions of 4096 slots (32 KiB), taken in order.
+    const unsigned bits = region_bits();
+    auto region = [bits](std::uint32_t tag) -> std::size_t { return bits == 0 ? 0 : tag >> (32 - bits); };
+    for (std::size_t i = 0; i < n; ++i) {
+      tags[i] = tag_of(hash_of(values_[mark + i].first));
+      ++starts[region(tags[i]) + 1];
+    }
+    for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      grouped[starts[region(tags[i])]++] = Slot{static_cast<std::uint32_t>(mark + i), tags[i]};
+    }
+    // Each placed entry's slot position replaces its index in `grouped`,
+    // so a repeated key undoes the placements newest first, which restores
+    // the slots exactly (no placement probed past a later one).
+    for (std::size_t g = 0; g < n; ++g) {
+      const Slot entry = grouped[g];
+      std::size_t i = home_of_tag(entry.tag);
+      for (; slots_[i].index != kEmpty; i = (i + 1) & mask_) {
+        const Slot& s = slots_[i];
+        if (!checked || s.tag != entry.tag || !(values_[s.index].first == values_[entry.index].first)) continue;
+        for (std::size_t u = g; u-- > 0;) slots_[grouped[u].index] = Slot{};
+        return false;
+      }
+      slots_[i] = entry;
+      grouped[g].index = static_cast<std::uint32_t>(i);
+    }
+    return true;
+  }
+
+  // Slots for the entries that wait for them, before `end`, which is
+  // size() except while a run appended unchecked is being taken in.
+  void index_pending(std::size_t end) const {
+    if (indexed_ >= end) return;
+    place(indexed_, end, false);
+    indexed_ = end;
+  }
+
+  // Slots for `n` entries at most half full, and for the room reserved.
+  void make_room(std::size_t n) const {
+    if (n > slots_.size() / 2) rehash(capacity_for(std::max(n, slot_target_)));
+  }
+
+  // For a run of variable keys from `mark` on whose ids ascend or span at
+  // most 64 ids per entry: whether none of those ids repeats or is held by an entry
+  // before `mark`. Absent for any other run, which the slots check.
+  std::optional<bool> distinct_variables(std::size_t mark) const {
+    if constexpr (!std::is_same_v<K, LinearTermKey>) {
+      return std::nullopt;
+    } else {
+      const std::size_t n = values_.size() - mark;
+      std::uint64_t lo = ~std::uint64_t{0};
+      std::uint64_t hi = 0;
+      bool ascending = true;
+      for (std::size_t i = mark; i < values_.size(); ++i) {
+        const K& k = values_[i].first;
+        if (k.is_constant()) return std::nullopt;
+        ascending = ascending && (i == mark || hi < k.id().value);
+        lo = std::min(lo, k.id().value);
+        hi = std::max(hi, k.id().value);
+      }
+      // Ids in ascending order repeat nowhere in the run; an earlier key
+      // within their span is looked for among them.
+      if (ascending) {
+        const auto run_begin = values_.begin() + static_cast<std::ptrdiff_t>(mark);
+        for (std::size_t i = 0; i < mark; ++i) {
+          const K& k = values_[i].first;
+          if (k.is_constant() || k.id().value < lo || k.id().value > hi) continue;
+          const auto at = std::lower_bound(run_begin, values_.end(), k.id().value,
+                                           [](const value_type& e, std::uint64_t id) { return e.first.id().value < id; });
+          if (at != values_.end() && at->first.id().value == k.id().value) return false;
+        }
+        return true;
+      }
+      const std::uint64_t span = hi - lo;
+      if (span / 64 > n) return std::nullopt;
+      std::vector<std::uint64_t> seen(static_cast<std::size_t>(span / 64 + 1), 0);
+      const auto test_and_set = [&](std::uint64_t id) {
+        const std::uint64_t bit = std::uint64_t{1} << ((id - lo) & 63);
+        std::uint64_t& word = seen[static_cast<std::size_t>((id - lo) >> 6)];
+        const bool held = (word & bit) != 0;
+        word |= bit;
+        return held;
+      };
+      for (std::size_t i = 0; i < mark; ++i) {
+        const K& k = values_[i].first;
+        if (!k.is_constant() && k.id().value >= lo && k.id().value <= hi) test_and_set(k.id().value);
+      }
+      for (std::size_t i = mark; i < values_.size(); ++i) {
+        if (test_and_set(values_[i].first.id().value)) return false;
+      }
+      return true;
+    }
+  }
+
   // How many leading bits of a home pick its region of 4096 slots.
   unsigned region_bits() const {
     const unsigned bits = 64 - shift_;
@@ -223,6 +346,7 @@ class TermMap {
 
   // The index of the key's entry, or size() when it is absent.
   std::size_t index_of(const K& key, std::uint64_t hash) const {
+    index_pending(values_.size());
     if (slots_.empty()) return values_.size();
     const auto tag = tag_of(hash);
     for (std::size_t i = home(hash);; i = (i + 1) & mask_) {
@@ -242,6 +366,7 @@ class TermMap {
   }
 
   void erase_index(std::size_t index) {
+    index_pending(values_.size());
     const std::size_t last = values_.size() - 1;
     std::size_t hole = slot_of(index);
     if (index != last) {
@@ -263,7 +388,7 @@ class TermMap {
 
   // The new slots are allocated before the old ones are given up, so a
   // failed allocation leaves the map as it was.
-  void rehash(std::size_t capacity) {
+  void rehash(std::size_t capacity) const {
     std::vector<Slot> fresh(capacity);
     slots_.swap(fresh);
     mask_ = capacity - 1;
@@ -277,9 +402,14 @@ class TermMap {
   }
 
   std::vector<value_type> values_;
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  unsigned shift_ = 64;
+  // The slots of entries [0, indexed_); later entries are distinct from
+  // them and from each other, and wait for theirs (index_pending).
+  mutable std::vector<Slot> slots_;
+  mutable std::size_t mask_ = 0;
+  mutable unsigned shift_ = 64;
+  mutable std::size_t indexed_ = 0;
+  // Room asked for by reserve, given to the slots when they next grow.
+  std::size_t slot_target_ = 0;
 };
 
 using LinearTerms = TermMap<LinearTermKey>;

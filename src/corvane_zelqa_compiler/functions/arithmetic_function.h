@@ -74,6 +74,14 @@ class ArithmeticFunction {
     static SumEntry scaled(const ScaledVar& s) {
       return SumEntry(s.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst, s.coefficient, s.id);
     }
+    // A constant or a compact product from its number's bits (an int64_t or
+    // a double, by `is_float`), as a kernel that keeps numbers so holds them.
+    static SumEntry from_bits(Shape shape, bool is_float, std::uint64_t bits, DecisionVarId id) {
+      SumEntry e(shape, Number(std::int64_t{0}), id);
+      e.bits_ = bits;
+      e.is_float_ = is_float;
+      return e;
+    }
     static SumEntry pair(DecisionVarId first, DecisionVarId second) {
       SumEntry e(Shape::VariablePair, Number(std::int64_t{0}), first);
       e.bits_ = second.value;
@@ -89,6 +97,9 @@ class ArithmeticFunction {
       if (is_float_) return Number(std::bit_cast<double>(bits_));
       return Number(std::bit_cast<std::int64_t>(bits_));
     }
+    // number() without the Number: whether it is a double, and its bits.
+    bool number_is_float() const { return is_float_; }
+    std::uint64_t number_bits() const { return bits_; }
     // The leaf node this entry stands for.
     ArithmeticFunction node() const;
 
@@ -200,6 +211,12 @@ class ArithmeticFunction {
     if (sum == nullptr) return false;
     sum->entries.push_back(entry);
     return true;
+  }
+  // The entries of this sum buffer, to append to in bulk (each append as
+  // append_sum_entry); null for any other node.
+  std::vector<SumEntry>* sum_entries() {
+    auto* sum = std::get_if<SumBuffer>(&v_);
+    return sum == nullptr ? nullptr : &sum->entries;
   }
   // Makes room for `count` operands in this associative node's list;
   // false (and nothing done) for any other node.

@@ -3,6 +3,7 @@
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -155,14 +156,21 @@ struct SimpleTerm {
   double coefficient;
 };
 
-std::optional<double> clean_coefficient(const Number& n) {
-  if (const auto* i = std::get_if<std::int64_t>(&n.value())) {
-    if (*i == 0) return std::nullopt;
-    return static_cast<double>(*i);
+// Of a number given as its bits (an int64_t, or a double when `is_float`).
+inline std::optional<double> clean_coefficient(bool is_float, std::uint64_t bits) {
+  if (!is_float) {
+    const auto i = std::bit_cast<std::int64_t>(bits);
+    if (i == 0) return std::nullopt;
+    return static_cast<double>(i);
   }
-  const double x = std::get<double>(n.value());
+  const double x = std::bit_cast<double>(bits);
   if (!std::isfinite(x) || std::fabs(x) < kZeroThreshold) return std::nullopt;
   return x;
+}
+
+std::optional<double> clean_coefficient(const Number& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n.value())) return clean_coefficient(false, std::bit_cast<std::uint64_t>(*i));
+  return clean_coefficient(true, std::bit_cast<std::uint64_t>(std::get<double>(n.value())));
 }
 
 std::optional<SimpleTerm> simple_term(const AF& operand) {
@@ -224,12 +232,12 @@ FunctionConversionResult convert_scaled_var(const AF::ScaledVar& s) {
 }
 
 // The simple term of a sum buffer's entry, as simple_term of its node.
-std::optional<SimpleTerm> simple_term(const AF::SumEntry& e) {
+inline std::optional<SimpleTerm> simple_term(const AF::SumEntry& e) {
   using Shape = AF::SumEntry::Shape;
   if (e.shape() == Shape::Constant || e.shape() == Shape::VariablePair) return std::nullopt;
   const zelqa::VariableID id(e.id().value);
   if (e.shape() == Shape::Variable) return SimpleTerm{id, 1.0};
-  const std::optional<double> coefficient = clean_coefficient(e.number());
+  const std::optional<double> coefficient = clean_coefficient(e.number_is_float(), e.number_bits());
   if (!coefficient) return std::nullopt;
   return SimpleTerm{id, *coefficient};
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "support/internal_error.h"
 
 namespace corvane::compiler {
@@ -104,6 +105,13 @@ Result<VariableIds, DVarNamespaceError> variable_ids(const DecisionVarNamespace&
 Result<EvalValue, DVarNamespaceError> variable_value_with_fixed(const DecisionVarNamespace& ns, Symbol name) {
   auto found = ns.lookup(name);
   if (!found) return err(std::move(found).error());
+  // Without fixed values an array element is its row-major variable, which
+  // a reader may compute without a call.
+  const DecisionVarEntry& entry = *found.value();
+  if (const auto* shape = std::get_if<decision_var_domain::Shape>(&entry.shape.v); shape && !entry.fixed) {
+    return EvalValue::tensor(
+        variable_run_array(model::ArrayDims(shape->dims.begin(), shape->dims.end()), entry.first_id));
+  }
   auto made = make_container<EvalValue>(*found.value(), [](const DecisionVarEntry& e, std::uint64_t offset,
                                                           const Subscript& s) { return id_value(e, offset, s); });
   if (!made) return err(std::move(made).error());

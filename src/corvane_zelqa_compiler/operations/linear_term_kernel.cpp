@@ -25,6 +25,7 @@ void LinearTermKernel::grow(std::uint32_t popped) {
 }
 
 bool LinearTermKernel::push_value(const EvalValue& v) {
+  product_.active = false;
   Operand o{};
   if (!read_operand(v, o)) return false;
   values_.push_back(o);
@@ -34,12 +35,14 @@ bool LinearTermKernel::push_value(const EvalValue& v) {
 }
 
 void LinearTermKernel::push_argument() {
+  product_.active = false;
   steps_.push_back(Step{.op = Op::Argument});
   grow(0);
 }
 
 void LinearTermKernel::push_element(const TensorValue& array, std::uint32_t subscripts) {
-  arrays_.push_back(&array);
+  product_.active = false;
+  arrays_.push_back(Source{&array, direct_elements(array)});
   steps_.push_back(Step{.op = Op::Element, .a = static_cast<std::uint32_t>(arrays_.size() - 1), .b = subscripts});
   if (subscripts != array.ndim() || subscripts > kMaxSubscripts) starved_ = true;
   grow(subscripts);
@@ -48,11 +51,33 @@ void LinearTermKernel::push_element(const TensorValue& array, std::uint32_t subs
 void LinearTermKernel::push_multiply() {
   steps_.push_back(Step{.op = Op::Multiply});
   grow(2);
+  find_direct_product();
+}
+
+void LinearTermKernel::find_direct_product() {
+  product_ = DirectProduct{};
+  const auto read_of_argument = [&](std::size_t at) {
+    return steps_[at].op == Op::Argument && steps_[at + 1].op == Op::Element && steps_[at + 1].b == 1;
+  };
+  if (starved_ || steps_.size() != 5 || !read_of_argument(0) || !read_of_argument(2)) return;
+  const Source& lhs = arrays_[steps_[1].a];
+  const Source& rhs = arrays_[steps_[3].a];
+  if (!lhs.direct || !rhs.direct || lhs.array->ndim() != 1 || rhs.array->ndim() != 1) return;
+  const bool variable_first = lhs.direct->first_variable.has_value();
+  if (variable_first == rhs.direct->first_variable.has_value()) return;
+  const DirectElements& numbers = variable_first ? *rhs.direct : *lhs.direct;
+  const DirectElements& variables = variable_first ? *lhs.direct : *rhs.direct;
+  product_ = DirectProduct{.active = true,
+                           .variable_first = variable_first,
+                           .length = std::min(lhs.array->shape()[0], rhs.array->shape()[0]),
+                           .integers = numbers.integers,
+                           .floats = numbers.floats,
+                           .first_variable = *variables.first_variable};
 }
 
 bool LinearTermKernel::complete() const { return !starved_ && height_ == 1 && depth_ <= kMaxSubscripts + 1; }
 
-std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const Number& argument) const {
+std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::run_steps(const Number& argument) const {
   using K = Operand::Kind;
   // Left uninitialised: each slot is written before it is read, and
   // clearing the stack at every element cost more than the element.
@@ -72,19 +97,39 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const Number&
       case Op::Element: {
         // As the general read: each subscript a natural number below its
         // axis length, then one call of the array's element function.
-        const TensorValue& array = *arrays_[s.a];
+        const Source& source = arrays_[s.a];
+        const TensorValue& array = *source.array;
         std::array<std::uint64_t, kMaxSubscripts> index;
+        std::uint64_t offset = 0;
         top -= s.b;
         for (std::uint32_t pos = 0; pos < s.b; ++pos) {
           const Operand& sub = stack.at[top + pos];
           const auto i = std::bit_cast<std::int64_t>(sub.bits);
-          if (sub.kind != K::Number || sub.is_float || i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos])
+          const std::uint64_t length = array.shape()[pos];
+          if (sub.kind != K::Number || sub.is_float || i < 0 || static_cast<std::uint64_t>(i) >= length)
             return std::nullopt;
           index[pos] = static_cast<std::uint64_t>(i);
+          offset = offset * length + index[pos];
         }
-        if (!read_operand(array.call_element(model::IndexView(index.data(), s.b)), stack.at[top]))
-          return std::nullopt;
-        ++top;
+        Operand& out = stack.at[top++];
+        if (!source.direct) {
+          if (!read_operand(array.call_element(model::IndexView(index.data(), s.b)), out)) return std::nullopt;
+          break;
+        }
+        // The element the call would make, computed where it lies.
+        const DirectElements& direct = *source.direct;
+        if (direct.first_variable) {
+          out.kind = K::Variable;
+          out.id = DecisionVarId(direct.first_variable->value + offset);
+        } else if (!direct.floats.empty()) {
+          out.kind = K::Number;
+          out.is_float = true;
+          out.bits = std::bit_cast<std::uint64_t>(direct.floats[offset]);
+        } else {
+          out.kind = K::Number;
+          out.is_float = false;
+          out.bits = std::bit_cast<std::uint64_t>(direct.integers[offset]);
+        }
         break;
       }
       case Op::Multiply: {
@@ -114,14 +159,16 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::term(const Number&
     }
   }
   const Operand& out = stack.at[0];
+  using Shape = AF::SumEntry::Shape;
   switch (out.kind) {
     case K::Number:
-      return AF::SumEntry::constant(out.number());
+      return AF::SumEntry::from_bits(Shape::Constant, out.is_float, out.bits, DecisionVarId());
     case K::Variable:
       return AF::SumEntry::variable(out.id);
     case K::Scaled:
       // The compact product ArithmeticFunction::assoc_op makes of the two.
-      return AF::SumEntry::scaled(AF::ScaledVar{out.number(), out.id, out.variable_first});
+      return AF::SumEntry::from_bits(out.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst,
+                                     out.is_float, out.bits, out.id);
   }
   return std::nullopt;
 }

@@ -16,13 +16,16 @@
 // path's.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "corvane_ast/number.h"
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 
 namespace corvane::compiler {
@@ -58,7 +61,25 @@ class LinearTermKernel {
   // applied to the number `argument` (a number, a variable or a compact
   // product), absent whenever the general path could give anything else
   // (or fail) there.
-  std::optional<ArithmeticFunction::SumEntry> term(const Number& argument) const;
+  std::optional<ArithmeticFunction::SumEntry> term(const Number& argument) const {
+    if (product_.active) {
+      const auto* k = std::get_if<std::int64_t>(&argument.value());
+      if (k != nullptr && *k >= 0 && static_cast<std::uint64_t>(*k) < product_.length)
+        return product_term(static_cast<std::uint64_t>(*k));
+    }
+    return run_steps(argument);
+  }
+
+  // Appends the entries term() gives for the arguments from, from + 1, ...
+  // below `to` while it gives them by the direct product alone, and returns
+  // the first argument not taken (`from` when there is none).
+  std::uint64_t append_product_terms(std::uint64_t from, std::uint64_t to,
+                                     std::vector<ArithmeticFunction::SumEntry>& out) const {
+    if (!product_.active) return from;
+    const std::uint64_t end = std::min(to, product_.length);
+    for (std::uint64_t k = from; k < end; ++k) out.push_back(product_term(k));
+    return std::max(from, end);
+  }
 
   // The most subscripts one element read takes.
   static constexpr std::uint32_t kMaxSubscripts = 8;
@@ -103,14 +124,46 @@ class LinearTermKernel {
     return true;
   }
   void grow(std::uint32_t popped);
+  std::optional<ArithmeticFunction::SumEntry> run_steps(const Number& argument) const;
+
+  // The steps `a[i] * x[i]` or `x[i] * a[i]` over one-axis arrays whose
+  // elements are computed in place, a of numbers and x of variables: at an
+  // index below both lengths, the same compact product the steps make,
+  // taken in one go. Set by push_multiply when the steps are just those.
+  struct DirectProduct {
+    bool active = false;
+    bool variable_first = false;
+    std::uint64_t length = 0;
+    std::span<const std::int64_t> integers;
+    std::span<const double> floats;
+    DecisionVarId first_variable;
+  };
+  void find_direct_product();
+  ArithmeticFunction::SumEntry product_term(std::uint64_t k) const {
+    using Shape = ArithmeticFunction::SumEntry::Shape;
+    const DirectProduct& p = product_;
+    const bool is_float = !p.floats.empty();
+    const std::uint64_t bits =
+        is_float ? std::bit_cast<std::uint64_t>(p.floats[k]) : std::bit_cast<std::uint64_t>(p.integers[k]);
+    return ArithmeticFunction::SumEntry::from_bits(p.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst,
+                                                   is_float, bits, DecisionVarId(p.first_variable.value + k));
+  }
+
+  // An array the steps read; its elements are computed in place where its
+  // element function allows it (direct_elements), called otherwise.
+  struct Source {
+    const TensorValue* array;
+    std::optional<DirectElements> direct;
+  };
 
   std::vector<Step> steps_;
   std::vector<Operand> values_;
-  std::vector<const TensorValue*> arrays_;
+  std::vector<Source> arrays_;
   // The most operands held at once, and the height after the last step.
   std::uint32_t depth_ = 0;
   std::uint32_t height_ = 0;
   bool starved_ = false;
+  DirectProduct product_;
 };
 
 }  // namespace corvane::compiler

@@ -153,6 +153,15 @@ EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const Linear
     // The range's elements, as its iterator makes them.
     expected = range.start < range.end ? range.end - range.start : 0;
     for (std::uint64_t k = range.start; k < range.end; ++k) {
+      // A run the kernel takes whole goes into the sum's buffer in one go,
+      // once the sum has one.
+      if (std::vector<AF::SumEntry>* entries = acc.sum_entries(); entries != nullptr && misses < kKernelTrials) {
+        reserve_expected(acc, expected);
+        const std::uint64_t taken = kernel.append_product_terms(k, range.end, *entries);
+        if (taken > k) misses = 0;
+        k = taken;
+        if (k == range.end) break;
+      }
       const Number number(static_cast<std::int64_t>(k));
       if (by_kernel(number)) [[likely]]
         continue;

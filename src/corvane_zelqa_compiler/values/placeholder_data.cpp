@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane_model/numeric_storage.h"
+#include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "support/overloaded.h"
 
 namespace corvane::compiler {
@@ -26,8 +27,7 @@ struct DataTupleFrame {
 EvalValue tensor_over_stored(const model::PlaceholderValue::Array& a) {
   if (const auto* numbers = std::get_if<model::NumericStorage>(&a.data)) {
     // Numbers go straight to constants, without an element value between.
-    return EvalValue::tensor(model::from_owned_array<EvalValue>(
-        *numbers, [](ast::Number n) { return EvalValue::constant(n); }));
+    return EvalValue::tensor(stored_numbers_array(*numbers));
   }
   const auto& elements = std::get<model::Shared<ast::NdArray<model::ElementValue>>>(a.data);
   return EvalValue::tensor(model::DelayedArray<model::ElementValue>::from_shared_array(elements).map<EvalValue>(

@@ -171,3 +171,94 @@ TEST(TermMap, UnorderedEraseByKeyMovesTheLastEntry) {
 
 }  // namespace term_map_test
 }  // namespace zelqa
+
+namespace zelqa {
+namespace term_map_test {
+
+// A run appended unchecked and taken in by index_appended leaves the map as
+// adding its terms one by one would, or as it was before the run when one
+// of its keys repeats or is already held; afterwards the map finds, adds,
+// removes, copies and moves like any other. Ascending ids and ids of a
+// narrow span take the deferred slots, spread-out ids the slots at once.
+TEST(TermMap, AppendedRunsAreTakenInOrRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> head;
+    std::vector<std::uint64_t> run;
+    bool taken;
+  };
+  std::vector<std::uint64_t> dense(5000);
+  for (std::size_t i = 0; i < dense.size(); ++i) dense[i] = 3 * i + 1;
+  std::vector<std::uint64_t> spread(5000);
+  for (std::size_t i = 0; i < spread.size(); ++i) spread[i] = (i * 0x9E3779B97F4A7C15ull) >> 8;
+  auto with = [](std::vector<std::uint64_t> ids, std::uint64_t id) {
+    ids.push_back(id);
+    return ids;
+  };
+  const Case cases[] = {
+      {"dense and new", {0, 2, 100000}, dense, true},
+      {"dense, descending and new", {0, 2, 100000}, std::vector<std::uint64_t>(dense.rbegin(), dense.rend()), true},
+      {"dense, descending, an id the map holds", {3 * 17 + 1}, std::vector<std::uint64_t>(dense.rbegin(), dense.rend()),
+       false},
+      {"dense, repeating inside the run", {0}, with(dense, 3 * 4000 + 1), false},
+      {"dense, an id the map holds", {2, 3 * 17 + 1}, dense, false},
+      {"spread and new", {5}, spread, true},
+      {"spread, repeating inside the run", {5}, with(spread, spread[10]), false},
+      {"spread, an id the map holds", {spread[4999]}, spread, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinearTerms m;
+    ListModel model;
+    for (std::uint64_t id : c.head) {
+      ASSERT_TRUE(add_term(m, x(id), 1.0).ok());
+      model.add(id, 1.0);
+    }
+    m.reserve(m.size() + c.run.size());
+    const std::size_t mark = m.size();
+    for (std::uint64_t id : c.run) m.append_unchecked(x(id), 2.0);
+    ASSERT_EQ(m.index_appended(mark), c.taken);
+    if (c.taken) {
+      for (std::uint64_t id : c.run) model.add(id, 2.0);
+    }
+    ASSERT_EQ(listed(m), model.entries);
+    // Searched through a const view first, then changed.
+    const LinearTerms& view = m;
+    for (const auto& [k, v] : model.entries) ASSERT_EQ(view.at(x(k)), v);
+    EXPECT_FALSE(view.contains(x(8)));
+    for (std::size_t i = 0; i < c.run.size(); i += 7) {
+      ASSERT_TRUE(add_term(m, x(c.run[i]), -2.0).ok());
+      model.add(c.run[i], -2.0);
+    }
+    ASSERT_TRUE(add_term(m, x(8), 1.0).ok());
+    model.add(8, 1.0);
+    ASSERT_EQ(listed(m), model.entries);
+    for (const auto& [k, v] : model.entries) ASSERT_EQ(m.at(x(k)), v);
+  }
+}
+
+// A map whose run still waits for its slots is copied and moved whole: the
+// copy and the move's target find every term, the moved-from map is empty
+// and usable.
+TEST(TermMap, DeferredSlotsSurviveCopiesAndMoves) {
+  LinearTerms m;
+  ASSERT_TRUE(add_term(m, x(0), 1.0).ok());
+  for (std::uint64_t id = 1; id <= 3000; ++id) m.append_unchecked(x(id), static_cast<double>(id));
+  ASSERT_TRUE(m.index_appended(1));
+  const LinearTerms copy = m;
+  LinearTerms moved = std::move(m);
+  LinearTerms assigned;
+  assigned = std::move(moved);
+  for (std::uint64_t id = 1; id <= 3000; ++id) {
+    ASSERT_EQ(copy.at(x(id)), static_cast<double>(id));
+    ASSERT_EQ(assigned.at(x(id)), static_cast<double>(id));
+  }
+  EXPECT_TRUE(m.empty());      // NOLINT(bugprone-use-after-move): moved-from state is specified
+  EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
+  ASSERT_TRUE(add_term(moved, x(5), 1.0).ok());
+  EXPECT_EQ(moved.at(x(5)), 1.0);
+  EXPECT_EQ(moved.size(), 1u);
+}
+
+}  // namespace term_map_test
+}  // namespace zelqa
