@@ -8,7 +8,8 @@
 //   1,000,000-term constraint. Its encoding cases also report how many times
 //   longer than a memcpy of its bytes the encoding takes ("x_memcpy"): from
 //   the message, and from the records straight to bytes as the hand-over to
-//   Python encodes them.
+//   Python encodes them: once from one record per variable, once from the
+//   variables as one block, the form a compiled knapsack hands over.
 // The MB/s counter is in decimal megabytes per second.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
@@ -71,23 +72,32 @@ constexpr std::uint64_t kItems = 1'000'000;
 double item_value(std::uint64_t i) { return 1.0 + static_cast<double>((i * 37) % 101) / 4.0; }
 double item_weight(std::uint64_t i) { return 0.5 + static_cast<double>((i * 53) % 89) / 8.0; }
 
-zelqa::Instance make_knapsack_instance() {
+// `as_block`: the variables as one block, as a compiled array of binaries
+// hands them over, instead of one record each; the bytes are the same.
+zelqa::Instance make_knapsack_instance(bool as_block = false) {
   using namespace zelqa;
   VariableMap vars;
+  if (as_block) {
+    auto first = DecisionVariable::create(VariableID(0), Kind::Binary, Bound{0, 1}, std::nullopt, ATol(1e-6)).value();
+    first.name.emplace(1, 'x');
+    vars.append_block(VariableBlock(std::move(first), {kItems}, "subscripts"));
+  }
   LinearTerms objective;
   LinearTerms capacity;
   objective.reserve(kItems);
   capacity.reserve(kItems + 1);
   double total_weight = 0;
   for (std::uint64_t i = 0; i < kItems; ++i) {
-    auto var = DecisionVariable::create(VariableID(i), Kind::Binary, Bound{0, 1}, std::nullopt, ATol(1e-6)).value();
-    var.name.emplace(1, 'x');  // assigning the literal trips a false -Wrestrict of g++ 12
-    var.subscripts = {static_cast<std::int64_t>(i)};
-    std::string json = "[";
-    json += std::to_string(i);
-    json += ']';
-    var.parameters.emplace("subscripts", std::move(json));
-    vars.emplace(VariableID(i), std::move(var));
+    if (!as_block) {
+      auto var = DecisionVariable::create(VariableID(i), Kind::Binary, Bound{0, 1}, std::nullopt, ATol(1e-6)).value();
+      var.name.emplace(1, 'x');  // assigning the literal trips a false -Wrestrict of g++ 12
+      var.subscripts = {static_cast<std::int64_t>(i)};
+      std::string json = "[";
+      json += std::to_string(i);
+      json += ']';
+      var.parameters.emplace("subscripts", std::move(json));
+      vars.emplace(VariableID(i), std::move(var));
+    }
     objective.emplace(LinearTermKey::variable(VariableID(i)), item_value(i));
     capacity.emplace(LinearTermKey::variable(VariableID(i)), item_weight(i));
     total_weight += item_weight(i);
@@ -280,8 +290,7 @@ class MallocBuffer final : public zelqa::GrowingBuffer {
 // growing buffer above). Copying the records (the encoding consumes them)
 // is not timed; "x_memcpy" is the best encoding over the best memcpy of as
 // many bytes.
-void BM_EncodeKnapsackRecords(benchmark::State& state) {
-  static const auto* source = new zelqa::Instance(make_knapsack_instance());
+void encode_records_loop(benchmark::State& state, const zelqa::Instance* source) {
   std::size_t bytes = 0;
   double best = 0;
   int timed = 0;
@@ -305,6 +314,18 @@ void BM_EncodeKnapsackRecords(benchmark::State& state) {
   if (timed > 0 && bytes > 0) state.counters["x_memcpy"] = best / best_memcpy_seconds(bytes);
 }
 
+void BM_EncodeKnapsackRecords(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_knapsack_instance());
+  encode_records_loop(state, source);
+}
+
+// The same bytes from the variables as one block: what the hand-over of a
+// compiled knapsack encodes.
+void BM_EncodeKnapsackBlock(benchmark::State& state) {
+  static const auto* source = new zelqa::Instance(make_knapsack_instance(true));
+  encode_records_loop(state, source);
+}
+
 void BM_MemcpyKnapsackBytes(benchmark::State& state) { memcpy_loop(state, knapsack_message().ByteSizeLong()); }
 
 BENCHMARK(BM_EncodeInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -314,6 +335,7 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertAndEncodeKnapsackInstance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EncodeKnapsackRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EncodeKnapsackBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpyKnapsackBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -129,23 +129,15 @@ bool BodyProgram::emit(const ast::LExpr& e, std::uint64_t count, std::span<const
   }
 }
 
-std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const ResolvedName> names) const {
-  LinearTermKernel k;
+template <class Kernel, class Other>
+std::optional<Kernel> BodyProgram::lower_steps(Kernel k, std::span<const ResolvedName> names, Other other) const {
   for (const Step& s : steps_) {
     switch (s.op) {
       case Op::Constant:
         if (!k.push_value(constants_[s.a])) return std::nullopt;
         break;
-      case Op::Bound:
-        if (s.a != 0) return std::nullopt;
-        k.push_argument();
-        break;
       case Op::Name:
         if (!k.push_value(names[s.a].value)) return std::nullopt;
-        break;
-      case Op::BinaryScalar:
-        if (s.binary_op != ast::BinaryNumericOp::Mul) return std::nullopt;
-        k.push_multiply();
         break;
       case Op::SubscriptName: {
         const EvalValue& subject = names[s.a].value;
@@ -154,13 +146,51 @@ std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const 
         break;
       }
       default:
-        // Named values are looked up, and other operators dispatch, at
-        // each element.
-        return std::nullopt;
+        if (!other(k, s)) return std::nullopt;
     }
   }
   if (!k.complete()) return std::nullopt;
   return k;
+}
+
+std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const ResolvedName> names) const {
+  return lower_steps(LinearTermKernel(), names, [](LinearTermKernel& k, const Step& s) {
+    switch (s.op) {
+      case Op::Bound:
+        if (s.a != 0) return false;
+        k.push_argument();
+        return true;
+      case Op::BinaryScalar:
+        if (s.binary_op != ast::BinaryNumericOp::Mul) return false;
+        k.push_multiply();
+        return true;
+      default:
+        // Named values are looked up, and other operators dispatch, at
+        // each element.
+        return false;
+    }
+  });
+}
+
+std::optional<FamilyRowKernel> BodyProgram::family_row_kernel(std::span<const ResolvedName> names) const {
+  return lower_steps(FamilyRowKernel(), names, [](FamilyRowKernel& k, const Step& s) {
+    switch (s.op) {
+      case Op::Bound:
+        k.push_item(s.a);
+        return true;
+      case Op::BinaryScalar:
+        return k.push_binary(s.binary_op);
+      case Op::Compare:
+        // A comparison with evidence decides a boolean, which is no row.
+        if (s.lowered != nullptr) return false;
+        k.push_compare();
+        return true;
+      default:
+        // Named values are looked up, and other operators dispatch, at
+        // each element.
+        return false;
+    }
+  });
 }
 
 std::optional<EvalValue> BodyProgram::run(const Compiler& c, BoundSlots slots,

@@ -104,6 +104,12 @@ class BodyProgram {
     const typing::SubscriptDict* subscript = nullptr;
   };
 
+  // The steps lowered into the kernel `k`: constants, resolved names and
+  // element reads of resolved tensors the same way for every kernel, each
+  // other step through `other`, which refuses the body by returning false.
+  template <class Kernel, class Other>
+  std::optional<Kernel> lower_steps(Kernel k, std::span<const ResolvedName> names, Other other) const;
+
   // Appends the steps of `e` after those of its operands; false when a
   // node cannot be run. `height` is the stack's height before `e`.
   bool emit(const ast::LExpr& e, std::uint64_t count, std::span<const ResolvedName> names, std::uint32_t height);
