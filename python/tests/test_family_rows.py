@@ -8,6 +8,7 @@ import math
 import pytest
 
 import corvane as cv
+import leakcheck
 
 INF = math.inf
 
@@ -124,3 +125,14 @@ def test_a_failing_row_fails_as_in_the_reference_evaluation(name, data):
     got = failure(FAILING_MODELS[name], data, False)
     assert got == failure(FAILING_MODELS[name], data, True)
     assert got[1] is not None
+
+
+@pytest.mark.no_refleak(reason="a leak check of its own: thousands of calls with the traced memory and the reference counts compared")
+@pytest.mark.parametrize("name", ["difference against the first index", "index past the end"])
+def test_rows_and_their_variables_leak_nothing(name):
+    """Rows read by the family's own reading of its sides, with the variables kept as blocks, and a family whose
+    last rows fail and go the general way: thousands of compilations hold no memory and no references."""
+    p = cv.Problem("rows")
+    FAILING_MODELS[name](p)
+    compiler = cv.Compiler.from_problem(p, DATA)
+    leakcheck.assert_no_leak(compiler.eval_problem, (p,), watched=[DATA["c"], compiler])
