@@ -43,6 +43,28 @@ std::size_t tag_size(std::uint32_t field) { return varint_size(field << 3); }
 // The size of a length-delimited field holding `n` bytes.
 std::size_t delimited_size(std::uint32_t field, std::size_t n) { return tag_size(field) + varint_size(n) + n; }
 
+// The writing primitives work on a local pointer, which the tight loops
+// keep in a register: a byte stored through a char pointer could change
+// any pointer kept in memory, so a member would be reloaded at every byte.
+char* put_varint(char* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<char>(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<char>(v);
+  return p;
+}
+
+char* put_fixed64(char* p, std::uint64_t bits) {
+  std::memcpy(p, &bits, 8);
+  return p + 8;
+}
+
+char* put_raw(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
 std::uint64_t kind_number(Kind k) {
   switch (k) {
     case Kind::Binary:
@@ -67,6 +89,8 @@ class Measure {
   explicit Measure(std::vector<std::uint32_t>& lengths) : lengths_(lengths) {}
 
   std::size_t size() const { return size_; }
+  // Bytes sized by the caller, which writes them itself.
+  void add(std::size_t n) { size_ += n; }
 
   void varint(std::uint32_t field, std::uint64_t v) { size_ += tag_size(field) + varint_size(v); }
   void fixed64(std::uint32_t field, std::uint64_t) { size_ += tag_size(field) + 8; }
@@ -134,8 +158,9 @@ class Write {
   Write(char* out, const std::vector<std::uint32_t>& lengths) : p_(out), lengths_(lengths) {}
 
   char* position() const { return p_; }
-  // Continues at `p`, where the buffer moved to; only between top-level
-  // fields, where no message is open.
+  // Continues at `p`: past bytes a tight loop wrote itself, or where the
+  // buffer moved to (then only between top-level fields, where no message
+  // is open).
   void move_to(char* p) { p_ = p; }
 
   void varint(std::uint32_t field, std::uint64_t v) {
@@ -149,8 +174,7 @@ class Write {
   void bytes(std::uint32_t field, std::string_view s) {
     put_varint(tag(field, kLengthDelimited));
     put_varint(s.size());
-    std::memcpy(p_, s.data(), s.size());
-    p_ += s.size();
+    p_ = put_raw(p_, s);
   }
 
   template <class Body>
@@ -201,17 +225,8 @@ class Write {
   }
 
  private:
-  void put_varint(std::uint64_t v) {
-    while (v >= 0x80) {
-      *p_++ = static_cast<char>(v | 0x80);
-      v >>= 7;
-    }
-    *p_++ = static_cast<char>(v);
-  }
-  void put_fixed64(std::uint64_t bits) {
-    std::memcpy(p_, &bits, 8);
-    p_ += 8;
-  }
+  void put_varint(std::uint64_t v) { p_ = zelqa::put_varint(p_, v); }
+  void put_fixed64(std::uint64_t bits) { p_ = zelqa::put_fixed64(p_, bits); }
   // The two passes walk the same fields; a difference is a fault of this
   // file, caught at the message where it happens.
   void check_length(const char* start, std::size_t n) const {
@@ -273,26 +288,65 @@ void drain(Out&, Map& map, Put&& put) {
   }
 }
 
-// A LinearTerm: the id unless 0, the coefficient unless it is zero.
-template <class Out>
-void linear_term(Out& out, std::uint32_t field, VariableID id, double c) {
-  const double coefficient = plus_zero(c);
-  const std::size_t n = (id.value == 0 ? 0 : 1 + varint_size(id.value)) + (bits_of(coefficient) == 0 ? 0 : 9);
-  out.leaf(field, n, [&] {
-    uint64_field(out, 1, id.value);
-    double_field(out, 2, coefficient);
-  });
+// A LinearTerm: the id unless 0, the coefficient unless it is zero; its
+// fields take at most 20 bytes, so its length is one byte.
+std::size_t linear_term_fields_size(std::uint64_t id, std::uint64_t coefficient_bits) {
+  return (id == 0 ? 0 : 1 + varint_size(id)) + (coefficient_bits == 0 ? 0 : 9);
+}
+
+std::size_t linear_term_size(std::uint32_t field, VariableID id, double c) {
+  return delimited_size(field, linear_term_fields_size(id.value, bits_of(plus_zero(c))));
+}
+
+char* put_linear_term(char* p, std::uint32_t field, VariableID id, double c) {
+  const std::uint64_t bits = bits_of(plus_zero(c));
+  p = put_varint(p, tag(field, kLengthDelimited));
+  *p++ = static_cast<char>(linear_term_fields_size(id.value, bits));
+  if (id.value != 0) {
+    *p++ = static_cast<char>(tag(1, kVarint));
+    p = put_varint(p, id.value);
+  }
+  if (bits != 0) {
+    *p++ = static_cast<char>(tag(2, kFixed64));
+    p = put_fixed64(p, bits);
+  }
+  return p;
 }
 
 template <class Out>
+void linear_term(Out& out, std::uint32_t field, VariableID id, double c) {
+  if constexpr (Out::kWrites) {
+    out.move_to(put_linear_term(out.position(), field, id, c));
+  } else {
+    out.add(linear_term_size(field, id, c));
+  }
+}
+
+// The terms of a linear function in one tight loop each way: they are
+// most of the bytes of a large model besides its variables.
+template <class Out>
 void put_linear(Out& out, const LinearTerms& terms) {
   std::optional<double> constant;
-  for (const auto& [key, c] : terms) {
-    if (key.is_constant()) {
-      constant = c;
-      continue;
+  if constexpr (Out::kWrites) {
+    char* p = out.position();
+    for (const auto& [key, c] : terms) {
+      if (key.is_constant()) {
+        constant = c;
+        continue;
+      }
+      p = put_linear_term(p, 1, key.id(), c);
     }
-    linear_term(out, 1, key.id(), c);
+    out.move_to(p);
+  } else {
+    std::size_t n = 0;
+    for (const auto& [key, c] : terms) {
+      if (key.is_constant()) {
+        constant = c;
+        continue;
+      }
+      n += linear_term_size(1, key.id(), c);
+    }
+    out.add(n);
   }
   if (constant) double_field(out, 2, plus_zero(*constant));
 }
@@ -367,10 +421,10 @@ void put_function(Out& out, Function& f) {
   if constexpr (Out::kWrites) f = Function();
 }
 
-// `v`: a DecisionVariable, or a VariableElement read from its block.
+// A variable's fields from 2 to 4: those a block's elements share between
+// their id and their subscripts.
 template <class Out, class Record>
-void put_variable(Out& out, const Record& v) {
-  uint64_field(out, 1, v.id.value);
+void put_variable_kind_to_name(Out& out, const Record& v) {
   out.varint(2, kind_number(v.kind));
   const double lower = plus_zero(v.bound.lower);
   const double upper = plus_zero(v.bound.upper);
@@ -379,10 +433,133 @@ void put_variable(Out& out, const Record& v) {
     double_field(out, 2, upper);
   });
   optional_string(out, 4, v.name);
-  subscripts_field(out, 5, v.subscripts);
-  parameters_field(out, 6, v.parameters);
+}
+
+// A variable's fields after its parameters, also shared by a block's elements.
+template <class Out, class Record>
+void put_variable_description_on(Out& out, const Record& v) {
   optional_string(out, 7, v.description);
   if (v.substituted_value) out.fixed64(8, bits_of(*v.substituted_value));
+}
+
+// `v`: a DecisionVariable, or a VariableElement read from its block.
+template <class Out, class Record>
+void put_variable(Out& out, const Record& v) {
+  uint64_field(out, 1, v.id.value);
+  put_variable_kind_to_name(out, v);
+  subscripts_field(out, 5, v.subscripts);
+  parameters_field(out, 6, v.parameters);
+  put_variable_description_on(out, v);
+}
+
+// The bytes of `put` on `v`, through both passes; `put` opens no message
+// whose length the writing pass would read back.
+template <class Put>
+std::string encoded_fields(const VariableElement& v, Put put) {
+  std::vector<std::uint32_t> lengths;
+  Measure measure(lengths);
+  put(measure, v);
+  std::string out(measure.size(), '\0');
+  Write write(out.data(), lengths);
+  put(write, v);
+  if (!lengths.empty() || write.position() != out.data() + out.size())
+    throw corvane::InternalError("the shared fields of a variable block were written with another length");
+  return out;
+}
+
+// A block's elements as variable messages (field 2 of an instance), the
+// same bytes as put_variable's: the fields every element shares are
+// encoded once, from the first element, and each element adds only its
+// id, subscripts and JSON text, whose sizes are a few varint lengths. A
+// block of 10^6 binaries then costs no measuring walk per element.
+class BlockElementWriter {
+ public:
+  // An element's sizes, worked out once for both its measure and its write.
+  struct Sizes {
+    std::size_t subscripts;  // the packed varints
+    std::size_t entry;       // the parameter's map entry
+    std::size_t body;        // the variable message
+    std::size_t field;       // all of it, tag and length included
+  };
+
+  explicit BlockElementWriter(const VariableElement& first)
+      : shared_head_(encoded_fields(first, [](auto& out, const VariableElement& v) { put_variable_kind_to_name(out, v); })),
+        shared_tail_(encoded_fields(first, [](auto& out, const VariableElement& v) { put_variable_description_on(out, v); })),
+        key_field_(key_field(first.parameters[0].first)) {}
+
+  static std::size_t subscripts_size(const VariableElement& e) {
+    std::size_t n = 0;
+    for (auto s : e.subscripts) n += varint_size(static_cast<std::uint64_t>(s));
+    return n;
+  }
+
+  Sizes sizes(const VariableElement& e) const {
+    Sizes z;
+    z.subscripts = subscripts_size(e);
+    const std::size_t text = e.parameters[0].second.size();
+    z.entry = key_field_.size() + (text == 0 ? 0 : delimited_size(2, text));
+    z.body = (e.id.value == 0 ? 0 : 1 + varint_size(e.id.value)) + shared_head_.size() +
+             (z.subscripts == 0 ? 0 : delimited_size(5, z.subscripts)) + delimited_size(6, z.entry) +
+             shared_tail_.size();
+    z.field = 1 + varint_size(z.body) + z.body;
+    return z;
+  }
+
+  // Writes the element at `p`, which has room for `z.field` bytes; returns
+  // where it ends.
+  char* write(char* p, const VariableElement& e, const Sizes& z) const {
+    const char* const start = p;
+    p = put_varint(p, tag(2, kLengthDelimited));
+    p = put_varint(p, z.body);
+    if (e.id.value != 0) {
+      p = put_varint(p, tag(1, kVarint));
+      p = put_varint(p, e.id.value);
+    }
+    p = put_raw(p, shared_head_);
+    if (z.subscripts != 0) {
+      p = put_varint(p, tag(5, kLengthDelimited));
+      p = put_varint(p, z.subscripts);
+      for (auto s : e.subscripts) p = put_varint(p, static_cast<std::uint64_t>(s));
+    }
+    p = put_varint(p, tag(6, kLengthDelimited));
+    p = put_varint(p, z.entry);
+    p = put_raw(p, key_field_);
+    const std::string_view text = e.parameters[0].second;
+    if (!text.empty()) {
+      p = put_varint(p, tag(2, kLengthDelimited));
+      p = put_varint(p, text.size());
+      p = put_raw(p, text);
+    }
+    p = put_raw(p, shared_tail_);
+    if (static_cast<std::size_t>(p - start) != z.field)
+      throw corvane::InternalError("a variable block's element was written with another length than it was sized with");
+    return p;
+  }
+
+ private:
+  // The entry's key field, the same for every element; none for an empty key.
+  static std::string key_field(std::string_view key) {
+    if (key.empty()) return {};
+    std::string out(delimited_size(1, key.size()), '\0');
+    char* p = put_varint(out.data(), tag(1, kLengthDelimited));
+    p = put_varint(p, key.size());
+    put_raw(p, key);
+    return out;
+  }
+
+  std::string shared_head_;
+  std::string shared_tail_;
+  std::string key_field_;
+};
+
+// Hands each element of `block` to `f` with the block's writer.
+template <class F>
+void for_each_block_element(const VariableBlock& block, F&& f) {
+  std::optional<BlockElementWriter> writer;
+  block.for_each([&](const VariableElement& e) {
+    if (!writer) writer.emplace(e);
+    f(*writer, e);
+  });
 }
 
 // Every variable in id order, a block's elements read from the block; the
@@ -391,7 +568,14 @@ template <class Out>
 void put_variables(Out& out, VariableMap& variables) {
   variables.walk([&](const auto& entry) { out.message(2, [&] { put_variable(out, entry.second); }); },
                  [&](const VariableBlock& block) {
-                   block.for_each([&](const VariableElement& e) { out.message(2, [&] { put_variable(out, e); }); });
+                   for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
+                     const auto sizes = writer.sizes(e);
+                     if constexpr (Out::kWrites) {
+                       out.move_to(writer.write(out.position(), e, sizes));
+                     } else {
+                       out.add(sizes.field);
+                     }
+                   });
                  });
   if constexpr (Out::kWrites) variables.clear();
 }
@@ -531,29 +715,38 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   std::vector<std::uint32_t> variable_lengths;
   std::size_t prefaulted = 0;
   put_instance(write, record, [&] {
-    // A record or a block's element, measured and written at once.
-    auto put_one = [&](const auto& v) {
-      variable_lengths.clear();
-      Measure one(variable_lengths);
-      one.message(2, [&] { put_variable(one, v); });
-      variable_bytes += one.size();
+    // Room for the next `n` bytes of variables, faulted in.
+    auto make_room = [&](std::size_t n) {
+      variable_bytes += n;
       check_encodable(rest + variable_bytes);
       const std::size_t used = static_cast<std::size_t>(write.position() - base);
-      if (used + one.size() > capacity) {
-        capacity = std::max(used + one.size(), std::min(capacity + capacity / 2, kLargest));
+      if (used + n > capacity) {
+        capacity = std::max(used + n, std::min(capacity + capacity / 2, kLargest));
         base = buffer.reserve(capacity, used);
         write.move_to(base + used);
       }
-      if (used + one.size() > prefaulted) {
-        prefaulted = std::min(std::max(used + one.size(), prefaulted + kPrefaultRun), capacity);
+      if (used + n > prefaulted) {
+        prefaulted = std::min(std::max(used + n, prefaulted + kPrefaultRun), capacity);
         corvane::prefault_for_writing(base + used, prefaulted - used);
       }
+    };
+    // A record, measured and written at once.
+    auto put_one = [&](const auto& entry) {
+      variable_lengths.clear();
+      Measure one(variable_lengths);
+      one.message(2, [&] { put_variable(one, entry.second); });
+      make_room(one.size());
       Write put(write.position(), variable_lengths);
-      put.message(2, [&] { put_variable(put, v); });
+      put.message(2, [&] { put_variable(put, entry.second); });
       write.move_to(put.position());
     };
-    record.decision_variables.walk([&](const auto& entry) { put_one(entry.second); },
-                                   [&](const VariableBlock& block) { block.for_each(put_one); });
+    record.decision_variables.walk(put_one, [&](const VariableBlock& block) {
+      for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
+        const auto sizes = writer.sizes(e);
+        make_room(sizes.field);
+        write.move_to(writer.write(write.position(), e, sizes));
+      });
+    });
     record.decision_variables.clear();
     // What follows was measured: make room for all of it at once.
     const std::size_t used = static_cast<std::size_t>(write.position() - base);
