@@ -10,6 +10,7 @@
 
 #include "support/internal_error.h"
 #include "zelqa/record_encoding.h"
+#include "zelqa/tests/moving_buffer.h"
 #include "zelqa/tests/test_util.h"
 
 namespace zelqa {
@@ -23,13 +24,15 @@ struct Piece {
   Kind kind = Kind::Binary;
   Bound bound = Bound{0, 1};
   std::optional<std::string> description = std::nullopt;
+  bool named = true;
+  std::string key = "subscripts";  // a block's parameter key
 };
 
 VariableMap map_of(const std::vector<Piece>& pieces) {
   VariableMap out;
   for (const auto& p : pieces) {
     DecisionVariable v = DecisionVariable::create(vid(p.first), p.kind, p.bound, std::nullopt, ATol(1e-6)).value();
-    v.name.emplace(p.dims ? "x" : "r");
+    if (p.named) v.name.emplace(p.dims ? "x" : "r");
     v.description = p.description;
     if (!p.dims) {
       v.subscripts = {static_cast<std::int64_t>(p.first)};
@@ -37,7 +40,7 @@ VariableMap map_of(const std::vector<Piece>& pieces) {
       out.emplace(v.id, std::move(v));
       continue;
     }
-    out.append_block(VariableBlock(std::move(v), *p.dims, "subscripts"));
+    out.append_block(VariableBlock(std::move(v), *p.dims, p.key));
   }
   return out;
 }
@@ -70,7 +73,10 @@ std::string record_text(const VariableID& key, const DecisionVariable& v) {
 // records and whatever its shape: none (a scalar), one or three axes, an
 // axis of one, at id 0 (whose id field is left out), with a description, an
 // integer bound fitted once for all, and subscripts of several digits,
-// also in the last axis of several, which is stepped in its text.
+// also in the last axis of several, which is stepped in its text; without
+// a name or with an empty key (fields the shared bytes leave out), and ids
+// and subscripts of two- and three-byte varints. Both ways an instance is
+// encoded (into an exact buffer and into a growing one) write those bytes.
 TEST(VariableMap, BlocksEncodeAsTheirRecords) {
   struct Case {
     std::string what;
@@ -89,6 +95,9 @@ TEST(VariableMap, BlocksEncodeAsTheirRecords) {
         {40, std::nullopt}}},
       {"subscripts of several digits", {{100, std::vector<std::uint64_t>{1200}}}},
       {"a last axis past 9 and 99 under other axes", {{0, std::vector<std::uint64_t>{2, 3, 101}}}},
+      {"no name, a zero bound, an empty key, a description",
+       {{7, std::vector<std::uint64_t>{130}, Kind::Continuous, Bound{0, 0}, "d", false, ""}}},
+      {"ids and subscripts past one and two varint bytes", {{16000, std::vector<std::uint64_t>{2, 17000}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +109,11 @@ TEST(VariableMap, BlocksEncodeAsTheirRecords) {
     ASSERT_LT(blocks.records().size(), blocks.size()) << "the blocks stay blocks until a record is asked for";
 
     const std::string expected = encode_to_vec(instance_over(records).to_message());
+    VariableMap grown = blocks;
     EXPECT_EQ(encode_record_to_string(instance_over(blocks)), expected);
+    MovingBuffer buffer;
+    encode_record(instance_over(std::move(grown)), buffer);
+    EXPECT_EQ(buffer.bytes(), expected) << "(growing buffer)";
   }
 }
 
