@@ -149,19 +149,38 @@ class Measure {
   std::size_t size_ = 0;
 };
 
+// The run of a fresh buffer faulted in ahead of the writing at a time:
+// large enough that the system calls cost nothing beside the pages, small
+// enough that the pages the system clears are still in cache when they are
+// written, and resident only shortly before.
+constexpr std::size_t kPrefaultRun = std::size_t{2} << 20;
+
 // The writing pass: writes into the exactly sized buffer and reads the
-// nested lengths in the order the measuring pass recorded them.
+// nested lengths in the order the measuring pass recorded them. The pages
+// of the buffer up to `limit` are faulted in run by run as the writing
+// reaches them.
 class Write {
  public:
   static constexpr bool kWrites = true;
 
-  Write(char* out, const std::vector<std::uint32_t>& lengths) : p_(out), lengths_(lengths) {}
+  Write(char* out, const std::vector<std::uint32_t>& lengths, char* limit = nullptr)
+      : p_(out), lengths_(lengths), limit_(limit), faulted_(out) {}
 
   char* position() const { return p_; }
-  // Continues at `p`: past bytes a tight loop wrote itself, or where the
-  // buffer moved to (then only between top-level fields, where no message
-  // is open).
+  // Continues at `p`, past bytes a tight loop wrote itself.
   void move_to(char* p) { p_ = p; }
+  // Continues at `p` in a buffer that moved and now ends at `limit`; only
+  // between top-level fields, where no message is open.
+  void rebase(char* p, char* limit) {
+    p_ = p;
+    limit_ = limit;
+    faulted_ = p;
+  }
+
+  // Called before up to `n` bytes are written from `p`.
+  void fault_ahead(const char* p, std::size_t n) {
+    if (p + n > faulted_ && faulted_ < limit_) fault_run(p, n);
+  }
 
   void varint(std::uint32_t field, std::uint64_t v) {
     put_varint(tag(field, kVarint));
@@ -180,6 +199,7 @@ class Write {
   template <class Body>
   void message(std::uint32_t field, Body&& body) {
     const std::uint32_t n = lengths_[next_++];
+    fault_ahead(p_, std::min<std::size_t>(n + 10, kPrefaultRun));
     put_varint(tag(field, kLengthDelimited));
     put_varint(n);
     const char* start = p_;
@@ -225,6 +245,16 @@ class Write {
   }
 
  private:
+  // Faults in a run from where the last one ended (or from `p`, past it),
+  // at least to p + n; never past the buffer's end.
+  void fault_run(const char* p, std::size_t n) {
+    const char* from = std::max<const char*>(p, faulted_);
+    char* to = std::min(limit_, std::max(const_cast<char*>(p) + n, faulted_ + kPrefaultRun));
+    if (to <= from) return;
+    corvane::prefault_for_writing(const_cast<char*>(from), static_cast<std::size_t>(to - from));
+    faulted_ = to;
+  }
+
   void put_varint(std::uint64_t v) { p_ = zelqa::put_varint(p_, v); }
   void put_fixed64(std::uint64_t bits) { p_ = zelqa::put_fixed64(p_, bits); }
   // The two passes walk the same fields; a difference is a fault of this
@@ -237,6 +267,8 @@ class Write {
   char* p_;
   const std::vector<std::uint32_t>& lengths_;
   std::size_t next_ = 0;
+  char* limit_;     // the end of the buffer; null: nothing is faulted in
+  char* faulted_;   // where the pages faulted in ahead end
 };
 
 // Singular proto3 fields: the default (0, empty, all-zero bits) is not written.
@@ -294,6 +326,8 @@ std::size_t linear_term_fields_size(std::uint64_t id, std::uint64_t coefficient_
   return (id == 0 ? 0 : 1 + varint_size(id)) + (coefficient_bits == 0 ? 0 : 9);
 }
 
+constexpr std::size_t kLargestLinearTerm = 22;
+
 std::size_t linear_term_size(std::uint32_t field, VariableID id, double c) {
   return delimited_size(field, linear_term_fields_size(id.value, bits_of(plus_zero(c))));
 }
@@ -334,6 +368,7 @@ void put_linear(Out& out, const LinearTerms& terms) {
         constant = c;
         continue;
       }
+      out.fault_ahead(p, kLargestLinearTerm);
       p = put_linear_term(p, 1, key.id(), c);
     }
     out.move_to(p);
@@ -571,6 +606,7 @@ void put_variables(Out& out, VariableMap& variables) {
                    for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
                      const auto sizes = writer.sizes(e);
                      if constexpr (Out::kWrites) {
+                       out.fault_ahead(out.position(), sizes.field);
                        out.move_to(writer.write(out.position(), e, sizes));
                      } else {
                        out.add(sizes.field);
@@ -675,7 +711,7 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
   const std::size_t size = measure.size();
   check_encodable(size);
   char* out = buffer(size);
-  Write write(out, lengths);
+  Write write(out, lengths, out + size);
   put(write, record);
   if (write.position() != out + size)
     throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
@@ -686,14 +722,6 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
 // guess costs a growth, or a shrink at the end, not a copy of the bytes
 // where the buffer is a large allocation (it is then remapped).
 constexpr std::size_t kVariableGuess = 64;
-
-// The run of the growing buffer faulted in ahead of the variables at a
-// time: large enough that the system calls cost nothing beside the pages,
-// small enough that the pages are resident only shortly before they are
-// written. (The parts after the variables are left to fault in as written:
-// faulting them in at once would hold them beside the functions they are
-// written from.)
-constexpr std::size_t kPrefaultRun = std::size_t{2} << 20;
 
 // The instance into a growing buffer: the parts other than the variables
 // are measured in one pass; each variable is then measured and written at
@@ -710,10 +738,9 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   constexpr auto kLargest = static_cast<std::size_t>(INT_MAX);
   std::size_t capacity = std::min(rest + count * kVariableGuess, kLargest);
   char* base = buffer.reserve(capacity, 0);
-  Write write(base, lengths);
+  Write write(base, lengths, base + capacity);
   std::size_t variable_bytes = 0;
   std::vector<std::uint32_t> variable_lengths;
-  std::size_t prefaulted = 0;
   put_instance(write, record, [&] {
     // Room for the next `n` bytes of variables, faulted in.
     auto make_room = [&](std::size_t n) {
@@ -723,12 +750,9 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
       if (used + n > capacity) {
         capacity = std::max(used + n, std::min(capacity + capacity / 2, kLargest));
         base = buffer.reserve(capacity, used);
-        write.move_to(base + used);
+        write.rebase(base + used, base + capacity);
       }
-      if (used + n > prefaulted) {
-        prefaulted = std::min(std::max(used + n, prefaulted + kPrefaultRun), capacity);
-        corvane::prefault_for_writing(base + used, prefaulted - used);
-      }
+      write.fault_ahead(write.position(), n);
     };
     // A record, measured and written at once.
     auto put_one = [&](const auto& entry) {
@@ -753,7 +777,7 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
     if (rest + variable_bytes > capacity) {
       capacity = rest + variable_bytes;
       base = buffer.reserve(capacity, used);
-      write.move_to(base + used);
+      write.rebase(base + used, base + capacity);
     }
   });
   const std::size_t size = static_cast<std::size_t>(write.position() - base);
