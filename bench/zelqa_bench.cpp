@@ -10,6 +10,9 @@
 //   the message, and from the records straight to bytes as the hand-over to
 //   Python encodes them: once from one record per variable, once from the
 //   variables as one block, the form a compiled knapsack hands over.
+//   Beside it, "x_fresh_memcpy" is the same time over the best memcpy of as
+//   many bytes into a fresh buffer, whose pages fault in on first touch as
+//   the encoder's output does: how much of "x_memcpy" the pages take.
 // The MB/s counter is in decimal megabytes per second.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
@@ -22,6 +25,7 @@
 #include <new>
 #include <string>
 
+#include "support/prefault.h"
 #include "zelqa/instance.h"
 #include "zelqa/record_encoding.h"
 
@@ -142,6 +146,40 @@ double best_memcpy_seconds(std::size_t bytes) {
   return best;
 }
 
+// The best of a few memcpy calls of `bytes` into a fresh buffer each time,
+// its pages faulted in on first touch, as the encoder's output is: by the
+// copy itself, or in runs ahead of it as the encoder does, whichever is
+// faster.
+double best_fresh_memcpy_seconds(std::size_t bytes) {
+  auto src = std::make_unique<char[]>(bytes);
+  std::memset(src.get(), 0x5a, bytes);
+  constexpr std::size_t kRun = std::size_t{2} << 20;
+  double best = 0;
+  for (int k = 0; k < 10; ++k) {
+    const bool in_runs = k % 2 == 1;
+    auto start = std::chrono::steady_clock::now();
+    char* dst = static_cast<char*>(std::malloc(bytes));
+    if (dst == nullptr) throw std::bad_alloc();
+    for (std::size_t at = 0; at < bytes; at += kRun) {
+      const std::size_t n = std::min(kRun, bytes - at);
+      if (in_runs) corvane::prefault_for_writing(dst + at, n);
+      std::memcpy(dst + at, src.get() + at, n);
+    }
+    benchmark::DoNotOptimize(dst);
+    benchmark::ClobberMemory();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::free(dst);
+    best = k == 0 ? s : std::min(best, s);
+  }
+  return best;
+}
+
+// The two ratios of an encoding time of `bytes`.
+void set_memcpy_ratios(benchmark::State& state, double seconds, std::size_t bytes) {
+  state.counters["x_memcpy"] = seconds / best_memcpy_seconds(bytes);
+  state.counters["x_fresh_memcpy"] = seconds / best_fresh_memcpy_seconds(bytes);
+}
+
 void set_rates(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["MB/s"] =
@@ -246,7 +284,7 @@ void BM_EncodeKnapsackInstance(benchmark::State& state) {
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       encode = k == 0 ? s : std::min(encode, s);
     }
-    state.counters["x_memcpy"] = encode / best_memcpy_seconds(bytes);
+    set_memcpy_ratios(state, encode, bytes);
   }
 }
 
@@ -311,7 +349,7 @@ void encode_records_loop(benchmark::State& state, const zelqa::Instance* source)
     state.ResumeTiming();
   }
   set_rates(state, bytes);
-  if (timed > 0 && bytes > 0) state.counters["x_memcpy"] = best / best_memcpy_seconds(bytes);
+  if (timed > 0 && bytes > 0) set_memcpy_ratios(state, best, bytes);
 }
 
 void BM_EncodeKnapsackRecords(benchmark::State& state) {

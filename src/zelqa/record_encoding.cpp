@@ -669,13 +669,13 @@ void put_hints(Out& out, const ConstraintHints& hints) {
 }
 
 // The fields of an Instance; `variables` puts the decision variables
-// (field 2) in their place.
-template <class Out, class Variables>
-void put_instance(Out& out, Instance& instance, Variables&& variables) {
+// (field 2) in their place, `constraints` the constraints (field 4).
+template <class Out, class Variables, class Constraints>
+void put_instance(Out& out, Instance& instance, Variables&& variables, Constraints&& constraints) {
   if (instance.description) out.encoded(1, *instance.description);
   variables();
   out.message(3, [&] { put_function(out, instance.objective); });
-  drain(out, instance.constraints, [&](ConstraintID, Constraint& c) { out.message(4, [&] { put_constraint(out, c); }); });
+  constraints();
   out.varint(5, instance.sense == Sense::Minimize ? 1 : 2);
   if (instance.parameters) out.encoded(6, *instance.parameters);
   out.message(7, [&] { put_hints(out, instance.constraint_hints); });
@@ -694,7 +694,12 @@ void put_instance(Out& out, Instance& instance, Variables&& variables) {
 
 template <class Out>
 void put_instance(Out& out, Instance& instance) {
-  put_instance(out, instance, [&] { put_variables(out, instance.decision_variables); });
+  put_instance(
+      out, instance, [&] { put_variables(out, instance.decision_variables); },
+      [&] {
+        drain(out, instance.constraints,
+              [&](ConstraintID, Constraint& c) { out.message(4, [&] { put_constraint(out, c); }); });
+      });
 }
 
 // The protobuf encoding cannot describe a message of 2 GiB or more.
@@ -717,71 +722,84 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
     throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
 }
 
-// The room first asked for per variable, beyond the other parts: a named
-// binary with one subscript and its parameter takes about 50 bytes. A wrong
-// guess costs a growth, or a shrink at the end, not a copy of the bytes
-// where the buffer is a large allocation (it is then remapped).
+// The room first asked for per variable and per constraint, beyond the
+// other parts: a named binary with one subscript and its parameter takes
+// about 50 bytes, a row of a family with a few terms, its subscripts and
+// parameters about 100. A wrong guess costs a growth, or a shrink at the
+// end, not a copy of the bytes where the buffer is a large allocation (it
+// is then remapped).
 constexpr std::size_t kVariableGuess = 64;
+constexpr std::size_t kConstraintGuess = 128;
 
 // The instance into a growing buffer: the parts other than the variables
-// are measured in one pass; each variable is then measured and written at
-// once, the buffer growing whenever the next one does not fit.
+// and the constraints are measured in one pass; each variable and each
+// constraint is then measured and written at once, while its record is in
+// cache, the buffer growing whenever the next one and the measured parts
+// still to come do not fit.
 void encode_growing(Instance& record, GrowingBuffer& buffer) {
   std::vector<std::uint32_t> lengths;
   Measure measure(lengths);
-  put_instance(measure, record, [] {});
+  put_instance(measure, record, [] {}, [] {});
   const std::size_t rest = measure.size();
   check_encodable(rest);
-  const std::size_t count = record.decision_variables.size();
   // No encodable record needs more than INT_MAX bytes; asking for more
   // could fail for want of address space where the bytes would fit.
   constexpr auto kLargest = static_cast<std::size_t>(INT_MAX);
-  std::size_t capacity = std::min(rest + count * kVariableGuess, kLargest);
+  const double guess = static_cast<double>(rest) +
+                       static_cast<double>(record.decision_variables.size()) * kVariableGuess +
+                       static_cast<double>(record.constraints.size()) * kConstraintGuess;
+  std::size_t capacity = guess < static_cast<double>(kLargest) ? static_cast<std::size_t>(guess) : kLargest;
   char* base = buffer.reserve(capacity, 0);
   Write write(base, lengths, base + capacity);
-  std::size_t variable_bytes = 0;
-  std::vector<std::uint32_t> variable_lengths;
-  put_instance(write, record, [&] {
-    // Room for the next `n` bytes of variables, faulted in.
-    auto make_room = [&](std::size_t n) {
-      variable_bytes += n;
-      check_encodable(rest + variable_bytes);
+  // The bytes of the records written one at a time so far.
+  std::size_t one_by_one = 0;
+  // Room for the next `n` bytes of one record and for every measured part
+  // not yet written, faulted in.
+  auto make_room = [&](std::size_t n) {
+    one_by_one += n;
+    check_encodable(rest + one_by_one);
+    if (rest + one_by_one > capacity) {
       const std::size_t used = static_cast<std::size_t>(write.position() - base);
-      if (used + n > capacity) {
-        capacity = std::max(used + n, std::min(capacity + capacity / 2, kLargest));
-        base = buffer.reserve(capacity, used);
-        write.rebase(base + used, base + capacity);
-      }
-      write.fault_ahead(write.position(), n);
-    };
-    // A record, measured and written at once.
-    auto put_one = [&](const auto& entry) {
-      variable_lengths.clear();
-      Measure one(variable_lengths);
-      one.message(2, [&] { put_variable(one, entry.second); });
-      make_room(one.size());
-      Write put(write.position(), variable_lengths);
-      put.message(2, [&] { put_variable(put, entry.second); });
-      write.move_to(put.position());
-    };
-    record.decision_variables.walk(put_one, [&](const VariableBlock& block) {
-      for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
-        const auto sizes = writer.sizes(e);
-        make_room(sizes.field);
-        write.move_to(writer.write(write.position(), e, sizes));
-      });
-    });
-    record.decision_variables.clear();
-    // What follows was measured: make room for all of it at once.
-    const std::size_t used = static_cast<std::size_t>(write.position() - base);
-    if (rest + variable_bytes > capacity) {
-      capacity = rest + variable_bytes;
+      capacity = std::max(rest + one_by_one, std::min(capacity + capacity / 2, kLargest));
       base = buffer.reserve(capacity, used);
       write.rebase(base + used, base + capacity);
     }
-  });
+    write.fault_ahead(write.position(), n);
+  };
+  std::vector<std::uint32_t> one_lengths;
+  // A record of field `field`, measured and written at once.
+  auto put_one = [&](std::uint32_t field, auto& item, auto put) {
+    one_lengths.clear();
+    Measure one(one_lengths);
+    one.message(field, [&] { put(one, item); });
+    make_room(one.size());
+    Write out(write.position(), one_lengths);
+    out.message(field, [&] { put(out, item); });
+    write.move_to(out.position());
+  };
+  put_instance(
+      write, record,
+      [&] {
+        record.decision_variables.walk(
+            [&](const auto& entry) {
+              put_one(2, entry.second, [](auto& out, const DecisionVariable& v) { put_variable(out, v); });
+            },
+            [&](const VariableBlock& block) {
+              for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
+                const auto sizes = writer.sizes(e);
+                make_room(sizes.field);
+                write.move_to(writer.write(write.position(), e, sizes));
+              });
+            });
+        record.decision_variables.clear();
+      },
+      [&] {
+        drain_into(record.constraints, [&](ConstraintID, Constraint& c) {
+          put_one(4, c, [](auto& out, Constraint& r) { put_constraint(out, r); });
+        });
+      });
   const std::size_t size = static_cast<std::size_t>(write.position() - base);
-  if (size != rest + variable_bytes)
+  if (size != rest + one_by_one)
     throw corvane::InternalError("encoded length of a zelqa.v1 record differs from its measured length");
   buffer.finish(size);
 }

@@ -30,10 +30,10 @@ void encode_record(DecisionVariable&& record, EncodeBuffer buffer);
 void encode_record(Constraint&& record, EncodeBuffer buffer);
 
 // A buffer that may grow while the encoding writes into it. An instance's
-// decision variables are then measured and written one at a time, each
-// while its record is still in cache, instead of in two passes over all of
-// them: for a large instance, reading the records a second time costs as
-// much as writing every byte.
+// decision variables and constraints are then measured and written one at
+// a time, each while its record is still in cache, instead of in two
+// passes over all of them: for a large instance, reading the records a
+// second time costs as much as writing every byte.
 class GrowingBuffer {
  public:
   // Room for `capacity` bytes that keeps the first `used` bytes written so
@@ -49,11 +49,12 @@ class GrowingBuffer {
 };
 
 // The same bytes as encode_record(Instance&&, EncodeBuffer), written into a
-// growing buffer. The parts other than the variables are measured first; a
-// record whose bytes would exceed 2 GiB throws MessageTooLarge, before the
-// buffer is asked for when that is already clear without the variables,
-// otherwise as soon as the variables written make it so (parts of the
-// record may then be freed). The buffer is never asked for more than 2 GiB.
+// growing buffer. The parts other than the variables and the constraints
+// are measured first; a record whose bytes would exceed 2 GiB throws
+// MessageTooLarge, before the buffer is asked for when that is already
+// clear without them, otherwise as soon as the variables and constraints
+// written make it so (parts of the record may then be freed). The buffer is
+// never asked for more than 2 GiB.
 void encode_record(Instance&& record, GrowingBuffer& buffer);
 
 // The bytes of `record` in a string.

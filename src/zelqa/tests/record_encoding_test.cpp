@@ -197,26 +197,38 @@ TEST(RecordEncoding, TheRecordIsConsumedAndAFailingBufferLeavesItWhole) {
   EXPECT_EQ(inst.objective.kind(), Function::Kind::Zero);
 }
 
-// Variables larger than the room first guessed for them make the buffer
-// grow while they are written, several times, and once more for the parts
-// after them; a buffer that fails, first or while growing, stops the
-// encoding with its exception, the first time before anything is freed.
+// Variables, or constraints, larger than the room first guessed for them
+// make the buffer grow while they are written, several times; a buffer that
+// fails, first or while growing, stops the encoding with its exception, the
+// first time before anything is freed.
 TEST(RecordEncoding, AGrowingBufferGrowsAndItsFailuresPropagate) {
-  Instance inst = instance_with_every_part();
+  Instance large_variables = instance_with_every_part();
   for (std::uint64_t i = 0; i < 40; ++i) {
     DecisionVariable v = variable(100 + i, Kind::Integer, Bound{-5, 5});
     v.description = std::string(200 + 37 * i, static_cast<char>('a' + i % 26));
     v.subscripts = {static_cast<std::int64_t>(i), -1};
-    inst.decision_variables.emplace(v.id, std::move(v));
+    large_variables.decision_variables.emplace(v.id, std::move(v));
   }
-  EXPECT_GE(expect_same_bytes(inst, "variables larger than guessed"), 3);
-
-  for (int fail_at : {0, 1, 2}) {
-    Instance copy = inst;
-    MovingBuffer failing(fail_at);
-    EXPECT_THROW(encode_record(std::move(copy), failing), std::bad_alloc) << "failing at call " << fail_at;
-    if (fail_at == 0) {
-      EXPECT_EQ(copy.decision_variables.size(), inst.decision_variables.size());
+  Instance large_constraints = instance_with_every_part();
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    Constraint c;
+    c.id = cid(100 + i);
+    c.function = lin({{1, 0.5 + static_cast<double>(i)}, {2, -1}}, -3);
+    c.name = std::string(300 + 41 * i, static_cast<char>('a' + i % 26));
+    c.subscripts = {static_cast<std::int64_t>(i)};
+    large_constraints.constraints.emplace(c.id, std::move(c));
+  }
+  for (const Instance* inst : {&large_variables, &large_constraints}) {
+    const std::string what = inst == &large_variables ? "variables larger than guessed" : "constraints larger than guessed";
+    EXPECT_GE(expect_same_bytes(*inst, what), 3) << what;
+    for (int fail_at : {0, 1, 2}) {
+      Instance copy = *inst;
+      MovingBuffer failing(fail_at);
+      EXPECT_THROW(encode_record(std::move(copy), failing), std::bad_alloc) << what << ", failing at call " << fail_at;
+      if (fail_at == 0) {
+        EXPECT_EQ(copy.decision_variables.size(), inst->decision_variables.size()) << what;
+        EXPECT_EQ(copy.constraints.size(), inst->constraints.size()) << what;
+      }
     }
   }
 }
