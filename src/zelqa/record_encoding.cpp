@@ -34,7 +34,9 @@ double plus_zero(double x) { return x == 0 ? 0.0 : x; }
 
 std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-std::size_t varint_size(std::uint64_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1)) + 6) / 7; }
+// ceil(bits / 7) without a division: 9/64 is just above 1/7, and close
+// enough that no width from 1 to 64 rounds otherwise.
+std::size_t varint_size(std::uint64_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1)) * 9 + 64) / 64; }
 
 constexpr std::uint32_t tag(std::uint32_t field, WireType type) { return field << 3 | type; }
 
@@ -60,9 +62,36 @@ char* put_fixed64(char* p, std::uint64_t bits) {
   return p + 8;
 }
 
-char* put_raw(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
+// Copies `n` bytes, from 4 to 16, as two words that overlap where `n` is
+// not twice a word.
+template <class Word>
+void copy_two_words(char* p, const char* q, std::size_t n) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, q, sizeof(Word));
+  std::memcpy(&tail, q + n - sizeof(Word), sizeof(Word));
+  std::memcpy(p, &head, sizeof(Word));
+  std::memcpy(p + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Short strings (a block's shared fields, a JSON text of a few digits, a
+// name) are copied inline: a call of memcpy costs more than their bytes.
+[[gnu::always_inline]] inline char* put_raw(char* p, std::string_view s) {
+  const std::size_t n = s.size();
+  const char* q = s.data();
+  if (n > 32) {
+    std::memcpy(p, q, n);
+  } else if (n > 16) {
+    copy_two_words<std::uint64_t>(p, q, 16);
+    copy_two_words<std::uint64_t>(p + n - 16, q + n - 16, 16);
+  } else if (n >= 8) {
+    copy_two_words<std::uint64_t>(p, q, n);
+  } else if (n >= 4) {
+    copy_two_words<std::uint32_t>(p, q, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) p[i] = q[i];
+  }
+  return p + n;
 }
 
 std::uint64_t kind_number(Kind k) {
@@ -332,7 +361,7 @@ std::size_t linear_term_size(std::uint32_t field, VariableID id, double c) {
   return delimited_size(field, linear_term_fields_size(id.value, bits_of(plus_zero(c))));
 }
 
-char* put_linear_term(char* p, std::uint32_t field, VariableID id, double c) {
+[[gnu::always_inline]] inline char* put_linear_term(char* p, std::uint32_t field, VariableID id, double c) {
   const std::uint64_t bits = bits_of(plus_zero(c));
   p = put_varint(p, tag(field, kLengthDelimited));
   *p++ = static_cast<char>(linear_term_fields_size(id.value, bits));
@@ -505,22 +534,59 @@ std::string encoded_fields(const VariableElement& v, Put put) {
 // A block's elements as variable messages (field 2 of an instance), the
 // same bytes as put_variable's: the fields every element shares are
 // encoded once, from the first element, and each element adds only its
-// id, subscripts and JSON text, whose sizes are a few varint lengths. A
-// block of 10^6 binaries then costs no measuring walk per element.
+// id, subscripts and JSON text. Elements whose id, subscripts and text take
+// as many bytes as the last one's have its sizes and its bytes but for
+// those three: such an element is sized by a comparison and written as a
+// copy of the last one written in full, patched. A block of 10^6 binaries
+// then costs no measuring walk per element, and a few stores.
 class BlockElementWriter {
  public:
-  // An element's sizes, worked out once for both its measure and its write.
-  struct Sizes {
-    std::size_t subscripts;  // the packed varints
-    std::size_t entry;       // the parameter's map entry
-    std::size_t body;        // the variable message
-    std::size_t field;       // all of it, tag and length included
-  };
-
   explicit BlockElementWriter(const VariableElement& first)
       : shared_head_(encoded_fields(first, [](auto& out, const VariableElement& v) { put_variable_kind_to_name(out, v); })),
         shared_tail_(encoded_fields(first, [](auto& out, const VariableElement& v) { put_variable_description_on(out, v); })),
         key_field_(key_field(first.parameters[0].first)) {}
+
+  // The whole size of `e`'s field, its tag and length included. It must
+  // come right before `e` is written, if it is.
+  std::size_t size(const VariableElement& e) {
+    const Widths widths{e.id.value == 0 ? 0 : varint_size(e.id.value), subscripts_size(e),
+                        e.parameters[0].second.size()};
+    if (widths != layout_.widths) lay_out(widths);
+    return layout_.field;
+  }
+
+  // Writes `e` at `p`, which has room for size(e) bytes; returns where it
+  // ends.
+  char* write(char* p, const VariableElement& e) {
+    if (last_.size() != layout_.field) return write_in_full(p, e);
+    char* const start = p;
+    p = put_raw(p, last_);
+    if (e.id.value != 0) put_varint(start + layout_.id_at, e.id.value);
+    char* q = start + layout_.subscripts_at;
+    for (auto s : e.subscripts) q = put_varint(q, static_cast<std::uint64_t>(s));
+    put_raw(start + layout_.text_at, e.parameters[0].second);
+    return p;
+  }
+
+ private:
+  // What sizes an element: the bytes of its id, of its packed subscripts
+  // and of its text.
+  struct Widths {
+    std::size_t id = SIZE_MAX;
+    std::size_t subscripts = 0;
+    std::size_t text = 0;
+    bool operator==(const Widths&) const = default;
+  };
+  // The sizes and offsets of every element of those widths.
+  struct Layout {
+    Widths widths;
+    std::size_t entry = 0;  // the parameter's map entry
+    std::size_t body = 0;   // the variable message
+    std::size_t field = 0;  // all of it
+    std::size_t id_at = 0;
+    std::size_t subscripts_at = 0;
+    std::size_t text_at = 0;
+  };
 
   static std::size_t subscripts_size(const VariableElement& e) {
     std::size_t n = 0;
@@ -528,50 +594,51 @@ class BlockElementWriter {
     return n;
   }
 
-  Sizes sizes(const VariableElement& e) const {
-    Sizes z;
-    z.subscripts = subscripts_size(e);
-    const std::size_t text = e.parameters[0].second.size();
-    z.entry = key_field_.size() + (text == 0 ? 0 : delimited_size(2, text));
-    z.body = (e.id.value == 0 ? 0 : 1 + varint_size(e.id.value)) + shared_head_.size() +
-             (z.subscripts == 0 ? 0 : delimited_size(5, z.subscripts)) + delimited_size(6, z.entry) +
+  void lay_out(const Widths& w) {
+    Layout l;
+    l.widths = w;
+    l.entry = key_field_.size() + (w.text == 0 ? 0 : delimited_size(2, w.text));
+    l.body = (w.id == 0 ? 0 : 1 + w.id) + shared_head_.size() +
+             (w.subscripts == 0 ? 0 : delimited_size(5, w.subscripts)) + delimited_size(6, l.entry) +
              shared_tail_.size();
-    z.field = 1 + varint_size(z.body) + z.body;
-    return z;
+    l.field = 1 + varint_size(l.body) + l.body;
+    layout_ = l;
+    last_.clear();  // the next element is written in full
   }
 
-  // Writes the element at `p`, which has room for `z.field` bytes; returns
-  // where it ends.
-  char* write(char* p, const VariableElement& e, const Sizes& z) const {
-    const char* const start = p;
+  char* write_in_full(char* p, const VariableElement& e) {
+    char* const start = p;
     p = put_varint(p, tag(2, kLengthDelimited));
-    p = put_varint(p, z.body);
+    p = put_varint(p, layout_.body);
     if (e.id.value != 0) {
       p = put_varint(p, tag(1, kVarint));
+      layout_.id_at = static_cast<std::size_t>(p - start);
       p = put_varint(p, e.id.value);
     }
     p = put_raw(p, shared_head_);
-    if (z.subscripts != 0) {
+    if (layout_.widths.subscripts != 0) {
       p = put_varint(p, tag(5, kLengthDelimited));
-      p = put_varint(p, z.subscripts);
-      for (auto s : e.subscripts) p = put_varint(p, static_cast<std::uint64_t>(s));
+      p = put_varint(p, layout_.widths.subscripts);
     }
+    layout_.subscripts_at = static_cast<std::size_t>(p - start);
+    for (auto s : e.subscripts) p = put_varint(p, static_cast<std::uint64_t>(s));
     p = put_varint(p, tag(6, kLengthDelimited));
-    p = put_varint(p, z.entry);
+    p = put_varint(p, layout_.entry);
     p = put_raw(p, key_field_);
     const std::string_view text = e.parameters[0].second;
     if (!text.empty()) {
       p = put_varint(p, tag(2, kLengthDelimited));
       p = put_varint(p, text.size());
-      p = put_raw(p, text);
     }
+    layout_.text_at = static_cast<std::size_t>(p - start);
+    p = put_raw(p, text);
     p = put_raw(p, shared_tail_);
-    if (static_cast<std::size_t>(p - start) != z.field)
+    if (static_cast<std::size_t>(p - start) != layout_.field)
       throw corvane::InternalError("a variable block's element was written with another length than it was sized with");
+    last_.assign(start, layout_.field);
     return p;
   }
 
- private:
   // The entry's key field, the same for every element; none for an empty key.
   static std::string key_field(std::string_view key) {
     if (key.empty()) return {};
@@ -585,6 +652,10 @@ class BlockElementWriter {
   std::string shared_head_;
   std::string shared_tail_;
   std::string key_field_;
+  Layout layout_;
+  // The bytes of the last element written in full, of layout_'s widths;
+  // empty until one is (no element's field is empty).
+  std::string last_;
 };
 
 // Hands each element of `block` to `f` with the block's writer.
@@ -603,13 +674,13 @@ template <class Out>
 void put_variables(Out& out, VariableMap& variables) {
   variables.walk([&](const auto& entry) { out.message(2, [&] { put_variable(out, entry.second); }); },
                  [&](const VariableBlock& block) {
-                   for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
-                     const auto sizes = writer.sizes(e);
+                   for_each_block_element(block, [&](BlockElementWriter& writer, const VariableElement& e) {
+                     const std::size_t size = writer.size(e);
                      if constexpr (Out::kWrites) {
-                       out.fault_ahead(out.position(), sizes.field);
-                       out.move_to(writer.write(out.position(), e, sizes));
+                       out.fault_ahead(out.position(), size);
+                       out.move_to(writer.write(out.position(), e));
                      } else {
-                       out.add(sizes.field);
+                       out.add(size);
                      }
                    });
                  });
@@ -785,10 +856,9 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
               put_one(2, entry.second, [](auto& out, const DecisionVariable& v) { put_variable(out, v); });
             },
             [&](const VariableBlock& block) {
-              for_each_block_element(block, [&](const BlockElementWriter& writer, const VariableElement& e) {
-                const auto sizes = writer.sizes(e);
-                make_room(sizes.field);
-                write.move_to(writer.write(write.position(), e, sizes));
+              for_each_block_element(block, [&](BlockElementWriter& writer, const VariableElement& e) {
+                make_room(writer.size(e));
+                write.move_to(writer.write(write.position(), e));
               });
             });
         record.decision_variables.clear();
