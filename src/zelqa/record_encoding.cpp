@@ -195,6 +195,16 @@ class Write {
   Write(char* out, const std::vector<std::uint32_t>& lengths, char* limit = nullptr)
       : p_(out), lengths_(lengths), limit_(limit), faulted_(out) {}
 
+  // A writer of one record measured on its own, at `from`'s position in
+  // `from`'s buffer and faulting it in as `from` does; `from` continues
+  // after it through resume().
+  Write(const Write& from, const std::vector<std::uint32_t>& lengths)
+      : p_(from.p_), lengths_(lengths), limit_(from.limit_), faulted_(from.faulted_) {}
+  void resume(const Write& part) {
+    p_ = part.p_;
+    faulted_ = part.faulted_;
+  }
+
   char* position() const { return p_; }
   // Continues at `p`, past bytes a tight loop wrote itself.
   void move_to(char* p) { p_ = p; }
@@ -208,7 +218,7 @@ class Write {
 
   // Called before up to `n` bytes are written from `p`.
   void fault_ahead(const char* p, std::size_t n) {
-    if (p + n > faulted_ && faulted_ < limit_) fault_run(p, n);
+    if (limit_ != nullptr && faulted_ < limit_ && faulted_ - p < static_cast<std::ptrdiff_t>(n)) fault_run(p, n);
   }
 
   void varint(std::uint32_t field, std::uint64_t v) {
@@ -275,13 +285,19 @@ class Write {
 
  private:
   // Faults in a run from where the last one ended (or from `p`, past it),
-  // at least to p + n; never past the buffer's end.
+  // at least to p + n; never past the buffer's end. Offsets, not pointers,
+  // are compared, so that none points past the buffer.
   void fault_run(const char* p, std::size_t n) {
-    const char* from = std::max<const char*>(p, faulted_);
-    char* to = std::min(limit_, std::max(const_cast<char*>(p) + n, faulted_ + kPrefaultRun));
-    if (to <= from) return;
-    corvane::prefault_for_writing(const_cast<char*>(from), static_cast<std::size_t>(to - from));
-    faulted_ = to;
+    const char* from = std::max(p, static_cast<const char*>(faulted_));
+    const std::ptrdiff_t room = limit_ - from;
+    const std::ptrdiff_t to_end = static_cast<std::ptrdiff_t>(std::min(n, kPrefaultRun * 2)) - (from - p);
+    const std::ptrdiff_t to_run = static_cast<std::ptrdiff_t>(kPrefaultRun) - (from - faulted_);
+    const std::ptrdiff_t length = std::min(room, std::max(to_end, to_run));
+    if (length <= 0) return;
+    // The buffer is writable: `p` only points into it as a position.
+    char* const start = const_cast<char*>(from);
+    corvane::prefault_for_writing(start, static_cast<std::size_t>(length));
+    faulted_ = start + length;
   }
 
   void put_varint(std::uint64_t v) { p_ = zelqa::put_varint(p_, v); }
@@ -844,9 +860,9 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
     Measure one(one_lengths);
     one.message(field, [&] { put(one, item); });
     make_room(one.size());
-    Write out(write.position(), one_lengths);
+    Write out(write, one_lengths);
     out.message(field, [&] { put(out, item); });
-    write.move_to(out.position());
+    write.resume(out);
   };
   put_instance(
       write, record,
