@@ -193,16 +193,20 @@ class Write {
   static constexpr bool kWrites = true;
 
   Write(char* out, const std::vector<std::uint32_t>& lengths, char* limit = nullptr)
-      : p_(out), lengths_(lengths), limit_(limit), faulted_(out) {}
+      : p_(out), lengths_(lengths), limit_(limit) {
+    set_faulted(out);
+  }
 
   // A writer of one record measured on its own, at `from`'s position in
   // `from`'s buffer and faulting it in as `from` does; `from` continues
   // after it through resume().
   Write(const Write& from, const std::vector<std::uint32_t>& lengths)
-      : p_(from.p_), lengths_(lengths), limit_(from.limit_), faulted_(from.faulted_) {}
+      : p_(from.p_), lengths_(lengths), limit_(from.limit_) {
+    set_faulted(from.faulted_);
+  }
   void resume(const Write& part) {
     p_ = part.p_;
-    faulted_ = part.faulted_;
+    set_faulted(part.faulted_);
   }
 
   char* position() const { return p_; }
@@ -213,12 +217,14 @@ class Write {
   void rebase(char* p, char* limit) {
     p_ = p;
     limit_ = limit;
-    faulted_ = p;
+    set_faulted(p);
   }
 
-  // Called before up to `n` bytes are written from `p`.
+  // Called before up to `n` bytes are written from `p`: one subtraction
+  // and one comparison, as it comes before every linear term.
   void fault_ahead(const char* p, std::size_t n) {
-    if (limit_ != nullptr && faulted_ < limit_ && faulted_ - p < static_cast<std::ptrdiff_t>(n)) fault_run(p, n);
+    if (static_cast<std::intptr_t>(next_fault_ - reinterpret_cast<std::uintptr_t>(p)) < static_cast<std::intptr_t>(n))
+      fault_run(p, n);
   }
 
   void varint(std::uint32_t field, std::uint64_t v) {
@@ -297,8 +303,16 @@ class Write {
     // The buffer is writable: `p` only points into it as a position.
     char* const start = const_cast<char*>(from);
     corvane::prefault_for_writing(start, static_cast<std::size_t>(length));
-    faulted_ = start + length;
+    set_faulted(start + length);
   }
+
+  // Where the faulted-in pages end, and so where the next run is due: never
+  // once they reach the end, or without a buffer end to fault up to.
+  void set_faulted(char* faulted) {
+    faulted_ = faulted;
+    next_fault_ = limit_ == nullptr || faulted >= limit_ ? kNever : reinterpret_cast<std::uintptr_t>(faulted);
+  }
+  static constexpr auto kNever = static_cast<std::uintptr_t>(INTPTR_MAX);
 
   void put_varint(std::uint64_t v) { p_ = zelqa::put_varint(p_, v); }
   void put_fixed64(std::uint64_t bits) { p_ = zelqa::put_fixed64(p_, bits); }
@@ -312,8 +326,9 @@ class Write {
   char* p_;
   const std::vector<std::uint32_t>& lengths_;
   std::size_t next_ = 0;
-  char* limit_;     // the end of the buffer; null: nothing is faulted in
-  char* faulted_;   // where the pages faulted in ahead end
+  char* limit_;  // the end of the buffer; null: nothing is faulted in
+  char* faulted_;  // where the pages faulted in ahead end
+  std::uintptr_t next_fault_;
 };
 
 // Singular proto3 fields: the default (0, empty, all-zero bits) is not written.
@@ -842,7 +857,7 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   std::size_t one_by_one = 0;
   // Room for the next `n` bytes of one record and for every measured part
   // not yet written, faulted in.
-  auto make_room = [&](std::size_t n) {
+  auto make_room = [&](std::size_t n) __attribute__((always_inline)) {
     one_by_one += n;
     check_encodable(rest + one_by_one);
     if (rest + one_by_one > capacity) {
