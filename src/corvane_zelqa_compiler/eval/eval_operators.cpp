@@ -13,6 +13,7 @@
 #include "corvane_typing/unary_numeric_dict.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/expr_eval.h"
+#include "corvane_zelqa_compiler/eval/operator_chain.h"
 #include "corvane_zelqa_compiler/operations/binary_numeric.h"
 #include "corvane_zelqa_compiler/operations/comparison_eval.h"
 #include "corvane_zelqa_compiler/operations/folds.h"
@@ -105,8 +106,11 @@ EvalResult<EvalValue> binary_logical(const Compiler& c, const ast::node::Overloa
 // Each operator level evaluates its left operand straight into its own
 // result (the caller's return slot), so the frame a deep left-nested chain
 // keeps per level holds no operand; the right operand is evaluated out of
-// line and the operator's value then replaces the left operand's.
+// line and the operator's value then replaces the left operand's. A chain
+// of operators over scalars is evaluated by one loop instead
+// (operator_chain.h).
 EvalResult<EvalValue> binary_numeric(const Compiler& c, const ast::node::OverloadedBinaryNumeric& n) {
+  if (starts_numeric_chain(n)) return eval_numeric_chain(c, n);
   EvalResult<EvalValue> r = eval_expr_traced(c, n.lhs);
   if (r.ok()) finish_binary_numeric(c, n, r);
   return r;
