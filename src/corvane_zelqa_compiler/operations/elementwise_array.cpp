@@ -35,13 +35,16 @@ class ElementwiseFn final : public model::ElementFn<EvalValue> {
   ElementwiseFn(BinaryNumericOp op, typing::BinaryNumericDictBox element, ElementwiseSide lhs, ElementwiseSide rhs)
       : op_(op), element_(std::move(element)), lhs_(std::move(lhs)), rhs_(std::move(rhs)) {}
 
+  // A chain of a million nested element-wise arrays reads an element by a
+  // million nested calls, so the frame a call keeps while the array side's
+  // element is computed holds nothing but that element: the operator runs
+  // out of line. A scalar side is a copy, so the array side's element may
+  // come first, as the broadcast computed it.
   EvalValue call(model::IndexView index) const override {
     model::check_element_call_stack();
-    EvalValue a = side_element(lhs_, index);
-    EvalValue b = side_element(rhs_, index);
-    EvalResult<EvalValue> r = eval_binary_numeric(*element_, op_, std::move(a), std::move(b));
-    if (r.ok()) return std::move(r).value();
-    return error_value(std::move(r).error());
+    if (!lhs_.array) return with_scalar_left(rhs_.array->element_fn()->call(index));
+    if (!rhs_.array) return with_scalar_right(lhs_.array->element_fn()->call(index));
+    return with_left(lhs_.array->element_fn()->call(index), index);
   }
 
   BinaryNumericOp op() const { return op_; }
@@ -50,9 +53,15 @@ class ElementwiseFn final : public model::ElementFn<EvalValue> {
   const ElementwiseSide& rhs() const { return rhs_; }
 
  private:
-  static EvalValue side_element(const ElementwiseSide& side, model::IndexView index) {
-    if (side.array) return side.array->element_fn()->call(index);
-    return *side.scalar;
+  [[gnu::noinline]] EvalValue apply(EvalValue a, EvalValue b) const {
+    EvalResult<EvalValue> r = eval_binary_numeric(*element_, op_, std::move(a), std::move(b));
+    if (r.ok()) return std::move(r).value();
+    return error_value(std::move(r).error());
+  }
+  [[gnu::noinline]] EvalValue with_scalar_left(EvalValue b) const { return apply(*lhs_.scalar, std::move(b)); }
+  [[gnu::noinline]] EvalValue with_scalar_right(EvalValue a) const { return apply(std::move(a), *rhs_.scalar); }
+  [[gnu::noinline]] EvalValue with_left(EvalValue a, model::IndexView index) const {
+    return apply(std::move(a), rhs_.array->element_fn()->call(index));
   }
 
   const BinaryNumericOp op_;
