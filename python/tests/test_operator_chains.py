@@ -72,6 +72,9 @@ CHAINS = {
                                 if i % 4 == 0 else e + m["cc"][i % N, 2] * m["u"], 80),
     # a right operand that is itself a chain in parentheses
     "nested sums": lambda m: loop(m["z"][0], lambda e, i: e + (m["z"][i % N] + 0.5 + m["z"][(i + 1) % N]), 40),
+    # a chain in a lambda's body, applied by substitution: its operands hold the bound value as a stored value
+    "inside a lambda": lambda m: cv.sum(m["N"], lambda i: loop(m["z"][i], lambda e, j: e + m["c"][(i + j) % N] *
+                                                          m["z"][j % N], 40)),
 }
 
 
@@ -123,6 +126,22 @@ def test_sums_of_whole_arrays_give_the_bytes_of_the_reference_evaluation(name):
     assert both(lambda: cv.Compiler.from_problem(q, data).eval_problem(q))[0] == "bytes"
 
 
+FOLDS = {
+    "method": lambda e: e.sum(),
+    "all axes": lambda e: e.sum(axis=(1, 0)),
+    # a fold along one axis leaves an array; its elements are summed again
+    "one axis, then the rest": lambda e: cv.sum(e.sum(axis=0)),
+}
+
+
+@pytest.mark.parametrize("fold", FOLDS)
+@pytest.mark.parametrize("name", ["2x+y", "1+x", "x*2.5+y*cc", "x-y"])
+def test_folds_of_whole_arrays_give_the_bytes_of_the_reference_evaluation(fold, name):
+    p, data, m = model()
+    expr = FOLDS[fold](ARRAYS[name](m))
+    assert both(lambda: cv._compile_function(p, data, expr))[0] == "bytes"
+
+
 def test_a_large_sum_of_whole_arrays_gives_one_term_per_variable():
     p = cv.Problem("p")
     n = p.Length("N")
@@ -133,8 +152,8 @@ def test_a_large_sum_of_whole_arrays_gives_one_term_per_variable():
     function = cv._compile_function(p, data, cv.sum(2 * x + y))
     assert fast[0] == "bytes"
     terms = [(t.id, t.coefficient) for t in function.raw.linear.terms]
-    assert terms == [(i, 2.0) for i in range(200 * 200)] + [(200 * 200 + i, 1.0) for i in range(200 * 200)] or \
-        sorted(terms) == sorted([(i, 2.0) for i in range(200 * 200)] + [(200 * 200 + i, 1.0) for i in range(200 * 200)])
+    # first occurrences in element order: x[0, 0], y[0, 0], x[0, 1], y[0, 1], ...
+    assert terms == [term for i in range(200 * 200) for term in ((i, 2.0), (200 * 200 + i, 1.0))]
 
 
 def failing(m, at, depth=120):
@@ -159,6 +178,11 @@ def test_a_failing_operator_fails_as_in_the_reference_evaluation():
     expr = loop(m["k"], lambda e, i: e % 0 if i == 30 else e + 1, 60)
     got = both(lambda: cv._compile_function(p, data, expr))
     assert got[0] == "error"
+    # a chain in a lambda's body failing at one element of the sum
+    q, data, m = model()
+    expr = cv.sum(m["N"], lambda i: loop(m["z"][i], lambda e, j: e + (m["w"][i] if j == 10 else m["z"][j % N]), 30))
+    got = both(lambda: cv._compile_function(q, data, expr))
+    assert got[:3] == ("error", "ModelingError", "E-CE0008")
     # an element of a sum whose data is not there: the whole-array sum goes the general way
     q, data, m = model()
     got = both(lambda: cv._compile_function(q, dict(data, cc=[[1.0]]), cv.sum(m["x"] + m["cc"])))
