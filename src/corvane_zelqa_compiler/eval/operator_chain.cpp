@@ -24,9 +24,13 @@ namespace {
 
 using ast::node::OverloadedBinaryNumeric;
 
-// Right operands larger than this are evaluated the general way; the
-// bound also keeps the body program's recursive emission shallow.
-constexpr std::size_t kOperandNodes = 32;
+// Right operands larger than this are evaluated the general way. A small
+// operand (a name, a literal, an element of a resolved array) gains most
+// from running as steps over resolved names; for a larger one, making its
+// steps (their lists are allocated per operand) costs about what the
+// general evaluation saves, measured on `e + c[i] * x[i]`. The bound also
+// keeps the body program's recursive emission shallow.
+constexpr std::size_t kOperandNodes = 4;
 // Data names the chain resolves once; a chain over more distinct names
 // looks the others up per operand, as the general path does.
 constexpr std::size_t kChainNames = 32;
