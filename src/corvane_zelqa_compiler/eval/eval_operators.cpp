@@ -3,6 +3,7 @@
 // comparisons and folds. Each evaluates its operands and hands them, with
 // the evidence overload resolution recorded on the node, to the operation's
 // evaluator.
+#include <optional>
 #include <utility>
 
 #include "corvane_typing/array_evidence.h"
@@ -10,11 +11,14 @@
 #include "corvane_typing/comparison_dict.h"
 #include "corvane_typing/evidence.h"
 #include "corvane_typing/fold_dict.h"
+#include "corvane_typing/set_dict.h"
 #include "corvane_typing/unary_numeric_dict.h"
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/expr_eval.h"
+#include "corvane_zelqa_compiler/eval/operator_chain.h"
 #include "corvane_zelqa_compiler/operations/binary_numeric.h"
 #include "corvane_zelqa_compiler/operations/comparison_eval.h"
+#include "corvane_zelqa_compiler/operations/elementwise_array.h"
 #include "corvane_zelqa_compiler/operations/folds.h"
 #include "corvane_zelqa_compiler/operations/logical_eval.h"
 #include "corvane_zelqa_compiler/operations/shape_ops.h"
@@ -65,6 +69,16 @@ namespace {
   r = apply_comparison(cmp, std::move(r).value(), std::move(rhs).value());
 }
 
+// The sum of a whole element-wise array read from its structure, when it
+// is one (operations/elementwise_array.h).
+std::optional<EvalValue> sum_of_elementwise_value(const EvalValue& operand, const typing::MonoidDict& monoid) {
+  const TensorValue* array = operand.get_if<ValueKind::Tensor>();
+  if (array == nullptr) return std::nullopt;
+  std::optional<ArithmeticFunction> sum = sum_of_elementwise(*array, monoid);
+  if (!sum) return std::nullopt;
+  return EvalValue::function(std::move(*sum));
+}
+
 typing::BinaryLogicalDict binary_logical_dict(const ast::Extension& ext) {
   const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&ext);
   const auto* node =
@@ -105,8 +119,11 @@ EvalResult<EvalValue> binary_logical(const Compiler& c, const ast::node::Overloa
 // Each operator level evaluates its left operand straight into its own
 // result (the caller's return slot), so the frame a deep left-nested chain
 // keeps per level holds no operand; the right operand is evaluated out of
-// line and the operator's value then replaces the left operand's.
+// line and the operator's value then replaces the left operand's. A chain
+// of operators over scalars is evaluated by one loop instead
+// (operator_chain.h).
 EvalResult<EvalValue> binary_numeric(const Compiler& c, const ast::node::OverloadedBinaryNumeric& n) {
+  if (starts_numeric_chain(n)) return eval_numeric_chain(c, n);
   EvalResult<EvalValue> r = eval_expr_traced(c, n.lhs);
   if (r.ok()) finish_binary_numeric(c, n, r);
   return r;
@@ -121,6 +138,12 @@ EvalResult<EvalValue> comparison(const Compiler& c, const ast::node::OverloadedC
 EvalResult<EvalValue> numeric_fold(const Compiler& c, const ast::node::OverloadedNumericFold& n) {
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.operand));
   const auto& dict = evidence_of<typing::NumericFoldDict>(n.ext, "OverloadedNumericFold");
+  if (n.op.inner == ast::OverloadedFoldOp::Sum) {
+    const auto* over = dict.set_dict.dyn<typing::set_dict::TensorLike>();
+    if (over != nullptr && over->spec.is_tensor()) {
+      if (std::optional<EvalValue> sum = sum_of_elementwise_value(operand, dict.monoid_dict)) return std::move(*sum);
+    }
+  }
   return eval_numeric_fold(dict, n.op.inner, std::move(operand));
 }
 
@@ -128,6 +151,12 @@ EvalResult<EvalValue> fold_tensor_like(const Compiler& c, const ast::node::FoldT
   EvalValue operand = CORVANE_TRY(eval_expr_traced(c, n.arg));
   // The folded axes travel in the evidence, sorted and checked.
   const auto& dict = evidence_of<typing::TensorFoldDict>(n.ext, "FoldTensorLike");
+  if (n.op.inner == ast::OverloadedFoldOp::Sum) {
+    const auto* full = std::get_if<typing::FullTensorFoldDict>(&dict.v);
+    if (full != nullptr && full->tensor_spec.is_tensor()) {
+      if (std::optional<EvalValue> sum = sum_of_elementwise_value(operand, full->monoid_dict)) return std::move(*sum);
+    }
+  }
   return eval_fold_tensor_like(dict, n.op.inner, std::move(operand));
 }
 

@@ -6,6 +6,7 @@
 #include "corvane_model/delayed_array_zip.h"
 #include "corvane_model/element_fn.h"
 #include "corvane_zelqa_compiler/errors/error_value.h"
+#include "corvane_zelqa_compiler/operations/elementwise_array.h"
 #include "corvane_zelqa_compiler/values/function_value.h"
 #include "support/overloaded.h"
 
@@ -96,11 +97,17 @@ struct BroadcastElement {
   }
 };
 
+// The element-wise array, whose structure a sum over it may read
+// (elementwise_array.h); its elements are BroadcastElement's.
 EvalValue broadcast_tensor(EvalValue container, EvalValue scalar, BinaryNumericOp op, const BinaryNumericDictBox& element,
                            bool scalar_on_left) {
   TensorValue t = container.as<ValueKind::Tensor>();
-  return EvalValue::tensor(
-      std::move(t).map<EvalValue>(BroadcastElement{element, op, std::move(scalar), scalar_on_left}));
+  model::ArrayDims shape = t.shape();
+  ElementwiseSide array = ElementwiseSide::of_array(std::move(t));
+  ElementwiseSide shared = ElementwiseSide::of_scalar(std::move(scalar));
+  if (scalar_on_left)
+    return EvalValue::tensor(elementwise_tensor(std::move(shape), op, element, std::move(shared), std::move(array)));
+  return EvalValue::tensor(elementwise_tensor(std::move(shape), op, element, std::move(array), std::move(shared)));
 }
 
 EvalValue broadcast_jagged(EvalValue container, EvalValue scalar, BinaryNumericOp op, const BinaryNumericDictBox& element,
@@ -215,13 +222,14 @@ EvalResult<EvalValue> eval_binary_numeric_tensors(EvalValue lhs, EvalValue rhs, 
   return binary_case(
       op, std::move(lhs), std::move(rhs), Role::Tensor, Role::Tensor,
       [&](EvalValue l, EvalValue r) -> EvalResult<EvalValue> {
-        auto zipped = model::zip_with(l.as<ValueKind::Tensor>(), r.as<ValueKind::Tensor>(),
-                                      [element, op](EvalValue&& a, EvalValue&& b) -> EvalValue {
-                                        return element_or_error(
-                                            eval_binary_numeric(*element, op, std::move(a), std::move(b)));
-                                      });
-        if (!zipped.ok()) return err(compile_error(CompilerError::tensor(std::move(zipped).error())));
-        return EvalValue::tensor(std::move(zipped).value());
+        const TensorValue& a = l.as<ValueKind::Tensor>();
+        const TensorValue& b = r.as<ValueKind::Tensor>();
+        if (a.shape() != b.shape()) {
+          return err(compile_error(CompilerError::tensor(model::DelayedArrayError::shape_mismatch(a.shape(), b.shape()))));
+        }
+        // Element by element, the left one computed first, as zip_with pairs them.
+        return EvalValue::tensor(
+            elementwise_tensor(a.shape(), op, element, ElementwiseSide::of_array(a), ElementwiseSide::of_array(b)));
       });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "support/deep_stack.h"
 #include "support/tests/deep_depth.h"
 #include "corvane_zelqa_compiler/tests/expr_eval_test_util.h"
@@ -120,15 +121,35 @@ TEST(ExprEvalDeep, AFailureInsideNestedApplicationsKeepsEveryBodysFrame) {
   EXPECT_EQ(innermost, "v[5] + Function(Constant(Float(" + std::to_string(depth) + ".0)))");
 }
 
+// 1.0 + (1.0 + (... + head)), `depth` additions nested to the right, typed.
+LExpr right_chain(const Evaluator& ev, LExpr head, int depth) {
+  LExpr e = std::move(head);
+  for (int i = 0; i < depth; ++i) e = u_arith(BinaryNumericOp::Add, u_float(1.0), std::move(e));
+  return ev.typed(e);
+}
+
 TEST(ExprEvalDeep, BeyondTheLargestStackTheResultIsAnInternalError) {
-  const int depth = chain_depth();
-  Evaluator ev = fixture();
-  const LExpr typed = chain(ev, u_var("y"), depth);
-  // A stack far too small for the chain: the evaluator stops itself.
-  const std::size_t previous = set_max_deep_stack_bytes_for_testing(std::size_t{2} << 20);
-  const std::string outcome = on_small_stack([&] { (void)ev.eval_typed(typed); });
-  set_max_deep_stack_bytes_for_testing(previous);
-  EXPECT_EQ(outcome, "internal error");
+  // The left-nested chain level by level (the general path: the fast one
+  // loops over a left spine without taking stack), and a right-nested one,
+  // which every path evaluates by nesting.
+  struct Case {
+    const char* shape;
+    bool reference;
+  };
+  for (const Case& c : {Case{"left-nested, general path", true}, Case{"right-nested", false}}) {
+    SCOPED_TRACE(c.shape);
+    const int depth = chain_depth();
+    Evaluator ev = fixture();
+    const LExpr typed = c.reference ? chain(ev, u_var("y"), depth) : right_chain(ev, u_var("y"), depth);
+    // A stack far too small for the chain: the evaluator stops itself.
+    const bool was = reference_evaluation();
+    set_reference_evaluation(c.reference);
+    const std::size_t previous = set_max_deep_stack_bytes_for_testing(std::size_t{2} << 20);
+    const std::string outcome = on_small_stack([&] { (void)ev.eval_typed(typed); });
+    set_max_deep_stack_bytes_for_testing(previous);
+    set_reference_evaluation(was);
+    EXPECT_EQ(outcome, "internal error");
+  }
 }
 
 }  // namespace expr_eval_deep_test
