@@ -49,8 +49,14 @@ std::optional<std::vector<std::uint64_t>> mixed_radix_digits(std::uint64_t posit
 }
 
 DictKeysDomain DictKeysDomain::concrete(std::vector<Subscript> keys) {
+  SubscriptSet entries;
+  for (auto& k : keys) entries.insert(std::move(k));
+  return concrete(std::move(entries));
+}
+
+DictKeysDomain DictKeysDomain::concrete(SubscriptSet entries) {
   dict_keys_domain::Concrete c;
-  for (auto& k : keys) c.entries.insert(std::move(k));
+  c.entries = std::move(entries);
   if (c.entries.empty()) return {std::move(c)};
   // The first key decides which positions get a table.
   const Subscript& first = *c.entries.begin();

@@ -51,6 +51,8 @@ struct DictKeysDomain {
   // The explicit domain of the keys, each kept once at its first position,
   // with its position tables.
   static DictKeysDomain concrete(std::vector<Subscript> keys);
+  // The same over keys already kept once each, in order.
+  static DictKeysDomain concrete(SubscriptSet entries);
 
   bool is_product() const { return v.index() == 0; }
 
