@@ -51,10 +51,10 @@ std::optional<std::vector<std::uint64_t>> mixed_radix_digits(std::uint64_t posit
 DictKeysDomain DictKeysDomain::concrete(std::vector<Subscript> keys) {
   SubscriptSet entries;
   for (auto& k : keys) entries.insert(std::move(k));
-  return concrete(std::move(entries));
+  return concrete_entries(std::move(entries));
 }
 
-DictKeysDomain DictKeysDomain::concrete(SubscriptSet entries) {
+DictKeysDomain DictKeysDomain::concrete_entries(SubscriptSet entries) {
   dict_keys_domain::Concrete c;
   c.entries = std::move(entries);
   if (c.entries.empty()) return {std::move(c)};

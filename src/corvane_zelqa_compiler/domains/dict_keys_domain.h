@@ -52,7 +52,7 @@ struct DictKeysDomain {
   // with its position tables.
   static DictKeysDomain concrete(std::vector<Subscript> keys);
   // The same over keys already kept once each, in order.
-  static DictKeysDomain concrete(SubscriptSet entries);
+  static DictKeysDomain concrete_entries(SubscriptSet entries);
 
   bool is_product() const { return v.index() == 0; }
 

@@ -67,7 +67,7 @@ EvalResult<DictKeys> build_explicit(const model::DictKeyExpression& expr, KeyDom
   auto collected = collect_dict_keys(std::move(elements).value(), keys);
   if (!collected) return err(std::move(collected).error());
   DictKeys out;
-  out.entries = DictKeysDomain::concrete(std::move(keys));
+  out.entries = DictKeysDomain::concrete_entries(std::move(keys));
   if (const auto* prim = std::get_if<model::PartialKeyType::Prim>(&expr.key_type.v)) {
     out.elem_type.push_back(position_kind(prim->element));
   } else {
