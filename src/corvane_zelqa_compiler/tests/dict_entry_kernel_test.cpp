@@ -95,6 +95,24 @@ TEST(DirectDictEntries, FindTheValuesTheLookupsGive) {
   EXPECT_FALSE(DirectDictEntries::of(DictValue::from_map(model::DictMap<EvalValue>{})));
 }
 
+TEST(DirectDictEntries, IntegerKeysHaveThePositionsOfTheirSubscripts) {
+  const auto one = [](std::int64_t k) { return Subscript({PrimValue::integer(k)}); };
+  // Explicit keys (with a text key and a pair among them), a product of
+  // one range, and a product of two, which no one-element key names.
+  const std::vector<DictKeysDomain> domains = {
+      DictKeysDomain::concrete({one(3), one(-1), Subscript({PrimValue::string("3")}),
+                                Subscript({PrimValue::integer(3), PrimValue::integer(1)}), one(7)}),
+      DictKeysDomain::product({KeyComponentDomain::range_nat(4)}),
+      DictKeysDomain::product({KeyComponentDomain::range_nat(2), KeyComponentDomain::range_nat(2)}),
+  };
+  for (std::size_t d = 0; d < domains.size(); ++d) {
+    for (std::int64_t k : {-2, -1, 0, 1, 3, 4, 7, 8}) {
+      EXPECT_EQ(domains[d].position(OneIntegerKey{k}), domains[d].position(one(k))) << d << " " << k;
+    }
+  }
+  EXPECT_EQ(domains[0].position(OneIntegerKey{7}), std::optional<std::uint64_t>(4));
+}
+
 // dict[k] * vars[k], or vars[k] * dict[k].
 LinearTermKernel product(const DictValue& first, const DictValue& second) {
   LinearTermKernel k;

@@ -88,9 +88,7 @@ std::optional<std::variant<ast::Number, DecisionVarId>> DirectDictEntries::entry
   // As the membership test and the lookup: a key of as many components as
   // the domain's keys, at its position.
   if (keys_->elem_type.size() != 1) return std::nullopt;
-  std::vector<SubscriptElement> one;
-  one.push_back(model::PrimValue::integer(key));
-  const std::optional<std::uint64_t> offset = keys_->entries.position(Subscript(std::move(one)));
+  const std::optional<std::uint64_t> offset = keys_->entries.position(OneIntegerKey{key});
   if (!offset) return std::nullopt;
   return DecisionVarId(first_variable_.value + *offset);
 }
