@@ -95,6 +95,10 @@ class DelayedDict {
   // InternalError (callers ask contains_key first) and changes nothing.
   V get(const DictKey& key) const { return get_->call(key); }
   DelayedDict clone() const { return *this; }
+  // The membership and lookup callables themselves, for readers that
+  // recognise one and find an entry without calling it.
+  const KeyFnRef<bool>& contains_fn() const { return contains_; }
+  const KeyFnRef<V>& get_fn() const { return get_; }
 
   // The same keys, with f applied to each value when it is looked up;
   // F: W(V&&) const.

@@ -201,14 +201,20 @@ class PythonDataSource final : public compiler::InstanceDataSource {
     if (!PyDict_Check(object)) return err(ConversionError::could_not_convert(object_of_type_text(object), "dict"));
     // A snapshot of the entries: reading a key may run Python code
     // (__index__, __float__), which must not see the walk change under it.
-    PyRef items = check(PyDict_Items(object));
-    Py_ssize_t n = PyList_GET_SIZE(items.get());
+    // The snapshot holds a reference to each key and value, in the
+    // dictionary's order, without a tuple per entry.
+    std::vector<std::pair<PyRef, PyRef>> items;
+    items.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)));
+    Py_ssize_t position = 0;
+    PyObject* key_object = nullptr;
+    PyObject* value_object = nullptr;
+    while (PyDict_Next(object, &position, &key_object, &value_object))
+      items.emplace_back(PyRef::new_ref(key_object), PyRef::new_ref(value_object));
     std::vector<compiler::SourceDictEntry> entries;
-    entries.reserve(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* pair = PyList_GET_ITEM(items.get(), i);
-      model::DictKey key = CORVANE_TRY(read_key(PyTuple_GET_ITEM(pair, 0)));
-      entries.push_back({std::move(key), python_data_source(PyRef::new_ref(PyTuple_GET_ITEM(pair, 1)))});
+    entries.reserve(items.size());
+    for (auto& [k, v] : items) {
+      model::DictKey key = CORVANE_TRY(read_key(k.get()));
+      entries.push_back({std::move(key), python_data_source(std::move(v))});
     }
     return entries;
   }

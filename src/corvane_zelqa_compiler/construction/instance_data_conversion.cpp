@@ -472,21 +472,30 @@ ConversionResult<model::DictMap<ElementValue>> convert_entries(std::vector<Sourc
                                                                const Keys& keys, const CategoryLabelTable& labels,
                                                                const ResolvedDtype& element) {
   // Equal keys: the first position, the last value (the earlier values are
-  // never converted).
-  tsl::ordered_map<model::DictKey, SourcePtr, model::DictKeyHash> merged;
-  merged.reserve(entries.size());
-  for (SourceDictEntry& e : entries) merged.insert_or_assign(std::move(e.key), std::move(e.value));
-  entries.clear();
+  // never converted). Each key goes into the result once, with a number in
+  // its place until it is checked; its value source waits beside it, at
+  // the same position.
   model::DictMap<ElementValue> out;
-  out.reserve(merged.size());
-  for (auto it = merged.begin(); it != merged.end(); ++it) {
+  out.reserve(entries.size());
+  std::vector<SourcePtr> values;
+  values.reserve(entries.size());
+  for (SourceDictEntry& e : entries) {
+    const auto [it, inserted] = out.try_emplace(std::move(e.key), ElementValue::scalar(ast::Number(std::int64_t{0})));
+    if (inserted) {
+      values.push_back(std::move(e.value));
+    } else {
+      values[static_cast<std::size_t>(it - out.begin())] = std::move(e.value);
+    }
+  }
+  entries.clear();
+  for (std::size_t at = 0; at < values.size(); ++at) {
+    auto it = out.begin() + static_cast<std::ptrdiff_t>(at);
     auto checked = check_dict_key(keys, labels, it->first);
     if (!checked.ok()) return err(std::move(checked).error());
-    SourcePtr& value = it.value();
-    auto converted = convert_element_value(element, *value);
-    value.reset();
+    auto converted = convert_element_value(element, *values[at]);
+    values[at].reset();
     if (!converted.ok()) return err(std::move(converted).error());
-    out.emplace(it->first, std::move(converted).value());
+    it.value() = std::move(converted).value();
   }
   return out;
 }

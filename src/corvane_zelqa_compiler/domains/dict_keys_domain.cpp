@@ -49,8 +49,14 @@ std::optional<std::vector<std::uint64_t>> mixed_radix_digits(std::uint64_t posit
 }
 
 DictKeysDomain DictKeysDomain::concrete(std::vector<Subscript> keys) {
+  SubscriptSet entries;
+  for (auto& k : keys) entries.insert(std::move(k));
+  return concrete_entries(std::move(entries));
+}
+
+DictKeysDomain DictKeysDomain::concrete_entries(SubscriptSet entries) {
   dict_keys_domain::Concrete c;
-  for (auto& k : keys) c.entries.insert(std::move(k));
+  c.entries = std::move(entries);
   if (c.entries.empty()) return {std::move(c)};
   // The first key decides which positions get a table.
   const Subscript& first = *c.entries.begin();
@@ -112,6 +118,26 @@ std::optional<std::uint64_t> DictKeysDomain::position(const Subscript& s) const 
     if (__builtin_add_overflow(pos, *digit, &pos)) return std::nullopt;
   }
   return pos;
+}
+
+std::optional<std::uint64_t> DictKeysDomain::position(OneIntegerKey k) const {
+  if (const auto* c = std::get_if<dict_keys_domain::Concrete>(&v)) {
+    const auto it = c->entries.find(k);
+    if (it == c->entries.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(it - c->entries.begin());
+  }
+  // One component: the position is its digit.
+  const auto& p = std::get<dict_keys_domain::Product>(v);
+  if (p.components.size() != 1) return std::nullopt;
+  return p.components[0].position(model::PrimValue::integer(k.value));
+}
+
+std::size_t SubscriptSetHash::operator()(OneIntegerKey k) const noexcept {
+  // As the hash of the subscript of that one element.
+  Hasher h;
+  h.u64(1);
+  model::hash_into(h, model::PrimValue::integer(k.value));
+  return static_cast<std::size_t>(h.finish());
 }
 
 Result<SubscriptIterator, typing::ConversionError> DictKeysDomain::keys() const& {

@@ -23,8 +23,28 @@ namespace corvane::compiler {
 
 class SubscriptIterator;
 
+// A key of one integer element, looked up without making its subscript.
+struct OneIntegerKey {
+  std::int64_t value;
+};
+// The hash and equality of subscripts, which also take a OneIntegerKey as
+// the subscript of that one element.
+struct SubscriptSetHash : SubscriptHash {
+  using is_transparent = void;
+  using SubscriptHash::operator();
+  std::size_t operator()(OneIntegerKey k) const noexcept;
+};
+struct SubscriptSetEqual {
+  using is_transparent = void;
+  bool operator()(const Subscript& a, const Subscript& b) const { return a == b; }
+  bool operator()(OneIntegerKey a, const Subscript& b) const {
+    return b.size() == 1 && b.elements[0] == model::PrimValue::integer(a.value);
+  }
+  bool operator()(const Subscript& a, OneIntegerKey b) const { return (*this)(b, a); }
+};
+
 // Insertion-ordered sets of keys and of key elements.
-using SubscriptSet = tsl::ordered_set<Subscript, SubscriptHash>;
+using SubscriptSet = tsl::ordered_set<Subscript, SubscriptSetHash, SubscriptSetEqual>;
 using SubscriptElementSet = tsl::ordered_set<SubscriptElement, model::PrimValueHash>;
 
 namespace dict_keys_domain {
@@ -51,6 +71,8 @@ struct DictKeysDomain {
   // The explicit domain of the keys, each kept once at its first position,
   // with its position tables.
   static DictKeysDomain concrete(std::vector<Subscript> keys);
+  // The same over keys already kept once each, in order.
+  static DictKeysDomain concrete_entries(SubscriptSet entries);
 
   bool is_product() const { return v.index() == 0; }
 
@@ -69,6 +91,8 @@ struct DictKeysDomain {
   // The linear position of a key, or nothing when it is not a key (or, in a
   // product larger than 64 bits, when its position needs more).
   std::optional<std::uint64_t> position(const Subscript& s) const;
+  // The same for the subscript of one integer element, without making it.
+  std::optional<std::uint64_t> position(OneIntegerKey k) const;
 
   // The keys in position order, computed one at a time; the iterator
   // borrows the domain, so a temporary domain cannot give one. Fails only

@@ -141,7 +141,10 @@ std::optional<Kernel> BodyProgram::lower_steps(Kernel k, std::span<const Resolve
         break;
       case Op::SubscriptName: {
         const EvalValue& subject = names[s.a].value;
-        if (!reads_tensor_element(*s.subscript, subject, s.b)) return std::nullopt;
+        if (!reads_tensor_element(*s.subscript, subject, s.b)) {
+          if (!other(k, s)) return std::nullopt;
+          break;
+        }
         k.push_element(*subject.get_if<ValueKind::Tensor>(), s.b);
         break;
       }
@@ -154,8 +157,12 @@ std::optional<Kernel> BodyProgram::lower_steps(Kernel k, std::span<const Resolve
 }
 
 std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const ResolvedName> names) const {
-  return lower_steps(LinearTermKernel(), names, [](LinearTermKernel& k, const Step& s) {
+  return lower_steps(LinearTermKernel(), names, [names](LinearTermKernel& k, const Step& s) {
     switch (s.op) {
+      case Op::SubscriptName:
+        // A dictionary's entry by one key, found where it lies.
+        return s.subscript->kind == typing::SubscriptDict::Kind::Dict && s.b == 1 &&
+               k.push_dict_entry(names[s.a].value);
       case Op::Bound:
         if (s.a != 0) return false;
         k.push_argument();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/values/direct_dict_entries.h"
 #include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "support/internal_error.h"
 
@@ -117,7 +118,13 @@ Result<EvalValue, DVarNamespaceError> variable_value_with_fixed(const DecisionVa
   if (!made) return err(std::move(made).error());
   auto container = std::move(made).value();
   if (auto* array = std::get_if<model::DelayedArray<EvalValue>>(&container)) return EvalValue::tensor(std::move(*array));
-  return EvalValue::dict(std::move(std::get<model::DelayedDict<EvalValue>>(container)));
+  auto& dict = std::get<model::DelayedDict<EvalValue>>(container);
+  if (entry.fixed) return EvalValue::dict(std::move(dict));
+  // Without fixed values the variable at a key is the one at its position,
+  // which a reader may find without a call.
+  const auto& keys = std::get<decision_var_domain::DictKeys>(entry.shape.v).keys;
+  return EvalValue::dict(model::DelayedDict<EvalValue>(dict.keys(), dict.contains_fn(),
+                                                       dict_variables_fn(keys, entry.first_id)));
 }
 
 }  // namespace corvane::compiler

@@ -41,16 +41,31 @@ Result<DictKeyComponents, typing::ConversionError> dict_key_of_value(EvalValue v
   return key;
 }
 
-EvalResult<Unit> collect_dict_keys(SetIterator elements, DictKeySet& target) {
+namespace {
+
+// F: void(DictKeyComponents&&), called with each key in order.
+template <class F>
+EvalResult<Unit> for_each_dict_key(SetIterator elements, F insert) {
   while (std::optional<EvalValue> x = elements.next()) {
     // An element that failed when it was computed keeps its own failure,
     // as a dictionary subscript by such a value does.
     if (const ErrorValue* e = x->get_if<ValueKind::Error>()) return err(CompileError(error_of(*e)));
     auto key = dict_key_of_value(std::move(*x));
     if (!key.ok()) return err(from_conversion_error(std::move(key).error()));
-    target.insert(std::move(key).value());
+    insert(std::move(key).value());
   }
   return Unit{};
+}
+
+}  // namespace
+
+EvalResult<Unit> collect_dict_keys(SetIterator elements, DictKeySet& target) {
+  return for_each_dict_key(std::move(elements), [&target](DictKeyComponents&& key) { target.insert(std::move(key)); });
+}
+
+EvalResult<Unit> collect_dict_keys(SetIterator elements, SubscriptSet& target) {
+  return for_each_dict_key(std::move(elements),
+                           [&target](DictKeyComponents&& key) { target.insert(Subscript(std::move(key))); });
 }
 
 EvalResult<Unit> collect_value_set(SetIterator elements, ValueSet& target) {

@@ -12,6 +12,7 @@
 
 #include "corvane_model/prim_value.h"
 #include "corvane_typing/conversion_error.h"
+#include "corvane_zelqa_compiler/domains/dict_keys_domain.h"
 #include "corvane_zelqa_compiler/operations/set_iterator.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
@@ -50,6 +51,8 @@ Result<DictKeyComponents, typing::ConversionError> dict_key_of_value(EvalValue v
 // stops it with the failure it carries, unchanged; the keys inserted
 // before it remain in `target`. The stream is released in both cases.
 EvalResult<Unit> collect_dict_keys(SetIterator elements, DictKeySet& target);
+// The same, each key kept as the subscript of its components.
+EvalResult<Unit> collect_dict_keys(SetIterator elements, SubscriptSet& target);
 
 // Inserts every element of the stream into `target` (an element equal to
 // one present is dropped). The first Error element stops the collection

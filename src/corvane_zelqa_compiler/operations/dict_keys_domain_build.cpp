@@ -63,14 +63,11 @@ EvalResult<DictKeys> build_explicit(const model::DictKeyExpression& expr, KeyDom
   if (!set) return err(std::move(set).error());
   auto elements = iter(std::move(set).value());
   if (!elements) return err(std::move(elements).error());
-  DictKeySet keys;
+  SubscriptSet keys;
   auto collected = collect_dict_keys(std::move(elements).value(), keys);
   if (!collected) return err(std::move(collected).error());
-  std::vector<Subscript> tuples;
-  tuples.reserve(keys.size());
-  for (const auto& k : keys) tuples.emplace_back(k);
   DictKeys out;
-  out.entries = DictKeysDomain::concrete(std::move(tuples));
+  out.entries = DictKeysDomain::concrete_entries(std::move(keys));
   if (const auto* prim = std::get_if<model::PartialKeyType::Prim>(&expr.key_type.v)) {
     out.elem_type.push_back(position_kind(prim->element));
   } else {

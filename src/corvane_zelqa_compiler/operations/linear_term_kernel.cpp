@@ -75,6 +75,32 @@ void LinearTermKernel::find_direct_product() {
                            .first_variable = *variables.first_variable};
 }
 
+bool LinearTermKernel::push_dict_entry(const EvalValue& dict) {
+  product_.active = false;
+  const DictValue* d = dict.get_if<ValueKind::Dict>();
+  std::optional<DirectDictEntries> direct = d == nullptr ? std::nullopt : DirectDictEntries::of(*d);
+  if (!direct) return false;
+  dicts_.push_back(*direct);
+  steps_.push_back(Step{.op = Op::DictEntry, .a = static_cast<std::uint32_t>(dicts_.size() - 1), .b = 1});
+  grow(1);
+  return true;
+}
+
+bool LinearTermKernel::read_dict_entry(const DirectDictEntries& dict, Operand& key) {
+  // Only an integer reads as itself; any other key converts the general
+  // way first.
+  if (key.kind != Operand::Kind::Number || key.is_float) return false;
+  const auto entry = dict.entry(std::bit_cast<std::int64_t>(key.bits));
+  if (!entry) return false;
+  if (const auto* id = std::get_if<DecisionVarId>(&*entry)) {
+    key.kind = Operand::Kind::Variable;
+    key.id = *id;
+    return true;
+  }
+  key.set_number(std::get<ast::Number>(*entry));
+  return true;
+}
+
 bool LinearTermKernel::complete() const { return !starved_ && height_ == 1 && depth_ <= kMaxSubscripts + 1; }
 
 std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::run_steps(const Number& argument) const {
@@ -132,6 +158,9 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::run_steps(const Nu
         }
         break;
       }
+      case Op::DictEntry:
+        if (!read_dict_entry(dicts_[s.a], stack.at[top - 1])) return std::nullopt;
+        break;
       case Op::Multiply: {
         // As ArithmeticFunction::binary_op: two numbers fold, a number and
         // a variable make the compact product; anything else is a node the

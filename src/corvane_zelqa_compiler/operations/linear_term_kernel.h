@@ -25,6 +25,7 @@
 
 #include "corvane_ast/number.h"
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
+#include "corvane_zelqa_compiler/values/direct_dict_entries.h"
 #include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "corvane_zelqa_compiler/values/eval_value.h"
 
@@ -39,6 +40,7 @@ class LinearTermKernel {
     Argument,  // push the element the lambda is applied to
     Element,   // pop b subscripts, push the element they name of arrays_[a]
     Multiply,  // pop rhs, then lhs, push lhs * rhs
+    DictEntry,  // pop a key, push the entry of dicts_[a] it names
   };
   struct Step {
     Op op;
@@ -54,6 +56,9 @@ class LinearTermKernel {
   void push_argument();
   void push_element(const TensorValue& array, std::uint32_t subscripts);
   void push_multiply();
+  // A one-key read of a dictionary whose entries are found in place
+  // (direct_dict_entries.h); false, and nothing pushed, for any other.
+  bool push_dict_entry(const EvalValue& dict);
   // Whether the steps leave exactly one operand, none of them starved.
   bool complete() const;
 
@@ -125,6 +130,9 @@ class LinearTermKernel {
   }
   void grow(std::uint32_t popped);
   std::optional<ArithmeticFunction::SumEntry> run_steps(const Number& argument) const;
+  // The entry of `dict` at the key `key` (on the stack), as the general
+  // lookup finds it; false where it might give anything else.
+  static bool read_dict_entry(const DirectDictEntries& dict, Operand& key);
 
   // The steps `a[i] * x[i]` or `x[i] * a[i]` over one-axis arrays whose
   // elements are computed in place, a of numbers and x of variables: at an
@@ -159,6 +167,7 @@ class LinearTermKernel {
   std::vector<Step> steps_;
   std::vector<Operand> values_;
   std::vector<Source> arrays_;
+  std::vector<DirectDictEntries> dicts_;
   // The most operands held at once, and the height after the last step.
   std::uint32_t depth_ = 0;
   std::uint32_t height_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane_model/numeric_storage.h"
+#include "corvane_zelqa_compiler/values/direct_dict_entries.h"
 #include "corvane_zelqa_compiler/values/direct_elements.h"
 #include "support/overloaded.h"
 
@@ -80,8 +81,7 @@ EvalValue data_value_to_eval_value(const model::PlaceholderValue& stored) {
           [](const model::Shared<model::DictMap<model::ElementValue>>& m) {
             // The stored map itself, one more reference: keys in stored
             // order, values converted at each lookup.
-            return EvalValue::dict(model::dict_view(m).map_values<EvalValue>(
-                [](model::ElementValue&& e) { return data_element_to_eval_value(e); }));
+            return EvalValue::dict(stored_data_dict(m));
           },
       },
       stored.v);
