@@ -143,6 +143,7 @@ class TermMap {
 
   // Inserts (key, c) unless the key is there; either way the entry of the key.
   std::pair<iterator, bool> emplace(K key, double c) {
+    if (scanned(values_.size() + 1)) return scan_emplace(std::move(key), c);  // no hash wanted
     const std::uint64_t hash = hash_of(key);
     return try_emplace(std::move(key), hash, c);
   }
@@ -150,12 +151,7 @@ class TermMap {
   // emplace with the key's hash_of already computed: one probe finds the key
   // or the free slot it takes.
   std::pair<iterator, bool> try_emplace(K key, std::uint64_t hash, double c) {
-    if (scanned(values_.size() + 1)) {
-      const std::size_t index = scan(key);
-      if (index != values_.size()) return {iterator(values_.data() + index), false};
-      values_.emplace_back(std::move(key), c);
-      return {iterator(&values_.back()), true};
-    }
+    if (scanned(values_.size() + 1)) return scan_emplace(std::move(key), c);
     index_pending(values_.size());
     make_room(values_.size() + 1);
     const auto tag = tag_of(hash);
@@ -235,6 +231,12 @@ class TermMap {
       if (values_[i].first == key) return i;
     }
     return values_.size();
+  }
+  std::pair<iterator, bool> scan_emplace(K key, double c) {
+    const std::size_t index = scan(key);
+    if (index != values_.size()) return {iterator(values_.data() + index), false};
+    values_.emplace_back(std::move(key), c);
+    return {iterator(&values_.back()), true};
   }
 
   struct Slot {
@@ -465,8 +467,7 @@ inline void check_not_nan(double x) {
 // absent key is inserted with c.
 template <class K>
 [[nodiscard]] Result<corvane::Unit, CoefficientError> add_term(TermMap<K>& map, K key, double c) {
-  const std::uint64_t hash = TermMap<K>::hash_of(key);
-  auto [it, inserted] = map.try_emplace(std::move(key), hash, c);
+  auto [it, inserted] = map.emplace(std::move(key), c);
   if (inserted) return corvane::Unit{};
   double s = it->second + c;
   detail::check_not_nan(s);
