@@ -32,7 +32,9 @@ class Constraint {
   Function function;
   Equality equality = Equality::EqualToZero;
   std::optional<std::string> name;
-  std::vector<std::int64_t> subscripts;
+  // A family's row has one or two subscripts: kept inside the record, as
+  // a variable's are, so 10^5 rows cost no allocation each for them.
+  VariableSubscripts subscripts;
   Parameters parameters;
   std::optional<std::string> description;
 

@@ -1,9 +1,10 @@
 // zelqa::Parameters: the string parameters of a record (a variable's
 // "subscripts", a constraint's "forall.i"), unique keys in byte order as
-// the instance format writes them. Records carry one or two, so the
-// entries live in a small sorted array held inside the record: a record's
-// parameter costs no allocation of its own and the encoder reads it where
-// the record is.
+// the instance format writes them. Records carry one or two (a row of a
+// family over pairs has "forall.0" and "forall.1"), so the entries live in
+// a small sorted array with room for two inside the record: a record's
+// parameters cost no allocation of their own and the encoder reads them
+// where the record is.
 #pragma once
 
 #include <absl/container/inlined_vector.h>
@@ -22,7 +23,7 @@ namespace zelqa {
 class Parameters {
  public:
   using value_type = std::pair<std::string, std::string>;
-  using Entries = absl::InlinedVector<value_type, 1>;
+  using Entries = absl::InlinedVector<value_type, 2>;
   using iterator = Entries::const_iterator;
   using const_iterator = Entries::const_iterator;
 

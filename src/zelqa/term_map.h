@@ -37,6 +37,11 @@ namespace zelqa {
 // and released is never searched, and its slots would cost more than its
 // terms. That search may be a const one, so a map is not for concurrent
 // use even by readers (nothing shares one across threads).
+//
+// A map of a few terms (a constraint row's x - y + c) has no slots at all:
+// its entries are searched in order, which is quicker than a hash for so
+// few, and spares the row a heap block. The slots are made for all the
+// entries once the map grows past kScanned.
 template <class K>
 class TermMap {
  public:
@@ -138,6 +143,7 @@ class TermMap {
 
   // Inserts (key, c) unless the key is there; either way the entry of the key.
   std::pair<iterator, bool> emplace(K key, double c) {
+    if (scanned(values_.size() + 1)) return scan_emplace(std::move(key), c);  // no hash wanted
     const std::uint64_t hash = hash_of(key);
     return try_emplace(std::move(key), hash, c);
   }
@@ -145,6 +151,7 @@ class TermMap {
   // emplace with the key's hash_of already computed: one probe finds the key
   // or the free slot it takes.
   std::pair<iterator, bool> try_emplace(K key, std::uint64_t hash, double c) {
+    if (scanned(values_.size() + 1)) return scan_emplace(std::move(key), c);
     index_pending(values_.size());
     make_room(values_.size() + 1);
     const auto tag = tag_of(hash);
@@ -211,6 +218,27 @@ class TermMap {
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  // The most entries a map without slots holds; searching them in order
+  // costs no more than hashing one key.
+  static constexpr std::size_t kScanned = 8;
+
+  // Whether a map of n entries is searched in order: it has no slots yet
+  // and n is small. Entries without slots are distinct (the invariant of
+  // the waiting ones), so such a map needs none until it grows.
+  bool scanned(std::size_t n) const { return slots_.empty() && n <= kScanned; }
+  std::size_t scan(const K& key) const {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      if (values_[i].first == key) return i;
+    }
+    return values_.size();
+  }
+  std::pair<iterator, bool> scan_emplace(K key, double c) {
+    const std::size_t index = scan(key);
+    if (index != values_.size()) return {iterator(values_.data() + index), false};
+    values_.emplace_back(std::move(key), c);
+    return {iterator(&values_.back()), true};
+  }
+
   struct Slot {
     std::uint32_t index = kEmpty;
     std::uint32_t tag = 0;
@@ -346,6 +374,7 @@ class TermMap {
 
   // The index of the key's entry, or size() when it is absent.
   std::size_t index_of(const K& key, std::uint64_t hash) const {
+    if (scanned(values_.size())) return scan(key);
     index_pending(values_.size());
     if (slots_.empty()) return values_.size();
     const auto tag = tag_of(hash);
@@ -366,8 +395,14 @@ class TermMap {
   }
 
   void erase_index(std::size_t index) {
-    index_pending(values_.size());
     const std::size_t last = values_.size() - 1;
+    if (scanned(values_.size())) {
+      if (index != last) values_[index] = std::move(values_[last]);
+      values_.pop_back();
+      indexed_ = std::min(indexed_, values_.size());
+      return;
+    }
+    index_pending(values_.size());
     std::size_t hole = slot_of(index);
     if (index != last) {
       slots_[slot_of(last)].index = static_cast<std::uint32_t>(index);
@@ -432,8 +467,7 @@ inline void check_not_nan(double x) {
 // absent key is inserted with c.
 template <class K>
 [[nodiscard]] Result<corvane::Unit, CoefficientError> add_term(TermMap<K>& map, K key, double c) {
-  const std::uint64_t hash = TermMap<K>::hash_of(key);
-  auto [it, inserted] = map.try_emplace(std::move(key), hash, c);
+  auto [it, inserted] = map.emplace(std::move(key), c);
   if (inserted) return corvane::Unit{};
   double s = it->second + c;
   detail::check_not_nan(s);

@@ -1,8 +1,9 @@
 // zelqa::VariableSubscripts: the subscripts of a decision variable. An
 // element of an array of one or two axes, the usual case, keeps them inside
 // its record, so that making, encoding and freeing 10^6 records costs no
-// allocation each for them. It reads, assigns and compares like the
-// std::vector the other records hold.
+// allocation each for them; a constraint's record keeps its subscripts the
+// same way. It reads, assigns and compares like the std::vector the other
+// records hold.
 #pragma once
 
 #include <absl/container/inlined_vector.h>
@@ -30,6 +31,9 @@ class VariableSubscripts : public absl::InlinedVector<std::int64_t, 2> {
     assign(v.begin(), v.end());
     return *this;
   }
+
+  // Readers written for the std::vector form take a copy in that form.
+  operator std::vector<std::int64_t>() const { return std::vector<std::int64_t>(begin(), end()); }  // NOLINT
 
   friend bool operator==(const VariableSubscripts& a, const VariableSubscripts& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());

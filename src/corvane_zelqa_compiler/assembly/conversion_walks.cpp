@@ -11,6 +11,7 @@
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "support/prefault.h"
 
 namespace corvane::compiler {
 
@@ -362,6 +363,11 @@ bool integer_json(const model::SubscriptValue& item, std::string& out) {
 
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts) {
   zelqa::Parameters out;
+  CORVANE_TRY(write_forall_parameters(subscripts, out));
+  return out;
+}
+
+EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out) {
   // "forall." and the position's digits, written into one buffer.
   char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
   constexpr std::size_t kPrefix = sizeof("forall.") - 1;
@@ -374,7 +380,7 @@ EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subsc
     char* end = std::to_chars(key + kPrefix, key + sizeof(key), i).ptr;
     out.emplace(std::string(key, end), std::move(text));
   }
-  return out;
+  return Unit{};
 }
 
 FamilyConstraints::FamilyConstraints(FamilyInstanceStream& instances, std::vector<ConstraintSlot> slots,
@@ -415,7 +421,17 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
 void PreparedInstances::reserve(std::size_t n, std::size_t later_definitions) {
   subscripts_.reserve(n);
   const std::size_t needed = first_ + n;
-  if (needed <= records_.capacity()) return;
+  if (needed > records_.capacity()) grow_records(needed, n, later_definitions);
+  // The rows' records are written in one sweep: their pages are asked for
+  // in one go rather than faulted in one by one (within a bound, for a
+  // domain that may fail early).
+  constexpr std::size_t kMostPrefaulted = std::size_t{1} << 18;
+  corvane::prefault_for_writing(records_.data() + records_.size(),
+                                std::min({n, kMostPrefaulted, records_.capacity() - records_.size()}) *
+                                    sizeof(Records::value_type));
+}
+
+void PreparedInstances::grow_records(std::size_t needed, std::size_t n, std::size_t later_definitions) {
   // Room reserved is address space until records are written, so room for
   // the definitions after this one costs nothing when they are smaller;
   // the bound keeps a long list of definitions from asking for more.
@@ -431,18 +447,22 @@ void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
                                    std::pair<Equality, FunctionConversionResult> normalized,
                                    const std::optional<std::string>& description) {
   auto& [equality, function] = normalized;
-  auto parameters = function.ok() ? forall_parameters(subscripts) : EvalResult<zelqa::Parameters>(zelqa::Parameters{});
   if (!function.ok()) {
     failure_ = from_conversion_error(std::move(function).error());
-  } else if (!parameters.ok()) {
-    failure_ = std::move(parameters).error();
-  } else {
-    zelqa::Constraint& c = records_.emplace_back().second;
-    c.function = std::move(function).value();
-    c.equality = instance_equality(equality);
-    c.parameters = std::move(parameters).value();
-    c.description = description;
+    return;
   }
+  // The parameters are written where the record keeps them; a record whose
+  // parameters fail is taken back, and its failure kept.
+  zelqa::Constraint& c = records_.emplace_back().second;
+  auto written = write_forall_parameters(subscripts, c.parameters);
+  if (!written.ok()) {
+    records_.pop_back();
+    failure_ = std::move(written).error();
+    return;
+  }
+  c.function = std::move(function).value();
+  c.equality = instance_equality(equality);
+  c.description = description;
 }
 
 void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,

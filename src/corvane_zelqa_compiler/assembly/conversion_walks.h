@@ -281,6 +281,8 @@ class PreparedInstances {
   EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
 
  private:
+  // Room for `needed` records, and ahead for the later definitions.
+  void grow_records(std::size_t needed, std::size_t n, std::size_t later_definitions);
   // The record of an instance whose normalised comparison is converted,
   // or the first failure kept.
   void add_record(const ConstraintSubscript& subscripts,
@@ -296,5 +298,7 @@ class PreparedInstances {
 // The parameters of an instance: "forall.i" to the JSON text of item i.
 // A value the JSON writer refuses fails with JsonSerializeError.
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts);
+// The same entries added to `out`, in place.
+EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out);
 
 }  // namespace corvane::compiler

@@ -21,6 +21,7 @@
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/errors/constraint_namespace_error.h"
 #include "support/result.h"
+#include "zelqa/variable_subscripts.h"
 
 namespace corvane::compiler {
 
@@ -34,8 +35,9 @@ using ConstraintDefinition = ConstraintOrigin;
 bool same_definition(const ConstraintDefinition& a, const ConstraintDefinition& b);
 
 // The integers that stand for a subscript in the instance format, one per
-// position.
-using InstanceSubscript = std::vector<std::int64_t>;
+// position, in the form the constraint record keeps them (one or two
+// inside it).
+using InstanceSubscript = zelqa::VariableSubscripts;
 
 // The hash the namespace's tables use for a whole subscript: its length,
 // then every item. Equal subscripts (2 and 2.0 alike) hash alike.

@@ -338,5 +338,46 @@ TEST(ConversionWalks, ForallParametersAreTheItemsJsonTexts) {
             "JsonSerializeError(\"the shape does not fit in type limits\")");
 }
 
+// Rows prepared after the records of an earlier definition: each row's
+// "forall.i" parameters are its own items (none left from the row before),
+// the front records stay as they were, and registration's answers complete
+// the rows. A row whose parameters cannot be written keeps its failure for
+// the end, and the rows after it keep only their subscripts.
+TEST(ConversionWalks, PreparedRowsWriteTheirOwnParameters) {
+  const auto item = [](std::int64_t i) { return SubscriptItem::constant(ast::Number(i)); };
+  PreparedInstances::Records front;
+  front.emplace_back(zelqa::ConstraintID(7), zelqa::Constraint{});
+  front.back().second.id = zelqa::ConstraintID(7);
+  PreparedInstances rows(std::move(front));
+  rows.reserve(3);
+  rows.add(ConstraintSubscript{item(4), SubscriptItem::string("a")}, ConstraintSense::GreaterThanEq, var(1), num(4),
+           std::nullopt);
+  rows.add(ConstraintSubscript{item(5)}, ConstraintSense::LessThanEq, var(2), num(0), std::string("d"));
+  rows.add(ConstraintSubscript{}, ConstraintSense::Equal, var(1), var(2), std::nullopt);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.take_subscripts().size(), 3u);
+  std::vector<RegisteredConstraint> registered = {
+      {ConstraintId(8), {4, 0}}, {ConstraintId(9), {5}}, {ConstraintId(10), {}}};
+  auto records = std::move(rows).finish(std::move(registered), "c");
+  ASSERT_TRUE(records.ok());
+  std::vector<std::string> texts;
+  for (const auto& [id, c] : records.value()) texts.push_back(constraint_text(c));
+  EXPECT_EQ(texts, (std::vector<std::string>{"7: 0 == 0 [] {}", "8: -x1 + 4 <= 0 [4,0] {forall.0=4, forall.1=\"a\"}",
+                                             "9: x2 <= 0 [5] {forall.0=5}", "10: x1 - x2 == 0 [] {}"}));
+  EXPECT_EQ(records.value()[2].second.description, std::optional<std::string>("d"));
+
+  const std::uint64_t big = std::uint64_t{1} << 32;
+  model::DelayedArray<SubscriptItem> huge = model::DelayedArray<SubscriptItem>::from_fn(
+      model::ArrayDims{big, big, big}, [](model::IndexView) { return SubscriptItem::boolean(true); });
+  PreparedInstances failing;
+  failing.add(ConstraintSubscript{item(1)}, ConstraintSense::Equal, var(1), num(1), std::nullopt);
+  failing.add(ConstraintSubscript{SubscriptItem::tensor(huge)}, ConstraintSense::Equal, var(1), num(2), std::nullopt);
+  failing.add(ConstraintSubscript{item(3)}, ConstraintSense::Equal, var(1), num(3), std::nullopt);
+  EXPECT_EQ(failing.size(), 3u);
+  auto failed = std::move(failing).finish({}, "c");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().error.kind(), CompilerErrorKind::JsonSerializeError);
+}
+
 }  // namespace eval_conversion_walks_test
 }  // namespace corvane::compiler

@@ -129,6 +129,7 @@ TEST(TermMap, OrderFollowsInsertionsAndRemovals) {
   };
   const Case cases[] = {
       {"few keys, many cancellations", 7, 3, 0},
+      {"around the size searched in order", 10, 5, 0},
       {"grows past several sizes", 3000, 7919, 5000},
       {"dense ids, reserved early", 600, 1, 10},
   };
@@ -205,6 +206,10 @@ TEST(TermMap, AppendedRunsAreTakenInOrRefused) {
       {"spread and new", {5}, spread, true},
       {"spread, repeating inside the run", {5}, with(spread, spread[10]), false},
       {"spread, an id the map holds", {spread[4999]}, spread, false},
+      {"few and new", {0, 2}, {1, 3, 5}, true},
+      {"few, an id the map holds", {3}, {1, 3, 5}, false},
+      {"few and spread, repeating inside the run", {0}, {900000, 7, 900000}, false},
+      {"few and spread, past the size searched in order", {0, 1, 2, 3, 4, 5}, {900000, 7, 400000, 9}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
