@@ -71,6 +71,17 @@ ArithmeticFunction ArithmeticFunction::SumEntry::node() const {
       operands.push_back(AF::dec_var(second_id()));
       return AF::assoc(AssocOpKind::Mul, std::move(operands));
     }
+    case Shape::PairCoefficientFirst:
+    case Shape::PairCoefficientMiddle:
+    case Shape::PairCoefficientLast: {
+      std::vector<AF> operands;
+      operands.reserve(3);
+      operands.push_back(AF::dec_var(id_));
+      operands.push_back(AF::dec_var(second_id()));
+      const auto at = static_cast<std::ptrdiff_t>(static_cast<int>(shape_) - static_cast<int>(Shape::PairCoefficientFirst));
+      operands.insert(operands.begin() + at, AF::constant(number()));
+      return AF::assoc(AssocOpKind::Mul, std::move(operands));
+    }
   }
   throw InternalError("sum entry of an unknown shape");
 }
@@ -82,11 +93,34 @@ std::optional<ArithmeticFunction::SumEntry> ArithmeticFunction::sum_entry(const 
     case kScaledIndex: return SumEntry::scaled(*leaf.as_scaled_var());
     case 4: {
       const auto& a = std::get<AssocOp>(leaf.v_);
-      if (a.kind != AssocOpKind::Mul || a.operands.size() != 2) return std::nullopt;
-      const DecisionVarId* first = a.operands[0].as_dec_var();
-      const DecisionVarId* second = a.operands[1].as_dec_var();
-      if (first == nullptr || second == nullptr) return std::nullopt;
-      return SumEntry::pair(*first, *second);
+      if (a.kind != AssocOpKind::Mul) return std::nullopt;
+      if (a.operands.size() == 2) {
+        const DecisionVarId* first = a.operands[0].as_dec_var();
+        const DecisionVarId* second = a.operands[1].as_dec_var();
+        if (first == nullptr || second == nullptr) return std::nullopt;
+        return SumEntry::pair(*first, *second);
+      }
+      if (a.operands.size() != 3) return std::nullopt;
+      // One number and two variables, the number anywhere.
+      const Number* c = nullptr;
+      std::size_t at = 0;
+      const DecisionVarId* ids[2] = {nullptr, nullptr};
+      std::size_t found = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (const Number* n = a.operands[k].as_constant(); n != nullptr && c == nullptr) {
+          c = n;
+          at = k;
+        } else if (const DecisionVarId* id = a.operands[k].as_dec_var(); id != nullptr && found < 2) {
+          ids[found++] = id;
+        } else {
+          return std::nullopt;
+        }
+      }
+      if (c == nullptr || found != 2 || ids[1]->value > SumEntry::kMaxScaledPairId) return std::nullopt;
+      const auto shape = static_cast<SumEntry::Shape>(static_cast<int>(SumEntry::Shape::PairCoefficientFirst) +
+                                                      static_cast<int>(at));
+      const SumEntry n = SumEntry::constant(*c);
+      return SumEntry::scaled_pair(shape, n.number_is_float(), n.number_bits(), *ids[0], *ids[1]);
     }
     default: return std::nullopt;
   }

@@ -64,6 +64,15 @@ void LinearTermKernel::find_direct_product() {
   const Source& rhs = arrays_[steps_[3].a];
   if (!lhs.direct || !rhs.direct || lhs.array->ndim() != 1 || rhs.array->ndim() != 1) return;
   const bool variable_first = lhs.direct->first_variable.has_value();
+  if (variable_first && rhs.direct->first_variable) {
+    // Two variables: the pair AssocOp(Mul, [x_k, y_k]).
+    product_ = DirectProduct{.active = true,
+                             .pair = true,
+                             .length = std::min(lhs.array->shape()[0], rhs.array->shape()[0]),
+                             .first_variable = *lhs.direct->first_variable,
+                             .second_variable = *rhs.direct->first_variable};
+    return;
+  }
   if (variable_first == rhs.direct->first_variable.has_value()) return;
   const DirectElements& numbers = variable_first ? *rhs.direct : *lhs.direct;
   const DirectElements& variables = variable_first ? *lhs.direct : *rhs.direct;
@@ -133,27 +142,8 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::run_steps(const Nu
         break;
       }
       case Op::Multiply: {
-        // As ArithmeticFunction::binary_op: two numbers fold, a number and
-        // a variable make the compact product; anything else is a node the
-        // general path builds.
         const Operand& rhs = stack.at[--top];
-        Operand& lhs = stack.at[top - 1];
-        if (lhs.kind == K::Number && rhs.kind == K::Variable) {
-          lhs.kind = K::Scaled;
-          lhs.variable_first = false;
-          lhs.id = rhs.id;
-        } else if (lhs.kind == K::Variable && rhs.kind == K::Number) {
-          lhs.kind = K::Scaled;
-          lhs.variable_first = true;
-          lhs.is_float = rhs.is_float;
-          lhs.bits = rhs.bits;
-        } else if (lhs.kind == K::Number && rhs.kind == K::Number) {
-          auto folded = Number::apply_binary(lhs.number(), BinaryNumericOp::Mul, rhs.number());
-          if (!folded.ok()) return std::nullopt;
-          lhs.set_number(folded.value());
-        } else {
-          return std::nullopt;
-        }
+        if (!multiply(stack.at[top - 1], rhs)) return std::nullopt;
         break;
       }
     }
@@ -169,8 +159,92 @@ std::optional<ArithmeticFunction::SumEntry> LinearTermKernel::run_steps(const Nu
       // The compact product ArithmeticFunction::assoc_op makes of the two.
       return AF::SumEntry::from_bits(out.variable_first ? Shape::VariableFirst : Shape::CoefficientFirst,
                                      out.is_float, out.bits, out.id);
+    case K::Pair:
+      return AF::SumEntry::pair(out.id, out.second);
+    case K::ScaledPair: {
+      // A second id the entry cannot hold leaves the product to the
+      // general path, whose sum then holds its node.
+      if (out.second.value > AF::SumEntry::kMaxScaledPairId) return std::nullopt;
+      const auto shape = static_cast<Shape>(static_cast<int>(Shape::PairCoefficientFirst) + out.position);
+      return AF::SumEntry::scaled_pair(shape, out.is_float, out.bits, out.id, out.second);
+    }
   }
   return std::nullopt;
+}
+
+bool LinearTermKernel::multiply(Operand& lhs, const Operand& rhs) {
+  // As ArithmeticFunction::binary_op: two numbers fold, a number and a
+  // variable make the compact product, and any other product the node
+  // assoc_op makes, its operands' own products spliced in as the nodes
+  // they stand for. Of those, a product of two variables, or of two and
+  // one number, is a sum entry; anything else is left to the general path.
+  using K = Operand::Kind;
+  const auto scaled_pair = [&lhs](const Operand& number, std::uint8_t position, DecisionVarId first,
+                                  DecisionVarId second) {
+    lhs.kind = K::ScaledPair;
+    lhs.is_float = number.is_float;
+    lhs.bits = number.bits;
+    lhs.position = position;
+    lhs.id = first;
+    lhs.second = second;
+  };
+  switch (lhs.kind) {
+    case K::Number:
+      if (rhs.kind == K::Number) {
+        auto folded = Number::apply_binary(lhs.number(), BinaryNumericOp::Mul, rhs.number());
+        if (!folded.ok()) return false;
+        lhs.set_number(folded.value());
+        return true;
+      }
+      if (rhs.kind == K::Variable) {
+        lhs.kind = K::Scaled;
+        lhs.variable_first = false;
+        lhs.id = rhs.id;
+        return true;
+      }
+      // c * (x * y) is [c, x, y].
+      if (rhs.kind == K::Pair) {
+        scaled_pair(lhs, 0, rhs.id, rhs.second);
+        return true;
+      }
+      return false;
+    case K::Variable:
+      if (rhs.kind == K::Number) {
+        lhs.kind = K::Scaled;
+        lhs.variable_first = true;
+        lhs.is_float = rhs.is_float;
+        lhs.bits = rhs.bits;
+        return true;
+      }
+      if (rhs.kind == K::Variable) {
+        lhs.kind = K::Pair;
+        lhs.second = rhs.id;
+        return true;
+      }
+      // x * (c * y) is [x, c, y], x * (y * c) is [x, y, c].
+      if (rhs.kind == K::Scaled) {
+        scaled_pair(rhs, rhs.variable_first ? 2 : 1, lhs.id, rhs.id);
+        return true;
+      }
+      return false;
+    case K::Scaled:
+      // (c * x) * y is [c, x, y], (x * c) * y is [x, c, y].
+      if (rhs.kind == K::Variable) {
+        scaled_pair(lhs, lhs.variable_first ? 1 : 0, lhs.id, rhs.id);
+        return true;
+      }
+      return false;
+    case K::Pair:
+      // (x * y) * c is [x, y, c].
+      if (rhs.kind == K::Number) {
+        scaled_pair(rhs, 2, lhs.id, lhs.second);
+        return true;
+      }
+      return false;
+    case K::ScaledPair:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace corvane::compiler

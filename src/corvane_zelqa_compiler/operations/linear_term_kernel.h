@@ -1,19 +1,21 @@
 // LinearTermKernel: the element of a sum whose lambda body is a product of
-// numbers and at most one decision-variable element (`v[i] * x[i]`,
-// `x[i] * c`, `c * x[i]`, `x[i]`, `(c * v[i]) * x[i]`), computed straight
-// from the arrays it reads: no evaluated value, evaluator or function tree
-// per element beyond the leaf itself.
+// numbers and at most two decision-variable elements (`v[i] * x[i]`,
+// `x[i] * c`, `c * x[i]`, `x[i]`, `(c * v[i]) * x[i]`, `x[i] * y[i]`,
+// `x[i] * x[i]`, `c[i] * x[i] * y[0]`), computed straight from the arrays
+// it reads: no evaluated value, evaluator or function tree per element
+// beyond the sum's entry itself.
 //
 // It reproduces the steps the body's general evaluation takes on the same
 // element (the subscripts read, the element function called once per
 // array, two numbers folded by the same Number arithmetic, a number and a
-// variable made into the same compact product in the same operand order),
-// and it gives up on anything it could not take exactly: a subscript that
-// is not a non-negative integer, an index out of range, an element that is
-// neither a number nor a variable or a constant function, a product the
-// general path would not make a leaf of. The caller then evaluates that
-// element the general way, so values, failures and frames are the general
-// path's.
+// variable made into the same compact product in the same operand order,
+// products of two variables, or of those and a number, flattened into the
+// same operand list), and it gives up on anything it could not take
+// exactly: a subscript that is not a non-negative integer, an index out of
+// range, an element that is neither a number nor a variable or a constant
+// function, a product the general path would not make a sum entry of. The
+// caller then evaluates that element the general way, so values, failures
+// and frames are the general path's.
 #pragma once
 
 #include <algorithm>
@@ -85,16 +87,19 @@ class LinearTermKernel {
   static constexpr std::uint32_t kMaxSubscripts = 8;
 
  private:
-  // An operand: a number (its bits, integer or float), a variable, or a
-  // number times a variable in the order the two came. Plain data, so a
-  // slot is written field by field.
+  // An operand: a number (its bits, integer or float), a variable, a
+  // number times a variable in the order the two came, two variables
+  // AssocOp(Mul, [id, second]), or those and a number at `position` of the
+  // three. Plain data, so a slot is written field by field.
   struct Operand {
-    enum class Kind : std::uint8_t { Number, Variable, Scaled };
+    enum class Kind : std::uint8_t { Number, Variable, Scaled, Pair, ScaledPair };
     Kind kind;
     bool variable_first;
     bool is_float;
+    std::uint8_t position;
     std::uint64_t bits;
     DecisionVarId id;
+    DecisionVarId second;
     ast::Number number() const {
       if (is_float) return ast::Number(std::bit_cast<double>(bits));
       return ast::Number(std::bit_cast<std::int64_t>(bits));
@@ -124,24 +129,32 @@ class LinearTermKernel {
     return true;
   }
   void grow(std::uint32_t popped);
+  // lhs * rhs into lhs; false where the general path makes no sum entry.
+  static bool multiply(Operand& lhs, const Operand& rhs);
   std::optional<ArithmeticFunction::SumEntry> run_steps(const Number& argument) const;
 
   // The steps `a[i] * x[i]` or `x[i] * a[i]` over one-axis arrays whose
-  // elements are computed in place, a of numbers and x of variables: at an
-  // index below both lengths, the same compact product the steps make,
-  // taken in one go. Set by push_multiply when the steps are just those.
+  // elements are computed in place, a of numbers and x of variables, or
+  // `x[i] * y[i]` over two of variables: at an index below both lengths,
+  // the same compact product or pair the steps make, taken in one go. Set
+  // by push_multiply when the steps are just those.
   struct DirectProduct {
     bool active = false;
     bool variable_first = false;
+    bool pair = false;
     std::uint64_t length = 0;
-    std::span<const std::int64_t> integers;
-    std::span<const double> floats;
-    DecisionVarId first_variable;
+    std::span<const std::int64_t> integers = {};
+    std::span<const double> floats = {};
+    DecisionVarId first_variable = {};
+    DecisionVarId second_variable = {};
   };
   void find_direct_product();
   ArithmeticFunction::SumEntry product_term(std::uint64_t k) const {
     using Shape = ArithmeticFunction::SumEntry::Shape;
     const DirectProduct& p = product_;
+    if (p.pair)
+      return ArithmeticFunction::SumEntry::pair(DecisionVarId(p.first_variable.value + k),
+                                                DecisionVarId(p.second_variable.value + k));
     const bool is_float = !p.floats.empty();
     const std::uint64_t bits =
         is_float ? std::bit_cast<std::uint64_t>(p.floats[k]) : std::bit_cast<std::uint64_t>(p.integers[k]);
