@@ -9,29 +9,7 @@ import pytest
 
 import corvane._corvane as cv
 import leakcheck
-
-
-def reference(call):
-    """call() under the general evaluation alone."""
-    was = cv._set_reference_evaluation(True)
-    try:
-        return call()
-    finally:
-        cv._set_reference_evaluation(was)
-
-
-def outcome(call):
-    """The bytes of the compiled result, or the failure's class, code and text (with its frames)."""
-    try:
-        return "bytes", call().to_bytes()
-    except Exception as error:  # noqa: BLE001 - the failure is the outcome compared
-        return "error", type(error).__qualname__, getattr(error, "error_code", None), str(error)
-
-
-def both(call):
-    fast = outcome(call)
-    assert fast == outcome(lambda: reference(call))
-    return fast
+from general_evaluation import both
 
 
 def quadratic_model(kind, values=None):

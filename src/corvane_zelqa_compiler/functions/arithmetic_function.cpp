@@ -126,6 +126,27 @@ std::optional<ArithmeticFunction::SumEntry> ArithmeticFunction::sum_entry(const 
   }
 }
 
+bool ArithmeticFunction::append_sum_operands(SumBuffer& sum, const ArithmeticFunction& rhs) {
+  if (const auto* other = std::get_if<SumBuffer>(&rhs.v_)) {
+    sum.entries.insert(sum.entries.end(), other->entries.begin(), other->entries.end());
+    return true;
+  }
+  const auto* a = std::get_if<AssocOp>(&rhs.v_);
+  if (a == nullptr || a->kind != AssocOpKind::Add) return false;
+  // All or nothing: a sum with one operand that is no entry is spliced as
+  // a node, after the buffer has become its own.
+  const std::size_t mark = sum.entries.size();
+  for (const AF& operand : a->operands) {
+    const std::optional<SumEntry> e = sum_entry(operand);
+    if (!e) {
+      sum.entries.erase(sum.entries.begin() + static_cast<std::ptrdiff_t>(mark), sum.entries.end());
+      return false;
+    }
+    sum.entries.push_back(*e);
+  }
+  return true;
+}
+
 void ArithmeticFunction::materialize_sum_slow() const {
   auto* sum = std::get_if<SumBuffer>(&v_);
   if (sum == nullptr) return;
@@ -294,6 +315,7 @@ ArithmeticFunction ArithmeticFunction::assoc_op(BinaryNumericOp op, ArithmeticFu
         sum->entries.push_back(*e);
         return lhs;
       }
+      if (append_sum_operands(*sum, rhs)) return lhs;
     }
     lhs.materialize_sum();
     rhs.materialize_sum();
@@ -348,6 +370,7 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
       sum->entries.push_back(*e);
       return;
     }
+    if (append_sum_operands(*sum, rhs)) return;
     materialize_sum();
   } else if (v_.index() <= 1 || v_.index() == kScaledIndex) {
     // Two leaves start a sum buffer, unless both are constants (which fold).

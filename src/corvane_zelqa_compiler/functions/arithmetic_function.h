@@ -301,6 +301,10 @@ class ArithmeticFunction {
   void materialize_sum_slow() const;
   // The entry a leaf is as an operand of a sum buffer, if it is one.
   static std::optional<SumEntry> sum_entry(const ArithmeticFunction& leaf);
+  // Appends the operands of `rhs`, a sum buffer or a sum node whose
+  // operands are all entries, as the node's splice of a sum on the right
+  // would; false, and `sum` unchanged, for anything else.
+  static bool append_sum_operands(SumBuffer& sum, const ArithmeticFunction& rhs);
   ArithmeticFunction& move_over_children(ArithmeticFunction&& other) noexcept;
   // Moves every child out into `out` and leaves this node childless.
   void detach_children(std::vector<ArithmeticFunction>& out);
