@@ -89,14 +89,18 @@ def test_mixed_sums_and_instances_match():
         assert both(lambda: p.eval(data, **options))[0] == "bytes"
 
 
-def failing_model(values, length=None):
+def failing_model(values, length=None, pair_only=False):
+    """x[i] * c[i] * y[i] over i < N with c of length K; or x[i] * w[i], w a variable of length K."""
     p = cv.Problem("p")
     N = p.Length("N")
     K = p.Length("K")
     c = p.Float("c", shape=[K])
     x = p.ContinuousVar("x", shape=[N], lower_bound=0, upper_bound=1)
     y = p.ContinuousVar("y", shape=[N], lower_bound=0, upper_bound=1)
+    w = p.ContinuousVar("w", shape=[K], lower_bound=0, upper_bound=1)
     data = {"N": len(values) if length is None else length, "K": len(values), "c": np.array(values)}
+    if pair_only:
+        return p, data, cv.sum(N, lambda i: x[i] * w[i])
     return p, data, cv.sum(N, lambda i: x[i] * c[i] * y[i])
 
 
@@ -115,6 +119,11 @@ def test_failing_elements_match_the_general_evaluation(values, length, code, tex
     if code is not None:
         assert result[2] == code
     assert text in result[3]
+    # Pairs of two arrays of variables, taken in one go up to the shorter one's end.
+    if length is not None:
+        p, data, expr = failing_model(values, length, pair_only=True)
+        pairs = both(lambda: cv._compile_function(p, data, expr))
+        assert pairs[:3] == result[:3] and text in pairs[3]
     # The compiler stays usable: a good sum compiles afterwards.
     ok_p, ok_data, ok_expr = failing_model([1.0, 2.0])
     assert both(lambda: cv._compile_function(ok_p, ok_data, ok_expr))[0] == "bytes"
