@@ -56,11 +56,24 @@ BODIES = {
     # two-axis variables, with the bound index and a fixed one
     "z[i,1]*x": lambda m: lambda i: m["z"][i, 1] * m["x"][i],
     "v*z[i,0]*z[i,2]": lambda m: lambda i: m["v"][i] * m["z"][i, 0] * m["z"][i, 2],
-    # left to the general path: three variables, two numbers around the pair, a sum inside the body
+    # sums in the body: each side's operands in order, numbers folded, terms that cancel
+    "x*y+v*x": lambda m: lambda i: m["x"][i] * m["y"][i] + m["v"][i] * m["x"][i],
+    "x+y": lambda m: lambda i: m["x"][i] + m["y"][i],
+    "v*x+x*y+2": lambda m: lambda i: m["v"][i] * m["x"][i] + m["x"][i] * m["y"][i] + 2,
+    "2+(x+y)": lambda m: lambda i: 2 + (m["x"][i] + m["y"][i]),
+    "(x+v)+y*x": lambda m: lambda i: (m["x"][i] + m["v"][i]) + m["y"][i] * m["x"][i],
+    "(x+y)+(x*y+v)": lambda m: lambda i: (m["x"][i] + m["y"][i]) + (m["x"][i] * m["y"][i] + m["v"][i]),
+    "x+-1*x": lambda m: lambda i: m["x"][i] + -1 * m["x"][i],
+    "(v+k)*x+c": lambda m: lambda i: (m["v"][i] + m["k"]) * m["x"][i] + m["c"],
+    "v+c": lambda m: lambda i: m["v"][i] + m["c"],
+    # left to the general path: three variables, two numbers around the pair, a sum times a number, a
+    # difference, a sum of more operands than the kernel holds
     "x*y*x": lambda m: lambda i: m["x"][i] * m["y"][i] * m["x"][i],
     "c*x*y*k": lambda m: lambda i: m["c"] * m["x"][i] * m["y"][i] * m["k"],
     "(v*x)*(c*y)": lambda m: lambda i: (m["v"][i] * m["x"][i]) * (m["c"] * m["y"][i]),
-    "x*y+v*x": lambda m: lambda i: m["x"][i] * m["y"][i] + m["v"][i] * m["x"][i],
+    "(x+y)*2": lambda m: lambda i: (m["x"][i] + m["y"][i]) * 2,
+    "x*y-v*x": lambda m: lambda i: m["x"][i] * m["y"][i] - m["v"][i] * m["x"][i],
+    "x+...+x (17)": lambda m: lambda i: sum([m["x"][i]] * 16, m["x"][i]),
 }
 
 

@@ -384,6 +384,15 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
       v_.emplace<SumBuffer>(std::move(sum));
       return;
     }
+    // A sum of entries on the right follows the leaf, as add's node splices it.
+    if (!r && !reference_evaluation()) {
+      SumBuffer sum;
+      sum.entries.push_back(*l);
+      if (append_sum_operands(sum, rhs)) {
+        v_.emplace<SumBuffer>(std::move(sum));
+        return;
+      }
+    }
   }
   rhs.materialize_sum();
   auto* l = std::get_if<AssocOp>(&v_);

@@ -41,6 +41,7 @@ class LinearTermKernel {
     Argument,  // push the element the lambda is applied to
     Element,   // pop b subscripts, push the element they name of arrays_[a]
     Multiply,  // pop rhs, then lhs, push lhs * rhs
+    Add,       // pop rhs, then lhs, push lhs + rhs
   };
   struct Step {
     Op op;
@@ -56,6 +57,7 @@ class LinearTermKernel {
   void push_argument();
   void push_element(const TensorValue& array, std::uint32_t subscripts);
   void push_multiply();
+  void push_add();
   // Whether the steps leave exactly one operand, none of them starved.
   bool complete() const;
 
@@ -69,8 +71,18 @@ class LinearTermKernel {
       if (k != nullptr && *k >= 0 && static_cast<std::uint64_t>(*k) < product_.length)
         return product_term(static_cast<std::uint64_t>(*k));
     }
-    return run_steps(argument);
+    Operand out;
+    if (!run_steps(argument, out, nullptr)) return std::nullopt;
+    return entry_of(out);
   }
+
+  // Adds to the sum `acc` what the body evaluates to at `argument`, as the
+  // sum's fold adds the general path's value: one entry as term() gives
+  // it, or the operands of a sum of such (`x[i] * y[i] + v[i] * x[i]`,
+  // the node AssocOp(Add, ...) binary_op flattens them into). False, and
+  // `acc` unchanged, wherever term() would be absent and the body is no
+  // such sum.
+  bool add_to(const Number& argument, ArithmeticFunction& acc) const;
 
   // Appends the entries term() gives for the arguments from, from + 1, ...
   // below `to` while it gives them by the direct product alone, and returns
@@ -85,14 +97,17 @@ class LinearTermKernel {
 
   // The most subscripts one element read takes.
   static constexpr std::uint32_t kMaxSubscripts = 8;
+  // The most operands a sum the body makes may hold.
+  static constexpr std::uint32_t kMaxSumTerms = 16;
 
  private:
   // An operand: a number (its bits, integer or float), a variable, a
   // number times a variable in the order the two came, two variables
-  // AssocOp(Mul, [id, second]), or those and a number at `position` of the
-  // three. Plain data, so a slot is written field by field.
+  // AssocOp(Mul, [id, second]), those and a number at `position` of the
+  // three, or a sum of such, whose operands are the SumTerms from `bits`
+  // below `second`. Plain data, so a slot is written field by field.
   struct Operand {
-    enum class Kind : std::uint8_t { Number, Variable, Scaled, Pair, ScaledPair };
+    enum class Kind : std::uint8_t { Number, Variable, Scaled, Pair, ScaledPair, Sum };
     Kind kind;
     bool variable_first;
     bool is_float;
@@ -131,7 +146,18 @@ class LinearTermKernel {
   void grow(std::uint32_t popped);
   // lhs * rhs into lhs; false where the general path makes no sum entry.
   static bool multiply(Operand& lhs, const Operand& rhs);
-  std::optional<ArithmeticFunction::SumEntry> run_steps(const Number& argument) const;
+  // The operands of the sums a run makes, in order: a sum's operands lie
+  // together, since the steps are post-order.
+  struct SumTerms {
+    Operand at[kMaxSumTerms];
+    std::uint32_t count;
+  };
+  // The body's value at `argument` into `out`; false where the general
+  // path could give anything else, and for a sum when `sums` is null.
+  bool run_steps(const Number& argument, Operand& out, SumTerms* sums) const;
+  static bool add(Operand& lhs, const Operand& rhs, SumTerms& sums);
+  // The sum entry of an operand that is not a sum.
+  static std::optional<ArithmeticFunction::SumEntry> entry_of(const Operand& o);
 
   // The steps `a[i] * x[i]` or `x[i] * a[i]` over one-axis arrays whose
   // elements are computed in place, a of numbers and x of variables, or

@@ -249,6 +249,91 @@ TEST(LinearTermKernel, LeavesProductsOfOtherShapesToTheGeneralPath) {
   for (const Case& row : rows) check(row);
 }
 
+// A body that sums terms adds their operands to the sum in order, as the
+// general path's node AssocOp(Add, ...) of the same operators splices them
+// into the sum: the same node, whichever element comes first.
+TEST(LinearTermKernel, SumsInTheBodyAddTheOperandsOfTheGeneralPath) {
+  const auto read = [](LinearTermKernel& k, const TensorValue& array) {
+    k.push_argument();
+    k.push_element(array, 1);
+  };
+  const auto var = [](std::uint64_t id) { return AF::dec_var(DecisionVarId(id)); };
+  const auto num = [](const EvalValue& v) { return AF::constant(*v.get_if<ValueKind::Constant>()); };
+  const auto op = [](BinaryNumericOp o, AF a, AF b) { return ArithmeticFunction::binary_op(o, std::move(a), std::move(b)).value(); };
+  const auto mul = [&](AF a, AF b) { return op(BinaryNumericOp::Mul, std::move(a), std::move(b)); };
+  const auto add = [&](AF a, AF b) { return op(BinaryNumericOp::Add, std::move(a), std::move(b)); };
+  struct Row {
+    std::string name;
+    std::function<void(LinearTermKernel&, const Arrays&)> build;
+    // The general path's value at i = 0 and 1 (x = ids 10.., v = [1.5, -0.0, 3], w = [2, 7]).
+    std::function<AF(std::uint64_t)> general;
+  };
+  const Arrays arrays;
+  const std::vector<Row> rows = {
+      {"x * x + v * x",
+       [&](LinearTermKernel& k, const Arrays& a) {
+         product(k, a.x, a.x);
+         data_times_var(k, a);
+         k.push_add();
+       },
+       [&](std::uint64_t i) {
+         return add(mul(var(10 + i), var(10 + i)), mul(num(arrays.v.call_element(model::IndexView(&i, 1))), var(10 + i)));
+       }},
+      {"w + (x + x * x), a number before a sum",
+       [&](LinearTermKernel& k, const Arrays& a) {
+         read(k, a.w);
+         read(k, a.x);
+         product(k, a.x, a.x);
+         k.push_add();
+         k.push_add();
+       },
+       [&](std::uint64_t i) {
+         return add(num(arrays.w.call_element(model::IndexView(&i, 1))),
+                    add(var(10 + i), mul(var(10 + i), var(10 + i))));
+       }},
+      {"(x + w) + (x + v), two sums",
+       [&](LinearTermKernel& k, const Arrays& a) {
+         read(k, a.x);
+         read(k, a.w);
+         k.push_add();
+         read(k, a.x);
+         read(k, a.v);
+         k.push_add();
+         k.push_add();
+       },
+       [&](std::uint64_t i) {
+         return add(add(var(10 + i), num(arrays.w.call_element(model::IndexView(&i, 1)))),
+                    add(var(10 + i), num(arrays.v.call_element(model::IndexView(&i, 1)))));
+       }},
+  };
+  for (const Row& row : rows) {
+    LinearTermKernel k;
+    row.build(k, arrays);
+    ASSERT_TRUE(k.complete()) << row.name;
+    EXPECT_FALSE(k.term(Number(std::int64_t{0})).has_value()) << row.name;
+    AF acc = AF::constant(Number(std::int64_t{0}));
+    AF expected = AF::constant(Number(std::int64_t{0}));
+    for (std::int64_t i = 0; i < 2; ++i) {
+      ASSERT_TRUE(k.add_to(Number(i), acc)) << row.name;
+      expected.add_in_place(row.general(static_cast<std::uint64_t>(i)));
+    }
+    EXPECT_NE(acc.as_sum_buffer(), nullptr) << row.name;
+    EXPECT_EQ(ast::debug(acc), ast::debug(expected)) << row.name;
+    EXPECT_TRUE(acc == expected) << row.name;
+  }
+  // A sum times a number is no sum entry; the sum is left as it was.
+  LinearTermKernel refused;
+  read(refused, arrays.x);
+  read(refused, arrays.x);
+  refused.push_add();
+  ASSERT_TRUE(refused.push_value(I(2)));
+  refused.push_multiply();
+  ASSERT_TRUE(refused.complete());
+  AF acc = AF::constant(Number(std::int64_t{0}));
+  EXPECT_FALSE(refused.add_to(Number(std::int64_t{0}), acc));
+  EXPECT_EQ(ast::debug(acc), ast::debug(AF::constant(Number(std::int64_t{0}))));
+}
+
 // Two arrays of variables numbered in order: the pairs are taken in one go
 // up to the shorter length, each the entry term() gives.
 TEST(LinearTermKernel, DirectPairsRunToTheShorterArray) {
