@@ -336,7 +336,7 @@ constexpr std::size_t kBulkTerms = std::size_t{1} << 14;
 // it. Filled in entry order, the slots of a map of a million terms would
 // cost a cache miss per term.
 // A Quadratic sum's terms take a run of the entries quadratic_term reads
-// the same way (append_new_quadratic_terms).
+// the same way.
 template <class Terms, class TermOf>
 bool append_new_terms(Terms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k, std::size_t& end,
                       TermOf term_of) {
@@ -365,8 +365,8 @@ bool append_new_terms(zelqa::LinearTerms& terms, const std::vector<AF::SumEntry>
                           });
 }
 
-bool append_new_quadratic_terms(zelqa::QuadraticTerms& terms, const std::vector<AF::SumEntry>& entries,
-                                std::size_t k, std::size_t& end) {
+bool append_new_terms(zelqa::QuadraticTerms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k,
+                      std::size_t& end) {
   return append_new_terms(terms, entries, k, end,
                           [](const AF::SumEntry& e) -> std::optional<std::pair<zelqa::QuadraticTermKey, double>> {
                             const std::optional<QuadraticTerm> term = quadratic_term(e);
@@ -395,18 +395,23 @@ FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
   bool quadratic_reserved = false;
   std::size_t bulk_tried_to = 0;  // entries before it were looked at for append_new_terms
   std::size_t k = 1;
+  // Once the map has terms, room for every entry left, and a long run of
+  // new keys from entry k on in one go.
+  const auto take_run = [&](auto* map, bool& room) {
+    if (map == nullptr || map->empty()) return;
+    if (!room) {
+      map->reserve(map->size() + (entries.size() - k));
+      room = true;
+    }
+    if (k < bulk_tried_to) return;
+    std::size_t end = k;
+    const bool appended = append_new_terms(*map, entries, k, end);
+    bulk_tried_to = std::max(end, k + 1);
+    if (appended) k = end;
+  };
   while (true) {
     zelqa::LinearTerms* terms = simple_terms ? acc.as_linear() : nullptr;
-    if (terms != nullptr && !reserved && !terms->empty()) {
-      terms->reserve(terms->size() + (entries.size() - k));
-      reserved = true;
-    }
-    if (terms != nullptr && k >= bulk_tried_to && !terms->empty()) {
-      std::size_t end = k;
-      const bool appended = append_new_terms(*terms, entries, k, end);
-      bulk_tried_to = std::max(end, k + 1);
-      if (appended) k = end;
-    }
+    take_run(terms, reserved);
     for (; terms != nullptr && k < entries.size() && !terms->empty(); ++k) {
       const std::optional<SimpleTerm> term = simple_term(entries[k]);
       if (!term) break;
@@ -414,16 +419,7 @@ FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
       if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
     }
     zelqa::QuadraticTerms* quadratic = simple_terms ? acc.as_quadratic() : nullptr;
-    if (quadratic != nullptr && !quadratic_reserved && !quadratic->empty()) {
-      quadratic->reserve(quadratic->size() + (entries.size() - k));
-      quadratic_reserved = true;
-    }
-    if (quadratic != nullptr && k >= bulk_tried_to && !quadratic->empty()) {
-      std::size_t end = k;
-      const bool appended = append_new_quadratic_terms(*quadratic, entries, k, end);
-      bulk_tried_to = std::max(end, k + 1);
-      if (appended) k = end;
-    }
+    take_run(quadratic, quadratic_reserved);
     for (; quadratic != nullptr && k < entries.size() && !quadratic->empty(); ++k) {
       auto added = add_quadratic_term(*quadratic, entries[k]);
       if (!added.ok()) return err(std::move(added).error());
