@@ -32,7 +32,8 @@ namespace zelqa {
 // one go (append_unchecked, then index_appended): a table far larger than
 // the cache costs a miss per term when filled in term order, so the new
 // slots are filled region by region instead. A run of distinct variables
-// is checked against a bitmap of their ids and gets its slots only when
+// (or of pairs of variables whose lower ids ascend) is checked against a
+// bitmap of their ids (or by their order) and gets its slots only when
 // the map is next searched or changed: a function that is built, encoded
 // and released is never searched, and its slots would cost more than its
 // terms. That search may be a const one, so a map is not for concurrent
@@ -180,8 +181,8 @@ class TermMap {
 
   // Takes in the entries from `mark` on when none of their keys is in the
   // map before `mark` and none repeats, which leaves the map as adding them
-  // one by one (add_term) would; a run of variables gets its slots at the
-  // next search, any other run at once. Otherwise removes them again,
+  // one by one (add_term) would; a run of variables, or of pairs whose lower
+  // ids ascend, gets its slots at the next search, any other run at once. Otherwise removes them again,
   // leaves the map as it was at `mark` and returns false.
   bool index_appended(std::size_t mark) {
     if (values_.size() == mark) return true;
@@ -304,7 +305,9 @@ class TermMap {
   // most 64 ids per entry: whether none of those ids repeats or is held by an entry
   // before `mark`. Absent for any other run, which the slots check.
   std::optional<bool> distinct_variables(std::size_t mark) const {
-    if constexpr (!std::is_same_v<K, LinearTermKey>) {
+    if constexpr (std::is_same_v<K, QuadraticTermKey>) {
+      return distinct_pairs(mark);
+    } else if constexpr (!std::is_same_v<K, LinearTermKey>) {
       return std::nullopt;
     } else {
       const std::size_t n = values_.size() - mark;
@@ -350,6 +353,29 @@ class TermMap {
       }
       return true;
     }
+  }
+
+  // For a run of pair keys from `mark` on whose lower ids ascend (a sum of
+  // x[i] * y[i]): whether none of them is held by an entry before `mark`;
+  // ascending, none repeats in the run. Absent for any other run.
+  std::optional<bool> distinct_pairs(std::size_t mark) const {
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    for (std::size_t i = mark; i < values_.size(); ++i) {
+      const K& k = values_[i].first;
+      if (k.tag() != QuadraticTermKey::Tag::Pair || (i > mark && k.lower().value <= hi)) return std::nullopt;
+      hi = k.lower().value;
+      if (i == mark) lo = hi;
+    }
+    const auto run_begin = values_.begin() + static_cast<std::ptrdiff_t>(mark);
+    for (std::size_t i = 0; i < mark; ++i) {
+      const K& k = values_[i].first;
+      if (k.tag() != QuadraticTermKey::Tag::Pair || k.lower().value < lo || k.lower().value > hi) continue;
+      const auto at = std::lower_bound(run_begin, values_.end(), k.lower().value,
+                                       [](const value_type& e, std::uint64_t id) { return e.first.lower().value < id; });
+      if (at != values_.end() && at->first == k) return false;
+    }
+    return true;
   }
 
   // How many leading bits of a home pick its region of 4096 slots.

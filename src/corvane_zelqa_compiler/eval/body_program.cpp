@@ -168,6 +168,10 @@ std::optional<LinearTermKernel> BodyProgram::linear_term_kernel(std::span<const 
         k.push_argument();
         return true;
       case Op::BinaryScalar:
+        if (s.binary_op == ast::BinaryNumericOp::Add) {
+          k.push_add();
+          return true;
+        }
         if (s.binary_op != ast::BinaryNumericOp::Mul) return false;
         k.push_multiply();
         return true;

@@ -63,7 +63,7 @@ class BodyProgram {
   std::optional<EvalValue> run(const Compiler& c, BoundSlots slots, std::span<const ResolvedName> names) const;
 
   // The same steps as a linear term of a one-variable lambda's argument,
-  // when they are only numbers, the argument, variables, products and
+  // when they are only numbers, the argument, variables, products, sums and
   // element reads of resolved tensors (`names`, which the kernel reads in
   // place and which must outlive it); absent otherwise.
   std::optional<LinearTermKernel> linear_term_kernel(std::span<const ResolvedName> names) const;

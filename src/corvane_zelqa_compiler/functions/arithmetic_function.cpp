@@ -71,6 +71,17 @@ ArithmeticFunction ArithmeticFunction::SumEntry::node() const {
       operands.push_back(AF::dec_var(second_id()));
       return AF::assoc(AssocOpKind::Mul, std::move(operands));
     }
+    case Shape::PairCoefficientFirst:
+    case Shape::PairCoefficientMiddle:
+    case Shape::PairCoefficientLast: {
+      std::vector<AF> operands;
+      operands.reserve(3);
+      operands.push_back(AF::dec_var(id_));
+      operands.push_back(AF::dec_var(second_id()));
+      const auto at = static_cast<std::ptrdiff_t>(static_cast<int>(shape_) - static_cast<int>(Shape::PairCoefficientFirst));
+      operands.insert(operands.begin() + at, AF::constant(number()));
+      return AF::assoc(AssocOpKind::Mul, std::move(operands));
+    }
   }
   throw InternalError("sum entry of an unknown shape");
 }
@@ -82,14 +93,58 @@ std::optional<ArithmeticFunction::SumEntry> ArithmeticFunction::sum_entry(const 
     case kScaledIndex: return SumEntry::scaled(*leaf.as_scaled_var());
     case 4: {
       const auto& a = std::get<AssocOp>(leaf.v_);
-      if (a.kind != AssocOpKind::Mul || a.operands.size() != 2) return std::nullopt;
-      const DecisionVarId* first = a.operands[0].as_dec_var();
-      const DecisionVarId* second = a.operands[1].as_dec_var();
-      if (first == nullptr || second == nullptr) return std::nullopt;
-      return SumEntry::pair(*first, *second);
+      if (a.kind != AssocOpKind::Mul) return std::nullopt;
+      if (a.operands.size() == 2) {
+        const DecisionVarId* first = a.operands[0].as_dec_var();
+        const DecisionVarId* second = a.operands[1].as_dec_var();
+        if (first == nullptr || second == nullptr) return std::nullopt;
+        return SumEntry::pair(*first, *second);
+      }
+      if (a.operands.size() != 3) return std::nullopt;
+      // One number and two variables, the number anywhere.
+      const Number* c = nullptr;
+      std::size_t at = 0;
+      const DecisionVarId* ids[2] = {nullptr, nullptr};
+      std::size_t found = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (const Number* n = a.operands[k].as_constant(); n != nullptr && c == nullptr) {
+          c = n;
+          at = k;
+        } else if (const DecisionVarId* id = a.operands[k].as_dec_var(); id != nullptr && found < 2) {
+          ids[found++] = id;
+        } else {
+          return std::nullopt;
+        }
+      }
+      if (c == nullptr || found != 2 || ids[1]->value > SumEntry::kMaxScaledPairId) return std::nullopt;
+      const auto shape = static_cast<SumEntry::Shape>(static_cast<int>(SumEntry::Shape::PairCoefficientFirst) +
+                                                      static_cast<int>(at));
+      const SumEntry n = SumEntry::constant(*c);
+      return SumEntry::scaled_pair(shape, n.number_is_float(), n.number_bits(), *ids[0], *ids[1]);
     }
     default: return std::nullopt;
   }
+}
+
+bool ArithmeticFunction::append_sum_operands(SumBuffer& sum, const ArithmeticFunction& rhs) {
+  if (const auto* other = std::get_if<SumBuffer>(&rhs.v_)) {
+    sum.entries.insert(sum.entries.end(), other->entries.begin(), other->entries.end());
+    return true;
+  }
+  const auto* a = std::get_if<AssocOp>(&rhs.v_);
+  if (a == nullptr || a->kind != AssocOpKind::Add) return false;
+  // All or nothing: a sum with one operand that is no entry is spliced as
+  // a node, after the buffer has become its own.
+  const std::size_t mark = sum.entries.size();
+  for (const AF& operand : a->operands) {
+    const std::optional<SumEntry> e = sum_entry(operand);
+    if (!e) {
+      sum.entries.erase(sum.entries.begin() + static_cast<std::ptrdiff_t>(mark), sum.entries.end());
+      return false;
+    }
+    sum.entries.push_back(*e);
+  }
+  return true;
 }
 
 void ArithmeticFunction::materialize_sum_slow() const {
@@ -260,6 +315,7 @@ ArithmeticFunction ArithmeticFunction::assoc_op(BinaryNumericOp op, ArithmeticFu
         sum->entries.push_back(*e);
         return lhs;
       }
+      if (append_sum_operands(*sum, rhs)) return lhs;
     }
     lhs.materialize_sum();
     rhs.materialize_sum();
@@ -314,6 +370,7 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
       sum->entries.push_back(*e);
       return;
     }
+    if (append_sum_operands(*sum, rhs)) return;
     materialize_sum();
   } else if (v_.index() <= 1 || v_.index() == kScaledIndex) {
     // Two leaves start a sum buffer, unless both are constants (which fold).
@@ -326,6 +383,15 @@ void ArithmeticFunction::add_in_place(ArithmeticFunction rhs) {
       sum.entries.push_back(*r);
       v_.emplace<SumBuffer>(std::move(sum));
       return;
+    }
+    // A sum of entries on the right follows the leaf, as add's node splices it.
+    if (!r && !reference_evaluation()) {
+      SumBuffer sum;
+      sum.entries.push_back(*l);
+      if (append_sum_operands(sum, rhs)) {
+        v_.emplace<SumBuffer>(std::move(sum));
+        return;
+      }
     }
   }
   rhs.materialize_sum();

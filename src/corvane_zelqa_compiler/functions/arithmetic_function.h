@@ -63,12 +63,23 @@ class ArithmeticFunction {
     bool variable_first;
   };
   // One operand of a SumBuffer: a constant, a variable, a compact product
-  // in the order its operands came, or the product of two variables
-  // AssocOp(Mul, [x, y]). 24 bytes where a boxed operand takes 40 (and a
-  // product of two variables 88 more).
+  // in the order its operands came, the product of two variables
+  // AssocOp(Mul, [x, y]), or a number and two variables AssocOp(Mul, [c, x,
+  // y]), [x, c, y] or [x, y, c]. 24 bytes where a boxed operand takes 40
+  // (and a product of two variables 88 more, of three 120).
   class SumEntry {
    public:
-    enum class Shape : std::uint8_t { Constant, Variable, CoefficientFirst, VariableFirst, VariablePair };
+    // The three-operand products by where their number stands.
+    enum class Shape : std::uint8_t {
+      Constant,
+      Variable,
+      CoefficientFirst,
+      VariableFirst,
+      VariablePair,
+      PairCoefficientFirst,
+      PairCoefficientMiddle,
+      PairCoefficientLast,
+    };
     static SumEntry constant(const Number& n) { return SumEntry(Shape::Constant, n, DecisionVarId()); }
     static SumEntry variable(DecisionVarId id) { return SumEntry(Shape::Variable, Number(std::int64_t{0}), id); }
     static SumEntry scaled(const ScaledVar& s) {
@@ -87,11 +98,29 @@ class ArithmeticFunction {
       e.bits_ = second.value;
       return e;
     }
+    // The second id of a three-operand product is kept in the 48 bits the
+    // entry's padding offers; a larger one has no such entry.
+    static constexpr std::uint64_t kMaxScaledPairId = (std::uint64_t{1} << 48) - 1;
+    // A three-operand product, its number given as from_bits takes it;
+    // `shape` is one of the Pair* shapes and second.value at most
+    // kMaxScaledPairId.
+    static SumEntry scaled_pair(Shape shape, bool is_float, std::uint64_t bits, DecisionVarId first,
+                                DecisionVarId second) {
+      SumEntry e = from_bits(shape, is_float, bits, first);
+      e.second_high_ = static_cast<std::uint16_t>(second.value >> 32);
+      e.second_low_ = static_cast<std::uint32_t>(second.value);
+      return e;
+    }
     Shape shape() const { return shape_; }
+    // Whether it is a product of a number and two variables.
+    bool is_scaled_pair() const { return shape_ >= Shape::PairCoefficientFirst; }
     // The variable; of a pair, the first one.
     DecisionVarId id() const { return id_; }
-    // The second variable of a pair.
-    DecisionVarId second_id() const { return DecisionVarId(bits_); }
+    // The second variable of a pair, with or without a number.
+    DecisionVarId second_id() const {
+      if (is_scaled_pair()) return DecisionVarId((std::uint64_t{second_high_} << 32) | second_low_);
+      return DecisionVarId(bits_);
+    }
     // The constant, or the coefficient of a compact product.
     Number number() const {
       if (is_float_) return Number(std::bit_cast<double>(bits_));
@@ -115,6 +144,8 @@ class ArithmeticFunction {
     DecisionVarId id_;
     Shape shape_;
     bool is_float_;
+    std::uint16_t second_high_ = 0;
+    std::uint32_t second_low_ = 0;
   };
   // The accumulation buffer of a sum: AssocOp(Add, operands) whose operands
   // (at least two) are all leaves, held as flat entries instead of boxed
@@ -270,6 +301,10 @@ class ArithmeticFunction {
   void materialize_sum_slow() const;
   // The entry a leaf is as an operand of a sum buffer, if it is one.
   static std::optional<SumEntry> sum_entry(const ArithmeticFunction& leaf);
+  // Appends the operands of `rhs`, a sum buffer or a sum node whose
+  // operands are all entries, as the node's splice of a sum on the right
+  // would; false, and `sum` unchanged, for anything else.
+  static bool append_sum_operands(SumBuffer& sum, const ArithmeticFunction& rhs);
   ArithmeticFunction& move_over_children(ArithmeticFunction&& other) noexcept;
   // Moves every child out into `out` and leaves this node childless.
   void detach_children(std::vector<ArithmeticFunction>& out);
@@ -281,6 +316,7 @@ class ArithmeticFunction {
     mutable Variant v_;
   };
 };
+static_assert(sizeof(ArithmeticFunction::SumEntry) == 24);
 static_assert(std::is_trivially_copyable_v<DecisionVarId> && std::is_trivially_copyable_v<Number> &&
               std::is_trivially_copyable_v<ArithmeticFunction::ScaledVar>);
 

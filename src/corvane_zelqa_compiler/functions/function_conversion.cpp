@@ -234,12 +234,38 @@ FunctionConversionResult convert_scaled_var(const AF::ScaledVar& s) {
 // The simple term of a sum buffer's entry, as simple_term of its node.
 inline std::optional<SimpleTerm> simple_term(const AF::SumEntry& e) {
   using Shape = AF::SumEntry::Shape;
-  if (e.shape() == Shape::Constant || e.shape() == Shape::VariablePair) return std::nullopt;
+  if (e.shape() == Shape::Constant || e.shape() == Shape::VariablePair || e.is_scaled_pair()) return std::nullopt;
   const zelqa::VariableID id(e.id().value);
   if (e.shape() == Shape::Variable) return SimpleTerm{id, 1.0};
   const std::optional<double> coefficient = clean_coefficient(e.number_is_float(), e.number_bits());
   if (!coefficient) return std::nullopt;
   return SimpleTerm{id, *coefficient};
+}
+
+// A product of a number and two variables converted as the AssocOp(Mul)
+// node it stands for: its operands converted in order, each multiplied
+// into the product of those before it; the first failure is the result.
+FunctionConversionResult convert_scaled_pair(const AF::SumEntry& e) {
+  const auto at = static_cast<std::size_t>(e.shape()) - static_cast<std::size_t>(AF::SumEntry::Shape::PairCoefficientFirst);
+  const DecisionVarId ids[2] = {e.id(), e.second_id()};
+  std::optional<Function> product;
+  for (std::size_t k = 0, next_id = 0; k < 3; ++k) {
+    Function operand;
+    if (k == at) {
+      auto c = number_into_zelqa_function(e.number());
+      if (!c.ok()) return c;
+      operand = std::move(c).value();
+    } else {
+      operand = Function::variable(zelqa::VariableID(ids[next_id++].value));
+    }
+    if (!product) {
+      product = std::move(operand);
+      continue;
+    }
+    auto status = product->mul_in_place(std::move(operand));
+    if (!status.ok()) return sdk_failure<Function>(status.error());
+  }
+  return std::move(*product);
 }
 
 // A sum buffer's entry converted as the leaf node it stands for.
@@ -253,6 +279,10 @@ FunctionConversionResult convert_sum_entry(const AF::SumEntry& e) {
     case Shape::VariablePair:
       return multiply(Function::variable(zelqa::VariableID(e.id().value)),
                       Function::variable(zelqa::VariableID(e.second_id().value)));
+    case Shape::PairCoefficientFirst:
+    case Shape::PairCoefficientMiddle:
+    case Shape::PairCoefficientLast:
+      return convert_scaled_pair(e);
   }
   throw InternalError("sum entry of an unknown shape");
 }
@@ -262,19 +292,34 @@ FunctionConversionResult convert_sum_entry(const AF::SumEntry& e) {
 // full, such an entry is a one-term function of a lower or the same kind,
 // which adding merges into the larger map of the sum by add_term under the
 // key its product or promotion makes, with the coefficient 1.0 * 1.0 or c.
-Result<bool, ConversionError> add_quadratic_term(zelqa::QuadraticTerms& terms, const AF::SumEntry& e) {
-  std::optional<zelqa::QuadraticTermKey> key;
-  double coefficient = 1.0;
-  if (e.shape() == AF::SumEntry::Shape::VariablePair) {
-    key = zelqa::linear_key_product(zelqa::LinearTermKey::variable(zelqa::VariableID(e.id().value)),
-                                    zelqa::LinearTermKey::variable(zelqa::VariableID(e.second_id().value)));
-  } else {
-    const std::optional<SimpleTerm> term = simple_term(e);
-    if (!term) return false;
-    key = zelqa::QuadraticTermKey::from(zelqa::LinearTermKey::variable(term->id));
-    coefficient = term->coefficient;
+// A product of a number and two variables is one too when its number
+// passes clean_coefficient: each product step multiplies the one term by
+// 1.0 or by c, so its coefficient is c exactly, under the pair's key.
+struct QuadraticTerm {
+  zelqa::QuadraticTermKey key;
+  double coefficient;
+};
+
+inline std::optional<QuadraticTerm> quadratic_term(const AF::SumEntry& e) {
+  const auto pair_key = [&e] {
+    return zelqa::linear_key_product(zelqa::LinearTermKey::variable(zelqa::VariableID(e.id().value)),
+                                     zelqa::LinearTermKey::variable(zelqa::VariableID(e.second_id().value)));
+  };
+  if (e.shape() == AF::SumEntry::Shape::VariablePair) return QuadraticTerm{pair_key(), 1.0};
+  if (e.is_scaled_pair()) {
+    const std::optional<double> coefficient = clean_coefficient(e.number_is_float(), e.number_bits());
+    if (!coefficient) return std::nullopt;
+    return QuadraticTerm{pair_key(), *coefficient};
   }
-  auto status = zelqa::add_term(terms, *key, coefficient);
+  const std::optional<SimpleTerm> term = simple_term(e);
+  if (!term) return std::nullopt;
+  return QuadraticTerm{zelqa::QuadraticTermKey::from(zelqa::LinearTermKey::variable(term->id)), term->coefficient};
+}
+
+Result<bool, ConversionError> add_quadratic_term(zelqa::QuadraticTerms& terms, const AF::SumEntry& e) {
+  const std::optional<QuadraticTerm> term = quadratic_term(e);
+  if (!term) return false;
+  auto status = zelqa::add_term(terms, term->key, term->coefficient);
   if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
   return true;
 }
@@ -290,15 +335,18 @@ constexpr std::size_t kBulkTerms = std::size_t{1} << 14;
 // (the map unchanged) otherwise, or when the run is too short to gain from
 // it. Filled in entry order, the slots of a map of a million terms would
 // cost a cache miss per term.
-bool append_new_terms(zelqa::LinearTerms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k,
-                      std::size_t& end) {
+// A Quadratic sum's terms take a run of the entries quadratic_term reads
+// the same way.
+template <class Terms, class TermOf>
+bool append_new_terms(Terms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k, std::size_t& end,
+                      TermOf term_of) {
   end = k;
   if (entries.size() - k < kBulkTerms || entries.size() - k < terms.size()) return false;
   const std::size_t mark = terms.size();
   for (; end < entries.size(); ++end) {
-    const std::optional<SimpleTerm> term = simple_term(entries[end]);
+    const auto term = term_of(entries[end]);
     if (!term) break;
-    terms.append_unchecked(zelqa::LinearTermKey::variable(term->id), term->coefficient);
+    terms.append_unchecked(term->first, term->second);
   }
   if (end - k < kBulkTerms || end - k < mark) {
     terms.drop_appended(mark);
@@ -307,14 +355,35 @@ bool append_new_terms(zelqa::LinearTerms& terms, const std::vector<AF::SumEntry>
   return terms.index_appended(mark);
 }
 
+bool append_new_terms(zelqa::LinearTerms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k,
+                      std::size_t& end) {
+  return append_new_terms(terms, entries, k, end,
+                          [](const AF::SumEntry& e) -> std::optional<std::pair<zelqa::LinearTermKey, double>> {
+                            const std::optional<SimpleTerm> term = simple_term(e);
+                            if (!term) return std::nullopt;
+                            return std::pair(zelqa::LinearTermKey::variable(term->id), term->coefficient);
+                          });
+}
+
+bool append_new_terms(zelqa::QuadraticTerms& terms, const std::vector<AF::SumEntry>& entries, std::size_t k,
+                      std::size_t& end) {
+  return append_new_terms(terms, entries, k, end,
+                          [](const AF::SumEntry& e) -> std::optional<std::pair<zelqa::QuadraticTermKey, double>> {
+                            const std::optional<QuadraticTerm> term = quadratic_term(e);
+                            if (!term) return std::nullopt;
+                            return std::pair(term->key, term->coefficient);
+                          });
+}
+
 // A sum buffer converted as the AssocOp(Add) node it stands for, by the
 // same steps as the walk below takes over that node: the first operand
 // converted, then by turns the simple terms that follow added into its map
 // while it is a Linear function with terms, and the next operand converted
 // in full and added as a function. A Quadratic sum with terms takes simple
-// terms and products of two variables into its map the same way
-// (add_quadratic_term). The map is given room for every entry left once it
-// exists; room changes no term's order.
+// terms and products of two variables, alone or with a number, into its map
+// the same way (quadratic_term), a long run of new keys in one go. The map
+// is given room for every entry left once it exists; room changes no
+// term's order.
 FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
   const auto& entries = sum.entries;
   if (entries.empty()) throw InternalError("sum buffer without operands");
@@ -323,20 +392,26 @@ FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
   Function acc = std::move(first).value();
   const bool simple_terms = !reference_evaluation();
   bool reserved = false;
+  bool quadratic_reserved = false;
   std::size_t bulk_tried_to = 0;  // entries before it were looked at for append_new_terms
   std::size_t k = 1;
+  // Once the map has terms, room for every entry left, and a long run of
+  // new keys from entry k on in one go.
+  const auto take_run = [&](auto* map, bool& room) {
+    if (map == nullptr || map->empty()) return;
+    if (!room) {
+      map->reserve(map->size() + (entries.size() - k));
+      room = true;
+    }
+    if (k < bulk_tried_to) return;
+    std::size_t end = k;
+    const bool appended = append_new_terms(*map, entries, k, end);
+    bulk_tried_to = std::max(end, k + 1);
+    if (appended) k = end;
+  };
   while (true) {
     zelqa::LinearTerms* terms = simple_terms ? acc.as_linear() : nullptr;
-    if (terms != nullptr && !reserved && !terms->empty()) {
-      terms->reserve(terms->size() + (entries.size() - k));
-      reserved = true;
-    }
-    if (terms != nullptr && k >= bulk_tried_to && !terms->empty()) {
-      std::size_t end = k;
-      const bool appended = append_new_terms(*terms, entries, k, end);
-      bulk_tried_to = std::max(end, k + 1);
-      if (appended) k = end;
-    }
+    take_run(terms, reserved);
     for (; terms != nullptr && k < entries.size() && !terms->empty(); ++k) {
       const std::optional<SimpleTerm> term = simple_term(entries[k]);
       if (!term) break;
@@ -344,6 +419,7 @@ FunctionConversionResult convert_sum_buffer(const AF::SumBuffer& sum) {
       if (!status.ok()) return err(typing::from_coefficient_error(status.error()));
     }
     zelqa::QuadraticTerms* quadratic = simple_terms ? acc.as_quadratic() : nullptr;
+    take_run(quadratic, quadratic_reserved);
     for (; quadratic != nullptr && k < entries.size() && !quadratic->empty(); ++k) {
       auto added = add_quadratic_term(*quadratic, entries[k]);
       if (!added.ok()) return err(std::move(added).error());

@@ -138,12 +138,10 @@ EvalResult<ArithmeticFunction> reduce_mapped_sum(const Lambda& fun, const Linear
   std::uint64_t misses = 0;
   const auto by_kernel = [&](const Number& number) {
     if (misses >= kKernelTrials) return false;
-    const std::optional<AF::SumEntry> term = kernel.term(number);
-    if (!term) [[unlikely]] {
+    if (!kernel.add_to(number, acc)) [[unlikely]] {
       ++misses;
       return false;
     }
-    if (!acc.append_sum_entry(*term)) acc.add_leaf_in_place(term->node());
     reserve_expected(acc, expected);
     misses = 0;
     return true;

@@ -307,7 +307,10 @@ TEST(ArithmeticFunctionCompact, SumBufferReadsAsItsSumNode) {
     (v.push_back(std::move(a)), ...);
     return v;
   };
-  // 0 + 3*x1 + x2*2.5 + x1 + 4 + x2*x1, as a fold builds it and as its node.
+  // 0 + 3*x1 + x2*2.5 + x1 + 4 + x2*x1 + products of a number and two
+  // variables (the number first, between, last; the largest second id an
+  // entry holds), as a fold builds it and as its node.
+  constexpr std::uint64_t kLargest = AF::SumEntry::kMaxScaledPairId;
   auto buffer = [] {
     AF s = c(0);
     s.add_in_place(AF::mul(c(3), x(1)));
@@ -315,10 +318,18 @@ TEST(ArithmeticFunctionCompact, SumBufferReadsAsItsSumNode) {
     s.add_in_place(x(1));
     s.add_in_place(c(4));
     s.add_in_place(AF::mul(x(2), x(1)));
+    s.add_in_place(AF::mul(AF::mul(f(1.5), x(3)), x(4)));
+    s.add_in_place(AF::mul(x(4), AF::mul(c(-2), x(3))));
+    s.add_in_place(AF::mul(AF::mul(x(1), x(2)), c(5)));
+    s.add_in_place(AF::mul(AF::mul(x(kLargest), f(-0.0)), x(kLargest)));
     return s;
   };
-  const AF node = AF::assoc(AssocOpKind::Add, ops(c(0), AF::mul(c(3), x(1)), AF::mul(x(2), f(2.5)), x(1), c(4),
-                                                  AF::assoc(AssocOpKind::Mul, ops(x(2), x(1)))));
+  const AF node = AF::assoc(
+      AssocOpKind::Add,
+      ops(c(0), AF::mul(c(3), x(1)), AF::mul(x(2), f(2.5)), x(1), c(4), AF::assoc(AssocOpKind::Mul, ops(x(2), x(1))),
+          AF::assoc(AssocOpKind::Mul, ops(f(1.5), x(3), x(4))), AF::assoc(AssocOpKind::Mul, ops(x(4), c(-2), x(3))),
+          AF::assoc(AssocOpKind::Mul, ops(x(1), x(2), c(5))),
+          AF::assoc(AssocOpKind::Mul, ops(x(kLargest), f(-0.0), x(kLargest)))));
   ASSERT_NE(buffer().as_sum_buffer(), nullptr);
   EXPECT_EQ(buffer().kind(), AF::Kind::AssocOp);
   // Each reader on a buffer that no other reader has seen yet.
@@ -358,6 +369,22 @@ TEST(ArithmeticFunctionCompact, SumBufferReadsAsItsSumNode) {
     EXPECT_EQ(dbg(from_buffer), dbg(from_node));
     EXPECT_EQ(hash_of(from_buffer), hash_of(from_node)) << dbg(from_node);
     EXPECT_TRUE(from_buffer == from_node) << dbg(from_node);
+  }
+  // A second id beyond what an entry holds, two numbers or three variables
+  // in a product: the sum becomes its node, equal to the node built alone.
+  const AF odd_products[] = {
+      AF::mul(AF::mul(c(2), x(1)), x(kLargest + 1)),
+      AF::mul(AF::mul(c(2), x(1)), c(3)),
+      AF::mul(AF::mul(x(1), x(2)), x(3)),
+  };
+  for (const AF& odd : odd_products) {
+    AF s = buffer();
+    s.add_in_place(AF(odd));
+    EXPECT_EQ(s.as_sum_buffer(), nullptr) << dbg(odd);
+    AF expected = AF(node);
+    expected.add_in_place(AF(odd));
+    EXPECT_TRUE(s == expected) << dbg(odd);
+    EXPECT_EQ(dbg(s), dbg(expected));
   }
   // Two constants still fold rather than start a buffer.
   AF constants = c(2);

@@ -203,7 +203,7 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
   // A leaf: a constant (id 0), a variable (coefficient unset), a product
   // with the coefficient first or second, or a product of two variables.
   struct Leaf {
-    enum { Const, Var, CoefX, XCoef, Pair } shape;
+    enum { Const, Var, CoefX, XCoef, Pair, CoefXY, XCoefY, XYCoef } shape;
     double coefficient;
     std::uint64_t id;
     bool integer;
@@ -216,6 +216,13 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
   auto ix = [](std::int64_t coef, std::uint64_t id) { return Leaf{Leaf::CoefX, static_cast<double>(coef), id, true}; };
   auto xc = [](std::uint64_t id, double coef) { return Leaf{Leaf::XCoef, coef, id, false}; };
   auto xy = [](std::uint64_t a, std::uint64_t b) { return Leaf{Leaf::Pair, 0, a, false, b}; };
+  // A number and two variables, the number first, between or last.
+  auto cxy = [](double coef, std::uint64_t a, std::uint64_t b) { return Leaf{Leaf::CoefXY, coef, a, false, b}; };
+  auto ixy = [](std::int64_t coef, std::uint64_t a, std::uint64_t b) {
+    return Leaf{Leaf::CoefXY, static_cast<double>(coef), a, true, b};
+  };
+  auto xcy = [](std::uint64_t a, double coef, std::uint64_t b) { return Leaf{Leaf::XCoefY, coef, a, false, b}; };
+  auto xyc = [](std::uint64_t a, std::uint64_t b, double coef) { return Leaf{Leaf::XYCoef, coef, a, false, b}; };
   struct Row {
     const char* what;
     std::vector<Leaf> leaves;
@@ -245,6 +252,15 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
        {ki(0), xy(1, 2), ki(3), cx(1e-17, 1), ix(0, 2), k(0.25), xy(2, 1), ki(-3)}},
       {"an infinite coefficient in a quadratic sum", {ki(0), xy(1, 2), cx(inf, 1)}},
       {"a quadratic sum that overflows", {ki(0), xy(1, 2), cx(1e308, 1), xc(1, 1e308)}},
+      {"products of a number and two variables, the number anywhere",
+       {ki(0), cxy(2, 1, 2), xcy(2, 0.5, 1), xyc(3, 3, -2.5), xy(2, 1), ixy(-4, 3, 3), v(1)}},
+      {"a three-operand product after linear terms", {ki(0), v(1), cx(2, 2), xyc(2, 1, 3), v(1), cxy(-3, 1, 2)}},
+      {"refused numbers in three-operand products",
+       {ki(0), xy(1, 2), cxy(1e-17, 1, 2), ixy(0, 2, 2), xyc(1, 2, -0.0), xcy(1, 5e-324, 1), v(3)}},
+      {"an integer number beyond 2^53 in a three-operand product", {ki(0), xy(1, 2), ixy(9007199254740993, 2, 3)}},
+      {"a NaN number in a three-operand product", {ki(0), xy(1, 2), xcy(1, nan, 2)}},
+      {"an infinite number in the first three-operand product", {ki(0), xyc(1, 2, -inf), v(3)}},
+      {"a three-operand product that overflows", {ki(0), xy(1, 2), cxy(1e308, 2, 1), xyc(1, 2, 1e308)}},
   };
   auto leaf_node = [](const Leaf& l) {
     const Number n = l.integer ? Number(static_cast<std::int64_t>(l.coefficient)) : Number(l.coefficient);
@@ -254,6 +270,9 @@ TEST(FunctionConversion, SumBuffersConvertAsTheirNodes) {
       case Leaf::CoefX: return AF::mul(AF::constant(n), x(l.id));
       case Leaf::XCoef: return AF::mul(x(l.id), AF::constant(n));
       case Leaf::Pair: return AF::mul(x(l.id), x(l.second));
+      case Leaf::CoefXY: return AF::mul(AF::mul(AF::constant(n), x(l.id)), x(l.second));
+      case Leaf::XCoefY: return AF::mul(AF::mul(x(l.id), AF::constant(n)), x(l.second));
+      case Leaf::XYCoef: return AF::mul(AF::mul(x(l.id), x(l.second)), AF::constant(n));
     }
     return AF();
   };
@@ -307,6 +326,15 @@ TEST(FunctionConversion, LongSumBuffersConvertAsTheGeneralPath) {
        [](std::uint64_t i) { return i == 20000 ? c(3) : i == 39000 ? x(5) : x(i); }},
       {"a product of two variables late in the sum",
        [](std::uint64_t i) { return i == 25000 ? AF::mul(x(1), x(2)) : AF::mul(c(2), x(i)); }},
+      {"distinct pairs", [](std::uint64_t i) { return AF::mul(x(i), x(i + n)); }},
+      {"pairs with a number, one key twice, cancelling",
+       [](std::uint64_t i) {
+         return i == 30000 ? AF::mul(AF::mul(f(-1.5), x(7)), x(7 + n)) : AF::mul(AF::mul(f(1.5), x(i)), x(i + n));
+       }},
+      {"a pair again in the other order, and a linear term among the pairs",
+       [](std::uint64_t i) {
+         return i == 35000 ? AF::mul(x(100 + n), x(100)) : i == 20000 ? x(3) : AF::mul(x(i), AF::mul(x(i + n), c(3)));
+       }},
   };
   for (const Row& row : rows) {
     AF buffer = AF::mul(c(2), x(0));

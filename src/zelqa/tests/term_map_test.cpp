@@ -242,6 +242,62 @@ TEST(TermMap, AppendedRunsAreTakenInOrRefused) {
   }
 }
 
+// A run of pairs is taken in as adding them one by one would, or refused
+// when a pair repeats or is already held (in either order of its ids); a
+// run whose lower ids ascend waits for its slots, and the map then finds,
+// adds and removes its terms like any other.
+TEST(TermMap, AppendedRunsOfPairsAreTakenInOrRefused) {
+  using Pair = std::pair<std::uint64_t, std::uint64_t>;
+  struct Case {
+    const char* name;
+    std::vector<Pair> head;
+    std::vector<Pair> run;
+    bool taken;
+  };
+  std::vector<Pair> ascending(5000);
+  for (std::uint64_t i = 0; i < ascending.size(); ++i) ascending[i] = {2 * i + 1, 100000 - i};
+  auto with = [](std::vector<Pair> pairs, Pair pair) {
+    pairs.push_back(pair);
+    return pairs;
+  };
+  const Case cases[] = {
+      {"ascending and new", {{0, 0}, {7, 99990}, {1, 5}}, ascending, true},
+      {"ascending, a pair the map holds", {{0, 0}, {99997, 7}}, ascending, false},
+      {"ascending, then a pair again", {}, with(ascending, {99999, 3}), false},
+      {"descending and new", {{0, 0}}, std::vector<Pair>(ascending.rbegin(), ascending.rend()), true},
+      {"descending, a pair the map holds", {{1, 100000}}, std::vector<Pair>(ascending.rbegin(), ascending.rend()),
+       false},
+  };
+  const auto key = [](Pair p) { return QuadraticTermKey::pair(VariableID(p.first), VariableID(p.second)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuadraticTerms m;
+    QuadraticTerms model;
+    for (const Pair& p : c.head) {
+      ASSERT_TRUE(add_term(m, key(p), 1.0).ok());
+      ASSERT_TRUE(add_term(model, key(p), 1.0).ok());
+    }
+    const std::size_t mark = m.size();
+    for (const Pair& p : c.run) m.append_unchecked(key(p), 2.0);
+    ASSERT_EQ(m.index_appended(mark), c.taken);
+    if (c.taken) {
+      for (const Pair& p : c.run) ASSERT_TRUE(add_term(model, key(p), 2.0).ok());
+    }
+    const auto entries = [](const QuadraticTerms& t) {
+      std::vector<std::pair<QuadraticTermKey, double>> out;
+      for (const auto& e : t) out.push_back(e);
+      return out;
+    };
+    ASSERT_EQ(entries(m), entries(model));
+    for (std::size_t i = 0; i < c.run.size(); i += 7) {
+      ASSERT_TRUE(add_term(m, key(c.run[i]), -2.0).ok());
+      ASSERT_TRUE(add_term(model, key(c.run[i]), -2.0).ok());
+    }
+    ASSERT_EQ(entries(m), entries(model));
+    for (const auto& [k, v] : entries(model)) ASSERT_EQ(m.at(k), v);
+  }
+}
+
 // A map whose run still waits for its slots is copied and moved whole: the
 // copy and the move's target find every term, the moved-from map is empty
 // and usable.
