@@ -43,6 +43,10 @@ CASES = {
     "text keys": (over_keys(lambda d, e, x, y, k: d[k] * x[k]), {"d": {"a": 1.0, "b": 2.0}, "e": {"a": 1.0}},
                   {"keys": str}),
     "an empty dictionary": (over_keys(lambda d, e, x, y, k: d[k] * x[k]), {"d": {}, "e": E}, {}),
+    # dictionary entries inside sums and products of two variables in one body
+    "a term plus a variable": (over_keys(lambda d, e, x, y, k: d[k] * x[k] + x[k]), {"d": D, "e": E}, {}),
+    "a scaled pair plus a number": (over_keys(lambda d, e, x, y, k: d[k] * x[k] * x[k] + d[k]),
+                                    {"d": D, "e": E}, {}),
 }
 
 FAILING = {
