@@ -68,7 +68,8 @@ TEST(DirectDictEntries, FindTheValuesTheLookupsGive) {
     const auto entry = stored->entry(row.k);
     ASSERT_TRUE(entry && std::holds_alternative<ast::Number>(*entry)) << row.k;
     const ast::Number& n = std::get<ast::Number>(*entry);
-    const ast::Number& called = *a.d.get(key(row.k)).get_if<ValueKind::Constant>();
+    const EvalValue looked = a.d.get(key(row.k));  // held: the number lives inside it
+    const ast::Number& called = *looked.get_if<ValueKind::Constant>();
     EXPECT_EQ(n.is_integer(), called.is_integer()) << row.k;
     if (n.is_integer()) {
       EXPECT_EQ(std::get<std::int64_t>(n.value()), std::get<std::int64_t>(called.value())) << row.k;
