@@ -68,15 +68,19 @@ TEST(DirectDictEntries, FindTheValuesTheLookupsGive) {
     const auto entry = stored->entry(row.k);
     ASSERT_TRUE(entry && std::holds_alternative<ast::Number>(*entry)) << row.k;
     const ast::Number& n = std::get<ast::Number>(*entry);
+    // The entry is the number the lookup gives, and the number the row
+    // expects.
     const EvalValue looked = a.d.get(key(row.k));  // held: the number lives inside it
-    const ast::Number& called = *looked.get_if<ValueKind::Constant>();
-    EXPECT_EQ(n.is_integer(), called.is_integer()) << row.k;
-    if (n.is_integer()) {
-      EXPECT_EQ(std::get<std::int64_t>(n.value()), std::get<std::int64_t>(called.value())) << row.k;
-    } else {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(n.value())),
-                std::bit_cast<std::uint64_t>(std::get<double>(called.value())))
-          << row.k;
+    for (const EvalValue* expected : {&looked, &row.looked_up}) {
+      const ast::Number& called = *expected->get_if<ValueKind::Constant>();
+      EXPECT_EQ(n.is_integer(), called.is_integer()) << row.k;
+      if (n.is_integer()) {
+        EXPECT_EQ(std::get<std::int64_t>(n.value()), std::get<std::int64_t>(called.value())) << row.k;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(n.value())),
+                  std::bit_cast<std::uint64_t>(std::get<double>(called.value())))
+            << row.k;
+      }
     }
   }
   for (const auto& [k, id] : std::vector<std::pair<std::int64_t, std::uint64_t>>{{3, 40}, {-1, 41}, {7, 42}}) {
