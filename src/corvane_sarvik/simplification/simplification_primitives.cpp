@@ -20,53 +20,36 @@ using Guard = std::optional<sarvik::Unit>;
 // The domain tests are plain IEEE comparisons: NaN fails the range tests
 // (no result) and passes the exclusions of non-positive numbers (NaN).
 bool in_closed_unit_range(double x) { return x >= -1.0 && x <= 1.0; }
+bool in_open_unit_range(double x) { return x > -1.0 && x < 1.0; }
+bool not_below_one(double x) { return !(x < 1.0); }
+// 0.0 has no logarithm and no square root here (rather than -inf and 0.0),
+// so that rules never derive a value at the boundary.
+bool not_at_most_zero(double x) { return !(x <= 0.0); }
+
+// The result when the argument passed its domain test.
+Maybe when(bool in_domain, double result) { return in_domain ? Maybe(F(result)) : std::nullopt; }
 
 F sin(F x) { return F(std::sin(x.value())); }
 F cos(F x) { return F(std::cos(x.value())); }
 F tan(F x) { return F(std::tan(x.value())); }
-Maybe asin(F x) {
-  if (!in_closed_unit_range(x.value())) return std::nullopt;
-  return F(std::asin(x.value()));
-}
-Maybe acos(F x) {
-  if (!in_closed_unit_range(x.value())) return std::nullopt;
-  return F(std::acos(x.value()));
-}
+Maybe asin(F x) { return when(in_closed_unit_range(x.value()), std::asin(x.value())); }
+Maybe acos(F x) { return when(in_closed_unit_range(x.value()), std::acos(x.value())); }
 F atan(F x) { return F(std::atan(x.value())); }
 F sinh(F x) { return F(std::sinh(x.value())); }
 F cosh(F x) { return F(std::cosh(x.value())); }
 F tanh(F x) { return F(std::tanh(x.value())); }
 F asinh(F x) { return F(std::asinh(x.value())); }
-Maybe acosh(F x) {
-  if (x.value() < 1.0) return std::nullopt;
-  return F(std::acosh(x.value()));
-}
-// Both bounds excluded; the formula rather than the library's atanh, so
-// that every build gives the same digits.
+Maybe acosh(F x) { return when(not_below_one(x.value()), std::acosh(x.value())); }
+// By its log1p form, not std::atanh: the two may differ in the last digit.
 Maybe atanh(F x) {
   const double v = x.value();
-  if (!(v > -1.0 && v < 1.0)) return std::nullopt;
-  return F(0.5 * std::log1p(2.0 * v / (1.0 - v)));
+  return when(in_open_unit_range(v), 0.5 * std::log1p(2.0 * v / (1.0 - v)));
 }
 F exp(F x) { return F(std::exp(x.value())); }
-// 0.0 has no logarithm and no square root here (rather than -inf and 0.0),
-// so that rules never derive a value at the boundary.
-Maybe ln(F x) {
-  if (x.value() <= 0.0) return std::nullopt;
-  return F(std::log(x.value()));
-}
-Maybe log2(F x) {
-  if (x.value() <= 0.0) return std::nullopt;
-  return F(std::log2(x.value()));
-}
-Maybe log10(F x) {
-  if (x.value() <= 0.0) return std::nullopt;
-  return F(std::log10(x.value()));
-}
-Maybe sqrt(F x) {
-  if (x.value() <= 0.0) return std::nullopt;
-  return F(std::sqrt(x.value()));
-}
+Maybe ln(F x) { return when(not_at_most_zero(x.value()), std::log(x.value())); }
+Maybe log2(F x) { return when(not_at_most_zero(x.value()), std::log2(x.value())); }
+Maybe log10(F x) { return when(not_at_most_zero(x.value()), std::log10(x.value())); }
+Maybe sqrt(F x) { return when(not_at_most_zero(x.value()), std::sqrt(x.value())); }
 F ceil(F x) { return F(std::ceil(x.value())); }
 F floor(F x) { return F(std::floor(x.value())); }
 

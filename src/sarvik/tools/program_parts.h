@@ -16,11 +16,49 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
 
 namespace sarvik::program_parts {
 
 inline constexpr std::string_view kPartSeparator = ";;--";
+
+// What every runner takes: the worker thread count and the file.
+struct RunnerArguments {
+  std::optional<std::size_t> threads;
+  std::string file;
+};
+
+// A runner's own option at argv[i]: not one of its options, taken (i then
+// at the option's last word), or refused (a missing or bad value, a
+// repeat).
+enum class OwnOption { NotOurs, Taken, Refused };
+using OwnOptionParser = std::function<OwnOption(int argc, char** argv, int& i)>;
+
+// "--threads N", the runner's own options, then one FILE; none for a
+// missing file, a second one, a repeated or unknown option or a bad
+// value.
+inline std::optional<RunnerArguments> parse_arguments(int argc, char** argv, const OwnOptionParser& own = nullptr) {
+  RunnerArguments args;
+  std::optional<std::string> file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--threads") {
+      if (args.threads || i + 1 >= argc) return std::nullopt;
+      args.threads = parse_engine_threads(argv[++i]);
+      if (!args.threads) return std::nullopt;
+      continue;
+    }
+    const OwnOption taken = own ? own(argc, argv, i) : OwnOption::NotOurs;
+    if (taken == OwnOption::Refused) return std::nullopt;
+    if (taken == OwnOption::Taken) continue;
+    if (file || (arg.size() > 1 && arg.front() == '-')) return std::nullopt;
+    file = std::string(arg);
+  }
+  if (!file) return std::nullopt;
+  args.file = std::move(*file);
+  return args;
+}
 
 inline bool is_separator(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -90,16 +128,18 @@ inline int run_parts(EGraph& egraph, std::string_view text) {
   return failed ? 1 : 0;
 }
 
-// The exit status of running FILE on the e-graph `make` builds: that of
-// run_parts, 2 for an unreadable FILE, 3 for an internal error (the run
-// stops there: the e-graph may be inconsistent). Messages go to standard
-// error under the tool's name.
-inline int run_file(std::string_view tool, const std::string& path, const std::function<EGraph()>& make) {
-  const std::optional<std::string> text = read_file(path);
+// The exit status of running the file, with the thread count when given,
+// on the e-graph `make` builds: that of run_parts, 2 for an unreadable
+// file, 3 for an internal error (the run stops there: the e-graph may be
+// inconsistent). Messages go to standard error under the tool's name.
+inline int run_file(std::string_view tool, const RunnerArguments& args, const std::function<EGraph()>& make) {
+  const std::optional<std::string> text = read_file(args.file);
   if (!text) {
-    std::cerr << tool << ": cannot read " << path << ": " << std::strerror(errno) << "\n";
+    std::cerr << tool << ": cannot read " << args.file << ": " << std::strerror(errno) << "\n";
     return 2;
   }
+  std::optional<ScopedThreadCount> threads;
+  if (args.threads) threads.emplace(*args.threads);
   try {
     EGraph egraph = make();
     return run_parts(egraph, *text);

@@ -9,20 +9,11 @@
 // bad arguments or an unreadable FILE, 3 for an internal error (the run
 // stops there: the e-graph may be inconsistent).
 #include <iostream>
-#include <optional>
-#include <string>
-#include <string_view>
 
-#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/egraph.h"
 #include "sarvik/tools/program_parts.h"
 
 namespace {
-
-struct Arguments {
-  std::optional<std::size_t> threads;
-  std::string file;
-};
 
 int usage() {
   std::cerr << "usage: sarvik-run [--threads N] FILE\n"
@@ -30,32 +21,10 @@ int usage() {
   return 2;
 }
 
-std::optional<Arguments> parse_arguments(int argc, char** argv) {
-  Arguments args;
-  std::optional<std::string> file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--threads") {
-      if (args.threads || i + 1 >= argc) return std::nullopt;
-      args.threads = sarvik::parse_engine_threads(argv[++i]);
-      if (!args.threads) return std::nullopt;
-      continue;
-    }
-    // A second file or an unknown option is refused.
-    if (file || (arg.size() > 1 && arg.front() == '-')) return std::nullopt;
-    file = std::string(arg);
-  }
-  if (!file) return std::nullopt;
-  args.file = std::move(*file);
-  return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Arguments> args = parse_arguments(argc, argv);
+  const auto args = sarvik::program_parts::parse_arguments(argc, argv);
   if (!args) return usage();
-  std::optional<sarvik::ScopedThreadCount> threads;
-  if (args->threads) threads.emplace(*args->threads);
-  return sarvik::program_parts::run_file("sarvik-run", args->file, [] { return sarvik::EGraph::make_default(); });
+  return sarvik::program_parts::run_file("sarvik-run", *args, [] { return sarvik::EGraph::make_default(); });
 }
