@@ -1,5 +1,6 @@
-// What the program runners share: reading a program file, cutting it into
-// parts at the lines ";;--", and running the parts in turn on one e-graph.
+// What the program runners share: their arguments, reading a program
+// file, cutting it into parts at the lines ";;--", and running the parts in
+// turn on one e-graph.
 // Each part prints its commands' outputs, or, when one of its commands
 // fails, only the error's display and a line feed, and the next part runs
 // as usual. Spans keep the file's own line numbers.
