@@ -20,13 +20,22 @@ def plain_terminal(monkeypatch):
     monkeypatch.delitem(sys.modules, "IPython", raising=False)
 
 
-@pytest.fixture(scope="module")
-def sarvik_runner():
-    """The engine's program runner sarvik-run of the build directory named by
-    CORVANE_BUILD_DIR (default: build/ of the repository); the test is
-    skipped when it is not built."""
-    build = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build"))
-    path = build / "src" / "sarvik" / "sarvik-run"
+def built_tool(*parts):
+    """A program of the build directory named by CORVANE_BUILD_DIR (default:
+    build/ of the repository); the test is skipped when it is not built."""
+    path = pathlib.Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).joinpath(*parts)
     if not path.exists():
         pytest.skip(f"{path} is not built (set CORVANE_BUILD_DIR to the build directory)")
     return path
+
+
+@pytest.fixture(scope="module")
+def sarvik_runner():
+    """The engine's program runner sarvik-run."""
+    return built_tool("src", "sarvik", "sarvik-run")
+
+
+@pytest.fixture(scope="module")
+def corvane_sarvik_runner():
+    """The e-graph layer's program runner corvane-sarvik-run."""
+    return built_tool("src", "corvane_sarvik", "tools", "corvane-sarvik-run")

@@ -40,6 +40,9 @@ def test_custom_latex_hides_the_expression():
     assert e.custom_latex == r"\Lambda"
     # Inside a larger expression the custom rendering stands for its node.
     assert (e * 2)._repr_latex_() == r"$$\Lambda\cdot 2$$"
+    # On a map summed over, it names the map's variable, written as given.
+    summed = cv.sum(cv.map(lambda r: x[r], 3).with_latex(r"\alpha"))
+    assert summed._repr_latex_() == r"$$\sum _{\alpha=0}^{3-1}{{x}_{\alpha}}$$"
 
 
 def test_numbers_keep_their_shortest_digits():

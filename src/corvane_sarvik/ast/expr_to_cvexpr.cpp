@@ -422,7 +422,8 @@ ast::SetKind set_kind_of(const ast::Expr& set, const LaTeXNameTable& names) {
 }
 
 template <class X>
-ast::SetKind membership_kind(const ConversionEnv& env, const CVExpr<X>& converted_set, const ast::Expr& set) {
+ast::SetKind set_kind_of_converted(const ConversionEnv& env, const CVExpr<X>& converted_set,
+                                   const ast::Expr& set) {
   if (set.kind() != ast::ExprKind::Ext) {
     const auto& style = expr_to_cvexpr_detail::metadata_of(set).set_style();
     if (style) return style->kind;
@@ -441,7 +442,7 @@ ast::SetKind membership_kind(const ConversionEnv& env, const CVExpr<X>& converte
   template CVType<X> type_to_cvtype<X>(const ast::Type&, ConversionEnv, CVExprTypeTable<X>*);           \
   template CVExpr<X> pattern_to_cvexpr<X>(const ast::Pattern&, const ConversionEnv&);                  \
   template std::vector<CVExpr<X>> binder_tree_to_cvexprs<X>(const std::vector<BinderTree>&);           \
-  template ast::SetKind membership_kind<X>(const ConversionEnv&, const CVExpr<X>&, const ast::Expr&);
+  template ast::SetKind set_kind_of_converted<X>(const ConversionEnv&, const CVExpr<X>&, const ast::Expr&);
 CORVANE_SARVIK_CONVERT_INSTANTIATE(AnalysisUniverse)
 CORVANE_SARVIK_CONVERT_INSTANTIATE(LaTeXUniverse)
 #undef CORVANE_SARVIK_CONVERT_INSTANTIATE

@@ -45,6 +45,7 @@ ast::SetKind set_kind_of(const ast::Expr& set, const LaTeXNameTable& names);
 // The kind of a membership once its set is converted: the set style, else
 // the name table's kind of a converted free variable, else set_kind_of.
 template <class X>
-ast::SetKind membership_kind(const ConversionEnv& env, const CVExpr<X>& converted_set, const ast::Expr& set);
+ast::SetKind set_kind_of_converted(const ConversionEnv& env, const CVExpr<X>& converted_set,
+                                   const ast::Expr& set);
 
 }  // namespace corvane::sarvik_ast

@@ -31,7 +31,12 @@ BoundSetPattern bind_lambda(const ast::Expr& node, const ast::node::Lam& lam, co
                             bool named_by_latex) {
   if constexpr (std::is_same_v<X, LaTeXUniverse>) {
     if (named_by_latex) {
-      if (auto name = custom_latex_symbol(node)) return bind_named_variable(env, *name);
+      if (auto name = custom_latex_symbol(node)) {
+        // A name from custom LaTeX is LaTeX already: it is never escaped.
+        ConversionEnv named = env;
+        named.mark_raw_name(*name);
+        return bind_named_variable(named, *name);
+      }
     }
   }
   return bind_set_pattern(env, lam.pattern.inner);
@@ -40,7 +45,7 @@ BoundSetPattern bind_lambda(const ast::Expr& node, const ast::node::Lam& lam, co
 template <class X>
 typename X::BelongTo belong_ext(const ConversionEnv& env, const CVExpr<X>& converted_set, const ast::Expr& set) {
   if constexpr (std::is_same_v<X, LaTeXUniverse>) {
-    return membership_kind<X>(env, converted_set, set);
+    return set_kind_of_converted<X>(env, converted_set, set);
   } else {
     (void)env, (void)converted_set, (void)set;
     return NoExt{};

@@ -8,6 +8,8 @@ When NAME.after/ is present, every file in it must be left with the same
 bytes, and no file may appear that neither NAME.files/ nor NAME.after/ names.
 Durations in JSON files ({"secs":N,"nanos":M}) are the only part that varies
 between runs, so both sides have them set to zero before the comparison.
+A program whose first line is ";; options: OPTION..." runs with those runner
+options, placed before the file.
 
 usage: golden_programs.py --runner PATH --programs DIR [--threads N,N...] [NAME ...]
 Exit status 0 when every comparison holds; otherwise each mismatch is shown
@@ -64,6 +66,16 @@ def readable(path, data):
         return data
 
 
+OPTIONS_LINE = re.compile(rb"^;; options:(.*)$")
+
+
+def runner_options(program):
+    """The runner options the program's first line names, if any."""
+    first = program.read_bytes().split(b"\n", 1)[0].rstrip(b"\r")
+    found = OPTIONS_LINE.match(first)
+    return [] if found is None else found.group(1).decode("utf-8").split()
+
+
 def run_one(runner, program, threads):
     """The mismatches of one program at one thread count, as texts."""
     name = program.stem
@@ -76,8 +88,8 @@ def run_one(runner, program, threads):
         if inputs.is_dir():
             shutil.copytree(inputs, work, dirs_exist_ok=True)
         try:
-            done = subprocess.run([str(runner), "--threads", str(threads), str(program.resolve())], cwd=work,
-                                  capture_output=True, timeout=TIMEOUT_SECONDS)
+            command = [str(runner), "--threads", str(threads), *runner_options(program), str(program.resolve())]
+            done = subprocess.run(command, cwd=work, capture_output=True, timeout=TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
             return [f"{name} at {threads} threads: no result after {TIMEOUT_SECONDS} s"]
         # 0: every part succeeded; 1: some part failed, which golden programs
