@@ -9,7 +9,34 @@ back wrapped in that class; map fields come back as dictionaries.
 
 from __future__ import annotations
 
+from google.protobuf import descriptor_pool as _descriptor_pool
 from google.protobuf import text_format as _text_format
+
+
+def _register_compiled_classes():
+    """Protobuf's C++ implementation gives a _pb2 module the compiled C++
+    classes of its messages only when they are registered before the module
+    loads; otherwise it builds reflection-based classes for good, which
+    parse, encode and read fields several times slower. corvane's extension
+    module holds the compiled classes, so it is loaded first whatever the
+    program imports first. Without it the package still works, on the slower
+    classes. A process that has them already (corvane loaded, or a program
+    embedding Python that links them) must not load a second copy: protobuf
+    aborts the process when a file is registered twice. (corvane imports
+    this package only when it hands over an instance, never while it is
+    itself being imported, so the two imports never cross.)"""
+    try:
+        _descriptor_pool.Default().FindFileByName("zelqa/v1/instance.proto")
+        return
+    except KeyError:
+        pass
+    try:
+        import corvane._corvane  # noqa: F401
+    except ImportError:
+        pass
+
+
+_register_compiled_classes()
 
 try:
     from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
