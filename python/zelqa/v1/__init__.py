@@ -69,13 +69,21 @@ def _entries_to_dict(entries):
 
 
 class _Message:
-    """Common behaviour: decoding, encoding and attribute access."""
+    """Common behaviour: decoding, encoding and attribute access.
+
+    An object made by ``_from_trusted_bytes`` holds the encoding alone and
+    decodes it on the first read of anything but ``to_bytes``: an instance
+    that is only passed on as bytes never becomes protobuf objects, which
+    for a large one cost several times its encoding in time and memory.
+    """
 
     _pb_class = None
     # field name -> wrapper class for message fields, or dict for map fields
     _wrapped: dict = {}
 
-    __slots__ = ("_raw",)
+    # _message: the decoded message, or None while only _encoded is held;
+    # _encoded: the encoding not decoded yet, else None.
+    __slots__ = ("_message", "_encoded")
 
     def __init__(self, raw=None):
         if raw is None:
@@ -85,7 +93,8 @@ class _Message:
                 f"{type(self).__name__} wraps {self._pb_class.DESCRIPTOR.full_name}, "
                 f"not {type(raw).__name__}"
             )
-        self._raw = raw
+        self._message = raw
+        self._encoded = None
 
     @classmethod
     def from_bytes(cls, data: bytes):
@@ -94,9 +103,45 @@ class _Message:
         raw.ParseFromString(bytes(data))
         return cls(raw)
 
+    @classmethod
+    def _from_trusted_bytes(cls, data: bytes):
+        """An object holding bytes that corvane's compiler encoded, decoded when first read.
+
+        Only for bytes that are the canonical encoding of a valid message
+        (what ``to_bytes`` of the decoded message gives): they are neither
+        checked here nor encoded again by ``to_bytes``. Bytes from anywhere
+        else go through ``from_bytes``, which refuses malformed input at once.
+        """
+        if type(data) is not bytes:
+            raise TypeError(f"expected bytes, not {type(data).__name__}")
+        obj = cls.__new__(cls)
+        obj._message = None
+        obj._encoded = data
+        return obj
+
+    @property
+    def _raw(self):
+        raw = self._message
+        if raw is not None:
+            return raw
+        # The message is stored before the encoding is dropped, so when the
+        # encoding is gone another thread has decoded it meanwhile.
+        encoded = self._encoded
+        if encoded is None:
+            return self._message
+        raw = self._pb_class()
+        raw.ParseFromString(encoded)
+        # Every reader must get the one message that later changes go to.
+        if self._message is None:
+            self._message = raw
+            self._encoded = None
+        return self._message
+
     def to_bytes(self) -> bytes:
         """The protobuf encoding of this message."""
-        return self._raw.SerializeToString(deterministic=True)
+        if self._message is None:
+            return self._encoded
+        return self._message.SerializeToString(deterministic=True)
 
     @property
     def raw(self):
