@@ -63,7 +63,7 @@ def exposed(obj):
 def differences(obj, label):
     """What differs between an object holding undecoded bytes and an eager parse of its bytes, as texts."""
     cls = type(obj)
-    found = [] if obj._message is None else [f"{label}: the bytes were decoded at the hand-over"]
+    found = [] if type(obj._message) is bytes else [f"{label}: the bytes were decoded at the hand-over"]
     data = obj.to_bytes()
     eager = cls.from_bytes(data)
     # Each view starts from an untouched object, so that it is the first read that decodes.

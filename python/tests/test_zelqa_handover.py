@@ -66,10 +66,9 @@ def test_a_compiled_instance_keeps_its_bytes_until_read():
     x = p.BinaryVar("x")
     p += 2 * x
     instance = p.eval({})
-    assert instance._message is None
     data = instance.to_bytes()
-    assert instance.to_bytes() is data and instance._message is None
-    assert instance.objective.linear.terms[0].coefficient == 2.0 and instance._encoded is None
+    assert instance._message is data and instance.to_bytes() is data
+    assert instance.objective.linear.terms[0].coefficient == 2.0 and instance._message is instance.raw
     # Once decoded, changes made through raw are what to_bytes encodes.
     instance.raw.objective.linear.terms[0].coefficient = 3.0
     assert zv1.Instance.from_bytes(instance.to_bytes()).objective.linear.terms[0].coefficient == 3.0

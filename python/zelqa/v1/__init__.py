@@ -9,6 +9,8 @@ back wrapped in that class; map fields come back as dictionaries.
 
 from __future__ import annotations
 
+import threading
+
 from google.protobuf import descriptor_pool as _descriptor_pool
 from google.protobuf import text_format as _text_format
 
@@ -64,6 +66,10 @@ __all__ = [
 ]
 
 
+# Held while a decoded message is stored; see _Message._raw.
+_decoding = threading.Lock()
+
+
 def _entries_to_dict(entries):
     return {e.key: e.value for e in entries}
 
@@ -81,9 +87,8 @@ class _Message:
     # field name -> wrapper class for message fields, or dict for map fields
     _wrapped: dict = {}
 
-    # _message: the decoded message, or None while only _encoded is held;
-    # _encoded: the encoding not decoded yet, else None.
-    __slots__ = ("_message", "_encoded")
+    # The decoded message, or the bytes object of an encoding not decoded yet.
+    __slots__ = ("_message",)
 
     def __init__(self, raw=None):
         if raw is None:
@@ -94,7 +99,6 @@ class _Message:
                 f"not {type(raw).__name__}"
             )
         self._message = raw
-        self._encoded = None
 
     @classmethod
     def from_bytes(cls, data: bytes):
@@ -115,33 +119,29 @@ class _Message:
         if type(data) is not bytes:
             raise TypeError(f"expected bytes, not {type(data).__name__}")
         obj = cls.__new__(cls)
-        obj._message = None
-        obj._encoded = data
+        obj._message = data
         return obj
 
     @property
     def _raw(self):
         raw = self._message
-        if raw is not None:
+        if type(raw) is not bytes:
             return raw
-        # The message is stored before the encoding is dropped, so when the
-        # encoding is gone another thread has decoded it meanwhile.
-        encoded = self._encoded
-        if encoded is None:
+        decoded = self._pb_class()
+        decoded.ParseFromString(raw)
+        # Another thread may have decoded the bytes meanwhile; every reader
+        # must get the one message that later changes go to.
+        with _decoding:
+            if self._message is raw:
+                self._message = decoded
             return self._message
-        raw = self._pb_class()
-        raw.ParseFromString(encoded)
-        # Every reader must get the one message that later changes go to.
-        if self._message is None:
-            self._message = raw
-            self._encoded = None
-        return self._message
 
     def to_bytes(self) -> bytes:
         """The protobuf encoding of this message."""
-        if self._message is None:
-            return self._encoded
-        return self._message.SerializeToString(deterministic=True)
+        raw = self._message
+        if type(raw) is bytes:
+            return raw
+        return raw.SerializeToString(deterministic=True)
 
     @property
     def raw(self):
@@ -149,17 +149,21 @@ class _Message:
         return self._raw
 
     def __getattr__(self, name):
-        if name.startswith("_"):
+        if name[:1] == "_":
             raise AttributeError(name)
+        raw = self._message
+        if type(raw) is bytes:
+            raw = self._raw
+        value = getattr(raw, name)
         wrapper = self._wrapped.get(name)
-        value = getattr(self._raw, name)
         if wrapper is None:
             return value
         if wrapper is dict:
             return _entries_to_dict(value)
-        if isinstance(wrapper, list):
-            return [wrapper[0](item) for item in value]
-        if not self._raw.HasField(name):
+        if type(wrapper) is list:
+            wrap = wrapper[0]
+            return [wrap(item) for item in value]
+        if not raw.HasField(name):
             return None
         return wrapper(value)
 
