@@ -10,15 +10,24 @@ What each figure covers:
   Corvane build    declaring the problem in Python: placeholders, variables, objective, constraints
   Corvane compile  cv.Compiler.from_problem(p, data) and eval_problem(p): from the compiler's construction to
                    the returned zelqa.v1.Instance (the data's conversion, evaluation, assembly, hand-over)
+  Corvane bytes    instance.to_bytes(): the bytes a solver reads
+  Corvane walk     reading every term of the objective and of every constraint's function through the
+                   zelqa.v1 classes, which is what inspecting the instance from Python costs
   PuLP build       the same model in idiomatic PuLP (variables, lpSum, constraints), data read as lists
-  PuLP write       LpProblem.writeLP to an LP file in a temporary directory
-  ratio            (PuLP build + write) / (Corvane build + compile); target at least 20x
+  PuLP write       LpProblem.writeLP to an LP file in a temporary directory: the bytes a solver reads
+  ratio            (PuLP build + write) / (Corvane build + compile + bytes); target at least 20x
+  walk ratio       (PuLP build + write) / (Corvane build + compile + bytes + walk); target at least 5x
+For each case the Corvane side runs twice more with zelqa.v1 imported before corvane, to show that the
+import order changes nothing (eval_problem, to_bytes and the walk within 10% of each other).
 For the largest knapsack also:
   encoded          bytes of instance.to_bytes()
   added peak       the resident high-water mark during eval_problem (VmHWM, reset just before the call
                    through /proc/self/clear_refs) above the resident size before it, less what the process
                    holds afterwards with the returned instance alive (free heap returned to the system
                    first); target at most 3x the encoded size
+
+Every process is run RUNS times (default 3; the environment variable RUNS changes it) and each figure is the
+median, with the range beside the totals.
 
 Run: python3 bench/compile_vs_peer.py [model:N ...]   (default: all four cases)
 """
@@ -28,6 +37,7 @@ import gc
 import json
 import math
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -40,7 +50,10 @@ DEFAULT_CASES = ["knapsack:100000", "knapsack:1000000", "basic:100", "basic:300"
 MEMORY_CASE = "knapsack:1000000"
 SEED = 20261218
 TARGET_RATIO = 20.0
+TARGET_WALK_RATIO = 5.0
 TARGET_PEAK = 3.0
+TARGET_ORDER = 0.10
+RUNS = int(os.environ.get("RUNS", "3"))
 
 
 # ---- process measurements
@@ -90,7 +103,42 @@ def corvane_basic(cv):
     return p
 
 
-def run_corvane(model, n):
+def walk_function(f):
+    """Reads every term of a zelqa.v1 Function; the number of terms read."""
+    kind = f.kind
+    if kind == "linear":
+        linear = f.linear
+        total = linear.constant
+        for t in linear.terms:
+            total += t.id + t.coefficient
+        return len(linear.terms)
+    if kind == "quadratic":
+        q = f.quadratic
+        total = sum(q.first_ids) + sum(q.second_ids) + sum(q.coefficients)
+        count = len(q.coefficients)
+        if q.HasField("linear"):
+            for t in q.linear.terms:
+                total += t.id + t.coefficient
+            count += len(q.linear.terms)
+        return count
+    if kind == "polynomial":
+        total = 0.0
+        for t in f.polynomial.terms:
+            total += sum(t.ids) + t.coefficient
+        return len(f.polynomial.terms)
+    return 0 if kind is None else 1
+
+
+def walk_instance(instance):
+    terms = walk_function(instance.objective)
+    for c in instance.constraints:
+        terms += walk_function(c.function)
+    return terms
+
+
+def run_corvane(model, n, zelqa_first=False):
+    if zelqa_first:
+        import zelqa.v1  # noqa: F401  (before corvane, as a user's program may)
     import corvane as cv
 
     # First-call costs (imports of zelqa.v1 and protobuf) stay out of the figures.
@@ -120,22 +168,26 @@ def run_corvane(model, n):
     release_free_heap()
     after_kb = status_kb("VmRSS")
 
+    start = time.perf_counter()
     encoded = instance.to_bytes()
-    result = {
+    bytes_s = time.perf_counter() - start
+    start = time.perf_counter()
+    terms = walk_instance(instance)
+    walk_s = time.perf_counter() - start
+    return {
         "build_s": build_s,
         "construct_s": construct_s,
         "eval_s": eval_s,
         "compile_s": construct_s + eval_s,
+        "bytes_s": bytes_s,
+        "walk_s": walk_s,
         "encoded_bytes": len(encoded),
-        "variables": len(instance.raw.decision_variables),
-        "constraints": len(instance.raw.constraints),
+        "variables": len(instance.decision_variables),
+        "constraints": len(instance.constraints),
+        "terms": terms,
         "peak_above_kb": peak_kb - before_kb if peak_reset else None,
         "held_kb": after_kb - before_kb,
     }
-    if model == "knapsack":
-        raw = instance.raw
-        result["terms"] = len(raw.objective.linear.terms) + sum(len(c.function.linear.terms) for c in raw.constraints)
-    return result
 
 
 # ---- PuLP
@@ -185,7 +237,9 @@ def run_side(side, spec):
     model, n = spec.split(":")
     if model not in ("knapsack", "basic"):
         raise SystemExit(f"unknown model {model!r}")
-    return (run_corvane if side == "corvane" else run_pulp)(model, int(n))
+    if side == "pulp":
+        return run_pulp(model, int(n))
+    return run_corvane(model, int(n), zelqa_first=side == "corvane-zelqa-first")
 
 
 def in_fresh_process(side, spec):
@@ -196,34 +250,74 @@ def in_fresh_process(side, spec):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
+def median_runs(side, spec):
+    """Each figure's median over RUNS fresh processes, with the totals' ranges as "<name>_range"."""
+    runs = [in_fresh_process(side, spec) for _ in range(RUNS)]
+    merged = {}
+    for key, value in runs[0].items():
+        if isinstance(value, float):
+            merged[key] = statistics.median(r[key] for r in runs)
+        else:
+            merged[key] = value
+    if side == "pulp":
+        totals = [r["build_s"] + r["write_s"] for r in runs]
+    else:
+        totals = [r["build_s"] + r["compile_s"] + r["bytes_s"] for r in runs]
+        walks = [t + r["walk_s"] for t, r in zip(totals, runs)]
+        merged["walk_total_range"] = (min(walks), max(walks))
+        merged["walk_total"] = statistics.median(walks)
+    merged["total_range"] = (min(totals), max(totals))
+    merged["total"] = statistics.median(totals)
+    return merged
+
+
 def s(seconds):
     return f"{seconds:9.3f}"
 
 
+def span(pair):
+    return f"{pair[0]:.3f}-{pair[1]:.3f}"
+
+
 def print_table(rows):
-    print("Corvane against PuLP: seconds per step, one fresh process per side and size.")
-    header = (f"{'model':<18}{'vars':>9}{'cons':>9}{'cv build':>10}{'cv compile':>11}{'cv total':>10}"
-              f"{'pulp build':>11}{'pulp write':>11}{'pulp total':>11}{'ratio':>8}")
+    print(f"Corvane against PuLP: seconds per step, medians of {RUNS} fresh processes per side and size; "
+          f"load {os.getloadavg()[0]:.1f} at the end.")
+    header = (f"{'model':<18}{'vars':>8}{'cons':>8}{'cv build':>10}{'cv compile':>11}{'cv bytes':>10}"
+              f"{'cv total':>10}{'cv walk':>9}{'pulp build':>11}{'pulp write':>11}{'pulp total':>11}"
+              f"{'ratio':>8}{'walk ratio':>11}")
     print(header)
     print("-" * len(header))
-    for spec, cv_r, pl_r in rows:
-        cv_total = cv_r["build_s"] + cv_r["compile_s"]
-        pl_total = pl_r["build_s"] + pl_r["write_s"]
-        print(f"{spec:<18}{cv_r['variables']:>9}{cv_r['constraints']:>9}{s(cv_r['build_s'])} "
-              f"{s(cv_r['compile_s'])} {s(cv_total)}{s(pl_r['build_s'])}  {s(pl_r['write_s'])}  "
-              f"{s(pl_total)}{pl_total / cv_total:7.1f}x")
+    for spec, cv_r, pl_r, _ in rows:
+        print(f"{spec:<18}{cv_r['variables']:>8}{cv_r['constraints']:>8}{s(cv_r['build_s'])} "
+              f"{s(cv_r['compile_s'])} {s(cv_r['bytes_s'])}{s(cv_r['total'])}{s(cv_r['walk_s'])}"
+              f"{s(pl_r['build_s'])}  {s(pl_r['write_s'])}  {s(pl_r['total'])}"
+              f"{pl_r['total'] / cv_r['total']:7.1f}x{pl_r['total'] / cv_r['walk_total']:10.1f}x")
     print()
-    for spec, cv_r, pl_r in rows:
+    for spec, cv_r, pl_r, _ in rows:
         print(f"{spec}: compile = construction {cv_r['construct_s']:.3f} s + eval_problem {cv_r['eval_s']:.3f} s; "
-              f"encoded {cv_r['encoded_bytes']} bytes; PuLP's LP file {pl_r['lp_bytes']} bytes, "
-              f"{pl_r['variables']} variables, {pl_r['constraints']} constraints")
+              f"totals' ranges: Corvane {span(cv_r['total_range'])} s, with the walk "
+              f"{span(cv_r['walk_total_range'])} s, PuLP {span(pl_r['total_range'])} s; "
+              f"encoded {cv_r['encoded_bytes']} bytes, {cv_r['terms']} terms walked; PuLP's LP file "
+              f"{pl_r['lp_bytes']} bytes, {pl_r['variables']} variables, {pl_r['constraints']} constraints")
     print()
-    print(f"Targets: total ratio at least {TARGET_RATIO:g}x; for {MEMORY_CASE}, added peak at most "
-          f"{TARGET_PEAK:g}x the encoded size.")
-    for spec, cv_r, pl_r in rows:
-        ratio = (pl_r["build_s"] + pl_r["write_s"]) / (cv_r["build_s"] + cv_r["compile_s"])
-        verdict = "met" if ratio >= TARGET_RATIO else "missed"
-        print(f"{spec}: ratio {ratio:.1f}x, {verdict}")
+    print("Import order (medians): eval_problem / to_bytes / walk, corvane imported first against zelqa.v1 first.")
+    for spec, cv_r, _, zf_r in rows:
+        figures = []
+        for key in ("eval_s", "bytes_s", "walk_s"):
+            a, b = cv_r[key], zf_r[key]
+            figures.append(f"{a:.4f} / {b:.4f} s ({(b - a) / a * 100 if a else 0.0:+.0f}%)")
+        print(f"{spec}: " + "; ".join(figures))
+    print()
+    print(f"Targets: ratio at least {TARGET_RATIO:g}x, walk ratio at least {TARGET_WALK_RATIO:g}x, the import "
+          f"orders within {TARGET_ORDER * 100:g}%; for {MEMORY_CASE}, added peak at most {TARGET_PEAK:g}x the "
+          f"encoded size.")
+    for spec, cv_r, pl_r, zf_r in rows:
+        ratio = pl_r["total"] / cv_r["total"]
+        walk_ratio = pl_r["total"] / cv_r["walk_total"]
+        order = abs(zf_r["eval_s"] + zf_r["bytes_s"] - cv_r["eval_s"] - cv_r["bytes_s"]) / (cv_r["eval_s"] + cv_r["bytes_s"])
+        print(f"{spec}: ratio {ratio:.1f}x, {'met' if ratio >= TARGET_RATIO else 'missed'}; walk ratio "
+              f"{walk_ratio:.1f}x, {'met' if walk_ratio >= TARGET_WALK_RATIO else 'missed'}; eval_problem + to_bytes "
+              f"with zelqa.v1 first {order * 100:.0f}% apart, {'met' if order <= TARGET_ORDER else 'missed'}")
         if spec == MEMORY_CASE:
             encoded = cv_r["encoded_bytes"]
             if cv_r["peak_above_kb"] is None:
@@ -248,7 +342,8 @@ def main(argv):
     rows = []
     for spec in argv or DEFAULT_CASES:
         try:
-            rows.append((spec, in_fresh_process("corvane", spec), in_fresh_process("pulp", spec)))
+            rows.append((spec, median_runs("corvane", spec), median_runs("pulp", spec),
+                         median_runs("corvane-zelqa-first", spec)))
         except RuntimeError as e:
             print(e, file=sys.stderr)
             return 1

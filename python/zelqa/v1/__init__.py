@@ -9,7 +9,36 @@ back wrapped in that class; map fields come back as dictionaries.
 
 from __future__ import annotations
 
+import threading
+
+from google.protobuf import descriptor_pool as _descriptor_pool
 from google.protobuf import text_format as _text_format
+
+
+def _register_compiled_classes():
+    """Protobuf's C++ implementation gives a _pb2 module the compiled C++
+    classes of its messages only when they are registered before the module
+    loads; otherwise it builds reflection-based classes for good, which
+    parse, encode and read fields several times slower. corvane's extension
+    module holds the compiled classes, so it is loaded first whatever the
+    program imports first. Without it the package still works, on the slower
+    classes. A process that has them already (corvane loaded, or a program
+    embedding Python that links them) must not load a second copy: protobuf
+    aborts the process when a file is registered twice. (corvane imports
+    this package only when it hands over an instance, never while it is
+    itself being imported, so the two imports never cross.)"""
+    try:
+        _descriptor_pool.Default().FindFileByName("zelqa/v1/instance.proto")
+        return
+    except KeyError:
+        pass
+    try:
+        import corvane._corvane  # noqa: F401
+    except ImportError:
+        pass
+
+
+_register_compiled_classes()
 
 try:
     from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
@@ -37,18 +66,29 @@ __all__ = [
 ]
 
 
+# Held while a decoded message is stored; see _Message._raw.
+_decoding = threading.Lock()
+
+
 def _entries_to_dict(entries):
     return {e.key: e.value for e in entries}
 
 
 class _Message:
-    """Common behaviour: decoding, encoding and attribute access."""
+    """Common behaviour: decoding, encoding and attribute access.
+
+    An object made by ``_from_trusted_bytes`` holds the encoding alone and
+    decodes it on the first read of anything but ``to_bytes``: an instance
+    that is only passed on as bytes never becomes protobuf objects, which
+    for a large one cost several times its encoding in time and memory.
+    """
 
     _pb_class = None
     # field name -> wrapper class for message fields, or dict for map fields
     _wrapped: dict = {}
 
-    __slots__ = ("_raw",)
+    # The decoded message, or the bytes object of an encoding not decoded yet.
+    __slots__ = ("_message",)
 
     def __init__(self, raw=None):
         if raw is None:
@@ -58,7 +98,7 @@ class _Message:
                 f"{type(self).__name__} wraps {self._pb_class.DESCRIPTOR.full_name}, "
                 f"not {type(raw).__name__}"
             )
-        self._raw = raw
+        self._message = raw
 
     @classmethod
     def from_bytes(cls, data: bytes):
@@ -67,9 +107,41 @@ class _Message:
         raw.ParseFromString(bytes(data))
         return cls(raw)
 
+    @classmethod
+    def _from_trusted_bytes(cls, data: bytes):
+        """An object holding bytes that corvane's compiler encoded, decoded when first read.
+
+        Only for bytes that are the canonical encoding of a valid message
+        (what ``to_bytes`` of the decoded message gives): they are neither
+        checked here nor encoded again by ``to_bytes``. Bytes from anywhere
+        else go through ``from_bytes``, which refuses malformed input at once.
+        """
+        if type(data) is not bytes:
+            raise TypeError(f"expected bytes, not {type(data).__name__}")
+        obj = cls.__new__(cls)
+        obj._message = data
+        return obj
+
+    @property
+    def _raw(self):
+        raw = self._message
+        if type(raw) is not bytes:
+            return raw
+        decoded = self._pb_class()
+        decoded.ParseFromString(raw)
+        # Another thread may have decoded the bytes meanwhile; every reader
+        # must get the one message that later changes go to.
+        with _decoding:
+            if self._message is raw:
+                self._message = decoded
+            return self._message
+
     def to_bytes(self) -> bytes:
         """The protobuf encoding of this message."""
-        return self._raw.SerializeToString(deterministic=True)
+        raw = self._message
+        if type(raw) is bytes:
+            return raw
+        return raw.SerializeToString(deterministic=True)
 
     @property
     def raw(self):
@@ -77,17 +149,21 @@ class _Message:
         return self._raw
 
     def __getattr__(self, name):
-        if name.startswith("_"):
+        if name[:1] == "_":
             raise AttributeError(name)
+        raw = self._message
+        if type(raw) is bytes:
+            raw = self._raw
+        value = getattr(raw, name)
         wrapper = self._wrapped.get(name)
-        value = getattr(self._raw, name)
         if wrapper is None:
             return value
         if wrapper is dict:
             return _entries_to_dict(value)
-        if isinstance(wrapper, list):
-            return [wrapper[0](item) for item in value]
-        if not self._raw.HasField(name):
+        if type(wrapper) is list:
+            wrap = wrapper[0]
+            return [wrap(item) for item in value]
+        if not raw.HasField(name):
             return None
         return wrapper(value)
 

@@ -63,6 +63,21 @@ PyRef from_bytes_object(ModuleState* state, ZelqaClass cls, PyObject* data) {
   return checked(PyObject_CallOneArg(from_bytes.get(), data));
 }
 
+// Bytes this layer encoded itself go to the class's `_from_trusted_bytes`,
+// which need not check (and so need not decode) them; a zelqa.v1 module
+// whose class has none gets them through `from_bytes`.
+PyRef trusted_bytes_object(ModuleState* state, ZelqaClass cls, PyObject* data) {
+  PyRef klass = zelqa_class(state, cls);
+  PyObject* reader = PyObject_GetAttrString(klass.get(), "_from_trusted_bytes");
+  if (reader == nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) fail();
+    PyErr_Clear();
+    return from_bytes_object(state, cls, data);
+  }
+  PyRef owned = PyRef::steal(reader);
+  return checked(PyObject_CallOneArg(owned.get(), data));
+}
+
 // A bytes object grown and finally shrunk in place while an instance is
 // written into it. Nothing else holds it until it is complete, which is
 // what resizing a bytes object requires. A large one is a mapping of its
@@ -103,7 +118,7 @@ PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, Record record) {
     data = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
     return PyBytes_AS_STRING(data.get());
   });
-  return from_bytes_object(state, cls, data.get());
+  return trusted_bytes_object(state, cls, data.get());
 }
 
 // An instance's variables are written as they are measured, one at a time,
@@ -112,7 +127,7 @@ template <>
 PyRef encode_and_hand_over(ModuleState* state, ZelqaClass cls, zelqa::Instance record) {
   BytesBuffer data;
   zelqa::encode_record(std::move(record), data);
-  return from_bytes_object(state, cls, data.get());
+  return trusted_bytes_object(state, cls, data.get());
 }
 
 }  // namespace

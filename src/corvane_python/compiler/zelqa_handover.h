@@ -1,8 +1,10 @@
 // Hand-over of instance-format records to Python: a record is encoded
 // straight into a Python bytes object (zelqa/record_encoding.h, the bytes
-// of its zelqa.v1 message) and read back by `from_bytes` of the matching
-// class of the Python module zelqa.v1. The classes are looked up
-// once and kept in the process-wide store of cached objects.
+// of its zelqa.v1 message) and read back by the matching class of the
+// Python module zelqa.v1: by its `_from_trusted_bytes`, which may keep the
+// bytes undecoded until they are read, or by `from_bytes` when the class has
+// no such method (any module offering `from_bytes` serves). The classes are
+// looked up once and kept in the process-wide store of cached objects.
 //
 // Every function needs the interpreter lock. A Python failure (the bytes
 // object's allocation, import, attribute lookup, from_bytes) is left
@@ -22,8 +24,8 @@ namespace corvane::python {
 
 enum class ZelqaClass { Instance, Function, DecisionVariable, Constraint };
 
-// zelqa.v1.<class>.from_bytes(bytes). With a null state the class is
-// imported on every call instead of being cached.
+// zelqa.v1.<class>.from_bytes(bytes), for bytes from outside. With a null
+// state the class is imported on every call instead of being cached.
 PyRef zelqa_from_bytes(ModuleState* state, ZelqaClass cls, std::string_view bytes);
 
 PyRef instance_to_python(ModuleState* state, zelqa::Instance instance);

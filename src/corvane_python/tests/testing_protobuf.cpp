@@ -1,8 +1,12 @@
 // _corvane_testing entries for the writer's failures, which no model built
 // through the public API reaches: a type-annotated expression (Sig), a
-// cycle among parameters, a buffer too small for the message.
+// cycle among parameters, a buffer too small for the message; and a probe
+// of which C++ class backs a Python protobuf message.
 #include <string>
 #include <string_view>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 
 #include "corvane_ast/builders.h"
 #include "corvane_ast/type.h"
@@ -14,6 +18,18 @@
 #include "corvane_python/errors/protobuf_errors.h"
 
 namespace corvane::python {
+
+// The head of protobuf's C++ interface for Python extensions (the capsule
+// "google.protobuf.pyext._message.proto_API"), declared here because the
+// distribution installs no header for it: a virtual destructor, then the
+// message pointer of a Python message. Nothing after it is used. It has
+// external linkage: in an anonymous namespace the compiler would know that
+// no class derives from it and turn the call into one of the pure function.
+struct ProtoApiHead {
+  virtual ~ProtoApiHead() = default;
+  virtual const google::protobuf::Message* GetMessagePointer(PyObject* msg) const = 0;
+};
+
 namespace {
 
 using namespace ast;
@@ -74,8 +90,25 @@ PyObject* encode_failure(PyObject*, PyObject* arg) {
   });
 }
 
+// message_is_compiled(msg): whether the Python protobuf message `msg` is
+// backed by the compiled C++ class of its type. Protobuf uses the compiled
+// class exactly when the type's descriptor comes from the pool of compiled
+// descriptors; otherwise the message is a reflection-based one.
+PyObject* message_is_compiled(PyObject*, PyObject* msg) {
+  return guard([&]() -> PyRef {
+    auto* api = static_cast<const ProtoApiHead*>(
+        PyCapsule_Import("google.protobuf.pyext._message.proto_API", 0));
+    if (api == nullptr) throw PythonErrorSet{};
+    const google::protobuf::Message* message = api->GetMessagePointer(msg);
+    if (message == nullptr) throw PythonErrorSet{};
+    const bool compiled = message->GetDescriptor()->file()->pool() == google::protobuf::DescriptorPool::generated_pool();
+    return PyRef::new_ref(compiled ? Py_True : Py_False);
+  });
+}
+
 PyMethodDef protobuf_methods[] = {
     {"encode_failure", &encode_failure, METH_O, nullptr},
+    {"message_is_compiled", &message_is_compiled, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -118,6 +118,27 @@ TEST(ZelqaHandover, PythonFailuresArePending) {
   std::size_t size = zelqa::encode_to_vec(sample().to_message()).size();
   EXPECT_EQ(pending_error_text(), "ValueError(" + std::to_string(size) + ")");
 
+  // A class that offers the trusted reader gets the bytes there, and a
+  // failure other than a missing attribute while looking it up is raised.
+  ASSERT_EQ(PyRun_SimpleString("class Instance:\n"
+                               "    @classmethod\n"
+                               "    def from_bytes(cls, data):\n"
+                               "        raise ValueError(len(data))\n"
+                               "    @classmethod\n"
+                               "    def _from_trusted_bytes(cls, data):\n"
+                               "        return ('trusted', type(data).__name__, len(data))\n"
+                               "fake.Instance = Instance\n"),
+            0);
+  EXPECT_EQ(repr_of(instance_to_python(nullptr, sample()).get(), "o"),
+            "('trusted', 'bytes', " + std::to_string(size) + ")");
+  ASSERT_EQ(PyRun_SimpleString("class Meta(type):\n"
+                               "    def __getattr__(cls, name):\n"
+                               "        raise KeyError(name)\n"
+                               "fake.Instance = Meta('Instance', (), {})\n"),
+            0);
+  EXPECT_THROW(instance_to_python(nullptr, sample()), PythonErrorSet);
+  EXPECT_EQ(pending_error_text(), "KeyError('_from_trusted_bytes')");
+
   ASSERT_EQ(PyRun_SimpleString("sys.modules['zelqa.v1'] = saved\n"), 0);
   PyRef ok = instance_to_python(nullptr, sample());
   EXPECT_TRUE(ok);

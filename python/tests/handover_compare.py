@@ -1,0 +1,123 @@
+"""Run as a script in a fresh process by test_zelqa_handover.py: imports zelqa.v1 and corvane in the order given,
+compiles the models of the compile and SDK tests, and compares every object the hand-over returned with a plain
+eager parse of the same bytes, through everything the zelqa.v1 classes expose; and says what from_bytes makes of
+the malformed bytes of test_zelqa_handover.py. Prints one JSON object.
+
+Usage: handover_compare.py zelqa-first|corvane-first MODELS STEP SDK_BYTES_PATH
+(the models of the compile-digest family with seeds 0, STEP, 2 STEP, ... below MODELS)"""
+
+import json
+import struct
+import sys
+
+if sys.argv[1] == "zelqa-first":
+    import zelqa.v1 as zv1
+    import corvane as cv
+else:
+    import corvane as cv
+    import zelqa.v1 as zv1
+
+from google.protobuf.message import Message
+
+import compile_digest_models as models
+import knapsack_model
+from test_zelqa_handover import malformed_outcomes
+
+
+def scalar(value):
+    # Floats by their bits, so that -0.0 and NaN payloads count.
+    if isinstance(value, float):
+        return ["float", struct.pack("<d", value).hex()]
+    if isinstance(value, (bool, int, str, type(None))):
+        return [type(value).__name__, value]
+    raise AssertionError(f"unexpected field value {value!r}")
+
+
+def exposed(obj):
+    """Everything `obj` shows through its class: each field as the class gives it, presence where a field has
+    it, the function kind, and the encoding; nested values the same way."""
+    if isinstance(obj, zv1._Message):
+        out = {"class": type(obj).__name__}
+        for field in type(obj)._pb_class.DESCRIPTOR.fields:
+            out[field.name] = exposed(getattr(obj, field.name))
+            if field.has_presence:
+                out["has " + field.name] = obj.has(field.name)
+        if isinstance(obj, zv1.Function):
+            out["kind"] = obj.kind
+        out["to_bytes"] = obj.to_bytes().hex()
+        return out
+    if isinstance(obj, Message):
+        out = {"message": obj.DESCRIPTOR.full_name}
+        for field in obj.DESCRIPTOR.fields:
+            out[field.name] = exposed(getattr(obj, field.name))
+            if field.has_presence:
+                out["has " + field.name] = obj.HasField(field.name)
+        return out
+    if isinstance(obj, dict):
+        return [["dict"]] + [[scalar(k), exposed(v)] for k, v in obj.items()]
+    if isinstance(obj, (str, bytes, int, float, type(None))):
+        return scalar(obj)
+    return [exposed(item) for item in obj]  # lists and repeated containers
+
+
+def differences(obj, label):
+    """What differs between an object holding undecoded bytes and an eager parse of its bytes, as texts."""
+    cls = type(obj)
+    found = [] if type(obj._message) is bytes else [f"{label}: the bytes were decoded at the hand-over"]
+    data = obj.to_bytes()
+    eager = cls.from_bytes(data)
+    # Each view starts from an untouched object, so that it is the first read that decodes.
+    fresh = [cls._from_trusted_bytes(data) for _ in range(5)]
+    checks = [
+        ("to_bytes", data, eager.to_bytes()),
+        ("fields", exposed(fresh[0]), exposed(eager)),
+        ("repr", repr(fresh[1]), repr(eager)),
+        ("equal", fresh[2] == eager and eager == fresh[3], True),
+        ("to_bytes after a read", (fresh[4].raw, fresh[4].to_bytes())[1], data),
+        ("raw", obj.raw.SerializeToString(deterministic=True), data),
+    ]
+    for name, got, want in checks:
+        if got != want:
+            found.append(f"{label}: {name} differs")
+    try:
+        hash(cls._from_trusted_bytes(data))
+        found.append(f"{label}: hashable")
+    except TypeError:
+        pass
+    return found
+
+
+def compiled_objects():
+    """(label, object) for every zelqa.v1 object the compilation returns in the models."""
+    for seed in range(0, int(sys.argv[2]), int(sys.argv[3])):
+        try:
+            problem, data, options = models.model(seed)
+            yield f"model {seed}", models.compile_model(problem, data, options)
+        except Exception:  # noqa: BLE001 - failing models return no instance
+            continue
+    p, x = knapsack_model.knapsack()
+    c = cv.Compiler.from_problem(p, knapsack_model.knapsack_data())
+    yield "knapsack function", c.eval_function(2 * x[0] + x[1] * x[2] - 1)
+    yield "knapsack constant", c.eval_function(x[0] - x[0] + 0.0 * x[1] - 0.0)
+    yield "knapsack", c.eval_problem(p)
+    yield "knapsack variable", c.get_decision_variable_by_name("x", [2])
+    family = p.Constraint("each", lambda i: 2 * x[i] - x[i + 1] <= i, domain=cv.range(3))
+    for i, constraint in enumerate(c.eval_constraints(family)):
+        yield f"knapsack constraint {i}", constraint
+    yield "random instance", p.generate_random_instance(options={"N": {"value": range(2, 5)}}, seed=5)
+
+
+def main():
+    found = []
+    count = 0
+    for label, obj in compiled_objects():
+        count += 1
+        found += differences(obj, label)
+    # The SDK's sample instance, written by the C++ encoder.
+    with open(sys.argv[4], "rb") as f:
+        found += differences(zv1.Instance._from_trusted_bytes(f.read()), "SDK sample")
+    print(json.dumps({"objects": count, "differences": found, "malformed": malformed_outcomes(zv1)}))
+
+
+if __name__ == "__main__":
+    main()
