@@ -14,8 +14,12 @@
 // iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -163,8 +167,20 @@ void BM_EmptyIteration(benchmark::State& state) {
   constexpr std::int64_t kChains = 1000;
   constexpr std::int64_t kLength = 46;
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
+  // The edges come from a file: as 45,000 top-level facts each would be a
+  // rule run of its own.
+  const std::filesystem::path edges =
+      std::filesystem::temp_directory_path() / ("sarvik_driver_bench_edges_" + std::to_string(getpid()) + ".tsv");
+  {
+    std::ofstream out(edges);
+    for (std::int64_t c = 0; c < kChains; ++c) {
+      for (std::int64_t i = 1; i < kLength; ++i) out << c * kLength + i - 1 << '\t' << c * kLength + i << '\n';
+    }
+  }
   EGraph egraph = EGraph::make_default();
-  if (!run(state, egraph, closure_program(kChains, kLength))) return;
+  const bool loaded = run(state, egraph, closure_program(0, 0) + "(input edge \"" + edges.string() + "\")\n");
+  std::filesystem::remove(edges);
+  if (!loaded) return;
   if (!run(state, egraph, "(run-schedule (saturate (run)))")) return;
   if (!check_closure(state, egraph, closure_rows(kChains, kLength))) return;
   for (auto _ : state) {
