@@ -22,10 +22,10 @@
 #include <fstream>
 #include <string>
 
-#include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
 #include "peak_rss.h"
-#include "sarvik/prelude.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
 
 namespace {
 
