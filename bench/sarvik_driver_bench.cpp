@@ -1,26 +1,39 @@
 // Whole programs through the e-graph's command loop, each saturated by
-// `(run-schedule (saturate (run)))`, at 1 and 15 threads:
+// `(run-schedule (saturate (run)))`, at 1, 2, 4, 8 and 15 threads:
 // - AC: the sum (Var 1) + ... + (Var N) under commutativity and
 //   associativity, N = 8..12; the Add table must reach 3^N - 2^(N+1) + 1
 //   rows and the root's cheapest term must cost 3N - 1 (its extraction
 //   time is the counter extract_ms);
 // - transitive closure over a 1,000-node chain (499,500 paths, about
 //   1,000 iterations) and over 100 chains of 100 nodes (495,000 paths,
-//   about 100 iterations, so the per-iteration cost shows).
-// Only the saturation is timed; counters give the iterations and rows.
+//   about 100 iterations, so the per-iteration cost shows);
+// - an iteration that derives nothing: one step of the closure's rules
+//   over 1,000 saturated chains of 46 nodes (1,080,000 rows), so only
+//   the fixed cost of an iteration is timed.
+// Only the saturation (or the step) is timed; counters give the
+// iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "peak_rss.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/prelude.h"
 
 namespace {
 
+using corvane_bench::peak_rss_mib;
+using corvane_bench::reset_peak_rss;
 using sarvik::EGraph;
+
+constexpr std::int64_t kThreadCounts[] = {1, 2, 4, 8, 15};
 
 bool run(benchmark::State& state, EGraph& egraph, const std::string& program) {
   auto ran = egraph.parse_and_run_program(std::nullopt, program);
@@ -62,6 +75,7 @@ void BM_AcSaturation(benchmark::State& state) {
   const std::string setup =
       "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
       "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")\n";
+  reset_peak_rss();
   for (auto _ : state) {
     EGraph egraph = EGraph::make_default();
     if (!saturate(state, egraph, setup, "Add")) return;
@@ -87,11 +101,12 @@ void BM_AcSaturation(benchmark::State& state) {
       return;
     }
     state.counters["extract_ms"] = std::chrono::duration<double, std::milli>(took).count();
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_AcSaturation)
-    ->ArgsProduct({{8, 9, 10, 11, 12}, {1, 15}})
+    ->ArgsProduct({{8, 9, 10, 11, 12}, {std::begin(kThreadCounts), std::end(kThreadCounts)}})
     ->ArgNames({"N", "threads"})
     ->Iterations(1)
     ->UseRealTime()
@@ -111,32 +126,81 @@ std::string closure_program(std::int64_t chains, std::int64_t length) {
   return program;
 }
 
+std::uint64_t closure_rows(std::int64_t chains, std::int64_t length) {
+  return static_cast<std::uint64_t>(chains * length * (length - 1) / 2);
+}
+
+bool check_closure(benchmark::State& state, const EGraph& egraph, std::uint64_t expected) {
+  if (rows(egraph, "path") == expected) return true;
+  state.SkipWithError(("path has " + std::to_string(rows(egraph, "path")) + " rows, not " +
+                       std::to_string(expected)).c_str());
+  return false;
+}
+
 void BM_TransitiveClosure(benchmark::State& state) {
   const std::int64_t chains = state.range(0);
   const std::int64_t length = state.range(1);
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(2)));
   const std::string setup = closure_program(chains, length);
-  const std::uint64_t expected = static_cast<std::uint64_t>(chains * length * (length - 1) / 2);
+  const std::uint64_t expected = closure_rows(chains, length);
+  reset_peak_rss();
   for (auto _ : state) {
     EGraph egraph = EGraph::make_default();
     if (!saturate(state, egraph, setup, "path")) return;
-    if (rows(egraph, "path") != expected) {
-      state.SkipWithError(("path has " + std::to_string(rows(egraph, "path")) + " rows, not " +
-                           std::to_string(expected)).c_str());
-      return;
-    }
+    if (!check_closure(state, egraph, expected)) return;
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TransitiveClosure)
-    ->Args({1, 1000, 1})
-    ->Args({1, 1000, 15})
-    ->Args({100, 100, 1})
-    ->Args({100, 100, 15})
+    ->ArgsProduct({{1}, {1000}, {std::begin(kThreadCounts), std::end(kThreadCounts)}})
+    ->ArgsProduct({{100}, {100}, {std::begin(kThreadCounts), std::end(kThreadCounts)}})
     ->ArgNames({"chains", "length", "threads"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One step of the closure's rules once they are saturated: it matches the
+// new rows of no table, so it derives nothing, and what it costs is the
+// iteration's fixed cost on a database of about 10^6 rows.
+void BM_EmptyIteration(benchmark::State& state) {
+  constexpr std::int64_t kChains = 1000;
+  constexpr std::int64_t kLength = 46;
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
+  // The edges come from a file: as 45,000 top-level facts each would be a
+  // rule run of its own.
+  const std::filesystem::path edges =
+      std::filesystem::temp_directory_path() / ("sarvik_driver_bench_edges_" + std::to_string(getpid()) + ".tsv");
+  {
+    std::ofstream out(edges);
+    for (std::int64_t c = 0; c < kChains; ++c) {
+      for (std::int64_t i = 1; i < kLength; ++i) out << c * kLength + i - 1 << '\t' << c * kLength + i << '\n';
+    }
+  }
+  EGraph egraph = EGraph::make_default();
+  const bool loaded = run(state, egraph, closure_program(0, 0) + "(input edge \"" + edges.string() + "\")\n");
+  std::filesystem::remove(edges);
+  if (!loaded) return;
+  if (!run(state, egraph, "(run-schedule (saturate (run)))")) return;
+  if (!check_closure(state, egraph, closure_rows(kChains, kLength))) return;
+  for (auto _ : state) {
+    auto stepped = egraph.step_rules("", sarvik::Span::code());
+    if (!stepped.ok()) {
+      state.SkipWithError(stepped.error().to_string().c_str());
+      return;
+    }
+    if (stepped.value().updated) {
+      state.SkipWithError("the step derived something");
+      return;
+    }
+  }
+  state.counters["rows"] = static_cast<double>((rows(egraph, "path") + rows(egraph, "edge")));
+}
+BENCHMARK(BM_EmptyIteration)
+    ->ArgsProduct({{std::begin(kThreadCounts), std::end(kThreadCounts)}})
+    ->ArgNames({"threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

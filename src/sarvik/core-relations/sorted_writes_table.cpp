@@ -307,7 +307,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s) {
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, ShardWork& work, ExecutionState& state) {
+void SortedWritesTable::insert_shard(std::size_t s, std::size_t base, ShardWork& work, ExecutionState& state) {
   std::vector<InsertBatch> batches = drain_in_key_order(pending_->insert_queues[s]);
   if (batches.empty()) return;
   work.rows.emplace(n_columns_);
@@ -315,9 +315,10 @@ void SortedWritesTable::insert_shard(std::size_t s, ShardWork& work, ExecutionSt
   Shard& shard = hash_.shards()[s];
   const std::size_t n0 = data_.size();
   // Rows of earlier merges are in the store; this merge's are in the shard's
-  // own buffer, numbered on from the row count until they are published.
+  // own buffer, numbered on from `base` (no entry of this shard names the
+  // rows between the row count and it).
   auto row_at = [&](RowId id) -> std::span<Value> {
-    return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - n0));
+    return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
   };
   auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
@@ -335,7 +336,7 @@ void SortedWritesTable::insert_shard(std::size_t s, ShardWork& work, ExecutionSt
       if (e == nullptr) {
         std::size_t j = local.add_row(staged).index();
         if (sort_by_) work.record(sort_value, j, false);
-        shard.insert(h, Entry{h, RowId::from_usize(n0 + j)}, rehash);
+        shard.insert(h, Entry{h, RowId::from_usize(base + j)}, rehash);
         work.changed = true;
         continue;
       }
@@ -350,7 +351,7 @@ void SortedWritesTable::insert_shard(std::size_t s, ShardWork& work, ExecutionSt
         ++work.stale;
         shard.erase(e);
       } else {
-        e->row = RowId::from_usize(n0 + j);
+        e->row = RowId::from_usize(base + j);
       }
       work.changed = true;
     }
@@ -378,11 +379,17 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (parallel_inserts) {
     for_each_index(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
-      insert_shard(s, work[s], task_state);
+      insert_shard(s, n0, work[s], task_state);
       work[s].check_parallel_sort(last_run);
     });
   } else {
-    for (std::size_t s = 0; s < shards; ++s) insert_shard(s, work[s], state);
+    // Shard by shard, each shard's rows numbered where they will be
+    // published, so no entry needs renumbering afterwards.
+    std::size_t base = n0;
+    for (std::size_t s = 0; s < shards; ++s) {
+      insert_shard(s, base, work[s], state);
+      if (work[s].rows) base += work[s].rows->size();
+    }
   }
 
   // Sort-order faults in shard order, whatever order the shards ended in,
@@ -423,6 +430,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     if (!w.rows || w.rows->empty()) return;
     const std::vector<Value>& values = w.rows->raw();
     std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    if (!parallel_inserts) return;
     Shard& shard = hash_.shards()[s];
     for (std::size_t j = 0; j < w.rows->size(); ++j) {
       std::span<const Value> row = w.rows->get_row(RowId::from_usize(j));

@@ -168,7 +168,9 @@ class SortedWritesTable final : public Table {
   const Entry* probe(std::span<const Value> key) const;
 
   std::uint64_t remove_shard(std::size_t shard);
-  void insert_shard(std::size_t shard, ShardWork& work, ExecutionState& state);
+  // Works out one shard's staged rows into `work`, numbering its new rows
+  // from `base`.
+  void insert_shard(std::size_t shard, std::size_t base, ShardWork& work, ExecutionState& state);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.

@@ -65,6 +65,10 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
 
 bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,
                                             Value next_ts, ExecutionState& state, IncrementalForm form) {
+  // No id displaced since the last rebuild: no listed row can change, and
+  // the index catches up with the rows added meanwhile when ids next are.
+  // Refreshing it here cost every iteration of a growing table its new rows.
+  if (updates.empty()) return false;
   SortedWritesWrapper wrapper;
   if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedValueIndex>(rebuild_columns_);
   rebuild_index_->refresh(*this, wrapper);

@@ -99,27 +99,30 @@ std::uint64_t ExecutionState::named_table_rows(std::span<const std::string_view>
   return total;
 }
 
-const std::vector<Value>* ExecutionState::cached_row(TableId table, std::span<const Value> key) const {
+std::optional<std::span<const Value>> ExecutionState::cached_row(TableId table, std::span<const Value> key) const {
   auto it = pending_rows_.find(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())});
-  return it == pending_rows_.end() ? nullptr : &it->second;
+  if (it == pending_rows_.end()) return std::nullopt;
+  return std::span<const Value>(created_values_).subspan(it->second.start, it->second.size);
 }
 
 template <class Fill>
-const std::vector<Value>& ExecutionState::create_row(TableId table, std::span<const Value> key, Fill&& fill) {
-  Pooled<kValueVecs> row;
-  row->assign(key.begin(), key.end());
-  fill(*row);
+std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key, Fill&& fill) {
+  // `fill` may draw fresh values but creates no row itself, so the scratch
+  // row is not reused under it.
+  std::vector<Value>& row = row_scratch_;
+  row.assign(key.begin(), key.end());
+  fill(row);
   ensure_buffer(table);
-  stage_insert_buffered(table, *row);
-  auto [it, fresh] =
-      pending_rows_.insert_or_assign(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())}, row.take());
-  (void)fresh;
-  return it->second;
+  stage_insert_buffered(table, row);
+  const CreatedRow created{created_values_.size(), row.size()};
+  created_values_.insert(created_values_.end(), row.begin(), row.end());
+  pending_rows_.insert_or_assign(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())}, created);
+  return std::span<const Value>(created_values_).subspan(created.start, created.size);
 }
 
 namespace execution_state_detail {
 
-Value column_of(const std::vector<Value>& row, ColumnId col) {
+Value column_of(std::span<const Value> row, ColumnId col) {
   if (col.index() >= row.size()) {
     throw corvane::InternalError(fmt::format("{} is beyond a created row of {} values", col, row.size()));
   }
@@ -143,9 +146,9 @@ struct ResolvedDefault {
 Pooled<kValueVecs> ExecutionState::predict_row(TableId table, std::span<const Value> key,
                                                std::span<const MergeVal> defaults) {
   if (auto found = get_table(table)->get_row(key)) return std::move(found->first);
-  const std::vector<Value>* row = cached_row(table, key);
-  if (row == nullptr) {
-    row = &create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
+  std::optional<std::span<const Value>> row = cached_row(table, key);
+  if (!row) {
+    row = create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
   }
   return pooled_values(row->data(), row->size());
 }
@@ -153,9 +156,9 @@ Pooled<kValueVecs> ExecutionState::predict_row(TableId table, std::span<const Va
 Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
                                   ColumnId col) {
   if (std::optional<Value> found = get_table(table)->lookup(key, col)) return *found;
-  const std::vector<Value>* row = cached_row(table, key);
-  if (row == nullptr) {
-    row = &create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
+  std::optional<std::span<const Value>> row = cached_row(table, key);
+  if (!row) {
+    row = create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
   }
   return execution_state_detail::column_of(*row, col);
 }
@@ -187,9 +190,9 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   }
   const BatchOperands ops = operands_from_entries(key, bindings);
   BasicMaskedBatch<General>(misses, ops).assign_column(out, [&](std::size_t i, std::span<const Value> k) {
-    const std::vector<Value>* row = cached_row(table, k);
-    if (row == nullptr) {
-      row = &create_row(table, k, [&](std::vector<Value>& r) {
+    std::optional<std::span<const Value>> row = cached_row(table, k);
+    if (!row) {
+      row = create_row(table, k, [&](std::vector<Value>& r) {
         for (const ResolvedDefault& d : resolved) {
           switch (d.kind) {
             case ResolvedDefault::Kind::Operand:

@@ -149,14 +149,25 @@ class ExecutionState {
     }
   };
 
-  const std::vector<Value>* cached_row(TableId table, std::span<const Value> key) const;
+  // Where a created row's values sit in `created_values_`.
+  struct CreatedRow {
+    std::size_t start;
+    std::size_t size;
+  };
+
+  std::optional<std::span<const Value>> cached_row(TableId table, std::span<const Value> key) const;
   // Builds the key followed by fill(row)'s values, stages it into the
-  // table's buffer and remembers it under the key.
+  // table's buffer and remembers it under the key. The span lasts until
+  // the next row is created.
   template <class Fill>
-  const std::vector<Value>& create_row(TableId table, std::span<const Value> key, Fill&& fill);
+  std::span<const Value> create_row(TableId table, std::span<const Value> key, Fill&& fill);
 
   BufferMap buffers_;
-  absl::flat_hash_map<PendingKey, std::vector<Value>> pending_rows_;
+  // The created rows back to back, so that creating one allocates nothing
+  // once the vectors have grown; `row_scratch_` is where a row is built.
+  absl::flat_hash_map<PendingKey, CreatedRow> pending_rows_;
+  std::vector<Value> created_values_;
+  std::vector<Value> row_scratch_;
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;
