@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sarvik/function.h"
-#include "sarvik/proof_store.h"
+#include "sarvik/proofs/proof_store.h"
 #include "sarvik/sarvik-ast/command.h"
 #include "sarvik/sarvik-reports/run_report.h"
 #include "sarvik/termdag.h"
