@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "sarvik/proofs/proof_normal_form.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -15,15 +16,6 @@ namespace sarvik {
 namespace {
 
 using CheckKind = ProofCheckError::Kind;
-
-// (= (f x1 ... xn) y) with f a custom function and y a variable: the shape
-// proof normal form gives every custom-function use in a query.
-bool is_function_fact(const ResolvedFact& fact) {
-  if (!fact.is_eq()) return false;
-  const auto& eq = fact.as_eq();
-  return eq.left.is_call() && eq.left.as_call().head.is_func() &&
-         eq.left.as_call().head.as_func().subtype == DeclSubtype::Custom && eq.right.is_var();
-}
 
 }  // namespace
 

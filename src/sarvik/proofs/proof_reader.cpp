@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "sarvik/proofs/proof_normal_form.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
@@ -111,13 +112,6 @@ void match_pattern(const TermDag& dag, const ResolvedExpr& pattern, TermId term,
   }
 }
 
-bool is_custom_function_fact(const ResolvedFact& fact) {
-  if (!fact.is_eq()) return false;
-  const auto& eq = fact.as_eq();
-  return eq.left.is_call() && eq.left.as_call().head.is_func() &&
-         eq.left.as_call().head.as_func().subtype == DeclSubtype::Custom && eq.right.is_var();
-}
-
 const ResolvedCommand::Rule& find_rule(const ProofProgram& program, const std::string& name) {
   for (const ResolvedCommand& command : program) {
     if (command.is<ResolvedCommand::Rule>() && command.as<ResolvedCommand::Rule>().name == name) {
@@ -140,7 +134,7 @@ Substitution rule_substitution(const ProofStore& store, const ResolvedCommand::R
       continue;
     }
     const auto& eq = fact.as_eq();
-    if (!is_custom_function_fact(fact)) {
+    if (!is_function_fact(fact)) {
       match_pattern(dag, eq.left, premise.lhs, substitution);
       match_pattern(dag, eq.right, premise.rhs, substitution);
       continue;
