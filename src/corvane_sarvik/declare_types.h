@@ -9,7 +9,7 @@
 #include <string>
 
 #include "corvane_sarvik/sarvik_conversion_error.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "support/result.h"
 #include "vornith/reflected_type.h"
 #include "vornith/type_expr.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "sarvik/let_printer.h"
+#include "sarvik/front_end/let_printer.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"

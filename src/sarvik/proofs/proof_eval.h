@@ -15,8 +15,8 @@
 
 #include "sarvik/proofs/proof_check_error.h"
 #include "sarvik/proofs/proof_store.h"
-#include "sarvik/resolved.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/resolved.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

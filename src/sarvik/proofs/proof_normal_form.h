@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "sarvik/resolved.h"
+#include "sarvik/front_end/resolved.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 
 namespace sarvik {

@@ -19,7 +19,7 @@
 #include "sarvik/proofs/proof_eval.h"
 #include "sarvik/proofs/proof_store.h"
 #include "sarvik/proofs/raw_proof.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

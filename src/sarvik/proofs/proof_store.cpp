@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "sarvik/let_printer.h"
+#include "sarvik/front_end/let_printer.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 #include "support/hasher.h"
 #include "support/internal_error.h"

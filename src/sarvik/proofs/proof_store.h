@@ -21,8 +21,8 @@
 #include "sarvik/numeric-id/dense_id_map.h"
 #include "sarvik/numeric-id/numeric_id.h"
 #include "sarvik/proofs/raw_proof.h"
-#include "sarvik/resolved.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/resolved.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

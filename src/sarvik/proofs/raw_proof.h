@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sarvik/numeric-id/numeric_id.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

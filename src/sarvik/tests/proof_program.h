@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/proofs/proof_eval.h"
 
 namespace sarvik::proof_program {

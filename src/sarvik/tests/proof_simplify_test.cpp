@@ -5,7 +5,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "sarvik/egraph.h"
 #include "sarvik/proofs/proof_checker.h"
 #include "sarvik/proofs/proof_store.h"
 
