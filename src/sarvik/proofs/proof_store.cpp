@@ -17,16 +17,9 @@ namespace sarvik {
 
 namespace {
 
-std::string proof_id_list(const std::vector<ProofId>& ids) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += debug(ids[i]);
-  }
-  return out + "]";
-}
-
-std::string raw_proof_id_list(const std::vector<RawProofId>& ids) {
+// "[ProofId(0), ProofId(2)]".
+template <class Id>
+std::string id_list_debug(const std::vector<Id>& ids) {
   std::string out = "[";
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i > 0) out += ", ";
@@ -121,7 +114,7 @@ std::string RawProof::debug_string() const {
       corvane::Overloaded{
           [](const Fiat& p) { return fmt::format("Fiat({}, {})", p.lhs, p.rhs); },
           [](const Rule& p) {
-            return fmt::format("Rule({}, {}, {}, {})", corvane::quoted(p.name), raw_proof_id_list(p.premises), p.lhs,
+            return fmt::format("Rule({}, {}, {}, {})", corvane::quoted(p.name), id_list_debug(p.premises), p.lhs,
                                p.rhs);
           },
           [](const MergeFn& p) {
@@ -143,7 +136,7 @@ std::string Justification::debug_string() const {
           [](const Fiat&) { return std::string("Fiat"); },
           [](const Rule& j) {
             return fmt::format("Rule {{ name: {}, premise_proofs: {}, substitution: {} }}", corvane::quoted(j.name),
-                               proof_id_list(j.premise_proofs), substitution_debug(j.substitution));
+                               id_list_debug(j.premise_proofs), substitution_debug(j.substitution));
           },
           [](const MergeFn& j) {
             return fmt::format("MergeFn {{ function: {}, old_proof: {}, new_proof: {} }}", corvane::quoted(j.function),
