@@ -70,18 +70,6 @@ std::string debug_function(const Function& f) {
       f.decl.debug_string(), inputs, f.schema.output->debug_string(), debug(f.backend_id), f.can_subsume);
 }
 
-std::string debug_proof_store(const ProofStore& store) {
-  std::string proofs = "{";
-  bool first = true;
-  for (const auto& [id, term] : store.id_to_proof) {
-    if (!first) proofs += ", ";
-    first = false;
-    proofs += fmt::format("{}: {}", id, term);
-  }
-  proofs += "}";
-  return fmt::format("ProofStore {{ term_dag: {}, id_to_proof: {} }}", store.term_dag.debug_string(), proofs);
-}
-
 }  // namespace
 
 std::string CommandOutput::debug_string() const {
@@ -103,8 +91,8 @@ std::string CommandOutput::debug_string() const {
             return fmt::format("ExtractVariants({}, {})", o.termdag.debug_string(), debug_term_ids(o.terms));
           },
           [](const ProveExists& o) {
-            return fmt::format("ProveExists {{ proof_store: {}, proof_id: {} }}", debug_proof_store(o.proof_store),
-                               o.proof_id);
+            return fmt::format("ProveExists {{ proof_store: {}, proof_id: {} }}", o.proof_store.debug_string(),
+                               debug(o.proof_id));
           },
           [](const OverallStatistics& o) { return fmt::format("OverallStatistics({})", o.report.debug()); },
           [](const PrintFunction& o) {
@@ -139,7 +127,7 @@ void CommandOutput::fmt(std::string& out) const {
                    for (TermId t : o.terms) out += "   " + o.termdag.to_string(t) + "\n";
                    out += ")\n";
                  },
-                 [&](const ProveExists& o) { out += o.proof_store.proof_text(o.proof_id) + "\n"; },
+                 [&](const ProveExists& o) { out += o.proof_store.proof_to_string(o.proof_id) + "\n"; },
                  [&](const OverallStatistics& o) {
                    out += "Overall statistics:\n";
                    o.report.to_text(out);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sarvik/driver/function.h"
-#include "sarvik/driver/proof_store.h"
 #include "sarvik/front_end/termdag.h"
+#include "sarvik/proofs/proof_store.h"
 #include "sarvik/sarvik-ast/command.h"
 #include "sarvik/sarvik-reports/run_report.h"
 

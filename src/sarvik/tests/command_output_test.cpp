@@ -16,6 +16,14 @@ class Shown final : public sarvik::UserOutput {
   std::string debug_string() const override { return "Shown"; }
 };
 
+// A store holding one proof: Fiat of term = term.
+sarvik::ProofStore fiat_store(const sarvik::TermDag& dag, sarvik::TermId term) {
+  sarvik::ProofStore store;
+  store.term_dag = dag;
+  (void)store.add_proof({{term, term}, sarvik::Justification::Fiat{}});
+  return store;
+}
+
 TEST(CommandOutput, PrintedForms) {
   sarvik::TermDag dag;
   const auto one = dag.lit(sarvik::Literal::integer(1));
@@ -60,7 +68,7 @@ TEST(CommandOutput, PrintFunctionAndProofForms) {
       {PF{f, dag, {{call, line}, {call, one}}, sarvik::PrintFunctionMode::CSV},
        "f,1,\"\"\"a,b\"\"\",\"x\ny\"\nf,1,\"\"\"a,b\"\"\",1\n"},
       {PF{unit, dag, {{call, one}}, sarvik::PrintFunctionMode::CSV}, "f,1,\"\"\"a,b\"\"\"\n"},
-      {CommandOutput::ProveExists{sarvik::ProofStore{dag, {{4, call}}}, 4}, "(f 1 \"a,b\")\n"},
+      {CommandOutput::ProveExists{fiat_store(dag, call), sarvik::ProofId(0)}, "(Fiat (= (f 1 \"a,b\") (f 1 \"a,b\")))\n"},
   };
   for (const auto& [output, printed] : rows) EXPECT_EQ(output.to_string(), printed);
 }
@@ -93,8 +101,10 @@ TEST(CommandOutput, DebugForms) {
        "PrintAllFunctionsSize([(\"edge\", 3), (\"path\", 6)])"},
       {CommandOutput::ExtractBest{dag, 2, num}, "ExtractBest(" + dag_text + ", 2, 1)"},
       {CommandOutput::ExtractVariants{dag, {num, one}}, "ExtractVariants(" + dag_text + ", [1, 0])"},
-      {CommandOutput::ProveExists{sarvik::ProofStore{dag, {{4, num}}}, 4},
-       "ProveExists { proof_store: ProofStore { term_dag: " + dag_text + ", id_to_proof: {4: 1} }, proof_id: 4 }"},
+      {CommandOutput::ProveExists{fiat_store(dag, num), sarvik::ProofId(0)},
+       "ProveExists { proof_store: ProofStore { term_dag: " + dag_text +
+           ", proof_id: {}, id_to_proof: {ProofId(0): Proof { proposition: Proposition { lhs: 1, rhs: 1 }, "
+           "justification: Fiat }} }, proof_id: ProofId(0) }"},
       {CommandOutput::OverallStatistics{stats}, "OverallStatistics(" + stats_text + ")"},
       {CommandOutput::PrintFunction{f, dag, {{num, one}}, sarvik::PrintFunctionMode::CSV},
        "PrintFunction(" + f_text + ", " + dag_text + ", [(1, 0)], CSV)"},
