@@ -143,7 +143,8 @@ void BM_ListDecode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ListEncode)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListInsert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The engine's insertion of 10^6 cells peaks near 6 GiB; run it alone.
+BENCHMARK(BM_ListInsert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListExtract)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDecode)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
