@@ -94,9 +94,12 @@ latex-check: build
 # `undefined`, so it is named. The extension module goes to
 # build-sanitize/python/corvane/ (beside copies of the package's Python
 # files), never over the normal build's module.
-# Instrumented batches take more memory than plain ones, so fewer compiler
-# runs share the machine (2.5 GiB each, see CORVANE_COMPILE_JOB_MIB): at one
-# a core the heaviest batches, meeting, exhaust 24 GiB.
+# Instrumented batches take more memory than plain ones: the compile pools
+# (cmake/CompilePools.cmake) are sized from their own measured peaks, below.
+# CXX_LAUNCHER runs before the compiler (scripts/compile-peak.sh measures
+# with it).
+CXX_LAUNCHER ?= ccache
+SANITIZE_POOLS := -DCORVANE_HEAVY_JOB_MIB=2900 -DCORVANE_COMPILE_JOB_MIB=1600
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 # At -O1 g++ inlines every static function called once into its caller, and
@@ -124,8 +127,8 @@ sanitize: deps
 
 sanitize-build:
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  -DCORVANE_COMPILE_JOB_MIB=2560 \
-	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+	  $(SANITIZE_POOLS) \
+	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
@@ -166,6 +169,8 @@ sanitize-python:
 # pass fail.
 TSAN_DIR := build-tsan
 TSAN_FLAGS := -fsanitize=thread
+# The compile pools' measured peaks under ThreadSanitizer (see SANITIZE_POOLS).
+TSAN_POOLS := -DCORVANE_HEAVY_JOB_MIB=2400 -DCORVANE_COMPILE_JOB_MIB=1300
 TSAN_SELFCHECK ?= 0
 # The deep-input tests go 50,000 levels deep here: ThreadSanitizer records
 # each thread's calls in a fixed record of 64Ki entries, and a deeper
@@ -179,8 +184,8 @@ tsan: deps
 
 tsan-build:
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  -DCORVANE_COMPILE_JOB_MIB=2560 \
-	  -DPython3_EXECUTABLE=$(PYTHON) -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCORVANE_TSAN=ON \
+	  $(TSAN_POOLS) \
+	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" -DCORVANE_TSAN=ON \
 	  -DCORVANE_TSAN_SELFCHECK=$(if $(filter 1,$(TSAN_SELFCHECK)),ON,OFF) \
 	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" \
 	  -DCORVANE_PYTHON_PACKAGE_ROOT=$(CURDIR)/$(TSAN_DIR)/python >/dev/null

@@ -29,11 +29,11 @@ CONFIGURED_BUILD_TYPE = "RelWithDebInfo"
 
 
 def package_version():
-    """The version from the one place the module takes it from, src/corvane_python/version.h."""
-    text = (ROOT / "src" / "corvane_python" / "version.h").read_text()
+    """The version from the one place the module takes it from, src/corvane_python/binding/version.h."""
+    text = (ROOT / "src" / "corvane_python" / "binding" / "version.h").read_text()
     found = re.search(r'kVersion\[\]\s*=\s*"([^"]+)"', text)
     if found is None:
-        raise SetupError("src/corvane_python/version.h defines no kVersion")
+        raise SetupError("src/corvane_python/binding/version.h defines no kVersion")
     return found.group(1)
 
 

@@ -24,10 +24,10 @@
 #include <string>
 
 #include "corvane_ast/phase_conversion.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/scalar_conversions.h"
-#include "corvane_python/source_span.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/scalar_conversions.h"
+#include "corvane_python/binding/source_span.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
 
 namespace {
 

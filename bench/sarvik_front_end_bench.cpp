@@ -10,13 +10,13 @@
 
 #include <string>
 
-#include "sarvik/command_typecheck.h"
-#include "sarvik/desugar.h"
-#include "sarvik/expression_typecheck.h"
-#include "sarvik/remove_globals.h"
-#include "sarvik/rule_lowering.h"
+#include "sarvik/front_end/command_typecheck.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/expression_typecheck.h"
+#include "sarvik/front_end/remove_globals.h"
+#include "sarvik/front_end/rule_lowering.h"
+#include "sarvik/front_end/termdag.h"
 #include "sarvik/sarvik-ast/parser.h"
-#include "sarvik/termdag.h"
 #include "sarvik/tests/front_end_test_host.h"
 
 namespace {

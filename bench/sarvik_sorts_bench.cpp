@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/call_resolution.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/external_batch.h"
 #include "sarvik/core-relations/action/instr.h"
 #include "sarvik/core-relations/action/mask.h"
 #include "sarvik/core-relations/containers/container_kinds.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/front_end/call_resolution.h"
 #include "sarvik/tests/sort_test_host.h"
 
 namespace {

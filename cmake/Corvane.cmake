@@ -133,14 +133,20 @@ function(corvane_register_test name)
   endif()
 endfunction()
 
-# corvane_tests(NAME [SHARDS N] [THREADS] [DEPS ...]): one GoogleTest binary
-# made of every .cpp in the directory's tests/ folder, registered with
-# ctest (corvane_register_test). THREADS marks a suite whose tests start
-# threads: the ThreadSanitizer build runs it, and only such suites.
+# corvane_tests(NAME [SHARDS N] [THREADS] [BATCH N] [DEPS ...]): one
+# GoogleTest binary made of every .cpp in the directory's tests/ folder,
+# registered with ctest (corvane_register_test). THREADS marks a suite whose
+# tests start threads: the ThreadSanitizer build runs it, and only such
+# suites. BATCH puts fewer sources in a batch than CORVANE_UNITY_BATCH, for
+# a suite whose batches of eight would take more memory than the heavy
+# compile pool allows a run (cmake/CompilePools.cmake).
 function(corvane_tests name)
-  cmake_parse_arguments(ARG "THREADS" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "SHARDS;BATCH" "SOURCES;DEPS" ${ARGN})
   if(CORVANE_TSAN AND NOT ARG_THREADS)
     return()
+  endif()
+  if(ARG_BATCH AND ARG_BATCH LESS CORVANE_UNITY_BATCH)
+    set(CORVANE_UNITY_BATCH ${ARG_BATCH})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   corvane_unity_sources(test_sources ${name} ${test_sources})

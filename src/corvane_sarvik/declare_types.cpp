@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "support/log.h"
 
 namespace corvane::sarvik_conversion {

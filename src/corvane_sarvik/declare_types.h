@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_sarvik/sarvik_conversion_error.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "support/result.h"
 #include "vornith/reflected_type.h"
 #include "vornith/type_expr.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace corvane::sarvik_conversion {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::sarvik_conversion {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/sarvik-ast/expr.h"
 #include "sarvik/sarvik-ast/schedule.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/scheduler.h"
+#include "sarvik/driver/scheduler.h"
 
 namespace sarvik::experimental {
 

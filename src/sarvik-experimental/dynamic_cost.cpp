@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "sarvik/extract.h"
+#include "sarvik/extraction/extract.h"
 #include "support/log.h"
 
 namespace sarvik::experimental {

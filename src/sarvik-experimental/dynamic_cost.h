@@ -5,7 +5,7 @@
 // constructor's own cost, sums saturate at 2^64 - 1.
 #pragma once
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/sarvik-ast/parser.h"
 
 namespace sarvik::experimental {

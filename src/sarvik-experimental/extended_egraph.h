@@ -7,7 +7,7 @@
 // command objects hold no state.
 #pragma once
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace sarvik::experimental {
 

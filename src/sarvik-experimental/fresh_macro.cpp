@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "sarvik/expression_typecheck.h"
-#include "sarvik/syntax_walks.h"
+#include "sarvik/front_end/expression_typecheck.h"
+#include "sarvik/front_end/syntax_walks.h"
 
 namespace sarvik::experimental {
 

@@ -7,7 +7,7 @@
 // anywhere else fails later as an unknown function.
 #pragma once
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace sarvik::experimental {
 

@@ -1,8 +1,8 @@
 // get-size! as a primitive of the front end over the bridge's function.
 #include "sarvik-experimental/get_size_primitive.h"
 
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/sarvik-bridge/get_size.h"
-#include "sarvik/type_constraint.h"
 
 namespace sarvik::experimental {
 

@@ -3,7 +3,7 @@
 // row count.
 #pragma once
 
-#include "sarvik/primitive.h"
+#include "sarvik/front_end/primitive.h"
 #include "sarvik/sort.h"
 
 namespace sarvik::experimental {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "sarvik-experimental/dynamic_cost.h"
-#include "sarvik/extract.h"
+#include "sarvik/extraction/extract.h"
 #include "support/log.h"
 
 namespace sarvik::experimental {

@@ -3,8 +3,8 @@
 // store, printed as a nested list.
 #pragma once
 
-#include "sarvik/egraph.h"
-#include "sarvik/termdag.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik::experimental {
 

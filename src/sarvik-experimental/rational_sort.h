@@ -7,9 +7,9 @@
 
 #include "sarvik/core-relations/base_values/base_values.h"
 #include "sarvik/core-relations/base_values/machine_rational.h"
+#include "sarvik/front_end/termdag.h"
 #include "sarvik/sort.h"
 #include "sarvik/sort/primitive_templates.h"
-#include "sarvik/termdag.h"
 
 namespace sarvik {
 

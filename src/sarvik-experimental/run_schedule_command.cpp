@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "sarvik-experimental/scheduler_registry.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "sarvik/sarvik-ast/sexp.h"
 
 namespace sarvik::experimental {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace sarvik::experimental {
 

@@ -12,10 +12,10 @@
 #include <span>
 #include <string>
 
-#include "sarvik/egraph.h"
-#include "sarvik/engine_error.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/engine_error.h"
+#include "sarvik/driver/scheduler.h"
 #include "sarvik/sarvik-ast/expr.h"
-#include "sarvik/scheduler.h"
 
 namespace sarvik::experimental {
 

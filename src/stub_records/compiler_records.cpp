@@ -1,6 +1,6 @@
 // The records of Namespace, Compiler, ConstraintDetectionConfig, Type and
 // the four exception classes.
-#include "corvane_python/compiler_docs.h"
+#include "corvane_python/stubs/compiler_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

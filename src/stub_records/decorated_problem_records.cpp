@@ -1,8 +1,8 @@
 // The records of DecoratedProblem, the typed face of the problem inside a
 // decorated function (a protocol: no instance is ever handed to users), and
 // of the DesugaredProblemBuilder that `Problem.update` returns.
-#include "corvane_python/decorated_problem_class.h"
-#include "corvane_python/decorated_problem_docs.h"
+#include "corvane_python/decorator/decorated_problem_class.h"
+#include "corvane_python/stubs/decorated_problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

@@ -1,7 +1,7 @@
 // The class records of the expression classes of corvane._corvane._core
 // (Expression, Placeholder, DecisionVar, NamedExpr, CategoryLabel,
 // Constraint) and the blocks each declares alone.
-#include "corvane_python/expression_class_docs.h"
+#include "corvane_python/stubs/expression_class_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

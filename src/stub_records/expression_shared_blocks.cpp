@@ -2,7 +2,7 @@
 // comparisons, logical operators, arithmetic and elementary functions,
 // sequence operations, reductions, minimum and maximum, dictionary views.
 // Each class has its own record of each block it has.
-#include "corvane_python/expression_docs.h"
+#include "corvane_python/stubs/expression_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

@@ -1,8 +1,8 @@
 // The records of the module functions of corvane._corvane and of their
 // overload entries. The 26 elementwise functions (abs, sin, band, ...) have
 // no record.
-#include "corvane_python/expression_docs.h"
-#include "corvane_python/problem_docs.h"
+#include "corvane_python/stubs/expression_docs.h"
+#include "corvane_python/stubs/problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

@@ -1,7 +1,7 @@
 // The records of the interval functions: the same eight names in each of
 // corvane._corvane.generation, .generation.size and .generation.value, over
 // either kind of number, sizes or values.
-#include "corvane_python/interval_functions.h"
+#include "corvane_python/generation/interval_functions.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

@@ -1,7 +1,7 @@
 // The class record of Problem and its blocks: construction, properties and
 // services, evaluation, display, the in-place operators, the overloads of
 // Constraint and Placeholder, and the factories.
-#include "corvane_python/problem_docs.h"
+#include "corvane_python/stubs/problem_docs.h"
 #include "stub_records/record_helpers.h"
 
 namespace corvane::python::stubs {

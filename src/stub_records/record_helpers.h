@@ -2,8 +2,8 @@
 // the signatures it describes.
 #pragma once
 
-#include "corvane_python/class_docs.h"
-#include "corvane_python/stub_registry.h"
+#include "corvane_python/stubs/class_docs.h"
+#include "corvane_python/stubs/stub_registry.h"
 #include "stub_records/stub_texts.h"
 
 namespace corvane::python::stubs {

@@ -4,10 +4,10 @@
 
 #include <Python.h>
 
-#include "corvane_python/enum_classes.h"
-#include "corvane_python/generation_options_argument.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/expressions/enum_classes.h"
+#include "corvane_python/generation/generation_options_argument.h"
 
 namespace corvane::python::stubs {
 namespace {

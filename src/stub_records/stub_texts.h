@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_python/stub_registry.h"
+#include "corvane_python/stubs/stub_registry.h"
 
 namespace corvane::python::stubs {
 

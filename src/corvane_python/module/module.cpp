@@ -2,10 +2,10 @@
 // of the corvane_python library so that only this module exports it, and
 // the only place that reaches the compiler's classes and functions, which
 // the test module (linking the same library) must not contain.
-#include "corvane_python/compile_function.h"
-#include "corvane_python/compiler_class.h"
-#include "corvane_python/module_init.h"
-#include "corvane_python/random_generation.h"
+#include "corvane_python/compiler/compile_function.h"
+#include "corvane_python/compiler/compiler_class.h"
+#include "corvane_python/generation/random_generation.h"
+#include "corvane_python/registration/module_init.h"
 
 PyMODINIT_FUNC PyInit__corvane(void) {
   corvane::python::link_problem_eval();

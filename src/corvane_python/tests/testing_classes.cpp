@@ -3,9 +3,9 @@
 // a PyProtocol subclass.
 #include <string>
 
-#include "corvane_python/decorated_problem_class.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/py_class.h"
+#include "corvane_python/binding/py_class.h"
+#include "corvane_python/decorator/decorated_problem_class.h"
+#include "corvane_python/errors/entry_guard.h"
 
 namespace corvane::python {
 namespace {

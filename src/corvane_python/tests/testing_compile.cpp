@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/raise_error.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/errors/raise_error.h"
 
 namespace corvane::python {
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/scalar_conversions.h"
-#include "corvane_python/source_span.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/scalar_conversions.h"
+#include "corvane_python/binding/source_span.h"
+#include "corvane_python/errors/entry_guard.h"
 
 namespace corvane::python {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/errors/entry_guard.h"
 #include "corvane_python/tests/testing_eval_tree.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 

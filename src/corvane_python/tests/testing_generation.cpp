@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/generation_options_argument.h"
-#include "corvane_python/interval_functions.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/scalar_conversions.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/scalar_conversions.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/generation/generation_options_argument.h"
+#include "corvane_python/generation/interval_functions.h"
 #include "corvane_zelqa_compiler/generation/generation_rng.h"
 #include "corvane_zelqa_compiler/generation/index_subset.h"
 #include "corvane_zelqa_compiler/generation/random_data_generator.h"

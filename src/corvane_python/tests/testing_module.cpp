@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "corvane_python/arguments.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/gil.h"
-#include "corvane_python/module_registry.h"
-#include "corvane_python/type_check.h"
-#include "corvane_python/type_spec.h"
+#include "corvane_python/binding/arguments.h"
+#include "corvane_python/binding/gil.h"
+#include "corvane_python/binding/module_registry.h"
+#include "corvane_python/binding/type_check.h"
+#include "corvane_python/binding/type_spec.h"
+#include "corvane_python/errors/entry_guard.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {

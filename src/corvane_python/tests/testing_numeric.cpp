@@ -3,10 +3,10 @@
 #include <Python.h>
 
 #include "corvane_model/numeric_storage.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/numeric_bridge.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/expressions/numeric_bridge.h"
 #include "support/internal_error.h"
 
 namespace corvane::python {

@@ -9,9 +9,9 @@
 #include "corvane_model/problem.h"
 #include "corvane_protobuf/encode_message.h"
 #include "corvane_protobuf/serialize.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/protobuf_errors.h"
-#include "corvane_python/python_error.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/errors/protobuf_errors.h"
 
 namespace corvane::python {
 namespace {

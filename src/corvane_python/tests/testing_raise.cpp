@@ -7,13 +7,13 @@
 
 #include "corvane_ast/type.h"
 #include "corvane_model/model_error.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/error_message.h"
-#include "corvane_python/module_state.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/python_layer_error.h"
-#include "corvane_python/raise_error.h"
-#include "corvane_python/terminal.h"
+#include "corvane_python/binding/module_state.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/terminal.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/errors/error_message.h"
+#include "corvane_python/errors/python_layer_error.h"
+#include "corvane_python/errors/raise_error.h"
 #include "support/error_addresses.h"
 
 namespace corvane::python {

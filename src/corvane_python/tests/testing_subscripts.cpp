@@ -13,10 +13,10 @@
 #include "corvane_model/delayed_array.h"
 #include "corvane_model/delayed_jagged_array.h"
 #include "corvane_model/subscript_value.h"
-#include "corvane_python/entry_guard.h"
-#include "corvane_python/py_ref.h"
-#include "corvane_python/python_error.h"
-#include "corvane_python/subscript_item_py.h"
+#include "corvane_python/binding/py_ref.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/compiler/subscript_item_py.h"
+#include "corvane_python/errors/entry_guard.h"
 
 namespace corvane::python {
 namespace {

@@ -10,7 +10,7 @@
 #include "corvane_ast/printer.h"
 #include "corvane_ast/structural.h"
 #include "corvane_model/shape_spec.h"
-#include "corvane_python/expression_helpers.h"
+#include "corvane_python/expressions/expression_helpers.h"
 
 namespace corvane::python {
 namespace {

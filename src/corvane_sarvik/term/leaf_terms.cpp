@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "support/internal_error.h"
 
 namespace corvane::sarvik_conversion {

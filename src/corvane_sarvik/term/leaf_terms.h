@@ -15,7 +15,7 @@
 #include "corvane_sarvik/ast/variable.h"
 #include "corvane_sarvik/declare_types.h"
 #include "corvane_sarvik/term/term.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "support/symbol.h"
 
 namespace corvane::sarvik_conversion {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvane_sarvik/list_terms.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::sarvik_conversion {
 

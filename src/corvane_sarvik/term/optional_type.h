@@ -11,8 +11,8 @@
 
 #include "corvane_sarvik/declare_types.h"
 #include "corvane_sarvik/term/term.h"
-#include "sarvik/egraph.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::sarvik_conversion {
 

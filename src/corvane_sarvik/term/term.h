@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "corvane_sarvik/sarvik_conversion_error.h"
+#include "sarvik/front_end/termdag.h"
 #include "sarvik/sarvik-ast/expr.h"
-#include "sarvik/termdag.h"
 #include "support/result.h"
 
 namespace corvane::sarvik_conversion {

@@ -10,7 +10,7 @@
 #include "corvane_sarvik/term/universe_steps.h"
 #include "corvane_sarvik/vocabulary/declarations.h"
 #include "corvane_sarvik/vocabulary/vocabulary.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::sarvik_conversion {
 

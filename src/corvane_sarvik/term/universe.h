@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "corvane_sarvik/declare_types.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace corvane::sarvik_conversion {
 

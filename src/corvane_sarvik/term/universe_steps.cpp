@@ -5,7 +5,7 @@
 
 #include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/term/leaf_terms.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::sarvik_conversion {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane_sarvik/declare_types.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "vornith/reflected_type.h"
 
 namespace corvane::sarvik_conversion {

@@ -8,7 +8,7 @@
 
 #include "corvane_sarvik/list_terms.h"
 #include "corvane_sarvik/rule_operations.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {

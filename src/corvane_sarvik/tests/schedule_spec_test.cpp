@@ -10,7 +10,7 @@
 #include "corvane_sarvik/schedule_spec.h"
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {

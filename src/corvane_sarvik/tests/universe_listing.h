@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace corvane::sarvik_conversion::testing {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sarvik-experimental/rational_sort.h"
-#include "sarvik/call_resolution.h"
 #include "sarvik/core-relations/action/execution_state.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/front_end/call_resolution.h"
 #include "sarvik/numeric-id/ordered_double.h"
 #include "support/internal_error.h"
 

@@ -14,9 +14,9 @@
 
 #include "sarvik/core-relations/base_values/base_values.h"
 #include "sarvik/core-relations/database.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/termdag.h"
 #include "sarvik/sort.h"
-#include "sarvik/termdag.h"
 
 namespace sarvik {
 

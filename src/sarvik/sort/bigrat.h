@@ -5,7 +5,7 @@
 
 #include "sarvik/core-relations/base_values/base_values.h"
 #include "sarvik/core-relations/base_values/big_number.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sarvik/core-relations/base_values/base_values.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

@@ -21,11 +21,11 @@
 #include "sarvik/core-relations/containers/container_primitives.h"
 #include "sarvik/core-relations/containers/container_values.h"
 #include "sarvik/core-relations/database.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/termdag.h"
+#include "sarvik/front_end/type_error.h"
 #include "sarvik/sort.h"
 #include "sarvik/sort/primitive_templates.h"
-#include "sarvik/termdag.h"
-#include "sarvik/type_error.h"
 
 namespace sarvik {
 

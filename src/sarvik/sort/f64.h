@@ -5,8 +5,8 @@
 #pragma once
 
 #include "sarvik/core-relations/base_values/base_values.h"
+#include "sarvik/front_end/termdag.h"
 #include "sarvik/numeric-id/ordered_double.h"
-#include "sarvik/termdag.h"
 
 namespace sarvik {
 

@@ -9,12 +9,12 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/containers/container_primitives.h"
 #include "sarvik/core-relations/database.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/termdag.h"
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/sort/container_sort.h"
 #include "sarvik/sort/multiset_fn.h"
 #include "sarvik/sort/vec_map.h"
-#include "sarvik/termdag.h"
-#include "sarvik/type_constraint.h"
 
 namespace sarvik {
 

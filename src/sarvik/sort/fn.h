@@ -20,10 +20,10 @@
 
 #include "sarvik/core-relations/base_values/intern_traits.h"
 #include "sarvik/core-relations/containers/container_kinds.h"
+#include "sarvik/front_end/type_error.h"
+#include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-bridge/table_action.h"
 #include "sarvik/sort.h"
-#include "sarvik/type_error.h"
-#include "sarvik/type_info.h"
 
 namespace sarvik {
 

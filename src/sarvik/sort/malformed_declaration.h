@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-ast/expr.h"
-#include "sarvik/type_info.h"
 
 namespace sarvik {
 

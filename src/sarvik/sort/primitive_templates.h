@@ -32,12 +32,12 @@
 #include "sarvik/core-relations/base_values/big_number.h"
 #include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/core-relations/database.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/primitive.h"
+#include "sarvik/front_end/termdag.h"
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/numeric-id/ordered_double.h"
-#include "sarvik/primitive.h"
 #include "sarvik/sarvik-ast/literal.h"
-#include "sarvik/termdag.h"
-#include "sarvik/type_constraint.h"
 #include "support/internal_error.h"
 
 namespace sarvik {

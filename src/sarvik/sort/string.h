@@ -7,7 +7,7 @@
 
 #include "sarvik/core-relations/base_values/base_values.h"
 #include "sarvik/core-relations/base_values/boxed.h"
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 
 namespace sarvik {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
 #include "sarvik/sort/fn.h"
 #include "sarvik/sort/vec.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/action_lowering.h"
-#include "sarvik/call_resolution.h"
+#include "sarvik/front_end/action_lowering.h"
+#include "sarvik/front_end/call_resolution.h"
 #include "sarvik/sarvik-ast/parser.h"
-#include "sarvik/tests/front_end_test_host.h"
 #include "sarvik/tests/core_text.h"
+#include "sarvik/tests/front_end_test_host.h"
 #include "support/tests/deep_depth.h"
 
 namespace action_lowering_test {

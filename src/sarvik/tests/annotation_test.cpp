@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/annotation.h"
-#include "sarvik/call_resolution.h"
-#include "sarvik/inference_constraints.h"
+#include "sarvik/front_end/annotation.h"
+#include "sarvik/front_end/call_resolution.h"
+#include "sarvik/front_end/inference_constraints.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"

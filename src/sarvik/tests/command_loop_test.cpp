@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
-#include "support/tests/deep_depth.h"
 #include "sarvik/tests/program_text.h"
 #include "support/log.h"
+#include "support/tests/deep_depth.h"
 
 namespace sarvik {
 namespace {

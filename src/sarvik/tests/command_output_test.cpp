@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "sarvik/command_output.h"
+#include "sarvik/driver/command_output.h"
 
 namespace command_output_test {
 

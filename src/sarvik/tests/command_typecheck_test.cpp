@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "sarvik/command_typecheck.h"
-#include "sarvik/desugar.h"
-#include "sarvik/rule_lowering.h"
+#include "sarvik/front_end/command_typecheck.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/rule_lowering.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/constraint.h"
+#include "sarvik/front_end/constraint.h"
 #include "sarvik/tests/front_end_test_host.h"
 
 namespace constraint_test {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "sarvik/core.h"
+#include "sarvik/front_end/core.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"
 

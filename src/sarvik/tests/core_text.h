@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "sarvik/core.h"
+#include "sarvik/front_end/core.h"
 #include "support/overloaded.h"
 
 namespace core_text {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sarvik/desugar.h"
+#include "sarvik/front_end/desugar.h"
 #include "sarvik/sarvik-ast/parser.h"
 
 namespace desugar_test {

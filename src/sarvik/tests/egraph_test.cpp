@@ -8,9 +8,9 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
-#include "sarvik/egraph.h"
-#include "sarvik/sort/base_sort.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/sarvik-ast/parser.h"
+#include "sarvik/sort/base_sort.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sarvik/engine_error.h"
+#include "sarvik/driver/engine_error.h"
 #include "sarvik/sarvik-ast/parser.h"
 
 namespace engine_error_test {

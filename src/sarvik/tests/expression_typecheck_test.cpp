@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/desugar.h"
-#include "sarvik/expression_typecheck.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/expression_typecheck.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/tests/deep_depth.h"

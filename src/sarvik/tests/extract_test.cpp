@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
+#include "sarvik/extraction/extract.h"
 #include "sarvik/tests/program_text.h"
-#include "sarvik/extract.h"
-#include "sarvik/prelude.h"
 #include "support/log.h"
 #include "support/tests/deep_depth.h"
 

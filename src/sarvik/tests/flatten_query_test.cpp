@@ -2,7 +2,7 @@
 // global terms.
 #include <gtest/gtest.h>
 
-#include "sarvik/flatten_query.h"
+#include "sarvik/front_end/flatten_query.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/tests/deep_depth.h"

@@ -13,10 +13,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "sarvik/desugar.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/sarvik-ast/parser.h"
-#include "sarvik/type_constraint.h"
 #include "support/internal_error.h"
 
 namespace front_end_test_host {

@@ -2,7 +2,7 @@
 // share groundedness, primitives ground their result from their inputs.
 #include <gtest/gtest.h>
 
-#include "sarvik/groundedness.h"
+#include "sarvik/front_end/groundedness.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"
 

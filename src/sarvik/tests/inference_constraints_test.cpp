@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/flatten_query.h"
-#include "sarvik/inference_constraints.h"
+#include "sarvik/front_end/flatten_query.h"
+#include "sarvik/front_end/inference_constraints.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sarvik/let_printer.h"
+#include "sarvik/front_end/let_printer.h"
 
 namespace let_printer_test {
 

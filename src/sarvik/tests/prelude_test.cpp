@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 #include "sarvik/sarvik-ast/parser.h"
 
 namespace prelude_test {

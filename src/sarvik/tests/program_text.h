@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace sarvik::program_text {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sarvik/action_lowering.h"
-#include "sarvik/command_typecheck.h"
-#include "sarvik/desugar.h"
-#include "sarvik/remove_globals.h"
+#include "sarvik/front_end/action_lowering.h"
+#include "sarvik/front_end/command_typecheck.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/remove_globals.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/internal_error.h"

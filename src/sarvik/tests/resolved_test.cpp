@@ -2,7 +2,7 @@
 // one primitive are equal at any sorts, functions compare by subtype too.
 #include <gtest/gtest.h>
 
-#include "sarvik/resolved.h"
+#include "sarvik/front_end/resolved.h"
 #include "sarvik/tests/front_end_test_host.h"
 
 namespace resolved_test {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/call_resolution.h"
-#include "sarvik/desugar.h"
-#include "sarvik/rule_lowering.h"
-#include "sarvik/rule_typecheck.h"
+#include "sarvik/front_end/call_resolution.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/rule_lowering.h"
+#include "sarvik/front_end/rule_typecheck.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/core_text.h"
 #include "sarvik/tests/front_end_test_host.h"

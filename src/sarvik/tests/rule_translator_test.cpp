@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "sarvik/egraph.h"
-#include "sarvik/rule_translator.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/rule_translator.h"
 
 namespace rule_translator_test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/desugar.h"
-#include "sarvik/rule_typecheck.h"
-#include "sarvik/variable_names.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/rule_typecheck.h"
+#include "sarvik/front_end/variable_names.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/ruleset.h"
+#include "sarvik/driver/ruleset.h"
 #include "support/tests/deep_depth.h"
 
 namespace ruleset_test {

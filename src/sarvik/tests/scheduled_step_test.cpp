@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace scheduled_step_test {
 

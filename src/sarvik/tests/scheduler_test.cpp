@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sarvik/core-relations/action/execution_state.h"
-#include "sarvik/scheduler.h"
+#include "sarvik/driver/scheduler.h"
 #include "support/internal_error.h"
 
 namespace scheduler_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/call_resolution.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/front_end/call_resolution.h"
 #include "sarvik/sort/primitive_templates.h"
 #include "sarvik/tests/sort_test_host.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/call_resolution.h"
+#include "sarvik/front_end/call_resolution.h"
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/sort/base_sort.h"
 #include "sarvik/sort/i64.h"
 #include "sarvik/tests/sort_eval.h"
-#include "sarvik/type_constraint.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
-#include "sarvik/front_end_host.h"
+#include "sarvik/front_end/front_end_host.h"
+#include "sarvik/front_end/type_info.h"
 #include "sarvik/sort/base_sort.h"
-#include "sarvik/type_info.h"
 #include "support/internal_error.h"
 
 namespace sort_test_host {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/command_typecheck.h"
-#include "sarvik/desugar.h"
+#include "sarvik/front_end/command_typecheck.h"
+#include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/syntax_walks.h"
 #include "sarvik/sarvik-ast/parser.h"
-#include "sarvik/syntax_walks.h"
 #include "sarvik/tests/front_end_test_host.h"
 
 namespace syntax_walks_test {

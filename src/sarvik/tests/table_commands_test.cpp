@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/tests/program_text.h"
 
 namespace sarvik {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sarvik/termdag.h"
+#include "sarvik/front_end/termdag.h"
 #include "support/internal_error.h"
 #include "support/tests/deep_depth.h"
 

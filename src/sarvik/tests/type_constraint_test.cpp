@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sarvik/front_end/type_constraint.h"
 #include "sarvik/tests/front_end_test_host.h"
-#include "sarvik/type_constraint.h"
 #include "support/internal_error.h"
 
 namespace type_constraint_test {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "sarvik/front_end/type_error.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
-#include "sarvik/type_error.h"
 #include "support/internal_error.h"
 
 namespace type_error_test {

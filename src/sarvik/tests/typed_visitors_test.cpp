@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvik/desugared_command.h"
-#include "sarvik/typed_visitors.h"
+#include "sarvik/front_end/desugared_command.h"
+#include "sarvik/front_end/typed_visitors.h"
 #include "support/tests/deep_depth.h"
 
 namespace typed_visitors_test {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane_python/stub_registry.h"
+#include "corvane_python/stubs/stub_registry.h"
 
 namespace corvane::python::stubs {
 namespace stub_registry_test {

@@ -3,7 +3,7 @@
 // Python side arriving as pending exceptions.
 #include <gtest/gtest.h>
 
-#include "corvane_python/zelqa_handover.h"
+#include "corvane_python/compiler/zelqa_handover.h"
 
 namespace corvane::python {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "sarvik-experimental/rational_sort.h"
-#include "sarvik/call_resolution.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/front_end/call_resolution.h"
 
 namespace sarvik::experimental {
 namespace rational_primitive_stress_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/prelude.h"
 
 namespace query_collector_stress_test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
-#include "sarvik/prelude.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/prelude.h"
 
 namespace scheduled_step_stress_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/egraph.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/tests/program_text.h"
 
 namespace sarvik {

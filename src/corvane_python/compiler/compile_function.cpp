@@ -1,0 +1,223 @@
+// The compilation of one expression from Python: instance data in, a
+// zelqa.v1.Function out, every failure raised as its coded error.
+#include "corvane_python/compiler/compile_function.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "corvane_python/binding/arguments.h"
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/source_span.h"
+#include "corvane_python/compiler/fixed_variables_argument.h"
+#include "corvane_python/compiler/instance_data_entries.h"
+#include "corvane_python/compiler/instance_data_reader.h"
+#include "corvane_python/compiler/zelqa_handover.h"
+#include "corvane_python/errors/entry_guard.h"
+#include "corvane_python/errors/raise_error.h"
+#include "corvane_python/expressions/expression_like.h"
+#include "corvane_python/model/problem_class.h"
+#include "corvane_typing/typing_context.h"
+#include "corvane_typing/typing_depth.h"
+#include "corvane_zelqa_compiler/assembly/problem_compilation.h"
+#include "corvane_zelqa_compiler/eval/typed_eval.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "support/deep_stack.h"
+#include "support/internal_error.h"
+
+namespace corvane::python {
+namespace {
+
+// The C stack one nesting level of an expression may take while it is
+// evaluated (the evaluator's few frames per level; sanitizer builds have
+// much larger frames), with room to spare: the worker's stack is reserved,
+// not committed, so a generous figure costs nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{16} << 10;
+#else
+constexpr std::size_t kEvalStackBytesPerLevel = std::size_t{4} << 10;
+#endif
+
+// The deepest expression a compilation of the constraint evaluates.
+std::size_t constraint_depth(const model::Constraint& constraint) {
+  if (const model::SimpleComparison* simple = constraint.body.simple()) {
+    return std::max(typing::typing_nesting_depth(simple->left), typing::typing_nesting_depth(simple->right));
+  }
+  const model::ComparisonFamily& family = *constraint.body.family();
+  return std::max(typing::typing_nesting_depth(family.domain.expr()),
+                  typing::typing_nesting_depth(family.body.function().expr()));
+}
+
+// The deepest expression a compilation of the problem evaluates: the
+// objective, every side of every constraint and the named expressions it
+// may store.
+std::size_t problem_depth(const model::Problem& problem) {
+  std::size_t depth = typing::typing_nesting_depth(problem.objective);
+  for (const auto& [name, list] : problem.constraint_map) {
+    for (const ast::Located<model::Constraint>& constraint : list) {
+      depth = std::max(depth, constraint_depth(constraint.inner));
+    }
+  }
+  for (const auto& [name, named] : problem.namespace_.named_exprs()) {
+    depth = std::max(depth, typing::typing_nesting_depth(named.inner.definition));
+  }
+  return depth;
+}
+
+}  // namespace
+
+void raise_compile_error(const compiler::CompileError& error) {
+  raise_with_traceback(error);
+  throw PythonErrorSet{};
+}
+
+compiler::CompilerPtr create_compiler(const model::Namespace& ns, compiler::InstanceDataInput instance_data,
+                                      compiler::FixedVariables fixed_variables, const ast::SrcSpan& span) {
+  auto created = compiler::Compiler::create(ns, std::move(instance_data), std::move(fixed_variables));
+  if (created.ok()) return std::move(created).value();
+  compiler::CompileError error = std::move(created).error();
+  error.push(compiler::compiler_frame::CreateCompiler{span});
+  raise_compile_error(error);
+}
+
+compiler::CompilerPtr compiler_from_arguments(const model::Namespace& ns, PyObject* instance_data,
+                                              PyObject* fixed_variables) {
+  const ast::SrcSpan span = current_source_span();
+  compiler::InstanceDataInput input =
+      extract_argument("instance_data", [&] { return collect_compiler_input(instance_data, span); });
+  compiler::FixedVariables fixed =
+      extract_argument("fixed_variables", [&] { return collect_fixed_variables(fixed_variables); });
+  return create_compiler(ns, std::move(input), std::move(fixed), span);
+}
+
+compiler::Compiler& exclusive_compiler(compiler::CompilerPtr& compiler) {
+  if (!compiler) throw InternalError("a compiler handle holds no compiler");
+  if (compiler.use_count() != 1) compiler = compiler->clone();
+  return *compiler;
+}
+
+PyRef compile_problem(compiler::CompilerPtr& compiler, const ast::Located<model::Problem>& problem,
+                      bool prune_unused_dec_vars, detection::ConstraintDetectionConfig config) {
+  compiler::Compiler& record = exclusive_compiler(compiler);
+  std::optional<detection::DetectionSettings> settings = detection::DetectionSettings::from_config(std::move(config));
+  auto compiled = run_with_deep_stack([&] { return problem_depth(problem.inner); }, kEvalStackBytesPerLevel, [&] {
+    return compiler::eval_problem(record, problem, prune_unused_dec_vars, std::move(settings));
+  });
+  if (!compiled.ok()) raise_compile_error(compiled.error());
+  // No module state: zelqa.v1 is imported on every call.
+  return instance_to_python(nullptr, std::move(compiled).value());
+}
+
+PyRef compile_constraints(compiler::CompilerPtr& compiler, const model::Constraint& constraint) {
+  compiler::Compiler& record = exclusive_compiler(compiler);
+  auto compiled = run_with_deep_stack([&] { return constraint_depth(constraint); }, kEvalStackBytesPerLevel,
+                                      [&] { return compiler::eval_constraints(record, constraint); });
+  if (!compiled.ok()) raise_compile_error(compiled.error());
+  return constraints_to_python_list(nullptr, std::move(compiled).value());
+}
+
+ast::CompilerExpr check_function_expression(const compiler::Compiler& compiler, const ast::UserExpr& expr) {
+  typing::TypingContext ctx = model::typing_context_from_namespace(compiler.ns);
+  auto typed = ctx.check_float(expr.get());
+  if (!typed.ok()) {
+    raise_with_traceback(typed.error());
+    throw PythonErrorSet{};
+  }
+  return ast::convert_phase(ast::TypedExpr(std::move(typed).value()));
+}
+
+zelqa::Function evaluate_function(const compiler::Compiler& compiler, const ast::CompilerExpr& expr) {
+  const ast::LExpr& located = expr.get();
+  auto evaluated = run_with_deep_stack([&] { return typing::typing_nesting_depth(located); },
+                                       kEvalStackBytesPerLevel,
+                                       [&] { return compiler::eval_function(compiler, located); });
+  if (!evaluated.ok()) raise_compile_error(evaluated.error());
+  return std::move(evaluated).value();
+}
+
+PyRef function_object(zelqa::Function function) {
+  // No module state: zelqa.v1 is imported on every call.
+  return function_to_python(nullptr, std::move(function));
+}
+
+PyRef compile_function(PyObject* problem, PyObject* instance_data, PyObject* expr) {
+  BorrowHolder holder;
+  const model::Problem& model_problem =
+      extract_argument("problem", [&]() -> const model::Problem& { return problem_ref(problem, holder); });
+  compiler::CompilerPtr built = compiler_from_arguments(model_problem.namespace_, instance_data, nullptr);
+  if (expr == nullptr || expr == Py_None) return PyRef::new_ref(PyBorrowed(Py_None));
+  ast::UserExpr user_expr = extract_argument("expr", [&] { return extract_expression_like(expr); });
+  ast::CompilerExpr checked = check_function_expression(*built, user_expr);
+  zelqa::Function function = evaluate_function(*built, checked);
+  return function_object(std::move(function));
+}
+
+namespace {
+
+constexpr Signature<3> kCompileFunctionSignature{
+    "_compile_function", {required("problem"), required("instance_data"), optional("expr")}};
+
+PyObject* compile_function_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&]() -> PyRef {
+    auto bound = kCompileFunctionSignature.bind(CallArgs{args, nargs, kwnames});
+    return compile_function(bound[0], bound[1], bound[2]);
+  });
+}
+
+PyMethodDef compile_function_def = {
+    "_compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function_entry)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "_compile_function(problem, instance_data, expr=None)\n--\n\n"
+    "The zelqa.v1.Function of `expr` compiled against the problem's namespace and the instance data; None when "
+    "`expr` is None."};
+
+// _set_numeric_bridge(enabled): whether this module reads numeric NumPy
+// data through the numeric bridge; returns the previous setting. Tests
+// compare compilations with the bridge on and off.
+PyObject* set_numeric_bridge_entry(PyObject*, PyObject* enabled) {
+  return guard([&]() -> PyRef {
+    const int on = check_status(PyObject_IsTrue(enabled));
+    const bool was = numeric_bridge_enabled();
+    set_numeric_bridge_enabled(on != 0);
+    return PyRef::new_ref(PyBorrowed(was ? Py_True : Py_False));
+  });
+}
+
+PyMethodDef set_numeric_bridge_def = {"_set_numeric_bridge", &set_numeric_bridge_entry, METH_O,
+                                      "_set_numeric_bridge(enabled)\n--\n\n"
+                                      "Turns the numeric bridge of instance data on or off; returns the previous "
+                                      "setting."};
+
+// _set_reference_evaluation(enabled): whether the compiler evaluates through
+// its general paths only; returns the previous setting. Tests compare the
+// fast paths with them.
+PyObject* set_reference_evaluation_entry(PyObject*, PyObject* enabled) {
+  return guard([&]() -> PyRef {
+    const int on = check_status(PyObject_IsTrue(enabled));
+    const bool was = compiler::reference_evaluation();
+    compiler::set_reference_evaluation(on != 0);
+    return PyRef::new_ref(PyBorrowed(was ? Py_True : Py_False));
+  });
+}
+
+PyMethodDef set_reference_evaluation_def = {"_set_reference_evaluation", &set_reference_evaluation_entry, METH_O,
+                                            "_set_reference_evaluation(enabled)\n--\n\n"
+                                            "Turns the compiler's general evaluation paths on or off; returns the "
+                                            "previous setting."};
+
+void add_private_function(PyObject* module, PyMethodDef* def) {
+  PyRef function = check(PyCFunction_New(def, nullptr));
+  check_status(PyObject_SetAttrString(module, def->ml_name, function.get()));
+}
+
+}  // namespace
+
+void add_compile_function(PyObject* module) {
+  add_private_function(module, &compile_function_def);
+  add_private_function(module, &set_numeric_bridge_def);
+  add_private_function(module, &set_reference_evaluation_def);
+}
+
+}  // namespace corvane::python

@@ -1,0 +1,100 @@
+// The comparison primitives: their type constraints, their results on
+// value ids and their validators on terms.
+#include "sarvik/driver/comparison_primitives.h"
+
+#include <algorithm>
+
+#include "sarvik/front_end/termdag.h"
+#include "sarvik/front_end/type_constraint.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+namespace {
+
+enum class Comparison { NotEqual, BoolNotEqual, ValueEq, OrderingMin, OrderingMax };
+
+class ComparisonPrimitive final : public Primitive {
+ public:
+  ComparisonPrimitive(Comparison kind, SortPtr output) : kind_(kind), output_(std::move(output)) {}
+
+  std::string name() const override {
+    switch (kind_) {
+      case Comparison::NotEqual:
+        return "!=";
+      case Comparison::BoolNotEqual:
+        return "bool-!=";
+      case Comparison::ValueEq:
+        return "value-eq";
+      case Comparison::OrderingMin:
+        return "ordering-min";
+      case Comparison::OrderingMax:
+        return "ordering-max";
+    }
+    throw corvane::InternalError("unknown comparison primitive");
+  }
+
+  // Two arguments of one sort; the output is fixed except for the two
+  // orderings, whose result has the arguments' sort.
+  std::unique_ptr<TypeConstraint> get_type_constraints(const Span& span) const override {
+    SameSortTypeConstraint constraint(name(), span);
+    constraint.with_exact_length(3);
+    if (output_) constraint.with_output_sort(output_);
+    return constraint.into_box();
+  }
+
+  std::optional<Value> apply(ExecutionState&, std::span<const Value> args) const override {
+    if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");
+    const Value a = args[0];
+    const Value b = args[1];
+    switch (kind_) {
+      case Comparison::NotEqual:
+        if (a == b) return std::nullopt;
+        return Value(0);
+      case Comparison::BoolNotEqual:
+        return Value(a != b ? 1 : 0);
+      case Comparison::ValueEq:
+        if (a != b) return std::nullopt;
+        return Value(0);
+      case Comparison::OrderingMin:
+        return a.raw() <= b.raw() ? a : b;
+      case Comparison::OrderingMax:
+        return a.raw() >= b.raw() ? a : b;
+    }
+    throw corvane::InternalError("unknown comparison primitive");
+  }
+
+ private:
+  Comparison kind_;
+  SortPtr output_;
+};
+
+// The inequality on terms: hash-consed terms are equal exactly when their
+// ids are.
+class InequalityValidator final : public PrimitiveValidator {
+ public:
+  explicit InequalityValidator(bool boolean) : boolean_(boolean) {}
+  std::optional<std::size_t> validate(TermDag& termdag, std::span<const std::size_t> args) const override {
+    if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");
+    const bool differ = args[0] != args[1];
+    if (boolean_) return termdag.lit(Literal::boolean(differ));
+    if (!differ) return std::nullopt;
+    return termdag.lit(Literal::unit());
+  }
+
+ private:
+  bool boolean_;
+};
+
+}  // namespace
+
+void register_comparison_primitives(FrontEndHost& host, const SortPtr& unit, const SortPtr& boolean) {
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::NotEqual, unit),
+                     std::make_shared<InequalityValidator>(false));
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::BoolNotEqual, boolean),
+                     std::make_shared<InequalityValidator>(true));
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::ValueEq, unit), std::nullopt);
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::OrderingMin, nullptr), std::nullopt);
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::OrderingMax, nullptr), std::nullopt);
+}
+
+}  // namespace sarvik

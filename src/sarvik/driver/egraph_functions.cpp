@@ -1,0 +1,161 @@
+// Function declarations: a checked declaration becomes a bridge table with
+// its merge and its default for missing rows, recorded in `functions`.
+// Rules become bridge rules registered in their rule set, and top-level
+// actions run once as the one-off rule "eval_actions".
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/rule_translator.h"
+#include "sarvik/front_end/action_lowering.h"
+#include "sarvik/front_end/rule_lowering.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "support/internal_error.h"
+#include "support/log.h"
+
+namespace sarvik {
+
+namespace {
+
+using sarvik_bridge::BackendEGraph;
+using sarvik_bridge::MergeFn;
+
+// The merge expression over old and new as a bridge merge tree. Built
+// bottom-up on an explicit stack, so a merge nested 10^6 deep translates.
+EngineResult<MergeFn> translate_merge(const ResolvedExpr& root, EGraph& egraph) {
+  struct Frame {
+    const ResolvedExpr* expr;
+    std::size_t done = 0;
+  };
+  std::vector<Frame> stack{{&root}};
+  std::vector<MergeFn> results;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const ResolvedExpr& expr = *frame.expr;
+    if (expr.is_var()) {
+      const std::string& name = expr.as_var().var.name;
+      if (name == "old") {
+        results.push_back(MergeFn::old());
+      } else if (name == "new") {
+        results.push_back(MergeFn::new_val());
+      } else {
+        return corvane::err(Error(TypeError::named(TypeError::Kind::Unbound, name, expr.span())));
+      }
+      stack.pop_back();
+      continue;
+    }
+    if (expr.is_lit()) {
+      const auto entry = sarvik_bridge::base_value_constant(egraph.backend(), literal_base_value(expr.as_lit().lit));
+      results.push_back(MergeFn::constant(entry.val));
+      stack.pop_back();
+      continue;
+    }
+    const auto& call = expr.as_call();
+    if (frame.done < call.args.size()) {
+      const ResolvedExpr* next = &call.args[frame.done++];
+      stack.push_back({next});
+      continue;
+    }
+    std::vector<MergeFn> args(std::make_move_iterator(results.end() - call.args.size()),
+                              std::make_move_iterator(results.end()));
+    results.resize(results.size() - call.args.size());
+    if (call.head.is_primitive()) {
+      results.push_back(MergeFn::primitive(call.head.as_primitive().prim_with_id.id, std::move(args)));
+    } else {
+      const auto it = egraph.functions().find(call.head.as_func().name);
+      if (it == egraph.functions().end()) {
+        throw corvane::InternalError("merge expression calls an undeclared function: " + call.head.as_func().name);
+      }
+      results.push_back(MergeFn::function(it->second.backend_id, std::move(args)));
+    }
+    stack.pop_back();
+  }
+  return std::move(results.back());
+}
+
+}  // namespace
+
+EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl& decl) {
+  ResolvedSchema schema;
+  for (const std::string& name : decl.schema.input) {
+    SortPtr sort = type_info_.get_sort_by_name(name);
+    if (!sort) return corvane::err(Error(TypeError::named(TypeError::Kind::UndefinedSort, name, decl.span)));
+    schema.input.push_back(std::move(sort));
+  }
+  schema.output = type_info_.get_sort_by_name(decl.schema.output);
+  if (!schema.output) return corvane::err(Error(TypeError::named(TypeError::Kind::UndefinedSort, decl.schema.output, decl.span)));
+
+  const bool constructor = decl.subtype == DeclSubtype::Constructor;
+  MergeFn merge = constructor ? MergeFn::union_id() : MergeFn::assert_eq();
+  if (!constructor && decl.merge) merge = CORVANE_TRY(translate_merge(*decl.merge, *this));
+
+  sarvik_bridge::FunctionConfig config;
+  for (const SortPtr& sort : schema.input) config.schema.push_back(column_ty_of(*sort, backend_));
+  config.schema.push_back(column_ty_of(*schema.output, backend_));
+  config.name = decl.name;
+  config.default_val = constructor ? sarvik_bridge::FunctionDefault::fresh_id() : sarvik_bridge::FunctionDefault::fail();
+  config.merge = std::move(merge);
+  config.can_subsume = constructor;
+
+  if (functions_.contains(decl.name)) {
+    throw corvane::InternalError("Typechecking should have caught function already bound: " + decl.name);
+  }
+  const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
+  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, constructor}});
+  return corvane::Unit{};
+}
+
+EngineResult<corvane::Unit> EGraph::eval_actions(const std::vector<ResolvedAction>& actions) {
+  ResolvedVarSet bound;
+  LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(), constructor_unions_as_sets()};
+  LoweredActions<ResolvedCall, ResolvedVar> lowered = CORVANE_TRY(to_core_actions(actions, ctx));
+  sarvik_bridge::RuleBuilder builder = backend_.new_rule("eval_actions", false);
+  RuleTranslator translator(builder, backend_, functions_, type_info_);
+  auto translated = translator.add_actions(lowered.core);
+  // Built even when the translation failed, so that freeing it returns
+  // its id.
+  const RuleId rule = std::move(builder).build();
+  if (!translated.ok()) {
+    backend_.free_rule(rule);
+    return corvane::err(std::move(translated).error());
+  }
+  auto ran = backend_.run_rules(std::span<const RuleId>(&rule, 1));
+  backend_.free_rule(rule);
+  if (!ran.ok()) return corvane::err(Error(Error::BackendError{ran.error().display()}));
+  return corvane::Unit{};
+}
+
+EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule& rule) {
+  CanonicalCoreRule core =
+      CORVANE_TRY(lower_rule(rule, type_info_, parser_.symbol_gen(), constructor_unions_as_sets()));
+  sarvik_bridge::RuleBuilder builder = backend_.new_rule(rule.name, seminaive_);
+  RuleTranslator translator(builder, backend_, functions_, type_info_);
+  auto translated = translator.add_query(core.body.atoms, false);
+  if (translated.ok()) translated = translator.add_actions(core.head);
+  const RuleId id = std::move(builder).build();
+  if (!translated.ok()) {
+    backend_.free_rule(id);
+    return corvane::err(std::move(translated).error());
+  }
+  const auto set = rulesets_.find(rule.ruleset);
+  if (set == rulesets_.end()) {
+    backend_.free_rule(id);
+    return corvane::err(Error(Error::NoSuchRuleset{rule.ruleset, rule.span}));
+  }
+  if (set->second.is_combined()) {
+    backend_.free_rule(id);
+    return corvane::err(Error(Error::CombinedRulesetError{rule.ruleset, rule.span}));
+  }
+  Ruleset::Rules& rules = rulesets_.at(rule.ruleset).rules();
+  if (rules.contains(rule.name)) {
+    // One rule per name: the first stays, the second is dropped.
+    backend_.free_rule(id);
+    corvane::log(corvane::LogLevel::Warn, "sarvik", "Rule " + rule.name + " was already present in its ruleset");
+    return rule.name;
+  }
+  rules.insert({rule.name, RulesetRule{std::move(core), id}});
+  return rule.name;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,27 @@
+// Function: the e-graph's record of one declared function, constructor or
+// relation: its checked declaration, its sorts and its table in the bridge.
+#pragma once
+
+#include <vector>
+
+#include "sarvik/front_end/resolved.h"
+#include "sarvik/sarvik-bridge/ids.h"
+#include "sarvik/sort.h"
+
+namespace sarvik {
+
+struct ResolvedSchema {
+  std::vector<SortPtr> input;
+  SortPtr output;
+};
+
+struct Function {
+  ResolvedFunctionDecl decl;
+  ResolvedSchema schema;
+  // Its table in the bridge.
+  sarvik_bridge::FunctionId backend_id;
+  // Constructors' rows may be subsumed; other functions' may not.
+  bool can_subsume = false;
+};
+
+}  // namespace sarvik

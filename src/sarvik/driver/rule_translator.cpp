@@ -1,0 +1,151 @@
+#include "sarvik/driver/rule_translator.h"
+
+#include <utility>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/lower_unstable_fn.h"
+#include "sarvik/sarvik-bridge/base_value_constant.h"
+#include "support/internal_error.h"
+#include "support/overloaded.h"
+
+namespace sarvik {
+
+using sarvik_bridge::ColumnTy;
+
+sarvik_bridge::LiteralValue literal_base_value(const Literal& lit) {
+  switch (lit.kind()) {
+    case Literal::Kind::Int:
+      return lit.as_int();
+    case Literal::Kind::Float:
+      return OrderedDouble(lit.as_float());
+    case Literal::Kind::String:
+      return lit.as_string();
+    case Literal::Kind::Bool:
+      return lit.as_bool();
+    case Literal::Kind::Unit:
+      break;
+  }
+  return std::monostate{};
+}
+
+ColumnTy column_ty_of(const Sort& sort, const sarvik_bridge::BackendEGraph& backend) {
+  const ColumnType column = sort.column_type(backend.database().base_values());
+  if (column.kind() == ColumnType::Kind::Id) return ColumnTy::id();
+  return ColumnTy::base(column.base_id());
+}
+
+namespace {
+
+// The flag of a row a lookup creates: not subsumed.
+sarvik_bridge::QueryEntry live_flag() { return sarvik_bridge::QueryEntry::constant(Value(0), ColumnTy::id()); }
+
+}  // namespace
+
+sarvik_bridge::QueryEntry RuleTranslator::entry(const AtomTerm& term) {
+  const auto it = entries_.find(term);
+  if (it != entries_.end()) return it->second;
+  sarvik_bridge::QueryEntry made;
+  switch (term.kind()) {
+    case AtomTerm::Kind::Var:
+      made = builder_->new_var_named(column_of(term.variable().sort), term.variable().name);
+      break;
+    case AtomTerm::Kind::Literal:
+      made = sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
+      break;
+    case AtomTerm::Kind::Global:
+      throw corvane::InternalError("Globals should have been desugared");
+  }
+  entries_.emplace(term, made);
+  return made;
+}
+
+std::vector<sarvik_bridge::QueryEntry> RuleTranslator::entries(const std::vector<AtomTerm>& terms) {
+  std::vector<sarvik_bridge::QueryEntry> out;
+  out.reserve(terms.size());
+  for (const AtomTerm& term : terms) out.push_back(entry(term));
+  return out;
+}
+
+const Function& RuleTranslator::function(const ResolvedCall& head) const {
+  const auto it = functions_->find(head.as_func().name);
+  if (it == functions_->end()) throw corvane::InternalError("no entry found for key");
+  return it->second;
+}
+
+EngineResult<std::vector<sarvik_bridge::QueryEntry>> RuleTranslator::primitive_call_args(
+    const SpecializedPrimitive& prim, const std::vector<AtomTerm>& args) {
+  std::vector<sarvik_bridge::QueryEntry> out = entries(args);
+  if (prim.prim_with_id.primitive->name() != "unstable-fn" || args.empty()) return out;
+  ResolvedFunction resolved = CORVANE_TRY(lower_unstable_fn(prim, args.front(), *functions_, *type_info_, *backend_));
+  const BaseValues& base_values = backend_->database().base_values();
+  out.front() = sarvik_bridge::QueryEntry::constant(base_values.get(std::move(resolved)),
+                                                    ColumnTy::base(base_values.get_ty<ResolvedFunction>()));
+  return out;
+}
+
+EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed) {
+  for (const CanonicalAtom& atom : atoms) {
+    if (atom.head.is_func()) {
+      std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
+      const std::optional<bool> subsumed = include_subsumed ? std::nullopt : std::optional<bool>(false);
+      if (!builder_->query_table(function(atom.head).backend_id, args, subsumed).ok()) {
+        throw corvane::InternalError("called `Result::unwrap()` on an `Err` value");
+      }
+      continue;
+    }
+    const SpecializedPrimitive& prim = atom.head.as_primitive();
+    std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, atom.args));
+    builder_->query_prim(prim.prim_with_id.id, args, column_of(prim.output));
+  }
+  return corvane::Unit{};
+}
+
+EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
+  for (const CoreAction& action : actions) {
+    const auto& node = action.node();
+    if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
+      sarvik_bridge::Variable result;
+      const std::string where = let->span.to_string();
+      if (let->head.is_primitive()) {
+        const SpecializedPrimitive& prim = let->head.as_primitive();
+        std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, let->args));
+        std::string message = where + ": call of primitive " + prim.prim_with_id.primitive->name() + " failed";
+        result = builder_->call_external_func(prim.prim_with_id.id, args, column_of(prim.output),
+                                              [message] { return message; });
+      } else {
+        std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
+        const Function& func = function(let->head);
+        std::string message = where + ": lookup of function " + func.decl.name + " failed";
+        result = builder_->lookup(func.backend_id, args, live_flag(), [message] { return message; });
+      }
+      entries_.insert_or_assign(AtomTerm::var(let->span, let->var), sarvik_bridge::QueryEntry::var(result));
+    } else if (const auto* alias = std::get_if<CoreAction::LetTerm>(&node)) {
+      sarvik_bridge::QueryEntry bound = entry(alias->term);
+      entries_.insert_or_assign(AtomTerm::var(alias->span, alias->var), bound);
+    } else if (const auto* set = std::get_if<CoreAction::Set>(&node)) {
+      if (set->head.is_primitive()) throw corvane::InternalError("runtime primitive set!");
+      std::vector<sarvik_bridge::QueryEntry> row = entries(set->args);
+      row.push_back(entry(set->value));
+      builder_->set(function(set->head).backend_id, row);
+    } else if (const auto* change = std::get_if<CoreAction::Change>(&node)) {
+      if (change->head.is_primitive()) throw corvane::InternalError("runtime primitive change!");
+      const Function& func = function(change->head);
+      std::vector<sarvik_bridge::QueryEntry> keys = entries(change->args);
+      if (change->change == Change::Delete) {
+        builder_->remove(func.backend_id, keys);
+      } else {
+        if (!func.can_subsume) {
+          return corvane::err(Error(Error::SubsumeMergeError{func.decl.name, change->span}));
+        }
+        builder_->subsume(func.backend_id, keys);
+      }
+    } else if (const auto* unite = std::get_if<CoreAction::Union>(&node)) {
+      builder_->unite(entry(unite->left), entry(unite->right));
+    } else {
+      builder_->panic(std::get<CoreAction::Panic>(node).message);
+    }
+  }
+  return corvane::Unit{};
+}
+
+}  // namespace sarvik

@@ -1,0 +1,60 @@
+// RuleTranslator: core queries and core actions as bridge rule-builder
+// steps. One rule variable per distinct variable and one constant per
+// distinct literal for the whole rule; a call head addresses its
+// function's table or its primitive's external function.
+#pragma once
+
+#include <tsl/ordered_map.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/engine_error.h"
+#include "sarvik/front_end/core.h"
+#include "sarvik/front_end/type_info.h"
+#include "sarvik/sarvik-bridge/base_value_constant.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+
+namespace sarvik {
+
+// A literal's value as the backend's base-value registry interns it.
+sarvik_bridge::LiteralValue literal_base_value(const Literal& lit);
+// The bridge column of a sort's values.
+sarvik_bridge::ColumnTy column_ty_of(const Sort& sort, const sarvik_bridge::BackendEGraph& backend);
+
+class RuleTranslator {
+ public:
+  RuleTranslator(sarvik_bridge::RuleBuilder& builder, sarvik_bridge::BackendEGraph& backend,
+                 const tsl::ordered_map<std::string, Function>& functions, const TypeInfo& type_info)
+      : builder_(&builder), backend_(&backend), functions_(&functions), type_info_(&type_info) {}
+
+  // The entry of a variable or literal, made once; a global is an
+  // internal fault (globals are tables by now).
+  sarvik_bridge::QueryEntry entry(const AtomTerm& term);
+  // Table atoms (subsumed rows only when `include_subsumed`) and primitive
+  // constraints, in order. The first "unstable-fn" call that cannot be
+  // resolved ends the translation with its error.
+  EngineResult<corvane::Unit> add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed);
+  // The first failure (a subsume of a function that cannot be subsumed)
+  // ends the translation; the steps before it stay in the builder.
+  EngineResult<corvane::Unit> add_actions(const std::vector<CoreAction>& actions);
+
+ private:
+  const Function& function(const ResolvedCall& head) const;
+  std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
+  // The argument entries of a primitive call; the name of an
+  // "unstable-fn" call becomes the constant of its resolved function.
+  EngineResult<std::vector<sarvik_bridge::QueryEntry>> primitive_call_args(const SpecializedPrimitive& prim,
+                                                                           const std::vector<AtomTerm>& args);
+  sarvik_bridge::ColumnTy column_of(const SortPtr& sort) const { return column_ty_of(*sort, *backend_); }
+
+  sarvik_bridge::RuleBuilder* builder_;
+  sarvik_bridge::BackendEGraph* backend_;
+  const tsl::ordered_map<std::string, Function>* functions_;
+  const TypeInfo* type_info_;
+  // Looked up only, never iterated.
+  std::unordered_map<AtomTerm, sarvik_bridge::QueryEntry, AtomTermHash<ResolvedVar>> entries_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,77 @@
+// Rule sets and the depth-first collection of their rules, on an explicit
+// stack so that deeply nested combined sets cannot exhaust the call stack.
+#include "sarvik/driver/ruleset.h"
+
+#include <unordered_set>
+
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+const Ruleset::Rules& Ruleset::rules() const {
+  if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
+  return std::get<Rules>(node_);
+}
+
+Ruleset::Rules& Ruleset::rules() {
+  if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
+  return std::get<Rules>(node_);
+}
+
+const std::vector<std::string>& Ruleset::members() const {
+  if (!is_combined()) throw corvane::InternalError("a plain ruleset has no members");
+  return std::get<std::vector<std::string>>(node_);
+}
+
+EngineResult<corvane::Unit> collect_rules(const std::string& name, const RulesetTable& table,
+                                          std::vector<CollectedRule>& out, const Span& span) {
+  // One frame per combined set under expansion: its name and the next
+  // member to visit. `on_path` holds exactly the frames' names; it is only
+  // searched, never iterated.
+  struct Frame {
+    const std::string* name;
+    const std::vector<std::string>* members;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<std::string> on_path;
+
+  // Plain sets are appended at once; combined ones get a frame.
+  auto enter = [&](const std::string& set_name) -> EngineResult<corvane::Unit> {
+    auto it = table.find(set_name);
+    if (it == table.end()) return corvane::err(Error(Error::NoSuchRuleset{set_name, span}));
+    const Ruleset& set = it->second;
+    if (!set.is_combined()) {
+      for (const auto& [rule_name, rule] : set.rules()) out.push_back(CollectedRule{rule_name, &rule});
+      return corvane::Unit{};
+    }
+    if (!on_path.insert(set_name).second) {
+      return corvane::err(Error(Error::BackendError{"Combined ruleset " + set_name + " contains itself"}));
+    }
+    stack.push_back(Frame{&it->first, &set.members(), 0});
+    return corvane::Unit{};
+  };
+
+  CORVANE_TRY(enter(name));
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.members->size()) {
+      on_path.erase(*top.name);
+      stack.pop_back();
+      continue;
+    }
+    const std::string& member = (*top.members)[top.next++];
+    CORVANE_TRY(enter(member));
+  }
+  return corvane::Unit{};
+}
+
+EngineResult<corvane::Unit> collect_rule_ids(const std::string& name, const RulesetTable& table,
+                                             std::vector<RuleId>& out, const Span& span) {
+  std::vector<CollectedRule> rules;
+  CORVANE_TRY(collect_rules(name, table, rules, span));
+  for (const auto& r : rules) out.push_back(r.rule->id);
+  return corvane::Unit{};
+}
+
+}  // namespace sarvik

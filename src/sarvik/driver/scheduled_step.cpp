@@ -1,0 +1,215 @@
+// Scheduled steps: one iteration of a rule set under a registered
+// scheduler. Each rule runs as two bridge rules: a query rule that only
+// hands its matches' tuples to the rule's match collector, and an action
+// rule that fires the rule's actions on the tuples the scheduler chose,
+// which the driver stages in between in the rule's decided table.
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/rule_translator.h"
+#include "sarvik/sarvik-bridge/base_value_constant.h"
+#include "sarvik/sarvik-bridge/rule_builder.h"
+#include "sarvik/sarvik-bridge/table_action.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+namespace {
+
+
+
+// Sorts the whole tuples of `values` from tuple `from` on, by their values
+// in column order. The collector appends in whatever order the workers
+// run; sorting fixes the order schedulers see for any thread count.
+void sort_tuples_from(std::vector<Value>& values, std::size_t len, std::size_t from) {
+  const std::size_t count = values.size() / len;
+  if (count <= from + 1) return;
+  std::vector<std::size_t> order(count - from);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = from + i;
+  auto less = [&](std::size_t a, std::size_t b) {
+    return std::lexicographical_compare(values.begin() + static_cast<std::ptrdiff_t>(a * len),
+                                        values.begin() + static_cast<std::ptrdiff_t>((a + 1) * len),
+                                        values.begin() + static_cast<std::ptrdiff_t>(b * len),
+                                        values.begin() + static_cast<std::ptrdiff_t>((b + 1) * len));
+  };
+  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<Value> sorted;
+  sorted.reserve((count - from) * len);
+  for (std::size_t t : order) {
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(t * len);
+    sorted.insert(sorted.end(), begin, begin + static_cast<std::ptrdiff_t>(len));
+  }
+  std::copy(sorted.begin(), sorted.end(), values.begin() + static_cast<std::ptrdiff_t>(from * len));
+}
+
+std::vector<Value> take_values(MatchBuffer& buffer) {
+  std::lock_guard lock(buffer.mutex);
+  return std::exchange(buffer.values, {});
+}
+
+// The key of a collected rule's record: its name, unless a rule of that
+// name in another rule set holds it already.
+std::string record_key(const SchedulerRecord& record, const CollectedRule& rule) {
+  const auto found = record.rules().find(rule.name);
+  if (found == record.rules().end() || found->second.source == rule.rule->id) return rule.name;
+  return rule.name + "@" + std::to_string(rule.rule->id.index());
+}
+
+}  // namespace
+
+SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, const CanonicalCoreRule& rule) {
+  const SortPtr unit = type_info_.get_sort_by_name("Unit");
+  if (!unit) throw corvane::InternalError("the built-in sort Unit is not registered");
+  const sarvik_bridge::ColumnTy unit_ty = column_ty_of(*unit, backend_);
+
+  SchedulerRuleInfo info;
+  info.free_vars = scheduled_tuple_vars(rule.head, unit, parser_.symbol_gen());
+  // The marker of a rule whose actions read nothing of its query: it is
+  // no query variable, so the query passes the unit value in its place.
+  const bool marker = info.free_vars.size() == 1 && info.free_vars.front().sort == unit &&
+                      std::none_of(rule.body.atoms.begin(), rule.body.atoms.end(), [&](const CanonicalAtom& atom) {
+                        return std::any_of(atom.args.begin(), atom.args.end(), [&](const AtomTerm& t) {
+                          return t.kind() == AtomTerm::Kind::Var && t.variable() == info.free_vars.front();
+                        });
+                      });
+  info.buffer = std::make_shared<MatchBuffer>();
+  info.collector = backend_.register_external_func(std::make_unique<MatchCollector>(info.buffer));
+
+  sarvik_bridge::FunctionConfig config;
+  for (const ResolvedVar& v : info.free_vars) config.schema.push_back(column_ty_of(*v.sort, backend_));
+  config.schema.push_back(unit_ty);
+  config.name = "backend";
+  config.default_val = sarvik_bridge::FunctionDefault::fail();
+  config.merge = sarvik_bridge::MergeFn::old();
+  info.decided_table = backend_.add_table(std::move(config));
+  const sarvik_bridge::QueryEntry unit_value = sarvik_bridge::base_value_constant(backend_, std::monostate{});
+
+  {
+    sarvik_bridge::RuleBuilder builder = backend_.new_rule(name, true);
+    RuleTranslator translator(builder, backend_, functions_, type_info_);
+    // The rule's query translated when the rule was added, so a failure
+    // here is a fault of this code, not of the program.
+    auto queried = translator.add_query(rule.body.atoms, true);
+    if (!queried.ok()) {
+      throw corvane::InternalError("the query of scheduled rule " + name +
+                                   " failed to translate: " + queried.error().to_string());
+    }
+    std::vector<sarvik_bridge::QueryEntry> args;
+    for (const ResolvedVar& v : info.free_vars) {
+      args.push_back(marker ? unit_value : translator.entry(AtomTerm::var(rule.span, v)));
+    }
+    builder.call_external_func(info.collector, args, unit_ty,
+                               [] { return std::string("the match collector returned no value"); });
+    info.query_rule = std::move(builder).build();
+  }
+  {
+    sarvik_bridge::RuleBuilder builder = backend_.new_rule(name, false);
+    RuleTranslator translator(builder, backend_, functions_, type_info_);
+    std::vector<sarvik_bridge::QueryEntry> keys;
+    for (const ResolvedVar& v : info.free_vars) keys.push_back(translator.entry(AtomTerm::var(rule.span, v)));
+    std::vector<sarvik_bridge::QueryEntry> row = keys;
+    row.push_back(unit_value);
+    if (!builder.query_table(info.decided_table, row, std::nullopt).ok()) {
+      throw corvane::InternalError("the decided table of scheduled rule " + name + " refused its tuple");
+    }
+    auto translated = translator.add_actions(rule.head);
+    if (!translated.ok()) {
+      throw corvane::InternalError("the actions of scheduled rule " + name +
+                                   " failed to translate: " + translated.error().to_string());
+    }
+    builder.remove(info.decided_table, keys);
+    info.action_rule = std::move(builder).build();
+  }
+  return info;
+}
+
+EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId scheduler, const std::string& ruleset,
+                                                                  const Span& span) {
+  if (scheduler.index() >= schedulers_.size() || !schedulers_[scheduler.index()]) {
+    throw corvane::InternalError("no scheduler with id " + std::to_string(scheduler.index()));
+  }
+  std::vector<CollectedRule> collected;
+  CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, span));
+
+  std::vector<std::string> keys;
+  keys.reserve(collected.size());
+  for (const CollectedRule& rule : collected) {
+    keys.push_back(record_key(*schedulers_[scheduler.index()], rule));
+    if (schedulers_[scheduler.index()]->rules().contains(keys.back())) continue;
+    SchedulerRuleInfo info = build_scheduler_rule_info(rule.name, rule.rule->rule);
+    info.source = rule.rule->id;
+    schedulers_[scheduler.index()]->rules().insert({keys.back(), std::move(info)});
+  }
+  SchedulerRecord& record = *schedulers_[scheduler.index()];
+  auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return record.rules().find(keys[i]).value(); };
+
+  // What each seeking rule's buffer held before its query ran: the
+  // retained tuples stay first, in their order.
+  std::vector<std::size_t> retained(collected.size(), 0);
+  std::vector<RuleId> queries;
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    SchedulerRuleInfo& info = info_of(i);
+    if (!info.should_seek) continue;
+    std::lock_guard lock(info.buffer->mutex);
+    retained[i] = info.buffer->values.size() / info.free_vars.size();
+    queries.push_back(info.query_rule);
+  }
+  auto queried = backend_.run_rules(queries);
+  if (!queried.ok()) return corvane::err(Error(Error::BackendError{queried.error().display()}));
+
+  {
+    ExecutionState state(backend_.database());
+    std::vector<bool> sorted(collected.size(), false);
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+      SchedulerRuleInfo& info = info_of(i);
+      std::vector<Value> values = take_values(*info.buffer);
+      // A rule listed twice is sorted once, before its first filtering.
+      if (info.should_seek && !sorted[i]) {
+        sort_tuples_from(values, info.free_vars.size(), retained[i]);
+        for (std::size_t j = i; j < collected.size(); ++j) {
+          if (keys[j] == keys[i]) sorted[j] = true;
+        }
+      }
+      Matches matches(std::move(values), info.free_vars);
+      info.should_seek = record.scheduler().filter_matches(collected[i].name, ruleset, matches);
+      Matches::Split split = std::move(matches).split();
+      sarvik_bridge::TableAction decided(backend_, info.decided_table);
+      const std::size_t len = info.free_vars.size();
+      const Value unit_value = sarvik_bridge::base_value_constant(backend_, std::monostate{}).val;
+      std::vector<Value> row(len + 1, unit_value);
+      for (std::size_t at = 0; at < split.chosen.size(); at += len) {
+        std::copy_n(split.chosen.begin() + static_cast<std::ptrdiff_t>(at), len, row.begin());
+        decided.insert(state, row);
+      }
+      std::lock_guard lock(info.buffer->mutex);
+      info.buffer->values = std::move(split.remaining);
+    }
+  }
+  backend_.flush_updates();
+
+  std::vector<RuleId> actions;
+  actions.reserve(collected.size());
+  for (std::size_t i = 0; i < collected.size(); ++i) actions.push_back(info_of(i).action_rule);
+  auto acted = backend_.run_rules(actions);
+  if (!acted.ok()) return corvane::err(Error(Error::BackendError{acted.error().display()}));
+
+  report::RunReport query_report = report::RunReport::singleton(ruleset, std::move(queried).value());
+  query_report.num_matches_per_rule.clear();
+  query_report.updated = false;
+  report::RunReport action_report = report::RunReport::singleton(ruleset, std::move(acted).value());
+  if (!action_report.updated) {
+    std::vector<std::string> names;
+    names.reserve(collected.size());
+    for (const CollectedRule& rule : collected) names.push_back(rule.name);
+    action_report.updated = !record.scheduler().can_stop(names, ruleset);
+  }
+  query_report.union_with(std::move(action_report));
+  return query_report;
+}
+
+}  // namespace sarvik

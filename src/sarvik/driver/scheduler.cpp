@@ -1,0 +1,128 @@
+// Matches and their split, the match collector, copying a scheduler's
+// record for a saved state, and the tuple variables of a scheduled rule.
+#include "sarvik/driver/scheduler.h"
+
+#include <algorithm>
+
+#include "support/internal_error.h"
+#include "support/overloaded.h"
+
+namespace sarvik {
+
+Matches::Matches(std::vector<Value> matches, std::vector<ResolvedVar> vars)
+    : matches_(std::move(matches)), vars_(std::move(vars)) {
+  if (vars_.empty()) throw corvane::InternalError("scheduled matches need at least one tuple column");
+  if (matches_.size() % vars_.size() != 0) {
+    throw corvane::InternalError("scheduled matches hold " + std::to_string(matches_.size()) +
+                                 " values, not whole tuples of " + std::to_string(vars_.size()));
+  }
+}
+
+std::span<const Value> Matches::tuple(std::size_t index) const {
+  if (index >= match_size()) {
+    throw corvane::InternalError("match index " + std::to_string(index) + " out of range for " +
+                                 std::to_string(match_size()) + " matches");
+  }
+  return std::span<const Value>(matches_).subspan(index * tuple_len(), tuple_len());
+}
+
+void Matches::choose(std::size_t index) {
+  if (index >= match_size()) {
+    throw corvane::InternalError("chose match " + std::to_string(index) + " of only " +
+                                 std::to_string(match_size()) + " matches");
+  }
+  chosen_.push_back(index);
+}
+
+Matches::Split Matches::split() && {
+  Split out;
+  if (all_chosen_) {
+    out.chosen = std::move(matches_);
+    return out;
+  }
+  const std::size_t len = tuple_len();
+  out.chosen.reserve(chosen_.size() * len);
+  for (std::size_t index : chosen_) {
+    auto t = tuple(index);
+    out.chosen.insert(out.chosen.end(), t.begin(), t.end());
+  }
+  std::vector<std::size_t> gone = chosen_;
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+    const std::size_t last = matches_.size() - len;
+    std::copy_n(matches_.begin() + static_cast<std::ptrdiff_t>(last), len,
+                matches_.begin() + static_cast<std::ptrdiff_t>(*it * len));
+    matches_.resize(last);
+  }
+  out.remaining = std::move(matches_);
+  return out;
+}
+
+std::unique_ptr<ExternalFunction> MatchCollector::clone() const {
+  auto copy = std::make_shared<MatchBuffer>();
+  {
+    std::lock_guard lock(buffer_->mutex);
+    copy->values = buffer_->values;
+  }
+  return std::make_unique<MatchCollector>(std::move(copy));
+}
+
+std::optional<Value> MatchCollector::invoke(ExecutionState&, std::span<const Value> args) {
+  std::lock_guard lock(buffer_->mutex);
+  buffer_->values.insert(buffer_->values.end(), args.begin(), args.end());
+  return Value(0);
+}
+
+SchedulerRecord SchedulerRecord::copy_for(Database& db) const {
+  SchedulerRecord copy(scheduler_->clone());
+  for (const auto& [name, info] : rules_) {
+    SchedulerRuleInfo mine = info;
+    auto* collector = dynamic_cast<MatchCollector*>(&db.external_function(info.collector));
+    if (collector == nullptr) {
+      throw corvane::InternalError("the match collector of scheduled rule " + name + " is missing from the copy");
+    }
+    mine.buffer = collector->buffer();
+    copy.rules_.insert({name, std::move(mine)});
+  }
+  return copy;
+}
+
+std::vector<ResolvedVar> scheduled_tuple_vars(const std::vector<CoreAction>& actions, const SortPtr& unit,
+                                              SymbolGen& names) {
+  ResolvedVarSet vars;
+  auto add = [&](const AtomTerm& term) {
+    if (term.kind() == AtomTerm::Kind::Var) vars.insert(term.variable());
+  };
+  auto add_all = [&](const std::vector<AtomTerm>& terms) {
+    for (const auto& t : terms) add(t);
+  };
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+    std::visit(corvane::Overloaded{
+                   [&](const CoreAction::Let& a) {
+                     add_all(a.args);
+                     vars.erase(a.var);
+                   },
+                   [&](const CoreAction::LetTerm& a) {
+                     add(a.term);
+                     vars.erase(a.var);
+                   },
+                   [&](const CoreAction::Set& a) {
+                     add_all(a.args);
+                     add(a.value);
+                   },
+                   [&](const CoreAction::Change& a) { add_all(a.args); },
+                   [&](const CoreAction::Union& a) {
+                     add(a.left);
+                     add(a.right);
+                   },
+                   [&](const CoreAction::Panic&) {},
+               },
+               it->node());
+  }
+  std::vector<ResolvedVar> out(vars.begin(), vars.end());
+  if (out.empty()) out.push_back(ResolvedVar{names.fresh("match_marker"), unit, false});
+  return out;
+}
+
+}  // namespace sarvik

@@ -1,0 +1,240 @@
+// Extraction: the cheapest finite term of an e-class under a cost model.
+// An Extractor is built per request (extract, output, printing function
+// rows, the host's extract_cheapest_term, the extension commands), reads
+// the tables only, and is dropped when the request ends; the requests
+// below turn it into terms of a caller's TermDag.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/front_end/termdag.h"
+
+namespace sarvik {
+
+using Cost = std::uint64_t;
+inline constexpr Cost kMaxCost = std::numeric_limits<Cost>::max();
+
+// Costs never wrap: a sum past 2^64 - 1 stays there.
+inline Cost saturating_add(Cost a, Cost b) {
+  const Cost sum = a + b;
+  return sum < a ? kMaxCost : sum;
+}
+
+// Thrown by a cost model that refuses a row; the build catches it and
+// fails the request with ExtractError carrying the text.
+class CostModelRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ExtractionCostModel {
+ public:
+  virtual ~ExtractionCostModel() = default;
+  // The own cost, then each child cost added left to right.
+  virtual Cost node_total(std::string_view head, std::span<const Cost> child_costs, Cost own) const;
+  // The node's own cost, without its children; `row` is every column.
+  virtual Cost node_own_cost(EGraph& egraph, const Function& function, std::span<const Value> row) const = 0;
+  // The sum of the element costs; 0 for an empty container.
+  virtual Cost container_value_cost(EGraph& egraph, const Sort& sort, Value value,
+                                    std::span<const Cost> element_costs) const;
+  virtual Cost primitive_value_cost(EGraph& egraph, const Sort& sort, Value value) const;
+};
+
+// The engine's default: a constructor's declared cost, or 1.
+class SumCostModel final : public ExtractionCostModel {
+ public:
+  Cost node_own_cost(EGraph& egraph, const Function& function, std::span<const Value> row) const override;
+};
+
+// Looks the own cost of a row of f up in the function "cost_table_f" under
+// the row's keys; without such a function or entry, the declared cost or
+// 1. A negative entry refuses the request ("negative cost in
+// cost_table_f").
+class CostTableModel final : public ExtractionCostModel {
+ public:
+  Cost node_own_cost(EGraph& egraph, const Function& function, std::span<const Value> row) const override;
+
+ private:
+  // Each function's cost table (null for none), found once per request:
+  // the e-graph does not change while an extractor lives.
+  mutable std::unordered_map<const Function*, const Function*> tables_;
+};
+
+struct ExtractionFilter {
+  bool skip_unextractable = true;
+  bool skip_term_constructor_functions = false;
+  bool skip_hidden = true;
+};
+
+// A cost and the term of that cost.
+struct CostedTerm {
+  Cost cost;
+  TermId term;
+  friend bool operator==(const CostedTerm&, const CostedTerm&) = default;
+};
+
+// The sort of a function's e-class column: its output, or its last input
+// when it has a term constructor.
+const SortPtr& extraction_output_sort(const Function& function);
+
+// Terms already rebuilt in one request, by value and sort name.
+class ReconstructCache {
+ public:
+  std::optional<TermId> find(Value value, const std::string& sort) const;
+  void insert(Value value, const std::string& sort, TermId term);
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const std::pair<Value, std::string>& key) const;
+  };
+  // Looked up only, never iterated.
+  std::unordered_map<std::pair<Value, std::string>, TermId, KeyHash> terms_;
+};
+
+class Extractor {
+ public:
+  // A chosen node: the function's name and every column of the row.
+  struct ChosenNode {
+    const std::string* function;
+    std::span<const Value> columns;
+  };
+
+  // Builds costs and chosen nodes for every e-class reachable from the
+  // root sorts (absent: every sort an extractable function produces, in
+  // declaration order). A cost model's refusal is an ExtractError.
+  static EngineResult<Extractor> compute_costs(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
+                                               std::unique_ptr<ExtractionCostModel> cost_model,
+                                               ExtractionFilter filter);
+
+  // Undefined for an e-class without a usable row, and for a container
+  // holding such a value.
+  std::optional<Cost> value_cost(EGraph& egraph, Value value, const Sort& sort) const;
+  // Undefined as soon as one child's cost is.
+  std::optional<Cost> row_cost(EGraph& egraph, std::span<const Value> row, const Function& function) const;
+  // 2^64 - 1 for an e-class without a cost, 0 for a base value.
+  std::uint64_t value_stamp(EGraph& egraph, Value value, const Sort& sort) const;
+  // The term of a value with a cost, walking chosen nodes on an explicit
+  // stack. None when an e-class on the way has a cost but no chosen node
+  // (possible once costs saturate).
+  std::optional<TermId> reconstruct_term(EGraph& egraph, TermDag& termdag, Value value, const SortPtr& sort,
+                                         ReconstructCache& cache) const;
+
+  const std::vector<SortPtr>& root_sorts() const { return root_sorts_; }
+  const std::vector<std::string>& extractable_functions() const { return extractable_names_; }
+  std::optional<ChosenNode> chosen_node(Value value, const std::string& sort) const;
+  std::optional<std::uint64_t> improvement_stamp(Value value, const std::string& sort) const;
+
+  Extractor(Extractor&&) noexcept = default;
+  Extractor& operator=(Extractor&&) noexcept = default;
+
+ private:
+  friend std::vector<CostedTerm> extract_variants_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
+                                                        Value value, std::size_t count, const SortPtr& sort);
+
+  // A column of a row, classified once per function.
+  struct Column {
+    enum class Kind : std::uint8_t { EClass, Container, Primitive };
+    Kind kind;
+    const Sort* sort;
+    // For an e-class: its sort's table, or npos when no extractable
+    // function produces the sort.
+    std::size_t table;
+  };
+  struct Candidate {
+    const Function* function;
+    std::string head;
+    std::size_t eclass_column;
+    std::size_t table;
+    std::vector<Column> children;
+  };
+  struct Entry {
+    Cost cost;
+    std::uint64_t stamp;
+    // Index into candidates_ and offset into row_columns_, when chosen.
+    std::uint32_t chosen_function = kNone;
+    std::size_t chosen_offset = 0;
+  };
+  struct SortTable {
+    std::string name;
+    // Looked up only, never iterated.
+    std::unordered_map<Value, Entry> values;
+  };
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
+
+  Extractor() = default;
+  Candidate make_candidate(const Function& function) const;
+  const Entry* entry_of(std::size_t table, Value value) const;
+  std::size_t table_of(const std::string& sort) const;
+  Column classify(const Sort& sort) const;
+  std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
+  std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
+  std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
+  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
+  std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;
+  // A live row of an extractable function, in function order, then table
+  // order.
+  struct Row {
+    std::uint32_t candidate;
+    bool subsumed;
+    std::size_t offset;
+  };
+  void collect_rows(EGraph& egraph);
+  std::span<const Value> row_values(const Row& row) const;
+  void relax_all(EGraph& egraph);
+  void choose_nodes(EGraph& egraph);
+
+  std::vector<SortPtr> root_sorts_;
+  std::vector<std::string> extractable_names_;
+  std::vector<Candidate> candidates_;
+  std::unique_ptr<ExtractionCostModel> cost_model_;
+  std::vector<SortTable> tables_;
+  std::unordered_map<std::string, std::size_t> table_index_;
+  std::unordered_map<std::string, std::size_t> candidate_index_;
+  std::vector<Row> rows_;
+  std::vector<Value> row_columns_;
+  std::uint64_t stamp_counter_ = 0;
+  // Scratch for child costs, reused by every row.
+  mutable std::vector<Cost> child_costs_;
+};
+
+// ---- Requests
+
+// The cheapest term of a value of the extractor's one root sort; faults
+// ("extract_best requires a single rootsort") on an extractor built for
+// several.
+std::optional<CostedTerm> extract_best(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value);
+// Logs "Unextractable root Value(n) with sort S" (error, "sarvik::extract")
+// when the value has no term.
+std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
+                                             Value value, const SortPtr& sort);
+std::vector<CostedTerm> extract_variants(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value,
+                                      std::size_t count);
+// Up to `count` rows producing the e-class, cheapest first (ties by
+// function name, then by columns), each completed below its root with
+// chosen nodes. A container or base value gives its one best term.
+std::vector<CostedTerm> extract_variants_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
+                                               Value value, std::size_t count, const SortPtr& sort);
+// The variants' terms of each root in order.
+std::vector<std::vector<TermId>> multi_extract_collect(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
+                                                       std::size_t count,
+                                                       const std::vector<std::pair<Value, SortPtr>>& roots);
+
+// The sorts and values of the expressions, evaluated in order; the first
+// failure ends the evaluation.
+EngineResult<std::pair<std::vector<SortPtr>, std::vector<Value>>> eval_expr_list(EGraph& egraph,
+                                                                                 const std::vector<Expr>& exprs);
+
+}  // namespace sarvik

@@ -1,0 +1,491 @@
+// Building an Extractor: the extractable constructors reachable from the
+// root sorts, the best cost of every e-class by a fixed point over their
+// rows, and one chosen row per e-class that never leads back to itself;
+// then term reconstruction along the chosen rows.
+#include <fmt/format.h>
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <queue>
+
+#include "sarvik/extraction/extract.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+const SortPtr& extraction_output_sort(const Function& function) {
+  if (function.decl.term_constructor) {
+    if (function.schema.input.empty()) {
+      throw corvane::InternalError("a term constructor needs an input: " + function.decl.name);
+    }
+    return function.schema.input.back();
+  }
+  return function.schema.output;
+}
+
+std::size_t ReconstructCache::KeyHash::operator()(const std::pair<Value, std::string>& key) const {
+  return std::hash<std::string>{}(key.second) * 31 + key.first.raw();
+}
+
+std::optional<TermId> ReconstructCache::find(Value value, const std::string& sort) const {
+  const auto it = terms_.find({value, sort});
+  if (it == terms_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ReconstructCache::insert(Value value, const std::string& sort, TermId term) {
+  terms_.insert_or_assign({value, sort}, term);
+}
+
+namespace {
+
+bool extractable(const Function& function, const ExtractionFilter& filter) {
+  const auto& decl = function.decl;
+  if (decl.subtype != DeclSubtype::Constructor) return false;
+  if (filter.skip_unextractable && decl.unextractable) return false;
+  if (filter.skip_term_constructor_functions && decl.term_constructor) return false;
+  if (filter.skip_hidden && decl.internal_hidden) return false;
+  return true;
+}
+
+std::size_t child_count(const Function& function) {
+  const std::size_t inputs = function.schema.input.size();
+  return function.decl.term_constructor ? inputs - 1 : inputs;
+}
+
+}  // namespace
+
+EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
+                                                 std::unique_ptr<ExtractionCostModel> cost_model,
+                                                 ExtractionFilter filter) {
+  Extractor extractor;
+  extractor.cost_model_ = std::move(cost_model);
+
+  // The extractable functions under the name of the sort they produce,
+  // each list in declaration order.
+  tsl::ordered_map<std::string, std::vector<const Function*>> by_sort;
+  std::vector<SortPtr> produced;
+  for (const auto& [name, function] : egraph.functions()) {
+    if (!extractable(function, filter)) continue;
+    const SortPtr& sort = extraction_output_sort(function);
+    auto [it, fresh] = by_sort.try_emplace(sort->name());
+    if (fresh) produced.push_back(sort);
+    it.value().push_back(&function);
+  }
+  extractor.root_sorts_ = root_sorts ? std::move(*root_sorts) : std::move(produced);
+
+  // Breadth first over sorts: a function takes part once the sort it
+  // produces is reached.
+  std::deque<SortPtr> queue;
+  tsl::ordered_set<std::string> seen;
+  for (const SortPtr& sort : extractor.root_sorts_) {
+    if (seen.insert(sort->name()).second) queue.push_back(sort);
+  }
+  std::vector<const Function*> reached;
+  tsl::ordered_set<const Function*> taken;
+  while (!queue.empty()) {
+    SortPtr sort = std::move(queue.front());
+    queue.pop_front();
+    if (sort->is_container_sort()) {
+      for (const SortPtr& inner : sort->inner_sorts()) {
+        if (seen.insert(inner->name()).second) queue.push_back(inner);
+      }
+      continue;
+    }
+    if (!sort->is_eq_sort()) continue;
+    const auto listed = by_sort.find(sort->name());
+    if (listed == by_sort.end()) continue;
+    for (const Function* function : listed->second) {
+      if (!taken.insert(function).second) continue;
+      for (std::size_t i = 0; i < child_count(*function); ++i) {
+        const SortPtr& child = function->schema.input[i];
+        if (seen.insert(child->name()).second) queue.push_back(child);
+      }
+      reached.push_back(function);
+    }
+  }
+
+  for (const Function* function : reached) {
+    const std::string name = extraction_output_sort(*function)->name();
+    if (extractor.table_index_.contains(name)) continue;
+    extractor.table_index_.emplace(name, extractor.tables_.size());
+    extractor.tables_.push_back(SortTable{name, {}});
+  }
+  for (const Function* function : reached) {
+    extractor.extractable_names_.push_back(function->decl.name);
+    extractor.candidates_.push_back(extractor.make_candidate(*function));
+    extractor.candidate_index_.emplace(function->decl.name, extractor.candidates_.size() - 1);
+  }
+
+  extractor.collect_rows(egraph);
+  try {
+    extractor.relax_all(egraph);
+    extractor.choose_nodes(egraph);
+  } catch (const CostModelRefusal& refusal) {
+    return corvane::err(Error(Error::ExtractError{refusal.what()}));
+  }
+  return extractor;
+}
+
+Extractor::Candidate Extractor::make_candidate(const Function& function) const {
+  Candidate candidate;
+  candidate.function = &function;
+  candidate.head = function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name;
+  candidate.eclass_column = child_count(function);
+  candidate.table = table_of(extraction_output_sort(function)->name());
+  for (std::size_t i = 0; i < candidate.eclass_column; ++i) {
+    candidate.children.push_back(classify(*function.schema.input[i]));
+  }
+  return candidate;
+}
+
+std::size_t Extractor::table_of(const std::string& sort) const {
+  const auto it = table_index_.find(sort);
+  return it == table_index_.end() ? kNoTable : it->second;
+}
+
+Extractor::Column Extractor::classify(const Sort& sort) const {
+  if (sort.is_container_sort()) return Column{Column::Kind::Container, &sort, kNoTable};
+  if (sort.is_eq_sort()) return Column{Column::Kind::EClass, &sort, table_of(sort.name())};
+  return Column{Column::Kind::Primitive, &sort, kNoTable};
+}
+
+const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
+  if (table == kNoTable) return nullptr;
+  const auto& values = tables_[table].values;
+  const auto it = values.find(value);
+  return it == values.end() ? nullptr : &it->second;
+}
+
+std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value) const {
+  switch (column.kind) {
+    case Column::Kind::EClass: {
+      const Entry* entry = entry_of(column.table, value);
+      if (entry == nullptr) return std::nullopt;
+      return entry->cost;
+    }
+    case Column::Kind::Container:
+      return container_cost(egraph, *column.sort, value);
+    case Column::Kind::Primitive:
+      return cost_model_->primitive_value_cost(egraph, *column.sort, value);
+  }
+  return std::nullopt;
+}
+
+std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Value value) const {
+  switch (column.kind) {
+    case Column::Kind::EClass: {
+      const Entry* entry = entry_of(column.table, value);
+      return entry == nullptr ? kMaxCost : entry->stamp;
+    }
+    case Column::Kind::Container:
+      return container_stamp(egraph, *column.sort, value);
+    case Column::Kind::Primitive:
+      return 0;
+  }
+  return 0;
+}
+
+// Containers may nest containers to any depth: both walks keep their own
+// stack.
+std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
+  struct Frame {
+    const Sort* sort;
+    Value value;
+    std::vector<std::pair<SortPtr, Value>> elements;
+    std::size_t next = 0;
+    std::vector<Cost> costs;
+  };
+  ContainerValues& containers = egraph.database().container_values();
+  std::vector<Frame> stack;
+  stack.push_back(Frame{&sort, value, sort.inner_values(containers, value), 0, {}});
+  while (true) {
+    Frame& frame = stack.back();
+    if (frame.next < frame.elements.size()) {
+      const auto& [inner, inner_value] = frame.elements[frame.next++];
+      const Column column = classify(*inner);
+      if (column.kind == Column::Kind::Container) {
+        const Sort* inner_sort = inner.get();
+        stack.push_back(Frame{inner_sort, inner_value, inner_sort->inner_values(containers, inner_value), 0, {}});
+        continue;
+      }
+      const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
+      if (!cost) return std::nullopt;
+      frame.costs.push_back(*cost);
+      continue;
+    }
+    const Cost cost = cost_model_->container_value_cost(egraph, *frame.sort, frame.value, frame.costs);
+    stack.pop_back();
+    if (stack.empty()) return cost;
+    stack.back().costs.push_back(cost);
+  }
+}
+
+std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value value) const {
+  ContainerValues& containers = egraph.database().container_values();
+  std::uint64_t stamp = 0;
+  std::vector<std::pair<const Sort*, Value>> stack{{&sort, value}};
+  // Keeps the element sorts alive while their values wait on the stack.
+  std::vector<SortPtr> held;
+  while (!stack.empty()) {
+    const auto [container, container_value] = stack.back();
+    stack.pop_back();
+    for (auto& [inner, inner_value] : container->inner_values(containers, container_value)) {
+      const Column column = classify(*inner);
+      if (column.kind == Column::Kind::Container) {
+        stack.emplace_back(inner.get(), inner_value);
+        held.push_back(std::move(inner));
+        continue;
+      }
+      stamp = std::max(stamp, column_stamp(egraph, column, inner_value));
+    }
+  }
+  return stamp;
+}
+
+std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate,
+                                              std::span<const Value> row) const {
+  child_costs_.clear();
+  const std::size_t children = std::min(candidate.children.size(), row.size());
+  for (std::size_t i = 0; i < children; ++i) {
+    const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i]);
+    if (!cost) return std::nullopt;
+    child_costs_.push_back(*cost);
+  }
+  const Cost own = cost_model_->node_own_cost(egraph, *candidate.function, row);
+  return cost_model_->node_total(candidate.head, child_costs_, own);
+}
+
+std::optional<Cost> Extractor::value_cost(EGraph& egraph, Value value, const Sort& sort) const {
+  return column_cost(egraph, classify(sort), value);
+}
+
+std::optional<Cost> Extractor::row_cost(EGraph& egraph, std::span<const Value> row, const Function& function) const {
+  const auto it = candidate_index_.find(function.decl.name);
+  if (it != candidate_index_.end()) return candidate_cost(egraph, candidates_[it->second], row);
+  return candidate_cost(egraph, make_candidate(function), row);
+}
+
+std::uint64_t Extractor::value_stamp(EGraph& egraph, Value value, const Sort& sort) const {
+  return column_stamp(egraph, classify(sort), value);
+}
+
+std::optional<Extractor::ChosenNode> Extractor::chosen_node(Value value, const std::string& sort) const {
+  const Entry* entry = entry_of(table_of(sort), value);
+  if (entry == nullptr || entry->chosen_function == kNone) return std::nullopt;
+  const Candidate& candidate = candidates_[entry->chosen_function];
+  const std::size_t width = candidate.function->schema.input.size() + 1;
+  return ChosenNode{&candidate.function->decl.name,
+                    std::span<const Value>(row_columns_).subspan(entry->chosen_offset, width)};
+}
+
+std::optional<std::uint64_t> Extractor::improvement_stamp(Value value, const std::string& sort) const {
+  const Entry* entry = entry_of(table_of(sort), value);
+  if (entry == nullptr) return std::nullopt;
+  return entry->stamp;
+}
+
+void Extractor::collect_rows(EGraph& egraph) {
+  for (std::size_t index = 0; index < candidates_.size(); ++index) {
+    const Candidate& candidate = candidates_[index];
+    const std::size_t width = candidate.function->schema.input.size() + 1;
+    egraph.backend().for_each(candidate.function->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+      if (row.vals.size() < width) {
+        throw corvane::InternalError("a row is shorter than its e-class column: " + candidate.function->decl.name);
+      }
+      rows_.push_back(Row{static_cast<std::uint32_t>(index), row.subsumed, row_columns_.size()});
+      row_columns_.insert(row_columns_.end(), row.vals.begin(), row.vals.begin() + static_cast<std::ptrdiff_t>(width));
+    });
+  }
+}
+
+std::span<const Value> Extractor::row_values(const Row& row) const {
+  const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
+  return std::span<const Value>(row_columns_).subspan(row.offset, width);
+}
+
+// Passes over all rows until a pass changes nothing; a cost stored early
+// in a pass feeds the rows relaxed after it. Every change fills a missing
+// cost or strictly lowers one, so the loop ends.
+//
+// A row whose children did not change since it was last relaxed cannot
+// change anything, so a pass visits only the rows whose children improved
+// (those after the improving row in this pass, the others in the next)
+// and the rows with a container child (re-read every pass). That gives
+// the stamps and costs of full passes without their quadratic cost on a
+// chain stored against its order.
+void Extractor::relax_all(EGraph& egraph) {
+  const std::size_t count = rows_.size();
+  std::vector<std::uint32_t> always;
+  // The rows reading each e-class, by table and value.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> readers;
+  auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
+  for (std::size_t i = 0; i < count; ++i) {
+    const Row& row = rows_[i];
+    if (row.subsumed) continue;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    bool container = false;
+    for (std::size_t c = 0; c < candidate.children.size(); ++c) {
+      const Column& column = candidate.children[c];
+      if (column.kind == Column::Kind::Container) container = true;
+      if (column.kind != Column::Kind::EClass || column.table == kNoTable) continue;
+      std::vector<std::uint32_t>& list = readers[key(column.table, values[c])];
+      if (list.empty() || list.back() != i) list.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (container) always.push_back(static_cast<std::uint32_t>(i));
+  }
+
+  std::vector<char> in_pass(count, 0);
+  std::vector<char> in_next(count, 0);
+  std::vector<std::uint32_t> next;
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
+  for (std::size_t i = 0; i < count; ++i) {
+    pass.push(static_cast<std::uint32_t>(i));
+    in_pass[i] = 1;
+  }
+  while (true) {
+    bool changed = false;
+    while (!pass.empty()) {
+      const std::uint32_t i = pass.top();
+      pass.pop();
+      in_pass[i] = 0;
+      const Row& row = rows_[i];
+      if (row.subsumed) continue;
+      const Candidate& candidate = candidates_[row.candidate];
+      const std::span<const Value> values = row_values(row);
+      const Value target = values[candidate.eclass_column];
+      const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+      if (!cost) continue;
+      auto& entries = tables_[candidate.table].values;
+      auto [it, inserted] = entries.try_emplace(target, Entry{*cost, 0});
+      if (!inserted && *cost >= it->second.cost) continue;
+      it->second.cost = *cost;
+      it->second.stamp = ++stamp_counter_;
+      changed = true;
+      const auto users = readers.find(key(candidate.table, target));
+      if (users == readers.end()) continue;
+      for (std::uint32_t user : users->second) {
+        if (user > i) {
+          if (!in_pass[user]) {
+            in_pass[user] = 1;
+            pass.push(user);
+          }
+        } else if (!in_next[user]) {
+          in_next[user] = 1;
+          next.push_back(user);
+        }
+      }
+    }
+    if (!changed) return;
+    for (std::uint32_t user : always) {
+      if (!in_next[user]) {
+        in_next[user] = 1;
+        next.push_back(user);
+      }
+    }
+    if (next.empty()) return;
+    for (std::uint32_t user : next) {
+      in_next[user] = 0;
+      in_pass[user] = 1;
+      pass.push(user);
+    }
+    next.clear();
+  }
+}
+
+// A row qualifies when it reaches its e-class's best cost through children
+// settled strictly before the e-class was, so chosen rows never form a
+// cycle; the first qualifying row in function order, then table order,
+// wins.
+void Extractor::choose_nodes(EGraph& egraph) {
+  for (const Row& row : rows_) {
+    if (row.subsumed) continue;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    auto& entries = tables_[candidate.table].values;
+    const auto it = entries.find(values[candidate.eclass_column]);
+    if (it == entries.end() || it->second.chosen_function != kNone) continue;
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    if (!cost || *cost != it->second.cost) continue;
+    std::uint64_t settled = 0;
+    for (std::size_t i = 0; i < candidate.children.size(); ++i) {
+      settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
+    }
+    if (settled >= it->second.stamp) continue;
+    it->second.chosen_function = row.candidate;
+    it->second.chosen_offset = row.offset;
+  }
+}
+
+// Walks chosen rows on an explicit stack, so a term nested 10^6 deep
+// rebuilds; results of finished children wait on a second stack.
+std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termdag, Value value, const SortPtr& sort,
+                                                  ReconstructCache& cache) const {
+  struct Frame {
+    Value value;
+    const Sort* sort;
+    // An e-class's chosen row, or none for a container.
+    const Candidate* candidate;
+    std::size_t columns;
+    std::vector<std::pair<SortPtr, Value>> elements;
+    std::size_t next;
+    std::size_t results;
+  };
+  ContainerValues& containers = egraph.database().container_values();
+  const BaseValues& base_values = egraph.database().base_values();
+  std::vector<Frame> stack;
+  std::vector<TermId> results;
+  // Pushes a finished term, or a frame for the value's children; false
+  // when an e-class has no chosen row.
+  auto visit = [&](Value v, const Sort& s) {
+    const std::string name = s.name();
+    if (const std::optional<TermId> cached = cache.find(v, name)) {
+      results.push_back(*cached);
+      return true;
+    }
+    const Column column = classify(s);
+    if (column.kind == Column::Kind::Primitive) {
+      const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
+      cache.insert(v, name, term);
+      results.push_back(term);
+      return true;
+    }
+    if (column.kind == Column::Kind::Container) {
+      stack.push_back(Frame{v, &s, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+      return true;
+    }
+    const Entry* entry = entry_of(column.table, v);
+    if (entry == nullptr || entry->chosen_function == kNone) return false;
+    stack.push_back(Frame{v, &s, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+    return true;
+  };
+  if (!visit(value, *sort)) return std::nullopt;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
+      const std::size_t i = frame.next++;
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i])) return std::nullopt;
+      continue;
+    }
+    if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
+      const auto& [inner, inner_value] = frame.elements[frame.next++];
+      if (!visit(inner_value, *inner)) return std::nullopt;
+      continue;
+    }
+    std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());
+    results.resize(frame.results);
+    const TermId term = frame.candidate != nullptr
+                            ? termdag.app(frame.candidate->head, std::move(children))
+                            : frame.sort->reconstruct_termdag_container(containers, frame.value, termdag, children);
+    cache.insert(frame.value, frame.sort->name(), term);
+    stack.pop_back();
+    results.push_back(term);
+  }
+  return results.back();
+}
+
+}  // namespace sarvik
