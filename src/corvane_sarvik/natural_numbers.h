@@ -28,11 +28,18 @@ ConversionResult<std::size_t> natural_from_f64(double x);
 // or "NaN", "inf", "-inf".
 std::string float_text(double x);
 
+// The number of a Scalar node; any other node is UnexpectedTerm {"Scalar",
+// the node's debug form}.
 template <class X>
-ConversionResult<std::size_t> natural_from_expr(const sarvik_ast::CVExpr<X>& expr) {
+ConversionResult<double> float_from_cvexpr(const sarvik_ast::CVExpr<X>& expr) {
   const auto* scalar = expr.template get_if<sarvik_ast::expr::Scalar>();
   if (scalar == nullptr) return corvane::err(SarvikConversionError::unexpected_term("Scalar", ast::debug(expr)));
-  return natural_from_f64(scalar->value);
+  return scalar->value;
+}
+
+template <class X>
+ConversionResult<std::size_t> natural_from_expr(const sarvik_ast::CVExpr<X>& expr) {
+  return natural_from_f64(CORVANE_TRY(float_from_cvexpr(expr)));
 }
 
 // Element by element in order; the first failure is the result.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "corvane_ast/debug.h"
 #include "support/print_quote.h"
 
 namespace corvane::sarvik_conversion {
@@ -91,6 +92,24 @@ std::string Error::debug_string() const {
     case Kind::SarvikError: return fmt::format("SarvikError({})", corvane::quoted(text_));
   }
   return {};
+}
+
+void write_debug(ast::DebugOut& out, const Error& error) {
+  switch (error.kind()) {
+    case Error::Kind::UnexpectedType: ast::write_record(out, "UnexpectedType", ast::field("type", error.text())); return;
+    case Error::Kind::ArityMismatch:
+      ast::write_record(out, "ArityMismatch", ast::field("node", error.text()),
+                        ast::field("expected", error.expected_count()), ast::field("actual", error.actual_count()));
+      return;
+    case Error::Kind::UnexpectedTerm:
+      ast::write_record(out, "UnexpectedTerm", ast::field("expected", error.text()), ast::field("actual", error.other()));
+      return;
+    case Error::Kind::NothingOnNonOptional: out.unit("NothingOnNonOptional"); return;
+    case Error::Kind::TypeMismatch:
+      ast::write_record(out, "TypeMismatch", ast::field("expected", error.text()), ast::field("actual", error.other()));
+      return;
+    case Error::Kind::SarvikError: ast::write_tuple(out, "SarvikError", error.text()); return;
+  }
 }
 
 }  // namespace corvane::sarvik_conversion

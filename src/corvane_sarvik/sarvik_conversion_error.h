@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace corvane::ast {
+class DebugOut;
+}
+
 namespace corvane::sarvik_conversion {
 
 class SarvikConversionError {
@@ -63,5 +67,9 @@ class SarvikConversionError {
   std::size_t expected_ = 0;
   std::size_t actual_ = 0;
 };
+
+// The same form through the debug writer, so that the error nests in the
+// compact and the multi-line layout of the errors that carry it.
+void write_debug(ast::DebugOut& out, const SarvikConversionError& error);
 
 }  // namespace corvane::sarvik_conversion
