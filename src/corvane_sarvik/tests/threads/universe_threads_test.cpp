@@ -17,6 +17,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/prelude.h"
 #include "sarvik/tests/program_text.h"
+#include "support/tests/stress_size.h"
 
 namespace corvane::sarvik_conversion {
 namespace universe_threads_test {
@@ -91,12 +92,13 @@ TEST_P(Universe, LatexListingAndPrograms) {
   EXPECT_TRUE(refused.ends_with("Undefined sort NoExt")) << refused;
 }
 
-// 10^4 terms in one run_commands; the universe holds each Bin and both of
-// its Scalars, the neighbours' Scalars shared.
+// 10^4 terms (10^3 under the sanitizers) in one run_commands; the universe
+// holds each Bin and both of its Scalars, the neighbours' Scalars shared.
 TEST_P(Universe, ManyTermsGiveTheSameRowsAndExtractions) {
+  const int terms = static_cast<int>(corvane::testing::stress_size(10'000, 1'000));
   EGraph egraph = analysis();
   std::vector<sarvik::Action> actions;
-  for (int i = 0; i < 10'000; ++i) {
+  for (int i = 0; i < terms; ++i) {
     std::vector<Expr> args;
     args.push_back(int_scalar_expr(i));
     args.push_back(sarvik::prelude::call("BAdd", {}));
@@ -104,14 +106,15 @@ TEST_P(Universe, ManyTermsGiveTheSameRowsAndExtractions) {
     actions.push_back(sarvik::Action::ExprNode{sarvik::Span::code(), sarvik::prelude::call("Bin", std::move(args))});
   }
   ASSERT_TRUE(run_commands(egraph, std::move(actions)).ok());
-  EXPECT_EQ(run(egraph, "(run-schedule (run universe_rules)) (print-size universe_Expr)"), "20001\n");
+  EXPECT_EQ(run(egraph, "(run-schedule (run universe_rules)) (print-size universe_Expr)"),
+            std::to_string(2 * terms + 1) + "\n");
   std::string extracted;
-  for (int i = 0; i < 10'000; i += 100) {
+  for (int i = 0; i < terms; i += 100) {
     extracted += run(egraph, "(extract (Bin (Scalar " + std::to_string(i) + ".0) (BAdd) (Scalar " +
                                  std::to_string(i + 1) + ".0)))");
   }
   EXPECT_TRUE(extracted.starts_with("(Bin (Scalar 0.0) (BAdd) (Scalar 1.0))\n(Bin (Scalar 100.0)")) << extracted;
-  EXPECT_EQ(std::count(extracted.begin(), extracted.end(), '\n'), 100);
+  EXPECT_EQ(std::count(extracted.begin(), extracted.end(), '\n'), terms / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, Universe, ::testing::Values(1, 15));
