@@ -32,6 +32,14 @@ struct ProtoApiHead {
 
 namespace {
 
+// The capsule's object is protobuf's own implementation class, which
+// ProtoApiHead only mirrors, so UndefinedBehaviorSanitizer's vptr check
+// refuses the call: it is off for this one call.
+__attribute__((no_sanitize("vptr"))) const google::protobuf::Message* message_pointer(const ProtoApiHead* api,
+                                                                                    PyObject* msg) {
+  return api->GetMessagePointer(msg);
+}
+
 using namespace ast;
 
 LExpr sig_of(LExpr body) {
@@ -99,7 +107,7 @@ PyObject* message_is_compiled(PyObject*, PyObject* msg) {
     auto* api = static_cast<const ProtoApiHead*>(
         PyCapsule_Import("google.protobuf.pyext._message.proto_API", 0));
     if (api == nullptr) throw PythonErrorSet{};
-    const google::protobuf::Message* message = api->GetMessagePointer(msg);
+    const google::protobuf::Message* message = message_pointer(api, msg);
     if (message == nullptr) throw PythonErrorSet{};
     const bool compiled = message->GetDescriptor()->file()->pool() == google::protobuf::DescriptorPool::generated_pool();
     return PyRef::new_ref(compiled ? Py_True : Py_False);

@@ -19,6 +19,13 @@ namespace {
 
 constexpr std::string_view kNormalFormTarget = "sarvik::proofs::proof_normal_form";
 constexpr std::size_t kNormalFormStackReserve = std::size_t{256} << 10;
+// The normaliser's frame at one nesting level: under AddressSanitizer each
+// local has a redzone of its own and the frame is several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kNormalFormStackPerLevel = std::size_t{8} << 10;
+#else
+constexpr std::size_t kNormalFormStackPerLevel = 1024;
+#endif
 
 bool is_table_call(const ResolvedExpr& e) { return e.is_call() && e.as_call().head.is_func(); }
 
@@ -113,7 +120,7 @@ bool is_function_fact(const ResolvedFact& fact) {
 
 std::vector<ResolvedFact> normalize_facts(SymbolGen& symbol_gen, std::vector<ResolvedFact> facts) {
   // One frame of the normaliser per nesting level.
-  return corvane::run_with_deep_stack([&] { return deepest_fact(facts); }, 1024,
+  return corvane::run_with_deep_stack([&] { return deepest_fact(facts); }, kNormalFormStackPerLevel,
                                       [&] { return normalize_facts_here(symbol_gen, std::move(facts)); });
 }
 

@@ -1,12 +1,14 @@
 // Proof normal form of queries: nested calls lifted into fresh variables.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "sarvik/proofs/proof_normal_form.h"
 #include "sarvik/tests/proof_program.h"
 #include "support/log.h"
+#include "support/tests/deep_depth.h"
 
 namespace proof_normal_form_test {
 
@@ -110,7 +112,8 @@ TEST(ProofNormalForm, DeepQueries) {
   const ResolvedExpr& plus = fact.as_eq().right;
   ResolvedExpr nest = plus.as_call().args.at(0);
   const ResolvedExpr one = plus.as_call().args.at(1);
-  for (int i = 0; i < 1'000'000; ++i) {
+  const int depth = corvane::testing::deep_test_depth();
+  for (int i = 0; i < depth; ++i) {
     std::vector<ResolvedExpr> args;
     args.push_back(std::move(nest));
     args.push_back(one);
@@ -121,7 +124,7 @@ TEST(ProofNormalForm, DeepQueries) {
   std::vector<ResolvedFact> normalised = sarvik::normalize_facts(egraph.symbol_gen(), std::move(facts));
   ASSERT_EQ(normalised.size(), 2u);
   EXPECT_EQ(normalised[0].to_string(), "(= (f x) @v)");
-  EXPECT_EQ(normalised[1].as_fact().depth(), 1'000'001u);
+  EXPECT_EQ(normalised[1].as_fact().depth(), static_cast<std::size_t>(depth) + 1);
 }
 
 }  // namespace proof_normal_form_test
