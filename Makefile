@@ -108,6 +108,12 @@ SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize
 # grew from a few hundred bytes a level to over 10 KB, and the deep tests
 # ran out of stack. Without that inlining their frames are as at -O0.
 SANITIZE_CXX_FLAGS := $(SANITIZE_FLAGS) -fno-inline-functions-called-once
+# The sanitizer builds keep line tables only: their reports name each frame,
+# inlined ones included, with its file and line, which is all they read.
+# Full debug information, copied into each of some fifty statically linked
+# binaries, made the tree 21 GB. The benchmarks are not built there: nothing
+# runs them under the sanitizers.
+SANITIZE_DEBUG_INFO := -g1
 LIBASAN := $(shell g++ -print-file-name=libasan.so)
 LIBSTDCXX := $(shell g++ -print-file-name=libstdc++.so)
 # detect_stack_use_after_return stays off: it moves locals to a heap "fake
@@ -126,8 +132,8 @@ sanitize: deps
 	@$(MAKE) --no-print-directory -k sanitize-cpp sanitize-python
 
 sanitize-build:
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  $(SANITIZE_POOLS) \
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(SANITIZE_DEBUG_INFO)" \
+	  $(SANITIZE_POOLS) -DCORVANE_BENCH=OFF \
 	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
@@ -183,7 +189,7 @@ tsan: deps
 	@cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --no-tests=error -L tsan -j $(JOBS)
 
 tsan-build:
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(SANITIZE_DEBUG_INFO)" \
 	  $(TSAN_POOLS) \
 	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" -DCORVANE_TSAN=ON \
 	  -DCORVANE_TSAN_SELFCHECK=$(if $(filter 1,$(TSAN_SELFCHECK)),ON,OFF) \
