@@ -1,6 +1,6 @@
 """The e-graph layer's program runner corvane-sarvik-run: its options, which
-prepare the e-graph before the program runs, and the options this build
-does not provide yet. Its parts and exit statuses are sarvik-run's
+prepare the e-graph before the program runs in their fixed order, and the
+option this build does not provide yet. Its parts and exit statuses are sarvik-run's
 (test_sarvik_run.py)."""
 
 import subprocess
@@ -34,21 +34,57 @@ def test_bad_arguments_give_usage_and_status_2(corvane_sarvik_runner, args):
 
 
 @pytest.mark.parametrize(
-    "args, option",
+    "args",
     [
-        (["--universe", "analysis"], "--universe"),
-        (["--universe", "latex", "--primitives"], "--universe"),
-        (["--typing"], "--typing"),
-        (["--primitives", "--approx-typing"], "--approx-typing"),
-        (["--set-optimisation"], "--typing"),  # it implies --typing, the first missing
+        ["--set-optimisation"],
+        ["--universe", "analysis", "--typing", "--set-optimisation"],
     ],
 )
-def test_options_not_built_yet_are_refused_before_anything_runs(corvane_sarvik_runner, tmp_path, args, option):
+def test_options_not_built_yet_are_refused_before_anything_runs(corvane_sarvik_runner, tmp_path, args):
     program = tmp_path / "p.sarvik"
     program.write_bytes(b"(print-size)\n")
     done = run(corvane_sarvik_runner, *args, program)
     assert (done.returncode, done.stdout) == (2, b"")
-    assert done.stderr.decode() == f"corvane-sarvik-run: {option} is not built yet\n"
+    assert done.stderr.decode() == "corvane-sarvik-run: --set-optimisation is not built yet\n"
+
+
+@pytest.mark.parametrize(
+    "universe, extension",
+    [
+        ("analysis", b"(MkNoExt)"),
+        ("latex", b"(SGeneral)"),  # the membership kind of the LaTeX universe
+    ],
+)
+def test_the_universe_is_declared_before_the_program_runs(corvane_sarvik_runner, tmp_path, universe, extension):
+    program = tmp_path / "p.sarvik"
+    program.write_bytes(b'(extract (BelongTo (FVar "i") (FVar "N") ' + extension + b"))\n")
+    without = run(corvane_sarvik_runner, program)
+    assert without.returncode == 1
+    done = run(corvane_sarvik_runner, "--universe", universe, program)
+    assert (done.returncode, done.stderr) == (0, b"")
+    assert done.stdout == b'(BelongTo (FVar "i") (FVar "N") ' + extension + b")\n"
+
+
+# The options apply in their fixed order whatever the order on the line:
+# the approximate rules' rule needs the typing layer, which needs a universe.
+def test_preparations_apply_in_their_order(corvane_sarvik_runner, tmp_path):
+    program = tmp_path / "p.sarvik"
+    program.write_bytes(b"(run-schedule (run approx_typing_rules))\n(print-function type_of)\n")
+    done = run(corvane_sarvik_runner, "--approx-typing", "--typing", "--universe", "latex", program)
+    assert (done.returncode, done.stdout, done.stderr) == (0, b"(\n)\n", b"")
+
+
+# A preparation the e-graph refuses stops the run before the program, as
+# an internal error (status 3) naming the option and the engine's message.
+def test_a_refused_preparation_is_an_internal_error(corvane_sarvik_runner, tmp_path):
+    program = tmp_path / "p.sarvik"
+    program.write_bytes(b"(print-size)\n")
+    done = run(corvane_sarvik_runner, "--typing", program)
+    assert (done.returncode, done.stdout) == (3, b"")
+    stderr = done.stderr.decode()
+    assert stderr.startswith("corvane-sarvik-run: internal error: --typing: Internal error: the e-graph engine "
+                             "failed during constraint detection.\n\n")
+    assert "Expr" in stderr
 
 
 def test_primitives_are_registered_before_the_program_runs(corvane_sarvik_runner, tmp_path):

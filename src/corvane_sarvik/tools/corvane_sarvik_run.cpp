@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "corvane_sarvik/simplification/simplification_primitives.h"
+#include "corvane_sarvik/term/universe.h"
+#include "corvane_sarvik/typing/typing_rules.h"
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/tools/program_parts.h"
 #include "support/internal_error.h"
@@ -45,13 +47,11 @@ struct Flag {
   bool built;
 };
 constexpr Flag kFlags[] = {
-    {"--typing", &Preparations::typing, false},
-    {"--approx-typing", &Preparations::approx_typing, false},
+    {"--typing", &Preparations::typing, true},
+    {"--approx-typing", &Preparations::approx_typing, true},
     {"--primitives", &Preparations::primitives, true},
     {"--set-optimisation", &Preparations::set_optimisation, false},
 };
-constexpr bool kUniversesBuilt = false;
-
 int usage() {
   std::cerr << "usage: corvane-sarvik-run [--threads N] [--universe analysis|latex] [--typing] [--approx-typing]\n"
                "                          [--primitives] [--set-optimisation] FILE\n"
@@ -84,21 +84,31 @@ OwnOption parse_preparation(Preparations& p, int argc, char** argv, int& i) {
 
 // The first option asked for that this build does not provide.
 std::optional<std::string_view> first_unavailable(const Preparations& p) {
-  if (p.universe && !kUniversesBuilt) return "--universe";
   for (const Flag& flag : kFlags) {
     if (p.*(flag.field) && !flag.built) return flag.name;
   }
   return std::nullopt;
 }
 
+std::string describe(const sarvik::Error& error) { return error.to_string(); }
+std::string describe(const corvane::sarvik_conversion::SarvikConversionError& error) { return error.message(); }
+
 template <class T, class E>
 void must(const corvane::Result<T, E>& result, std::string_view step) {
-  if (!result.ok()) throw corvane::InternalError(std::string(step) + ": " + result.error().to_string());
+  if (!result.ok()) throw corvane::InternalError(std::string(step) + ": " + describe(result.error()));
 }
 
-// The e-graph with the preparations asked for, in their fixed order.
+// The e-graph with the preparations asked for, in their fixed order. A
+// preparation the e-graph refuses (typing rules without a universe, say)
+// is an internal error of the run.
 sarvik::EGraph prepare(const Preparations& p) {
+  namespace conversion = corvane::sarvik_conversion;
+  namespace typing = corvane::sarvik_typing;
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  if (p.universe == Universe::Analysis) must(conversion::declare_analysis_universe(egraph), "--universe analysis");
+  if (p.universe == Universe::LaTeX) must(conversion::declare_latex_universe(egraph), "--universe latex");
+  if (p.typing) must(typing::declare_typing_rules(egraph), "--typing");
+  if (p.approx_typing) must(typing::declare_approx_typing_rules(egraph), "--approx-typing");
   if (p.primitives) must(corvane::sarvik_simplification::register_simplification_primitives(egraph), "--primitives");
   return egraph;
 }
