@@ -1,7 +1,6 @@
 """The e-graph layer's program runner corvane-sarvik-run: its options, which
-prepare the e-graph before the program runs in their fixed order, and the
-option this build does not provide yet. Its parts and exit statuses are sarvik-run's
-(test_sarvik_run.py)."""
+prepare the e-graph before the program runs, in their fixed order. Its
+parts and exit statuses are sarvik-run's (test_sarvik_run.py)."""
 
 import subprocess
 
@@ -33,19 +32,20 @@ def test_bad_arguments_give_usage_and_status_2(corvane_sarvik_runner, args):
     assert done.stderr.startswith(USAGE)
 
 
+# --set-optimisation implies --typing, and the typing layer is declared
+# once when both are given.
 @pytest.mark.parametrize(
     "args",
     [
-        ["--set-optimisation"],
-        ["--universe", "analysis", "--typing", "--set-optimisation"],
+        ["--universe", "analysis", "--set-optimisation"],
+        ["--set-optimisation", "--typing", "--universe", "latex"],
     ],
 )
-def test_options_not_built_yet_are_refused_before_anything_runs(corvane_sarvik_runner, tmp_path, args):
+def test_set_optimisation_declares_its_program_with_the_typing_layer(corvane_sarvik_runner, tmp_path, args):
     program = tmp_path / "p.sarvik"
-    program.write_bytes(b"(print-size)\n")
+    program.write_bytes(b"(print-function type_of)\n(print-function focus)\n(print-function have)\n")
     done = run(corvane_sarvik_runner, *args, program)
-    assert (done.returncode, done.stdout) == (2, b"")
-    assert done.stderr.decode() == "corvane-sarvik-run: --set-optimisation is not built yet\n"
+    assert (done.returncode, done.stdout, done.stderr) == (0, b"(\n)\n" * 3, b"")
 
 
 @pytest.mark.parametrize(

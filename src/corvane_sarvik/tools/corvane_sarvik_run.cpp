@@ -7,15 +7,17 @@
 //   --typing                    the typing functions, relations and rules
 //   --approx-typing             the approximate typing rules
 //   --primitives                the float simplification primitives
-//   --set-optimisation          the set-optimisation rules on the universe
+//   --set-optimisation          what a set-optimisation run declares on its
+//                               universe: `focus`, `concludes`, the
+//                               condition relations and the five rule sets
 //                               (implies --typing)
-// --threads N sets the engine's worker thread count. An option whose layer
-// this build lacks is refused with a message, before anything runs.
+// --threads N sets the engine's worker thread count.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "corvane_sarvik/sets/set_optimization_rules.h"
 #include "corvane_sarvik/simplification/simplification_primitives.h"
 #include "corvane_sarvik/term/universe.h"
 #include "corvane_sarvik/typing/typing_rules.h"
@@ -39,19 +41,18 @@ struct Preparations {
   bool set_optimisation = false;
 };
 
-// The preparations that take no value, in the order they are applied;
-// `built` is false for those whose layer is not in this tree yet.
+// The preparations that take no value, in the order they are applied.
 struct Flag {
   std::string_view name;
   bool Preparations::*field;
-  bool built;
 };
 constexpr Flag kFlags[] = {
-    {"--typing", &Preparations::typing, true},
-    {"--approx-typing", &Preparations::approx_typing, true},
-    {"--primitives", &Preparations::primitives, true},
-    {"--set-optimisation", &Preparations::set_optimisation, false},
+    {"--typing", &Preparations::typing},
+    {"--approx-typing", &Preparations::approx_typing},
+    {"--primitives", &Preparations::primitives},
+    {"--set-optimisation", &Preparations::set_optimisation},
 };
+
 int usage() {
   std::cerr << "usage: corvane-sarvik-run [--threads N] [--universe analysis|latex] [--typing] [--approx-typing]\n"
                "                          [--primitives] [--set-optimisation] FILE\n"
@@ -82,14 +83,6 @@ OwnOption parse_preparation(Preparations& p, int argc, char** argv, int& i) {
   return OwnOption::NotOurs;
 }
 
-// The first option asked for that this build does not provide.
-std::optional<std::string_view> first_unavailable(const Preparations& p) {
-  for (const Flag& flag : kFlags) {
-    if (p.*(flag.field) && !flag.built) return flag.name;
-  }
-  return std::nullopt;
-}
-
 std::string describe(const sarvik::Error& error) { return error.to_string(); }
 std::string describe(const corvane::sarvik_conversion::SarvikConversionError& error) { return error.message(); }
 
@@ -110,6 +103,7 @@ sarvik::EGraph prepare(const Preparations& p) {
   if (p.typing) must(typing::declare_typing_rules(egraph), "--typing");
   if (p.approx_typing) must(typing::declare_approx_typing_rules(egraph), "--approx-typing");
   if (p.primitives) must(corvane::sarvik_simplification::register_simplification_primitives(egraph), "--primitives");
+  if (p.set_optimisation) must(corvane::sarvik_sets::declare_set_optimization_program(egraph), "--set-optimisation");
   return egraph;
 }
 
@@ -121,9 +115,5 @@ int main(int argc, char** argv) {
       argc, argv, [&](int n, char** v, int& i) { return parse_preparation(preparations, n, v, i); });
   if (!args) return usage();
   if (preparations.set_optimisation) preparations.typing = true;
-  if (auto option = first_unavailable(preparations)) {
-    std::cerr << kTool << ": " << *option << " is not built yet\n";
-    return 2;
-  }
   return sarvik::program_parts::run_file(kTool, *args, [&] { return prepare(preparations); });
 }
