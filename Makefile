@@ -31,8 +31,21 @@ export CCACHE_MAXSIZE ?= 8G
 deps:
 	@bash scripts/install-deps.sh
 
+# Every build keeps line tables only (-g1): gdb and perf name each frame,
+# inlined ones too, with its file and line, and the sanitizers' reports read
+# nothing else. Full information (-g) costs a heavy batch of the compiler
+# 60% more time and 50% more memory (81 s and 2.3 GiB against 51 s and
+# 1.6 GiB), and with it the sanitizer tree was 21 GB. For a debugging
+# session with locals and types: `make build DEBUG_INFO=-g`.
+DEBUG_INFO ?= -g1
+# CXX_LAUNCHER runs before the compiler (scripts/compile-peak.sh measures
+# with it).
+CXX_LAUNCHER ?= ccache
+
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" \
+	  "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" \
 	  -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
 
 build: configure
@@ -96,10 +109,7 @@ latex-check: build
 # files), never over the normal build's module.
 # Instrumented batches take more memory than plain ones: the compile pools
 # (cmake/CompilePools.cmake) are sized from their own measured peaks, below.
-# CXX_LAUNCHER runs before the compiler (scripts/compile-peak.sh measures
-# with it).
-CXX_LAUNCHER ?= ccache
-SANITIZE_POOLS := -DCORVANE_HEAVY_JOB_MIB=2900 -DCORVANE_COMPILE_JOB_MIB=1600
+SANITIZE_POOLS := -DCORVANE_HEAVY_JOB_MIB=2150 -DCORVANE_COMPILE_JOB_MIB=1250 -DCORVANE_HEAVY_SHARE=60
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 # At -O1 g++ inlines every static function called once into its caller, and
@@ -108,12 +118,7 @@ SANITIZE_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize
 # grew from a few hundred bytes a level to over 10 KB, and the deep tests
 # ran out of stack. Without that inlining their frames are as at -O0.
 SANITIZE_CXX_FLAGS := $(SANITIZE_FLAGS) -fno-inline-functions-called-once
-# The sanitizer builds keep line tables only: their reports name each frame,
-# inlined ones included, with its file and line, which is all they read.
-# Full debug information, copied into each of some fifty statically linked
-# binaries, made the tree 21 GB. The benchmarks are not built there: nothing
-# runs them under the sanitizers.
-SANITIZE_DEBUG_INFO := -g1
+# The benchmarks are not built here: nothing runs them under the sanitizers.
 LIBASAN := $(shell g++ -print-file-name=libasan.so)
 LIBSTDCXX := $(shell g++ -print-file-name=libstdc++.so)
 # detect_stack_use_after_return stays off: it moves locals to a heap "fake
@@ -132,7 +137,7 @@ sanitize: deps
 	@$(MAKE) --no-print-directory -k sanitize-cpp sanitize-python
 
 sanitize-build:
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(SANITIZE_DEBUG_INFO)" \
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(DEBUG_INFO)" \
 	  $(SANITIZE_POOLS) -DCORVANE_BENCH=OFF \
 	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
@@ -176,7 +181,7 @@ sanitize-python:
 TSAN_DIR := build-tsan
 TSAN_FLAGS := -fsanitize=thread
 # The compile pools' measured peaks under ThreadSanitizer (see SANITIZE_POOLS).
-TSAN_POOLS := -DCORVANE_HEAVY_JOB_MIB=2400 -DCORVANE_COMPILE_JOB_MIB=1300
+TSAN_POOLS := -DCORVANE_HEAVY_JOB_MIB=1250 -DCORVANE_COMPILE_JOB_MIB=950
 TSAN_SELFCHECK ?= 0
 # The deep-input tests go 50,000 levels deep here: ThreadSanitizer records
 # each thread's calls in a fixed record of 64Ki entries, and a deeper
@@ -189,7 +194,7 @@ tsan: deps
 	@cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --no-tests=error -L tsan -j $(JOBS)
 
 tsan-build:
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(SANITIZE_DEBUG_INFO)" \
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(DEBUG_INFO)" \
 	  $(TSAN_POOLS) \
 	  -DPython3_EXECUTABLE=$(PYTHON) "-DCMAKE_CXX_COMPILER_LAUNCHER=$(CXX_LAUNCHER)" -DCORVANE_TSAN=ON \
 	  -DCORVANE_TSAN_SELFCHECK=$(if $(filter 1,$(TSAN_SELFCHECK)),ON,OFF) \

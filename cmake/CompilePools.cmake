@@ -12,11 +12,10 @@
 # one run of each kind, as measured (scripts/compile-peak.sh); the Makefile
 # sets them for the sanitizer builds, whose runs take more. The pools hold
 # as many runs of each kind as the budget allows with every admitted run at
-# its peak at once: as many heavy as ordinary ones where the budget allows
-# (the two kinds take about the same CPU time in a cold build), the rest of
-# the budget to the ordinary pool, at most one run a core in all.
-set(CORVANE_COMPILE_JOB_MIB 1472 CACHE STRING "Peak memory of one ordinary compiler run, in MiB")
-set(CORVANE_HEAVY_JOB_MIB 2400 CACHE STRING "Peak memory of one compiler run of a heavy-pool target, in MiB")
+# its peak at once, split between the kinds as their CPU time is (below).
+set(CORVANE_COMPILE_JOB_MIB 1024 CACHE STRING "Peak memory of one ordinary compiler run, in MiB")
+set(CORVANE_HEAVY_JOB_MIB 1600 CACHE STRING "Peak memory of one compiler run of a heavy-pool target, in MiB")
+set(CORVANE_HEAVY_SHARE 55 CACHE STRING "Percent of a cold build's compile time taken by the heavy-pool targets")
 set(CORVANE_BUILD_MEMORY_MIB "" CACHE STRING
     "Memory the compiler runs may take together, in MiB (empty: 90% of what is available when configuring, less 1 GiB)")
 
@@ -36,12 +35,17 @@ else()
 endif()
 cmake_host_system_information(RESULT corvane_cores QUERY NUMBER_OF_LOGICAL_CORES)
 
-math(EXPR corvane_pair_mib "${CORVANE_HEAVY_JOB_MIB} + ${CORVANE_COMPILE_JOB_MIB}")
-math(EXPR corvane_heavy_jobs "${corvane_budget_mib} / ${corvane_pair_mib}")
-math(EXPR corvane_half_cores "(${corvane_cores} + 1) / 2")
-if(corvane_heavy_jobs GREATER corvane_half_cores)
-  set(corvane_heavy_jobs ${corvane_half_cores})
-elseif(corvane_heavy_jobs LESS 1)
+# The heavy targets take CORVANE_HEAVY_SHARE percent of a cold build's CPU
+# time; the pools are split in that proportion, so that neither drains long
+# before the other while the rest of the budget sits idle. The whole count
+# is what the budget holds at that mix, at most one run a core.
+math(EXPR corvane_mix_mib "(${CORVANE_HEAVY_SHARE} * ${CORVANE_HEAVY_JOB_MIB} + (100 - ${CORVANE_HEAVY_SHARE}) * ${CORVANE_COMPILE_JOB_MIB}) / 100")
+math(EXPR corvane_all_jobs "${corvane_budget_mib} / ${corvane_mix_mib}")
+if(corvane_all_jobs GREATER corvane_cores)
+  set(corvane_all_jobs ${corvane_cores})
+endif()
+math(EXPR corvane_heavy_jobs "(${corvane_all_jobs} * ${CORVANE_HEAVY_SHARE} + 50) / 100")
+if(corvane_heavy_jobs LESS 1)
   set(corvane_heavy_jobs 1)
 endif()
 math(EXPR corvane_compile_jobs
@@ -61,27 +65,26 @@ set_property(GLOBAL APPEND PROPERTY JOB_POOLS
 set(CMAKE_JOB_POOL_COMPILE corvane_compile)
 
 # The targets of the heavy pool, with the largest peak of one of their runs
-# in the optimised build and, where it is higher than 1.2 GiB, under
-# AddressSanitizer (scripts/compile-peak.sh). A target whose runs grow past
-# 1.2 GiB in any build belongs here; one listed here that a build does not
-# define (the ThreadSanitizer build leaves out most test binaries) is
-# passed over.
+# in the optimised build and under AddressSanitizer (scripts/compile-peak.sh,
+# line tables only). A target whose runs grow past its build's ordinary
+# price belongs here; one listed here that a build does not define (the
+# ThreadSanitizer build leaves out most test binaries) is passed over.
 set(CORVANE_HEAVY_TARGETS
-    corvane_zelqa_compiler         # 2.3 GiB; 2.8 GiB under AddressSanitizer
-    corvane_zelqa_compiler_tests   # 2.3 GiB (batches of four)
-    sarvik                         # 1.9 GiB; 2.2 GiB
-    sarvik_tests                   # 1.9 GiB
-    sarvik_core_relations_tests    # 1.7 GiB
-    corvane_protobuf               # 1.7 GiB; 2.0 GiB
-    corvane_model_tests            # 1.7 GiB; 2.1 GiB
-    corvane_error_catalogue_tests  # 1.6 GiB
-    _corvane_testing               # 1.6 GiB; 1.8 GiB
-    sarvik_bridge_tests            # 1.3 GiB
-    sarvik_experimental_tests      # 1.2 GiB
-    corvane_typing_tests           # 1.1 GiB; 1.8 GiB
-    corvane_sarvik_tests           # 1.2 GiB; 1.6 GiB
-    corvane_sarvik                 # 1.0 GiB; 1.2 GiB
-    corvane_latex_tests)           # 1.1 GiB; 1.2 GiB
+    corvane_zelqa_compiler         # 1.5 GiB; 2.1 GiB under AddressSanitizer
+    corvane_zelqa_compiler_tests   # 1.5 GiB (batches of four); 2.0 GiB
+    sarvik                         # 1.2 GiB; 1.7 GiB
+    sarvik_tests                   # 1.4 GiB; 2.0 GiB
+    sarvik_core_relations_tests    # 1.2 GiB; 1.7 GiB
+    corvane_protobuf               # 1.0 GiB; 1.4 GiB
+    corvane_model_tests            # 1.0 GiB; 1.6 GiB
+    corvane_error_catalogue_tests  # 1.0 GiB; 1.4 GiB
+    _corvane_testing               # 1.0 GiB; 1.4 GiB
+    sarvik_bridge_tests            # 0.9 GiB; 1.3 GiB
+    sarvik_experimental_tests      # 0.9 GiB; 1.1 GiB
+    corvane_typing_tests           # 0.9 GiB; 1.3 GiB
+    corvane_sarvik_tests           # 1.0 GiB; 1.4 GiB
+    corvane_sarvik                 # 0.7 GiB; 1.0 GiB
+    corvane_latex_tests)           # 1.0 GiB under AddressSanitizer
 
 # corvane_apply_heavy_pool(): after every target is defined.
 function(corvane_apply_heavy_pool)

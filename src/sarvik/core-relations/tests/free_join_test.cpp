@@ -21,6 +21,7 @@
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "sarvik/core-relations/tests/table_rows.h"
 #include "support/tests/fault_text.h"
+#include "support/tests/stress_size.h"
 
 namespace sarvik {
 namespace free_join_test {
@@ -496,7 +497,9 @@ TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
 
 TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
   // One row (1, 1): a chain x0 → x1 → ... over 10^4 atoms has one match,
-  // found through one join level per variable.
+  // found through one join level per variable. Under ThreadSanitizer the
+  // full chain held 8 GB, a third of the machine for one test; the
+  // sanitizer runs take 3,000 levels.
   Database db;
   TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
                            std::nullopt, {}, {});
@@ -506,7 +509,7 @@ TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
   }
   db.merge_all();
   Query chain;
-  const std::uint32_t n = 10000;
+  const auto n = static_cast<std::uint32_t>(corvane::testing::stress_size(10000, 3000));
   for (std::uint32_t i = 0; i < n; ++i) chain.atoms.push_back({t, {var(i), var(i + 1)}});
   for (std::size_t threads : {1, 15}) {
     ScopedThreadCount count(threads);
