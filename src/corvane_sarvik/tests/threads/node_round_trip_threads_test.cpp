@@ -1,15 +1,19 @@
 // Every node variant of both universes added to an instance of its
-// universe, extracted and decoded: equal to what was encoded, at 1 and 15
-// worker threads.
+// universe, extracted and decoded: equal to what was encoded; and a rule
+// built with the pattern builders run on an instance: at 1 and 15 worker
+// threads.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "corvane_sarvik/node_decoding.h"
 #include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/node_patterns.h"
+#include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/tests/node_samples.h"
 #include "corvane_sarvik/tests/universe_fixtures.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
 namespace node_round_trip_threads_test {
@@ -51,6 +55,26 @@ TEST_P(NodeRoundTrip, AnalysisUniverse) {
 }
 
 TEST_P(NodeRoundTrip, LaTeXUniverse) { expect_universe_round_trips<sarvik_ast::LaTeXUniverse>(testing::latex()); }
+
+// x + y = y + x, written with the builders, is accepted by an analysis
+// instance and makes the two orders one class; other operators stay apart.
+TEST_P(NodeRoundTrip, CommutationRuleFromBuilders) {
+  EGraph egraph = testing::analysis();
+  ASSERT_TRUE(ensure_ruleset(egraph, "commute").ok());
+  const Symbol x = Symbol::intern("x");
+  const Symbol y = Symbol::intern("y");
+  auto added = add_rewrite(egraph, "commute", {}, bin_pattern(sarvik_ast::MathBinOp::Add, x, y),
+                           bin_pattern(sarvik_ast::MathBinOp::Add, y, x));
+  ASSERT_TRUE(added.ok()) << added.error().to_string();
+  using sarvik::program_text::run;
+  EXPECT_EQ(run(egraph,
+                "(let $e (Bin (FVar \"a\") (BAdd ) (Bin (Scalar 1.0) (BAdd ) (FVar \"b\"))))"
+                "(let $d (Bin (FVar \"a\") (BSub ) (FVar \"b\")))"
+                "(run-schedule (saturate (run commute)))"
+                "(check (= $e (Bin (Bin (FVar \"b\") (BAdd ) (Scalar 1.0)) (BAdd ) (FVar \"a\"))))"),
+            "");
+  EXPECT_TRUE(run(egraph, "(check (= $d (Bin (FVar \"b\") (BSub ) (FVar \"a\"))))").starts_with("error: "));
+}
 
 INSTANTIATE_TEST_SUITE_P(Threads, NodeRoundTrip, ::testing::Values(std::size_t{1}, std::size_t{15}));
 
