@@ -27,7 +27,10 @@ using sarvik::TermDag;
 using sarvik::TermId;
 using sarvik_ast::MathBinOp;
 using sarvik_ast::MathPrimOp;
+using testing::fvar;
 using testing::parse_term;
+using testing::scalar;
+using testing::var;
 using A = sarvik_ast::AnalysisUniverse;
 using B = sarvik_ast::LaTeXUniverse;
 namespace ex = sarvik_ast::expr;
@@ -39,19 +42,6 @@ constexpr const char* kAM = "Internal error: arity mismatch in the e-graph engin
 template <class R>
 std::string message_of(const R& result) {
   return result.ok() ? "ok" : result.error().message();
-}
-
-template <class X>
-sarvik_ast::CVExpr<X> var(const char* name, std::uint64_t suffix, std::int64_t nonce) {
-  return sarvik_ast::CVExpr<X>::make(ex::Var{sarvik_ast::Variable{Symbol::intern(name), suffix, {nonce}}});
-}
-template <class X>
-sarvik_ast::CVExpr<X> scalar(double v) {
-  return sarvik_ast::CVExpr<X>::make(ex::Scalar{v});
-}
-template <class X>
-sarvik_ast::CVExpr<X> fvar(const char* name) {
-  return sarvik_ast::CVExpr<X>::make(ex::FVar{Symbol::intern(name)});
 }
 
 TEST(OperatorTerms, EveryValueRoundTripsUnderItsConstructor) {

@@ -30,23 +30,24 @@ struct NodeSamples {
   std::vector<sarvik_ast::OptionalCVType<X>> optionals;
 };
 
+// Leaves of the tables.
+template <class X>
+sarvik_ast::CVExpr<X> var(const char* name, std::uint64_t suffix, std::int64_t nonce) {
+  return sarvik_ast::CVExpr<X>::make(sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern(name), suffix, {nonce}}});
+}
+template <class X>
+sarvik_ast::CVExpr<X> fvar(const char* name) {
+  return sarvik_ast::CVExpr<X>::make(sarvik_ast::expr::FVar{Symbol::intern(name)});
+}
+template <class X>
+sarvik_ast::CVExpr<X> scalar(double v) {
+  return sarvik_ast::CVExpr<X>::make(sarvik_ast::expr::Scalar{v});
+}
+
 namespace samples_detail {
 
 namespace ex = sarvik_ast::expr;
 namespace ty = sarvik_ast::ty;
-
-template <class X>
-sarvik_ast::CVExpr<X> var(const char* name, std::uint64_t suffix, std::int64_t nonce) {
-  return sarvik_ast::CVExpr<X>::make(ex::Var{sarvik_ast::Variable{Symbol::intern(name), suffix, {nonce}}});
-}
-template <class X>
-sarvik_ast::CVExpr<X> fvar(const char* name) {
-  return sarvik_ast::CVExpr<X>::make(ex::FVar{Symbol::intern(name)});
-}
-template <class X>
-sarvik_ast::CVExpr<X> scalar(double v) {
-  return sarvik_ast::CVExpr<X>::make(ex::Scalar{v});
-}
 
 template <class X>
 typename X::Subscript subscript_ext();
