@@ -38,12 +38,24 @@ vornith::ReflectedType scalar_kind_definition() {
 vornith::ReflectedType no_ext_definition() { return reflected_type("pub struct NoExt;"); }
 
 vornith::ReflectedType cvexpr_definition() {
-  return reflected_type(R"def(#[sarvik(custom_cost, universe, name = "Expr", vec_repr = list)]
+  return reflected_type(R"def(/// Expressions for e-graph interop, apart from the model's expressions:
+/// they do not use the locally nameless representation, so every variable
+/// carries a unique name and nothing is shadowed; the model's expressions
+/// are too redundant; and these convert easily into engine expressions for
+/// further optimisation, for readable output or for constraint detection.
+#[test_eq(bound = "X: SarvikExtension")]
+#[sarvik(custom_cost, universe, name = "Expr", vec_repr = list)]
 pub enum CVExpr<X: SarvikExtension> {
+    /// A named bound variable: the model's bound variable, given a name.
+    #[from]
     Var(Var),
+    /// A global free variable: the model's free variable.
     FVar(Symbol),
+    #[from]
     Scalar(OrderedFloat<f64>),
+    #[from]
     Str(String),
+    #[from]
     Bool(bool),
     Nothing,
     Tuple(Vec<Self>),
@@ -63,31 +75,60 @@ pub enum CVExpr<X: SarvikExtension> {
 }
 
 vornith::ReflectedType condition_definition() {
-  return reflected_type(R"def(#[sarvik(vec_repr = list, custom_cost, universe)]
+  return reflected_type(R"def(/// A condition that can appear on the right-hand side of a comprehension
+/// or a numeric fold.
+#[test_eq(bound = "X: SarvikExtension")]
+#[sarvik(vec_repr = list, custom_cost, universe)]
 pub enum Condition<X: SarvikExtension> {
+    /// A let statement: `let lhs = rhs`.
     #[sarvik(cost = 100)]
     Let { lhs: CVExpr<X>, rhs: CVExpr<X> },
+    /// A membership test: `element in set`.
     BelongTo { element: CVExpr<X>, set: CVExpr<X>, ext: Box<X::XBelongTo> },
+    /// Any other boolean condition.
     SuchThat(CVExpr<X>),
 })def");
 }
 
 vornith::ReflectedType cvexpr_pair_definition() {
-  return reflected_type(R"def(#[sarvik(name = "ExprPair", vec_repr = vec)]
+  return reflected_type(R"def(#[test_eq(bound = "X: SarvikExtension")]
+#[sarvik(name = "ExprPair", vec_repr = vec)]
 pub struct CVExprPair<X: SarvikExtension> { pub key: CVExpr<X>, pub value: CVExpr<X> })def");
 }
 
 vornith::ReflectedType var_definition() {
-  return reflected_type(R"def(#[sarvik(name = "Variable", custom_cost)]
-pub struct Var { pub name: Symbol, pub suffix: usize, pub nonce: Nonce })def");
+  return reflected_type(R"def(/// A bound variable of the e-graph. Global variables (placeholders,
+/// decision variables) have suffix 0 and nonce 0.
+#[getset(get_copy = "pub")]
+#[sarvik(name = "Variable", custom_cost)]
+pub struct Var {
+    /// The name as written, without suffix.
+    pub name: Symbol,
+    /// Tells apart variables of the same name within one scope; kept for
+    /// each sub-expression.
+    pub suffix: usize,
+    /// Tells apart variables of the same name in different scopes, such as
+    /// one of a constraint and one of the objective, so that the engine
+    /// never unifies them; drawn at random for each engine instance.
+    pub nonce: Nonce,
+})def");
 }
 
-vornith::ReflectedType nonce_definition() { return reflected_type("pub struct Nonce(pub i64);"); }
+vornith::ReflectedType nonce_definition() {
+  return reflected_type(R"def(/// Distinguishes variables of the same name in different scopes, inside
+/// the engine only: nonces are drawn at random, so they cannot take part in
+/// an equality or a hash that must be reproducible on the host. They still
+/// compare by value, because the engine's ordered sets must tell such
+/// variables apart; the equality that ignores them is `TestEq`.
+#[repr(transparent)]
+pub struct Nonce(pub i64);)def");
+}
 
 vornith::ReflectedType idx_definition() { return reflected_type("pub struct Idx(pub i64);"); }
 
 vornith::ReflectedType cvtype_definition() {
-  return reflected_type(R"def(#[sarvik(name = "Type", variant_format = "{}Ty", vec_repr = vec)]
+  return reflected_type(R"def(#[test_eq()]
+#[sarvik(name = "Type", variant_format = "{}Ty", vec_repr = vec)]
 pub enum CVType<X: SarvikExtension> {
     Bool,
     String,
@@ -111,6 +152,7 @@ pub enum CVType<X: SarvikExtension> {
 
 vornith::ReflectedType array_dim_definition() {
   return reflected_type(R"def(#[sarvik(vec_repr = vec)]
+#[test_eq(bound = "X: SarvikExtension")]
 pub enum ArrayDim<X: SarvikExtension> {
     InferredFromData,
     Fixed(CVType<X>),

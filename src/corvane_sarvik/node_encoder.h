@@ -1,0 +1,232 @@
+// The encoder behind node_encoding.h and node_patterns.h: one recursive
+// walk that writes a node as an engine expression, with a table of
+// variables to write as pattern variables (none for plain encoding). Each
+// expression and type level checks the stack; callers run it under
+// run_with_deep_stack.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "corvane_sarvik/ast/nodes.h"
+#include "corvane_sarvik/list_terms.h"
+#include "corvane_sarvik/node_nesting.h"
+#include "corvane_sarvik/operator_terms.h"
+#include "corvane_sarvik/pattern_variables.h"
+#include "corvane_sarvik/term/latex_terms.h"
+#include "corvane_sarvik/term/leaf_terms.h"
+#include "sarvik/driver/prelude.h"
+#include "support/deep_stack.h"
+
+namespace corvane::sarvik_conversion {
+namespace node_encoder_detail {
+
+using sarvik::Expr;
+using namespace sarvik_ast;
+
+inline Expr call(const char* head, std::vector<Expr> args) {
+  return Expr::call(sarvik::Span::code(), head, std::move(args));
+}
+
+template <class... Args>
+Expr call_of(const char* head, Args&&... args) {
+  std::vector<Expr> out;
+  out.reserve(sizeof...(Args));
+  (out.push_back(std::forward<Args>(args)), ...);
+  return call(head, std::move(out));
+}
+
+// The extension slots.
+inline Expr slot_to_expr(const NoExt& ext) { return Term<NoExt>::to_expr(ext); }
+inline Expr slot_to_expr(const VarCantHappen& ext) { return Term<VarCantHappen>::to_expr(ext); }
+inline Expr slot_to_expr(ast::SetKind ext) { return Term<ast::SetKind>::to_expr(ext); }
+inline Expr slot_to_expr(const RawLaTeX& ext) { return Term<RawLaTeX>::to_expr(ext); }
+inline Expr slot_to_expr(const std::vector<ast::SubscriptStyle>& styles) {
+  const ListSort& sort = subscript_styles_list_sort();
+  return vec_to_expr(sort.name, sort.repr, styles, &Term<ast::SubscriptStyle>::to_expr);
+}
+
+template <class X>
+class Encoder {
+ public:
+  // Variables of `variables` become the pattern variables of their names.
+  explicit Encoder(const PatternVariables* variables = nullptr) : variables_(variables) {}
+
+  Expr expr(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    return std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v());
+  }
+
+  Expr type(const CVType<X>& t) {
+    check_codec_stack("type");
+    return std::visit([&](const auto& alt) { return type_alt(alt); }, t.v());
+  }
+
+  Expr condition(const Condition<X>& c) {
+    return std::visit(
+        [&](const auto& alt) {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, cond::Let<X>>) {
+            return call_of("Let", expr(alt.lhs), expr(alt.rhs));
+          } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
+            return call_of("BelongTo", expr(alt.element), expr(alt.set), slot_to_expr(alt.ext));
+          } else {
+            return call_of("SuchThat", expr(alt.condition));
+          }
+        },
+        c.v);
+  }
+
+  Expr pair(const CVExprPair<X>& p) { return call_of("MkCVExprPair", expr(p.key), expr(p.value)); }
+
+  Expr dim(const ArrayDim<X>& d) {
+    if (const auto* fixed = std::get_if<dim::Fixed<X>>(&d.v)) return call_of("Fixed", type(fixed->type));
+    if (const auto* at_most = std::get_if<dim::AtMost<X>>(&d.v)) return call_of("AtMost", type(at_most->type));
+    return call("InferredFromData", {});
+  }
+
+  Expr optional(const OptionalCVType<X>& t) {
+    if (!t) return sarvik::prelude::call("OptionalType_none", {});
+    std::vector<Expr> args;
+    args.push_back(type(*t));
+    return sarvik::prelude::call("OptionalType_some", std::move(args));
+  }
+
+ private:
+  Expr exprs(const std::vector<CVExpr<X>>& items) {
+    const ListSort& sort = exprs_list_sort();
+    return vec_to_expr(sort.name, sort.repr, items, [&](const CVExpr<X>& e) { return expr(e); });
+  }
+  Expr conditions(const std::vector<Condition<X>>& items) {
+    const ListSort& sort = conditions_list_sort();
+    return vec_to_expr(sort.name, sort.repr, items, [&](const Condition<X>& c) { return condition(c); });
+  }
+
+  Expr expr_alt(const expr::Var& x) {
+    if (variables_ != nullptr && !variables_->empty() && variables_->contains(x.var)) {
+      return sarvik::prelude::var(x.var.pattern_var_name());
+    }
+    return call_of("Var", Term<Variable>::to_expr(x.var));
+  }
+  Expr expr_alt(const expr::FVar& x) { return call_of("FVar", Term<Symbol>::to_expr(x.name)); }
+  Expr expr_alt(const expr::Scalar& x) { return call_of("Scalar", Term<double>::to_expr(x.value)); }
+  Expr expr_alt(const expr::Str& x) { return call_of("Str", Term<std::string>::to_expr(x.value)); }
+  Expr expr_alt(const expr::Bool& x) { return call_of("Bool", Term<bool>::to_expr(x.value)); }
+  Expr expr_alt(const expr::Nothing&) { return call("Nothing", {}); }
+  Expr expr_alt(const expr::Tuple<X>& x) { return call_of("Tuple", exprs(x.items)); }
+  Expr expr_alt(const expr::List<X>& x) { return call_of("List", exprs(x.items)); }
+  Expr expr_alt(const expr::Dict<X>& x) {
+    const ListSort& sort = expr_pairs_list_sort();
+    return call_of("Dict",
+                   vec_to_expr(sort.name, sort.repr, x.entries, [&](const CVExprPair<X>& p) { return pair(p); }));
+  }
+  Expr expr_alt(const expr::SetComprehension<X>& x) {
+    return call_of("SetComprehension", expr(x.term), conditions(x.conditions));
+  }
+  Expr expr_alt(const expr::Slice<X>& x) { return call_of("Slice", expr(x.start), expr(x.end), expr(x.step)); }
+  Expr expr_alt(const expr::Call<X>& x) {
+    return call_of("Call", Term<MathPrimOp>::to_expr(x.function), exprs(x.args));
+  }
+  Expr expr_alt(const expr::Fold<X>& x) {
+    return call_of("Fold", Term<ast::OverloadedFoldOp>::to_expr(x.op), conditions(x.conditions), expr(x.body));
+  }
+  Expr expr_alt(const expr::Bin<X>& x) {
+    return call_of("Bin", expr(x.lhs), Term<MathBinOp>::to_expr(x.op), expr(x.rhs));
+  }
+  Expr expr_alt(const expr::Lam<X>& x) {
+    return call_of("Lam", expr(x.pattern), expr(x.body), optional(x.type_hint));
+  }
+  Expr expr_alt(const expr::App<X>& x) { return call_of("App", expr(x.function), expr(x.arg)); }
+  Expr expr_alt(const expr::Subscript<X>& x) {
+    return call_of("Subscript", expr(x.base), exprs(x.subscripts), slot_to_expr(x.ext));
+  }
+  Expr expr_alt(const expr::Sig<X>& x) { return call_of("Sig", type(x.sig), expr(x.body)); }
+  Expr expr_alt(const expr::Ext<X>& x) { return call_of("Ext", slot_to_expr(x.value)); }
+
+  Expr types(const std::vector<CVType<X>>& items) {
+    const ListSort& sort = types_list_sort();
+    return vec_to_expr(sort.name, sort.repr, items, [&](const CVType<X>& t) { return type(t); });
+  }
+
+  Expr type_alt(const ty::Bool&) { return call("BoolTy", {}); }
+  Expr type_alt(const ty::String&) { return call("StringTy", {}); }
+  Expr type_alt(const ty::LiteralString& x) {
+    const ListSort& sort = strs_list_sort();
+    return call_of("LiteralStringTy", vec_to_expr(sort.name, sort.repr, x.literals, &Term<std::string>::to_expr));
+  }
+  Expr type_alt(const ty::CategoryLabel& x) { return call_of("CategoryLabelTy", Term<std::string>::to_expr(x.name)); }
+  Expr type_alt(const ty::Scalar& x) {
+    return call_of("ScalarTy", Term<ast::ScalarKind>::to_expr(x.kind), Term<ast::Stage>::to_expr(x.mode));
+  }
+  Expr type_alt(const ty::RangeNat<X>& x) { return call_of("RangeNatTy", expr(x.bound)); }
+  Expr type_alt(const ty::ElementOf<X>& x) { return call_of("ElementOfTy", expr(x.set)); }
+  Expr type_alt(const ty::ArrayLike<X>& x) {
+    const ListSort& sort = array_dims_list_sort();
+    return call_of("ArrayLikeTy", type(x.element),
+                   vec_to_expr(sort.name, sort.repr, x.shape, [&](const ArrayDim<X>& d) { return dim(d); }),
+                   Term<bool>::to_expr(x.jagged));
+  }
+  Expr type_alt(const ty::TotalDict<X>& x) { return call_of("TotalDictTy", type(x.element), type(x.keys)); }
+  Expr type_alt(const ty::PartialDict<X>& x) { return call_of("PartialDictTy", type(x.element), type(x.keys)); }
+  Expr type_alt(const ty::Tuple<X>& x) { return call_of("TupleTy", types(x.items)); }
+  Expr type_alt(const ty::Set<X>& x) { return call_of("SetTy", type(x.element)); }
+  Expr type_alt(const ty::Arrow<X>& x) { return call_of("ArrowTy", type(x.domain), type(x.codomain)); }
+  Expr type_alt(const ty::Comparison<X>& x) { return call_of("ComparisonTy", type(x.lhs), type(x.rhs)); }
+  Expr type_alt(const ty::Bottom&) { return call("BottomTy", {}); }
+  Expr type_alt(const ty::Slice&) { return call("SliceTy", {}); }
+  Expr type_alt(const ty::Other& x) { return call_of("OtherTy", Term<std::string>::to_expr(x.text)); }
+
+  const PatternVariables* variables_;
+};
+
+// Runs one encoding on a stack deep enough for `root`.
+template <class X, class Root, class Fn>
+Expr encode_deep(const Root& root, const PatternVariables* variables, Fn fn) {
+  return run_with_deep_stack([&] { return node_nesting_depth(root); }, kNodeCodecStackBytesPerLevel,
+                             [&] { return fn(Encoder<X>(variables)); });
+}
+
+// The nesting of a companion is that of its deepest node plus one.
+template <class X>
+std::size_t companion_depth(const std::vector<const CVExpr<X>*>& exprs, const std::vector<const CVType<X>*>& types) {
+  std::size_t deepest = 0;
+  for (const CVExpr<X>* e : exprs) deepest = std::max(deepest, node_nesting_depth(*e));
+  for (const CVType<X>* t : types) deepest = std::max(deepest, node_nesting_depth(*t));
+  return deepest + 1;
+}
+
+template <class X, class Fn>
+Expr encode_companion(std::vector<const CVExpr<X>*> exprs, std::vector<const CVType<X>*> types,
+                      const PatternVariables* variables, Fn fn) {
+  return run_with_deep_stack([&] { return companion_depth(exprs, types); }, kNodeCodecStackBytesPerLevel,
+                             [&] { return fn(Encoder<X>(variables)); });
+}
+
+// The nodes a condition holds.
+template <class X>
+std::vector<const CVExpr<X>*> condition_parts(const Condition<X>& c) {
+  return std::visit(
+      [&](const auto& alt) -> std::vector<const CVExpr<X>*> {
+        using T = std::decay_t<decltype(alt)>;
+        if constexpr (std::is_same_v<T, cond::SuchThat<X>>) {
+          return {&alt.condition};
+        } else if constexpr (std::is_same_v<T, cond::Let<X>>) {
+          return {&alt.lhs, &alt.rhs};
+        } else {
+          return {&alt.element, &alt.set};
+        }
+      },
+      c.v);
+}
+
+// The type a dimension holds, if any.
+template <class X>
+std::vector<const CVType<X>*> dim_parts(const ArrayDim<X>& d) {
+  if (const auto* fixed = std::get_if<dim::Fixed<X>>(&d.v)) return {&fixed->type};
+  if (const auto* at_most = std::get_if<dim::AtMost<X>>(&d.v)) return {&at_most->type};
+  return {};
+}
+
+}  // namespace node_encoder_detail
+}  // namespace corvane::sarvik_conversion
