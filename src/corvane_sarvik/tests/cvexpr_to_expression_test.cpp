@@ -252,6 +252,7 @@ TEST(CVExprToExpression, TheFirstFailureInConversionOrderWins) {
       {"Sig: the body before the type", sig(T::make(sty::Other{"x"}), nothing()), nothing_text},
       {"Lam: the pattern before the body", lam(scalar(1), nothing()),
        SarvikConversionError::unexpected_term("pattern (Var or Tuple)", "Scalar(1.0)").message()},
+      {"Lam: the body before the hint", lam(var("x"), nothing(), T::make(sty::Other{"x"})), nothing_text},
       {"a comprehension: its conditions before its term",
        comprehension(nothing(), {belong_to(var("i"), fvar("S")), such_that(no_args)}), sum_text},
   };
