@@ -2,6 +2,7 @@
 // from the shared generator, scopes and lookups.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "corvane_ast/builders.h"
@@ -92,6 +93,47 @@ TEST(ConversionEnvTest, FamiliesDrawUnrelatedNonces) {
   copy.mark_raw_name(sym("\\alpha"));
   EXPECT_TRUE(a.is_raw_name(sym("\\alpha")));
   EXPECT_FALSE(b.is_raw_name(sym("\\alpha")));
+}
+
+TEST(ConversionEnvTest, BindingAPatternEntersOneScope) {
+  auto hinted = [](std::uint64_t offset, const char* hint) {
+    return ast::LPattern(
+        ast::Pattern::bvar(offset, ast::Located<ast::IrrelevantName>(ast::IrrelevantName{sym(hint)})));
+  };
+  struct Case {
+    const char* what;
+    ast::Pattern pattern;
+    std::vector<std::pair<const char*, std::uint64_t>> scope;  // name, suffix
+  };
+  const Case cases[] = {
+      {"a pattern binding no slot pushes an empty scope", ast::Pattern::fvar(sym("g")), {}},
+      {"an empty tuple too", ast::Pattern::tuple({}), {}},
+      {"two leaves hinted i take suffixes 0 and 1", ast::Pattern::tuple({hinted(0, "i"), hinted(1, "i")}),
+       {{"i", 0}, {"i", 1}}},
+      {"a lone leaf at offset 2 names the slots before it x",
+       ast::Pattern::bvar(2, ast::Located<ast::IrrelevantName>(ast::IrrelevantName{sym("k")})),
+       {{"x", 0}, {"x", 1}, {"k", 0}}},
+  };
+  for (const Case& c : cases) {
+    const ConversionEnv base = ConversionEnv::default_env().with_bound_fresh(sym("outer"));
+    const ConversionEnv env = base.bind_pattern(c.pattern);
+    EXPECT_EQ(env.scope_count(), 2u) << c.what;
+    EXPECT_EQ(base.scope_count(), 1u) << c.what;
+    const std::vector<Variable> scope = env.innermost_scope();
+    ASSERT_EQ(scope.size(), c.scope.size()) << c.what;
+    for (std::size_t o = 0; o < scope.size(); ++o) {
+      EXPECT_EQ(scope[o].name, sym(c.scope[o].first)) << c.what << " offset " << o;
+      EXPECT_EQ(scope[o].suffix, c.scope[o].second) << c.what << " offset " << o;
+      // Each slot resolves to its own variable, nonce and all.
+      EXPECT_EQ(env.lookup(ast::BoundVar{0, o}), scope[o]) << c.what << " offset " << o;
+    }
+    // The receiver's counters are untouched.
+    EXPECT_EQ(base.next_suffix(sym("i")), 0u) << c.what;
+  }
+  ConversionEnv twice = ConversionEnv::default_env().bind_pattern(ast::Pattern::tuple({hinted(0, "i"), hinted(1, "i")}));
+  EXPECT_EQ(twice.next_suffix(sym("i")), 2u);
+  const std::vector<Variable> both = twice.innermost_scope();
+  EXPECT_NE(both[0].nonce, both[1].nonce);
 }
 
 }  // namespace conversion_env_test
