@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "corvane_sarvik/ast/binder_variables.h"
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/pattern_variables.h"
 #include "corvane_sarvik/term/list_arg.h"
@@ -113,62 +114,9 @@ sarvik::Expr scalar_ty_pattern(Symbol kind, ast::Stage stage);
 sarvik::Expr array_like_ty_pattern(Symbol element, Symbol shape);
 sarvik::Expr range_nat_ty_pattern(Symbol x);
 
-// The variables a binder pattern (a lambda's pattern, a Let's lhs, a
-// BelongTo's element) binds, produced on demand: a Var its variable, a
-// Tuple its components' variables left to right, depth first; anything
-// else none. The node must outlive the range.
-template <class X>
-class BinderVariables {
- public:
-  explicit BinderVariables(const sarvik_ast::CVExpr<X>& binder) : binder_(&binder) {}
-
-  class iterator {
-   public:
-    using value_type = sarvik_ast::Variable;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    explicit iterator(const sarvik_ast::CVExpr<X>* start) {
-      pending_.push_back(start);
-      advance();
-    }
-    const sarvik_ast::Variable& operator*() const { return *current_; }
-    iterator& operator++() {
-      advance();
-      return *this;
-    }
-    void operator++(int) { advance(); }
-    friend bool operator==(const iterator& a, std::default_sentinel_t) { return a.current_ == nullptr; }
-
-   private:
-    void advance() {
-      current_ = nullptr;
-      while (!pending_.empty()) {
-        const sarvik_ast::CVExpr<X>* at = pending_.back();
-        pending_.pop_back();
-        if (const auto* v = at->template get_if<sarvik_ast::expr::Var>()) {
-          current_ = &v->var;
-          return;
-        }
-        if (const auto* t = at->template get_if<sarvik_ast::expr::Tuple<X>>()) {
-          for (auto it = t->items.rbegin(); it != t->items.rend(); ++it) pending_.push_back(&*it);
-        }
-      }
-    }
-    std::vector<const sarvik_ast::CVExpr<X>*> pending_;
-    const sarvik_ast::Variable* current_ = nullptr;
-  };
-
-  iterator begin() const { return iterator(binder_); }
-  std::default_sentinel_t end() const { return {}; }
-
- private:
-  const sarvik_ast::CVExpr<X>* binder_;
-};
-
-template <class X>
-BinderVariables<X> binder_variables(const sarvik_ast::CVExpr<X>& binder) {
-  return BinderVariables<X>(binder);
-}
+// The variables a binder pattern binds: the one walk of the node layer.
+using sarvik_ast::BinderVariables;
+using sarvik_ast::binder_variables;
 
 // For index names s0, s1, ... and first axis a: the facts
 // (belong_to ?sj (Call (PLenAt ) [array, (Scalar a+j)])), one per name.

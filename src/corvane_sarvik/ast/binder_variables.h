@@ -6,6 +6,8 @@
 // bound variables of comprehensions by the text forms it yields.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +39,30 @@ class BinderVariables {
     }
     return std::nullopt;
   }
+
+  // The rest of the walk as a range: `for (const Variable& v : walk)`, or
+  // `walk.begin() == std::default_sentinel` for "binds nothing".
+  class iterator {
+   public:
+    using value_type = Variable;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(BinderVariables* walk) : walk_(walk) { ++*this; }
+    const Variable& operator*() const { return *current_; }
+    iterator& operator++() {
+      current_ = walk_->next();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    friend bool operator==(const iterator& a, std::default_sentinel_t) { return !a.current_.has_value(); }
+
+   private:
+    BinderVariables* walk_ = nullptr;
+    std::optional<Variable> current_;
+  };
+
+  iterator begin() { return iterator(this); }
+  std::default_sentinel_t end() const { return {}; }
 
  private:
   void push_items(const std::vector<CVExpr<X>>& items) {
