@@ -114,6 +114,11 @@ class ProofEncoding {
 
  private:
   std::string fresh(std::string_view hint) { return c_.parser.symbol_gen().fresh(hint); }
+  // The recursive walks behind encode_fact_expr and encode_action_expr:
+  // one frame per nesting level, on a stack sized for the expression.
+  std::pair<std::string, std::string> fact_expr_here(const ResolvedExpr& expr, std::vector<std::string>& atoms);
+  std::string action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
+                               const ActionJustification& justification);
   SymbolGen& gen() { return c_.parser.symbol_gen(); }
   const std::string& ast_constructor(const std::string& sort) const;
   std::string justification_proof(const ActionJustification& justification, const std::string& ast,

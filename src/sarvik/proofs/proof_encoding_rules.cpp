@@ -5,10 +5,26 @@
 #include <fmt/format.h>
 
 #include "sarvik/proofs/proof_encoding.h"
+#include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/stack_guard.h"
 
 namespace sarvik {
 namespace {
+
+constexpr std::size_t kEncodingStackReserve = std::size_t{256} << 10;
+// One nesting level's frame; AddressSanitizer's redzones make it larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kEncodingStackPerLevel = std::size_t{8} << 10;
+#else
+constexpr std::size_t kEncodingStackPerLevel = 1024;
+#endif
+
+void guard_stack() {
+  if (corvane::stack_nearly_exhausted(kEncodingStackReserve)) {
+    throw corvane::InternalError("expression too deep for the term encoding");
+  }
+}
 
 // A literal as generated text: strings escaped so that they read back
 // as themselves.
@@ -77,6 +93,13 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_query(con
 
 std::pair<std::string, std::string> ProofEncoding::encode_fact_expr(const ResolvedExpr& expr,
                                                                     std::vector<std::string>& atoms) {
+  return corvane::run_with_deep_stack([&] { return expr.depth(); }, kEncodingStackPerLevel,
+                                      [&] { return fact_expr_here(expr, atoms); });
+}
+
+std::pair<std::string, std::string> ProofEncoding::fact_expr_here(const ResolvedExpr& expr,
+                                                                  std::vector<std::string>& atoms) {
+  guard_stack();
   SortPtr holder;
   if (expr.is_lit()) {
     const std::string text = literal_text(expr.as_lit().lit);
@@ -104,7 +127,7 @@ std::pair<std::string, std::string> ProofEncoding::encode_fact_expr(const Resolv
       args.push_back(arg.is_var() ? arg.as_var().var.name : literal_text(arg.as_lit().lit));
       continue;
     }
-    auto [text, proof] = encode_fact_expr(arg, atoms);
+    auto [text, proof] = fact_expr_here(arg, atoms);
     args.push_back(std::move(text));
     arg_proofs.emplace_back(j, std::move(proof));
   }
@@ -193,11 +216,18 @@ std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& acti
 
 std::string ProofEncoding::encode_action_expr(const ResolvedExpr& expr, std::vector<std::string>& lines,
                                               const ActionJustification& justification) {
+  return corvane::run_with_deep_stack([&] { return expr.depth(); }, kEncodingStackPerLevel,
+                                      [&] { return action_expr_here(expr, lines, justification); });
+}
+
+std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
+                                            const ActionJustification& justification) {
+  guard_stack();
   if (expr.is_var()) return expr.as_var().var.name;
   if (expr.is_lit()) return literal_text(expr.as_lit().lit);
   const auto& call = expr.as_call();
   std::vector<std::string> args;
-  for (const ResolvedExpr& arg : call.args) args.push_back(encode_action_expr(arg, lines, justification));
+  for (const ResolvedExpr& arg : call.args) args.push_back(action_expr_here(arg, lines, justification));
   if (call.head.is_func()) {
     const FuncType& f = call.head.as_func();
     if (f.subtype == DeclSubtype::Custom) {

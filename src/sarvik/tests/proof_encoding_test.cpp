@@ -10,6 +10,7 @@
 #include "sarvik/driver/egraph.h"
 #include "sarvik/proofs/proof_encoding.h"
 #include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
 
 namespace proof_encoding_test {
 
@@ -46,6 +47,13 @@ class Encoding : public ::testing::Test {
   std::vector<Command> encode(const std::string& program, bool proofs) {
     return encoding(proofs).encode_program(typed(program));
   }
+  // Fresh e-graphs, names and prelude flag for the next case of a table.
+  void reset() {
+    companion_ = EGraph::make_default();
+    main_ = EGraph::make_default();
+    names_ = main_.proof_state().names;
+    prelude_ = false;
+  }
   // The commands counted by their printed keyword.
   static std::map<std::string, int> kinds(const std::vector<Command>& commands) {
     std::map<std::string, int> out;
@@ -77,10 +85,7 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.proofs);
-    companion_ = EGraph::make_default();
-    main_ = EGraph::make_default();
-    names_ = main_.proof_state().names;
-    prelude_ = false;
+    reset();
     EXPECT_EQ(kinds(encode("(sort S)", row.proofs)), row.first);
     EXPECT_TRUE(prelude_);
     // A second program emits no prelude.
@@ -167,10 +172,7 @@ TEST_F(Encoding, InternalErrors) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
-    companion_ = EGraph::make_default();
-    main_ = EGraph::make_default();
-    names_ = main_.proof_state().names;
-    prelude_ = false;
+    reset();
     (void)encode(row.before, false);
     std::vector<ResolvedCommand> commands = typed(row.program);
     try {
@@ -190,6 +192,38 @@ TEST(GeneratedText, StringLiteralsReadBackAsTheirText) {
   ASSERT_TRUE(expr.ok());
   ASSERT_TRUE(expr.value().is_lit());
   EXPECT_EQ(expr.value().as_lit().lit.as_string(), text);
+}
+
+}  // namespace proof_encoding_test
+
+namespace proof_encoding_test {
+
+// A constructor nest as deep as a Python loop builds: encoded in a query
+// and in an action without exhausting the stack.
+TEST_F(Encoding, DeepConstructorNests) {
+  typed("(datatype Math (Z) (S Math))");
+  const sarvik::FuncType* s = companion_.type_info().get_func_type("S");
+  const sarvik::FuncType* z = companion_.type_info().get_func_type("Z");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(z, nullptr);
+  const auto depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  sarvik::ResolvedExpr expr = sarvik::ResolvedExpr::call(sarvik::Span(), sarvik::ResolvedCall::func(*z), {});
+  for (std::size_t i = 0; i < depth; ++i) {
+    std::vector<sarvik::ResolvedExpr> args;
+    args.push_back(std::move(expr));
+    expr = sarvik::ResolvedExpr::call(sarvik::Span(), sarvik::ResolvedCall::func(*s), std::move(args));
+  }
+  sarvik::ProofEncoding plain = encoding(false);
+  std::vector<std::string> atoms;
+  const auto [text, proof] = plain.encode_fact_expr(expr, atoms);
+  EXPECT_EQ(atoms.size(), depth + 1);
+  EXPECT_TRUE(proof.empty());
+  std::vector<std::string> lines;
+  const std::string term = plain.encode_action_expr(expr, lines, {sarvik::ActionJustification::Fiat{}});
+  // Per constructor call: the term, the view row and the self edge.
+  EXPECT_EQ(lines.size(), 3 * (depth + 1));
+  // The outermost call's term comes last and stands for the expression.
+  EXPECT_EQ(lines[lines.size() - 3].rfind("(let " + term + " (S @v", 0), 0u) << lines[lines.size() - 3];
 }
 
 }  // namespace proof_encoding_test
