@@ -24,13 +24,15 @@ def run(runner, *args, cwd=None):
         ["--threads", "x", "p.sarvik"],
         ["--jobs", "2", "p.sarvik"],  # an unknown option
         ["a.sarvik", "b.sarvik"],  # two files
+        ["--proofs", "--term-encoding", "p.sarvik"],  # one mode at most
+        ["--term-encoding", "--term-encoding", "p.sarvik"],
     ],
 )
 def test_bad_arguments_give_usage_and_status_2(sarvik_runner, args):
     done = run(sarvik_runner, *args)
     assert done.returncode == 2
     assert done.stdout == b""
-    assert done.stderr.startswith(b"usage: sarvik-run [--threads N] FILE\n")
+    assert done.stderr.startswith(b"usage: sarvik-run [--threads N] [--proofs | --term-encoding] FILE\n")
 
 
 def test_unreadable_file(sarvik_runner, tmp_path):

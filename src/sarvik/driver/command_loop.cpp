@@ -51,8 +51,9 @@ EngineResult<corvane::Unit> EGraph::process_commands(std::vector<Command> progra
         CORVANE_TRY(run_include(command.as<Command::Include>(), outputs, include_depth));
         continue;
       }
-      std::vector<ResolvedCommand> to_run = CORVANE_TRY(prepare_command(std::move(command)));
-      for (ResolvedCommand& resolved : to_run) {
+      PreparedCommands prepared = CORVANE_TRY(prepare_command(std::move(command)));
+      record_proof_commands(std::move(prepared.proof_record));
+      for (ResolvedCommand& resolved : prepared.to_run) {
         std::optional<CommandOutput> output = CORVANE_TRY(run_command(std::move(resolved)));
         if (output) outputs.push_back(std::move(*output));
       }
@@ -108,10 +109,13 @@ EngineResult<std::vector<Command>> EGraph::expand_command_macros(
   return current;
 }
 
-EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command command) {
-  if (proof_state_.unencoded_egraph) {
-    throw corvane::InternalError("term-encoding preparation is not supported by this e-graph");
-  }
+void EGraph::record_proof_commands(std::vector<ResolvedCommand> proof_record) {
+  if (!proof_state_.term_encoding) return;
+  for (ResolvedCommand& command : proof_record) proof_commands_.push_back(std::move(command));
+}
+
+EngineResult<PreparedCommands> EGraph::prepare_command(Command command) {
+  if (proof_state_.unencoded_egraph) return prepare_term_encoded(std::move(command));
   std::vector<DesugaredCommand> desugared =
       CORVANE_TRY(desugar_command(std::move(command), parser_.symbol_gen(), proof_state_.desugar_for_proofs));
   std::vector<ResolvedCommand> checked;
@@ -122,7 +126,7 @@ EngineResult<std::vector<ResolvedCommand>> EGraph::prepare_command(Command comma
   }
   std::vector<ResolvedCommand> to_run = remove_globals(std::move(checked), parser_.symbol_gen(), type_info_);
   for (const ResolvedCommand& resolved : to_run) CORVANE_TRY(declared_names_.check_command(resolved));
-  return to_run;
+  return PreparedCommands{std::move(to_run), {}};
 }
 
 }  // namespace sarvik

@@ -14,14 +14,6 @@
 namespace sarvik {
 namespace {
 
-// The proof encoding's names, reserved first so that they get the
-// un-numbered forms ("@ProofList", "@Ast", ...).
-constexpr const char* kProofNames[] = {
-    "ProofList", "Ast",    "Proof",       "Fiat",   "Rule",       "Merge",
-    "Trans",     "Sym",    "Congr",       "single_parent", "uf_function_index", "PCons",
-    "PNil",      "parent", "rebuilding",  "rebuilding_cleanup", "delete_subsume_ruleset",
-};
-
 constexpr const char* kLogTarget = "sarvik";
 
 }  // namespace
@@ -29,7 +21,8 @@ constexpr const char* kLogTarget = "sarvik";
 // The bridge declares the union-find table "$uf" and the id, reason and
 // clock counters (the clock at 1, the first tick a rule sees).
 EGraph::EGraph() {
-  for (const char* name : kProofNames) proof_state_.reserved_names.push_back(parser_.symbol_gen().fresh(name));
+  // Drawn first, so that the encoding's names get the un-numbered forms.
+  proof_state_.names = ProofNames::builtin_names(parser_.symbol_gen());
   rulesets_.insert({"", Ruleset::plain()});
 }
 
@@ -47,6 +40,36 @@ EGraph EGraph::make_default() {
   register_comparison_primitives(egraph, egraph.type_info_.get_sort_by_name("Unit"),
                                  egraph.type_info_.get_sort_by_name("bool"));
   return egraph;
+}
+
+EGraph EGraph::make_term_encoded(bool proofs) {
+  EGraph egraph = make_default();
+  egraph.proof_state_.term_encoding = true;
+  egraph.proof_state_.proofs = proofs;
+  egraph.proof_state_.unencoded_egraph = std::make_unique<EGraph>(make_default());
+  return egraph;
+}
+
+ProofState::ProofState() = default;
+ProofState::ProofState(ProofState&&) noexcept = default;
+ProofState& ProofState::operator=(ProofState&&) noexcept = default;
+ProofState::~ProofState() = default;
+
+ProofState::ProofState(const ProofState& other)
+    : names(other.names),
+      uf_functions(other.uf_functions),
+      proof_functions(other.proof_functions),
+      unencoded_egraph(other.unencoded_egraph
+                           ? std::unique_ptr<EGraph>(new EGraph(*other.unencoded_egraph, EGraph::CopyTag{}))
+                           : nullptr),
+      support_declared(other.support_declared),
+      term_encoding(other.term_encoding),
+      proofs(other.proofs),
+      desugar_for_proofs(other.desugar_for_proofs) {}
+
+ProofState& ProofState::operator=(const ProofState& other) {
+  if (this != &other) *this = ProofState(other);
+  return *this;
 }
 
 EGraph::EGraph(EGraph&&) noexcept = default;
@@ -71,6 +94,7 @@ EGraph::EGraph(const EGraph& other, CopyTag)
       command_macros_(other.command_macros_),
       type_info_(other.type_info_),
       proof_state_(other.proof_state_),
+      proof_commands_(other.proof_commands_),
       declared_names_(other.declared_names_),
       seminaive_(other.seminaive_),
       prefix_rule_(other.prefix_rule_) {

@@ -25,6 +25,7 @@
 #include "sarvik/driver/scheduler.h"
 #include "sarvik/front_end/front_end_host.h"
 #include "sarvik/front_end/resolved.h"
+#include "sarvik/proofs/proof_names.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/sarvik-reports/run_report.h"
@@ -67,21 +68,42 @@ struct FunctionRowTerms {
   TermDag termdag;
 };
 
-// What the proof term encoding keeps: the names it reserves, its
-// per-sort function names and the un-encoded companion e-graph, whose
-// presence alone would select term-encoding preparation. Nothing in this
-// system creates the companion, so commands always take the standard path.
+// What the proof term encoding keeps: its names, the per-sort function
+// names that sort declarations carry, and the switches. The companion
+// e-graph holds only the declarations of the un-encoded program (commands
+// are type checked against it); its presence selects term-encoding
+// preparation. A copy copies the companion deeply, so that a pop restores
+// its declarations too.
+// One command prepared: the commands to run, and in the term encoding the
+// user's commands in proof normal form, which the e-graph records
+// (empty otherwise).
+struct PreparedCommands {
+  std::vector<ResolvedCommand> to_run;
+  std::vector<ResolvedCommand> proof_record;
+};
+
 struct ProofState {
-  std::vector<std::string> reserved_names;
+  ProofNames names;
   tsl::ordered_map<std::string, std::string> uf_functions;
   tsl::ordered_map<std::string, std::string> proof_functions;
-  std::shared_ptr<EGraph> unencoded_egraph;
+  std::unique_ptr<EGraph> unencoded_egraph;
   bool support_declared = false;
   bool term_encoding = false;
+  // Every encoded row and union-find edge also records its proof.
+  bool proofs = false;
   bool desugar_for_proofs = false;
+
+  ProofState();
+  ProofState(const ProofState& other);
+  ProofState& operator=(const ProofState& other);
+  ProofState(ProofState&&) noexcept;
+  ProofState& operator=(ProofState&&) noexcept;
+  ~ProofState();
 };
 
 class EGraph final : public FrontEndHost {
+  friend struct ProofState;
+
  public:
   // The record without sorts, presorts or primitives: the parser with the
   // proof names reserved ("@ProofList", "@Ast", ...), a database holding
@@ -91,6 +113,10 @@ class EGraph final : public FrontEndHost {
   // container presorts and the five comparison primitives. A failing
   // built-in registration is an internal error.
   static EGraph make_default();
+  // The default e-graph running every program in the term encoding: a
+  // second default e-graph as its companion, and every row recording its
+  // proof when `proofs` is set.
+  static EGraph make_term_encoded(bool proofs);
   EGraph(EGraph&&) noexcept;
   EGraph& operator=(EGraph&&) noexcept;
   EGraph(const EGraph&) = delete;
@@ -172,7 +198,11 @@ class EGraph final : public FrontEndHost {
   // commands to run, in order. Runs nothing; a refused name (Shadowing)
   // drops the whole list, the names of the commands before it staying
   // declared.
-  EngineResult<std::vector<ResolvedCommand>> prepare_command(Command command);
+  EngineResult<PreparedCommands> prepare_command(Command command);
+  // prepare_command with a companion: the user's command checked against
+  // it, refused when the term encoding cannot represent it, recorded in
+  // proof normal form, encoded, and the encoding prepared here.
+  EngineResult<PreparedCommands> prepare_term_encoded(Command command);
   // A sort declaration of a malformed shape (a Vec or UnstableFn given
   // something else than sort names) as a parse error at the command.
   EngineResult<corvane::Unit> check_declaration_shape(const DesugaredCommand& command) const;
@@ -240,6 +270,10 @@ class EGraph final : public FrontEndHost {
   EngineResult<report::RunReport> step_rules_with_scheduler(SchedulerId scheduler, const std::string& ruleset,
                                                             const Span& span = Span::code());
 
+  // Appends the prepared proof record to proof_commands when the term
+  // encoding is on.
+  void record_proof_commands(std::vector<ResolvedCommand> proof_record);
+
   // ---- Saved states
 
   // Saves a complete copy of the state (tables included).
@@ -266,6 +300,9 @@ class EGraph final : public FrontEndHost {
   const tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() const { return user_commands_; }
   tsl::ordered_map<std::string, std::shared_ptr<UserCommand>>& user_commands() { return user_commands_; }
   const ProofState& proof_state() const { return proof_state_; }
+  // The user's commands as the term encoding recorded them, in proof
+  // normal form: what proofs are checked against.
+  const std::vector<ResolvedCommand>& proof_commands() const { return proof_commands_; }
   const DeclaredNames& declared_names() const { return declared_names_; }
   const std::vector<std::shared_ptr<const CommandRewriter>>& command_macros() const { return command_macros_; }
   bool seminaive() const { return seminaive_; }
@@ -299,6 +336,7 @@ class EGraph final : public FrontEndHost {
   std::vector<std::shared_ptr<const CommandRewriter>> command_macros_;
   TypeInfo type_info_;
   ProofState proof_state_;
+  std::vector<ResolvedCommand> proof_commands_;
   DeclaredNames declared_names_;
   bool seminaive_ = true;
   PrefixRule prefix_rule_;

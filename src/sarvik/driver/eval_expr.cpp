@@ -84,8 +84,10 @@ EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedE
 
 EngineResult<std::pair<SortPtr, Value>> EGraph::eval_expr(const Expr& expr) {
   const Span span = expr.span();
-  std::vector<ResolvedCommand> prepared =
+  PreparedCommands prepared_commands =
       CORVANE_TRY(prepare_command(Command(Command::Action{Action(Action::ExprNode{span, expr})})));
+  record_proof_commands(std::move(prepared_commands.proof_record));
+  const std::vector<ResolvedCommand>& prepared = prepared_commands.to_run;
   if (prepared.size() != 1 || !prepared.front().is<ResolvedCommand::Action_>()) {
     throw corvane::InternalError("an expression prepared into another command than one expression action");
   }

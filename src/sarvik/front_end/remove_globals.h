@@ -21,6 +21,14 @@ std::vector<ResolvedCommand> remove_globals(std::vector<ResolvedCommand> command
 std::vector<ResolvedCommand> remove_globals_cmd(ResolvedCommand command, SymbolGen& symbol_gen,
                                                 const TypeInfo& type_info);
 
+// The proof mode's removal: a global becomes a constructor without inputs
+// (unextractable, internal-let) whose term is unioned with the value, and
+// every reference, in rules too, a call of it; no names are drawn. A
+// global of a sort without e-classes is an internal error (the encoding
+// refuses such a let before this runs).
+std::vector<ResolvedCommand> proof_remove_globals(std::vector<ResolvedCommand> commands, const TypeInfo& type_info);
+std::vector<ResolvedCommand> proof_remove_globals_cmd(ResolvedCommand command, const TypeInfo& type_info);
+
 // The table head of a global: a Custom function without inputs. Throws
 // InternalError for a variable that is no global reference.
 ResolvedCall resolved_var_to_call(const ResolvedVar& var);

@@ -65,7 +65,7 @@ TEST(EGraph, InitialState) {
   EXPECT_EQ(egraph.proof_state().unencoded_egraph, nullptr);
   // The seventeen proof names, un-numbered, "Ast" second; asking again
   // for one of them gives a numbered name.
-  const auto& reserved = egraph.proof_state().reserved_names;
+  const auto reserved = egraph.proof_state().names.builtin();
   ASSERT_EQ(reserved.size(), 17u);
   EXPECT_EQ(reserved[0], "@ProofList");
   EXPECT_EQ(reserved[1], "@Ast");
@@ -293,6 +293,40 @@ TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().kind(), Error::Kind::Pop);
   EXPECT_EQ(egraph.rulesets().size(), 2u);
+}
+
+// The term-encoded e-graph: its switches, and a companion of its own
+// that push copies deeply, so that pop also takes back what the companion
+// declared after the push.
+TEST(EGraph, TermEncodedEGraphOwnsItsCompanionThroughPushAndPop) {
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs);
+    EGraph egraph = EGraph::make_term_encoded(proofs);
+    EXPECT_TRUE(egraph.proof_state().term_encoding);
+    EXPECT_EQ(egraph.proof_state().proofs, proofs);
+    ASSERT_NE(egraph.proof_state().unencoded_egraph, nullptr);
+    EGraph& companion = *egraph.proof_state().unencoded_egraph;
+    EXPECT_TRUE(companion.type_info().sorts().contains("i64"));
+    EXPECT_EQ(companion.proof_state().unencoded_egraph, nullptr);
+    ASSERT_TRUE(companion.parse_and_run_program(std::nullopt, "(datatype Kept (K))").ok());
+
+    egraph.push();
+    EGraph& live = *egraph.proof_state().unencoded_egraph;
+    ASSERT_TRUE(live.parse_and_run_program(std::nullopt, "(datatype Undone (U))").ok());
+    ASSERT_TRUE(egraph.pop().ok());
+
+    const EGraph& restored = *egraph.proof_state().unencoded_egraph;
+    EXPECT_TRUE(restored.type_info().sorts().contains("Kept"));
+    EXPECT_FALSE(restored.type_info().sorts().contains("Undone"));
+    EXPECT_TRUE(egraph.proof_state().term_encoding);
+    EXPECT_EQ(egraph.proof_state().proofs, proofs);
+  }
+  // The default e-graph has no companion and records nothing.
+  EGraph plain = EGraph::make_default();
+  EXPECT_FALSE(plain.proof_state().term_encoding);
+  EXPECT_FALSE(plain.proof_state().proofs);
+  ASSERT_TRUE(plain.parse_and_run_program(std::nullopt, "(datatype Math (Num i64)) (Num 1)").ok());
+  EXPECT_TRUE(plain.proof_commands().empty());
 }
 
 class ChooseNothing final : public sarvik::Scheduler {

@@ -9,7 +9,9 @@ bytes, and no file may appear that neither NAME.files/ nor NAME.after/ names.
 Durations in JSON files ({"secs":N,"nanos":M}) are the only part that varies
 between runs, so both sides have them set to zero before the comparison.
 A program whose first line is ";; options: OPTION..." runs with those runner
-options, placed before the file.
+options, placed before the file. When NAME.args is present, the program runs
+once per line of it, each line holding that run's extra runner options (an
+empty line: none), and every run must print NAME.expected.
 
 usage: golden_programs.py --runner PATH --programs DIR [--threads N,N...] [NAME ...]
 Exit status 0 when every comparison holds; otherwise each mismatch is shown
@@ -76,9 +78,19 @@ def runner_options(program):
     return [] if found is None else found.group(1).decode("utf-8").split()
 
 
-def run_one(runner, program, threads):
+def runs_of(program):
+    """The extra runner options of each run: one run per line of NAME.args,
+    or a single run without any."""
+    args = program.with_name(program.stem + ".args")
+    if not args.exists():
+        return [[]]
+    return [line.split() for line in args.read_text(encoding="utf-8").splitlines()] or [[]]
+
+
+def run_one(runner, program, threads, extra=()):
     """The mismatches of one program at one thread count, as texts."""
     name = program.stem
+    label = " ".join([f"at {threads} threads", *extra])
     inputs = program.with_name(name + ".files")
     after = program.with_name(name + ".after")
     expected_out = program.with_name(name + ".expected")
@@ -88,35 +100,36 @@ def run_one(runner, program, threads):
         if inputs.is_dir():
             shutil.copytree(inputs, work, dirs_exist_ok=True)
         try:
-            command = [str(runner), "--threads", str(threads), *runner_options(program), str(program.resolve())]
+            command = [str(runner), "--threads", str(threads), *runner_options(program), *extra,
+                       str(program.resolve())]
             done = subprocess.run(command, cwd=work, capture_output=True, timeout=TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
-            return [f"{name} at {threads} threads: no result after {TIMEOUT_SECONDS} s"]
+            return [f"{name} {label}: no result after {TIMEOUT_SECONDS} s"]
         # 0: every part succeeded; 1: some part failed, which golden programs
         # show on purpose. Anything else (an internal error, a crash) is a fault.
         if done.returncode not in (0, 1):
-            problems.append(f"{name} at {threads} threads: exit status {done.returncode}\n"
+            problems.append(f"{name} {label}: exit status {done.returncode}\n"
                             + done.stderr.decode("utf-8", errors="backslashreplace"))
         expected = expected_out.read_bytes() if expected_out.exists() else b""
         if not expected_out.exists():
             problems.append(f"{name}: {expected_out.name} is missing")
         if done.stdout != expected:
-            problems.append(f"{name} at {threads} threads: standard output differs\n"
+            problems.append(f"{name} {label}: standard output differs\n"
                             + diff_text(f"{name} stdout", expected, done.stdout))
         if after.is_dir():
             left = files_under(work)
             wanted = files_under(after)
             for rel, path in wanted.items():
                 if rel not in left:
-                    problems.append(f"{name} at {threads} threads: {rel} was not left")
+                    problems.append(f"{name} {label}: {rel} was not left")
                     continue
                 want = masked(path, path.read_bytes())
                 got = masked(path, left[rel].read_bytes())
                 if want != got:
-                    problems.append(f"{name} at {threads} threads: {rel} differs\n" + diff_text(rel, readable(path, want), readable(path, got)))
+                    problems.append(f"{name} {label}: {rel} differs\n" + diff_text(rel, readable(path, want), readable(path, got)))
             stray = sorted(set(left) - set(wanted) - set(files_under(inputs)))
             if stray:
-                problems.append(f"{name} at {threads} threads: unexpected files left: {', '.join(stray)}")
+                problems.append(f"{name} {label}: unexpected files left: {', '.join(stray)}")
     return problems
 
 
@@ -142,8 +155,9 @@ def main():
         programs = sorted(args.programs.glob("*.sarvik"))
     problems = []
     for program in programs:
-        for threads in args.threads:
-            problems.extend(run_one(args.runner, program, threads))
+        for extra in runs_of(program):
+            for threads in args.threads:
+                problems.extend(run_one(args.runner, program, threads, extra))
     for problem in problems:
         print(problem, end="" if problem.endswith("\n") else "\n")
     print(f"{len(programs)} programs at {args.threads} threads: {len(problems)} mismatches")

@@ -26,7 +26,7 @@ inline ProofProgram prepare_and_run(EGraph& egraph, const std::string& text) {
       ADD_FAILURE() << "prepare: " << prepared.error().to_string();
       return program;
     }
-    for (ResolvedCommand& resolved : prepared.value()) {
+    for (ResolvedCommand& resolved : prepared.value().to_run) {
       program.push_back(resolved);
       auto ran = egraph.run_command(std::move(resolved));
       if (!ran.ok()) ADD_FAILURE() << "run: " << ran.error().to_string();

@@ -105,6 +105,48 @@ TEST_F(Removal, Programs) {
   }
 }
 
+// Proof mode: a global becomes a constructor without inputs whose term is
+// unioned with the value, and a rule reads it as a call in place, with no
+// fresh names and no extra facts.
+TEST_F(Removal, ProofModePrograms) {
+  struct Row {
+    const char* before;
+    const char* program;
+    const char* want;
+  };
+  const char* math = "(datatype Math (Add Math Math) (Num i64)) (let $e (Num 1))";
+  const Row rows[] = {
+      {"(datatype Math (Add Math Math) (Num i64))", "(let $e (Num 1))",
+       "(constructor $e () Math :unextractable :internal-let)\n(union ($e ) (Num 1))"},
+      {math, "(rule ((= a (Add b $e))) ((union a $e)) :name \"r\")",
+       "(rule ((= a (Add b ($e ))))\n      ((union a ($e )))\n         :name \"r\")"},
+      {math, "(let $f (Add $e $e))",
+       "(constructor $f () Math :unextractable :internal-let)\n(union ($f ) (Add ($e ) ($e )))"},
+      {"(datatype Math (Add Math Math) (Num i64))", "(fail (let $e (Num 1)))",
+       "(constructor $e () Math :unextractable :internal-let)\n(fail (union ($e ) (Num 1)))"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    host_ = front_end_test_host::TestHost();
+    (void)sarvik::proof_remove_globals(check(row.before), host_.type_info());
+    std::string out;
+    for (const RC& c : sarvik::proof_remove_globals(check(row.program), host_.type_info())) {
+      out += sarvik::to_command(c).to_string() + "\n";
+    }
+    if (!out.empty()) out.pop_back();
+    EXPECT_EQ(out, row.want);
+  }
+  // A global of a primitive sort never reaches the pass; if one does, it
+  // is an internal error.
+  host_ = front_end_test_host::TestHost();
+  try {
+    (void)sarvik::proof_remove_globals(check("(let $n 3)"), host_.type_info());
+    ADD_FAILURE() << "no internal error";
+  } catch (const corvane::InternalError& e) {
+    EXPECT_STREQ(e.what(), "Global variable $n has non-eq sort i64");
+  }
+}
+
 TEST_F(Removal, ProgramsWithoutGlobalsComeOutUnchanged) {
   std::vector<RC> checked = check(
       "(datatype Math (Num i64)) (function f (i64) i64 :merge (+ old new)) (set (f 1) 2) (check (f 1))"

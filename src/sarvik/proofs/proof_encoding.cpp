@@ -1,0 +1,241 @@
+// The term encoding's driver: the prelude, what each kind of command
+// becomes, the rebuild schedule, and parsing the generated text.
+#include "sarvik/proofs/proof_encoding.h"
+
+#include <fmt/format.h>
+
+#include "support/internal_error.h"
+#include "support/log.h"
+#include "support/overloaded.h"
+
+namespace sarvik {
+namespace {
+
+constexpr const char* kLogTarget = "sarvik::proofs::proof_encoding";
+
+// The reserved-name check is off while generated text is parsed, and back
+// on afterwards whatever happens.
+class GeneratedTextScope {
+ public:
+  explicit GeneratedTextScope(Parser& parser) : parser_(parser), was_(parser.check_reserved_symbols()) {
+    parser_.set_check_reserved_symbols(false);
+  }
+  ~GeneratedTextScope() { parser_.set_check_reserved_symbols(was_); }
+  GeneratedTextScope(const GeneratedTextScope&) = delete;
+  GeneratedTextScope& operator=(const GeneratedTextScope&) = delete;
+
+ private:
+  Parser& parser_;
+  bool was_;
+};
+
+template <class T>
+T parsed_or_fault(ParseResult<T> result, std::string_view text) {
+  if (!result.ok()) {
+    throw corvane::InternalError(
+        fmt::format("the term encoding generated text that does not parse: {}\n{}", result.error().to_string(), text));
+  }
+  return std::move(result).value();
+}
+
+bool rebuilds_after(const ResolvedCommand& command) {
+  return !command.is<ResolvedCommand::Sort>() && !command.is<ResolvedCommand::Function>() &&
+         !command.is<ResolvedCommand::Rule>();
+}
+
+}  // namespace
+
+std::string generated_string_literal(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += ch;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+std::vector<Command> ProofEncoding::parse_generated_program(std::string_view text) {
+  GeneratedTextScope scope(c_.parser);
+  return parsed_or_fault(parse_program(c_.parser, std::nullopt, text), text);
+}
+
+std::vector<Fact> ProofEncoding::parse_fact_texts(const std::vector<std::string>& texts) {
+  GeneratedTextScope scope(c_.parser);
+  std::vector<Fact> facts;
+  facts.reserve(texts.size());
+  for (const std::string& text : texts) facts.push_back(parsed_or_fault(c_.parser.parse_fact_from_text(std::nullopt, text), text));
+  return facts;
+}
+
+Expr ProofEncoding::parse_generated_expr(std::string_view text) {
+  GeneratedTextScope scope(c_.parser);
+  return parsed_or_fault(c_.parser.parse_expr_from_text(std::nullopt, text), text);
+}
+
+Schedule ProofEncoding::rebuild_schedule() {
+  const ProofNames& n = c_.names;
+  const std::string text =
+      fmt::format("(seq (saturate {} (saturate {}) (saturate {}) (saturate {}) {}) {})", n.rebuilding_cleanup,
+                  n.single_parent, n.parent, n.uf_function_index, n.rebuilding, n.delete_subsume_ruleset);
+  GeneratedTextScope scope(c_.parser);
+  return parsed_or_fault(c_.parser.parse_schedule_from_text(std::nullopt, text), text);
+}
+
+const std::string& ProofEncoding::function_ast_constructor(const std::string& function) const {
+  auto sort = c_.names.function_to_sort.find(function);
+  if (sort == c_.names.function_to_sort.end()) {
+    throw corvane::InternalError(fmt::format("Function {} has no recorded sort", function));
+  }
+  auto ast = c_.names.sort_to_ast_constructor.find(sort->second);
+  if (ast == c_.names.sort_to_ast_constructor.end()) {
+    throw corvane::InternalError(
+        fmt::format("Function {}'s sort {} has no recorded AST constructor", function, sort->second));
+  }
+  return ast->second;
+}
+
+const std::string& ProofEncoding::ast_constructor(const std::string& sort) const {
+  auto ast = c_.names.sort_to_ast_constructor.find(sort);
+  if (ast == c_.names.sort_to_ast_constructor.end()) {
+    throw corvane::InternalError(fmt::format("the term encoding has no Ast constructor for sort {}", sort));
+  }
+  return ast->second;
+}
+
+void ProofEncoding::emit_prelude(std::vector<Command>& out) {
+  const ProofNames& n = c_.names;
+  std::string rulesets;
+  for (const std::string* name : {&n.parent, &n.single_parent, &n.uf_function_index, &n.rebuilding,
+                                  &n.rebuilding_cleanup, &n.delete_subsume_ruleset}) {
+    rulesets += fmt::format("(ruleset {})\n", *name);
+  }
+  for (Command& command : parse_generated_program(rulesets)) out.push_back(std::move(command));
+  if (!c_.proofs) return;
+  std::vector<std::string> wrappers;
+  for (const auto& [sort, _] : c_.type_info.sorts()) {
+    if (c_.names.sort_to_ast_constructor.contains(sort)) continue;
+    const std::string ast = fresh("Ast" + sort);
+    c_.names.sort_to_ast_constructor.insert({sort, ast});
+    wrappers.push_back(fmt::format("(constructor {} ({}) {} :internal-hidden)", ast, sort, n.ast));
+  }
+  const std::string text = fmt::format(
+      "(sort {0})\n(sort {1})\n(sort {2})\n"
+      "(constructor {3} ({2} {0}) {0} :internal-hidden)\n"
+      "(constructor {4} () {0} :internal-hidden)\n"
+      "{5}\n"
+      "(constructor {6} ({1} {1}) {2} :internal-hidden)\n"
+      "(constructor {7} (String {0} {1} {1}) {2} :internal-hidden)\n"
+      "(constructor {8} (String {2} {2} {1}) {2} :internal-hidden)\n"
+      "(constructor {9} ({2} {2}) {2} :internal-hidden)\n"
+      "(constructor {10} ({2}) {2} :internal-hidden)\n"
+      "(constructor {11} ({2} i64 {2}) {2} :internal-hidden)\n",
+      n.proof_list, n.ast, n.proof, n.pcons, n.pnil, join_texts(wrappers, "\n"), n.fiat, n.rule, n.merge, n.trans,
+      n.sym, n.congr);
+  for (Command& command : parse_generated_program(text)) out.push_back(std::move(command));
+}
+
+std::vector<Command> ProofEncoding::encode_program(std::vector<ResolvedCommand> commands) {
+  std::vector<Command> out;
+  if (!c_.prelude_emitted) {
+    emit_prelude(out);
+    c_.prelude_emitted = true;
+  }
+  for (ResolvedCommand& command : commands) {
+    const bool rebuild = rebuilds_after(command);
+    encode_resolved_command(std::move(command), out);
+    if (rebuild) out.push_back(Command::RunSchedule{rebuild_schedule()});
+  }
+  return out;
+}
+
+void ProofEncoding::encode_resolved_command(ResolvedCommand command, std::vector<Command>& out) {
+  corvane::log_lazy(corvane::LogLevel::Debug, kLogTarget,
+                    [&] { return "Term encoding for " + to_command(command).to_string(); });
+  using RC = ResolvedCommand;
+  auto append_program = [&](const std::string& text) {
+    for (Command& c : parse_generated_program(text)) out.push_back(std::move(c));
+  };
+  if (command.is<RC::Sort>()) {
+    const RC::Sort& sort = command.as<RC::Sort>();
+    Command::Sort encoded{sort.span, sort.name, std::nullopt, c_.names.uf_name(gen(), sort.name), std::nullopt,
+                          sort.unionable};
+    if (sort.presort) {
+      std::vector<Expr> args;
+      for (const auto& arg : sort.presort->second) args.push_back(arg);
+      encoded.presort = std::make_pair(sort.presort->first, std::move(args));
+    }
+    if (c_.proofs) encoded.proof_func = c_.names.proof_func_name(gen(), sort.name);
+    out.push_back(std::move(encoded));
+    append_program(declare_sort(sort.name));
+    return;
+  }
+  if (command.is<RC::Function>()) {
+    const ResolvedFunctionDecl& decl = command.as<RC::Function>().decl;
+    append_program(declare_function(decl));
+    append_program(rebuild_rules(decl));
+    return;
+  }
+  if (command.is<RC::Rule>()) return encode_rule(command.as<RC::Rule>(), out);
+  if (command.is<RC::Action_>()) {
+    return append_program(join_texts(encode_action(command.as<RC::Action_>().action, {ActionJustification::Fiat{}}), "\n"));
+  }
+  if (command.is<RC::Extract>()) {
+    const RC::Extract& extract = command.as<RC::Extract>();
+    std::vector<std::string> lines;
+    const std::string term = encode_action_expr(extract.expr, lines, {ActionJustification::Fiat{}});
+    const std::string variants = encode_action_expr(extract.variants, lines, {ActionJustification::Fiat{}});
+    for (const std::string& line : lines) append_program(line);
+    out.push_back(Command::RunSchedule{rebuild_schedule()});
+    out.push_back(Command::Extract{extract.span, parse_generated_expr(term), parse_generated_expr(variants)});
+    return;
+  }
+  if (command.is<RC::RunSchedule>()) {
+    out.push_back(Command::RunSchedule{encode_schedule(command.as<RC::RunSchedule>().schedule)});
+    return;
+  }
+  if (command.is<RC::Check>()) {
+    const RC::Check& check = command.as<RC::Check>();
+    auto [atoms, proofs] = encode_query(check.facts);
+    out.push_back(Command::Check{check.span, parse_fact_texts(atoms)});
+    return;
+  }
+  if (command.is<RC::PrintSize>()) {
+    RC::PrintSize size = command.as<RC::PrintSize>();
+    if (size.table) {
+      const FuncType* type = c_.type_info.get_func_type(*size.table);
+      if (type != nullptr && type->subtype == DeclSubtype::Constructor) size.table = c_.names.view_name(gen(), *size.table);
+    }
+    out.push_back(Command::PrintSize{size.span, size.table});
+    return;
+  }
+  if (command.is<RC::Fail>()) {
+    RC::Fail& fail = command.as<RC::Fail>();
+    const Span span = fail.span;
+    std::unique_ptr<RC> inner = fail.command.release();
+    const std::size_t before = out.size();
+    encode_resolved_command(std::move(*inner), out);
+    if (out.size() == before) throw corvane::InternalError("the command inside a fail encoded to no command");
+    Command last = std::move(out.back());
+    out.back() = Command::Fail{span, Box<Command>(std::move(last))};
+    return;
+  }
+  if (command.is<RC::UserDefined>()) throw corvane::InternalError("User defined commands unsupported in term encoding");
+  out.push_back(to_command(command));
+}
+
+}  // namespace sarvik

@@ -1,0 +1,272 @@
+// The term encoding of sorts and functions: the union-find tables of each
+// sort, the view and request tables of each function, the rules that keep
+// them canonical, and the three text builders that read a view row, write
+// one and union two terms.
+#include <fmt/format.h>
+
+#include "sarvik/proofs/proof_encoding.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+namespace {
+
+// The view columns c0_, c1_, ...
+std::vector<std::string> column_names(std::size_t count) {
+  std::vector<std::string> cols;
+  cols.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) cols.push_back(fmt::format("c{}_", i));
+  return cols;
+}
+
+std::string sort_list(const std::vector<SortPtr>& sorts) {
+  std::vector<std::string> names;
+  names.reserve(sorts.size());
+  for (const SortPtr& sort : sorts) names.push_back(sort->name());
+  return join_texts(names, " ");
+}
+
+// "(head a b)", or "(head)" without columns.
+std::string applied(const std::string& head, const std::vector<std::string>& cols) {
+  if (cols.empty()) return "(" + head + ")";
+  return "(" + head + " " + join_texts(cols, " ") + ")";
+}
+
+std::vector<std::string> with(std::vector<std::string> cols, std::string last) {
+  cols.push_back(std::move(last));
+  return cols;
+}
+
+}  // namespace
+
+std::string ProofEncoding::declare_sort(const std::string& sort) {
+  const std::string u = fresh("uf");
+  const std::string uf = c_.names.uf_name(gen(), sort);
+  const std::string uff = c_.names.uf_function_name(gen(), sort);
+  const std::string upd = fresh("uf_update");
+  const std::string ix = fresh("uf_function_index");
+  std::string p1, p2, sp, ufp;
+  if (c_.proofs) {
+    p1 = fresh("p1");
+    p2 = fresh("p2");
+    sp = c_.names.proof_func_name(gen(), sort);
+    ufp = c_.names.uf_proof_name(gen(), sort);
+    if (c_.names.sort_to_ast_constructor.contains(sort)) {
+      throw corvane::InternalError(
+          "assertion failed: self.proof_names().sort_to_ast_constructor.get(sort_name).is_none()");
+    }
+  }
+  const ProofNames& n = c_.names;
+  std::string out;
+  out += fmt::format("(sort {})\n", u);
+  out += fmt::format("(constructor {} ({} {}) {} :internal-hidden)\n", uf, sort, sort, u);
+  out += fmt::format("(function {} ({}) {} :merge new :internal-hidden)\n", uff, sort, sort);
+  out += declare_ast_constructor(sort) + "\n";
+  std::string compress_query, compress_proof, single_query, single_proof;
+  if (c_.proofs) {
+    out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", sp, sort, n.proof);
+    out += fmt::format("(function {} ({} {}) {} :merge old :internal-hidden)\n", ufp, sort, sort, n.proof);
+    compress_query = fmt::format(" (= {} ({} a b)) (= {} ({} b c))", p1, ufp, p2, ufp);
+    compress_proof = fmt::format(" (set ({} a c) ({} {} {}))", ufp, n.trans, p1, p2);
+    single_query = fmt::format(" (= {} ({} a b)) (= {} ({} a c))", p1, ufp, p2, ufp);
+    single_proof = fmt::format(" (set ({} b c) ({} ({} {}) {}))", ufp, n.trans, n.sym, p1, p2);
+  }
+  // Path compression: each term points to the representative.
+  out += fmt::format("(rule (({0} a b) ({0} b c) (!= b c){1}) ((delete ({0} a b)) ({0} a c){2}) :ruleset {3} :name {4})\n",
+                     uf, compress_query, compress_proof, n.parent, generated_string_literal(upd));
+  // One parent per term: of two, the larger is re-pointed to the smaller.
+  out += fmt::format(
+      "(rule (({0} a b) ({0} a c) (!= b c) (= (ordering-max b c) b){1}) ((delete ({0} a b)) ({0} b c){2}) :ruleset {3} "
+      ":name {4})\n",
+      uf, single_query, single_proof, n.single_parent, generated_string_literal("singleparent" + upd));
+  // The index mirrors union-find rows for the rebuild's lookups.
+  out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.uf_function_index,
+                     generated_string_literal(ix));
+  return out;
+}
+
+std::string ProofEncoding::declare_ast_constructor(const std::string& sort) {
+  if (!c_.proofs || c_.names.sort_to_ast_constructor.contains(sort)) return "";
+  const std::string ast = fresh("Ast" + sort);
+  c_.names.sort_to_ast_constructor.insert({sort, ast});
+  return fmt::format("(constructor {} ({}) {} :internal-hidden)", ast, sort, c_.names.ast);
+}
+
+std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
+  const FuncType& type = decl.resolved_schema.as_func();
+  const bool custom = decl.subtype == DeclSubtype::Custom;
+  if (custom && !decl.merge) throw corvane::InternalError("Proofs don't support :no-merge");
+  const std::string vs = fresh("view");
+  const std::string view = c_.names.view_name(gen(), decl.name);
+  const std::string del = c_.names.to_delete_name(gen(), decl.name);
+  const std::string sub = c_.names.to_subsume_name(gen(), decl.name);
+  const std::string dr = fresh("delete_rule");
+  const std::vector<std::string> inputs = column_names(type.input.size());
+  const std::string cost = decl.cost ? fmt::format(" :cost {}", *decl.cost) : "";
+  std::string flags = cost;
+  if (decl.unextractable) flags += " :unextractable";
+  if (decl.internal_hidden) flags += " :internal-hidden";
+  if (decl.internal_let) flags += " :internal-let";
+  const std::string term_sort = custom ? vs : type.output->name();
+  if (c_.proofs) c_.names.function_to_sort.insert_or_assign(decl.name, term_sort);
+  const std::string ins = sort_list(type.input);
+  const std::string ins_out = ins.empty() ? type.output->name() : ins + " " + type.output->name();
+
+  std::string out;
+  out += fmt::format("(sort {})\n", vs);
+  out += declare_ast_constructor(term_sort) + "\n";
+  if (custom) {
+    out += fmt::format("(constructor {} ({}) {}{} :internal-hidden :unextractable)\n", decl.name, ins_out, vs, cost);
+  } else {
+    out += fmt::format("(constructor {} ({}) {}{} :internal-hidden :unextractable)\n", decl.name, ins,
+                       type.output->name(), cost);
+  }
+  out += fmt::format("(constructor {} ({}) {} :term-constructor {}{})\n", view, ins_out, vs, decl.name, flags);
+  out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
+  out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
+  if (c_.proofs) {
+    out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
+                       ins_out, c_.names.proof);
+  }
+  out += custom ? merge_rules(decl, type, inputs) : congruence_rule(type, inputs);
+  const std::string request = applied(del, inputs);
+  const std::string row = applied(view, with(inputs, "out"));
+  out += fmt::format("(rule ({} {}) ((delete {}) (delete {})) :ruleset {} :name {})\n", request, row, row, request,
+                     c_.names.delete_subsume_ruleset, generated_string_literal(dr));
+  out += fmt::format("(rule ({} {}) ((subsume {})) :ruleset {} :name {})\n", applied(sub, inputs), row, row,
+                     c_.names.delete_subsume_ruleset, generated_string_literal(dr + "_subsume"));
+  return out;
+}
+
+std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const FuncType& type,
+                                       const std::vector<std::string>& cols) {
+  const std::string mr = fresh("merge_rule");
+  const std::string mc = fresh("merge_cleanup");
+  const std::string p1 = fresh("p1");
+  const std::string p2 = fresh("p2");
+  const std::string v = fresh("v");
+  const std::string mcf = fresh("mergecleanup");
+  const std::string mcs = fresh("mergecleanupsort");
+  const std::string& out_sort = type.output->name();
+  std::vector<std::string> lines;
+  const std::string merged =
+      encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});
+  const std::string view = c_.names.view_name(gen(), decl.name);
+  std::string let, proof_atoms;
+  if (c_.proofs) {
+    // The merged term's wrapper applies the hidden term constructor.
+    let = fmt::format("(let {} ({} {} {} {} ({} {})))", v, c_.names.merge, generated_string_literal(decl.name), p1,
+                      p2, function_ast_constructor(decl.name), applied(decl.name, with(cols, merged)));
+    const std::string& vp = c_.names.view_proof_name(gen(), decl.name);
+    proof_atoms = fmt::format(" (= {} {}) (= {} {})", p1, applied(vp, with(cols, "old")), p2, applied(vp, with(cols, "new")));
+  }
+  const std::string ins = view_insert(decl.name, with(cols, merged), v);
+  std::string out;
+  out += fmt::format("(sort {})\n(constructor {} ({} {}) {} :internal-hidden)\n", mcs, mcf, out_sort, out_sort, mcs);
+  out += fmt::format(
+      "(rule ({} {} (!= old new) (= (ordering-max old new) new){}) ({} {} {} ({} {} old) ({} {} new)) :ruleset {} "
+      ":name {})\n",
+      applied(view, with(cols, "old")), applied(view, with(cols, "new")), proof_atoms, join_texts(lines, "\n"), let,
+      ins, mcf, merged, mcf, merged, c_.names.rebuilding, generated_string_literal(mr));
+  out += fmt::format(
+      "(rule (({} merged old) {} {} (!= merged old)) ((delete {})) :ruleset {} :name {})\n", mcf,
+      applied(view, with(cols, "merged")), applied(view, with(cols, "old")), applied(view, with(cols, "old")),
+      c_.names.rebuilding_cleanup, generated_string_literal(mc));
+  return out;
+}
+
+std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vector<std::string>& cols) {
+  const std::string cr = fresh("congruence_rule");
+  auto [new_row, pnew] = view_lookup(type.name, with(cols, "new"));
+  auto [old_row, pold] = view_lookup(type.name, with(cols, "old"));
+  const std::string proof = c_.proofs ? fmt::format("({} {} ({} {}))", c_.names.trans, pnew, c_.names.sym, pold) : "";
+  const std::string u = encode_union(type.output->name(), "new", "old", {ActionJustification::Given{proof}});
+  return fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n", new_row,
+                     old_row, u, c_.names.rebuilding, generated_string_literal(cr));
+}
+
+std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
+  const FuncType& type = decl.resolved_schema.as_func();
+  std::vector<SortPtr> sorts = type.input;
+  sorts.push_back(type.output);
+  bool any_eq = false;
+  for (const SortPtr& sort : sorts) any_eq = any_eq || sort->is_eq_sort();
+  if (!any_eq) return "";
+  const std::string rr = fresh("rebuild_rule");
+  const std::vector<std::string> cols = column_names(sorts.size());
+  auto [row, p0] = view_lookup(decl.name, cols);
+  std::vector<std::string> atoms, guards, lets, updated = cols;
+  std::vector<std::pair<std::size_t, std::string>> edge_proofs;
+  for (std::size_t i = 0; i < sorts.size(); ++i) {
+    if (!sorts[i]->is_eq_sort()) continue;
+    const std::string& name = sorts[i]->name();
+    const std::string leader = fmt::format("c{}_leader_", i);
+    atoms.push_back(fmt::format("(= {} ({} {}))", leader, c_.names.uf_function_name(gen(), name), cols[i]));
+    if (c_.proofs) {
+      const std::string vi = fresh("v");
+      atoms.push_back(fmt::format("(= {} ({} {} {}))", vi, c_.names.uf_proof_name(gen(), name), cols[i], leader));
+      edge_proofs.emplace_back(i, vi);
+    }
+    guards.push_back(fmt::format("(bool-!= {} {})", cols[i], leader));
+    updated[i] = leader;
+  }
+  std::string p = p0;
+  const bool custom = decl.subtype == DeclSubtype::Custom;
+  for (const auto& [i, vi] : edge_proofs) {
+    const std::string q = fresh("v");
+    if (custom || i + 1 != sorts.size()) {
+      lets.push_back(fmt::format("(let {} ({} {} {} {}))", q, c_.names.congr, p, i, vi));
+    } else {
+      lets.push_back(fmt::format("(let {} ({} ({} {}) {}))", q, c_.names.trans, c_.names.sym, vi, p));
+    }
+    p = q;
+  }
+  const std::string ins = view_insert(decl.name, updated, p);
+  return fmt::format("(rule ({}\n{}\n(guard (or {}))) ({}\n{}\n(delete {})) :ruleset {} :name {})\n", row,
+                     join_texts(atoms, "\n"), join_texts(guards, " "), join_texts(lets, "\n"), ins,
+                     applied(c_.names.view_name(gen(), decl.name), cols), c_.names.rebuilding,
+                     generated_string_literal(rr));
+}
+
+std::pair<std::string, std::string> ProofEncoding::view_lookup(const std::string& function,
+                                                               const std::vector<std::string>& cols) {
+  std::string atoms = applied(c_.names.view_name(gen(), function), cols);
+  if (!c_.proofs) return {atoms, ""};
+  const std::string v = fresh("v");
+  atoms += fmt::format("\n(= {} {})", v, applied(c_.names.view_proof_name(gen(), function), cols));
+  return {atoms, v};
+}
+
+std::string ProofEncoding::view_insert(const std::string& function, const std::vector<std::string>& cols,
+                                       const std::string& proof) {
+  std::string out = applied(c_.names.view_name(gen(), function), cols);
+  if (c_.proofs) out += fmt::format("\n(set {} {})", applied(c_.names.view_proof_name(gen(), function), cols), proof);
+  return out;
+}
+
+std::string ProofEncoding::encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
+                                        const ActionJustification& justification) {
+  const std::string max = fmt::format("(ordering-max {} {})", t1, t2);
+  const std::string min = fmt::format("(ordering-min {} {})", t1, t2);
+  std::string out = fmt::format("({} {} {})", c_.names.uf_name(gen(), sort), max, min);
+  if (!c_.proofs) return out;
+  const std::string& ast = ast_constructor(sort);
+  out += fmt::format("\n(set ({} {} {}) {})", c_.names.uf_proof_name(gen(), sort), max, min,
+                     justification_proof(justification, ast, max, min));
+  return out;
+}
+
+std::string ProofEncoding::justification_proof(const ActionJustification& justification, const std::string& ast,
+                                               const std::string& lhs, const std::string& rhs) const {
+  const ProofNames& n = c_.names;
+  if (const auto* rule = std::get_if<ActionJustification::Rule>(&justification.node)) {
+    return fmt::format("({} {} {} ({} {}) ({} {}))", n.rule, generated_string_literal(rule->name), rule->proof_list,
+                       ast, lhs, ast, rhs);
+  }
+  if (const auto* given = std::get_if<ActionJustification::Given>(&justification.node)) return given->proof;
+  if (std::holds_alternative<ActionJustification::Merge>(justification.node)) {
+    throw corvane::InternalError("Merge functions do not include union actions, so proof should not be by merge");
+  }
+  return fmt::format("({} ({} {}) ({} {}))", n.fiat, ast, lhs, ast, rhs);
+}
+
+}  // namespace sarvik

@@ -1,0 +1,78 @@
+// ProofNames: the names the term encoding declares and refers to. The
+// seventeen built-in names are drawn once, when an e-graph is created, so
+// that they get the un-numbered forms ("@ProofList", "@Ast", ...); the
+// per-sort and per-function names are drawn on first use and cached, so a
+// name stays the same for the life of the e-graph. Every cache keeps the
+// order of first use, which is the order generated declarations name them.
+#pragma once
+
+#include <tsl/ordered_map.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sarvik/sarvik-ast/symbol_gen.h"
+
+namespace sarvik {
+
+struct ProofNames {
+  using NameCache = tsl::ordered_map<std::string, std::string>;
+
+  // The sorts, proof constructors and rule sets of the encoding, in the
+  // order they are drawn.
+  std::string proof_list;
+  std::string ast;
+  std::string proof;
+  std::string fiat;
+  std::string rule;
+  std::string merge;
+  std::string trans;
+  std::string sym;
+  std::string congr;
+  std::string single_parent;
+  std::string uf_function_index;
+  std::string pcons;
+  std::string pnil;
+  std::string parent;
+  std::string rebuilding;
+  std::string rebuilding_cleanup;
+  std::string delete_subsume_ruleset;
+
+  // Sort name -> union-find constructor, union-find index function and
+  // proof function of the union-find edges; then sort name -> proof
+  // function of its terms, and function name -> view, view proof function,
+  // delete-request and subsume-request tables.
+  NameCache uf_names;
+  NameCache uf_function_names;
+  NameCache uf_proof_names;
+  NameCache proof_func_names;
+  NameCache view_names;
+  NameCache view_proof_names;
+  NameCache to_delete_names;
+  NameCache to_subsume_names;
+
+  // Proof mode only: sort name -> its Ast wrapper constructor, and
+  // function name -> the sort whose wrapper stands for its terms.
+  NameCache sort_to_ast_constructor;
+  NameCache function_to_sort;
+
+  static constexpr std::size_t kBuiltinCount = 17;
+
+  // The built-in names drawn from `symbol_gen`, caches empty.
+  static ProofNames builtin_names(SymbolGen& symbol_gen);
+  // The built-in names in drawing order.
+  std::array<std::string_view, kBuiltinCount> builtin() const;
+
+  const std::string& uf_name(SymbolGen& symbol_gen, const std::string& sort);
+  const std::string& uf_function_name(SymbolGen& symbol_gen, const std::string& sort);
+  const std::string& uf_proof_name(SymbolGen& symbol_gen, const std::string& sort);
+  const std::string& proof_func_name(SymbolGen& symbol_gen, const std::string& sort);
+  const std::string& view_name(SymbolGen& symbol_gen, const std::string& function);
+  const std::string& view_proof_name(SymbolGen& symbol_gen, const std::string& function);
+  const std::string& to_delete_name(SymbolGen& symbol_gen, const std::string& function);
+  const std::string& to_subsume_name(SymbolGen& symbol_gen, const std::string& function);
+};
+
+}  // namespace sarvik

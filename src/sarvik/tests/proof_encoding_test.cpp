@@ -1,0 +1,229 @@
+// The term encoding of typed commands: what each command becomes, counted
+// by kind or printed, and the internal errors of cases the earlier stages
+// keep away.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/proofs/proof_encoding.h"
+#include "support/internal_error.h"
+#include "support/tests/deep_depth.h"
+
+namespace proof_encoding_test {
+
+using sarvik::Command;
+using sarvik::EGraph;
+using sarvik::ResolvedCommand;
+
+// A companion checks the user's commands; the encoding writes for the main
+// e-graph, whose names and parser it uses.
+class Encoding : public ::testing::Test {
+ protected:
+  std::vector<ResolvedCommand> typed(const std::string& program) {
+    std::vector<ResolvedCommand> out;
+    auto parsed = sarvik::parse_program(companion_.parser(), std::nullopt, program);
+    EXPECT_TRUE(parsed.ok()) << parsed.error().to_string();
+    if (!parsed.ok()) return out;
+    for (Command& command : parsed.value()) {
+      auto prepared = companion_.prepare_command(std::move(command));
+      EXPECT_TRUE(prepared.ok()) << prepared.error().to_string();
+      if (!prepared.ok()) return out;
+      // Run so later commands see the rows; a failing check or fail is
+      // part of some programs here.
+      for (ResolvedCommand& c : prepared.value().to_run) {
+        out.push_back(c);
+        (void)companion_.run_command(std::move(c));
+      }
+    }
+    return out;
+  }
+  sarvik::ProofEncoding encoding(bool proofs) {
+    return sarvik::ProofEncoding(
+        sarvik::ProofEncodingContext{names_, main_.parser(), main_.type_info(), proofs, prelude_});
+  }
+  std::vector<Command> encode(const std::string& program, bool proofs) {
+    return encoding(proofs).encode_program(typed(program));
+  }
+  // Fresh e-graphs, names and prelude flag for the next case of a table.
+  void reset() {
+    companion_ = EGraph::make_default();
+    main_ = EGraph::make_default();
+    names_ = main_.proof_state().names;
+    prelude_ = false;
+  }
+  // The commands counted by their printed keyword.
+  static std::map<std::string, int> kinds(const std::vector<Command>& commands) {
+    std::map<std::string, int> out;
+    for (const Command& c : commands) {
+      const std::string text = c.to_string();
+      ++out[text.substr(1, text.find_first_of(" )") - 1)];
+    }
+    return out;
+  }
+
+  EGraph companion_ = EGraph::make_default();
+  EGraph main_ = EGraph::make_default();
+  sarvik::ProofNames names_ = main_.proof_state().names;
+  bool prelude_ = false;
+};
+
+TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
+  struct Row {
+    bool proofs;
+    std::map<std::string, int> first;
+  };
+  // Without proofs: the six rule sets, the sort again, its union-find sort,
+  // constructor and index function, and three rules. With proofs the
+  // prelude adds the proof sorts and constructors and a wrapper per
+  // built-in sort; the sort adds its wrapper and two proof functions.
+  const Row rows[] = {
+      {false, {{"ruleset", 6}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 3}}},
+      {true, {{"ruleset", 6}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 3}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.proofs);
+    reset();
+    EXPECT_EQ(kinds(encode("(sort S)", row.proofs)), row.first);
+    EXPECT_TRUE(prelude_);
+    // A second program emits no prelude.
+    const std::map<std::string, int> second = kinds(encode("(sort T)", row.proofs));
+    EXPECT_FALSE(second.contains("ruleset"));
+    EXPECT_EQ(second.at("rule"), 3);
+  }
+}
+
+TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
+  const std::vector<Command> out = encode(
+      "(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
+      "(fail (union (Num 1) (Num 2)))",
+      false);
+  std::vector<std::string> tail;
+  for (const Command& c : out) {
+    const std::string text = c.to_string();
+    if (text.rfind("(run-schedule", 0) == 0) tail.push_back("rebuild");
+    if (text.rfind("(check", 0) == 0) tail.push_back("check");
+    if (text.rfind("(fail", 0) == 0) tail.push_back("fail");
+    if (text.rfind("(@UF_Math", 0) == 0) tail.push_back("edge");
+  }
+  // The constructor's own action makes its self edge; the check and the
+  // fail each get a rebuild; only the last command of the union is
+  // wrapped.
+  const std::vector<std::string> want = {"edge", "rebuild", "check", "rebuild", "edge", "edge", "fail", "rebuild"};
+  EXPECT_EQ(tail, want);
+}
+
+TEST_F(Encoding, RebuildRules) {
+  typed("(datatype Math (Num i64) (Add Math Math)) (function f (i64) i64 :merge old)");
+  sarvik::ProofEncoding proofs = encoding(true);
+  auto decl_of = [&](const std::string& name) {
+    sarvik::ResolvedFunctionDecl decl;
+    decl.name = name;
+    decl.subtype = companion_.type_info().get_func_type(name)->subtype;
+    decl.resolved_schema = sarvik::ResolvedCall::func(*companion_.type_info().get_func_type(name));
+    return decl;
+  };
+  // Only primitive columns: nothing to rebuild.
+  EXPECT_EQ(proofs.rebuild_rules(decl_of("f")), "");
+  const std::string add = proofs.rebuild_rules(decl_of("Add"));
+  // The inputs by congruence at their index, the output (the term) by
+  // transitivity over the flipped edge.
+  EXPECT_NE(add.find("(@Congr @v 0 @v1)"), std::string::npos) << add;
+  EXPECT_NE(add.find("(@Congr @v4 1 @v2)"), std::string::npos) << add;
+  EXPECT_NE(add.find("(@Trans (@Sym @v3) @v5)"), std::string::npos) << add;
+  EXPECT_NE(add.find("(guard (or (bool-!= c0_ c0_leader_) (bool-!= c1_ c1_leader_) (bool-!= c2_ c2_leader_)))"),
+            std::string::npos)
+      << add;
+}
+
+TEST_F(Encoding, PrintSizeOfAnEarlierConstructorReadsItsView) {
+  EGraph egraph = EGraph::make_term_encoded(false);
+  auto ran = egraph.parse_and_run_program(std::nullopt, "(datatype Math (Num i64)) (Num 1) (Num 2)");
+  ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+  // The plain e-graph counts two rows; so does the view of Num.
+  auto size = egraph.parse_and_run_program(std::nullopt, "(print-size Num)");
+  ASSERT_TRUE(size.ok()) << size.error().to_string();
+  std::string text;
+  for (const sarvik::CommandOutput& output : size.value()) output.fmt(text);
+  EXPECT_EQ(text, "2\n");
+  // The user's own program still may not use reserved names.
+  auto refused = egraph.parse_and_run_program(std::nullopt, "(rule ((= @x (Num 1))) () :name \"q\")");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().to_string().find("are reserved for sarvik internals"), std::string::npos);
+  EXPECT_TRUE(egraph.parser().check_reserved_symbols());
+}
+
+TEST_F(Encoding, InternalErrors) {
+  struct Row {
+    const char* before;
+    const char* program;
+    const char* message;
+  };
+  const Row rows[] = {
+      // Proof normal form would have lifted the custom call.
+      {"(datatype Math (Num i64) (Add Math Math)) (function f (i64) Math :merge old)",
+       "(check (= (Add (f 1) (Num 1)) (Num 2)))",
+       "Only constructor function calls are allowed in fact expressions due to proof normal form. Got f"},
+      {"", "(function g (i64) i64 :no-merge)", "Proofs don't support :no-merge"},
+      {"(function h (i64) i64 :merge old)", "(h 1)",
+       "Found a function lookup in actions, should have been prevented by typechecking"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    reset();
+    (void)encode(row.before, false);
+    std::vector<ResolvedCommand> commands = typed(row.program);
+    try {
+      (void)encoding(false).encode_program(std::move(commands));
+      ADD_FAILURE() << "no internal error";
+    } catch (const corvane::InternalError& e) {
+      EXPECT_EQ(std::string(e.what()), row.message);
+    }
+  }
+}
+
+TEST(GeneratedText, StringLiteralsReadBackAsTheirText) {
+  EXPECT_EQ(sarvik::generated_string_literal("r\") (delete x) (\\\n\t"), "\"r\\\") (delete x) (\\\\\\n\\t\"");
+  sarvik::Parser parser;
+  const std::string text = "a\"b\\c\nd\te";
+  auto expr = parser.parse_expr_from_text(std::nullopt, sarvik::generated_string_literal(text));
+  ASSERT_TRUE(expr.ok());
+  ASSERT_TRUE(expr.value().is_lit());
+  EXPECT_EQ(expr.value().as_lit().lit.as_string(), text);
+}
+
+}  // namespace proof_encoding_test
+
+namespace proof_encoding_test {
+
+// A constructor nest as deep as a Python loop builds: encoded in a query
+// and in an action without exhausting the stack.
+TEST_F(Encoding, DeepConstructorNests) {
+  typed("(datatype Math (Z) (S Math))");
+  const sarvik::FuncType* s = companion_.type_info().get_func_type("S");
+  const sarvik::FuncType* z = companion_.type_info().get_func_type("Z");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(z, nullptr);
+  const auto depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  sarvik::ResolvedExpr expr = sarvik::ResolvedExpr::call(sarvik::Span(), sarvik::ResolvedCall::func(*z), {});
+  for (std::size_t i = 0; i < depth; ++i) {
+    std::vector<sarvik::ResolvedExpr> args;
+    args.push_back(std::move(expr));
+    expr = sarvik::ResolvedExpr::call(sarvik::Span(), sarvik::ResolvedCall::func(*s), std::move(args));
+  }
+  sarvik::ProofEncoding plain = encoding(false);
+  std::vector<std::string> atoms;
+  const auto [text, proof] = plain.encode_fact_expr(expr, atoms);
+  EXPECT_EQ(atoms.size(), depth + 1);
+  EXPECT_TRUE(proof.empty());
+  std::vector<std::string> lines;
+  const std::string term = plain.encode_action_expr(expr, lines, {sarvik::ActionJustification::Fiat{}});
+  // Per constructor call: the term, the view row and the self edge.
+  EXPECT_EQ(lines.size(), 3 * (depth + 1));
+  // The outermost call's term comes last and stands for the expression.
+  EXPECT_EQ(lines[lines.size() - 3].rfind("(let " + term + " (S @v", 0), 0u) << lines[lines.size() - 3];
+}
+
+}  // namespace proof_encoding_test
