@@ -11,6 +11,7 @@
 
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/list_terms.h"
+#include "corvane_sarvik/ast/node_depth.h"
 #include "corvane_sarvik/node_nesting.h"
 #include "corvane_sarvik/operator_terms.h"
 #include "corvane_sarvik/pattern_variables.h"
@@ -183,7 +184,7 @@ class Encoder {
 // Runs one encoding on a stack deep enough for `root`.
 template <class X, class Root, class Fn>
 Expr encode_deep(const Root& root, const PatternVariables* variables, Fn fn) {
-  return run_with_deep_stack([&] { return node_nesting_depth(root); }, kNodeCodecStackBytesPerLevel,
+  return run_with_deep_stack([&] { return sarvik_ast::node_depth(root); }, kNodeCodecStackBytesPerLevel,
                              [&] { return fn(Encoder<X>(variables)); });
 }
 
@@ -191,8 +192,8 @@ Expr encode_deep(const Root& root, const PatternVariables* variables, Fn fn) {
 template <class X>
 std::size_t companion_depth(const std::vector<const CVExpr<X>*>& exprs, const std::vector<const CVType<X>*>& types) {
   std::size_t deepest = 0;
-  for (const CVExpr<X>* e : exprs) deepest = std::max(deepest, node_nesting_depth(*e));
-  for (const CVType<X>* t : types) deepest = std::max(deepest, node_nesting_depth(*t));
+  for (const CVExpr<X>* e : exprs) deepest = std::max(deepest, sarvik_ast::node_depth(*e));
+  for (const CVType<X>* t : types) deepest = std::max(deepest, sarvik_ast::node_depth(*t));
   return deepest + 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "sarvik/proofs/proof_encoding.h"
 #include "support/deep_stack.h"
+#include "support/stack_per_level.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 
@@ -13,12 +14,8 @@ namespace sarvik {
 namespace {
 
 constexpr std::size_t kEncodingStackReserve = std::size_t{256} << 10;
-// One nesting level's frame; AddressSanitizer's redzones make it larger.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kEncodingStackPerLevel = std::size_t{8} << 10;
-#else
-constexpr std::size_t kEncodingStackPerLevel = 1024;
-#endif
+// One nesting level's frame.
+constexpr std::size_t kEncodingStackPerLevel = corvane::stack_bytes_per_level(1024);
 
 void guard_stack() {
   if (corvane::stack_nearly_exhausted(kEncodingStackReserve)) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/deep_stack.h"
+#include "support/stack_per_level.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 #include "support/stack_guard.h"
@@ -19,13 +20,8 @@ namespace {
 
 constexpr std::string_view kNormalFormTarget = "sarvik::proofs::proof_normal_form";
 constexpr std::size_t kNormalFormStackReserve = std::size_t{256} << 10;
-// The normaliser's frame at one nesting level: under AddressSanitizer each
-// local has a redzone of its own and the frame is several times larger.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kNormalFormStackPerLevel = std::size_t{8} << 10;
-#else
-constexpr std::size_t kNormalFormStackPerLevel = 1024;
-#endif
+// The normaliser's frame at one nesting level.
+constexpr std::size_t kNormalFormStackPerLevel = corvane::stack_bytes_per_level(1024);
 
 bool is_table_call(const ResolvedExpr& e) { return e.is_call() && e.as_call().head.is_func(); }
 
