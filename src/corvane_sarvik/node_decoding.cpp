@@ -92,45 +92,53 @@ class Decoder {
           vec_from_term(expr_pairs_list_sort(), dag_, a[0], [this](const TermDag&, TermId i) { return pair(i); }))});
       case 9: {
         E term = CORVANE_TRY(expr(a[0]));
-        return E::make(expr::SetComprehension<X>{std::move(term), CORVANE_TRY(conditions(a[1]))});
+        auto last = CORVANE_TRY(conditions(a[1]));
+        return E::make(expr::SetComprehension<X>{std::move(term), std::move(last)});
       }
       case 10: {
         E start = CORVANE_TRY(expr(a[0]));
         E end = CORVANE_TRY(expr(a[1]));
-        return E::make(expr::Slice<X>{std::move(start), std::move(end), CORVANE_TRY(expr(a[2]))});
+        auto last = CORVANE_TRY(expr(a[2]));
+        return E::make(expr::Slice<X>{std::move(start), std::move(end), std::move(last)});
       }
       case 11: {
         const MathPrimOp function = CORVANE_TRY(Term<MathPrimOp>::from_term(dag_, a[0]));
-        return E::make(expr::Call<X>{function, CORVANE_TRY(exprs(a[1]))});
+        auto last = CORVANE_TRY(exprs(a[1]));
+        return E::make(expr::Call<X>{function, std::move(last)});
       }
       case 12: {
         const ast::OverloadedFoldOp op = CORVANE_TRY(Term<ast::OverloadedFoldOp>::from_term(dag_, a[0]));
         std::vector<Condition<X>> clauses = CORVANE_TRY(conditions(a[1]));
-        return E::make(expr::Fold<X>{op, std::move(clauses), CORVANE_TRY(expr(a[2]))});
+        auto last = CORVANE_TRY(expr(a[2]));
+        return E::make(expr::Fold<X>{op, std::move(clauses), std::move(last)});
       }
       case 13: {
         E lhs = CORVANE_TRY(expr(a[0]));
         const MathBinOp op = CORVANE_TRY(Term<MathBinOp>::from_term(dag_, a[1]));
-        return E::make(expr::Bin<X>{std::move(lhs), op, CORVANE_TRY(expr(a[2]))});
+        auto last = CORVANE_TRY(expr(a[2]));
+        return E::make(expr::Bin<X>{std::move(lhs), op, std::move(last)});
       }
       case 14: {
         E pattern = CORVANE_TRY(expr(a[0]));
         E body = CORVANE_TRY(expr(a[1]));
-        return E::make(expr::Lam<X>{std::move(pattern), std::move(body), CORVANE_TRY(optional(a[2]))});
+        auto last = CORVANE_TRY(optional(a[2]));
+        return E::make(expr::Lam<X>{std::move(pattern), std::move(body), std::move(last)});
       }
       case 15: {
         E function = CORVANE_TRY(expr(a[0]));
-        return E::make(expr::App<X>{std::move(function), CORVANE_TRY(expr(a[1]))});
+        auto last = CORVANE_TRY(expr(a[1]));
+        return E::make(expr::App<X>{std::move(function), std::move(last)});
       }
       case 16: {
         E base = CORVANE_TRY(expr(a[0]));
         std::vector<E> subscripts = CORVANE_TRY(exprs(a[1]));
-        return E::make(expr::Subscript<X>{std::move(base), std::move(subscripts),
-                                          CORVANE_TRY(Slot<typename X::Subscript>::from_term(dag_, a[2]))});
+        auto last = CORVANE_TRY(Slot<typename X::Subscript>::from_term(dag_, a[2]));
+        return E::make(expr::Subscript<X>{std::move(base), std::move(subscripts), std::move(last)});
       }
       case 17: {
         CVType<X> sig = CORVANE_TRY(type(a[0]));
-        return E::make(expr::Sig<X>{std::move(sig), CORVANE_TRY(expr(a[1]))});
+        auto last = CORVANE_TRY(expr(a[1]));
+        return E::make(expr::Sig<X>{std::move(sig), std::move(last)});
       }
       default: return E::make(expr::Ext<X>{CORVANE_TRY(Slot<typename X::Ext>::from_term(dag_, a[0]))});
     }
@@ -142,13 +150,14 @@ class Decoder {
     switch (match.index) {
       case 0: {
         CVExpr<X> lhs = CORVANE_TRY(expr(a[0]));
-        return Condition<X>{cond::Let<X>{std::move(lhs), CORVANE_TRY(expr(a[1]))}};
+        auto last = CORVANE_TRY(expr(a[1]));
+        return Condition<X>{cond::Let<X>{std::move(lhs), std::move(last)}};
       }
       case 1: {
         CVExpr<X> element = CORVANE_TRY(expr(a[0]));
         CVExpr<X> set = CORVANE_TRY(expr(a[1]));
-        return Condition<X>{cond::BelongTo<X>{std::move(element), std::move(set),
-                                              CORVANE_TRY(Slot<typename X::BelongTo>::from_term(dag_, a[2]))}};
+        auto last = CORVANE_TRY(Slot<typename X::BelongTo>::from_term(dag_, a[2]));
+        return Condition<X>{cond::BelongTo<X>{std::move(element), std::move(set), std::move(last)}};
       }
       default: return Condition<X>{cond::SuchThat<X>{CORVANE_TRY(expr(a[0]))}};
     }
@@ -157,7 +166,8 @@ class Decoder {
   ConversionResult<CVExprPair<X>> pair(TermId id) {
     const std::vector<TermId>* a = CORVANE_TRY(read_record(dag_, id, "MkCVExprPair", "CVExprPair", 2));
     CVExpr<X> key = CORVANE_TRY(expr((*a)[0]));
-    return CVExprPair<X>{std::move(key), CORVANE_TRY(expr((*a)[1]))};
+    auto last = CORVANE_TRY(expr((*a)[1]));
+    return CVExprPair<X>{std::move(key), std::move(last)};
   }
 
   ConversionResult<CVType<X>> type(TermId id) {
@@ -172,7 +182,8 @@ class Decoder {
       case 3: return T::make(ty::CategoryLabel{CORVANE_TRY(Term<std::string>::from_term(dag_, a[0]))});
       case 4: {
         const ast::ScalarKind kind = CORVANE_TRY(Term<ast::ScalarKind>::from_term(dag_, a[0]));
-        return T::make(ty::Scalar{kind, CORVANE_TRY(Term<ast::Stage>::from_term(dag_, a[1]))});
+        auto last = CORVANE_TRY(Term<ast::Stage>::from_term(dag_, a[1]));
+        return T::make(ty::Scalar{kind, std::move(last)});
       }
       case 5: return T::make(ty::RangeNat<X>{CORVANE_TRY(expr(a[0]))});
       case 6: return T::make(ty::ElementOf<X>{CORVANE_TRY(expr(a[0]))});
@@ -180,27 +191,31 @@ class Decoder {
         T element = CORVANE_TRY(type(a[0]));
         std::vector<ArrayDim<X>> shape = CORVANE_TRY(
             vec_from_term(array_dims_list_sort(), dag_, a[1], [this](const TermDag&, TermId i) { return dim(i); }));
-        return T::make(ty::ArrayLike<X>{std::move(element), std::move(shape),
-                                        CORVANE_TRY(Term<bool>::from_term(dag_, a[2]))});
+        auto last = CORVANE_TRY(Term<bool>::from_term(dag_, a[2]));
+        return T::make(ty::ArrayLike<X>{std::move(element), std::move(shape), std::move(last)});
       }
       case 8: {
         T element = CORVANE_TRY(type(a[0]));
-        return T::make(ty::TotalDict<X>{std::move(element), CORVANE_TRY(type(a[1]))});
+        auto last = CORVANE_TRY(type(a[1]));
+        return T::make(ty::TotalDict<X>{std::move(element), std::move(last)});
       }
       case 9: {
         T element = CORVANE_TRY(type(a[0]));
-        return T::make(ty::PartialDict<X>{std::move(element), CORVANE_TRY(type(a[1]))});
+        auto last = CORVANE_TRY(type(a[1]));
+        return T::make(ty::PartialDict<X>{std::move(element), std::move(last)});
       }
       case 10: return T::make(ty::Tuple<X>{CORVANE_TRY(
           vec_from_term(types_list_sort(), dag_, a[0], [this](const TermDag&, TermId i) { return type(i); }))});
       case 11: return T::make(ty::Set<X>{CORVANE_TRY(type(a[0]))});
       case 12: {
         T domain = CORVANE_TRY(type(a[0]));
-        return T::make(ty::Arrow<X>{std::move(domain), CORVANE_TRY(type(a[1]))});
+        auto last = CORVANE_TRY(type(a[1]));
+        return T::make(ty::Arrow<X>{std::move(domain), std::move(last)});
       }
       case 13: {
         T lhs = CORVANE_TRY(type(a[0]));
-        return T::make(ty::Comparison<X>{std::move(lhs), CORVANE_TRY(type(a[1]))});
+        auto last = CORVANE_TRY(type(a[1]));
+        return T::make(ty::Comparison<X>{std::move(lhs), std::move(last)});
       }
       case 14: return T::make(ty::Bottom{});
       case 15: return T::make(ty::Slice{});

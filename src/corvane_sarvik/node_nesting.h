@@ -18,7 +18,9 @@ namespace corvane::sarvik_conversion {
 
 // C stack one level of encoding or decoding takes, with room for the
 // frames of the companions (conditions, pairs, dimensions) it passes.
-inline constexpr std::size_t kNodeCodecStackBytesPerLevel = stack_bytes_per_level(std::size_t{2} << 10);
+// Under AddressSanitizer the expression decoder's frame alone is 12.6 KB.
+inline constexpr std::size_t kNodeCodecStackBytesPerLevel =
+    stack_bytes_per_level(std::size_t{2} << 10, std::size_t{16} << 10);
 
 // Application levels below a term, the cells of the "Exprs" and
 // "Conditions" chains not counted.
