@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "corvane_sarvik/ast/nodes.h"
 #include "sarvik/front_end/termdag.h"
 #include "support/stack_per_level.h"
 

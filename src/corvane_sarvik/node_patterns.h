@@ -9,9 +9,7 @@
 #pragma once
 
 #include <concepts>
-#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 #include <variant>
 #include <vector>
