@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_constraint_detection/run/engine_hint_detector.h"
 #include "corvane_python/binding/arguments.h"
 #include "corvane_python/binding/python_error.h"
 #include "corvane_python/binding/source_span.h"
@@ -103,7 +104,8 @@ PyRef compile_problem(compiler::CompilerPtr& compiler, const ast::Located<model:
   compiler::Compiler& record = exclusive_compiler(compiler);
   std::optional<detection::DetectionSettings> settings = detection::DetectionSettings::from_config(std::move(config));
   auto compiled = run_with_deep_stack([&] { return problem_depth(problem.inner); }, kEvalStackBytesPerLevel, [&] {
-    return compiler::eval_problem(record, problem, prune_unused_dec_vars, std::move(settings));
+    return compiler::eval_problem(record, problem, prune_unused_dec_vars, std::move(settings),
+                                  detection::engine_hint_detector());
   });
   if (!compiled.ok()) raise_compile_error(compiled.error());
   // No module state: zelqa.v1 is imported on every call.

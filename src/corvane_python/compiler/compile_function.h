@@ -9,7 +9,7 @@
 
 #include "corvane_ast/phase.h"
 #include "corvane_ast/src_span.h"
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "corvane_model/constraint.h"
 #include "corvane_model/namespace.h"
 #include "corvane_model/problem.h"

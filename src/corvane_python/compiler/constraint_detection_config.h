@@ -4,7 +4,7 @@
 // `constraint_detection` argument of compilation.
 #pragma once
 
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "corvane_python/binding/py_class.h"
 
 namespace corvane::python {

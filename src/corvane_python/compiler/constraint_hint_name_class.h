@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "corvane_python/binding/py_class.h"
 
 namespace corvane::python {

@@ -1,5 +1,5 @@
 // Problem assembly: the objective, every constraint definition, the hints
-// of constraint detection, the stored named expressions and the decision
+// of the detector, the stored named expressions and the decision
 // variables, assembled into one instance through the instance builder.
 #include "corvane_zelqa_compiler/assembly/problem_compilation.h"
 
@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "corvane_ast/phase.h"
-#include "corvane_constraint_detection/detect_constraint_hints.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
 #include "corvane_zelqa_compiler/eval/typed_eval.h"
@@ -40,21 +39,14 @@ Result<zelqa::Function, CompileError> objective_function(const Compiler& compile
   return std::move(converted).value();
 }
 
-// Detection's hints mapped onto the instance. The search finds no hints
-// yet, and so there is no mapping of hints onto constraints and variables:
-// its empty result gives present, empty hints.
-Result<zelqa::ConstraintHints, CompileError> detected_hints(const ast::Located<model::Problem>& problem,
-                                                            const detection::DetectionSettings& settings) {
-  auto detected = detection::detect_constraint_hints(problem, settings);
-  if (!detected.ok()) return err(from_detection_error_with_stack(std::move(detected).error()));
-  const std::vector<detection::ConstraintHint>& hints = detected.value();
-  if (!hints.empty()) {
-    CompileError e = compile_error(CompilerError::impossible("constraint hint mapping is not available"));
-    e.push(compiler_frame::EvalConstraintHints{hints.size(), ast::SrcSpan()});
-    return err(std::move(e));
+// The detector that never runs: present, empty hints.
+class NoHintDetector final : public HintDetector {
+ public:
+  Result<zelqa::ConstraintHints, CompileError> detect(const Compiler&, const ast::Located<model::Problem>&,
+                                                       const detection::DetectionSettings&) const override {
+    return zelqa::ConstraintHints{};
   }
-  return zelqa::ConstraintHints{};
-}
+};
 
 // Variables that occur only in named functions do not count as used, so
 // pruning leaves them out; a named function over such a variable cannot be
@@ -73,7 +65,8 @@ void drop_functions_of_absent_variables(zelqa::NamedFunctionMap& functions, cons
 
 Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Located<model::Problem>& located,
                                                bool prune_unused_dec_vars,
-                                               std::optional<detection::DetectionSettings> detection) {
+                                               std::optional<detection::DetectionSettings> detection,
+                                               const HintDetector& detector) {
   const model::Problem& problem = located.inner;
 
   zelqa::Function objective = CORVANE_TRY(objective_function(compiler, problem.objective));
@@ -100,7 +93,7 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   auto constraints = zelqa::ConstraintMap::from_entries(std::move(evaluated_constraints));
 
   std::optional<zelqa::ConstraintHints> hints;
-  if (detection) hints = CORVANE_TRY(detected_hints(located, *detection));
+  if (detection) hints = CORVANE_TRY(detector.detect(compiler, located, *detection));
 
   auto named = register_named_functions(compiler, problem);
   if (!named.ok()) return err(std::move(named).error());
@@ -136,10 +129,16 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
 
 }  // namespace
 
+const HintDetector& no_hint_detector() {
+  static const NoHintDetector detector;
+  return detector;
+}
+
 Result<zelqa::Instance, CompileError> eval_problem(Compiler& compiler, const ast::Located<model::Problem>& problem,
                                                    bool prune_unused_dec_vars,
-                                                   std::optional<detection::DetectionSettings> detection) {
-  auto result = assemble(compiler, problem, prune_unused_dec_vars, std::move(detection));
+                                                   std::optional<detection::DetectionSettings> detection,
+                                                   const HintDetector& detector) {
+  auto result = assemble(compiler, problem, prune_unused_dec_vars, std::move(detection), detector);
   if (result.ok()) return result;
   CompileError e = std::move(result).error();
   e.push(compiler_frame::EvalProblem{std::make_shared<const ast::Located<model::Problem>>(problem)});

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "corvane_model/constraint.h"
 #include "corvane_model/problem.h"
+#include "corvane_zelqa_compiler/assembly/hint_detector.h"
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "support/result.h"
 #include "zelqa/instance.h"
@@ -44,12 +45,14 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
                                                                   std::size_t later_definitions = 0);
 
 // The whole problem as an instance. `detection` absent: detection does not
-// run and the instance has no hints record. With `prune_unused_dec_vars`
+// run and the instance has no hints record; present: `detector` runs it,
+// and its hints (present even when empty) go into the instance. With `prune_unused_dec_vars`
 // the instance holds only the variables of the objective and the
 // constraints, and only the named functions over those. Every failure ends
 // with the frame EvalProblem.
 Result<zelqa::Instance, CompileError> eval_problem(Compiler& compiler, const ast::Located<model::Problem>& problem,
                                                    bool prune_unused_dec_vars,
-                                                   std::optional<detection::DetectionSettings> detection);
+                                                   std::optional<detection::DetectionSettings> detection,
+                                                   const HintDetector& detector);
 
 }  // namespace corvane::compiler

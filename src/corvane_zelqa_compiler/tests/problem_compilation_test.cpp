@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
 #include "corvane_zelqa_compiler/tests/problem_test_util.h"
 #include "support/tests/deep_depth.h"
 
@@ -39,7 +40,7 @@ struct Fixture {
   }
   Result<zelqa::Instance, CompileError> compile(Compiler& c, bool prune = false,
                                                 std::optional<detection::DetectionSettings> detection = std::nullopt) const {
-    return eval_problem(c, ast::Located<model::Problem>(m.problem), prune, std::move(detection));
+    return eval_problem(c, ast::Located<model::Problem>(m.problem), prune, std::move(detection), no_hint_detector());
   }
 };
 
@@ -133,7 +134,8 @@ TEST(ProblemCompilation, AFixedValueTheFormatRefusesFailsPrunedOrNot) {
     FixedVariables fixed;
     fixed.insert_or_assign(sym("b"), fixed_at({{{ki(1)}, 2.0}}));
     CompilerPtr c = built(m, DataBuilder(), std::move(fixed));
-    const CompileError e = error_of_result(eval_problem(*c, ast::Located<model::Problem>(m.problem), prune, std::nullopt));
+    const CompileError e = error_of_result(
+        eval_problem(*c, ast::Located<model::Problem>(m.problem), prune, std::nullopt, no_hint_detector()));
     EXPECT_EQ(e.error.code().text(), "E-CE0205");
     EXPECT_TRUE(e.error.message().starts_with("Invalid decision variable `b[1]`: Substituted value for ID=1 is inconsistent"))
         << e.error.message();
@@ -181,6 +183,39 @@ TEST(ProblemCompilation, DetectionGivesPresentEmptyHintsAndTheSameBytes) {
   EXPECT_TRUE(with.constraints.empty());
   EXPECT_TRUE(with.constraint_hints.empty());
   EXPECT_EQ(encoded(ok_of(f.compile(*c))), encoded(ok_of(f.compile(*c, false, detection_on()))));
+}
+
+// A detector that counts its calls and fails with an out-of-domain error
+// when asked to.
+class CountingDetector final : public HintDetector {
+ public:
+  explicit CountingDetector(bool fail) : fail_(fail) {}
+  Result<zelqa::ConstraintHints, CompileError> detect(const Compiler&, const ast::Located<model::Problem>&,
+                                                       const detection::DetectionSettings&) const override {
+    ++calls;
+    if (fail_) return err(from_detection_error(ConstraintDetectionError::out_of_domain("(3)", "c")));
+    return zelqa::ConstraintHints{};
+  }
+  mutable int calls = 0;
+
+ private:
+  bool fail_;
+};
+
+TEST(ProblemCompilation, TheDetectorRunsOnlyWithSettingsAndItsFailureGainsEvalProblem) {
+  Fixture f;
+  CompilerPtr c = f.compiler();
+  const ast::Located<model::Problem> located(f.m.problem);
+  CountingDetector quiet(false);
+  ASSERT_TRUE(eval_problem(*c, located, false, std::nullopt, quiet).ok());
+  EXPECT_EQ(quiet.calls, 0);
+  ASSERT_TRUE(eval_problem(*c, located, false, detection_on(), quiet).ok());
+  EXPECT_EQ(quiet.calls, 1);
+
+  CountingDetector failing(true);
+  const CompileError e = error_of_result(eval_problem(*c, located, false, detection_on(), failing));
+  EXPECT_EQ(e.error.code().text(), "E-CE0400");
+  EXPECT_EQ(frame_names(e), std::vector<std::string>{"EvalProblem"});
 }
 
 TEST(ProblemCompilation, CompilingTwiceGivesTheSameInstance) {

@@ -119,7 +119,7 @@ inline Result<zelqa::Instance, CompileError> eval_problem_deep(Compiler& compile
     return d;
   };
   return run_with_deep_stack(depth, std::size_t{4} << 10,
-                             [&] { return eval_problem(compiler, located, prune, std::nullopt); });
+                             [&] { return eval_problem(compiler, located, prune, std::nullopt, no_hint_detector()); });
 }
 
 }  // namespace corvane::compiler::problem_testing

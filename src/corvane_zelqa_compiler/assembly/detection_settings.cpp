@@ -1,5 +1,5 @@
 // The standard detection settings and their preparation for detection.
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 
 #include <utility>
 

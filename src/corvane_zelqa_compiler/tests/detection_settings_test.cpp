@@ -1,12 +1,10 @@
-// The standard detection settings, their preparation for detection, and the
-// search that finds no hints yet.
+// The standard detection settings and their preparation for detection.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "corvane_constraint_detection/detect_constraint_hints.h"
-#include "corvane_constraint_detection/detection_settings.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
 
 namespace corvane::detection {
 namespace detection_settings_test {
@@ -56,19 +54,6 @@ TEST(DetectionSettings, FromConfig) {
     ASSERT_TRUE(settings.has_value()) << c.name;
     EXPECT_EQ(*settings, c.expected) << c.name;
     EXPECT_EQ(settings->report_path, std::nullopt) << c.name;
-  }
-}
-
-TEST(DetectConstraintHints, FindsNothingYet) {
-  model::Problem problem = model::Problem::create("p", model::ProblemSense::Maximize, "d");
-  const ast::Located<model::Problem> located(std::move(problem), ast::SrcSpan());
-  for (const ConstraintDetectionConfig& config :
-       {ConstraintDetectionConfig::default_settings(), ConstraintDetectionConfig{1, 1, {H::Sos1}, 1, 1, false}}) {
-    const auto settings = DetectionSettings::from_config(config);
-    ASSERT_TRUE(settings.has_value());
-    auto hints = detect_constraint_hints(located, *settings);
-    ASSERT_TRUE(hints.ok());
-    EXPECT_TRUE(hints.value().empty());
   }
 }
 

@@ -1,6 +1,8 @@
-// The settings of constraint detection: the record a Python
-// ConstraintDetectionConfig holds, its three standard forms, and the
-// settings detection receives once a record is prepared for it.
+// The settings of constraint detection, as problem compilation hands them
+// on: the record a Python ConstraintDetectionConfig holds, its three
+// standard forms, and the settings detection receives once a record is
+// prepared for it. They live with problem compilation, which decides
+// whether detection runs; the detector reads them.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ inline constexpr std::uint64_t kDefaultBanLength = 2;
 // What the user asked for. The list keeps order and repetitions as given;
 // detection reads it as a set.
 struct ConstraintDetectionConfig {
-  std::optional<std::uint64_t> max_iter;   // none: run the rules to a fixed point
+  std::optional<std::uint64_t> max_iter;   // none: until saturation or the bound of a saturating run
   std::optional<std::uint64_t> max_hints;  // none: no limit
   std::vector<ConstraintHintName> constraint_hints;
   std::uint64_t match_limit = kDefaultMatchLimit;  // matches a rule may produce before the scheduler bans it
@@ -53,7 +55,7 @@ struct ConstraintDetectionConfig {
 // The settings detection runs with.
 struct DetectionSettings {
   std::optional<std::uint64_t> max_hints;
-  std::optional<std::uint64_t> max_iter;
+  std::optional<std::uint64_t> max_iter;  // none: until saturation or the bound
   std::optional<std::string> report_path;  // where the engine writes its run report; never set from Python
   ConstraintHintSet constraint_hints;
   std::uint64_t match_limit = kDefaultMatchLimit;

@@ -1,0 +1,46 @@
+// The detection run: one engine instance of the analysis universe for one
+// compiled problem. It declares the typing layer, "propagation", the
+// primitives and the detection rule sets, enters the namespace's facts and
+// every constraint's comparison term with its sources, runs the schedule
+// the settings describe and lists the rows of `hint_detected`. The engine
+// instance lives for the call; the result holds only the listed rows.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "corvane_ast/expr.h"
+#include "corvane_constraint_detection/errors/constraint_detection_error.h"
+#include "corvane_model/problem.h"
+#include "corvane_zelqa_compiler/assembly/detection_settings.h"
+#include "sarvik/driver/command_output.h"
+#include "support/result.h"
+
+namespace corvane::detection {
+
+// The outputs of the run's final print command, which own the listed rows
+// of `hint_detected` and their term store.
+class DetectedHintRows {
+ public:
+  DetectedHintRows() = default;
+  explicit DetectedHintRows(std::vector<sarvik::CommandOutput> outputs) : outputs_(std::move(outputs)) {}
+
+  // One hint argument term with the store it lives in.
+  struct Row {
+    const sarvik::TermDag* termdag;
+    sarvik::TermId term;
+  };
+  // The argument of every row of `hint_detected` listed, in row order; a
+  // row that is not an application of "hint_detected" to one argument,
+  // and every other output, gives nothing.
+  std::vector<Row> rows() const;
+  std::size_t row_count() const { return rows().size(); }
+
+ private:
+  std::vector<sarvik::CommandOutput> outputs_;
+};
+
+Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
+    const ast::Located<model::Problem>& problem, const DetectionSettings& settings);
+
+}  // namespace corvane::detection
