@@ -21,7 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SRC = ROOT / "src"
 KEYWORDS = {"NO_UNITY", "SOURCES", "DEPS", "SEPARATE", "SUBDIRS"}
 TOP = "(top)"
-LAYERED = ["corvane_zelqa_compiler", "sarvik", "corvane_python"]
+LAYERED = ["corvane_zelqa_compiler", "sarvik", "corvane_python", "corvane_constraint_detection"]
 
 
 def layers_of(cmake_file):

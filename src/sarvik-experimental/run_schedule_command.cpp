@@ -110,6 +110,7 @@ struct Frame {
   std::size_t next = 0;
   std::size_t mark = 0;
   std::int64_t passes_left = 0;
+  std::uint64_t passes = 0;
   report::RunReport pass;
   report::RunReport result;
 };
@@ -122,7 +123,20 @@ Frame open_block(Block block, std::span<const Expr> children, std::size_t mark) 
   return frame;
 }
 
+// The rows of every table of the e-graph.
+std::uint64_t total_rows(const EGraph& egraph) {
+  std::uint64_t rows = 0;
+  for (const auto& [name, function] : egraph.functions()) rows += egraph.backend().table_size(function.backend_id);
+  return rows;
+}
+
 }  // namespace
+
+RunScheduleCommand* run_schedule_command(EGraph& egraph) {
+  auto found = egraph.user_commands().find("run-schedule");
+  if (found == egraph.user_commands().end()) return nullptr;
+  return dynamic_cast<RunScheduleCommand*>(found->second.get());
+}
 
 EngineResult<std::optional<CommandOutput>> RunScheduleCommand::update(EGraph& egraph,
                                                                       const std::vector<Expr>& args) {
@@ -141,6 +155,10 @@ EngineResult<std::optional<CommandOutput>> RunScheduleCommand::update(EGraph& eg
       } else if (frame.block == Block::Saturate) {
         again = frame.pass.updated;
         if (again) frame.result.union_with(std::exchange(frame.pass, {}));
+        if (again && bound_ && (++frame.passes >= bound_->max_passes || total_rows(egraph) >= bound_->max_rows)) {
+          again = false;
+          reached_ = true;
+        }
       } else {
         frame.result = std::exchange(frame.pass, {});
       }

@@ -14,6 +14,7 @@
 // "Scheduler S already exists".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,9 +22,28 @@
 
 namespace sarvik::experimental {
 
+// A bound on every saturate block: after a pass that updated, the block
+// ends anyway once it has run `max_passes` passes or the e-graph's tables
+// hold `max_rows` rows. For a host whose rules may never saturate.
+struct SaturationBound {
+  std::uint64_t max_passes = 0;
+  std::uint64_t max_rows = 0;
+};
+
 class RunScheduleCommand final : public UserCommand {
  public:
   EngineResult<std::optional<CommandOutput>> update(EGraph& egraph, const std::vector<Expr>& args) override;
+
+  void set_saturation_bound(std::optional<SaturationBound> bound) { bound_ = bound; }
+  // Whether a saturate block has ended at the bound since it was set.
+  bool saturation_bound_reached() const { return reached_; }
+
+ private:
+  std::optional<SaturationBound> bound_;
+  bool reached_ = false;
 };
+
+// The e-graph's run-schedule command (nullptr when it is not this one).
+RunScheduleCommand* run_schedule_command(EGraph& egraph);
 
 }  // namespace sarvik::experimental

@@ -1,11 +1,201 @@
-// The detection run: no engine behind it yet, so it lists no rows.
+// The detection run, step by step; each step checks its result before the
+// next one starts, and the first failure ends the run with the engine
+// instance dropped.
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "corvane_constraint_detection/analysis/constraint_facts.h"
+#include "corvane_constraint_detection/analysis/engine_steps.h"
+#include "corvane_constraint_detection/analysis/model_analysis.h"
+#include "corvane_constraint_detection/rules/analysis_rule_sets.h"
+#include "corvane_constraint_detection/rules/detection_rule_sets.h"
+#include "corvane_constraint_detection/run/detection_hooks.h"
+#include "corvane_constraint_detection/run/detection_schedule.h"
+#include "corvane_sarvik/sets/set_optimization_rules.h"
+#include "corvane_sarvik/simplification/simplification_primitives.h"
+#include "corvane_sarvik/term/universe.h"
+#include "corvane_sarvik/typing/spanned_builders.h"
+#include "corvane_sarvik/typing/type_of_actions.h"
+#include "corvane_sarvik/typing/typing_rules.h"
+#include "sarvik-experimental/extended_egraph.h"
+#include "sarvik-experimental/run_schedule_command.h"
+#include "support/log.h"
 
 namespace corvane::detection {
 
-Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(const ast::Located<model::Problem>&,
-                                                                             const DetectionSettings&) {
-  return DetectedHintRows{};
+namespace {
+
+namespace st = sarvik_typing;
+using sarvik_conversion::SarvikConversionError;
+
+constexpr const char* kLogTarget = "corvane_constraint_detection";
+
+ConstraintDetectionFailure sarvik_failure(SarvikConversionError e) {
+  return detection_failure(ConstraintDetectionError::sarvik(std::move(e)));
+}
+
+// The failure a fault at `step` stands for, if one is set.
+std::optional<ConstraintDetectionFailure> fault_at(std::string_view step) {
+  std::optional<std::string> text = detection_fault_text(step);
+  if (!text) return std::nullopt;
+  return sarvik_failure(SarvikConversionError::sarvik_error(std::move(*text)));
+}
+
+Result<Unit, ConstraintDetectionFailure> declared_step(sarvik_conversion::DeclareResult result) {
+  if (result.ok()) return Unit{};
+  return err(sarvik_failure(std::move(result).error()));
+}
+
+// Steps 2 to 10: the universe, the typing layer, the condition relations,
+// "propagation", the primitives, the sign relations, the rule sets of the
+// detection subsystem and the run's own tables.
+Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph) {
+  if (auto fault = fault_at("declarations")) return err(std::move(*fault));
+  CORVANE_TRY(declared_step(sarvik_conversion::declare_analysis_universe(egraph)));
+  CORVANE_TRY(declared_step(sarvik_typing::declare_typing_rules(egraph)));
+  CORVANE_TRY(declared_step(sarvik_conversion::declare_condition_functions(egraph)));
+  CORVANE_TRY(declared_step(sarvik_sets::declare_set_optimization_rules(egraph)));
+  auto primitives = sarvik_simplification::register_simplification_primitives(egraph);
+  if (!primitives.ok()) return err(wrap_engine_error(primitives.error()));
+  for (const char* sign : {"non_zero", "positive", "negative"}) {
+    CORVANE_TRY(declared_step(st::run(egraph, st::relation(sign, {"Expr"}))));
+  }
+  CORVANE_TRY(declared_step(declare_bound_analysis_rules(egraph)));
+  CORVANE_TRY(declared_step(declare_constant_folding_rules(egraph)));
+  CORVANE_TRY(declared_step(declare_basic_algebraic_rules(egraph)));
+  CORVANE_TRY(declared_step(declare_shape_computation_rules(egraph)));
+  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "CONSTRAINT_PROPAGATION")));
+  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "DETECTION_PREDICATES")));
+  CORVANE_TRY(declared_step(st::run(egraph, st::relation("hint_detected", {"ConstraintHint"}))));
+  CORVANE_TRY(declared_step(st::run(egraph, st::function("constraint_sources", {"Expr"}, "ConstraintSources",
+                                                         st::call("set-union", {st::var("old"), st::var("new")})))));
+  CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("new")))));
+  CORVANE_TRY(declared_step(st::run(egraph, st::relation("all_binary_vars", {"Variables"}))));
+  return declared_step(st::run(egraph, st::relation("set_like_of", {"Type", "Type"})));
+}
+
+// The report file, written anew as two-space JSON. A file that cannot be
+// written is the run's error, naming the path and the system's text.
+Result<Unit, ConstraintDetectionFailure> write_report(const sarvik::report::RunReport& report,
+                                                      const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    const int code = errno;
+    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
+                                                                  "`: " + std::strerror(code))));
+  }
+  auto written = report.to_json_pretty(file);
+  const bool closed = std::fclose(file) == 0;
+  if (!written.ok()) {
+    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
+                                                                  "`: " + written.error().message())));
+  }
+  if (!closed) {
+    const int code = errno;
+    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
+                                                                  "`: " + std::strerror(code))));
+  }
+  return Unit{};
+}
+
+sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
+  return sarvik::Command(sarvik::Command::PrintFunction{sarvik::Span(), "hint_detected", max_hints, std::nullopt,
+                                                       sarvik::PrintFunctionMode::Default});
+}
+
+}  // namespace
+
+Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings) {
+  const model::Problem& problem = located.inner;
+  sarvik::report::RunReport report;
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  CORVANE_TRY(declare_program(egraph));
+
+  // Step 11: the names of the namespace bound in one base environment,
+  // placeholders, then decision variables, then named expressions, so
+  // that the conversions' own variables of those names come after them.
+  ARecord record;
+  sarvik_ast::ConversionEnv base = sarvik_ast::ConversionEnv::default_env();
+  const model::Namespace& ns = problem.namespace_;
+  for (const auto& entry : ns.placeholders()) base.bind_fresh(entry.first);
+  for (const auto& entry : ns.decision_vars()) base.bind_fresh(entry.first);
+  for (const auto& entry : ns.named_exprs()) base.bind_fresh(entry.first);
+  if (auto fault = detection_fault_text("model_analysis")) {
+    return err(detection_failure(ConstraintDetectionError::model(
+        std::move(model_sarvik_error(SarvikConversionError::sarvik_error(std::move(*fault)))).error)));
+  }
+  auto analysed = declare_model_analysis(problem, egraph, base, record);
+  if (!analysed.ok()) {
+    model::ModelErrorWithStack e = std::move(analysed).error();
+    ConstraintDetectionFailure failure = detection_failure(ConstraintDetectionError::model(std::move(e.error)));
+    for (auto& frame : e.call_stack.frames) failure.push(compiler::detection_frame::ModelItem{std::move(frame)});
+    return err(std::move(failure));
+  }
+
+  // Step 12: the constraints by name, each name's definitions in order.
+  std::size_t index = 0;
+  for (const auto& [name, definitions] : problem.constraint_map) {
+    for (const ast::Located<model::Constraint>& constraint : definitions) {
+      if (auto fault = fault_at("register_constraint")) {
+        ConstraintDetectionFailure failure = std::move(*fault);
+        failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
+        return err(std::move(failure));
+      }
+      if (within_detection_depth(constraint.inner)) {
+        merge_run_reports(report, CORVANE_TRY(register_constraint(egraph, constraint, index, base, record)));
+      } else {
+        corvane::log(LogLevel::Debug, kLogTarget,
+                     "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
+      }
+      ++index;
+    }
+  }
+
+  // Step 13: every recorded type as a fact, in record order.
+  if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
+  merge_run_reports(report, CORVANE_TRY(run_step(sarvik_conversion::run_commands(
+                                egraph, sarvik_typing::type_of_actions(record)))));
+
+  // Steps 14 and 15: the detection predicates and the requested kinds.
+  CORVANE_TRY(declare_detection_predicates(egraph));
+  for (compiler::ConstraintHintName kind : settings.constraint_hints) {
+    CORVANE_TRY(declare_hint_functions(kind, egraph));
+    CORVANE_TRY(declare_hint_rules(kind, egraph));
+  }
+
+  // Step 16: the schedule. A saturating loop is bounded; hints found up
+  // to the bound are read back all the same (fewer hints are never wrong).
+  sarvik::experimental::RunScheduleCommand* run_schedule = sarvik::experimental::run_schedule_command(egraph);
+  if (!settings.max_iter && run_schedule != nullptr) {
+    run_schedule->set_saturation_bound(
+        sarvik::experimental::SaturationBound{kSaturationMaxPasses, kSaturationMaxRows});
+  }
+  if (auto fault = fault_at("schedule")) return err(std::move(*fault));
+  const sarvik_conversion::ScheduleSpec schedule =
+      detection_schedule(sarvik_conversion::BackOffSettings{settings.match_limit, settings.ban_length},
+                         settings.max_iter);
+  merge_run_reports(report, CORVANE_TRY(run_step(sarvik_conversion::run_detection_schedule(schedule, egraph))));
+  if (run_schedule != nullptr && run_schedule->saturation_bound_reached()) {
+    corvane::log(LogLevel::Warn, kLogTarget,
+        "constraint detection stopped at its bound (1000 iterations or 10000000 rows) before saturation; "
+        "the hints found so far are used");
+  }
+
+  // Step 17: the rows of hint_detected.
+  if (auto fault = fault_at("print")) return err(std::move(*fault));
+  std::vector<sarvik::Command> print;
+  print.push_back(print_hints(settings.max_hints));
+  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(egraph.run_program(std::move(print))));
+  merge_run_reports(report, printed);
+
+  if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
+  return DetectedHintRows(std::move(printed));
 }
 
 }  // namespace corvane::detection

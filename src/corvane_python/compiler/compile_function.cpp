@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/engine_hint_detector.h"
 #include "corvane_python/binding/arguments.h"
 #include "corvane_python/binding/python_error.h"
@@ -209,6 +210,29 @@ PyMethodDef set_reference_evaluation_def = {"_set_reference_evaluation", &set_re
                                             "Turns the compiler's general evaluation paths on or off; returns the "
                                             "previous setting."};
 
+// _set_detection_fault(step, text) / _set_detection_fault(None): while set,
+// the named step of every detection run of this module fails as if the
+// engine had answered `text`. The test module's detection_fault hands its
+// call here, since the runs it acts on are this module's. Returns None.
+PyObject* set_detection_fault_entry(PyObject*, PyObject* args) {
+  return guard([&]() -> PyRef {
+    const char* step = nullptr;
+    const char* text = "";
+    if (!PyArg_ParseTuple(args, "z|s:_set_detection_fault", &step, &text)) throw PythonErrorSet{};
+    if (step == nullptr) {
+      detection::set_detection_fault_for_testing(std::nullopt);
+    } else {
+      detection::set_detection_fault_for_testing(detection::DetectionFault{step, text});
+    }
+    return PyRef::new_ref(PyBorrowed(Py_None));
+  });
+}
+
+PyMethodDef set_detection_fault_def = {"_set_detection_fault", &set_detection_fault_entry, METH_VARARGS,
+                                       "_set_detection_fault(step, text=\"\")\n--\n\n"
+                                       "Makes the named step of every detection run fail with `text`; None "
+                                       "clears it."};
+
 void add_private_function(PyObject* module, PyMethodDef* def) {
   PyRef function = check(PyCFunction_New(def, nullptr));
   check_status(PyObject_SetAttrString(module, def->ml_name, function.get()));
@@ -220,6 +244,7 @@ void add_compile_function(PyObject* module) {
   add_private_function(module, &compile_function_def);
   add_private_function(module, &set_numeric_bridge_def);
   add_private_function(module, &set_reference_evaluation_def);
+  add_private_function(module, &set_detection_fault_def);
 }
 
 }  // namespace corvane::python

@@ -41,7 +41,22 @@ PyObject* raise_unknown_name(PyObject*, PyObject* args) {
   });
 }
 
+// detection_fault(step, text) / detection_fault(None): while set, the named
+// step ("declarations", "model_analysis", "register_constraint",
+// "type_facts", "schedule", "print") of every detection run of the
+// extension module fails as if the engine had answered `text`. The runs
+// are the extension module's, so the call goes to its
+// _set_detection_fault.
+PyObject* detection_fault(PyObject*, PyObject* args) {
+  return guard([&]() -> PyRef {
+    PyRef module = check(PyImport_ImportModule("corvane._corvane"));
+    PyRef target = check(PyObject_GetAttrString(module.get(), "_set_detection_fault"));
+    return check(PyObject_Call(target.get(), args, nullptr));
+  });
+}
+
 PyMethodDef compile_methods[] = {
+    {"detection_fault", &detection_fault, METH_VARARGS, nullptr},
     {"compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {"raise_unknown_name", &raise_unknown_name, METH_VARARGS, nullptr},

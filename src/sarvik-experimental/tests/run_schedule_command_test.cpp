@@ -179,5 +179,30 @@ TEST(RunScheduleCommand, DeeplyNestedBlocksRun) {
   EXPECT_EQ(run(egraph, "(print-size S)"), "3\n");
 }
 
+// A saturate block that would never end stops at the host's bound: after
+// the given passes, or once the tables hold the given rows; without a
+// bound the same program saturates when it can.
+TEST(RunScheduleCommand, SaturationBound) {
+  const std::string program =
+      "(function f (i64) i64 :merge new) (set (f 0) 0) (ruleset grow) "
+      "(rule ((= (f n) v)) ((set (f (+ n 1)) v)) :ruleset grow) ";
+  struct Case {
+    SaturationBound bound;
+    std::string size;
+  };
+  for (const Case& c : {Case{{3, 1000000}, "4\n"}, Case{{1000000, 6}, "6\n"}}) {
+    EGraph egraph = make_egraph();
+    RunScheduleCommand* command = run_schedule_command(egraph);
+    ASSERT_NE(command, nullptr);
+    command->set_saturation_bound(c.bound);
+    EXPECT_EQ(run(egraph, program + "(run-schedule (saturate (run grow))) (print-size f)"), c.size);
+    EXPECT_TRUE(command->saturation_bound_reached());
+  }
+  EGraph bounded = make_egraph();
+  run_schedule_command(bounded)->set_saturation_bound(SaturationBound{1000, 1000});
+  EXPECT_EQ(run(bounded, "(ruleset r) (run-schedule (saturate (run r)))"), "");
+  EXPECT_FALSE(run_schedule_command(bounded)->saturation_bound_reached());
+}
+
 }  // namespace run_schedule_command_test
 }  // namespace sarvik::experimental

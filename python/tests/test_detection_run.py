@@ -1,0 +1,163 @@
+"""Constraint detection inside every default compile: models that compile with and without it to the same bytes,
+the settings it honours (a saturating loop ends at its bound), failures of each step of the run as coded
+CompileErrors through _corvane_testing.detection_fault, and identical results at 1 and 15 engine threads."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import corvane as cv
+import testing_module
+from coded_errors import HINT, REPORT, doc_url
+
+Config = cv.ConstraintDetectionConfig
+DISABLED = Config.disable()
+
+
+@pytest.fixture(scope="module")
+def t():
+    return testing_module.load()
+
+
+@pytest.fixture
+def fault(t):
+    """Sets the detection fault for one test and clears it afterwards, whatever the test does."""
+    yield t.detection_fault
+    t.detection_fault(None)
+
+
+def onehot(sense):
+    p = cv.Problem("onehot")
+    x = p.BinaryVar("x", shape=[3])
+    p += p.Constraint("onehot", sense(cv.sum(x), 1))
+    return p
+
+
+def no_constraints():
+    p = cv.Problem("empty")
+    p.ContinuousVar("y", lower_bound=0, upper_bound=1)
+    return p
+
+
+def family():
+    p = cv.Problem("family")
+    x = p.BinaryVar("x", shape=[4, 5])
+    p += p.Constraint("row", lambda i: cv.sum(5, lambda j: x[i, j]) == 1, domain=cv.range(4))
+    p += p.Constraint("c", x[0, 0] + x[1, 1] <= 1)
+    p.NamedExpr("n", 2 * x[0, 0])
+    return p
+
+
+MODELS = {
+    "sum == 1": lambda: onehot(lambda a, b: a == b),
+    "sum <= 1": lambda: onehot(lambda a, b: a <= b),
+    "no constraints": no_constraints,
+    "a family, a single and a named expression": family,
+}
+
+
+@pytest.mark.parametrize("make", MODELS.values(), ids=MODELS.keys())
+def test_default_detection_gives_empty_hints_and_the_bytes_without_it(make):
+    p = make()
+    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
+    for inst in (p.eval({}), cv.Compiler.from_problem(p, {}).eval_problem(p)):
+        assert inst.constraint_hints.one_hot_constraints == []
+        assert inst.constraint_hints.sos1_constraints == []
+        assert inst.to_bytes() == reference
+
+
+@pytest.mark.parametrize("config", [
+    Config(),
+    Config(max_iter=None),
+    Config(max_iter=0, match_limit=7, ban_length=3),
+    Config(match_limit=None, ban_length=None),
+    Config(max_hints=0),
+    Config(constraint_hints=[]),
+], ids=["constructor defaults", "max_iter=None", "no iteration", "None limits", "max_hints=0", "no hint kinds"])
+def test_every_configuration_completes(config):
+    p = family()
+    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
+    assert p.eval({}, constraint_detection=config).to_bytes() == reference
+
+
+def failure_text(call):
+    with pytest.raises(cv.CompileError) as info:
+        call()
+    return info.value
+
+
+def test_a_fault_in_the_schedule(fault):
+    p = onehot(lambda a, b: a == b)
+    fault("schedule", "the engine said no")
+    e = failure_text(lambda: p.eval({}))
+    assert e.error_code == "E-IE0005"
+    assert e.doc_url == doc_url("E-IE0005")
+    text = str(e)
+    assert text.startswith("Traceback (most recent last):")
+    assert ("error[E-IE0005] Internal error: the e-graph engine failed during constraint detection.\n\n"
+            "the engine said no\n") in text
+    assert REPORT in text
+    assert text.endswith(HINT + doc_url("E-IE0005"))
+
+
+def test_a_fault_while_registering_a_constraint_names_the_constraint(fault):
+    p = cv.Problem("p")
+    x = p.BinaryVar("x", shape=[3])
+    p += p.Constraint("c", cv.sum(x) == 1)  # the registration's location
+    fault("register_constraint", "refused")
+    e = failure_text(lambda: p.eval({}))
+    assert e.error_code == "E-IE0005"
+    lines = str(e).split("\n")
+    at = lines.index("    while registering constraint `c`,")
+    assert lines[at + 1].startswith("        defined at ")
+    assert 'p.Constraint("c", cv.sum(x) == 1)' in str(e)
+    assert "Internal error: the e-graph engine failed during constraint detection.\n\nrefused" in str(e)
+
+
+@pytest.mark.parametrize("step", ["declarations", "model_analysis", "type_facts", "print"])
+def test_a_fault_in_any_other_step(fault, step):
+    p = family()
+    fault(step, "no")
+    for call in (lambda: p.eval({}), lambda: cv.Compiler.from_problem(p, {}).eval_problem(p)):
+        e = failure_text(call)
+        assert e.error_code == "E-IE0005", step
+        assert "Internal error: the e-graph engine failed during constraint detection.\n\nno" in str(e)
+
+
+def test_a_fault_leaves_disabled_detection_and_later_compiles_alone(t):
+    p = family()
+    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
+    compiler = cv.Compiler.from_problem(p, {})
+    t.detection_fault("schedule", "no")
+    try:
+        assert p.eval({}, constraint_detection=DISABLED).to_bytes() == reference
+        assert p.eval({}, constraint_detection=False).to_bytes() == reference
+        with pytest.raises(cv.CompileError):
+            compiler.eval_problem(p)
+    finally:
+        t.detection_fault(None)
+    assert compiler.eval_problem(p).to_bytes() == cv.Compiler.from_problem(p, {}).eval_problem(p).to_bytes()
+
+
+PROGRAM = textwrap.dedent("""
+    import hashlib, sys
+    import corvane as cv
+    p = cv.Problem("family")
+    x = p.BinaryVar("x", shape=[20, 5])
+    p += p.Constraint("row", lambda i: cv.sum(5, lambda j: x[i, j]) == 1, domain=cv.range(20))
+    for i in range(20):
+        p += p.Constraint(f"c{i}", x[i, 0] + x[i, 1] + x[i, 2] == 1)
+    sys.stdout.write(hashlib.sha256(p.eval({}).to_bytes()).hexdigest())
+""")
+
+
+def test_one_and_fifteen_engine_threads_give_the_same_instance():
+    digests = []
+    for threads in ("1", "15"):
+        env = dict(os.environ, CORVANE_ENGINE_THREADS=threads)
+        run = subprocess.run([sys.executable, "-c", PROGRAM], env=env, capture_output=True, text=True, check=True)
+        digests.append(run.stdout)
+    assert digests[0] == digests[1]

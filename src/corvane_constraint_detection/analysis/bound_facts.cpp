@@ -1,0 +1,58 @@
+// The bound facts of decision variables.
+#include "corvane_constraint_detection/analysis/bound_facts.h"
+
+#include <utility>
+#include <vector>
+
+#include "corvane_constraint_detection/analysis/engine_steps.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/typing/spanned_builders.h"
+#include "support/internal_error.h"
+
+namespace corvane::detection {
+
+namespace {
+
+using sarvik_ast::AnalysisUniverse;
+using AExpr = sarvik_ast::CVExpr<AnalysisUniverse>;
+
+bool is_scalar_variable(const model::DecisionVariable& v) {
+  const auto* array = std::get_if<model::DecisionVarRepr::Array>(&v.repr.v);
+  return array != nullptr && array->shape.inner.empty();
+}
+
+}  // namespace
+
+sarvik::Expr have_leq_term(bool lower, sarvik::Expr bound, sarvik::Expr element) {
+  sarvik::Expr leq = sarvik_typing::call("BLeq");
+  if (lower) {
+    return sarvik_typing::call("have", {sarvik_typing::call("Bin", {std::move(bound), std::move(leq), std::move(element)})});
+  }
+  return sarvik_typing::call("have", {sarvik_typing::call("Bin", {std::move(element), std::move(leq), std::move(bound)})});
+}
+
+Result<Unit, model::ModelErrorWithStack> add_bound_facts(const BoundContext& context, bool lower) {
+  const model::DecisionVariable& v = context.variable;
+  // The bound rules of array and dictionary variables, one per index
+  // pattern, are not entered yet: the rule set that reads the facts
+  // (bound analysis) is declared but never scheduled by the detection run.
+  if (!is_scalar_variable(v)) return Unit{};
+  const model::DecisionVarBound& bound = lower ? v.lower_bound : v.upper_bound;
+  AExpr b = AExpr::make(sarvik_ast::expr::Nothing{});
+  if (const auto* scalar = std::get_if<model::StaticFloatExpression>(&bound.v)) {
+    b = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(scalar->expr(), context.env, &context.record);
+  } else if (std::holds_alternative<typing::LambdaExpression>(bound.v)) {
+    const AExpr f = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(bound.expr(), context.env, &context.record);
+    b = AExpr::make(sarvik_ast::expr::App<AnalysisUniverse>{
+        f, AExpr::make(sarvik_ast::expr::Tuple<AnalysisUniverse>{{}})});
+  } else {
+    throw InternalError("internal error: entered unreachable code: Scalar decision variable cannot have Tensor or Dict bounds");
+  }
+  std::vector<sarvik::Action> action;
+  action.push_back(sarvik_typing::insert(
+      have_leq_term(lower, sarvik_conversion::to_expr(b), sarvik_conversion::to_expr(context.x))));
+  return model_step(sarvik_conversion::run_commands(context.egraph, std::move(action)));
+}
+
+}  // namespace corvane::detection

@@ -1,0 +1,91 @@
+// The source facts of constraints.
+#include "corvane_constraint_detection/analysis/constraint_facts.h"
+
+#include <string>
+#include <utility>
+
+#include "corvane_constraint_detection/analysis/engine_steps.h"
+#include "corvane_model/constraint_normalize.h"
+#include "corvane_sarvik/ast/comprehension.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/typing/spanned_builders.h"
+#include "corvane_typing/typing_depth.h"
+
+namespace corvane::detection {
+
+namespace {
+
+namespace st = sarvik_typing;
+using sarvik_ast::AnalysisUniverse;
+using AExpr = sarvik_ast::CVExpr<AnalysisUniverse>;
+
+sarvik_ast::MathBinOp sense_operator(model::ConstraintSense sense) {
+  switch (sense) {
+    case model::ConstraintSense::Equal:
+      return sarvik_ast::MathBinOp::Eql;
+    case model::ConstraintSense::LessThanEq:
+      return sarvik_ast::MathBinOp::Leq;
+    case model::ConstraintSense::GreaterThanEq:
+      return sarvik_ast::MathBinOp::Geq;
+  }
+  return sarvik_ast::MathBinOp::Eql;
+}
+
+// (set (constraint_sources E) (set-of (MkConstraintSource NAME DOMAIN))).
+sarvik::Action source_fact(const AExpr& comparison, const std::string& name, sarvik::Expr domain) {
+  sarvik::Expr source = st::call("MkConstraintSource", {sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string(name)), std::move(domain)});
+  return st::set("constraint_sources", {sarvik_conversion::to_expr(comparison)},
+                 st::call("set-of", {std::move(source)}));
+}
+
+Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_body(
+    sarvik::EGraph& egraph, const model::Constraint& constraint, sarvik_ast::ConversionEnv env, ARecord& record) {
+  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "MODEL_ANALYSIS")));
+  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "CONSTRAINT_PROPAGATION")));
+  const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
+  std::vector<sarvik::Action> action;
+  if (const model::NormalizedSimple* simple = normalized.simple()) {
+    const AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
+    const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
+    const AExpr comparison =
+        AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(simple->sense.inner), right});
+    action.push_back(source_fact(comparison, constraint.name, st::call("Single")));
+    return run_step(sarvik_conversion::run_commands(egraph, std::move(action)));
+  }
+  const model::ComparisonFamily& family = *normalized.family();
+  const model::FamilyComparisonParts parts = model::Constraint::comparison(family.body);
+  const sarvik_ast::BoundSetPattern bound = sarvik_ast::bind_set_pattern(env, parts.pattern.inner);
+  const AExpr comparison = sarvik_ast::comparison_to_cvexpr<AnalysisUniverse>(parts.comparison, bound.inner, &record);
+  const AExpr elements = sarvik_ast::set_pattern_to_cvexpr<AnalysisUniverse>(bound.pattern);
+  const AExpr domain = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(family.domain.expr(), bound.inner,
+                                                                               &record);
+  action.push_back(source_fact(
+      comparison, constraint.name,
+      st::call("Family", {sarvik_conversion::to_expr(domain), sarvik_conversion::to_expr(elements)})));
+  return run_step(sarvik_conversion::run_commands(egraph, std::move(action)));
+}
+
+}  // namespace
+
+bool within_detection_depth(const model::Constraint& constraint) {
+  if (const model::SimpleComparison* simple = constraint.body.simple()) {
+    return typing::typing_nesting_depth(simple->left) <= kMaxDetectionDepth &&
+           typing::typing_nesting_depth(simple->right) <= kMaxDetectionDepth;
+  }
+  const model::ComparisonFamily& family = *constraint.body.family();
+  return typing::typing_nesting_depth(family.domain.expr()) <= kMaxDetectionDepth &&
+         typing::typing_nesting_depth(family.body.function().expr()) <= kMaxDetectionDepth;
+}
+
+Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_constraint(
+    sarvik::EGraph& egraph, const ast::Located<model::Constraint>& constraint, std::size_t,
+    sarvik_ast::ConversionEnv env, ARecord& record) {
+  auto registered = register_body(egraph, constraint.inner, std::move(env), record);
+  if (registered.ok()) return registered;
+  ConstraintDetectionFailure failure = std::move(registered).error();
+  failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
+  return err(std::move(failure));
+}
+
+}  // namespace corvane::detection

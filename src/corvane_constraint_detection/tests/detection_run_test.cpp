@@ -1,0 +1,149 @@
+// The detection run: the schedule's exact text, the merging of reports,
+// engine failures, the report file, and whole runs under each setting.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane_constraint_detection/run/detect_constraint_hints.h"
+#include "corvane_constraint_detection/run/detection_hooks.h"
+#include "corvane_constraint_detection/run/detection_schedule.h"
+#include "corvane_constraint_detection/tests/detection_run_fixtures.h"
+
+namespace corvane::detection {
+namespace detection_run_test {
+
+using sarvik_conversion::BackOffSettings;
+
+std::string run_schedule_text(const sarvik_conversion::ScheduleSpec& spec) {
+  std::string out = "(run-schedule";
+  for (const sarvik_conversion::ScheduleSpec& item : spec.flatten()) out += " " + item.to_expr().to_string();
+  return out + ")";
+}
+
+const std::string kBody =
+    "(seq (saturate (run universe_rules)) (saturate (run MODEL_ANALYSIS)) (saturate (run propagation)) "
+    "(saturate (run CONSTRAINT_PROPAGATION)) (saturate (run CONSTANT_FOLDING)) (run-with bo BASIC_ALGEBRAIC_RULES) "
+    "(run DETECTION_PREDICATES))";
+
+TEST(DetectionSchedule, TheCommandTheEngineReceives) {
+  const std::string head =
+      "(run-schedule (let-scheduler bo (back-off :match-limit 500 :ban-length 2)) (saturate (run universe_rules)) "
+      "(saturate (run MODEL_ANALYSIS)) (saturate (run SHAPE_COMPUTATION)) ";
+  EXPECT_EQ(run_schedule_text(detection_schedule(BackOffSettings{500, 2}, 5)), head + "(repeat 5 " + kBody + "))");
+  EXPECT_EQ(run_schedule_text(detection_schedule(BackOffSettings{500, 2}, std::nullopt)),
+            head + "(saturate " + kBody + "))");
+  EXPECT_EQ(run_schedule_text(detection_schedule(BackOffSettings{7, 3}, 0)),
+            "(run-schedule (let-scheduler bo (back-off :match-limit 7 :ban-length 3)) (saturate (run universe_rules)) "
+            "(saturate (run MODEL_ANALYSIS)) (saturate (run SHAPE_COMPUTATION)) (repeat 0 " +
+                kBody + "))");
+}
+
+TEST(DetectionSchedule, ReportsAndEngineErrors) {
+  sarvik::report::RunReport report;
+  std::vector<sarvik::CommandOutput> outputs;
+  outputs.emplace_back(sarvik::CommandOutput::PrintFunctionSize{3});
+  merge_run_reports(report, outputs);
+  EXPECT_TRUE(report.iterations.empty());
+  EXPECT_FALSE(report.updated);
+
+  sarvik::report::RunReport updated;
+  updated.updated = true;
+  updated.num_matches_per_rule["r"] = 2;
+  outputs.emplace_back(sarvik::CommandOutput::RunSchedule{updated});
+  outputs.emplace_back(sarvik::CommandOutput::RunSchedule{updated});
+  merge_run_reports(report, outputs);
+  EXPECT_TRUE(report.updated);
+  EXPECT_EQ(report.num_matches_per_rule.at("r"), 4u);
+
+  const ConstraintDetectionFailure failure =
+      wrap_engine_error(sarvik::Error(sarvik::Error::BackendError{"the engine's text"}));
+  EXPECT_TRUE(failure.call_stack.frames.empty());
+  EXPECT_EQ(failure.error.code().text(), "E-IE0005");
+  EXPECT_EQ(failure.error.message(), "Internal error: the e-graph engine failed during constraint detection.\n\n" +
+                                         sarvik::Error(sarvik::Error::BackendError{"the engine's text"}).to_string());
+}
+
+DetectionSettings settings_of(ConstraintDetectionConfig config) {
+  return *DetectionSettings::from_config(std::move(config));
+}
+
+TEST(DetectionRun, EveryConfigurationRunsAndFindsNoHintYet) {
+  const ast::Located<model::Problem> problem(detection_fixtures::sample_problem());
+  const ast::Located<model::Problem> empty(model::Problem::create("e", model::ProblemSense::Minimize, std::nullopt));
+  using Config = ConstraintDetectionConfig;
+  for (const Config& config :
+       {Config::default_settings(), Config::constructor_defaults(), Config{std::nullopt, std::nullopt, {}, 500, 2, false},
+        Config{0, 0, {compiler::ConstraintHintName::Sos1}, 7, 3, false}}) {
+    for (const ast::Located<model::Problem>* p : {&problem, &empty}) {
+      auto rows = detect_constraint_hints(*p, settings_of(config));
+      ASSERT_TRUE(rows.ok()) << rows.error().error.message();
+      EXPECT_EQ(rows.value().row_count(), 0u);
+    }
+  }
+}
+
+TEST(DetectionRun, TheReportFile) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("detection_report_" + std::to_string(::getpid()) + ".json");
+  {
+    std::ofstream stale(path);
+    stale << "stale text that the report replaces";
+  }
+  DetectionSettings settings = settings_of(ConstraintDetectionConfig::default_settings());
+  settings.report_path = path.string();
+  const ast::Located<model::Problem> problem(detection_fixtures::sample_problem());
+  ASSERT_TRUE(detect_constraint_hints(problem, settings).ok());
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  std::filesystem::remove(path);
+  EXPECT_TRUE(text.str().starts_with("{\n  \"")) << text.str().substr(0, 80);
+  EXPECT_EQ(text.str().find("stale"), std::string::npos);
+
+  settings.report_path = (std::filesystem::temp_directory_path() / "no_such_directory" / "r.json").string();
+  auto refused = detect_constraint_hints(problem, settings);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().error.code().text(), "E-IE0005");
+  EXPECT_NE(refused.error().error.message().find("cannot write the detection report to `" + *settings.report_path +
+                                                 "`: No such file or directory"),
+            std::string::npos);
+}
+
+TEST(DetectionRun, FaultsEndTheRunAtTheirStep) {
+  const ast::Located<model::Problem> problem(detection_fixtures::sample_problem());
+  const DetectionSettings settings = settings_of(ConstraintDetectionConfig::default_settings());
+  struct Case {
+    std::string step;
+    std::vector<std::string> frames;
+  };
+  for (const Case& c : std::vector<Case>{{"declarations", {}},
+                                        {"model_analysis", {}},
+                                        {"register_constraint", {"c"}},
+                                        {"type_facts", {}},
+                                        {"schedule", {}},
+                                        {"print", {}}}) {
+    SCOPED_TRACE(c.step);
+    set_detection_fault_for_testing(DetectionFault{c.step, "said no"});
+    auto failed = detect_constraint_hints(problem, settings);
+    set_detection_fault_for_testing(std::nullopt);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().error.code().text(), "E-IE0005");
+    EXPECT_EQ(failed.error().error.message(),
+              "Internal error: the e-graph engine failed during constraint detection.\n\nsaid no");
+    std::vector<std::string> frames;
+    for (const auto& f : failed.error().call_stack.frames) {
+      frames.push_back(std::get<compiler::detection_frame::RegisterConstraint>(f).name);
+    }
+    EXPECT_EQ(frames, c.frames);
+  }
+  EXPECT_TRUE(detect_constraint_hints(problem, settings).ok());
+}
+
+}  // namespace detection_run_test
+}  // namespace corvane::detection
