@@ -91,6 +91,7 @@ bench: build
 	@echo "== bench/decorator_bench.py"; $(PYTHON) bench/decorator_bench.py
 	@echo "== bench/random_data_bench.py"; $(PYTHON) bench/random_data_bench.py
 	@echo "== bench/latex_bench.py"; $(PYTHON) bench/latex_bench.py
+	@echo "== bench/detection_bench.py"; $(PYTHON) bench/detection_bench.py
 
 # The real TeX check (not part of `test`): every display formula of the
 # LaTeX tests compiles with pdflatex, installed from Debian when missing.
