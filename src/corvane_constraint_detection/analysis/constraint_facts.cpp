@@ -41,8 +41,13 @@ sarvik::Action source_fact(const AExpr& comparison, const std::string& name, sar
 
 Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_body(
     sarvik::EGraph& egraph, const model::Constraint& constraint, sarvik_ast::ConversionEnv env, ARecord& record) {
-  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "MODEL_ANALYSIS")));
-  CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, "CONSTRAINT_PROPAGATION")));
+  // A detection run has declared both; a command per constraint to make
+  // sure would cost a program each.
+  for (const char* ruleset : {"MODEL_ANALYSIS", "CONSTRAINT_PROPAGATION"}) {
+    if (!egraph.rulesets().contains(ruleset)) {
+      CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, ruleset)));
+    }
+  }
   const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
   std::vector<sarvik::Action> action;
   if (const model::NormalizedSimple* simple = normalized.simple()) {

@@ -83,23 +83,17 @@ Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph)
 // written is the run's error, naming the path and the system's text.
 Result<Unit, ConstraintDetectionFailure> write_report(const sarvik::report::RunReport& report,
                                                       const std::string& path) {
+  auto refused = [&](const std::string& why) -> Result<Unit, ConstraintDetectionFailure> {
+    return err(sarvik_failure(
+        SarvikConversionError::sarvik_error("cannot write the detection report to `" + path + "`: " + why)));
+  };
   std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    const int code = errno;
-    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
-                                                                  "`: " + std::strerror(code))));
-  }
+  if (file == nullptr) return refused(std::strerror(errno));
   auto written = report.to_json_pretty(file);
   const bool closed = std::fclose(file) == 0;
-  if (!written.ok()) {
-    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
-                                                                  "`: " + written.error().message())));
-  }
-  if (!closed) {
-    const int code = errno;
-    return err(sarvik_failure(SarvikConversionError::sarvik_error("cannot write the detection report to `" + path +
-                                                                  "`: " + std::strerror(code))));
-  }
+  const int close_error = errno;
+  if (!written.ok()) return refused(written.error().message());
+  if (!closed) return refused(std::strerror(close_error));
   return Unit{};
 }
 
