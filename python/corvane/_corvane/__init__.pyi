@@ -154,7 +154,7 @@ class ConstraintDetectionConfig:
         """The kinds of constraint hints to look for."""
     @property
     def max_iter(self) -> typing.Optional[builtins.int]:
-        """The maximum number of detection iterations; `None` runs until nothing changes."""
+        """The maximum number of detection iterations; `None` runs until saturation or the bound: 1,000 iterations or 10^7 rows in the e-graph, whichever comes first."""
     @property
     def max_hints(self) -> typing.Optional[builtins.int]:
         """The maximum number of hints to detect; `None` means no limit."""

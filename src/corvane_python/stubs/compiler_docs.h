@@ -53,7 +53,8 @@ inline constexpr const char kDetectionConfigConstraintHintsDoc[] =
     "The kinds of constraint hints to look for.";
 
 inline constexpr const char kDetectionConfigMaxIterDoc[] =
-    "The maximum number of detection iterations; `None` runs until nothing changes.";
+    "The maximum number of detection iterations; `None` runs until saturation or the bound: 1,000 "
+    "iterations or 10^7 rows in the e-graph, whichever comes first.";
 
 inline constexpr const char kDetectionConfigMaxHintsDoc[] =
     "The maximum number of hints to detect; `None` means no limit.";
