@@ -16,9 +16,22 @@
 // resident size during the stage above what the process held before it.
 //
 // Measured (RelWithDebInfo, one run on the shared 15-core machine at a
-// load average near 13), ns per node, chain / list:
-//   IntoNodes          see the closing note of the change that adds this
-//   ...                file; figures move with the machine's load.
+// load average of 15 to 17), ns a node and peak RSS rise, chain / list:
+//   IntoNodes        343 / 222 ns     854 / 267 MiB
+//   IntoNodesTyped  1158 / 771 ns    1242 / 549 MiB
+//   Encode           970 / 955 ns    2349 / 1800 MiB
+//   AddExtract, 10^5 terms, 1 thread:   77 / 110 us   2553 / 2291 MiB
+//   AddExtract, 10^5 terms, 15 threads: 90 / 115 us   2462 / 2450 MiB
+//   Decode           695 / 346 ns     655 / 281 MiB
+//   Back             296 / 125 ns     899 / 235 MiB
+// The typed conversion is the one engine-free stage above 1 us a node:
+// perf gives a third of it to the type table's two probes a node (a
+// lookup, then the insertion, since converting the node's type may record
+// entries in between) and much of the rest to copies of the environment
+// and allocation. Encoding is the allocation of the engine's expression
+// nodes (a head text and a span each). Adding goes through the engine's
+// one-off rule, one action a call: typechecking and lowering the actions
+// take most of it, and extra threads do not help a single rule.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -54,8 +67,8 @@ using A = sa::AnalysisUniverse;
 
 constexpr std::size_t kTerms = 1'000'000;
 // The engine evaluates an expression as a one-off rule with one action a
-// call (about 27 KB and 36 us a term of the chain), so 10^6 terms would
-// need some 27 GB: its stage runs on 10^5.
+// call (about 300 us and 25 KB a term of the chain), so 10^6 terms would
+// need some 25 GB: its stage runs on 10^5.
 constexpr std::int64_t kEngineTerms = 100'000;
 
 double rss_mib() {

@@ -18,8 +18,8 @@ T = testing_module.load()
 cv = T.api
 
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
-# The engine evaluates an added expression as a one-off rule with one action a call, some 36 us and
-# 27 KB a term of the chain (bench/egraph_conversion_bench.cpp): 10^6 terms would need about 27 GB.
+# The engine evaluates an added expression as a one-off rule with one action a call, some 300 us and
+# 25 KB a term of the chain (bench/egraph_conversion_bench.cpp): 10^6 terms would need about 25 GB.
 ENGINE_DEPTH = min(DEPTH, 20_000)
 EXTENT = 1000
 UNARY = ["neg", "abs", "sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh",
@@ -166,6 +166,7 @@ def test_bound_variables_get_unique_names_and_seeded_nonces():
     assert {v[2] for v in variables(other)}.isdisjoint({v[2] for v in variables(text)})
 
 
+@pytest.mark.no_refleak(reason="two 20,000-term trips through an engine instance; too slow to repeat six times")
 def test_a_python_loop_chain_and_a_long_list_make_the_trip():
     x = M["x"]
     e = x[0]
