@@ -15,23 +15,25 @@
 // for the chain, 3n + 2 for the list, n = 10^6) and rss_rise_MiB, the peak
 // resident size during the stage above what the process held before it.
 //
-// Measured (RelWithDebInfo, one run on the shared 15-core machine at a
-// load average of 15 to 17), ns a node and peak RSS rise, chain / list:
-//   IntoNodes        343 / 222 ns     854 / 267 MiB
-//   IntoNodesTyped  1158 / 771 ns    1242 / 549 MiB
-//   Encode           970 / 955 ns    2349 / 1800 MiB
+// Measured (RelWithDebInfo, on the shared 15-core machine at a load
+// average of 13 to 17), ns a node and peak RSS rise, chain / list:
+//   IntoNodes        442 / 230 ns     854 / 267 MiB
+//   IntoNodesTyped   982 / 777 ns    1243 / 549 MiB
+//   Encode           998 / 829 ns    2349 / 1800 MiB
 //   AddExtract, 10^5 terms, 1 thread:   77 / 110 us   2553 / 2291 MiB
 //   AddExtract, 10^5 terms, 15 threads: 90 / 115 us   2462 / 2450 MiB
-//   Decode           695 / 346 ns     655 / 281 MiB
-//   Back             296 / 125 ns     899 / 235 MiB
-// The typed conversion is the one engine-free stage above 1 us a node:
-// perf gives a third of it to the type table's two probes a node (a
-// lookup, then the insertion, since converting the node's type may record
-// entries in between) and much of the rest to copies of the environment
-// and allocation. Encoding is the allocation of the engine's expression
-// nodes (a head text and a span each). Adding goes through the engine's
-// one-off rule, one action a call: typechecking and lowering the actions
-// take most of it, and extra threads do not help a single rule.
+//   Decode           569 / 321 ns     655 / 267 MiB
+//   Back             312 / 107 ns     899 / 213 MiB
+// Every engine-free stage is within 1 us a node, the typed conversion and
+// encoding only just, and figures move by a quarter with the load. perf
+// gives a third of the typed conversion to the type table's probes (one a
+// node for types without expressions, two otherwise, since converting such
+// a type may record entries in between) and much of the rest to
+// environment copies and allocation; encoding is the allocation of the
+// engine's expression nodes (a head text and a span each). Adding goes
+// through the engine's one-off rule, one action a call: typechecking and
+// lowering the actions take most of it, and extra threads do not help a
+// single rule.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>

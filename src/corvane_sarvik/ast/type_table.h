@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -37,14 +38,20 @@ class CVExprTypeTable {
 
   // An existing entry keeps its position and takes the new pair.
   void insert_or_assign(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
+    auto [entry, added] = try_insert(e, type, cvtype);
+    if (added) return;
+    entry->type = std::move(type);
+    entry->cvtype = std::move(cvtype);
+  }
+
+  // The entry of a node equal to `e`, or a new last entry of `e` with
+  // `type` and `cvtype`, and whether it was added: one probe. The pointer
+  // lasts until the next insertion.
+  std::pair<TypeTableEntry<X>*, bool> try_insert(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
     auto [it, fresh] = index_.try_emplace(e.hash(), entries_.size());
     if (!fresh) {
       for (std::size_t at = it->second;; at = next_[at]) {
-        if (entries_[at].expr == e) {
-          entries_[at].type = std::move(type);
-          entries_[at].cvtype = std::move(cvtype);
-          return;
-        }
+        if (entries_[at].expr == e) return {&entries_[at], false};
         if (next_[at] == kNone) {
           next_[at] = entries_.size();
           break;
@@ -53,6 +60,7 @@ class CVExprTypeTable {
     }
     next_.push_back(kNone);
     entries_.push_back(TypeTableEntry<X>{e, std::move(type), std::move(cvtype)});
+    return {&entries_.back(), true};
   }
 
   // Insertion order; the index is only probed, never iterated.
