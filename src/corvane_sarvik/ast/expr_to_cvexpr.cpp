@@ -1,6 +1,7 @@
 // Expressions, comparisons, types and patterns into e-graph nodes.
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 
 #include "corvane_sarvik/ast/comprehension.h"
 #include "corvane_typing/lattice.h"
+#include "corvane_typing/resolver_support.h"
 #include "corvane_typing/typing_depth.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -242,14 +244,14 @@ class Converter {
   void record(const ast::Expr& source, const E<X>& result, const ConversionEnv& env) {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
-    if (holds_no_expression(*t)) {
+    if (typing::leaf_type(*t)) {
       // Converting such a type records nothing, so the entry can be found
       // or added with one probe and updated in place.
       auto [entry, added] = table_->try_insert(result, *t, type_node<X>(*t, env, table_));
       if (added) return;
       std::optional<ast::Type> joined = typing::join(entry->type, *t);
       if (!joined) joined = *t;
-      if (holds_no_expression(*joined)) {
+      if (typing::leaf_type(*joined)) {
         entry->cvtype = type_node<X>(*joined, env, table_);
         entry->type = std::move(*joined);
         return;
@@ -266,21 +268,6 @@ class Converter {
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));
   }
 
-  // The leaf types, which hold neither types nor expressions.
-  static bool holds_no_expression(const ast::Type& t) {
-    switch (t.kind()) {
-      case ast::TypeKind::Bool:
-      case ast::TypeKind::String:
-      case ast::TypeKind::LiteralString:
-      case ast::TypeKind::CategoryLabel:
-      case ast::TypeKind::Scalar:
-      case ast::TypeKind::Slice:
-      case ast::TypeKind::Bottom:
-        return true;
-      default:
-        return false;
-    }
-  }
 
   CVExprTypeTable<X>* table_;
 };
