@@ -89,7 +89,8 @@ void one_call(std::size_t rounds) {
   const std::vector<TypeTableEntry<A>>& facts = row.second;
   std::vector<double> whole, setup, declarations, schedules, extraction, saved, dropped;
   for (std::size_t k = 0; k < rounds; ++k) {
-    whole.push_back(seconds_of([&] { must(sarvik_sets::optimize_sets(comprehension, actions_of(facts)).ok(), "run"); }));
+    whole.push_back(
+        seconds_of([&] { must(sarvik_sets::optimize_sets(comprehension, actions_of(facts)).ok(), "run"); }));
     // The same steps one by one.
     sarvik::EGraph egraph = sarvik::experimental::new_experimental();
     setup.push_back(seconds_of([&] {

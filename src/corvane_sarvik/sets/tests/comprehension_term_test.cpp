@@ -110,7 +110,8 @@ void expect_decoder_errors() {
             "got 1.");
   const std::string bad_condition = "(BelongTo (FVar \"i\") (FVar \"A\"))";
   sarvik::TermDag dag;
-  auto alone = sarvik_conversion::condition_from_term<X>(dag, sarvik_conversion::testing::parse_term(dag, bad_condition));
+  auto alone =
+      sarvik_conversion::condition_from_term<X>(dag, sarvik_conversion::testing::parse_term(dag, bad_condition));
   ASSERT_FALSE(alone.ok());
   EXPECT_EQ(error_of(comp(fv("x"), {such_that(fv("p")), bad_condition})), alone.error().message());
   auto bad_term = sarvik_conversion::cvexpr_from_term<X>(dag, sarvik_conversion::testing::parse_term(dag, "(Var 1)"));

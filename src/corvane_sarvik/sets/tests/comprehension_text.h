@@ -38,7 +38,9 @@ inline std::string pair(const std::string& a, const std::string& b) {
 }
 inline std::string comp(const std::string& term, const std::vector<std::string>& conditions) {
   std::string chain = "(NilConditions)";
-  for (auto it = conditions.rbegin(); it != conditions.rend(); ++it) chain = "(ConsConditions " + *it + " " + chain + ")";
+  for (auto it = conditions.rbegin(); it != conditions.rend(); ++it) {
+    chain = "(ConsConditions " + *it + " " + chain + ")";
+  }
   return "(MkComprehension " + term + " " + chain + ")";
 }
 

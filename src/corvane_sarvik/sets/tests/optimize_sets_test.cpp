@@ -93,9 +93,11 @@ TEST_P(OptimizeSets, CallerActions) {
   using E = sarvik_ast::CVExpr<AnalysisUniverse>;
   using T = sarvik_ast::CVType<AnalysisUniverse>;
   const E set_a = E::make(sarvik_ast::expr::FVar{Symbol::intern("A")});
-  const T below_n = T::make(sarvik_ast::ty::RangeNat<AnalysisUniverse>{E::make(sarvik_ast::expr::FVar{Symbol::intern("N")})});
+  const E set_n = E::make(sarvik_ast::expr::FVar{Symbol::intern("N")});
+  const T below_n = T::make(sarvik_ast::ty::RangeNat<AnalysisUniverse>{set_n});
   std::vector<sarvik::Action> facts;
-  facts.push_back(sarvik_typing::set("type_of", {sarvik_conversion::to_expr(set_a)}, sarvik_conversion::to_expr(below_n)));
+  facts.push_back(
+      sarvik_typing::set("type_of", {sarvik_conversion::to_expr(set_a)}, sarvik_conversion::to_expr(below_n)));
   auto typed = optimize_sets(input, std::move(facts));
   ASSERT_TRUE(typed.ok()) << typed.error().message();
   EXPECT_EQ(write(typed.value()), expected_rows<AnalysisUniverse>()[1]);
@@ -107,8 +109,8 @@ TEST_P(OptimizeSets, CallerActions) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().kind(), sarvik_conversion::SarvikConversionError::Kind::SarvikError);
   EXPECT_NE(failed.error().text().find("no_such_function"), std::string::npos) << failed.error().text();
-  EXPECT_EQ(failed.error().message().rfind("Internal error: the e-graph engine failed during constraint detection.\n\n", 0),
-            0u);
+  const std::string header = "Internal error: the e-graph engine failed during constraint detection.\n\n";
+  EXPECT_EQ(failed.error().message().rfind(header, 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, OptimizeSets, ::testing::Values(std::size_t{1}, std::size_t{15}));

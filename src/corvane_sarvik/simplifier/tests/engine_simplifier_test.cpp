@@ -75,7 +75,8 @@ const Row kRows[] = {
      [](bool t) {
        return filter(lam("q", at_least(bv(0), ast::make_int(1))), map(lam("r", y_of(bv(0))), placeholder("M", t)));
      },
-     "{q_0 : r_0 ∈ M; q_0 := y[r_0]; if q_0 >= Scalar(1.0)}", "{q_0 : r_0 ∈ M; q_0 := y[r_0]; if q_0 >= Scalar(1.0)}"},
+     "{q_0 : r_0 ∈ M; q_0 := y[r_0]; if q_0 >= Scalar(1.0)}",
+     "{q_0 : r_0 ∈ M; q_0 := y[r_0]; if q_0 >= Scalar(1.0)}"},
 };
 
 TEST(EngineSimplifier, BuiltAndOptimisedComprehensions) {
