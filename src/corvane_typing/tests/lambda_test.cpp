@@ -85,7 +85,7 @@ TEST(Lambdas, FreshNamesAreGivenBackWithTheirLastHolder) {
   const std::size_t before = live_fresh_symbol_count();
   {
     TypingContext cx;
-    EXPECT_EQ(printed(success(cx.infer(u_app(u_lam(u_int(1)), u_float(2.5))))), "natural");
+    EXPECT_EQ(printed(success(cx.infer(u_app(u_lam(u_int(3)), u_float(2.5))))), "natural");
     EXPECT_EQ(live_fresh_symbol_count(), before);
     ASSERT_FALSE(cx.infer(u_app(u_lam(u_var("undefined")), u_int(3))).ok());
     EXPECT_EQ(live_fresh_symbol_count(), before + 1);
