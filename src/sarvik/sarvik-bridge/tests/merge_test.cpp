@@ -135,6 +135,33 @@ TEST(MergeFunctions, ATableMergeKeepsTheNewKeysAndTimestampAndSubsumedRowsStaySu
   EXPECT_EQ(rows_of(eg.database(), eg.uf_table()), (std::vector<Row>{{7, 3, 5}}));
 }
 
+TEST(MergeFunctions, WithProofsTheSmallerProofIdWinsAndAloneIsAChange) {
+  BackendEGraph eg;
+  // Rows: key, value, timestamp, proof id.
+  const SchemaMath math{true, false, 2};
+  const ResolvedMergeFn merge = ResolvedMergeFn::resolve(MergeFn::new_val(), "f", eg);
+  struct Case {
+    const char* what;
+    Row current, staged;
+    bool changed;
+    Row out;
+  };
+  const Case cases[] = {
+      {"same value, smaller proof", {1, 5, 1, 9}, {1, 5, 3, 4}, true, {1, 5, 3, 4}},
+      {"same value, larger proof", {1, 5, 1, 4}, {1, 5, 3, 9}, false, {}},
+      {"new value keeps the smaller proof", {1, 5, 1, 4}, {1, 6, 3, 9}, true, {1, 6, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExecutionState state(eg.database());
+    std::vector<Value> out;
+    EXPECT_EQ(merge_rows(merge, math, state, values(c.current), values(c.staged), out), c.changed);
+    if (c.changed) {
+      EXPECT_EQ(out, values(c.out));
+    }
+  }
+}
+
 TEST(MergeFunctions, AMergeNested100000DeepResolvesCopiesAndRunsOnFifteenThreads) {
   constexpr std::uint32_t kDepth = 100000;
   sarvik::ScopedThreadCount threads(15);
