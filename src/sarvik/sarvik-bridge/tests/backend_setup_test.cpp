@@ -16,6 +16,7 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/rule_syntax.h"
 #include "sarvik/sarvik-bridge/tests/bridge_test_util.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
 #include "support/tests/fault_text.h"
@@ -148,6 +149,38 @@ TEST(ProofRecords, ATermTableKeepsTheSmallerIdAndUnitesThePair) {
   load(eg.database(), terms, {{0, 1, 9, 4}});
   EXPECT_EQ(rows_of(eg.database(), terms), (std::vector<Row>{{0, 1, 5, 3}}));
   EXPECT_EQ(rows_of(eg.database(), eg.proof_uf_table()), (std::vector<Row>{{8, 5, 1}}));
+}
+
+TEST(ProofRecords, ATermConstructorCreatesAMissingTermOnceWithItsIdAsValueAndProof) {
+  auto db = std::make_unique<sarvik::Database>();
+  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  BackendEGraph eg = BackendEGraph::from_database(std::move(db), uf, true);
+  std::vector<ColumnTy> schema(3, ColumnTy::id());
+  const FunctionId f = eg.add_table({schema, "f", FunctionDefault::fresh_id(), MergeFn::union_id()});
+  const ExternalFunctionId make =
+      eg.register_external_func(std::make_unique<TermConstructor>(TermConstructor::for_function(eg, f)));
+  const auto call = [&](Row args) {
+    std::optional<sarvik::Value> term;
+    {
+      ExecutionState state(eg.database());
+      term = state.call_external_func(make, values(args));
+    }
+    eg.database().merge_all();
+    return term;
+  };
+  // Atom proof 7 over the argument terms 3 and 4: reason 0, term 0.
+  const std::optional<sarvik::Value> first = call({7, 3, 4});
+  ASSERT_TRUE(first.has_value());
+  const Row row{3, 4, first->raw(), 1, first->raw()};
+  EXPECT_EQ(rows_of(eg.database(), eg.function_info(f).table), (std::vector<Row>{row}));
+  EXPECT_EQ(rows_of(eg.database(), eg.reason_table(ReasonSpec())), (std::vector<Row>{{0, 7, 0}}));
+  // The same arguments find the same term; other ones draw a new one.
+  EXPECT_EQ(call({7, 3, 4}), first);
+  const std::optional<sarvik::Value> other = call({7, 4, 3});
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(*other, *first);
+  EXPECT_EQ(eg.lookup_id(f, values({4, 3})), other);
+  EXPECT_EQ(corvane::testing::fault_of([&] { (void)call({}); }), "a term constructor needs the atom's proof");
 }
 
 TEST(FailureFunctions, RecordTheFirstMessageStopEveryTimeAndFormatOnce) {
