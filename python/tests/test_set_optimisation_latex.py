@@ -83,6 +83,10 @@ def test_the_tie_is_decided_the_same_way_in_every_process():
     assert seen[1] <= TIE_TEXTS, seen
 
 
+# One render of this body passes the whole 10^5-term chain through the
+# engine's front end, which takes over a minute; the leak pass would run it
+# six times, and the rows above check the same path for leaks.
+@pytest.mark.no_refleak(reason="one render takes over a minute; the rows above check the path for leaks")
 def test_a_long_chain_in_the_body_still_renders():
     p, N, _, _ = fixture()
     z = p.BinaryVar("z", shape=[N])
