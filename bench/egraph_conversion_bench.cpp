@@ -34,6 +34,19 @@
 // through the engine's one-off rule, one action a call: typechecking and
 // lowering the actions take most of it, and extra threads do not help a
 // single rule.
+//
+// The chain's add and extract at 10^4 and 3 * 10^4 terms (1 thread, load
+// average 7 to 10): 54 and 105 us a node, 274 and 696 MiB. The time grows
+// faster than the terms, the memory with them (some 23 KB a term). perf
+// -g at 3 * 10^4: typechecking the action is half the time (a third at
+// 10^4); the solver makes two passes, so the count of lookups is linear,
+// but a fifth of the time is inside the persistent assignment's lookups
+// (the sort of every atom, in the solver's assign constraints and again in
+// annotation), whose nodes lie scattered through a heap that grows by the
+// 23 KB a term, so each level of the trie is a cache miss. The rest is the
+// allocation and release of the copies each stage makes of the expression
+// (desugared, lowered, annotated, resolved, lowered again, translated),
+// each node with its span and names.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -223,6 +236,8 @@ BENCHMARK(BM_IntoNodesTyped)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::k
 BENCHMARK(BM_Encode)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddExtract)
     ->ArgNames({"list", "threads", "terms"})
+    ->Args({0, 1, 10'000})
+    ->Args({0, 1, 30'000})
     ->Args({0, 1, kEngineTerms})
     ->Args({0, 15, kEngineTerms})
     ->Args({1, 1, kEngineTerms})
