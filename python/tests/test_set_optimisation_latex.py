@@ -83,9 +83,14 @@ def test_the_tie_is_decided_the_same_way_in_every_process():
     assert seen[1] <= TIE_TEXTS, seen
 
 
-# One render of this body passes the whole 10^5-term chain through the
-# engine's front end, which takes over a minute; the leak pass would run it
-# six times, and the rows above check the same path for leaks.
+# One render of this body passes the whole chain through the engine's front
+# end, whose cost grows faster than the chain: at 10^5 terms over a minute
+# and 2.5 GB here, five minutes and 8.6 GB under AddressSanitizer, where the
+# chain is 10^4 terms so that the pass's processes keep to their memory. The
+# leak pass would run it six times; the rows above check the same path.
+LONG_CHAIN = 10**4 if os.environ.get("CORVANE_SANITIZED_PYTHON") == "1" else 10**5
+
+
 @pytest.mark.no_refleak(reason="one render takes over a minute; the rows above check the path for leaks")
 def test_a_long_chain_in_the_body_still_renders():
     p, N, _, _ = fixture()
@@ -93,7 +98,7 @@ def test_a_long_chain_in_the_body_still_renders():
 
     def body(i):
         e = z[i]
-        for _ in range(10**5 - 1):
+        for _ in range(LONG_CHAIN - 1):
             e = e + z[i]
         return e
 
