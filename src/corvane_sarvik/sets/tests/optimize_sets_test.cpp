@@ -15,6 +15,7 @@
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/deep_stack.h"
+#include "support/tests/stress_size.h"
 
 namespace corvane::sarvik_sets {
 namespace optimize_sets_test {
@@ -154,13 +155,15 @@ TEST(OptimizeSetsDeep, ProductOfTenThousandSets) {
 }
 
 // Two threads, each optimising the table's rows 100 times on instances of
-// its own, get what one thread gets alone.
+// its own (10 under the sanitizers, where one round takes seconds), get what
+// one thread gets alone.
 TEST(OptimizeSetsThreads, TwoThreadsGiveTheSerialResults) {
   const std::vector<std::string> serial = run_rows<AnalysisUniverse>();
   const std::vector<std::string> serial_latex = run_rows<LaTeXUniverse>();
   std::vector<std::string> mismatches[2];
+  const std::size_t rounds = corvane::testing::stress_size(100, 10);
   auto work = [&](std::vector<std::string>& mismatch) {
-    for (int round = 0; round < 100; ++round) {
+    for (std::size_t round = 0; round < rounds; ++round) {
       if (run_rows<AnalysisUniverse>() != serial) mismatch.push_back("analysis round " + std::to_string(round));
       if (run_rows<LaTeXUniverse>() != serial_latex) mismatch.push_back("latex round " + std::to_string(round));
     }
