@@ -183,7 +183,7 @@ void run_at(std::size_t threads, std::size_t rounds, const std::optional<Sizes>&
   std::printf("%zu worker thread(s):\n", threads);
   one_call(rounds);
   if (!sizes) return;
-  // One run each: at the specified sizes each takes minutes.
+  // One run each: at the full sizes each takes minutes.
   const double small = families(sizes->small);
   const double large = families(sizes->large);
   const double expression = one_expression(sizes->sums);

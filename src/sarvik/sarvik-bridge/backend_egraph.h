@@ -145,10 +145,10 @@ class BackendEGraph {
 
   // ---- Proof records (proof_spec.h)
 
-  // Appends the spec; its id is the number of specs before it, so the base
+  // Appends a kind of reason; its id is the number of kinds before it, so the base
   // reason, pushed at construction, is 0.
   ReasonSpecId push_reason_spec(std::shared_ptr<const ReasonSpec> spec);
-  // The reason table of the spec's arity, declared on the first request.
+  // The reason table of the kind's arity, declared on the first request.
   TableId reason_table(const ReasonSpec& spec);
   // The term table of every function whose table has as many key columns
   // as `function_table`, declared on the first request.

@@ -1,4 +1,4 @@
-// Reason specifications and the reason and term tables.
+// The kinds of reason, and the reason and term tables.
 #include "sarvik/sarvik-bridge/proof_spec.h"
 
 #include "sarvik/core-relations/action/execution_state.h"

@@ -1,7 +1,7 @@
-// What a proof-recording e-graph keeps about why rows hold: reason
-// specifications (the base reason, id 0, for terms that term constructors
-// create; one per rule, from its syntax), the reason tables that give each
-// (spec, arguments) one reason id, and the term tables that give each
+// What a proof-recording e-graph keeps about why rows hold: the kinds of
+// reason (the base reason, id 0, for terms that term constructors create;
+// one per rule, from its syntax), the reason tables that give each (kind,
+// arguments) one reason id, and the term tables that give each
 // function row one term id. With tracing off only the base reason exists.
 #pragma once
 
@@ -21,10 +21,10 @@ namespace sarvik_bridge {
 
 class ReasonSpec {
  public:
-  // A term made by a term constructor: keyed by the spec and the atom's
+  // A term made by a term constructor: keyed by the kind and the atom's
   // proof.
   struct Base {};
-  // A rule fired: keyed by the spec and the values of its syntax's
+  // A rule fired: keyed by the kind and the values of its syntax's
   // variables.
   struct Rule {
     RuleSyntax syntax;
@@ -42,7 +42,7 @@ class ReasonSpec {
   std::variant<Base, Rule> node_;
 };
 
-// A reason table of `arity` keys: the spec's id, then its arguments, then
+// A reason table of `arity` keys: the kind's id, then its arguments, then
 // the reason id. A key keeps the reason it was given first.
 std::unique_ptr<sarvik::Table> make_reason_table(std::size_t arity);
 

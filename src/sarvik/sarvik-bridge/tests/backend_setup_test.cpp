@@ -104,7 +104,7 @@ TEST(ProofRecords, ReasonSpecsAndTheirTablesAreSharedByShape) {
   auto db = std::make_unique<sarvik::Database>();
   const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
   BackendEGraph eg = BackendEGraph::from_database(std::move(db), uf, true);
-  // The base reason is spec 0; later specs count on from it.
+  // The base reason is kind 0; later kinds count on from it.
   EXPECT_EQ(eg.base_reason_spec(), ReasonSpecId(0));
   ASSERT_EQ(eg.reason_specs().size(), 1u);
   RuleSyntax two_vars;
