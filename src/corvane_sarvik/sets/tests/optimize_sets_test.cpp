@@ -1,6 +1,6 @@
 // optimize_sets in both universes, at 1 and 15 worker threads: the table
 // of comprehensions and what they become, an action the engine refuses,
-// input too deep for the stack, a product of 10^4 sets, and two threads
+// input too deep for the stack, a product of many sets, and two threads
 // optimising at once.
 #include <gtest/gtest.h>
 
@@ -138,16 +138,18 @@ TEST(OptimizeSetsDeep, MillionDeepTermWithCappedStack) {
   }
 }
 
-// The product of 10^4 sets: nothing to simplify, so it comes back as it
-// went in (or fails cleanly).
-TEST(OptimizeSetsDeep, ProductOfTenThousandSets) {
+// The product of 10^4 sets (10^3 under the sanitizers, where the run's
+// rebuilds make it minutes long): nothing to simplify, so it comes back as
+// it went in (or fails cleanly).
+TEST(OptimizeSetsDeep, ProductOfManySets) {
+  const int count = static_cast<int>(corvane::testing::stress_size(10'000, 1'000));
   std::vector<std::string> conditions;
   std::string term = "(NilExprs)";
-  for (int k = 9'999; k >= 0; --k) {
+  for (int k = count - 1; k >= 0; --k) {
     const std::string index = v("i", k);
     term = "(ConsExprs " + index + " " + term + ")";
   }
-  for (int k = 0; k < 10'000; ++k) conditions.push_back(in(v("i", k), fv("S" + std::to_string(k))));
+  for (int k = 0; k < count; ++k) conditions.push_back(in(v("i", k), fv("S" + std::to_string(k))));
   const auto input = read<AnalysisUniverse>(comp("(Tuple " + term + ")", conditions));
   auto result = optimize_sets(input, {});
   if (result.ok()) EXPECT_TRUE(result.value() == input);
@@ -155,13 +157,14 @@ TEST(OptimizeSetsDeep, ProductOfTenThousandSets) {
 }
 
 // Two threads, each optimising the table's rows 100 times on instances of
-// its own (10 under the sanitizers, where one round takes seconds), get what
-// one thread gets alone.
+// its own, get what one thread gets alone. Under the sanitizers a round
+// takes ten seconds, and two rounds already overlap the threads' runs from
+// set-up to extraction, which is all a race report needs.
 TEST(OptimizeSetsThreads, TwoThreadsGiveTheSerialResults) {
   const std::vector<std::string> serial = run_rows<AnalysisUniverse>();
   const std::vector<std::string> serial_latex = run_rows<LaTeXUniverse>();
   std::vector<std::string> mismatches[2];
-  const std::size_t rounds = corvane::testing::stress_size(100, 10);
+  const std::size_t rounds = corvane::testing::sanitized_test_run() ? 2 : 100;
   auto work = [&](std::vector<std::string>& mismatch) {
     for (std::size_t round = 0; round < rounds; ++round) {
       if (run_rows<AnalysisUniverse>() != serial) mismatch.push_back("analysis round " + std::to_string(round));
