@@ -10,6 +10,7 @@ import sys
 import pytest
 
 import corvane._corvane as cv
+from sizes import size
 
 ROWS = [
     ("cv.sum(cv.flat_map(lambda q: cv.map(lambda r: y[r], M), N))",
@@ -88,7 +89,7 @@ def test_the_tie_is_decided_the_same_way_in_every_process():
 # and 2.5 GB here, five minutes and 8.6 GB under AddressSanitizer, where the
 # chain is 10^4 terms so that the pass's processes keep to their memory. The
 # leak pass would run it six times; the rows above check the same path.
-LONG_CHAIN = 10**4 if os.environ.get("CORVANE_SANITIZED_PYTHON") == "1" else 10**5
+LONG_CHAIN = size(10**5, 10**4)
 
 
 @pytest.mark.no_refleak(reason="one render takes over a minute; the rows above check the path for leaks")
