@@ -40,7 +40,7 @@ TEST(Symbol, AFreshNameLivesWhileHeldAndItsIdIsReused) {
     EXPECT_EQ(again, a);
     HeldSymbol moved = std::move(copy);
     EXPECT_TRUE(copy.is_none());
-    { const HeldSymbol from_plain(Symbol(a)); }
+    { const HeldSymbol from_plain{Symbol(a)}; }
     a = HeldSymbol();
     again = moved;
     EXPECT_EQ(Symbol::from_id(id).str(), "fresh_a_1");  // still held twice

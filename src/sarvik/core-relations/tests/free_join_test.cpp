@@ -467,7 +467,9 @@ TEST(FreeJoin, FewCandidateRowsComeInTheOrderOfAnIndexOverThem) {
     std::stable_sort(expected.begin(), expected.end(), [](std::uint32_t a, std::uint32_t b) {
       return ValueIndex::sharded_shard_of(Value(a)) < ValueIndex::sharded_shard_of(Value(b));
     });
-    if (new_rows >= 5) EXPECT_NE(expected, keys);  // the order is the index's, not the store's
+    if (new_rows >= 5) {
+      EXPECT_NE(expected, keys);  // the order is the index's, not the store's
+    }
     const std::size_t cached = db.get_table_info(t).value_cache->read()->size();
     Recording rows = run_join(db, Query{{{t, {var(0), lit(1)}}}}, 2);
     std::vector<std::uint32_t> got;
