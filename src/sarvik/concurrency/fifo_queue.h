@@ -27,17 +27,6 @@ namespace sarvik {
 template <class T>
 class FifoQueue {
  public:
-  FifoQueue() = default;
-  FifoQueue(FifoQueue&& other) noexcept : queue_(other.take()) {}
-  FifoQueue& operator=(FifoQueue&& other) noexcept {
-    if (this != &other) {
-      std::deque<T> taken = other.take();
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_ = std::move(taken);
-    }
-    return *this;
-  }
-
   void push(T value) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(value));
@@ -62,11 +51,6 @@ class FifoQueue {
   }
 
  private:
-  std::deque<T> take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(queue_, {});
-  }
-
   mutable std::mutex mutex_;
   std::deque<T> queue_;
 };
