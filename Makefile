@@ -15,6 +15,15 @@ JOBS ?= $(shell nproc)
 PYTEST_JOBS ?= $(shell scripts/test-jobs.sh 1536)
 SANITIZE_PYTEST_JOBS ?= $(shell scripts/test-jobs.sh 3072)
 PYTEST_PARALLEL = -n $(PYTEST_JOBS) --dist loadfile
+# The C++ test binaries run side by side the same way, priced from their
+# peaks in a cold CI run: under AddressSanitizer the heaviest shards (the
+# compiler's, the test universe's and the codecs', at depth 100,000) reach
+# 2.2 to 2.6 GiB and 15 binaries at once took 18.6 GiB; under
+# ThreadSanitizer the storage tests' deep join reaches 1.7 GiB. Recursive
+# variables, so that the memory is read when each pass starts, after its
+# build.
+CTEST_JOBS = $(shell scripts/test-jobs.sh 1024)
+SANITIZE_CTEST_JOBS = $(shell scripts/test-jobs.sh 1536)
 export PYTHONPATH := $(CURDIR)/python
 # ccache hashes paths under the work tree relative to it, and not the build
 # directory, so that a fresh clone elsewhere (as CI makes one) reuses the
@@ -26,7 +35,7 @@ export CCACHE_NOHASHDIR := true
 export CCACHE_MAXSIZE ?= 8G
 
 .PHONY: deps configure build test test-cpp test-python test-package example bench stubs latex-check clean \
-        sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build refleak fuzz fuzz-build
+        sanitize sanitize-build sanitize-cpp sanitize-python tsan tsan-build tsan-cpp refleak fuzz fuzz-build
 
 deps:
 	@bash scripts/install-deps.sh
@@ -55,7 +64,7 @@ test: build
 	@$(MAKE) --no-print-directory test-cpp test-python test-package
 
 test-cpp:
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(CTEST_JOBS)
 
 # CORVANE_BUILD_DIR tells the tests where the test-only extension modules are.
 test-python:
@@ -151,7 +160,7 @@ sanitize-build:
 	@cp python/corvane/*.py $(SANITIZE_DIR)/python/corvane/
 
 sanitize-cpp:
-	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(SANITIZE_CTEST_JOBS)
 
 # The interpreter is not instrumented: the ASan runtime is preloaded, and
 # PYTHONMALLOC=malloc sends Python's own allocations through it as well.
@@ -192,7 +201,10 @@ TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(
 
 tsan: deps
 	@$(MAKE) --no-print-directory tsan-build
-	@cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --no-tests=error -L tsan -j $(JOBS)
+	@$(MAKE) --no-print-directory tsan-cpp
+
+tsan-cpp:
+	@cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --no-tests=error -L tsan -j $(SANITIZE_CTEST_JOBS)
 
 tsan-build:
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(DEBUG_INFO)" \

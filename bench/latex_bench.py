@@ -5,7 +5,9 @@ a binary variable of shape [n], built by a Python loop (a chain n levels
 deep), for n = 10^5 and 10^6. Reports, best of 3: `e._repr_latex_()` (time,
 microseconds per term, output bytes) beside `repr(e)`; `p._repr_latex_()`
 with the sum as objective, where the problem has one; and how far the
-peak resident size rose over the whole case.
+peak resident size rose over the whole case. Then, best of R, the display
+of `cv.sum(cv.flat_map(lambda q: cv.map(lambda r: y[r], M), N))`, whose
+comprehension the engine simplifies.
 
 Run with `make bench`, or directly:
     PYTHONPATH=python python3 bench/latex_bench.py [--sizes 100000 1000000] [--repeat R]
@@ -55,6 +57,16 @@ def case(n, repeat):
     print(f"n={n}: peak resident size rose {(status_kb('VmHWM') - base_kb) / 1024:.1f} MB")
 
 
+def flattened_sum(repeat):
+    p = cv.Problem("bench")
+    N = p.Natural("N")
+    M = p.Natural("M")
+    y = p.BinaryVar("y", shape=[M])
+    e = cv.sum(cv.flat_map(lambda q: cv.map(lambda r: y[r], M), N))
+    seconds, text = best(e._repr_latex_, repeat)
+    print(f"sum over a flattened map: _repr_latex_ {seconds * 1e3:.2f} ms ({text})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", type=int, nargs="+", default=[100_000, 1_000_000])
@@ -62,6 +74,7 @@ def main():
     args = parser.parse_args()
     for n in args.sizes:
         case(n, args.repeat)
+    flattened_sum(args.repeat)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,10 @@ REPO = pathlib.Path(__file__).resolve().parents[2]
 PYTHON = "/usr/bin/python3"
 TAG = "cp311-cp311-linux_x86_64"
 MODULE = "corvane/_corvane.cpython-311-x86_64-linux-gnu.so"
-MODULE_LIMIT = 20 * 1024 * 1024
+# The stripped module is about 20.4 MiB since it carries the e-graph engine
+# (set optimisation runs inside every conversion); the tree's unstripped
+# one, with line tables, is 26.4 MiB.
+MODULE_LIMIT = 24 * 1024 * 1024
 
 
 def build_tree():

@@ -6,7 +6,8 @@ import sys
 import threading
 import tracemalloc
 
-SANITIZED = os.environ.get("CORVANE_SANITIZED_PYTHON") == "1"
+from sizes import SANITIZED
+
 WARMUP_CALLS = 200
 # Traced memory may move by a few KiB (free lists, interned texts). On a
 # loaded machine, inside a pytest-xdist worker, rounds of entries that keep

@@ -110,11 +110,20 @@ def pytest_pyfunc_call(pyfuncitem):
     # the next reading would count.
     deltas = [0] * (warmups + runs)
     before = _allocated_blocks()
-    for i in range(warmups + runs):
-        function(**arguments)
-        after = _allocated_blocks()
-        deltas[i] = after - before
-        before = after
+    # What is alive now is left out of the collections that follow: each
+    # reading then walks only the objects made since, not the whole heap of
+    # a process that has imported NumPy, the protobuf classes and the
+    # modules of the tests before (a full walk cost a third of a second a
+    # reading). Garbage the body makes is new, so it is still found.
+    gc.freeze()
+    try:
+        for i in range(warmups + runs):
+            function(**arguments)
+            after = _allocated_blocks()
+            deltas[i] = after - before
+            before = after
+    finally:
+        gc.unfreeze()
     measured = deltas[warmups:]
     if _leaked(measured):
         pytest.fail(f"leaked memory blocks: {sum(measured)} over {runs} runs, deltas {measured} "

@@ -18,3 +18,11 @@ def test_leaks_100_bytes_per_call():
 def test_allocates_and_releases():
     values = [object() for _ in range(100)]
     del values
+
+
+def test_makes_cyclic_garbage():
+    # Only the collector frees these: the pass must still collect what the
+    # body made, however much was alive before it.
+    for _ in range(100):
+        cycle = []
+        cycle.append(cycle)

@@ -175,7 +175,8 @@ def test_no_leak_applying_a_sum_body(t):
     for its frames), with the element taken whole or taken apart as a pair: 5,000 calls keep neither Python
     objects nor native memory. The resident size catches what
     tracemalloc cannot see: the smallest block kept per element would grow it by 16 MB over the calls, while
-    the allocator's own pools move it by about a megabyte at most."""
+    the allocator's own pools move it by about a megabyte at most (80 KB was the most seen once the type
+    checker's fresh names were given back; before, each call kept one)."""
     p = cv.Problem("p")
     N, K = p.Length("N"), p.Length("K")
     c = p.Float("c", shape=[K])
@@ -207,7 +208,7 @@ def test_no_leak_applying_a_sum_body(t):
         before = resident_kb()
         leakcheck.assert_no_leak(t.compile_function, (p, data, expr), watched=[data["c"], expr])
         if not leakcheck.SANITIZED:  # the sanitizer's quarantine holds freed memory
-            assert resident_kb() - before < 4096, (data["K"], str(expr))
+            assert resident_kb() - before < 1024, (data["K"], str(expr))
 
 
 def sum_body_outcome(t, problem, data, expr, reference):

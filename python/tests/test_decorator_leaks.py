@@ -10,6 +10,7 @@ import pytest
 import corvane as cv
 import leakcheck
 from decorated_modules import load, served_function
+from sizes import size
 
 DIRECTORY = pathlib.Path(tempfile.mkdtemp())
 MODULE = load(DIRECTORY, """
@@ -37,8 +38,10 @@ UNPARSABLE = served_function(str(DIRECTORY / "served_leak.py"), "def f(p):\n    
 WATCHED = (cv.Problem, cv.DesugaredProblemBuilder, SyntaxError, ValueError)
 # A pass compiles and executes a module: up to 18 ms. A thousand of them
 # after the warm-up still show a leaked reference or block, at a fifth of
-# the time of the default count.
-PASSES = 1000
+# the time of the default count. Under the sanitizers, where only the
+# reference counts are checked and a pass is ten times slower, 200 show a
+# leaked reference as surely.
+PASSES = size(1000, 200)
 # Each test is a leak check of 1,200 passes itself; the leak pass repeating
 # it would only take minutes longer.
 pytestmark = pytest.mark.no_refleak(reason="checks its own leaks over 1,200 passes")

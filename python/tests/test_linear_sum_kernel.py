@@ -10,6 +10,7 @@ import pytest
 
 import corvane._corvane as cv
 from general_path import both
+from sizes import size
 
 
 def linear_model(kind):
@@ -106,5 +107,5 @@ def test_failing_elements_match_the_general_evaluation(values, length, code, tex
 
 
 def test_a_million_element_sum_matches_the_general_evaluation():
-    p, data, expr = failing_model(list(np.linspace(0.5, 2.0, 10**6)))
+    p, data, expr = failing_model(list(np.linspace(0.5, 2.0, size(10**6, 10**5))))
     assert both(lambda: cv._compile_function(p, data, expr))[0] == "bytes"

@@ -10,6 +10,10 @@ import pytest
 import corvane._corvane as cv
 import leakcheck
 from general_path import both
+from sizes import size
+
+# A million elements; 10^5 under the sanitizers.
+MANY = size(10**6, 10**5)
 
 
 def quadratic_model(kind, values=None):
@@ -119,8 +123,8 @@ def failing_model(values, length=None, pair_only=False):
 
 @pytest.mark.parametrize("values, length, code, text", [
     # the last of a million elements reads past the data: the general path's error and frames
-    (np.linspace(0.5, 2.0, 999_999), 1_000_000, "E-CE0008",
-     "Index 999999 is out of bounds for axis 0, which has size 999999"),
+    (np.linspace(0.5, 2.0, MANY - 1), MANY, "E-CE0008",
+     f"Index {MANY - 1} is out of bounds for axis 0, which has size {MANY - 1}"),
     # a NaN or an infinite coefficient in the middle: refused by the conversion, as before
     ([1.0, float("nan"), 2.0], None, None, "coefficient"),
     ([1.0, 2.0, float("-inf")], None, None, "coefficient"),
@@ -148,7 +152,7 @@ def test_a_million_element_sum_matches_the_general_evaluation():
     N = p.Length("N")
     x = p.ContinuousVar("x", shape=[N], lower_bound=0, upper_bound=1)
     y = p.ContinuousVar("y", shape=[N], lower_bound=0, upper_bound=1)
-    data = {"N": 10**6}
+    data = {"N": MANY}
     for expr in [cv.sum(N, lambda i: x[i] * y[i]),
                  cv.sum(N, lambda i: x[i] * y[i]) + x[17] * y[17] + cv.sum(N, lambda i: y[i] * x[i])]:
         assert both(lambda: cv._compile_function(p, data, expr))[0] == "bytes"

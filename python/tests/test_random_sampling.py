@@ -5,6 +5,7 @@ import pytest
 
 import random_reference as ref
 import testing_module
+from sizes import size
 
 T = testing_module.load()
 MAX = 1.7976931348623157e308
@@ -91,7 +92,9 @@ def test_draws_match_the_reference(calls):
 @pytest.mark.parametrize("n,k", SUBSETS)
 def test_index_subsets_match_the_reference(n, k):
     calls = [("index_subset", n, k)]
-    for seed in range(100):
+    # The reference is plain Python: under the sanitizers a draw of 20,000
+    # indices takes it most of a second, so ten seeds run there.
+    for seed in range(size(100, 10)):
         assert T.generation_rng_run(seed, calls) == reference_run(seed, calls), seed
 
 

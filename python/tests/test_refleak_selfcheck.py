@@ -1,7 +1,8 @@
 """The leak pass (make refleak) still finds what it exists to find: with its
 default warm-up and measured runs, a body that leaks one reference per call
 fails, and so does one that leaks 100 bytes per call, while a body that
-only allocates and releases passes."""
+only allocates and releases passes, and so does one whose garbage only the
+cycle collector frees."""
 
 import os
 import pathlib
@@ -35,5 +36,6 @@ def test_the_leak_pass_fails_both_leaks_and_passes_the_control():
         "test_leaks_one_reference_per_call": "FAILED",
         "test_leaks_100_bytes_per_call": "FAILED",
         "test_allocates_and_releases": "PASSED",
+        "test_makes_cyclic_garbage": "PASSED",
     }, out
     assert len(re.findall(r"leaked memory blocks: \d+ over 3 runs", out)) == 2, out

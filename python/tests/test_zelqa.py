@@ -187,3 +187,21 @@ def test_dependency_map_and_hashing():
     assert inst.objective is None
     with pytest.raises(TypeError):
         hash(inst)
+
+
+@pytest.mark.parametrize("lazy", [False, True], ids=["decoded", "undecoded"])
+def test_field_attributes_are_read_only_and_other_names_come_from_the_message(lazy):
+    raw = zv1.Constraint().raw
+    raw.id = 7
+    raw.function.constant = 1.5
+    c = zv1.Constraint._from_trusted_bytes(raw.SerializeToString()) if lazy else zv1.Constraint(raw)
+    for change in (lambda: setattr(c, "id", 3), lambda: delattr(c, "function")):
+        with pytest.raises(AttributeError, match="^'Constraint' object has no attribute '(id|function)'$"):
+            change()
+    # Names that are not fields: protobuf's own, or unknown to both.
+    assert c.DESCRIPTOR.full_name == "zelqa.v1.Constraint"
+    assert [f.name for f, _ in c.ListFields()] == ["id", "function"]
+    for name in ("no_such_field", "_private"):
+        with pytest.raises(AttributeError, match=f"^{name}$"):
+            getattr(c, name)
+    assert c.id == 7 and c.function.kind == "constant" and c.name == "" and c.parameters == {}

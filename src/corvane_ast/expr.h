@@ -67,7 +67,8 @@ namespace node {
 #define CORVANE_EXPR_PAYLOAD(Name) static constexpr ExprKind tag = ExprKind::Name;
 
 struct Literal { CORVANE_EXPR_PAYLOAD(Literal) Located<ast::Literal> literal; Extension ext; };
-struct FVar { CORVANE_EXPR_PAYLOAD(FVar) Symbol name; Extension ext; };
+// A node holds its name: a fresh name lives while some node names it.
+struct FVar { CORVANE_EXPR_PAYLOAD(FVar) HeldSymbol name; Extension ext; };
 struct BVar { CORVANE_EXPR_PAYLOAD(BVar) BoundVar index; Extension ext; };
 struct Sig { CORVANE_EXPR_PAYLOAD(Sig) LExpr body; LType sig; Extension ext; };
 struct Tuple { CORVANE_EXPR_PAYLOAD(Tuple) std::vector<LExpr> components; Extension ext; };

@@ -29,7 +29,7 @@ struct BVar {
   Extension ext;
 };
 struct FVar {
-  Symbol var;
+  HeldSymbol var;
   Extension ext;
 };
 struct Tuple {

@@ -16,10 +16,12 @@ namespace corvane::typing {
 
 namespace {
 
-// The binder's variables entered under fresh names, and the entries those
-// names displaced (none in practice: the names are fresh).
+// The binder's variables entered under fresh names, held while the binder
+// is open, and the entries those names displaced (none in practice: the
+// names are fresh).
 struct OpenedBinder {
   std::vector<Symbol> ids;
+  std::vector<HeldSymbol> held;
   std::vector<std::optional<Type>> displaced;
   LExpr body;
 };
@@ -27,13 +29,15 @@ struct OpenedBinder {
 OpenedBinder open_binder(TypingContext& cx, const BindingTable& bindings, const LExpr& body) {
   OpenedBinder out;
   out.ids.reserve(bindings.size());
+  out.held.reserve(bindings.size());
   out.displaced.reserve(bindings.size());
   for (std::size_t k = 0; k < bindings.size(); ++k) {
     const BindingSlot& slot = bindings[k];
     const std::string base = slot.name.is_none() ? "x" + std::to_string(k) : slot.name.to_string();
-    const Symbol id = cx.fresh_fvar(base);
+    HeldSymbol id = cx.fresh_fvar(base);
     out.displaced.push_back(cx.set_fvar_type(id, slot.type));
     out.ids.push_back(id);
+    out.held.push_back(std::move(id));
   }
   out.body = ast::open_with_fvars(body, out.ids);
   return out;

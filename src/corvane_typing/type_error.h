@@ -38,7 +38,7 @@ struct LenAtExceedsDimension { std::uint64_t index; DisplayVec<ast::DimensionSpe
 struct NonZeroLenAtJagged { std::uint64_t index; SrcSpan loc; };
 struct ShapeNotSupportedForJagged { SrcSpan loc; };
 struct TypeMismatch { std::string expected; std::string actual; SrcSpan loc; };
-struct UnboundVariable { Symbol name; SrcSpan loc; };
+struct UnboundVariable { HeldSymbol name; SrcSpan loc; };
 struct CouldNotInferType { EitherExpr expr; SrcSpan loc; };
 struct CouldNotInferEmptyListType { DisplayVec<ast::LExpr> expr; SrcSpan loc; };
 struct CouldNotInferEmptyDictType { ast::DictEntries expr; SrcSpan loc; };
@@ -61,7 +61,7 @@ struct InvalidAxis { std::uint64_t axis; std::uint64_t ndim; SrcSpan loc; };
 struct DuplicateAxis { std::uint64_t axis; SrcSpan loc; };
 struct Impossible { std::string message; };
 struct CouldNotInferFunction { ast::LType domain; ast::LType codomain; };
-struct DanglingFVarInPattern { Symbol name; ast::LPattern pattern; SrcSpan loc; };
+struct DanglingFVarInPattern { HeldSymbol name; ast::LPattern pattern; SrcSpan loc; };
 struct ConversionError { typing::ConversionError error; };
 }  // namespace te
 

@@ -257,7 +257,7 @@ Result<LType, TypingError> TypingContext::convert_annotation(const LType& t) {
   return convert_direct(*this, t);
 }
 
-Symbol TypingContext::fresh_fvar(std::string_view base) const {
+HeldSymbol TypingContext::fresh_fvar(std::string_view base) const {
   Xoshiro256StarStar generator = Xoshiro256StarStar::from_nonce(Nonce::fresh());
   std::string text(base);
   text.push_back('_');
@@ -266,7 +266,7 @@ Symbol TypingContext::fresh_fvar(std::string_view base) const {
     const auto n = static_cast<std::uint32_t>(generator.next() >> 32);
     text.resize(stem);
     text += std::to_string(n);
-    const Symbol candidate = Symbol::intern(text);
+    HeldSymbol candidate = HeldSymbol::fresh(text);
     if (!has_fvar(candidate)) return candidate;
   }
 }

@@ -135,8 +135,10 @@ class TypingContext {
   Result<TypedBinder, TypingError> check_lambda_body(const LPattern& pattern, const LExpr& body, const LType& domain,
                                                      const LType& codomain);
   // A name "{base}_{n}" with a random 32-bit n that has no entry in the
-  // free-variable table.
-  Symbol fresh_fvar(std::string_view base) const;
+  // free-variable table; it is given back when its last holder goes (the
+  // table's entry, the nodes of the opened body, the types of the closed
+  // one).
+  HeldSymbol fresh_fvar(std::string_view base) const;
 
  private:
   // The declared entry for `name`, if it was there when the context was made.
@@ -147,8 +149,19 @@ class TypingContext {
   // How many entries of each shared table this context sees.
   std::size_t declared_count_ = 0;
   std::size_t label_count_ = 0;
+  // Looked up by plain Symbol, kept under a HeldSymbol: an entry holds its
+  // name, so that a fresh name left by a failed binder cannot be given back
+  // and its id reused while the entry is here.
+  struct SymbolHash {
+    using is_transparent = void;
+    std::size_t operator()(Symbol s) const { return std::hash<Symbol>{}(s); }
+  };
+  struct SymbolEq {
+    using is_transparent = void;
+    bool operator()(Symbol a, Symbol b) const { return a == b; }
+  };
   // Entries over the snapshot: a type, or none for a declared name removed.
-  absl::flat_hash_map<Symbol, std::optional<Type>> overlay_;
+  absl::flat_hash_map<HeldSymbol, std::optional<Type>, SymbolHash, SymbolEq> overlay_;
 };
 
 // Appends an Infer frame for `e` with the types of `args` in list order.

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace zelqa {
@@ -45,6 +46,18 @@ class Parameters {
     if (it != entries_.end() && it->first == key) return {it, false};
     it = entries_.emplace(it, std::move(key), std::move(value));
     return {it, true};
+  }
+  // The same for texts not yet in strings, made where the entry lies. A
+  // key after every key held (a record's parameters written in order) is
+  // appended without a search.
+  void emplace_text(std::string_view key, std::string_view value) {
+    if (entries_.empty() || std::string_view(entries_.back().first) < key) {
+      entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(value));
+      return;
+    }
+    auto it = position(key);
+    if (it != entries_.end() && it->first == key) return;
+    entries_.emplace(it, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(value));
   }
   std::pair<const_iterator, bool> insert(value_type entry) {
     return emplace(std::move(entry.first), std::move(entry.second));

@@ -74,6 +74,58 @@ def _entries_to_dict(entries):
     return {e.key: e.value for e in entries}
 
 
+def _field_property(name, wrapper):
+    """The attribute of a message field: its value as protobuf gives it, a message
+    wrapped in its class (None when unset), a list of wrapped messages, or a map as
+    a dictionary. A property rather than a fallback in __getattr__, because Python
+    reaches __getattr__ only after building an AttributeError for the name, which
+    cost more than the field access itself when every term is read."""
+    if wrapper is None:
+        def get(self):
+            raw = self._message
+            if type(raw) is bytes:
+                raw = self._raw
+            return getattr(raw, name)
+    elif wrapper is dict:
+        def get(self):
+            raw = self._message
+            if type(raw) is bytes:
+                raw = self._raw
+            return _entries_to_dict(getattr(raw, name))
+    elif type(wrapper) is tuple:  # (dict, class): a map whose values are wrapped
+        wrap = wrapper[1]._wrap
+
+        def get(self):
+            raw = self._message
+            if type(raw) is bytes:
+                raw = self._raw
+            return {e.key: wrap(e.value) for e in getattr(raw, name)}
+    elif type(wrapper) is list:
+        wrap = wrapper[0]._wrap
+
+        def get(self):
+            raw = self._message
+            if type(raw) is bytes:
+                raw = self._raw
+            return list(map(wrap, getattr(raw, name)))
+    else:
+        wrap = wrapper._wrap
+
+        def get(self):
+            raw = self._message
+            if type(raw) is bytes:
+                raw = self._raw
+            if not raw.HasField(name):
+                return None
+            return wrap(getattr(raw, name))
+
+    def refuse(self, *_):
+        # What assigning or deleting a field attribute has always raised.
+        raise AttributeError(f"'{type(self).__name__}' object has no attribute '{name}'")
+
+    return property(get, refuse, refuse)
+
+
 class _Message:
     """Common behaviour: decoding, encoding and attribute access.
 
@@ -84,7 +136,10 @@ class _Message:
     """
 
     _pb_class = None
-    # field name -> wrapper class for message fields, or dict for map fields
+    # field name -> how its attribute gives the field: a class wraps a message,
+    # [class] wraps each message of a repeated field, dict reads a map as a
+    # dictionary and (dict, class) also wraps its values; other fields come
+    # as protobuf gives them
     _wrapped: dict = {}
 
     # The decoded message, or the bytes object of an encoding not decoded yet.
@@ -148,24 +203,19 @@ class _Message:
         """The underlying protobuf message."""
         return self._raw
 
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        wrapped = cls.__dict__.get("_wrapped", {})
+        cls._wrap = _wrapper_of(cls)
+        for field in cls._pb_class.DESCRIPTOR.fields:
+            if not hasattr(cls, field.name):
+                setattr(cls, field.name, _field_property(field.name, wrapped.get(field.name)))
+
     def __getattr__(self, name):
+        # What is not a field (protobuf's methods, DESCRIPTOR) comes from the message.
         if name[:1] == "_":
             raise AttributeError(name)
-        raw = self._message
-        if type(raw) is bytes:
-            raw = self._raw
-        value = getattr(raw, name)
-        wrapper = self._wrapped.get(name)
-        if wrapper is None:
-            return value
-        if wrapper is dict:
-            return _entries_to_dict(value)
-        if type(wrapper) is list:
-            wrap = wrapper[0]
-            return [wrap(item) for item in value]
-        if not raw.HasField(name):
-            return None
-        return wrapper(value)
+        return getattr(self._raw, name)
 
     def has(self, name: str) -> bool:
         """Whether a field with presence (message, optional or one-of member) is set."""
@@ -184,6 +234,22 @@ class _Message:
         return f"{type(self).__name__}({text})"
 
 
+_new_object = object.__new__
+_set_message = _Message.__dict__["_message"].__set__
+
+
+def _wrapper_of(cls):
+    """Wraps a message of cls's type without the type check of __init__: for the
+    messages the fields of a wrapped message hold, which have that type."""
+
+    def wrap(message):
+        obj = _new_object(cls)
+        _set_message(obj, message)
+        return obj
+
+    return wrap
+
+
 class Function(_Message):
     """A function of decision variables: constant, linear, quadratic or polynomial."""
 
@@ -193,7 +259,10 @@ class Function(_Message):
     @property
     def kind(self) -> str | None:
         """The set member: "constant", "linear", "quadratic", "polynomial" or None."""
-        return self._raw.WhichOneof("function")
+        raw = self._message
+        if type(raw) is bytes:
+            raw = self._raw
+        return raw.WhichOneof("function")
 
 
 class DecisionVariable(_Message):
@@ -270,14 +339,10 @@ class Instance(_Message):
         "constraint_hints": ConstraintHints,
         "removed_constraints": [RemovedConstraint],
         "named_functions": [NamedFunction],
+        # A map from variable id to the Function that defines the variable.
+        "decision_variable_dependency": (dict, Function),
     }
     __slots__ = ()
 
     MINIMIZE = _instance_pb2.Instance.SENSE_MINIMIZE
     MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
-
-    def __getattr__(self, name):
-        # A map from variable id to the Function that defines the variable.
-        if name == "decision_variable_dependency":
-            return {e.key: Function(e.value) for e in self._raw.decision_variable_dependency}
-        return super().__getattr__(name)

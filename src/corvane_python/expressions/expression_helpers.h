@@ -19,7 +19,9 @@ namespace corvane::python {
 // One lambda parameter: the fresh free variable that stands for it in the
 // body, and the parameter's own name (the pattern's display hint), if any.
 struct LambdaParam {
-  Symbol fresh;
+  // Held until the lambda is built: the callable may drop every variable
+  // it was handed.
+  HeldSymbol fresh;
   std::optional<Symbol> name;
 };
 

@@ -427,7 +427,7 @@ Outcome Converter::begin_callable(PyRef object) {
     PyRef args = check(PyTuple_New(static_cast<Py_ssize_t>(names.size())));
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string fresh_text = names[i] + "_" + std::to_string(generator.next());
-      LambdaParam param{Symbol::intern(fresh_text), Symbol::intern(names[i])};
+      LambdaParam param{HeldSymbol::fresh(fresh_text), Symbol::intern(names[i])};
       PyRef variable = expression_into_pyobject(ast::make_fvar(param.fresh));
       PyTuple_SET_ITEM(args.get(), static_cast<Py_ssize_t>(i), variable.release());
       params.push_back(param);

@@ -39,6 +39,9 @@ int add_compile_testing_entries(PyObject* module);
 int add_subscript_testing_entries(PyObject* module);
 // The writer's failures (testing_protobuf.cpp).
 int add_protobuf_testing_entries(PyObject* module);
+// The road through the e-graph and this module's expression API
+// (testing_egraph.cpp).
+int add_egraph_testing_entries(PyObject* module);
 
 namespace {
 
@@ -350,6 +353,7 @@ int exec_testing(PyObject* module) {
     check_status(add_compile_testing_entries(module));
     check_status(add_subscript_testing_entries(module));
     check_status(add_protobuf_testing_entries(module));
+    check_status(add_egraph_testing_entries(module));
     return 0;
   });
 }

@@ -1,6 +1,7 @@
 // Expressions, comparisons, types and patterns into e-graph nodes.
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 
 #include "corvane_sarvik/ast/comprehension.h"
 #include "corvane_typing/lattice.h"
+#include "corvane_typing/resolver_support.h"
 #include "corvane_typing/typing_depth.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -16,6 +18,9 @@
 
 namespace corvane::sarvik_ast {
 namespace expr_to_cvexpr_detail {
+
+template <class X>
+CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTable<X>* table);
 
 template <class X>
 using E = CVExpr<X>;
@@ -118,7 +123,7 @@ class Converter {
         if (auto v = env.lookup(x.index)) return E<X>::make(expr::Var{*v});
         return dangling<X>(x.index.var_offset);
       } else if constexpr (std::is_same_v<T, n::Sig>) {
-        CVType<X> sig = type_to_cvtype<X>(x.sig.inner, env, table_);
+        CVType<X> sig = type_node<X>(x.sig.inner, env, table_);
         return E<X>::make(expr::Sig<X>{std::move(sig), c(x.body, env)});
       } else if constexpr (std::is_same_v<T, n::Tuple>) {
         return E<X>::make(expr::Tuple<X>{all(x.components, env)});
@@ -140,7 +145,7 @@ class Converter {
         E<X> pattern = pattern_to_cvexpr<X>(x.pattern.inner, scope);
         E<X> body = c(x.body, scope);
         OptionalCVType<X> hint;
-        if (x.type_hint) hint = type_to_cvtype<X>(x.type_hint->inner, env, table_);
+        if (x.type_hint) hint = type_node<X>(x.type_hint->inner, env, table_);
         return E<X>::make(expr::Lam<X>{std::move(pattern), std::move(body), std::move(hint)});
       } else if constexpr (std::is_same_v<T, n::App>) {
         E<X> f = c(x.lhs, env);
@@ -239,13 +244,30 @@ class Converter {
   void record(const ast::Expr& source, const E<X>& result, const ConversionEnv& env) {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
+    if (typing::leaf_type(*t)) {
+      // Converting such a type records nothing, so the entry can be found
+      // or added with one probe and updated in place.
+      auto [entry, added] = table_->try_insert(result, *t, type_node<X>(*t, env, table_));
+      if (added) return;
+      std::optional<ast::Type> joined = typing::join(entry->type, *t);
+      if (!joined) joined = *t;
+      if (typing::leaf_type(*joined)) {
+        entry->cvtype = type_node<X>(*joined, env, table_);
+        entry->type = std::move(*joined);
+        return;
+      }
+      CVType<X> cvtype = type_node<X>(*joined, env, table_);
+      table_->insert_or_assign(result, std::move(*joined), std::move(cvtype));
+      return;
+    }
     ast::Type recorded = *t;
     if (const TypeTableEntry<X>* old = table_->find(result)) {
       if (auto joined = typing::join(old->type, *t)) recorded = std::move(*joined);
     }
-    CVType<X> cvtype = type_to_cvtype<X>(recorded, env, table_);
+    CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));
   }
+
 
   CVExprTypeTable<X>* table_;
 };
@@ -260,7 +282,7 @@ std::vector<ArrayDim<X>> dims(const std::vector<ast::DimensionSpec>& shape, bool
       out.push_back(ArrayDim<X>{dim::InferredFromData{}});
       continue;
     }
-    CVType<X> t = type_to_cvtype<X>(d.type.inner, env, table);
+    CVType<X> t = type_node<X>(d.type.inner, env, table);
     if (at_most) {
       out.push_back(ArrayDim<X>{dim::AtMost<X>{std::move(t)}});
     } else {
@@ -305,11 +327,16 @@ CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVEx
   return expr_to_cvexpr_detail::bin<X>(std::move(lhs), bin_op_of(c.op.inner), std::move(rhs));
 }
 
+namespace expr_to_cvexpr_detail {
+
+// The conversion of a type reads its environment only, so the walk (one
+// call a type node, and one a recorded expression node) shares the
+// caller's instead of copying it at every level.
 template <class X>
-CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<X>* table) {
-  expr_to_cvexpr_detail::check_stack();
+CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTable<X>* table) {
+  check_stack();
   using T = CVType<X>;
-  auto sub = [&](const ast::LType& child) { return type_to_cvtype<X>(child.inner, env, table); };
+  auto sub = [&](const ast::LType& child) { return type_node<X>(child.inner, env, table); };
   return ast::visit(t, [&](const auto& x) -> T {
     using P = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<P, ast::ty::Bool>) {
@@ -359,6 +386,13 @@ CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<
       return T::make(ty::TotalDict<X>{std::move(element), sub(x.key)});
     }
   });
+}
+
+}  // namespace expr_to_cvexpr_detail
+
+template <class X>
+CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<X>* table) {
+  return expr_to_cvexpr_detail::type_node<X>(t, env, table);
 }
 
 template <class X>

@@ -165,7 +165,7 @@ struct CVExprPair {
 
 namespace expr {
 struct Var { Variable var; };
-struct FVar { Symbol name; };
+struct FVar { HeldSymbol name; };  // held: the name may be a fresh one
 struct Scalar { double value; };
 struct Str { std::string value; };
 struct Bool { bool value; };

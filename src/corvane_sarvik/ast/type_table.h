@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "corvane_ast/type.h"
 #include "corvane_sarvik/ast/nodes.h"
@@ -28,7 +30,7 @@ class CVExprTypeTable {
   const TypeTableEntry<X>* find(const CVExpr<X>& e) const {
     auto it = index_.find(e.hash());
     if (it == index_.end()) return nullptr;
-    for (std::size_t at : it->second) {
+    for (std::size_t at = it->second; at != kNone; at = next_[at]) {
       if (entries_[at].expr == e) return &entries_[at];
     }
     return nullptr;
@@ -36,24 +38,43 @@ class CVExprTypeTable {
 
   // An existing entry keeps its position and takes the new pair.
   void insert_or_assign(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
-    std::vector<std::size_t>& bucket = index_[e.hash()];
-    for (std::size_t at : bucket) {
-      if (entries_[at].expr == e) {
-        entries_[at].type = std::move(type);
-        entries_[at].cvtype = std::move(cvtype);
-        return;
+    auto [entry, added] = try_insert(e, type, cvtype);
+    if (added) return;
+    entry->type = std::move(type);
+    entry->cvtype = std::move(cvtype);
+  }
+
+  // The entry of a node equal to `e`, or a new last entry of `e` with
+  // `type` and `cvtype`, and whether it was added: one probe. The pointer
+  // lasts until the next insertion.
+  std::pair<TypeTableEntry<X>*, bool> try_insert(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
+    auto [it, fresh] = index_.try_emplace(e.hash(), entries_.size());
+    if (!fresh) {
+      for (std::size_t at = it->second;; at = next_[at]) {
+        if (entries_[at].expr == e) return {&entries_[at], false};
+        if (next_[at] == kNone) {
+          next_[at] = entries_.size();
+          break;
+        }
       }
     }
-    bucket.push_back(entries_.size());
+    next_.push_back(kNone);
     entries_.push_back(TypeTableEntry<X>{e, std::move(type), std::move(cvtype)});
+    return {&entries_.back(), true};
   }
 
   // Insertion order; the index is only probed, never iterated.
   const std::vector<TypeTableEntry<X>>& entries() const { return entries_; }
 
  private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
   std::vector<TypeTableEntry<X>> entries_;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> index_;
+  // The first entry of each stored hash; entries of one hash are chained
+  // through next_ in insertion order, so an insertion allocates nothing
+  // beyond the amortised growth of the three containers.
+  absl::flat_hash_map<std::uint64_t, std::size_t> index_;
+  std::vector<std::size_t> next_;
 };
 
 }  // namespace corvane::sarvik_ast

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "corvane_ast/latex_doc.h"
+#include "corvane_model/key_type_argument.h"
+#include "corvane_sarvik/ast/dict_key_cvtype.h"
 #include "corvane_sarvik/ast/ops.h"
 #include "corvane_sarvik/node_decoding.h"
 #include "corvane_sarvik/node_encoding.h"
@@ -178,6 +180,13 @@ TEST(NodeEncoding, WritesTheDeclaredConstructors) {
       {to_expr(TA::make(ty::LiteralString{{}})), "(LiteralStringTy (MkStrs (vec-empty )))"},
       {to_expr(TA::make(ty::Tuple<A>{{TA::make(ty::Slice{}), TA::make(ty::Other{"o"})}})),
        "(TupleTy (MkTypes (vec-of (SliceTy ) (OtherTy \"o\"))))"},
+      // The key (str, 3) of a dictionary placeholder.
+      {to_expr(sarvik_ast::dict_key_spec_to_cvtype<A>(
+           model::PartialDictKeySpec::from_type(model::PartialKeyType::tuple(
+               {model::key_type_element_from_spec({model::key_argument::String{}}),
+                model::key_type_element_from_spec({model::key_argument::Natural{3}})})),
+           sarvik_ast::ConversionEnv::default_env(), nullptr)),
+       "(TupleTy (MkTypes (vec-of (StringTy ) (RangeNatTy (Scalar 3.0)))))"},
       {to_expr(sarvik_ast::ArrayDim<A>{sarvik_ast::dim::AtMost<A>{TA::make(ty::RangeNat<A>{scalar<A>(3)})}}),
        "(AtMost (RangeNatTy (Scalar 3.0)))"},
       {to_expr(sarvik_ast::OptionalCVType<A>{TA::make(ty::Bottom{})}), "(OptionalType_some (BottomTy ))"},

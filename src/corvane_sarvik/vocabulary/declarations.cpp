@@ -178,7 +178,9 @@ pub enum MathPrimOp {
 }
 
 vornith::ReflectedType comprehension_definition() {
-  return reflected_type(R"def(pub struct Comprehension<X: SarvikExtension> {
+  return reflected_type(R"def(/// New comprehension structure that works with MathAst
+#[test_eq(bound())]
+pub struct Comprehension<X: SarvikExtension> {
     pub term: CVExpr<X>,
     pub conditions: Vec<Condition<X>>,
 })def");

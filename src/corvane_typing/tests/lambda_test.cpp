@@ -77,6 +77,31 @@ TEST(Lambdas, FailingBodyNamesTheFreshVariable) {
   EXPECT_TRUE(std::regex_match(name, std::regex("x0_[0-9]+"))) << name;
 }
 
+// Binder opening draws fresh names, which are given back with their last
+// holder: at once after a success whose closed body names none, with the
+// context that kept a failed binder's entry, and at most a few later when
+// the typed nodes of their references sit in the per-thread node cache.
+TEST(Lambdas, FreshNamesAreGivenBackWithTheirLastHolder) {
+  const std::size_t before = live_fresh_symbol_count();
+  {
+    TypingContext cx;
+    EXPECT_EQ(printed(success(cx.infer(u_app(u_lam(u_int(3)), u_float(2.5))))), "natural");
+    EXPECT_EQ(live_fresh_symbol_count(), before);
+    ASSERT_FALSE(cx.infer(u_app(u_lam(u_var("undefined")), u_int(3))).ok());
+    EXPECT_EQ(live_fresh_symbol_count(), before + 1);
+  }
+  EXPECT_EQ(live_fresh_symbol_count(), before);
+  LExpr curried = u_lam(u_lam(u_tuple({u_bvar(1, 0), u_bvar(0, 0)})));
+  LExpr failing = u_app(u_lam(u_app(u_bvar(0, 0), u_int(1))), u_int(3));
+  for (int round = 0; round < 200; ++round) {
+    TypingContext cx;
+    success(cx.infer(u_app(u_app(curried, u_int(3)), u_float(2.5))));
+    ASSERT_FALSE(cx.infer(failing).ok());
+  }
+  // The per-thread cache of typed name nodes has 16 slots.
+  EXPECT_LE(live_fresh_symbol_count(), before + 16);
+}
+
 TEST(Lambdas, InferArrow) {
   TypingContext cx = context({{"f", arr(nat(), flt())}});
   TypedArrow a = success(cx.infer_arrow(u_lam(u_tuple({u_bvar(0, 0)})), L(nat())));

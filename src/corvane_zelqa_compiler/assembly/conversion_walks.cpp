@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "corvane_zelqa_compiler/eval/apply_to_items.h"
@@ -348,15 +350,14 @@ bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
 namespace {
 
 // An integer item's JSON text is its decimal digits, as the JSON writer
-// makes them; false for any other item, which the writer then takes.
-bool integer_json(const model::SubscriptValue& item, std::string& out) {
+// makes them, written into `digits`; the text's end, or null for any other
+// item, which the writer then takes.
+char* integer_json(const model::SubscriptValue& item, std::span<char> digits) {
   const auto* n = std::get_if<ast::Number>(&item.v);
-  if (n == nullptr) return false;
+  if (n == nullptr) return nullptr;
   const auto* i = std::get_if<std::int64_t>(&n->value());
-  if (i == nullptr) return false;
-  char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
-  out.assign(digits, std::to_chars(digits, digits + sizeof(digits), *i).ptr);
-  return true;
+  if (i == nullptr) return nullptr;
+  return std::to_chars(digits.data(), digits.data() + digits.size(), *i).ptr;
 }
 
 }  // namespace
@@ -371,14 +372,20 @@ EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, 
   // "forall." and the position's digits, written into one buffer.
   char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
   constexpr std::size_t kPrefix = sizeof("forall.") - 1;
+  const bool shortcut = !reference_evaluation();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    std::string text;
-    if (reference_evaluation() || !integer_json(subscripts[i], text)) {
-      auto written = model::write_json(text, subscripts[i]);
-      if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
+    const std::string_view name(key, std::to_chars(key + kPrefix, key + sizeof(key), i).ptr);
+    // An integer's digits go straight into the entry, with no string of
+    // their own between.
+    char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
+    if (char* end = shortcut ? integer_json(subscripts[i], digits) : nullptr) {
+      out.emplace_text(name, std::string_view(digits, end));
+      continue;
     }
-    char* end = std::to_chars(key + kPrefix, key + sizeof(key), i).ptr;
-    out.emplace(std::string(key, end), std::move(text));
+    std::string text;
+    auto written = model::write_json(text, subscripts[i]);
+    if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
+    out.emplace(std::string(name), std::move(text));
   }
   return Unit{};
 }

@@ -252,6 +252,17 @@ class EGraph final : public FrontEndHost {
   // that changes nothing; CheckError with the facts when they do not.
   EngineResult<corvane::Unit> check_facts(const Span& span, const std::vector<ResolvedFact>& facts);
 
+  // ---- Proofs (prove_exists.cpp)
+
+  // The checked proof that a row of the constructor exists, read out of the
+  // proof tables of the term encoding with proofs on: PrimitivesUnsupported
+  // or RequiresConstructor for another head, QueryDidNotMatch when the
+  // constructor has no row. The e-graph is only read; a broken invariant
+  // of the encoding, reader or checker is an internal error.
+  corvane::Result<CommandOutput, ProveExistsError> prove_exists(const ResolvedCall& head);
+  // The output of the first live row of the function's table, if any.
+  std::optional<Value> first_row_output(sarvik_bridge::FunctionId function) const;
+
   // ---- Schedules
 
   // Runs the schedule, each node's reports merged in run order; the first

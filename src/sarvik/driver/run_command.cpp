@@ -220,9 +220,14 @@ EngineResult<std::optional<CommandOutput>> EGraph::run_command(ResolvedCommand c
     return Output();
   }
   if (command.is<C::ProveExists>()) {
-    // Only a term-encoded e-graph keeps the proofs to search, and none is
-    // built here.
-    return corvane::err(Error(Error::NotFoundError{{"proofs (this e-graph does not record them)"}}));
+    // Only the term encoding with proofs on records the proofs to search.
+    if (!proof_state_.term_encoding || !proof_state_.proofs) {
+      return corvane::err(Error(Error::NotFoundError{{"proofs (this e-graph does not record them)"}}));
+    }
+    const C::ProveExists& prove = command.as<C::ProveExists>();
+    auto proved = prove_exists(prove.constructor);
+    if (!proved.ok()) return corvane::err(Error(Error::ProofError{prove.span, std::move(proved.error())}));
+    return Output(std::move(proved.value()));
   }
   if (command.is<C::UserDefined>()) {
     const C::UserDefined& user = command.as<C::UserDefined>();

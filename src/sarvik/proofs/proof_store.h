@@ -12,6 +12,7 @@
 #include <tsl/ordered_map.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,8 +24,11 @@
 #include "sarvik/proofs/raw_proof.h"
 #include "sarvik/front_end/resolved.h"
 #include "sarvik/front_end/termdag.h"
+#include "support/result.h"
 
 namespace sarvik {
+
+class ProofCheckError;
 
 SARVIK_ID_TYPE(ProofId);
 
@@ -158,6 +162,14 @@ struct ProofStore {
   // symmetry, congruences that change nothing); the id of a proof of the
   // same proposition.
   ProofId simplify(ProofId proof);
+
+  // Shows each global as its value: the program's top-level actions are
+  // evaluated into the DAG, every term is rebuilt with the nullary
+  // applications named after a global replaced by the global's term, and
+  // the propositions and rule substitutions move to the rebuilt terms. The
+  // first failure of evaluating the actions changes nothing
+  // (proof_check_error.h).
+  corvane::Result<corvane::Unit, std::unique_ptr<ProofCheckError>> remove_globals(const ProofProgram& program);
 
   std::string debug_string() const;
 };

@@ -49,7 +49,7 @@ BackendEGraph::BackendEGraph(const BackendEGraph& other)
       base_reason_spec_(other.base_reason_spec_),
       proof_uf_table_(other.proof_uf_table_),
       reason_tables_(other.reason_tables_),
-      side_tables_(other.side_tables_),
+      term_tables_(other.term_tables_),
       tracing_(other.tracing_),
       report_level_(other.report_level_) {
   // Each run advances a rule's last run and may fill in its plan, so the
@@ -107,6 +107,31 @@ Timestamp BackendEGraph::current_timestamp() const {
 }
 
 void BackendEGraph::tick() const { db_->counters().inc(ts_counter_); }
+
+ReasonSpecId BackendEGraph::push_reason_spec(std::shared_ptr<const ReasonSpec> spec) {
+  const ReasonSpecId id = ReasonSpecId::from_usize(reason_specs_.size());
+  reason_specs_.push_back(std::move(spec));
+  return id;
+}
+
+TableId BackendEGraph::reason_table(const ReasonSpec& spec) {
+  const std::size_t arity = spec.arity();
+  const auto found = reason_tables_.find(arity);
+  if (found != reason_tables_.end()) return found->second;
+  const TableId table = db_->add_table(make_reason_table(arity), std::nullopt, {}, {});
+  reason_tables_.insert({arity, table});
+  return table;
+}
+
+TableId BackendEGraph::term_table(TableId function_table) {
+  const std::size_t keys = db_->get_table(function_table)->spec().n_keys;
+  const auto found = term_tables_.find(keys);
+  if (found != term_tables_.end()) return found->second;
+  const TableId writes[1] = {proof_uf_table_};
+  const TableId table = db_->add_table(make_term_table(keys, proof_uf_table_, ts_counter_), std::nullopt, {}, writes);
+  term_tables_.insert({keys, table});
+  return table;
+}
 
 const FunctionInfo& BackendEGraph::function_info(FunctionId func) const {
   const FunctionInfo* info = funcs_.get(func);

@@ -6,7 +6,8 @@
 // union-find and container values settle.
 //
 // Every engine instance starts alike: table 0 is the union-find table
-// "$uf", table 1 a second, unnamed union-find table (kept for proofs);
+// "$uf", table 1 a second, unnamed union-find table (the proof union
+// table);
 // counters 0, 1 and 2 are the id counter (0), the reason counter (0) and
 // the clock (1), so the first timestamp any rule sees is 1.
 //
@@ -44,7 +45,7 @@
 #include "sarvik/sarvik-bridge/function_config.h"
 #include "sarvik/sarvik-bridge/function_info.h"
 #include "sarvik/sarvik-bridge/ids.h"
-#include "sarvik/sarvik-bridge/reason_spec.h"
+#include "sarvik/sarvik-bridge/proof_spec.h"
 #include "sarvik/sarvik-reports/iteration_report.h"
 #include "support/result.h"
 
@@ -142,6 +143,17 @@ class BackendEGraph {
   // on.
   sarvik::ContainerMerge container_merge() const;
 
+  // ---- Proof records (proof_spec.h)
+
+  // Appends a kind of reason; its id is the number of kinds before it, so the base
+  // reason, pushed at construction, is 0.
+  ReasonSpecId push_reason_spec(std::shared_ptr<const ReasonSpec> spec);
+  // The reason table of the kind's arity, declared on the first request.
+  TableId reason_table(const ReasonSpec& spec);
+  // The term table of every function whose table has as many key columns
+  // as `function_table`, declared on the first request.
+  TableId term_table(TableId function_table);
+
   // ---- Parts
 
   sarvik::Database& database() { return *db_; }
@@ -181,9 +193,10 @@ class BackendEGraph {
   std::vector<std::shared_ptr<const ReasonSpec>> reason_specs_;
   ReasonSpecId base_reason_spec_;
   TableId proof_uf_table_;
-  // Filled on demand by proof recording, in insertion order.
+  // Filled on demand by proof recording, in insertion order: by arity, and
+  // by key count.
   tsl::ordered_map<std::size_t, TableId> reason_tables_;
-  tsl::ordered_map<std::size_t, TableId> side_tables_;
+  tsl::ordered_map<std::size_t, TableId> term_tables_;
   bool tracing_ = false;
   std::uint8_t report_level_ = 0;
 };

@@ -26,11 +26,8 @@ FunctionId BackendEGraph::add_table(FunctionConfig config) {
   std::vector<TableId> reads;
   std::vector<TableId> writes;
   config.merge.fill_deps(*this, reads, writes);
-  if (tracing_) {  // proofs
-    if (config.merge.tag() != MergeFn::Tag::UnionId) {
-      throw corvane::InternalError("proofs aren't supported for non-union merge functions");
-    }
-    throw corvane::InternalError("proofs not supported yet");
+  if (tracing_ && config.merge.tag() != MergeFn::Tag::UnionId) {
+    throw corvane::InternalError("proofs aren't supported for non-union merge functions");
   }
   ResolvedMergeFn merge = ResolvedMergeFn::resolve(config.merge, config.name, *this);
   const std::size_t n = config.schema.size();

@@ -187,10 +187,14 @@ bool merge_rows(const ResolvedMergeFn& merge, const SchemaMath& math, sarvik::Ex
     // A subsumed row stays subsumed.
     vals.subsume = std::max(current[k], staged[k]);
   }
-  if (math.tracing) {  // proofs
-    throw corvane::InternalError("proofs not supported yet");
+  if (math.tracing) {
+    // The smaller proof id wins; a smaller new one alone is a change.
+    const std::size_t p = math.func_cols + 1;
+    if (!changed && staged[p] >= current[p]) return false;
+    vals.proof_id = std::min(current[p], staged[p]);
+  } else if (!changed) {
+    return false;
   }
-  if (!changed) return false;
   out.assign(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(n));
   math.write_table_row(out, vals);
   return true;

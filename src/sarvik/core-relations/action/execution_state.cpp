@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/hash.h"
 
 namespace sarvik {
 
@@ -99,10 +101,25 @@ std::uint64_t ExecutionState::named_table_rows(std::span<const std::string_view>
   return total;
 }
 
+std::uint64_t ExecutionState::pending_hash(TableId table, std::span<const Value> key) {
+  ValueHasher h;
+  h.add(table.raw());
+  for (Value v : key) h.add(v.raw());
+  return h.finish();
+}
+
+ExecutionState::CreatedRow* ExecutionState::find_created(std::uint64_t hash, TableId table,
+                                                         std::span<const Value> key) {
+  return pending_rows_.find(hash, [&](const CreatedRow& r) {
+    if (r.hash != hash || r.table != table || r.key_size != key.size()) return false;
+    return std::equal(key.begin(), key.end(), created_values_.begin() + static_cast<std::ptrdiff_t>(r.start));
+  });
+}
+
 std::optional<std::span<const Value>> ExecutionState::cached_row(TableId table, std::span<const Value> key) const {
-  auto it = pending_rows_.find(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())});
-  if (it == pending_rows_.end()) return std::nullopt;
-  return std::span<const Value>(created_values_).subspan(it->second.start, it->second.size);
+  const CreatedRow* r = const_cast<ExecutionState*>(this)->find_created(pending_hash(table, key), table, key);
+  if (r == nullptr) return std::nullopt;
+  return std::span<const Value>(created_values_).subspan(r->start, r->size);
 }
 
 template <class Fill>
@@ -114,9 +131,17 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   fill(row);
   ensure_buffer(table);
   stage_insert_buffered(table, row);
-  const CreatedRow created{created_values_.size(), row.size()};
+  const std::uint64_t hash = pending_hash(table, key);
+  if (key.size() > row.size() || key.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw corvane::InternalError("a created row is shorter than its key");
+  }
+  const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), created_values_.size(), row.size()};
   created_values_.insert(created_values_.end(), row.begin(), row.end());
-  pending_rows_.insert_or_assign(PendingKey{table, absl::InlinedVector<Value, 3>(key.begin(), key.end())}, created);
+  if (CreatedRow* old = find_created(hash, table, key)) {
+    *old = created;
+  } else {
+    pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
+  }
   return std::span<const Value>(created_values_).subspan(created.start, created.size);
 }
 

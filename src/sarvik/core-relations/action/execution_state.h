@@ -13,7 +13,6 @@
 // no tables to stage into.
 #pragma once
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include <atomic>
@@ -27,6 +26,7 @@
 
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/pool.h"
+#include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/table.h"
 #include "sarvik/numeric-id/dense_id_map.h"
 
@@ -139,21 +139,18 @@ class ExecutionState {
   // on the list.
   void mark_pending(TableId table);
 
-  struct PendingKey {
-    TableId table;
-    absl::InlinedVector<Value, 3> key;
-    friend bool operator==(const PendingKey&, const PendingKey&) = default;
-    template <class H>
-    friend H AbslHashValue(H h, const PendingKey& k) {
-      return H::combine(std::move(h), k.table, k.key);
-    }
-  };
-
-  // Where a created row's values sit in `created_values_`.
+  // A created row: the hash of its table and key, and where its values
+  // (the key first) sit in `created_values_`. The table compares keys in
+  // place there, so a lookup builds no key of its own.
   struct CreatedRow {
-    std::size_t start;
-    std::size_t size;
+    std::uint64_t hash = 0;
+    TableId table;
+    std::uint32_t key_size = 0;
+    std::size_t start = 0;
+    std::size_t size = 0;
   };
+  static std::uint64_t pending_hash(TableId table, std::span<const Value> key);
+  CreatedRow* find_created(std::uint64_t hash, TableId table, std::span<const Value> key);
 
   std::optional<std::span<const Value>> cached_row(TableId table, std::span<const Value> key) const;
   // Builds the key followed by fill(row)'s values, stages it into the
@@ -165,7 +162,7 @@ class ExecutionState {
   BufferMap buffers_;
   // The created rows back to back, so that creating one allocates nothing
   // once the vectors have grown; `row_scratch_` is where a row is built.
-  absl::flat_hash_map<PendingKey, CreatedRow> pending_rows_;
+  RawTable<CreatedRow> pending_rows_;
   std::vector<Value> created_values_;
   std::vector<Value> row_scratch_;
   // Per table, 1 + the pending list's epoch when this state last marked it.

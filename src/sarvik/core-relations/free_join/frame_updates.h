@@ -5,6 +5,8 @@
 // and its subset numbering restarts at 0.
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -56,8 +58,13 @@ class FrameUpdates {
     frame_end_ = 0;
   }
 
-  std::vector<std::optional<Subset>> subsets_;
-  std::vector<Item> items_;
+  // A stage deep in a join mostly records one frame of a few items: held
+  // inline, recording it allocates nothing.
+  using Items = absl::InlinedVector<Item, 8>;
+  using Subsets = absl::InlinedVector<std::optional<Subset>, 2>;
+
+  Subsets subsets_;
+  Items items_;
   std::size_t frames_ = 0;
   std::size_t frame_end_ = 0;
 };
@@ -67,8 +74,8 @@ void FrameUpdates::drain(BindingInfo& info, F&& cont) {
   // The continuation may record into other batches, never this one; the
   // items are applied from a moved-out list so a throw leaves this batch
   // empty too.
-  std::vector<Item> items = std::move(items_);
-  std::vector<std::optional<Subset>> subsets = std::move(subsets_);
+  Items items = std::move(items_);
+  Subsets subsets = std::move(subsets_);
   reset();
   for (const Item& item : items) {
     switch (item.tag) {

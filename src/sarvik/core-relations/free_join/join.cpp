@@ -2,6 +2,8 @@
 // revision of the stage order.
 #include "sarvik/core-relations/free_join/join.h"
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
@@ -49,10 +52,16 @@ const Atom& plan_atom(const Plan& plan, AtomId atom) {
   return *a;
 }
 
+// At most this many candidate rows of a function or relation are probed on
+// one column by reading them, not through an index over them: deep in a
+// join most nodes hold a row or two, and an index made and dropped for each
+// had been most of a closure's time.
+constexpr std::size_t kScanRows = 16;
+
 // An atom's access path for one stage: the table's shared index (when the
-// atom's rows are a dense run of more than half the table), or an index
-// over the atom's own rows. It holds the atom's node until the stage puts
-// it back.
+// atom's rows are a dense run of more than half the table), its few rows
+// read in place, or an index over the atom's own rows. It holds the atom's
+// node until the stage puts it back.
 class Prober {
  public:
   Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols)
@@ -74,6 +83,10 @@ class Prober {
       }
       return;
     }
+    if (cols.size() == 1 && node_.subset.size() <= kScanRows && table_->type_id() == SortedWritesTable::kKind) {
+      scan_rows(static_cast<const SortedWritesTable&>(*table_), cols[0]);
+      return;
+    }
     if (cols.size() == 1) {
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
       const WrappedTable& wrapped = table.table;
@@ -90,12 +103,20 @@ class Prober {
   const SubsetNode& node() const { return node_; }
   SubsetNode release() { return std::move(node_); }
 
-  std::size_t len() const { return value_ != nullptr ? value_->key_count() : key_->key_count(); }
+  std::size_t len() const {
+    if (scanning_) return scanned_keys_.size();
+    return value_ != nullptr ? value_->key_count() : key_->key_count();
+  }
 
   // The atom's rows under `key`, none when it has none.
   std::optional<Subset> get_subset(std::span<const Value> key) const {
     if (key.empty() || (key_ != nullptr && key.size() < key_->arity())) {
       throw corvane::InternalError("a probe key is shorter than the index");
+    }
+    if (scanning_) {
+      Subset out = scanned_under(key[0]);
+      if (out.empty()) return std::nullopt;
+      return out;
     }
     std::optional<SubsetView> rows =
         value_ != nullptr ? value_->get(key[0]) : key_->get(key.first(key_->arity()));
@@ -115,7 +136,12 @@ class Prober {
       if (key.empty()) throw corvane::InternalError("an index enumeration gave an empty key");
       visit(key, rows);
     };
-    if (value_ != nullptr) {
+    if (scanning_) {
+      for (const Value& v : scanned_keys_) {
+        const Subset rows = scanned_under(v);
+        visit(std::span<const Value>(&v, 1), rows.as_view());
+      }
+    } else if (value_ != nullptr) {
       if (outer_) {
         value_->for_each_in(node_.subset.as_view(), call);
       } else {
@@ -129,10 +155,52 @@ class Prober {
   }
 
  private:
+  struct ScannedRow {
+    Value value;
+    RowId row;
+  };
+
+  // Reads the live rows of the node (as an index over them would, faulting
+  // on rows beyond the store) and orders their distinct values as that
+  // index visits them: by the shard of the sharded form, then by first
+  // appearance.
+  void scan_rows(const SortedWritesTable& t, ColumnId col) {
+    if (col.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+    }
+    scanning_ = true;
+    absl::InlinedVector<std::size_t, 4> shards;
+    t.scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
+      const Value v = values[col.index()];
+      scanned_.push_back({v, row});
+      if (std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end()) return;
+      // Inserted after the keys of its shard or below: first appearance
+      // within a shard.
+      const std::size_t shard = ValueIndex::sharded_shard_of(v);
+      std::size_t at = shards.size();
+      while (at > 0 && shards[at - 1] > shard) --at;
+      shards.insert(shards.begin() + static_cast<std::ptrdiff_t>(at), shard);
+      scanned_keys_.insert(scanned_keys_.begin() + static_cast<std::ptrdiff_t>(at), v);
+    });
+  }
+
+  // The scanned rows holding `v`, in row order, in the form an index entry
+  // would give them (a range while they are contiguous).
+  Subset scanned_under(Value v) const {
+    Subset out;
+    for (const ScannedRow& r : scanned_) {
+      if (r.value == v) out.push(r.row);
+    }
+    return out;
+  }
+
   AtomId atom_;
   SubsetNode node_;
   const Table* table_ = nullptr;
   bool outer_ = false;
+  bool scanning_ = false;
+  absl::InlinedVector<ScannedRow, 4> scanned_;
+  absl::InlinedVector<Value, 4> scanned_keys_;
   std::shared_ptr<CachedValueIndex> cached_value_;
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
@@ -140,6 +208,9 @@ class Prober {
   const ValueIndex* value_ = nullptr;
   const KeyTupleIndex* key_ = nullptr;
 };
+
+// A stage's probers; most stages scan one or two atoms.
+using Probers = absl::InlinedVector<Prober, 2>;
 
 // The atom's rows that are live and pass `cs`.
 Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> cs) {
@@ -198,14 +269,14 @@ class StageRun {
   }
 
   // Puts the stage's nodes back, unless the run stopped meanwhile.
-  void restore(std::vector<Prober>& probers) {
+  void restore(Probers& probers) {
     if (stopped()) return;
     for (Prober& p : probers) info_.subsets.insert(p.atom(), p.release());
   }
 
   // A prober per scan, in scan order, each on the scan's column.
-  std::vector<Prober> scan_probers(const Intersect& s) {
-    std::vector<Prober> probers;
+  Probers scan_probers(const Intersect& s) {
+    Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
       probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
@@ -216,7 +287,7 @@ class StageRun {
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
     if (node_of(info_, scan.atom).subset.empty()) return;
-    std::vector<Prober> probers = scan_probers(s);
+    Probers probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {
       if (stopped()) return;
@@ -232,7 +303,7 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
-    std::vector<Prober> probers = scan_probers(s);
+    Probers probers = scan_probers(s);
     // The prober with fewer keys is enumerated; on a tie the second.
     const std::size_t outer = probers[0].len() < probers[1].len() ? 0 : 1;
     const std::size_t inner = 1 - outer;
@@ -257,7 +328,7 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
-    std::vector<Prober> probers = scan_probers(s);
+    Probers probers = scan_probers(s);
     std::size_t outer = 0;
     for (std::size_t i = 1; i < probers.size(); ++i) {
       if (probers[i].len() < probers[outer].len()) outer = i;
@@ -292,7 +363,7 @@ class StageRun {
       info_.subsets.insert(cover_atom, std::move(cover));
       return;
     }
-    std::vector<Prober> probers;
+    Probers probers;
     for (const auto& [spec, key] : f.to_intersect) {
       probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns));
     }

@@ -1,6 +1,7 @@
 // The query planner.
 #include "sarvik/core-relations/free_join/plan.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include <algorithm>

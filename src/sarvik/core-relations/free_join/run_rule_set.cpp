@@ -4,7 +4,9 @@
 // each rule's search is a task, logging its matches, and the actions then
 // run over the logs in the serial order: the ids programs draw, the order
 // of their writes, the counts and the reports are those of the serial run.
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -36,6 +38,30 @@ report::RuleReport start_report(const CompiledRule& rule, std::uint8_t report_le
   report::RuleReport r;
   if (report_level != 0) r.plan = to_report(rule.plan, rule.names);
   return r;
+}
+
+// Below this many candidate rows in all, a run's search tasks and action
+// tasks cost more in hand-offs than they save: a semi-naive iteration that
+// derives a few hundred rows runs serially even in a large database.
+constexpr std::size_t kParallelRuleSetWork = 2048;
+
+// The run's candidate rows: per rule, the fewest rows any of its atoms
+// starts from (its initial subsets, else its table), summed.
+std::size_t candidate_rows(const Database& db, const std::vector<const CompiledRule*>& rules) {
+  std::size_t total = 0;
+  for (const CompiledRule* rule : rules) {
+    std::size_t least = std::numeric_limits<std::size_t>::max();
+    for (const auto& [id, atom] : *rule->plan.atoms) {
+      std::size_t rows = db.get_table(atom.table)->len();
+      for (const InitialSubset& initial : rule->plan.initial_subsets) {
+        if (initial.atom == id) rows = std::min(rows, initial.subset.size());
+      }
+      least = std::min(least, rows);
+    }
+    // A rule without atoms fires once.
+    total += least == std::numeric_limits<std::size_t>::max() ? 1 : least;
+  }
+  return total;
 }
 
 // One report per rule, in rule order.
@@ -124,7 +150,8 @@ report::RuleSetReport Database::run_rule_set(const RuleSet& rules, std::uint8_t 
   // The run's own stop flag, shared by every clone below.
   const ExecutionState root(*this);
   const std::vector<const CompiledRule*> order = rules_in_order(rules);
-  std::vector<report::RuleReport> reports = parallel_mode()
+  const bool parallel = parallel_mode() && candidate_rows(*this, order) > kParallelRuleSetWork;
+  std::vector<report::RuleReport> reports = parallel
                                                 ? run_in_parallel(*this, order, rules, report_level, counter, root)
                                                 : run_serially(*this, order, rules, report_level, counter, root);
   // Each rule's report holds its own count; rules sharing a name share an

@@ -440,6 +440,45 @@ TEST(FreeJoin, IndexChoiceFollowsTheSubsetSize) {
   }
 }
 
+TEST(FreeJoin, FewCandidateRowsComeInTheOrderOfAnIndexOverThem) {
+  // Up to 16 candidate rows are read in place, more go through an index
+  // over them; either way the values come by the sharded index's shard,
+  // then by first appearance, and no cached index is made.
+  for (std::size_t new_rows : {1, 5, 16, 17, 40}) {
+    SCOPED_TRACE(new_rows);
+    Database db;
+    TableId t = db.add_table(std::make_unique<SortedWritesTable>(1, 2, ColumnId(1), std::vector<ColumnId>{}, nullptr),
+                             std::nullopt, {}, {});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 0; k < 100; ++k) state.stage_insert(t, std::vector<Value>{Value(k), Value(0)});
+    }
+    db.merge_all();
+    // One merge per row, so the store keeps the insertion order rather
+    // than the merge's shard order.
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t i = 0; i < new_rows; ++i) {
+      keys.push_back(1000 + (i * 7919) % 100003);
+      ExecutionState state(db);
+      state.stage_insert(t, std::vector<Value>{Value(keys.back()), Value(1)});
+    }
+    db.merge_all();
+    std::vector<std::uint32_t> expected = keys;
+    std::stable_sort(expected.begin(), expected.end(), [](std::uint32_t a, std::uint32_t b) {
+      return ValueIndex::sharded_shard_of(Value(a)) < ValueIndex::sharded_shard_of(Value(b));
+    });
+    if (new_rows >= 5) {
+      EXPECT_NE(expected, keys);  // the order is the index's, not the store's
+    }
+    const std::size_t cached = db.get_table_info(t).value_cache->read()->size();
+    Recording rows = run_join(db, Query{{{t, {var(0), lit(1)}}}}, 2);
+    std::vector<std::uint32_t> got;
+    for (const Row& r : rows.matches) got.push_back(r.at(0));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(db.get_table_info(t).value_cache->read()->size(), cached);
+  }
+}
+
 TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   EXPECT_EQ(make_stage_order(kMaxStages).size(), kMaxStages);
   EXPECT_EQ(make_stage_order(kMaxStages).back(), 65535u);

@@ -16,6 +16,7 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/rule_syntax.h"
 #include "sarvik/sarvik-bridge/tests/bridge_test_util.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
 #include "support/tests/fault_text.h"
@@ -88,10 +89,98 @@ TEST(BackendSetup, ProofsAreRefusedWhereTheyWouldBeNeeded) {
     return std::string("no fault");
   };
   EXPECT_EQ(message_of([&] { (void)eg.primitive_counters(); }), "proofs not supported yet");
-  FunctionConfig union_fn{{ColumnTy::id(), ColumnTy::id()}, "f", FunctionDefault::fresh_id(), MergeFn::union_id()};
-  EXPECT_EQ(message_of([&] { eg.add_table(union_fn); }), "proofs not supported yet");
   FunctionConfig other{{ColumnTy::id(), ColumnTy::id()}, "g", FunctionDefault::fresh_id(), MergeFn::old()};
   EXPECT_EQ(message_of([&] { eg.add_table(other); }), "proofs aren't supported for non-union merge functions");
+  // A union merge is a table whose rows carry a proof id after the
+  // timestamp.
+  FunctionConfig union_fn{{ColumnTy::id(), ColumnTy::id()}, "f", FunctionDefault::fresh_id(), MergeFn::union_id()};
+  const FunctionId f = eg.add_table(union_fn);
+  const sarvik::TableSpec spec = eg.database().get_table(eg.function_info(f).table)->spec();
+  EXPECT_EQ(spec.n_keys, 1u);
+  EXPECT_EQ(spec.arity(), 4u);
+}
+
+TEST(ProofRecords, ReasonSpecsAndTheirTablesAreSharedByShape) {
+  auto db = std::make_unique<sarvik::Database>();
+  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  BackendEGraph eg = BackendEGraph::from_database(std::move(db), uf, true);
+  // The base reason is kind 0; later kinds count on from it.
+  EXPECT_EQ(eg.base_reason_spec(), ReasonSpecId(0));
+  ASSERT_EQ(eg.reason_specs().size(), 1u);
+  RuleSyntax two_vars;
+  two_vars.vars = {{VariableId(0), ColumnTy::id()}, {VariableId(1), ColumnTy::id()}};
+  const auto rule_spec = std::make_shared<const ReasonSpec>(ReasonSpec::Rule{two_vars, RuleId(0)});
+  EXPECT_EQ(eg.push_reason_spec(rule_spec), ReasonSpecId(1));
+  EXPECT_EQ(eg.push_reason_spec(std::make_shared<const ReasonSpec>()), ReasonSpecId(2));
+
+  const auto spec_of = [&](TableId t) { return eg.database().get_table(t)->spec(); };
+  const TableId base_reasons = eg.reason_table(*eg.reason_specs()[0]);
+  const TableId rule_reasons = eg.reason_table(*rule_spec);
+  EXPECT_EQ(eg.reason_table(ReasonSpec()), base_reasons);
+  EXPECT_NE(rule_reasons, base_reasons);
+  EXPECT_EQ(spec_of(rule_reasons).n_keys, 3u);
+  EXPECT_EQ(spec_of(rule_reasons).arity(), 4u);
+  EXPECT_EQ(spec_of(base_reasons).arity(), 3u);
+
+  const auto table_of = [&](const char* name, std::size_t columns) {
+    std::vector<ColumnTy> schema(columns, ColumnTy::id());
+    return eg.function_info(eg.add_table({schema, name, FunctionDefault::fresh_id(), MergeFn::union_id()})).table;
+  };
+  const TableId f = table_of("f", 2);
+  const TableId g = table_of("g", 2);
+  const TableId h = table_of("h", 3);
+  EXPECT_EQ(eg.term_table(f), eg.term_table(g));
+  EXPECT_NE(eg.term_table(h), eg.term_table(f));
+  // Function id and keys, then the term id and the reason id.
+  EXPECT_EQ(spec_of(eg.term_table(h)).n_keys, 3u);
+  EXPECT_EQ(spec_of(eg.term_table(h)).arity(), 5u);
+}
+
+TEST(ProofRecords, ATermTableKeepsTheSmallerIdAndUnitesThePair) {
+  auto db = std::make_unique<sarvik::Database>();
+  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  BackendEGraph eg = BackendEGraph::from_database(std::move(db), uf, true);
+  std::vector<ColumnTy> schema(2, ColumnTy::id());
+  const TableId f = eg.function_info(eg.add_table({schema, "f", FunctionDefault::fresh_id(), MergeFn::union_id()})).table;
+  const TableId terms = eg.term_table(f);
+  // Function 0, key 1: term 8 (reason 2), then term 5 (reason 3), then 9.
+  load(eg.database(), terms, {{0, 1, 8, 2}});
+  load(eg.database(), terms, {{0, 1, 5, 3}});
+  load(eg.database(), terms, {{0, 1, 9, 4}});
+  EXPECT_EQ(rows_of(eg.database(), terms), (std::vector<Row>{{0, 1, 5, 3}}));
+  EXPECT_EQ(rows_of(eg.database(), eg.proof_uf_table()), (std::vector<Row>{{8, 5, 1}}));
+}
+
+TEST(ProofRecords, ATermConstructorCreatesAMissingTermOnceWithItsIdAsValueAndProof) {
+  auto db = std::make_unique<sarvik::Database>();
+  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  BackendEGraph eg = BackendEGraph::from_database(std::move(db), uf, true);
+  std::vector<ColumnTy> schema(3, ColumnTy::id());
+  const FunctionId f = eg.add_table({schema, "f", FunctionDefault::fresh_id(), MergeFn::union_id()});
+  const ExternalFunctionId make =
+      eg.register_external_func(std::make_unique<TermConstructor>(TermConstructor::for_function(eg, f)));
+  const auto call = [&](Row args) {
+    std::optional<sarvik::Value> term;
+    {
+      ExecutionState state(eg.database());
+      term = state.call_external_func(make, values(args));
+    }
+    eg.database().merge_all();
+    return term;
+  };
+  // Atom proof 7 over the argument terms 3 and 4: reason 0, term 0.
+  const std::optional<sarvik::Value> first = call({7, 3, 4});
+  ASSERT_TRUE(first.has_value());
+  const Row row{3, 4, first->raw(), 1, first->raw()};
+  EXPECT_EQ(rows_of(eg.database(), eg.function_info(f).table), (std::vector<Row>{row}));
+  EXPECT_EQ(rows_of(eg.database(), eg.reason_table(ReasonSpec())), (std::vector<Row>{{0, 7, 0}}));
+  // The same arguments find the same term; other ones draw a new one.
+  EXPECT_EQ(call({7, 3, 4}), first);
+  const std::optional<sarvik::Value> other = call({7, 4, 3});
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(*other, *first);
+  EXPECT_EQ(eg.lookup_id(f, values({4, 3})), other);
+  EXPECT_EQ(corvane::testing::fault_of([&] { (void)call({}); }), "a term constructor needs the atom's proof");
 }
 
 TEST(FailureFunctions, RecordTheFirstMessageStopEveryTimeAndFormatOnce) {

@@ -101,27 +101,33 @@ TEST(MergeFunctions, EachNodeYieldsStagesAndRecordsAsItShould) {
   }
 }
 
-TEST(MergeFunctions, ATableMergeKeepsTheNewKeysAndTimestampAndSubsumedRowsStaySubsumed) {
+TEST(MergeFunctions, ATableMergeKeepsTheNewKeysAndTimestampSubsumedRowsAndTheSmallerProofId) {
   BackendEGraph eg;
-  const SchemaMath math{false, true, 2};
+  // The fourth column is the subsumed flag, or with tracing the proof id.
+  const SchemaMath subsume{false, true, 2};
+  const SchemaMath tracing{true, false, 2};
   const ResolvedMergeFn merge = ResolvedMergeFn::resolve(MergeFn::new_val(), "f", eg);
   struct Case {
     const char* what;
+    const SchemaMath& math;
     Row current, staged;
     bool changed;
     Row out;
   };
   const Case cases[] = {
-      {"same value, newly subsumed", {1, 5, 1, 0}, {1, 5, 3, 1}, true, {1, 5, 3, 1}},
-      {"same value, subsumed before", {1, 5, 1, 1}, {1, 5, 3, 0}, false, {}},
-      {"new value, subsumed before", {1, 5, 1, 1}, {1, 6, 3, 0}, true, {1, 6, 3, 1}},
-      {"nothing new", {1, 5, 1, 0}, {1, 5, 3, 0}, false, {}},
+      {"same value, newly subsumed", subsume, {1, 5, 1, 0}, {1, 5, 3, 1}, true, {1, 5, 3, 1}},
+      {"same value, subsumed before", subsume, {1, 5, 1, 1}, {1, 5, 3, 0}, false, {}},
+      {"new value, subsumed before", subsume, {1, 5, 1, 1}, {1, 6, 3, 0}, true, {1, 6, 3, 1}},
+      {"nothing new", subsume, {1, 5, 1, 0}, {1, 5, 3, 0}, false, {}},
+      {"same value, smaller proof", tracing, {1, 5, 1, 9}, {1, 5, 3, 4}, true, {1, 5, 3, 4}},
+      {"same value, larger proof", tracing, {1, 5, 1, 4}, {1, 5, 3, 9}, false, {}},
+      {"new value keeps the smaller proof", tracing, {1, 5, 1, 4}, {1, 6, 3, 9}, true, {1, 6, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExecutionState state(eg.database());
     std::vector<Value> out;
-    EXPECT_EQ(merge_rows(merge, math, state, values(c.current), values(c.staged), out), c.changed);
+    EXPECT_EQ(merge_rows(merge, c.math, state, values(c.current), values(c.staged), out), c.changed);
     if (c.changed) {
       EXPECT_EQ(out, values(c.out));
     }

@@ -1,0 +1,253 @@
+// The road of a model expression through the e-graph, stage by stage, for
+// a sum of 10^6 terms in its two shapes: the left-deep chain a Python loop
+// `e = e + x[i]` builds (argument 0) and one `sum` over a 10^6-element
+// list (argument 1). Stages:
+// - IntoNodes: the user-phase expression into analysis-universe nodes;
+// - IntoNodesTyped: the same tree with every node typed, recording the
+//   type table;
+// - Encode: the nodes as one engine expression;
+// - AddExtract: a fresh analysis-universe instance (declared outside the
+//   timing) takes the expression and gives back its cheapest term, at 1
+//   and 15 worker threads (second argument);
+// - Decode: the extracted term back into nodes;
+// - Back: the nodes back into a model expression.
+// Each case reports ns_per_node over the model expression's nodes (4n - 1
+// for the chain, 3n + 2 for the list, n = 10^6) and rss_rise_MiB, the peak
+// resident size during the stage above what the process held before it.
+//
+// Measured (RelWithDebInfo, on the shared 15-core machine at a load
+// average of 13 to 17), ns a node and peak RSS rise, chain / list:
+//   IntoNodes        442 / 230 ns     854 / 267 MiB
+//   IntoNodesTyped   982 / 777 ns    1243 / 549 MiB
+//   Encode           998 / 829 ns    2349 / 1800 MiB
+//   AddExtract, 10^5 terms, 1 thread:   77 / 110 us   2553 / 2291 MiB
+//   AddExtract, 10^5 terms, 15 threads: 90 / 115 us   2462 / 2450 MiB
+//   Decode           569 / 321 ns     655 / 267 MiB
+//   Back             312 / 107 ns     899 / 213 MiB
+// Every engine-free stage is within 1 us a node, the typed conversion and
+// encoding only just, and figures move by a quarter with the load. perf
+// gives a third of the typed conversion to the type table's probes (one a
+// node for types without expressions, two otherwise, since converting such
+// a type may record entries in between) and much of the rest to
+// environment copies and allocation; encoding is the allocation of the
+// engine's expression nodes (a head text and a span each). Adding goes
+// through the engine's one-off rule, one action a call: typechecking and
+// lowering the actions take most of it, and extra threads do not help a
+// single rule.
+//
+// The chain's add and extract at 10^4 and 3 * 10^4 terms (1 thread, load
+// average 7 to 10): 54 and 105 us a node, 274 and 696 MiB. The time grows
+// faster than the terms, the memory with them (some 23 KB a term). perf
+// -g at 3 * 10^4: typechecking the action is half the time (a third at
+// 10^4); the solver makes two passes, so the count of lookups is linear,
+// but a fifth of the time is inside the persistent assignment's lookups
+// (the sort of every atom, in the solver's assign constraints and again in
+// annotation), whose nodes lie scattered through a heap that grows by the
+// 23 KB a term, so each level of the trie is a cache miss. The rest is the
+// allocation and release of the copies each stage makes of the expression
+// (desugared, lowered, annotated, resolved, lowered again, translated),
+// each node with its span and names.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_ast/builders.h"
+#include "corvane_ast/expr.h"
+#include "corvane_sarvik/ast/conversion_env.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_sarvik/ast/type_table.h"
+#include "corvane_sarvik/cvexpr_to_expression.h"
+#include "corvane_sarvik/node_decoding.h"
+#include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/term/universe.h"
+#include "corvane_sarvik/tests/term_store.h"
+#include "peak_rss.h"
+#include "sarvik-experimental/extended_egraph.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/driver/egraph.h"
+
+namespace {
+
+namespace ast = corvane::ast;
+namespace sa = corvane::sarvik_ast;
+namespace sc = corvane::sarvik_conversion;
+using corvane_bench::peak_rss_mib;
+using corvane_bench::reset_peak_rss;
+using A = sa::AnalysisUniverse;
+
+constexpr std::size_t kTerms = 1'000'000;
+// The engine evaluates an expression as a one-off rule with one action a
+// call (about 300 us and 25 KB a term of the chain), so 10^6 terms would
+// need some 25 GB: its stage runs on 10^5.
+constexpr std::int64_t kEngineTerms = 100'000;
+
+double rss_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
+// The nodes of the model expression of each shape.
+std::size_t node_count(bool list, std::size_t terms) { return list ? 3 * terms + 2 : 4 * terms - 1; }
+
+// x[i] + ... as the model holds it; `typed` gives every node a float type,
+// as inference leaves it.
+ast::LExpr sum_expression(bool list, bool typed, std::size_t terms = kTerms) {
+  auto ext = [&]() -> ast::Extension {
+    if (!typed) return ast::LaTeXMetadata();
+    return ast::WithType{ast::make_scalar(ast::Stage::Dynamic, ast::ScalarKind::Float), ast::LaTeXMetadata()};
+  };
+  const ast::LExpr x(ast::Expr::make(ast::node::FVar{corvane::Symbol::intern("x"), ext()}));
+  auto term = [&](std::size_t i) {
+    ast::LExpr index(ast::Expr::make(ast::node::Literal{
+        ast::Located<ast::Literal>(ast::Literal::integer(static_cast<std::int64_t>(i)), {}), ext()}));
+    return ast::LExpr(ast::Expr::make(
+        ast::node::Subscript{x, ast::Located<std::vector<ast::LExpr>>({std::move(index)}), ext()}));
+  };
+  if (list) {
+    std::vector<ast::LExpr> elements_of;
+    elements_of.reserve(terms);
+    for (std::size_t i = 0; i < terms; ++i) elements_of.push_back(term(i));
+    ast::LExpr elements(ast::Expr::make(ast::node::List{std::move(elements_of), ext()}));
+    return ast::LExpr(ast::Expr::make(ast::node::OverloadedNumericFold{
+        ast::Located<ast::OverloadedFoldOp>(ast::OverloadedFoldOp::Sum), std::move(elements), ext()}));
+  }
+  ast::LExpr e = term(0);
+  for (std::size_t i = 1; i < terms; ++i) {
+    e = ast::LExpr(ast::Expr::make(ast::node::OverloadedBinaryNumeric{
+        ast::Located<ast::BinaryNumericOp>(ast::BinaryNumericOp::Add), std::move(e), term(i), ext()}));
+  }
+  return e;
+}
+
+sa::CVExpr<A> into_nodes(const ast::LExpr& e, sa::CVExprTypeTable<A>* table) {
+  return sa::expression_to_cvexpr_deep<A>(e, sa::ConversionEnv::default_env(), table);
+}
+
+sarvik::EGraph declared_instance() {
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  if (!sc::declare_analysis_universe(egraph).ok()) std::abort();
+  return egraph;
+}
+
+sarvik::CheapestTerm add_and_extract(sarvik::EGraph& egraph, const sarvik::Expr& encoded) {
+  auto added = egraph.eval_expr(encoded);
+  if (!added.ok()) std::abort();
+  auto best = egraph.extract_cheapest_term(added.value().first, added.value().second);
+  if (!best.ok()) std::abort();
+  return std::move(best).value();
+}
+
+// Times `stage` once per iteration around a fresh peak mark; `prepare`
+// runs untimed before each and its result is handed to the stage.
+template <class Prepare, class Stage>
+void run_stage(benchmark::State& state, bool list, Prepare prepare, Stage stage, std::size_t terms = kTerms) {
+  double rise = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto input = prepare();
+    reset_peak_rss();
+    const double before = rss_mib();
+    state.ResumeTiming();
+    auto out = stage(input);
+    benchmark::DoNotOptimize(out);
+    state.PauseTiming();
+    rise = peak_rss_mib() - before;
+    {
+      // The output and input die untimed.
+      [[maybe_unused]] auto drop_out = std::move(out);
+      [[maybe_unused]] auto drop_in = std::move(input);
+    }
+    state.ResumeTiming();
+  }
+  // Seconds over (nodes / 10^9): nanoseconds a node.
+  state.counters["ns_per_node"] =
+      benchmark::Counter(static_cast<double>(node_count(list, terms)) * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["rss_rise_MiB"] = rise;
+}
+
+bool shape_of(const benchmark::State& state) { return state.range(0) != 0; }
+
+void BM_IntoNodes(benchmark::State& state) {
+  const bool list = shape_of(state);
+  const ast::LExpr e = sum_expression(list, false);
+  run_stage(state, list, [] { return 0; }, [&](int) { return into_nodes(e, nullptr); });
+}
+
+void BM_IntoNodesTyped(benchmark::State& state) {
+  const bool list = shape_of(state);
+  const ast::LExpr e = sum_expression(list, true);
+  run_stage(
+      state, list, [] { return sa::CVExprTypeTable<A>(); },
+      [&](sa::CVExprTypeTable<A>& table) { return into_nodes(e, &table); });
+}
+
+void BM_Encode(benchmark::State& state) {
+  const bool list = shape_of(state);
+  const sa::CVExpr<A> nodes = into_nodes(sum_expression(list, false), nullptr);
+  run_stage(state, list, [] { return 0; }, [&](int) { return sc::to_expr(nodes); });
+}
+
+void BM_AddExtract(benchmark::State& state) {
+  const bool list = shape_of(state);
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  const std::size_t terms = static_cast<std::size_t>(state.range(2));
+  const sarvik::Expr encoded = sc::to_expr(into_nodes(sum_expression(list, false, terms), nullptr));
+  run_stage(
+      state, list, [] { return declared_instance(); },
+      [&](sarvik::EGraph& egraph) { return add_and_extract(egraph, encoded); }, terms);
+}
+
+// The term store holds the encoding as extraction leaves a term (children
+// first, equal sub-terms once), without the engine's time in the set-up.
+void BM_Decode(benchmark::State& state) {
+  const bool list = shape_of(state);
+  sarvik::TermDag dag;
+  const sarvik::TermId term =
+      sc::testing::add_to_store(dag, sc::to_expr(into_nodes(sum_expression(list, false), nullptr)));
+  run_stage(state, list, [] { return 0; }, [&](int) {
+    auto decoded = sc::cvexpr_from_term<A>(dag, term);
+    if (!decoded.ok()) std::abort();
+    return std::move(decoded).value();
+  });
+}
+
+void BM_Back(benchmark::State& state) {
+  const bool list = shape_of(state);
+  const sa::CVExpr<A> nodes = into_nodes(sum_expression(list, false), nullptr);
+  run_stage(state, list, [] { return 0; }, [&](int) {
+    auto back = sc::cvexpr_to_expression_deep(nodes);
+    if (!back.ok()) std::abort();
+    return std::move(back).value();
+  });
+}
+
+BENCHMARK(BM_IntoNodes)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IntoNodesTyped)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Encode)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddExtract)
+    ->ArgNames({"list", "threads", "terms"})
+    ->Args({0, 1, 10'000})
+    ->Args({0, 1, 30'000})
+    ->Args({0, 1, kEngineTerms})
+    ->Args({0, 15, kEngineTerms})
+    ->Args({1, 1, kEngineTerms})
+    ->Args({1, 15, kEngineTerms})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_Decode)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Back)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,180 @@
+// Proof mode against the plain engine: whole programs (declarations,
+// facts, saturation) through the command loop in three modes, the default
+// e-graph, the term encoding without proofs and the term encoding with
+// proofs, at 1 and 15 threads:
+// - AC: (Var 1) + ... + (Var 9) under commutativity and associativity;
+//   every mode must reach 18,660 Add rows and a root of cost 26;
+// - transitive closure over a 1,000-node chain: 499,500 paths.
+// Each case times the whole program once and reports its peak resident
+// size; the encoded modes also report their time and memory as multiples
+// of the plain run of the same workload and thread count (which runs
+// first). The proof cases then time one prove of the workload's largest
+// term, (Add (Var 9) (Add (Var 8) ... (Var 1))) or (path 0 999), and count
+// the proofs of its store.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "peak_rss.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/driver/egraph.h"
+
+namespace {
+
+using corvane_bench::peak_rss_mib;
+using corvane_bench::reset_peak_rss;
+using sarvik::CommandOutput;
+using sarvik::EGraph;
+
+enum class Mode : std::int64_t { Plain, TermEncoding, Proofs };
+enum class Workload : std::int64_t { Ac, Chain };
+
+constexpr std::int64_t kAcSize = 9;
+constexpr std::int64_t kChainLength = 1000;
+
+struct Figures {
+  double seconds;
+  double peak_mib;
+};
+// The plain run of each (workload, threads).
+std::map<std::pair<std::int64_t, std::int64_t>, Figures>& plain_figures() {
+  static std::map<std::pair<std::int64_t, std::int64_t>, Figures> figures;
+  return figures;
+}
+
+EGraph make(Mode mode) {
+  switch (mode) {
+    case Mode::Plain:
+      return EGraph::make_default();
+    case Mode::TermEncoding:
+      return EGraph::make_term_encoded(false);
+    case Mode::Proofs:
+      return EGraph::make_term_encoded(true);
+  }
+  return EGraph::make_default();
+}
+
+std::string ac_program() {
+  std::string sum = "(Var 1)";
+  for (std::int64_t i = 2; i <= kAcSize; ++i) sum = "(Add " + sum + " (Var " + std::to_string(i) + "))";
+  return "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
+         "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")\n"
+         "(run-schedule (saturate (run)))\n";
+}
+
+std::string chain_program() {
+  std::string program =
+      "(relation edge (i64 i64))\n(relation path (i64 i64))\n(rule ((edge a b)) ((path a b)))\n"
+      "(rule ((path a b) (edge b c)) ((path a c)))\n";
+  for (std::int64_t i = 1; i < kChainLength; ++i) {
+    program += "(edge " + std::to_string(i - 1) + " " + std::to_string(i) + ")\n";
+  }
+  return program + "(run-schedule (saturate (run)))\n";
+}
+
+// (Add (Var 9) (Add (Var 8) ... (Add (Var 2) (Var 1)))), and the path
+// from the chain's first node to its last.
+std::string proved_term(Workload workload) {
+  if (workload == Workload::Chain) return "(path 0 " + std::to_string(kChainLength - 1) + ")";
+  std::string term = "(Var 1)";
+  for (std::int64_t i = 2; i <= kAcSize; ++i) term = "(Add (Var " + std::to_string(i) + ") " + term + ")";
+  return term;
+}
+
+// The outputs of a program, or none with the benchmark skipped.
+std::optional<std::vector<CommandOutput>> run(benchmark::State& state, EGraph& egraph, const std::string& program) {
+  auto ran = egraph.parse_and_run_program(std::nullopt, program);
+  if (ran.ok()) return std::move(ran.value());
+  state.SkipWithError(ran.error().to_string().c_str());
+  return std::nullopt;
+}
+
+// The first output of kind T; the encoding's rebuild runs print nothing
+// around the ones asked for.
+template <class T>
+const T* first_output(const std::vector<CommandOutput>& outputs) {
+  for (const CommandOutput& output : outputs) {
+    if (const T* found = output.get_if<T>()) return found;
+  }
+  return nullptr;
+}
+
+// The same rows in every mode, and the AC root's cost.
+bool check_results(benchmark::State& state, EGraph& egraph, Workload workload) {
+  const bool ac = workload == Workload::Ac;
+  const std::string checks = ac ? "(print-size Add)\n(extract $root)\n" : "(print-size path)\n";
+  const auto outputs = run(state, egraph, checks);
+  if (!outputs) return false;
+  const auto* size = first_output<CommandOutput::PrintFunctionSize>(*outputs);
+  const std::size_t expected = ac ? 18660 : 499500;
+  if (size == nullptr || size->rows != expected) {
+    state.SkipWithError(("rows: " + (size == nullptr ? std::string("none") : std::to_string(size->rows))).c_str());
+    return false;
+  }
+  if (!ac) return true;
+  const auto* best = first_output<CommandOutput::ExtractBest>(*outputs);
+  if (best == nullptr || best->cost != 26) {
+    state.SkipWithError(("root cost: " + (best == nullptr ? std::string("none") : std::to_string(best->cost))).c_str());
+    return false;
+  }
+  return true;
+}
+
+void BM_ProofModes(benchmark::State& state) {
+  const auto workload = static_cast<Workload>(state.range(0));
+  const auto mode = static_cast<Mode>(state.range(1));
+  const std::int64_t thread_count = state.range(2);
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(thread_count));
+  const std::string program = workload == Workload::Ac ? ac_program() : chain_program();
+  for (auto _ : state) {
+    reset_peak_rss();
+    const auto start = std::chrono::steady_clock::now();
+    EGraph egraph = make(mode);
+    if (!run(state, egraph, program)) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double peak = peak_rss_mib();
+    state.SetIterationTime(seconds);
+    state.counters["iterations"] = static_cast<double>(egraph.overall_report().iterations.size());
+    state.counters["peak_rss_MiB"] = peak;
+    if (!check_results(state, egraph, workload)) return;
+    const auto key = std::make_pair(state.range(0), thread_count);
+    if (mode == Mode::Plain) {
+      plain_figures()[key] = {seconds, peak};
+    } else if (const auto plain = plain_figures().find(key); plain != plain_figures().end()) {
+      state.counters["time_x_plain"] = seconds / plain->second.seconds;
+      state.counters["rss_x_plain"] = peak / plain->second.peak_mib;
+    }
+    if (mode != Mode::Proofs) continue;
+    const auto prove_start = std::chrono::steady_clock::now();
+    const auto proved = run(state, egraph, "(prove " + proved_term(workload) + ")\n");
+    if (!proved) return;
+    state.counters["prove_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prove_start).count();
+    const auto* answer = first_output<CommandOutput::ProveExists>(*proved);
+    if (answer == nullptr) {
+      state.SkipWithError("prove gave no proof");
+      return;
+    }
+    state.counters["proofs"] = static_cast<double>(answer->proof_store.proof_count());
+  }
+}
+// Plain first in each workload, so the encoded modes find its figures.
+BENCHMARK(BM_ProofModes)
+    ->ArgsProduct({{static_cast<std::int64_t>(Workload::Ac), static_cast<std::int64_t>(Workload::Chain)},
+                   {static_cast<std::int64_t>(Mode::Plain), static_cast<std::int64_t>(Mode::TermEncoding),
+                    static_cast<std::int64_t>(Mode::Proofs)},
+                   {1, 15}})
+    ->ArgNames({"workload", "mode", "threads"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

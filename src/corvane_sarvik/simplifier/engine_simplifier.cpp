@@ -1,0 +1,45 @@
+// The engine simplifier and its installation.
+#include "corvane_sarvik/simplifier/engine_simplifier.h"
+
+#include <utility>
+#include <vector>
+
+#include "corvane_sarvik/sets/optimize_sets.h"
+#include "corvane_sarvik/typing/type_of_actions.h"
+
+namespace corvane::sarvik_simplifier {
+namespace engine_simplifier_detail {
+
+template <class X>
+std::optional<sarvik_ast::Comprehension<X>> optimized(const sarvik_ast::Comprehension<X>& c,
+                                                      sarvik_ast::TypeFacts<X> facts) {
+  std::vector<sarvik::Action> actions;
+  actions.reserve(facts.size());
+  for (const sarvik_ast::TypeTableEntry<X>& entry : facts) actions.push_back(sarvik_typing::type_of_action(entry));
+  auto result = sarvik_sets::optimize_sets(c, std::move(actions));
+  if (!result.ok()) return std::nullopt;
+  return std::move(result).value();
+}
+
+}  // namespace engine_simplifier_detail
+
+std::optional<sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>> EngineSimplifier::optimize_sets(
+    const sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>& c,
+    sarvik_ast::TypeFacts<sarvik_ast::AnalysisUniverse> facts) const {
+  return engine_simplifier_detail::optimized(c, facts);
+}
+
+std::optional<sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>> EngineSimplifier::optimize_sets(
+    const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c,
+    sarvik_ast::TypeFacts<sarvik_ast::LaTeXUniverse> facts) const {
+  return engine_simplifier_detail::optimized(c, facts);
+}
+
+const EngineSimplifier& engine_simplifier() {
+  static const EngineSimplifier simplifier;
+  return simplifier;
+}
+
+void install_engine_simplifier() { sarvik_ast::install_egraph_simplifier(&engine_simplifier()); }
+
+}  // namespace corvane::sarvik_simplifier
