@@ -1,13 +1,19 @@
-// The encoder behind node_encoding.h and node_patterns.h: one recursive
-// walk that writes a node as an engine expression, with a table of
-// variables to write as pattern variables (none for plain encoding). Each
-// expression and type level checks the stack; callers run it under
-// run_with_deep_stack.
+// The encoder behind node_encoding.h, node_patterns.h and
+// shared_node_encoding.h: one recursive walk that writes a node as an
+// engine expression, with a table of variables to write as pattern
+// variables (none for plain encoding) and, for a shared encoding, the lets
+// that bind each distinct node once. Each expression and type level checks
+// the stack; callers run it under run_with_deep_stack.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/list_terms.h"
@@ -48,20 +54,79 @@ inline Expr slot_to_expr(const std::vector<ast::SubscriptStyle>& styles) {
   return vec_to_expr(sort.name, sort.repr, styles, &Term<ast::SubscriptStyle>::to_expr);
 }
 
+// The lets of a shared encoding: each distinct node (equal by structure)
+// is bound once, in the order the walk first reaches it, to a variable of
+// the action program, and every later occurrence is that variable. Nodes
+// are found through their stored hashes; names are drawn from a counter,
+// so the program is the same on every run.
+template <class X>
+class NodeLets {
+ public:
+  std::optional<Expr> find(const CVExpr<X>& e) const { return exprs_.find(e); }
+  std::optional<Expr> find(const CVType<X>& t) const { return types_.find(t); }
+  Expr bind(const CVExpr<X>& e, Expr encoded) { return let(exprs_.add(e, next_name()), std::move(encoded)); }
+  Expr bind(const CVType<X>& t, Expr encoded) { return let(types_.add(t, next_name()), std::move(encoded)); }
+
+  void push(sarvik::Action action) { actions_.push_back(std::move(action)); }
+  std::vector<sarvik::Action> take_actions() { return std::exchange(actions_, {}); }
+
+ private:
+  template <class Node>
+  class Table {
+   public:
+    std::optional<Expr> find(const Node& n) const {
+      auto it = by_hash_.find(n.hash());
+      if (it == by_hash_.end()) return std::nullopt;
+      for (const auto& [node, name] : it->second) {
+        if (node == n) return sarvik::prelude::var(name);
+      }
+      return std::nullopt;
+    }
+    const std::string& add(const Node& n, std::string name) {
+      auto& bucket = by_hash_[n.hash()];
+      bucket.emplace_back(n, std::move(name));
+      return bucket.back().second;
+    }
+
+   private:
+    absl::flat_hash_map<std::uint64_t, std::vector<std::pair<Node, std::string>>> by_hash_;
+  };
+
+  // Engine names drawn by the engine itself start with '@', and the
+  // universes declare no function of this form.
+  std::string next_name() { return "node" + std::to_string(count_++); }
+
+  Expr let(const std::string& name, Expr encoded) {
+    actions_.push_back(sarvik::Action(sarvik::Action::LetNode{sarvik::Span::code(), name, std::move(encoded)}));
+    return sarvik::prelude::var(name);
+  }
+
+  Table<CVExpr<X>> exprs_;
+  Table<CVType<X>> types_;
+  std::vector<sarvik::Action> actions_;
+  std::size_t count_ = 0;
+};
+
 template <class X>
 class Encoder {
  public:
-  // Variables of `variables` become the pattern variables of their names.
-  explicit Encoder(const PatternVariables* variables = nullptr) : variables_(variables) {}
+  // Variables of `variables` become the pattern variables of their names;
+  // with `lets`, every expression and type node is bound once there.
+  explicit Encoder(const PatternVariables* variables = nullptr, NodeLets<X>* lets = nullptr)
+      : variables_(variables), lets_(lets) {}
 
   Expr expr(const CVExpr<X>& e) {
     check_codec_stack("expression");
-    return std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v());
+    if (lets_ == nullptr) return std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v());
+    if (std::optional<Expr> bound = lets_->find(e)) return std::move(*bound);
+    return lets_->bind(e, std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v()));
   }
 
   Expr type(const CVType<X>& t) {
     check_codec_stack("type");
-    return std::visit([&](const auto& alt) { return type_alt(alt); }, t.v());
+    if (lets_ == nullptr) return std::visit([&](const auto& alt) { return type_alt(alt); }, t.v());
+    if (std::optional<Expr> bound = lets_->find(t)) return std::move(*bound);
+    return lets_->bind(t, std::visit([&](const auto& alt) { return type_alt(alt); }, t.v()));
   }
 
   Expr condition(const Condition<X>& c) {
@@ -179,13 +244,14 @@ class Encoder {
   Expr type_alt(const ty::Other& x) { return call_of("OtherTy", Term<std::string>::to_expr(x.text)); }
 
   const PatternVariables* variables_;
+  NodeLets<X>* lets_;
 };
 
 // Runs one encoding on a stack deep enough for `root`.
 template <class X, class Root, class Fn>
-Expr encode_deep(const Root& root, const PatternVariables* variables, Fn fn) {
+Expr encode_deep(const Root& root, const PatternVariables* variables, Fn fn, NodeLets<X>* lets = nullptr) {
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(root); }, kNodeCodecStackBytesPerLevel,
-                             [&] { return fn(Encoder<X>(variables)); });
+                             [&] { return fn(Encoder<X>(variables, lets)); });
 }
 
 // The nesting of a companion is that of its deepest node plus one.

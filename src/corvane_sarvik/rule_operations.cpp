@@ -64,4 +64,14 @@ RunResult run_commands(sarvik::EGraph& egraph, std::vector<sarvik::Action> actio
   return egraph.run_program(std::move(program));
 }
 
+RunResult run_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
+                             std::vector<sarvik::Action> actions) {
+  std::vector<Command> program;
+  program.push_back(Command::AddRuleset{Span::code(), ruleset});
+  program.push_back(Command::Rule{sarvik::Rule{Span::code(), std::move(actions), {}, ruleset, ruleset}});
+  program.push_back(Command::RunSchedule{
+      sarvik::Schedule::run(Span::code(), sarvik::RunConfig{ruleset, std::nullopt})});
+  return egraph.run_program(std::move(program));
+}
+
 }  // namespace corvane::sarvik_conversion

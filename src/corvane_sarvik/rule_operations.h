@@ -6,6 +6,7 @@
 // Expressions, facts and actions are moved into the commands.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +34,14 @@ RunResult add_named_rule(sarvik::EGraph& egraph, std::string_view name, std::str
 // One action command per action, run in order as one program: the first
 // failure ends it with the effects of the actions before it kept.
 RunResult run_commands(sarvik::EGraph& egraph, std::vector<sarvik::Action> actions);
+// The actions as one program: the new rule set `ruleset` holding one rule
+// of no query and all the actions, named as the set, and one run of it.
+// The engine compiles, runs and rebuilds once for all of them, where
+// run_commands pays all three per action, so a batch of many facts costs
+// what its actions hold; lets bind variables for the actions after them.
+// A taken name is the engine's Shadowing error. The set stays declared
+// with its rule: no schedule may run it again.
+RunResult run_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
+                             std::vector<sarvik::Action> actions);
 
 }  // namespace corvane::sarvik_conversion

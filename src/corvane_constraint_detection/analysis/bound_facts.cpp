@@ -2,11 +2,8 @@
 #include "corvane_constraint_detection/analysis/bound_facts.h"
 
 #include <utility>
-#include <vector>
 
-#include "corvane_constraint_detection/analysis/engine_steps.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
-#include "corvane_sarvik/node_encoding.h"
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "support/internal_error.h"
 
@@ -32,12 +29,12 @@ sarvik::Expr have_leq_term(bool lower, sarvik::Expr bound, sarvik::Expr element)
   return sarvik_typing::call("have", {sarvik_typing::call("Bin", {std::move(element), std::move(leq), std::move(bound)})});
 }
 
-Result<Unit, model::ModelErrorWithStack> add_bound_facts(const BoundContext& context, bool lower) {
+void add_bound_facts(const BoundContext& context, bool lower) {
   const model::DecisionVariable& v = context.variable;
   // The bound rules of array and dictionary variables, one per index
   // pattern, are not entered yet: the rule set that reads the facts
   // (bound analysis) is declared but never scheduled by the detection run.
-  if (!is_scalar_variable(v)) return Unit{};
+  if (!is_scalar_variable(v)) return;
   const model::DecisionVarBound& bound = lower ? v.lower_bound : v.upper_bound;
   AExpr b = AExpr::make(sarvik_ast::expr::Nothing{});
   if (const auto* scalar = std::get_if<model::StaticFloatExpression>(&bound.v)) {
@@ -49,10 +46,9 @@ Result<Unit, model::ModelErrorWithStack> add_bound_facts(const BoundContext& con
   } else {
     throw InternalError("internal error: entered unreachable code: Scalar decision variable cannot have Tensor or Dict bounds");
   }
-  std::vector<sarvik::Action> action;
-  action.push_back(sarvik_typing::insert(
-      have_leq_term(lower, sarvik_conversion::to_expr(b), sarvik_conversion::to_expr(context.x))));
-  return model_step(sarvik_conversion::run_commands(context.egraph, std::move(action)));
+  sarvik::Expr bound_term = context.facts.expr(b);
+  sarvik::Expr element = context.facts.expr(context.x);
+  context.facts.push(sarvik_typing::insert(have_leq_term(lower, std::move(bound_term), std::move(element))));
 }
 
 }  // namespace corvane::detection

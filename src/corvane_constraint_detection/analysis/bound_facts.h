@@ -13,7 +13,7 @@ struct BoundContext {
   const model::DecisionVariable& variable;
   const sarvik_ast::ConversionEnv& env;
   ARecord& record;
-  sarvik::EGraph& egraph;
+  AFacts& facts;
   sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> x;  // the variable's entity term
 };
 
@@ -21,10 +21,10 @@ struct BoundContext {
 // (BLeq) bound)) for the upper.
 sarvik::Expr have_leq_term(bool lower, sarvik::Expr bound, sarvik::Expr element);
 
-// The facts of one side (`lower`: the lower bound). A scalar variable's
-// Scalar bound is the converted expression, its Func bound the function
-// applied to the empty tuple; a Tensor or Dict bound on it cannot come
-// from a validated model and is an internal error.
-Result<Unit, model::ModelErrorWithStack> add_bound_facts(const BoundContext& context, bool lower);
+// The facts of one side (`lower`: the lower bound), added to the run's
+// facts. A scalar variable's Scalar bound is the converted expression, its
+// Func bound the function applied to the empty tuple; a Tensor or Dict
+// bound on it cannot come from a validated model and is an internal error.
+void add_bound_facts(const BoundContext& context, bool lower);
 
 }  // namespace corvane::detection

@@ -8,7 +8,6 @@
 #include "corvane_model/constraint_normalize.h"
 #include "corvane_sarvik/ast/comprehension.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
-#include "corvane_sarvik/node_encoding.h"
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "corvane_typing/typing_depth.h"
 
@@ -33,14 +32,15 @@ sarvik_ast::MathBinOp sense_operator(model::ConstraintSense sense) {
 }
 
 // (set (constraint_sources E) (set-of (MkConstraintSource NAME DOMAIN))).
-sarvik::Action source_fact(const AExpr& comparison, const std::string& name, sarvik::Expr domain) {
+void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name, sarvik::Expr domain) {
   sarvik::Expr source = st::call("MkConstraintSource", {sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string(name)), std::move(domain)});
-  return st::set("constraint_sources", {sarvik_conversion::to_expr(comparison)},
-                 st::call("set-of", {std::move(source)}));
+  sarvik::Expr term = facts.expr(comparison);
+  facts.push(st::set("constraint_sources", {std::move(term)}, st::call("set-of", {std::move(source)})));
 }
 
-Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_body(
-    sarvik::EGraph& egraph, const model::Constraint& constraint, sarvik_ast::ConversionEnv env, ARecord& record) {
+Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,
+                                                       sarvik_ast::ConversionEnv env, ARecord& record,
+                                                       AFacts& facts) {
   // A detection run has declared both; a command per constraint to make
   // sure would cost a program each.
   for (const char* ruleset : {"MODEL_ANALYSIS", "CONSTRAINT_PROPAGATION"}) {
@@ -49,14 +49,13 @@ Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_
     }
   }
   const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
-  std::vector<sarvik::Action> action;
   if (const model::NormalizedSimple* simple = normalized.simple()) {
     const AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
     const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
     const AExpr comparison =
         AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(simple->sense.inner), right});
-    action.push_back(source_fact(comparison, constraint.name, st::call("Single")));
-    return run_step(sarvik_conversion::run_commands(egraph, std::move(action)));
+    source_fact(facts, comparison, constraint.name, st::call("Single"));
+    return Unit{};
   }
   const model::ComparisonFamily& family = *normalized.family();
   const model::FamilyComparisonParts parts = model::Constraint::comparison(family.body);
@@ -65,10 +64,11 @@ Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_
   const AExpr elements = sarvik_ast::set_pattern_to_cvexpr<AnalysisUniverse>(bound.pattern);
   const AExpr domain = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(family.domain.expr(), bound.inner,
                                                                                &record);
-  action.push_back(source_fact(
-      comparison, constraint.name,
-      st::call("Family", {sarvik_conversion::to_expr(domain), sarvik_conversion::to_expr(elements)})));
-  return run_step(sarvik_conversion::run_commands(egraph, std::move(action)));
+  sarvik::Expr domain_term = facts.expr(domain);
+  sarvik::Expr elements_term = facts.expr(elements);
+  source_fact(facts, comparison, constraint.name,
+              st::call("Family", {std::move(domain_term), std::move(elements_term)}));
+  return Unit{};
 }
 
 }  // namespace
@@ -83,10 +83,11 @@ bool within_detection_depth(const model::Constraint& constraint) {
          typing::typing_nesting_depth(family.body.function().expr()) <= kMaxDetectionDepth;
 }
 
-Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_constraint(
-    sarvik::EGraph& egraph, const ast::Located<model::Constraint>& constraint, std::size_t,
-    sarvik_ast::ConversionEnv env, ARecord& record) {
-  auto registered = register_body(egraph, constraint.inner, std::move(env), record);
+Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
+                                                             const ast::Located<model::Constraint>& constraint,
+                                                             std::size_t, sarvik_ast::ConversionEnv env,
+                                                             ARecord& record, AFacts& facts) {
+  auto registered = register_body(egraph, constraint.inner, std::move(env), record, facts);
   if (registered.ok()) return registered;
   ConstraintDetectionFailure failure = std::move(registered).error();
   failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});

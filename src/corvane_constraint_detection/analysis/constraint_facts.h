@@ -14,19 +14,19 @@
 #include "corvane_constraint_detection/analysis/model_analysis.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
 #include "corvane_model/constraint.h"
-#include "sarvik/driver/command_output.h"
 
 namespace corvane::detection {
 
 // Whether the constraint's expressions are all within kMaxDetectionDepth.
 bool within_detection_depth(const model::Constraint& constraint);
 
-// The outputs of the commands run for `constraint` (the run adds their
-// reports to its own), or the failure with the frame RegisterConstraint of
-// the constraint on top. `index` is the constraint's position in the run's
-// visiting order; `env` a copy of the run's base environment.
-Result<std::vector<sarvik::CommandOutput>, ConstraintDetectionFailure> register_constraint(
-    sarvik::EGraph& egraph, const ast::Located<model::Constraint>& constraint, std::size_t index,
-    sarvik_ast::ConversionEnv env, ARecord& record);
+// Adds the source fact of `constraint` to the run's facts, or fails with
+// the frame RegisterConstraint of the constraint on top. `index` is the
+// constraint's position in the run's visiting order; `env` a copy of the
+// run's base environment.
+Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
+                                                             const ast::Located<model::Constraint>& constraint,
+                                                             std::size_t index, sarvik_ast::ConversionEnv env,
+                                                             ARecord& record, AFacts& facts);
 
 }  // namespace corvane::detection

@@ -13,6 +13,7 @@
 #include "corvane_sarvik/node_encoding.h"
 #include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/typing/spanned_builders.h"
+#include "corvane_sarvik/typing/type_of_actions.h"
 #include "corvane_typing/typing_depth.h"
 #include "support/log.h"
 #include "support/overloaded.h"
@@ -50,7 +51,7 @@ AType decision_variable_type(const model::DecisionVariable& v, const sarvik_ast:
 
 // (universe_Expr L), (universe_Expr Dk) and the rewrite L -> Dk of every
 // axis k, L the variable's length along k.
-Result<Unit, model::ModelErrorWithStack> axis_commands(sarvik::EGraph& egraph, const AExpr& x,
+Result<Unit, model::ModelErrorWithStack> axis_commands(sarvik::EGraph& egraph, AFacts& facts, const AExpr& x,
                                                        const model::DecisionVariable& v,
                                                        const sarvik_ast::ConversionEnv& env, ARecord& record) {
   const auto* array = std::get_if<model::DecisionVarRepr::Array>(&v.repr.v);
@@ -60,10 +61,8 @@ Result<Unit, model::ModelErrorWithStack> axis_commands(sarvik::EGraph& egraph, c
     const AExpr bound = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(length.expr(), env, &record);
     const AExpr along = AExpr::make(sarvik_ast::expr::Call<AnalysisUniverse>{
         sarvik_ast::MathPrimOp::LenAt, {x, AExpr::make(sarvik_ast::expr::Scalar{axis})}});
-    std::vector<sarvik::Action> universe;
-    universe.push_back(st::insert(st::call("universe_Expr", {sarvik_conversion::to_expr(along)})));
-    universe.push_back(st::insert(st::call("universe_Expr", {sarvik_conversion::to_expr(bound)})));
-    CORVANE_TRY(model_step(sarvik_conversion::run_commands(egraph, std::move(universe))));
+    facts.push(st::insert(st::call("universe_Expr", {facts.expr(along)})));
+    facts.push(st::insert(st::call("universe_Expr", {facts.expr(bound)})));
     CORVANE_TRY(model_step(sarvik_conversion::add_rewrite(egraph, "MODEL_ANALYSIS", {},
                                                           sarvik_conversion::to_expr(along),
                                                           sarvik_conversion::to_expr(bound))));
@@ -72,32 +71,29 @@ Result<Unit, model::ModelErrorWithStack> axis_commands(sarvik::EGraph& egraph, c
   return Unit{};
 }
 
-Result<Unit, model::ModelErrorWithStack> type_fact(sarvik::EGraph& egraph, const AExpr& e, const AType& t) {
-  std::vector<sarvik::Action> action;
-  action.push_back(st::set("type_of", {sarvik_conversion::to_expr(e)}, sarvik_conversion::to_expr(t)));
-  return model_step(sarvik_conversion::run_commands(egraph, std::move(action)));
-}
+void type_fact(AFacts& facts, const AExpr& e, const AType& t) { st::push_type_of_action(facts, e, t); }
 
 AExpr entity(Symbol name) { return AExpr::make(sarvik_ast::expr::FVar{name}); }
 
 }  // namespace
 
 Result<Unit, model::ModelErrorWithStack> declare_model_analysis(const model::Problem& problem, sarvik::EGraph& egraph,
-                                                                sarvik_ast::ConversionEnv env, ARecord& record) {
+                                                                sarvik_ast::ConversionEnv env, ARecord& record,
+                                                                AFacts& facts) {
   CORVANE_TRY(model_step(sarvik_conversion::ensure_ruleset(egraph, "MODEL_ANALYSIS")));
   const model::Namespace& ns = problem.namespace_;
   for (const auto& [name, located] : ns.decision_vars()) {
     const model::DecisionVariable& v = located.inner;
     const AExpr x = entity(name);
-    CORVANE_TRY(type_fact(egraph, x, decision_variable_type(v, env, record)));
-    CORVANE_TRY(axis_commands(egraph, x, v, env, record));
-    BoundContext context{v, env, record, egraph, x};
-    CORVANE_TRY(add_bound_facts(context, true));
-    CORVANE_TRY(add_bound_facts(context, false));
+    type_fact(facts, x, decision_variable_type(v, env, record));
+    CORVANE_TRY(axis_commands(egraph, facts, x, v, env, record));
+    BoundContext context{v, env, record, facts, x};
+    add_bound_facts(context, true);
+    add_bound_facts(context, false);
   }
   for (const auto& [name, located] : ns.placeholders()) {
-    CORVANE_TRY(type_fact(egraph, entity(name),
-                          sarvik_ast::type_to_cvtype<AnalysisUniverse>(located.inner.to_type(), env, &record)));
+    type_fact(facts, entity(name),
+              sarvik_ast::type_to_cvtype<AnalysisUniverse>(located.inner.to_type(), env, &record));
   }
   for (const auto& [name, located] : ns.named_exprs()) {
     const ast::LExpr& definition = located.inner.definition;
@@ -107,13 +103,10 @@ Result<Unit, model::ModelErrorWithStack> declare_model_analysis(const model::Pro
       continue;
     }
     const AExpr n = entity(name);
-    CORVANE_TRY(type_fact(
-        egraph, n,
-        sarvik_ast::type_to_cvtype<AnalysisUniverse>(ast::expr_type(definition.inner), env, &record)));
+    type_fact(facts, n, sarvik_ast::type_to_cvtype<AnalysisUniverse>(ast::expr_type(definition.inner), env, &record));
     const AExpr d = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(definition, env, &record);
-    std::vector<sarvik::Action> action;
-    action.push_back(st::unite(sarvik_conversion::to_expr(n), sarvik_conversion::to_expr(d)));
-    CORVANE_TRY(model_step(sarvik_conversion::run_commands(egraph, std::move(action))));
+    sarvik::Expr name_term = facts.expr(n);
+    facts.push(st::unite(std::move(name_term), facts.expr(d)));
   }
   return Unit{};
 }

@@ -34,6 +34,8 @@ namespace st = sarvik_typing;
 using sarvik_conversion::SarvikConversionError;
 
 constexpr const char* kLogTarget = "corvane_constraint_detection";
+// The one-off rule set of the run's facts; no schedule names it.
+constexpr const char* kFactsRuleset = "detection_facts";
 
 ConstraintDetectionFailure sarvik_failure(SarvikConversionError e) {
   return detection_failure(ConstraintDetectionError::sarvik(std::move(e)));
@@ -124,7 +126,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     return err(detection_failure(ConstraintDetectionError::model(
         std::move(model_sarvik_error(SarvikConversionError::sarvik_error(std::move(*fault)))).error)));
   }
-  auto analysed = declare_model_analysis(problem, egraph, base, record);
+  AFacts facts;
+  auto analysed = declare_model_analysis(problem, egraph, base, record, facts);
   if (!analysed.ok()) {
     model::ModelErrorWithStack e = std::move(analysed).error();
     ConstraintDetectionFailure failure = detection_failure(ConstraintDetectionError::model(std::move(e.error)));
@@ -142,7 +145,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
         return err(std::move(failure));
       }
       if (within_detection_depth(constraint.inner)) {
-        merge_run_reports(report, CORVANE_TRY(register_constraint(egraph, constraint, index, base, record)));
+        CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
       } else {
         corvane::log(LogLevel::Debug, kLogTarget,
                      "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
@@ -151,10 +154,17 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     }
   }
 
-  // Step 13: every recorded type as a fact, in record order.
+  // Step 13: every recorded type as a fact, in record order, then all the
+  // facts gathered so far as one program. The facts' one-off run is no
+  // part of the detection report.
   if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
-  merge_run_reports(report, CORVANE_TRY(run_step(sarvik_conversion::run_commands(
-                                egraph, sarvik_typing::type_of_actions(record)))));
+  for (const sarvik_ast::TypeTableEntry<sarvik_ast::AnalysisUniverse>& entry : record.entries()) {
+    st::push_type_of_action(facts, entry.expr, entry.cvtype);
+  }
+  std::vector<sarvik::Action> program = facts.take_actions();
+  if (!program.empty()) {
+    CORVANE_TRY(run_step(sarvik_conversion::run_action_program(egraph, kFactsRuleset, std::move(program))));
+  }
 
   // Steps 14 and 15: the detection predicates and the requested kinds.
   CORVANE_TRY(declare_detection_predicates(egraph));

@@ -19,6 +19,13 @@ std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<X>
   return actions;
 }
 
+template <class X>
+void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
+                         const sarvik_ast::CVType<X>& t) {
+  sarvik::Expr node = facts.expr(e);
+  facts.push(set("type_of", {std::move(node)}, facts.type(t)));
+}
+
 std::pair<sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>, std::vector<sarvik::Action>> convert_with_type_facts(
     const ast::LExpr& e, const sarvik_ast::ConversionEnv& env,
     sarvik_ast::CVExprTypeTable<sarvik_ast::LaTeXUniverse> record) {
@@ -31,5 +38,11 @@ template sarvik::Action type_of_action(const sarvik_ast::TypeTableEntry<sarvik_a
 template sarvik::Action type_of_action(const sarvik_ast::TypeTableEntry<sarvik_ast::LaTeXUniverse>&);
 template std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
 template std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<sarvik_ast::LaTeXUniverse>&);
+template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
+                                  const sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse>&,
+                                  const sarvik_ast::CVType<sarvik_ast::AnalysisUniverse>&);
+template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::LaTeXUniverse>&,
+                                  const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
+                                  const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
 
 }  // namespace corvane::sarvik_typing

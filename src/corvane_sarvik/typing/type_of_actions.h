@@ -12,6 +12,7 @@
 #include "corvane_sarvik/ast/conversion_env.h"
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/ast/type_table.h"
+#include "corvane_sarvik/shared_node_encoding.h"
 #include "sarvik/sarvik-ast/expr.h"
 
 namespace corvane::sarvik_typing {
@@ -22,6 +23,12 @@ sarvik::Action type_of_action(const sarvik_ast::TypeTableEntry<X>& entry);
 // One action per entry, in the record's order; none for an empty record.
 template <class X>
 std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<X>& record);
+
+// The same fact of `e` and `t` into a shared encoding, the node's and the
+// type's lets first.
+template <class X>
+void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
+                         const sarvik_ast::CVType<X>& t);
 
 // A located expression into the LaTeX universe, recording the type of
 // every node whose type the conversion knows in `record`, then the record
@@ -38,5 +45,11 @@ extern template std::vector<sarvik::Action> type_of_actions(
     const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
 extern template std::vector<sarvik::Action> type_of_actions(
     const sarvik_ast::CVExprTypeTable<sarvik_ast::LaTeXUniverse>&);
+extern template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
+                                         const sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse>&,
+                                         const sarvik_ast::CVType<sarvik_ast::AnalysisUniverse>&);
+extern template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::LaTeXUniverse>&,
+                                         const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
+                                         const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
 
 }  // namespace corvane::sarvik_typing

@@ -1,0 +1,123 @@
+// The shared encoding: the program it writes (each distinct node once, in
+// the order first reached), what that program leaves in an instance
+// against one fact per node encoded plainly, and deep input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/rule_operations.h"
+#include "corvane_sarvik/shared_node_encoding.h"
+#include "corvane_sarvik/tests/node_samples.h"
+#include "corvane_sarvik/tests/universe_fixtures.h"
+#include "sarvik/driver/prelude.h"
+#include "sarvik/tests/program_text.h"
+#include "support/tests/deep_depth.h"
+
+namespace corvane::sarvik_conversion {
+namespace shared_node_encoding_test {
+
+using A = sarvik_ast::AnalysisUniverse;
+using E = sarvik_ast::CVExpr<A>;
+using T = sarvik_ast::CVType<A>;
+using testing::fvar;
+using testing::scalar;
+namespace ex = sarvik_ast::expr;
+namespace ty = sarvik_ast::ty;
+
+std::string lines(const std::vector<sarvik::Action>& actions) {
+  std::string out;
+  for (const sarvik::Action& a : actions) out += a.to_string() + "\n";
+  return out;
+}
+
+sarvik::Action fact(const char* relation, sarvik::Expr e) {
+  std::vector<sarvik::Expr> args;
+  args.push_back(std::move(e));
+  return sarvik::Action(sarvik::Action::ExprNode{sarvik::Span::code(), sarvik::prelude::call(relation, std::move(args))});
+}
+sarvik::Action universe_fact(sarvik::Expr e) { return fact("universe_Expr", std::move(e)); }
+
+E subscript(const E& base, double at) { return E::make(ex::Subscript<A>{base, {scalar<A>(at)}, {}}); }
+
+TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
+  SharedNodeEncoding<A> shared;
+  // The leaves first, so that no name below depends on the order in which
+  // a node's fields are encoded.
+  shared.push(universe_fact(shared.expr(fvar<A>("x"))));
+  shared.push(universe_fact(shared.expr(scalar<A>(1.0))));
+  // x[1] + x[1]: the two sides are equal by structure, not the same node.
+  const E sum = E::make(ex::Bin<A>{subscript(fvar<A>("x"), 1.0), sarvik_ast::MathBinOp::Add,
+                                   subscript(fvar<A>("x"), 1.0)});
+  shared.push(universe_fact(shared.expr(sum)));
+  // A second root reuses what the first bound, and a type its nodes.
+  const E again = E::make(ex::Bin<A>{sum, sarvik_ast::MathBinOp::Leq, scalar<A>(1.0)});
+  shared.push(universe_fact(shared.expr(again)));
+  shared.push(universe_fact(shared.expr(sum)));
+  const T range = T::make(ty::RangeNat<A>{scalar<A>(1.0)});
+  shared.push(fact("universe_Type", shared.type(range)));
+  EXPECT_EQ(lines(shared.take_actions()),
+            "(let node0 (FVar \"x\"))\n"
+            "(universe_Expr node0)\n"
+            "(let node1 (Scalar 1.0))\n"
+            "(universe_Expr node1)\n"
+            "(let node2 (Subscript node0 (ConsExprs node1 (NilExprs )) (MkNoExt )))\n"
+            "(let node3 (Bin node2 (BAdd ) node2))\n"
+            "(universe_Expr node3)\n"
+            "(let node4 (Bin node3 (BLeq ) node1))\n"
+            "(universe_Expr node4)\n"
+            "(universe_Expr node3)\n"
+            "(let node5 (RangeNatTy node1))\n"
+            "(universe_Type node5)\n");
+  // Taken, the encoding starts again: its variables meant nothing outside.
+  shared.push(universe_fact(shared.expr(fvar<A>("x"))));
+  EXPECT_EQ(lines(shared.take_actions()), "(let node0 (FVar \"x\"))\n(universe_Expr node0)\n");
+}
+
+// Every sample node, entered as one shared program and as one plain fact
+// each: the instance holds the same terms, and nothing more.
+TEST(SharedNodeEncoding, AProgramLeavesWhatPlainFactsLeave) {
+  const testing::NodeSamples<A> samples = testing::node_samples<A>();
+  sarvik::EGraph plain = testing::analysis();
+  sarvik::EGraph batched = testing::analysis();
+  std::vector<sarvik::Action> facts;
+  SharedNodeEncoding<A> shared;
+  std::vector<sarvik::Command> checks;
+  for (const E& e : samples.exprs) {
+    facts.push_back(universe_fact(to_expr(e)));
+    shared.push(universe_fact(shared.expr(e)));
+    std::vector<sarvik::Expr> args;
+    args.push_back(to_expr(e));
+    checks.push_back(sarvik::Command::Check{
+        sarvik::Span::code(), {sarvik::Fact::fact(sarvik::prelude::call("universe_Expr", std::move(args)))}});
+  }
+  ASSERT_TRUE(run_commands(plain, std::move(facts)).ok());
+  auto ran = run_action_program(batched, "facts", shared.take_actions());
+  ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+  auto checked = batched.run_program(std::move(checks));
+  EXPECT_TRUE(checked.ok()) << checked.error().to_string();
+  const std::string sizes = "(print-size universe_Expr) (print-size Bin) (print-size Subscript) (print-size Sig)";
+  EXPECT_EQ(sarvik::program_text::run(batched, sizes), sarvik::program_text::run(plain, sizes));
+  // The program's rule set is taken: a second one of that name is refused.
+  EXPECT_FALSE(run_action_program(batched, "facts", {}).ok());
+}
+
+// A chain 10^6 deep (the sanitizer pass: its reduced depth) is one let per
+// level, each one level deep, built and dropped without recursion limits.
+TEST(SharedNodeEncoding, DeepChainsAreOneLetPerLevel) {
+  const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
+  E chain = fvar<A>("x");
+  for (std::size_t k = 0; k < depth; ++k) chain = E::make(ex::Bin<A>{chain, sarvik_ast::MathBinOp::Add, chain});
+  SharedNodeEncoding<A> shared;
+  const sarvik::Expr top = shared.expr(chain);
+  EXPECT_EQ(top.to_string(), "node" + std::to_string(depth));
+  const std::vector<sarvik::Action> actions = shared.take_actions();
+  ASSERT_EQ(actions.size(), depth + 1);
+  EXPECT_EQ(actions.back().to_string(),
+            "(let node" + std::to_string(depth) + " (Bin node" + std::to_string(depth - 1) + " (BAdd ) node" +
+                std::to_string(depth - 1) + "))");
+}
+
+}  // namespace shared_node_encoding_test
+}  // namespace corvane::sarvik_conversion
