@@ -135,4 +135,8 @@ def test_rows_and_their_variables_leak_nothing(name):
     p = cv.Problem("rows")
     FAILING_MODELS[name](p)
     compiler = cv.Compiler.from_problem(p, DATA)
-    leakcheck.assert_no_leak(compiler.eval_problem, (p,), watched=[DATA["c"], compiler])
+    # Without constraint detection: its run costs more than the rows' whole compilation, and the leak checks of
+    # default compilations elsewhere cover it.
+    no_detection = cv.ConstraintDetectionConfig.disable()
+    leakcheck.assert_no_leak(lambda problem: compiler.eval_problem(problem, constraint_detection=no_detection), (p,),
+                             watched=[DATA["c"], compiler])
