@@ -406,4 +406,7 @@ def test_no_leak(method, options, code):
         with pytest.raises(Exception) as info:
             entry({}, options, 3)
         assert getattr(info.value, "error_code", None) == code
-    leakcheck.assert_no_leak(entry, ({}, options, 3), watched=[p, options])
+    # An instance is compiled with constraint detection, whose run takes milliseconds: 1,000 calls still show a
+    # leaked reference or block (see leakcheck).
+    calls = 1000 if method == "generate_random_instance" else leakcheck.MEASURED_CALLS
+    leakcheck.assert_no_leak(entry, ({}, options, 3), watched=[p, options], measured_calls=calls)
