@@ -101,6 +101,8 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
 }
 
 EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
+  // Most actions bind one variable: a long list grows the table once.
+  entries_.reserve(entries_.size() + actions.size());
   for (const CoreAction& action : actions) {
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
