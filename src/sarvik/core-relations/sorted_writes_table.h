@@ -128,8 +128,8 @@ class SortedWritesTable final : public Table {
   // row inserted with `next_ts` in the sort column) for the next merge.
   // Whether anything may have changed.
   bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) override;
-  // The rebuild over every row.
-  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state);
+  // The rebuild over every row from `from` on.
+  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state, std::size_t from = 0);
 
   static SortRunSearch find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v);
 
@@ -200,11 +200,13 @@ class SortedWritesTable final : public Table {
   std::shared_ptr<PendingWrites> pending_;
   std::shared_ptr<const MergeFn> merge_fn_;
   std::uint64_t major_ = 0;
-  // The rows holding each value of the rebuild columns, and the version of
-  // each union-find table this table last rebuilt against. A copy starts
-  // both afresh.
+  // The rows holding each value of the rebuild columns, the version of
+  // each union-find table this table last rebuilt against, and this
+  // table's own version when it last passed over all its rows against
+  // each. A copy starts all three afresh.
   std::unique_ptr<MaintainedValueIndex> rebuild_index_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
+  DenseIdMap<TableId, TableVersion> fully_rebuilt_;
 };
 
 class SortedWritesBuffer final : public MutationBuffer {
