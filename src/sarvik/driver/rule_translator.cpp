@@ -107,8 +107,9 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
       sarvik_bridge::Variable result;
-      // The message is written only when the step fails: a rule of many
-      // lets would otherwise hold a text for each.
+      // The message is made only if the call fails: placing a span in its
+      // text walks the program from its start, which for every action of a
+      // long program would cost time quadratic in its length.
       if (let->head.is_primitive()) {
         const SpecializedPrimitive& prim = let->head.as_primitive();
         std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, let->args));
