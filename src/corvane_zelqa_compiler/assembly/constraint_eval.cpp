@@ -234,8 +234,8 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
 
   // The instances' "forall.i" parameters are made already: the namespace
   // takes the subscripts themselves, and its answers complete the records.
-  auto registered = compiler.constraint_namespace.register_subscripts(constraint.name, instances.take_subscripts(),
-                                                                      definition);
+  auto registered = compiler.constraint_namespace.register_rows(constraint.name, instances.take_subscripts(),
+                                                                definition);
   if (!registered.ok()) return err(compile_error(CompilerError::constraint_namespace(std::move(registered).error())));
   return std::move(instances).finish(std::move(registered).value(), constraint.name);
 }

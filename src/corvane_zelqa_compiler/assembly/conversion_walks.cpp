@@ -316,16 +316,16 @@ bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
       ended_ = true;
       return false;
     }
-    ConstraintSubscript subscripts;
+    scratch_.clear();
     RowSide lhs;
     RowSide rhs;
-    if (!numbers_items(*items, subscripts)) {
+    if (!numbers_items(*items, scratch_)) {
       row = element_row(EvalValue::tuple(*items), {}, false);
     } else if (row_kernel_->sides(*items, lhs, rhs)) {
-      into.add(std::move(subscripts), sense_, lhs, rhs, description_);
+      into.add(std::move(scratch_), sense_, lhs, rhs, description_);
       return true;
     } else {
-      row = numbers_row(*items, std::move(subscripts));
+      row = numbers_row(*items, std::move(scratch_));
     }
   } else {
     row = next_row();
@@ -426,7 +426,8 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
 }
 
 void PreparedInstances::reserve(std::size_t n, std::size_t later_definitions) {
-  subscripts_.reserve(n);
+  // Rows of a family over pairs have two items.
+  subscripts_.reserve(n, 2 * n);
   const std::size_t needed = first_ + n;
   if (needed > records_.capacity()) grow_records(needed, n, later_definitions);
   // The rows' records are written in one sweep: their pages are asked for
@@ -472,17 +473,17 @@ void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
   c.description = description;
 }
 
-void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
+void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense,
                             const ArithmeticFunction& lhs, const ArithmeticFunction& rhs,
                             const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_instance_function(sense, lhs, rhs), description);
-  subscripts_.push_back(std::move(subscripts));
+  subscripts_.push_back_taking(subscripts);
 }
 
-void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs,
+void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs,
                             const RowSide& rhs, const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
-  subscripts_.push_back(std::move(subscripts));
+  subscripts_.push_back_taking(subscripts);
 }
 
 void PreparedInstances::add(FamilyInstance instance) {

@@ -198,6 +198,9 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   bool items_ = false;
   // The body's steps as a row read from the items, when it has them.
   std::optional<FamilyRowKernel> row_kernel_;
+  // The row kernel's subscripts are made here and moved on item by item,
+  // so the rows share one buffer.
+  ConstraintSubscript scratch_;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
@@ -266,15 +269,17 @@ class PreparedInstances {
   // `later_definitions` more runs of n records (within a bound), which the
   // caller appends after these.
   void reserve(std::size_t n, std::size_t later_definitions = 0);
-  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
+  // The subscript's items are moved out; the vector is left empty with its
+  // room.
+  void add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
            const ArithmeticFunction& rhs, const std::optional<std::string>& description);
   // The same for the sides a family's row kernel read.
-  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
+  void add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
            const std::optional<std::string>& description);
   void add(FamilyInstance instance);
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
-  std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
+  SubscriptRows take_subscripts() { return std::move(subscripts_); }
   // The records, front first, the instances' completed with the ids and
   // instance subscripts registration answered (one per instance, in
   // order), or the kept failure.
@@ -289,7 +294,7 @@ class PreparedInstances {
                   std::pair<Equality, FunctionConversionResult> normalized,
                   const std::optional<std::string>& description);
 
-  std::vector<ConstraintSubscript> subscripts_;
+  SubscriptRows subscripts_;
   Records records_;
   std::size_t first_ = 0;
   std::optional<CompileError> failure_;

@@ -3,6 +3,8 @@
 #include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
 
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "support/hasher.h"
@@ -41,7 +43,7 @@ std::optional<std::int64_t> integral_item(const model::SubscriptValue& item) {
   return i.value();
 }
 
-bool same_subscript(const ConstraintSubscript& a, const ConstraintSubscript& b) {
+bool same_subscript(SubscriptRows::Row a, SubscriptRows::Row b) {
   if (a.size() != b.size()) return false;
   for (std::size_t j = 0; j < a.size(); ++j) {
     if (!(a[j] == b[j])) return false;
@@ -62,7 +64,7 @@ bool same_definition(const ConstraintDefinition& a, const ConstraintDefinition& 
   return **ua == **ub;
 }
 
-std::uint64_t hash_constraint_subscript(const ConstraintSubscript& s) {
+std::uint64_t hash_constraint_subscript(std::span<const model::SubscriptValue> s) {
   Hasher h;
   h.u64(s.size());
   for (const model::SubscriptValue& item : s) model::hash_subscript_value(h, item);
@@ -72,13 +74,58 @@ std::uint64_t hash_constraint_subscript(const ConstraintSubscript& s) {
 // ---------------------------------------------------------------------------
 // ConstraintFamily
 
-const ConstraintSubscript& ConstraintFamily::subscript_at(EntryRef r) const {
+ConstraintFamily::ConstraintFamily(const ConstraintFamily& other) {
+  std::lock_guard<std::mutex> held(other.index_lock_);
+  blocks_ = other.blocks_;
+  position_tables_ = other.position_tables_;
+  index_ = other.index_;
+  indexed_blocks_ = other.indexed_blocks_;
+}
+
+ConstraintFamily& ConstraintFamily::operator=(const ConstraintFamily& other) {
+  if (this == &other) return *this;
+  ConstraintFamily copy(other);
+  return *this = std::move(copy);
+}
+
+// A move has both families to itself: nothing else can be reading them.
+ConstraintFamily::ConstraintFamily(ConstraintFamily&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      position_tables_(std::move(other.position_tables_)),
+      index_(std::move(other.index_)),
+      indexed_blocks_(std::exchange(other.indexed_blocks_, 0)) {
+  other.index_.clear();
+}
+
+ConstraintFamily& ConstraintFamily::operator=(ConstraintFamily&& other) noexcept {
+  if (this == &other) return *this;
+  blocks_ = std::move(other.blocks_);
+  position_tables_ = std::move(other.position_tables_);
+  index_ = std::move(other.index_);
+  indexed_blocks_ = std::exchange(other.indexed_blocks_, 0);
+  other.index_.clear();
+  return *this;
+}
+
+SubscriptRows::Row ConstraintFamily::subscript_at(EntryRef r) const {
   if (r.block >= blocks_.size() || r.position >= blocks_[r.block].subscripts.size())
     throw InternalError("the constraint subscript index names an entry that does not exist");
   return blocks_[r.block].subscripts[r.position];
 }
 
-const ConstraintFamily::EntryRef* ConstraintFamily::find(const ConstraintSubscript& s, std::uint64_t hash) const {
+void ConstraintFamily::index_pending() const {
+  if (indexed_blocks_ == blocks_.size()) return;
+  std::size_t pending = 0;
+  for (std::size_t b = indexed_blocks_; b < blocks_.size(); ++b) pending += blocks_[b].subscripts.size();
+  // One rehash for all of them rather than one per doubling.
+  index_.reserve(index_.size() + pending);
+  for (; indexed_blocks_ < blocks_.size(); ++indexed_blocks_) {
+    const SubscriptRows& rows = blocks_[indexed_blocks_].subscripts;
+    for (std::size_t k = 0; k < rows.size(); ++k) index({indexed_blocks_, k}, hash_constraint_subscript(rows[k]));
+  }
+}
+
+const ConstraintFamily::EntryRef* ConstraintFamily::find(SubscriptRows::Row s, std::uint64_t hash) const {
   auto slot = index_.find(hash);
   if (slot == index_.end()) return nullptr;
   for (const EntryRef& r : slot->second) {
@@ -87,9 +134,9 @@ const ConstraintFamily::EntryRef* ConstraintFamily::find(const ConstraintSubscri
   return nullptr;
 }
 
-void ConstraintFamily::index(EntryRef r, std::uint64_t hash) {
+void ConstraintFamily::index(EntryRef r, std::uint64_t hash) const {
   auto& slot = index_[hash];
-  const ConstraintSubscript& s = subscript_at(r);
+  const SubscriptRows::Row s = subscript_at(r);
   for (EntryRef& existing : slot) {
     if (same_subscript(subscript_at(existing), s)) {
       existing = r;
@@ -104,6 +151,8 @@ void ConstraintFamily::reset_position_tables(std::size_t length) {
 }
 
 std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const ConstraintSubscript& s) const {
+  std::lock_guard<std::mutex> held(index_lock_);
+  index_pending();
   if (index_.empty()) return std::nullopt;
   const EntryRef* r = find(s, hash_constraint_subscript(s));
   if (r == nullptr) return std::nullopt;
@@ -113,10 +162,10 @@ std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const Constraint
 
 std::optional<std::size_t> ConstraintFamily::subscript_length() const {
   if (blocks_.empty() || blocks_.front().subscripts.empty()) return std::nullopt;
-  return blocks_.front().subscripts.front().size();
+  return blocks_.front().subscripts[0].size();
 }
 
-InstanceSubscript ConstraintFamily::instance_subscript(const ConstraintSubscript& s) {
+InstanceSubscript ConstraintFamily::instance_subscript(std::span<const model::SubscriptValue> s) {
   if (!position_tables_) reset_position_tables(s.size());
   auto& tables = *position_tables_;
   if (tables.size() != s.size())
@@ -141,8 +190,8 @@ InstanceSubscript ConstraintFamily::instance_subscript(const ConstraintSubscript
 // ---------------------------------------------------------------------------
 // ConstraintNamespace
 
-Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNamespace::register_subscripts(
-    std::string_view name, std::vector<ConstraintSubscript> subscripts, const ConstraintDefinition& definition) {
+Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNamespace::register_rows(
+    std::string_view name, SubscriptRows subscripts, const ConstraintDefinition& definition) {
   auto it = families_.find(absl::string_view(name.data(), name.size()));
   if (it == families_.end()) it = families_.try_emplace(std::string(name)).first;
   ConstraintFamily& family = it->second;
@@ -154,24 +203,27 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   if (family.blocks_.empty()) family.position_tables_.reset();
   std::vector<RegisteredConstraint> out(subscripts.size());
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const ConstraintSubscript& s = subscripts[i];
+    const SubscriptRows::Row s = subscripts[i];
     if (expected && *expected != s.size())
-      return err(ConstraintNamespaceError::subscript_size_error(std::string(name), *expected, s));
+      return err(ConstraintNamespaceError::subscript_size_error(std::string(name), *expected, subscripts.copy(i)));
     if (!family.position_tables_) family.reset_position_tables(s.size());
     out[i].instance_subscript = family.instance_subscript(s);
     expected = s.size();
   }
 
-  // Ids against the index as it was before this batch. Entries of one block
-  // share their definition, so each block's definition is compared once.
+  // Ids against the index as it was before this batch: a family without
+  // blocks has nothing to find, and its batch is not hashed here at all.
+  // Entries of one block share their definition, so each block's
+  // definition is compared once.
   std::uint64_t counter = next_id_;
   std::vector<std::size_t> fresh;  // positions of the subscripts that become entries
   fresh.reserve(subscripts.size());
-  std::vector<std::uint64_t> hashes(subscripts.size());
   std::vector<signed char> same_as_block(family.blocks_.size(), -1);
+  const bool searched = !family.blocks_.empty();
+  if (searched) family.index_pending();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    hashes[i] = hash_constraint_subscript(subscripts[i]);
-    const ConstraintFamily::EntryRef* r = family.find(subscripts[i], hashes[i]);
+    const ConstraintFamily::EntryRef* r =
+        searched ? family.find(subscripts[i], hash_constraint_subscript(subscripts[i])) : nullptr;
     if (r == nullptr) {
       if (counter == std::numeric_limits<std::uint64_t>::max())
         throw InternalError("constraint ids beyond 64 bits");
@@ -183,8 +235,8 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
     signed char& same = same_as_block[r->block];
     if (same < 0) same = same_definition(block.definition, definition) ? 1 : 0;
     if (same == 0)
-      return err(ConstraintNamespaceError::conflicting_definition(std::string(name), subscripts[i], block.definition,
-                                                                  definition));
+      return err(ConstraintNamespaceError::conflicting_definition(std::string(name), subscripts.copy(i),
+                                                                  block.definition, definition));
     out[i].id = block.id_at(r->position);
   }
 
@@ -194,15 +246,18 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
                         ")");
   if (fresh.empty()) return out;
 
+  // The block keeps the batch's rows as they are when every one is new
+  // (the usual case), else the new ones moved out of it. It is indexed
+  // when something next searches the family.
   ConstraintIdBlock block{{}, definition, ConstraintId(next_id_), ConstraintId(counter)};
-  block.subscripts.reserve(fresh.size());
-  for (std::size_t i : fresh) block.subscripts.push_back(std::move(subscripts[i]));
+  if (fresh.size() == subscripts.size()) {
+    block.subscripts = std::move(subscripts);
+  } else {
+    block.subscripts.reserve(fresh.size(), fresh.size() * subscripts[fresh.front()].size());
+    for (std::size_t i : fresh) block.subscripts.push_back_taking(subscripts, i);
+  }
   family.blocks_.push_back(std::move(block));
   next_id_ = counter;
-  const std::uint64_t block_no = family.blocks_.size() - 1;
-  // One rehash for the whole batch rather than one per doubling.
-  family.index_.reserve(family.index_.size() + fresh.size());
-  for (std::size_t k = 0; k < fresh.size(); ++k) family.index({block_no, k}, hashes[fresh[k]]);
   return out;
 }
 
@@ -213,7 +268,7 @@ Result<std::vector<ConstraintEntry>, ConstraintNamespaceError> ConstraintNamespa
   std::vector<ConstraintEntry> out;
   for (const ConstraintIdBlock& block : f->blocks()) {
     for (std::size_t k = 0; k < block.subscripts.size(); ++k)
-      out.push_back(ConstraintEntry{block.subscripts[k], block.id_at(k), block.definition});
+      out.push_back(ConstraintEntry{block.subscripts.copy(k), block.id_at(k), block.definition});
   }
   return out;
 }
