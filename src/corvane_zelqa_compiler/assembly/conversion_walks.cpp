@@ -210,6 +210,19 @@ bool numbers_items(const std::vector<EvalValue>& items, ConstraintSubscript& out
   return true;
 }
 
+// The items as integers when every one is an integer number (not an
+// integral float, whose subscript item keeps its form).
+bool integer_items(const std::vector<EvalValue>& items, std::vector<std::int64_t>& out) {
+  out.clear();
+  for (const EvalValue& item : items) {
+    if (item.kind() != ValueKind::Constant) return false;
+    const auto* i = std::get_if<std::int64_t>(&item.as<ValueKind::Constant>().value());
+    if (i == nullptr) return false;
+    out.push_back(*i);
+  }
+  return true;
+}
+
 // The same for an element that is a tuple; false for any other element, and
 // under the reference evaluation.
 bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
@@ -319,9 +332,16 @@ bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
     scratch_.clear();
     RowSide lhs;
     RowSide rhs;
+    // Integer items, the usual ones, are kept as integers; the kernel reads
+    // a row's sides once, whatever its items.
+    const bool integers = integer_items(*items, integers_);
+    if (integers && row_kernel_->sides(*items, lhs, rhs)) {
+      into.add_integers(integers_, sense_, lhs, rhs, description_);
+      return true;
+    }
     if (!numbers_items(*items, scratch_)) {
       row = element_row(EvalValue::tuple(*items), {}, false);
-    } else if (row_kernel_->sides(*items, lhs, rhs)) {
+    } else if (!integers && row_kernel_->sides(*items, lhs, rhs)) {
       into.add(std::move(scratch_), sense_, lhs, rhs, description_);
       return true;
     } else {
@@ -368,13 +388,37 @@ EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subsc
   return out;
 }
 
+namespace {
+
+// "forall." and a position's digits, written into one buffer.
+class ForallKey {
+ public:
+  std::string_view at(std::size_t i) {
+    return std::string_view(key_, std::to_chars(key_ + kPrefix, key_ + sizeof(key_), i).ptr);
+  }
+
+ private:
+  static constexpr std::size_t kPrefix = sizeof("forall.") - 1;
+  char key_[kPrefix + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
+};
+
+}  // namespace
+
+EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscripts, zelqa::Parameters& out) {
+  ForallKey key;
+  for (std::size_t i = 0; i < subscripts.size(); ++i) {
+    char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
+    const char* end = std::to_chars(digits, digits + sizeof(digits), subscripts[i]).ptr;
+    out.emplace_text(key.at(i), std::string_view(digits, end));
+  }
+  return Unit{};
+}
+
 EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out) {
-  // "forall." and the position's digits, written into one buffer.
-  char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
-  constexpr std::size_t kPrefix = sizeof("forall.") - 1;
+  ForallKey key;
   const bool shortcut = !reference_evaluation();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const std::string_view name(key, std::to_chars(key + kPrefix, key + sizeof(key), i).ptr);
+    const std::string_view name = key.at(i);
     // An integer's digits go straight into the entry, with no string of
     // their own between.
     char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
@@ -451,8 +495,8 @@ void PreparedInstances::grow_records(std::size_t needed, std::size_t n, std::siz
   records_.reserve(std::max(needed + ahead, 2 * records_.capacity()));
 }
 
-void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
-                                   std::pair<Equality, FunctionConversionResult> normalized,
+template <class Subscripts>
+void PreparedInstances::add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
                                    const std::optional<std::string>& description) {
   auto& [equality, function] = normalized;
   if (!function.ok()) {
@@ -484,6 +528,13 @@ void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintS
                             const RowSide& rhs, const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
   subscripts_.push_back_taking(subscripts);
+}
+
+void PreparedInstances::add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense,
+                                     const RowSide& lhs, const RowSide& rhs,
+                                     const std::optional<std::string>& description) {
+  if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
+  subscripts_.push_back_integers(subscripts);
 }
 
 void PreparedInstances::add(FamilyInstance instance) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,8 +200,9 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   // The body's steps as a row read from the items, when it has them.
   std::optional<FamilyRowKernel> row_kernel_;
   // The row kernel's subscripts are made here and moved on item by item,
-  // so the rows share one buffer.
+  // so the rows share one buffer; integer items go as integers.
   ConstraintSubscript scratch_;
+  std::vector<std::int64_t> integers_;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
@@ -276,6 +278,9 @@ class PreparedInstances {
   // The same for the sides a family's row kernel read.
   void add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
            const std::optional<std::string>& description);
+  // The same for a row kernel's row whose items are integers.
+  void add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense, const RowSide& lhs,
+                    const RowSide& rhs, const std::optional<std::string>& description);
   void add(FamilyInstance instance);
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
@@ -290,8 +295,8 @@ class PreparedInstances {
   void grow_records(std::size_t needed, std::size_t n, std::size_t later_definitions);
   // The record of an instance whose normalised comparison is converted,
   // or the first failure kept.
-  void add_record(const ConstraintSubscript& subscripts,
-                  std::pair<Equality, FunctionConversionResult> normalized,
+  template <class Subscripts>
+  void add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
                   const std::optional<std::string>& description);
 
   SubscriptRows subscripts_;
@@ -305,5 +310,7 @@ class PreparedInstances {
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts);
 // The same entries added to `out`, in place.
 EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out);
+// The same for integer items, whose texts are their digits.
+EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscripts, zelqa::Parameters& out);
 
 }  // namespace corvane::compiler

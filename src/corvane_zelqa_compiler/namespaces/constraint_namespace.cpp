@@ -43,14 +43,6 @@ std::optional<std::int64_t> integral_item(const model::SubscriptValue& item) {
   return i.value();
 }
 
-bool same_subscript(SubscriptRows::Row a, SubscriptRows::Row b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t j = 0; j < a.size(); ++j) {
-    if (!(a[j] == b[j])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool same_definition(const ConstraintDefinition& a, const ConstraintDefinition& b) {
@@ -107,10 +99,10 @@ ConstraintFamily& ConstraintFamily::operator=(ConstraintFamily&& other) noexcept
   return *this;
 }
 
-SubscriptRows::Row ConstraintFamily::subscript_at(EntryRef r) const {
+const SubscriptRows& ConstraintFamily::rows_of(EntryRef r) const {
   if (r.block >= blocks_.size() || r.position >= blocks_[r.block].subscripts.size())
     throw InternalError("the constraint subscript index names an entry that does not exist");
-  return blocks_[r.block].subscripts[r.position];
+  return blocks_[r.block].subscripts;
 }
 
 void ConstraintFamily::index_pending() const {
@@ -121,26 +113,30 @@ void ConstraintFamily::index_pending() const {
   index_.reserve(index_.size() + pending);
   for (; indexed_blocks_ < blocks_.size(); ++indexed_blocks_) {
     const SubscriptRows& rows = blocks_[indexed_blocks_].subscripts;
-    for (std::size_t k = 0; k < rows.size(); ++k) index({indexed_blocks_, k}, hash_constraint_subscript(rows[k]));
+    for (std::size_t k = 0; k < rows.size(); ++k) index({indexed_blocks_, k}, rows.row_hash(k));
   }
 }
 
-const ConstraintFamily::EntryRef* ConstraintFamily::find(SubscriptRows::Row s, std::uint64_t hash) const {
+const ConstraintFamily::EntryRef* ConstraintFamily::find(std::span<const model::SubscriptValue> s,
+                                                          std::uint64_t hash) const {
   auto slot = index_.find(hash);
   if (slot == index_.end()) return nullptr;
   for (const EntryRef& r : slot->second) {
-    if (same_subscript(subscript_at(r), s)) return &r;
+    if (rows_of(r).row_equals(r.position, s)) return &r;
   }
   return nullptr;
 }
 
 void ConstraintFamily::index(EntryRef r, std::uint64_t hash) const {
   auto& slot = index_[hash];
-  const SubscriptRows::Row s = subscript_at(r);
-  for (EntryRef& existing : slot) {
-    if (same_subscript(subscript_at(existing), s)) {
-      existing = r;
-      return;
+  if (!slot.empty()) {
+    // Only a repeat or a collision compares: the row is copied for it.
+    const ConstraintSubscript s = rows_of(r).copy(r.position);
+    for (EntryRef& existing : slot) {
+      if (rows_of(existing).row_equals(existing.position, s)) {
+        existing = r;
+        return;
+      }
     }
   }
   slot.push_back(r);
@@ -162,15 +158,20 @@ std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const Constraint
 
 std::optional<std::size_t> ConstraintFamily::subscript_length() const {
   if (blocks_.empty() || blocks_.front().subscripts.empty()) return std::nullopt;
-  return blocks_.front().subscripts[0].size();
+  return blocks_.front().subscripts.row_size(0);
+}
+
+void ConstraintFamily::check_position_tables(std::size_t length) {
+  if (!position_tables_) reset_position_tables(length);
+  if (position_tables_->size() != length)
+    throw InternalError("a constraint subscript of " + std::to_string(length) +
+                        " items was numbered against position tables for " +
+                        std::to_string(position_tables_->size()));
 }
 
 InstanceSubscript ConstraintFamily::instance_subscript(std::span<const model::SubscriptValue> s) {
-  if (!position_tables_) reset_position_tables(s.size());
+  check_position_tables(s.size());
   auto& tables = *position_tables_;
-  if (tables.size() != s.size())
-    throw InternalError("a constraint subscript of " + std::to_string(s.size()) +
-                        " items was numbered against position tables for " + std::to_string(tables.size()));
   InstanceSubscript out;
   out.reserve(s.size());
   for (std::size_t j = 0; j < s.size(); ++j) {
@@ -203,12 +204,18 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   if (family.blocks_.empty()) family.position_tables_.reset();
   std::vector<RegisteredConstraint> out(subscripts.size());
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const SubscriptRows::Row s = subscripts[i];
-    if (expected && *expected != s.size())
+    const std::size_t length = subscripts.row_size(i);
+    if (expected && *expected != length)
       return err(ConstraintNamespaceError::subscript_size_error(std::string(name), *expected, subscripts.copy(i)));
-    if (!family.position_tables_) family.reset_position_tables(s.size());
-    out[i].instance_subscript = family.instance_subscript(s);
-    expected = s.size();
+    if (subscripts.holds_integers()) {
+      // Integer items are their own instance subscript.
+      family.check_position_tables(length);
+      const std::span<const std::int64_t> items = subscripts.integers(i);
+      out[i].instance_subscript.assign(items.begin(), items.end());
+    } else {
+      out[i].instance_subscript = family.instance_subscript(subscripts.items(i));
+    }
+    expected = length;
   }
 
   // Ids against the index as it was before this batch: a family without
@@ -222,8 +229,11 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   const bool searched = !family.blocks_.empty();
   if (searched) family.index_pending();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const ConstraintFamily::EntryRef* r =
-        searched ? family.find(subscripts[i], hash_constraint_subscript(subscripts[i])) : nullptr;
+    const ConstraintFamily::EntryRef* r = nullptr;
+    if (searched) {
+      const ConstraintSubscript s = subscripts.copy(i);
+      r = family.find(s, hash_constraint_subscript(s));
+    }
     if (r == nullptr) {
       if (counter == std::numeric_limits<std::uint64_t>::max())
         throw InternalError("constraint ids beyond 64 bits");
@@ -253,7 +263,7 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   if (fresh.size() == subscripts.size()) {
     block.subscripts = std::move(subscripts);
   } else {
-    block.subscripts.reserve(fresh.size(), fresh.size() * subscripts[fresh.front()].size());
+    block.subscripts.reserve(fresh.size(), fresh.size() * subscripts.row_size(fresh.front()));
     for (std::size_t i : fresh) block.subscripts.push_back_taking(subscripts, i);
   }
   family.blocks_.push_back(std::move(block));

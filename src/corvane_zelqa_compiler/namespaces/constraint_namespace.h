@@ -107,9 +107,10 @@ class ConstraintFamily {
   };
   using PositionTable = absl::flat_hash_map<model::SubscriptValue, std::uint64_t, model::SubscriptValueHash>;
 
-  SubscriptRows::Row subscript_at(EntryRef r) const;
+  // The rows of the block r names (r checked against them).
+  const SubscriptRows& rows_of(EntryRef r) const;
   // The index slot holding s, or nothing; every block must be indexed.
-  const EntryRef* find(SubscriptRows::Row s, std::uint64_t hash) const;
+  const EntryRef* find(std::span<const model::SubscriptValue> s, std::uint64_t hash) const;
   // Points s (at r) to r, replacing an equal subscript already indexed.
   void index(EntryRef r, std::uint64_t hash) const;
   // Indexes the blocks not yet in the index, in block order, so that of
@@ -118,6 +119,9 @@ class ConstraintFamily {
   void index_pending() const;
   // Drops the position tables and makes one absent table per position.
   void reset_position_tables(std::size_t length);
+  // Makes the tables when absent; an InternalError when they are for
+  // another length.
+  void check_position_tables(std::size_t length);
 
   std::vector<ConstraintIdBlock> blocks_;
   // Absent until the first subscript is numbered; then one (possibly

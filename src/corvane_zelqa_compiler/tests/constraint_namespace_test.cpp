@@ -294,6 +294,35 @@ TEST(ConstraintNamespace, CopiesAreIndependent) {
             (std::vector<InstanceSubscript>{{2}}));
 }
 
+// Rows kept as integers and rows kept as subscript values answer alike:
+// the same copies, hashes and equalities (an integral float equals its
+// integer, a string differs), before and after the first other item.
+TEST(SubscriptRows, BothFormsAnswerAlike) {
+  const Subscripts rows = {{i(2), i(-7)}, {}, {i(3), i(4)}};
+  SubscriptRows integers{Subscripts(rows)};
+  SubscriptRows mixed{Subscripts(rows)};
+  ConstraintSubscript text{s("a"), i(1)};
+  mixed.push_back_taking(text);
+  EXPECT_TRUE(integers.holds_integers());
+  EXPECT_FALSE(mixed.holds_integers());
+  EXPECT_TRUE(text.empty());
+  ASSERT_EQ(mixed.size(), 4u);
+  for (const SubscriptRows* form : {&integers, &mixed}) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(ast::debug(form->copy(k)), ast::debug(rows[k]));
+      EXPECT_EQ(form->row_hash(k), hash_constraint_subscript(rows[k]));
+      EXPECT_TRUE(form->row_equals(k, rows[k]));
+    }
+    EXPECT_TRUE(form->row_equals(0, ConstraintSubscript{f(2.0), i(-7)}));
+    EXPECT_FALSE(form->row_equals(0, ConstraintSubscript{s("2"), i(-7)}));
+    EXPECT_FALSE(form->row_equals(0, ConstraintSubscript{i(2)}));
+  }
+  EXPECT_EQ(ast::debug(mixed.copy(3)), ast::debug(ConstraintSubscript{s("a"), i(1)}));
+  EXPECT_EQ(mixed.row_hash(3), hash_constraint_subscript(ConstraintSubscript{s("a"), i(1)}));
+  EXPECT_EQ(ast::debug(integers), "[[Constant(Integer(2)), Constant(Integer(-7))], [], "
+                                  "[Constant(Integer(3)), Constant(Integer(4))]]");
+}
+
 // The index is made by the first search; readers that share a namespace
 // may make that search at once, and every one of them gets every answer.
 TEST(ConstraintNamespace, ConcurrentFirstLookupsAgree) {
