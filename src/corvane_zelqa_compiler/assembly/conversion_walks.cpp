@@ -522,19 +522,34 @@ void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintS
                             const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_instance_function(sense, lhs, rhs), description);
   subscripts_.push_back_taking(subscripts);
+  if (expected_) expected_->every_row = false;
 }
 
 void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs,
                             const RowSide& rhs, const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
   subscripts_.push_back_taking(subscripts);
+  if (expected_) expected_->every_row = false;
 }
 
 void PreparedInstances::add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense,
                                      const RowSide& lhs, const RowSide& rhs,
                                      const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
+  if (!failure_ && expected_ && expected_->every_row) {
+    // While the record is in cache: what registration is expected to answer.
+    auto& [id, c] = records_.back();
+    id = zelqa::ConstraintID(expected_->start + subscripts_.size());
+    c.id = id;
+    c.name = expected_->name;
+    c.subscripts.assign(subscripts.begin(), subscripts.end());
+  }
   subscripts_.push_back_integers(subscripts);
+}
+
+void PreparedInstances::expect_registration(std::uint64_t start, std::string name) {
+  if (!subscripts_.empty()) throw InternalError("a registration was expected after its rows were made");
+  expected_ = Expected{start, std::move(name)};
 }
 
 void PreparedInstances::add(FamilyInstance instance) {
@@ -542,10 +557,17 @@ void PreparedInstances::add(FamilyInstance instance) {
 }
 
 EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<RegisteredConstraint> registered,
-                                                                 const std::string& name) && {
+                                                                 const std::string& name, bool integer_rows) && {
   if (failure_) return err(std::move(*failure_));
   if (registered.size() != records_.size() - first_)
     throw InternalError("a constraint batch was answered with another number of slots");
+  // Integer rows are their own instance subscripts, and new ids are handed
+  // out in row order: when the last row has the last expected id, every
+  // row got a new one, the one it was given where it was written.
+  const std::size_t n = registered.size();
+  if (n > 0 && integer_rows && expected_ && expected_->every_row && expected_->name == name &&
+      registered.front().id.value == expected_->start && registered.back().id.value == expected_->start + n - 1)
+    return std::move(records_);
   for (std::size_t i = 0; i < registered.size(); ++i) {
     auto& [id, c] = records_[first_ + i];
     id = zelqa::ConstraintID(registered[i].id.value);

@@ -287,8 +287,17 @@ class PreparedInstances {
   SubscriptRows take_subscripts() { return std::move(subscripts_); }
   // The records, front first, the instances' completed with the ids and
   // instance subscripts registration answered (one per instance, in
-  // order), or the kept failure.
-  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
+  // order), or the kept failure. `integer_rows`: the subscripts registered
+  // were held as integers.
+  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name,
+                             bool integer_rows = false) &&;
+  // The answers registration is expected to give, for a name without
+  // entries: ids from `start` in row order, and integer items as their own
+  // instance subscript. Rows of integers then get their ids, name and
+  // instance subscript where their records are written, and finish checks
+  // registration's answers against the expectation instead of walking
+  // every record again; it completes them as usual when they differ.
+  void expect_registration(std::uint64_t start, std::string name);
 
  private:
   // Room for `needed` records, and ahead for the later definitions.
@@ -303,6 +312,12 @@ class PreparedInstances {
   Records records_;
   std::size_t first_ = 0;
   std::optional<CompileError> failure_;
+  struct Expected {
+    std::uint64_t start;
+    std::string name;
+    bool every_row = true;  // every row was completed where it was written
+  };
+  std::optional<Expected> expected_;
 };
 
 // The parameters of an instance: "forall.i" to the JSON text of item i.
