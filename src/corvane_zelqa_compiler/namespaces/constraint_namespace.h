@@ -19,8 +19,8 @@
 #include <absl/container/inlined_vector.h>
 
 #include "corvane_model/subscript_value.h"
-#include "corvane_zelqa_compiler/domains/subscript_rows.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
+#include "corvane_zelqa_compiler/domains/subscript_rows.h"
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/errors/constraint_namespace_error.h"
 #include "support/result.h"
