@@ -11,7 +11,7 @@
 #include "sarvik/core-relations/displaced_table.h"
 #include "sarvik/sarvik-bridge/tests/bridge_test_util.h"
 #include "sarvik/sarvik-bridge/tests/rule_fixture.h"
-#include "support/internal_error.h"
+#include "support/tests/fault_text.h"
 #include "support/tests/stress_size.h"
 
 namespace sarvik_bridge {
@@ -20,6 +20,7 @@ namespace proof_rules_test {
 using namespace rule_fixture;
 using sarvik::Instr;
 using sarvik::WriteVal;
+using corvane::testing::fault_of;
 using test_util::load;
 
 const ColumnTy kId = ColumnTy::id();
@@ -28,18 +29,13 @@ const QueryEntry kLive = id_const(0);
 sarvik::QueryEntry v(std::uint32_t n) { return sarvik::QueryEntry::var(sarvik::Variable(n)); }
 sarvik::QueryEntry c(std::uint32_t n) { return sarvik::QueryEntry::constant(Value(n)); }
 
-BackendEGraph tracing_backend() {
+// A proof-recording backend. Proof-mode unions carry their reason as a
+// fourth value; for rules that are only lowered, a plain relation of four
+// columns can stand in for the union-find table.
+BackendEGraph tracing_backend(bool reasoned_unions = false) {
   auto db = std::make_unique<sarvik::Database>();
-  const TableId uf = db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
-  return BackendEGraph::from_database(std::move(db), uf, true);
-}
-
-// Proof-mode unions carry their reason as a fourth value; for rules that
-// are only lowered, a plain relation of four columns stands in for the
-// union-find table.
-BackendEGraph tracing_backend_with_reasoned_unions() {
-  auto db = std::make_unique<sarvik::Database>();
-  const TableId uf = test_util::add_relation(*db, 4);
+  const TableId uf = reasoned_unions ? test_util::add_relation(*db, 4)
+                                     : db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
   return BackendEGraph::from_database(std::move(db), uf, true);
 }
 
@@ -48,15 +44,6 @@ SyntaxNode app_node(FunctionId f, std::uint32_t atom, std::vector<SyntaxId> args
   return {SyntaxNode::App{f, AtomId(atom), std::move(args)}};
 }
 SyntaxFact one(std::uint32_t node) { return {SyntaxFact::One{SyntaxId(node)}}; }
-
-std::string fault_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const corvane::InternalError& e) {
-    return e.what();
-  }
-  return "no fault";
-}
 
 TEST(ProofRules, AnAtomBindsItsRowsProofWhichStandsForItsValue) {
   BackendEGraph eg = tracing_backend();
@@ -79,7 +66,7 @@ TEST(ProofRules, AnAtomBindsItsRowsProofWhichStandsForItsValue) {
 }
 
 TEST(ProofRules, ActionsRecordTermsAndReasonsInTheirInstructions) {
-  BackendEGraph eg = tracing_backend_with_reasoned_unions();
+  BackendEGraph eg = tracing_backend(true);
   const FunctionId f = add_fn(eg, "f", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   const FunctionId fl = add_fn(eg, "fl", {kId, kId}, FunctionDefault::fail(), MergeFn::union_id());
   const FunctionId s = add_fn(eg, "s", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id(), true);
@@ -172,7 +159,7 @@ TEST(ProofRules, ActionsRecordTermsAndReasonsInTheirInstructions) {
 }
 
 TEST(ProofRules, MisuseStopsWithItsMessage) {
-  BackendEGraph eg = tracing_backend_with_reasoned_unions();
+  BackendEGraph eg = tracing_backend(true);
   const FunctionId f = add_fn(eg, "f", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   // A rule without syntax has no reason for the rows and unions it writes.
   const auto lowered = [&](const std::function<void(RuleBuilder&)>& body, std::optional<RuleSyntax> syntax) {
