@@ -274,16 +274,6 @@ class StageRun {
     for (Prober& p : probers) info_.subsets.insert(p.atom(), p.release());
   }
 
-  // No match can come out of a stage one of whose atoms has no rows left,
-  // so none of its indexes is built: in semi-naive copies of a rule whose
-  // new rows are few, most copies have such an atom.
-  bool some_scan_empty(const Intersect& s) const {
-    for (const SingleScan& scan : s.scans) {
-      if (node_of(info_, scan.atom).subset.empty()) return true;
-    }
-    return false;
-  }
-
   // A prober per scan, in scan order, each on the scan's column.
   Probers scan_probers(const Intersect& s) {
     Probers probers;
@@ -313,7 +303,6 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
-    if (some_scan_empty(s)) return;
     Probers probers = scan_probers(s);
     // The prober with fewer keys is enumerated; on a tie the second.
     const std::size_t outer = probers[0].len() < probers[1].len() ? 0 : 1;
@@ -339,7 +328,6 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
-    if (some_scan_empty(s)) return;
     Probers probers = scan_probers(s);
     std::size_t outer = 0;
     for (std::size_t i = 1; i < probers.size(); ++i) {
@@ -371,9 +359,7 @@ class StageRun {
   void fused(const FusedIntersect& f) {
     const AtomId cover_atom = f.cover.atom;
     SubsetNode cover = take_node(info_, cover_atom);
-    bool empty = cover.subset.empty();
-    for (const auto& [spec, key] : f.to_intersect) empty = empty || node_of(info_, spec.atom).subset.empty();
-    if (empty) {
+    if (cover.subset.empty()) {
       info_.subsets.insert(cover_atom, std::move(cover));
       return;
     }
