@@ -2,6 +2,7 @@
 // lowering of a rule's syntax into the reason of each match.
 #include "sarvik/sarvik-bridge/rule_syntax.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -153,8 +154,7 @@ corvane::Result<sarvik::QueryEntry, BridgeError> ReasonBuilder::lower_node(Memo&
   if (const sarvik::QueryEntry* done = memo.get(root)) return *done;
   // Children before their parent, in argument order; a node met again on
   // its own path is a cycle, which no term can have.
-  enum : std::uint8_t { kNew, kOpen };
-  std::vector<std::uint8_t> seen(syntax_.nodes.size(), kNew);
+  absl::flat_hash_set<SyntaxId> open;
   std::vector<std::pair<SyntaxId, bool>> stack{{root, false}};
   while (!stack.empty()) {
     const auto [id, expanded] = stack.back();
@@ -167,21 +167,19 @@ corvane::Result<sarvik::QueryEntry, BridgeError> ReasonBuilder::lower_node(Memo&
     if (const auto* b = std::get_if<SyntaxNode::Bound>(&node.node)) children = &b->children;
     if (const auto* a = std::get_if<SyntaxNode::App>(&node.node)) children = &a->args;
     if (!expanded && children != nullptr && !children->empty()) {
-      if (seen[id.index()] == kOpen) throw corvane::InternalError(fmt::format("{} is its own descendant", id));
-      seen[id.index()] = kOpen;
+      // The open nodes are the path from the root: none is lowered yet.
+      if (!open.insert(id).second) throw corvane::InternalError(fmt::format("{} is its own descendant", id));
       stack.back().second = true;
       for (auto it = children->rbegin(); it != children->rend(); ++it) {
-        const SyntaxNode& child = node_at(*it);
-        if (seen[it->index()] == kOpen && !memo.contains(*it)) {
-          throw corvane::InternalError(fmt::format("{} is its own descendant", *it));
-        }
-        if (!memo.contains(*it) && !std::holds_alternative<SyntaxNode::Const>(child.node)) {
+        if (open.contains(*it)) throw corvane::InternalError(fmt::format("{} is its own descendant", *it));
+        if (!memo.contains(*it) && !std::holds_alternative<SyntaxNode::Const>(node_at(*it).node)) {
           stack.emplace_back(*it, false);
         }
       }
       continue;
     }
     stack.pop_back();
+    open.erase(id);
     auto entry = lower_one(memo, node, state, rb);
     if (!entry) return corvane::err(std::move(entry).error());
     memo.insert(id, entry.value());

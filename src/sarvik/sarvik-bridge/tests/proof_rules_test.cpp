@@ -185,6 +185,24 @@ TEST(ProofRules, MisuseStopsWithItsMessage) {
                 },
                 cycle),
             "SyntaxId(0) is its own descendant");
+  // Two facts naming one application lower it once.
+  {
+    RuleBuilder rb = eg.new_rule("shared", true);
+    const Variable x = rb.new_var(kId), y = rb.new_var(kId);
+    ASSERT_TRUE(rb.query_table(f, std::vector{var(x), var(y)}, std::nullopt));
+    RuleSyntax shared;
+    shared.nodes = {var_node(x), app_node(f, 0, {SyntaxId(0)}), var_node(y)};
+    shared.vars = {{x.id, kId}};
+    shared.facts = {one(1), {SyntaxFact::Eq{SyntaxId(1), SyntaxId(2)}}};
+    const RuleId id = std::move(rb).build_with_syntax(shared);
+    auto plan = eg.rules().get(id)->get()->query.build_cached_plan(eg, "shared");
+    ASSERT_TRUE(plan) << plan.error().display_chain();
+    std::size_t fallbacks = 0;
+    for (const Instr& instr : *plan.value().plan->action.instrs) {
+      fallbacks += std::holds_alternative<Instr::LookupWithFallback>(instr.op) ? 1 : 0;
+    }
+    EXPECT_EQ(fallbacks, 1u);
+  }
   // An application of no function is refused when the rule is built.
   RuleSyntax unknown;
   unknown.nodes = {app_node(FunctionId(9), 0, {})};
