@@ -127,6 +127,16 @@ def test_a_fault_in_any_other_step(fault, step):
         assert "Internal error: the e-graph engine failed during constraint detection.\n\nno" in str(e)
 
 
+@pytest.mark.parametrize("step", ["declarations", "model_analysis", "schedule", "print"])
+def test_without_constraints_no_run_starts(fault, step):
+    # Nothing can be detected without a constraint, so no engine run starts and no step can fail.
+    p = no_constraints()
+    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
+    fault(step, "no")
+    assert p.eval({}).to_bytes() == reference
+    assert cv.Compiler.from_problem(p, {}).eval_problem(p).to_bytes() == reference
+
+
 def test_a_fault_leaves_disabled_detection_and_later_compiles_alone(t):
     p = family()
     reference = p.eval({}, constraint_detection=DISABLED).to_bytes()

@@ -32,9 +32,15 @@ namespace node_encoder_detail {
 using sarvik::Expr;
 using namespace sarvik_ast;
 
-inline Expr call(const char* head, std::vector<Expr> args) {
-  return Expr::call(sarvik::Span::code(), head, std::move(args));
+// The place every encoded node names, made once: a fresh code span per node
+// allocates its record and the file name, and the engine then copies each
+// span many times over.
+inline const sarvik::Span& encoder_span() {
+  static const sarvik::Span span = sarvik::Span::code();
+  return span;
 }
+
+inline Expr call(const char* head, std::vector<Expr> args) { return Expr::call(encoder_span(), head, std::move(args)); }
 
 template <class... Args>
 Expr call_of(const char* head, Args&&... args) {
@@ -78,7 +84,7 @@ class NodeLets {
       auto it = by_hash_.find(n.hash());
       if (it == by_hash_.end()) return std::nullopt;
       for (const auto& [node, name] : it->second) {
-        if (node == n) return sarvik::prelude::var(name);
+        if (node == n) return Expr::var(encoder_span(), name);
       }
       return std::nullopt;
     }
@@ -97,8 +103,8 @@ class NodeLets {
   std::string next_name() { return "node" + std::to_string(count_++); }
 
   Expr let(const std::string& name, Expr encoded) {
-    actions_.push_back(sarvik::Action(sarvik::Action::LetNode{sarvik::Span::code(), name, std::move(encoded)}));
-    return sarvik::prelude::var(name);
+    actions_.push_back(sarvik::Action(sarvik::Action::LetNode{encoder_span(), name, std::move(encoded)}));
+    return Expr::var(encoder_span(), name);
   }
 
   Table<CVExpr<X>> exprs_;
@@ -120,6 +126,17 @@ class Encoder {
     if (lets_ == nullptr) return std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v());
     if (std::optional<Expr> bound = lets_->find(e)) return std::move(*bound);
     return lets_->bind(e, std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v()));
+  }
+
+  // The node written out over the variables of its sub-nodes, without a let
+  // of its own (the variable when an earlier let bound it): for a node the
+  // program names once, where a let would only add a binding.
+  Expr expr_in_place(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    if (lets_ != nullptr) {
+      if (std::optional<Expr> bound = lets_->find(e)) return std::move(*bound);
+    }
+    return std::visit([&](const auto& alt) { return expr_alt(alt); }, e.v());
   }
 
   Expr type(const CVType<X>& t) {
@@ -171,7 +188,7 @@ class Encoder {
 
   Expr expr_alt(const expr::Var& x) {
     if (variables_ != nullptr && !variables_->empty() && variables_->contains(x.var)) {
-      return sarvik::prelude::var(x.var.pattern_var_name());
+      return Expr::var(encoder_span(), x.var.pattern_var_name());
     }
     return call_of("Var", Term<Variable>::to_expr(x.var));
   }

@@ -32,6 +32,12 @@ sarvik::Expr SharedNodeEncoding<X>::expr(const sarvik_ast::CVExpr<X>& e) {
 }
 
 template <class X>
+sarvik::Expr SharedNodeEncoding<X>::expr_in_place(const sarvik_ast::CVExpr<X>& e) {
+  if (std::optional<sarvik::Expr> bound = lets_->find(e)) return std::move(*bound);
+  return encode_deep<X>(e, nullptr, [&](Encoder<X> encoder) { return encoder.expr_in_place(e); }, lets_.get());
+}
+
+template <class X>
 sarvik::Expr SharedNodeEncoding<X>::type(const sarvik_ast::CVType<X>& t) {
   if (std::optional<sarvik::Expr> bound = lets_->find(t)) return std::move(*bound);
   return encode_deep<X>(t, nullptr, [&](Encoder<X> encoder) { return encoder.type(t); }, lets_.get());

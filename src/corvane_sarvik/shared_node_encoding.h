@@ -31,6 +31,11 @@ class SharedNodeEncoding {
   // bound before. Deep input runs on a deep stack, as plain encoding does.
   sarvik::Expr expr(const sarvik_ast::CVExpr<X>& e);
   sarvik::Expr type(const sarvik_ast::CVType<X>& t);
+  // The node itself over the variables of its sub-nodes, bound to no
+  // variable (the variable when it was bound before): for a node that one
+  // action names and no other node holds, such as a comparison term. A
+  // later occurrence is written out again.
+  sarvik::Expr expr_in_place(const sarvik_ast::CVExpr<X>& e);
 
   // An action over the variables bound so far, after their lets.
   void push(sarvik::Action action);

@@ -34,7 +34,9 @@ sarvik_ast::MathBinOp sense_operator(model::ConstraintSense sense) {
 // (set (constraint_sources E) (set-of (MkConstraintSource NAME DOMAIN))).
 void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name, sarvik::Expr domain) {
   sarvik::Expr source = st::call("MkConstraintSource", {sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string(name)), std::move(domain)});
-  sarvik::Expr term = facts.expr(comparison);
+  // The comparison is named by this fact alone (the type record holds its
+  // sides, not the comparison), so it needs no let of its own.
+  sarvik::Expr term = facts.expr_in_place(comparison);
   facts.push(st::set("constraint_sources", {std::move(term)}, st::call("set-of", {std::move(source)})));
 }
 

@@ -109,6 +109,11 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& located, const DetectionSettings& settings) {
   const model::Problem& problem = located.inner;
+  // Every hint rule starts from a comparison term's sources, so without a
+  // constraint no row of hint_detected can arise: the run would only pay
+  // for its declarations and schedule to list nothing. A report asked for
+  // is still the run's.
+  if (problem.constraint_map.empty() && !settings.report_path) return DetectedHintRows();
   sarvik::report::RunReport report;
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
   CORVANE_TRY(declare_program(egraph));

@@ -75,6 +75,31 @@ TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
   EXPECT_EQ(lines(shared.take_actions()), "(let node0 (FVar \"x\"))\n(universe_Expr node0)\n");
 }
 
+// A node written in place binds its sub-nodes and not itself: a node bound
+// before is its variable, and one written in place and met again later is
+// bound then like any other.
+TEST(SharedNodeEncoding, ANodeInPlaceBindsOnlyItsSubNodes) {
+  SharedNodeEncoding<A> shared;
+  shared.push(universe_fact(shared.expr(fvar<A>("x"))));
+  shared.push(universe_fact(shared.expr(scalar<A>(1.0))));
+  const E x1 = subscript(fvar<A>("x"), 1.0);
+  const E leq = E::make(ex::Bin<A>{x1, sarvik_ast::MathBinOp::Leq, scalar<A>(1.0)});
+  shared.push(universe_fact(shared.expr_in_place(leq)));
+  shared.push(universe_fact(shared.expr_in_place(x1)));
+  shared.push(universe_fact(shared.expr(E::make(ex::Bin<A>{leq, sarvik_ast::MathBinOp::Add, leq}))));
+  EXPECT_EQ(lines(shared.take_actions()),
+            "(let node0 (FVar \"x\"))\n"
+            "(universe_Expr node0)\n"
+            "(let node1 (Scalar 1.0))\n"
+            "(universe_Expr node1)\n"
+            "(let node2 (Subscript node0 (ConsExprs node1 (NilExprs )) (MkNoExt )))\n"
+            "(universe_Expr (Bin node2 (BLeq ) node1))\n"
+            "(universe_Expr node2)\n"
+            "(let node3 (Bin node2 (BLeq ) node1))\n"
+            "(let node4 (Bin node3 (BAdd ) node3))\n"
+            "(universe_Expr node4)\n");
+}
+
 // Every sample node, entered as one shared program and as one plain fact
 // each: the instance holds the same terms, and nothing more.
 TEST(SharedNodeEncoding, AProgramLeavesWhatPlainFactsLeave) {
