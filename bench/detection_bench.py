@@ -4,13 +4,16 @@ Cases, each in a fresh process at CORVANE_ENGINE_THREADS 1 and 15:
   - "family N": x = BinaryVar("x", shape=[N, 5]) with the family
     row: sum(5, lambda j: x[i, j]) == 1 over range(N);
   - "singles N": N constraints c{i}: x[i, 0] + x[i, 1] + x[i, 2] == 1;
-  - "empty": a problem with one variable and nothing else (the fixed cost
-    of one run).
+  - "empty": a problem with one variable and nothing else (detection
+    starts no engine run for it);
+  - "singles 1": one constraint (the fixed cost of one engine run).
 Reports, best of R: `eval` with default detection, `eval` with detection
 disabled, their difference and ratio, and the process's peak resident size.
 
 Run with `make bench`, or directly:
-    PYTHONPATH=python python3 bench/detection_bench.py [--sizes 1000 10000 100000] [--repeat R]
+    PYTHONPATH=python python3 bench/detection_bench.py [--sizes 1000 10000 100000] [--shapes family singles]
+        [--repeat R]
+A watchdog may stop processes above 5 GiB: singles 10^5 needs more than that.
 """
 
 import argparse
@@ -40,6 +43,11 @@ elif shape == "singles":
 else:
     p.BinaryVar("x")
 
+# One compile first, so that the imports and caches of a first compile
+# count in neither figure.
+p.eval({}, constraint_detection=cv.ConstraintDetectionConfig.disable())
+
+
 def best(**options):
     times = []
     for _ in range(repeat):
@@ -64,9 +72,10 @@ def run(shape, n, threads, repeat):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sizes", type=int, nargs="+", default=[1000, 10000, 100000])
+    parser.add_argument("--shapes", nargs="+", choices=("family", "singles"), default=["family", "singles"])
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
-    cases = [("empty", 0)] + [(shape, n) for n in args.sizes for shape in ("family", "singles")]
+    cases = [("empty", 0), ("singles", 1)] + [(shape, n) for n in args.sizes for shape in args.shapes]
     for shape, n in cases:
         for threads in (1, 15):
             r = run(shape, n, threads, args.repeat)
