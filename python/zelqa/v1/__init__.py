@@ -88,9 +88,10 @@ def _field_property(name, wrapper):
 
     A field read as protobuf gives it is read by attrgetter, with no Python frame:
     on an object not decoded yet it finds the bytes object, which has no such
-    attribute, and __getattr__ then decodes and reads again. Wrapped messages are
-    made inline, and a repeated field's wrappers by C-level loops, for the same
-    reason: the frames cost as much as protobuf's own reads."""
+    attribute, and __getattr__ then decodes and reads the field from the
+    message. Wrapped messages are made inline, and a repeated field's wrappers
+    by C-level loops, for the same reason: the frames cost as much as
+    protobuf's own reads."""
     if wrapper is None:
         if not hasattr(bytes, name):
             return property(_attrgetter("_message." + name), _refuse(name), _refuse(name))
@@ -238,14 +239,9 @@ class _Message:
         # What is not a field (protobuf's methods, DESCRIPTOR) comes from the message.
         if name[:1] == "_":
             raise AttributeError(name)
-        raw = self._message
-        if type(raw) is bytes:
-            # A field read before the bytes were decoded (see _field_property)
-            # reads again from the decoded message.
-            raw = self._raw
-            if isinstance(getattr(type(self), name, None), property):
-                return getattr(self, name)
-        return getattr(raw, name)
+        # So does a field read by attrgetter before the bytes were decoded
+        # (see _field_property): the message gives what the property would.
+        return getattr(self._raw, name)
 
     def has(self, name: str) -> bool:
         """Whether a field with presence (message, optional or one-of member) is set."""
