@@ -46,6 +46,14 @@ SyntaxNode app_node(FunctionId f, std::uint32_t atom, std::vector<SyntaxId> args
   return {SyntaxNode::App{f, AtomId(atom), std::move(args)}};
 }
 SyntaxFact one(std::uint32_t node) { return {SyntaxFact::One{SyntaxId(node)}}; }
+// A syntax naming only x, so that reasons are drawn per value of x.
+RuleSyntax naming(const Variable& x) {
+  RuleSyntax syntax;
+  syntax.nodes = {var_node(x)};
+  syntax.vars = {{x.id, kId}};
+  syntax.facts = {one(0)};
+  return syntax;
+}
 
 TEST(ProofRules, AnAtomBindsItsRowsProofWhichStandsForItsValue) {
   BackendEGraph eg = tracing_backend();
@@ -245,11 +253,7 @@ TEST(ProofRules, EqualValuesShareAReasonAndMissingTermsAreMadeOnce) {
   RuleBuilder by_key = eg.new_rule("by key", true);
   const Variable k = by_key.new_var(kId), j = by_key.new_var(kId), p = by_key.new_var(kId);
   ASSERT_TRUE(by_key.query_table(pair, std::vector{var(k), var(j), var(p)}, std::nullopt));
-  RuleSyntax keyed;
-  keyed.nodes = {var_node(k)};
-  keyed.vars = {{k.id, kId}};
-  keyed.facts = {one(0)};
-  const RuleId first = std::move(by_key).build_with_syntax(keyed);
+  const RuleId first = std::move(by_key).build_with_syntax(naming(k));
 
   // (num k) = n naming (neg n): found for n = 100, made for n = 101.
   RuleBuilder negs = eg.new_rule("negs", true);
@@ -313,6 +317,23 @@ std::vector<std::vector<Row>> term_making_run(std::uint32_t count) {
   return out;
 }
 
+// A run's tables at 1 and at 15 threads, over a row count that keeps
+// sanitized runs above 10,000 rows, where merges go parallel.
+template <class Run>
+std::pair<std::vector<std::vector<Row>>, std::vector<std::vector<Row>>> at_one_and_fifteen(Run run,
+                                                                                        std::uint32_t count) {
+  std::vector<std::vector<Row>> one, fifteen;
+  {
+    sarvik::ScopedThreadCount threads(1);
+    one = run(count);
+  }
+  {
+    sarvik::ScopedThreadCount threads(15);
+    fifteen = run(count);
+  }
+  return {std::move(one), std::move(fifteen)};
+}
+
 // A run of a rule that unites num(k) with alias(k) for the reason of k,
 // over `count` keys: every table, the union-find table first.
 std::vector<std::vector<Row>> uniting_run(std::uint32_t count) {
@@ -328,11 +349,7 @@ std::vector<std::vector<Row>> uniting_run(std::uint32_t count) {
   if (!rb.query_table(num, std::vector{var(k), var(n)}, std::nullopt)) ADD_FAILURE() << "the atom is refused";
   if (!rb.query_table(alias, std::vector{var(k), var(m)}, std::nullopt)) ADD_FAILURE() << "the atom is refused";
   rb.unite(var(n), var(m));
-  RuleSyntax syntax;
-  syntax.nodes = {var_node(k)};
-  syntax.vars = {{k.id, kId}};
-  syntax.facts = {one(0)};
-  const RuleId rule = std::move(rb).build_with_syntax(syntax);
+  const RuleId rule = std::move(rb).build_with_syntax(naming(k));
   auto report = eg.run_rules(std::vector{rule});
   if (!report) ADD_FAILURE() << report.error().display_chain();
   std::vector<std::vector<Row>> out;
@@ -342,15 +359,7 @@ std::vector<std::vector<Row>> uniting_run(std::uint32_t count) {
 
 TEST(ProofRules, UnionsKeepTheirReasonsInTheUnionFindTable) {
   const std::uint32_t count = static_cast<std::uint32_t>(corvane::testing::stress_size(30000, 12000));
-  std::vector<std::vector<Row>> one, fifteen;
-  {
-    sarvik::ScopedThreadCount threads(1);
-    one = uniting_run(count);
-  }
-  {
-    sarvik::ScopedThreadCount threads(15);
-    fifteen = uniting_run(count);
-  }
+  const auto [one, fifteen] = at_one_and_fifteen(uniting_run, count);
   // uf, proof uf, num, alias, the reason table of 2 keys.
   ASSERT_EQ(one.size(), 5u);
   std::map<std::uint32_t, std::uint32_t> reason_of_key;
@@ -379,30 +388,17 @@ TEST(ProofRules, AUnionOverTheUnionFindTableWithoutReasonsIsRefused) {
   RuleBuilder rb = eg.new_rule("unite", true);
   const Variable x = rb.new_var(kId);
   rb.unite(var(x), id_const(2));
-  RuleSyntax syntax;
-  syntax.nodes = {var_node(x)};
-  syntax.vars = {{x.id, kId}};
-  syntax.facts = {one(0)};
-  const RuleId rule = std::move(rb).build_with_syntax(syntax);
+  const RuleId rule = std::move(rb).build_with_syntax(naming(x));
   auto report = eg.run_rules(std::vector{rule});
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().display_chain(), "union: table TableId(0) has 3 columns but got 4");
-  // The backend stays usable.
+  // Nothing was united.
   EXPECT_EQ(table_rows(eg, eg.uf_table()), std::vector<Row>{});
 }
 
 TEST(ProofRules, TermMakingRunsAreTheSameAtOneAndFifteenThreads) {
-  // Sanitized runs keep above 10,000 rows, where merges go parallel.
   const std::uint32_t count = static_cast<std::uint32_t>(corvane::testing::stress_size(30000, 12000));
-  std::vector<std::vector<Row>> one, fifteen;
-  {
-    sarvik::ScopedThreadCount threads(1);
-    one = term_making_run(count);
-  }
-  {
-    sarvik::ScopedThreadCount threads(15);
-    fifteen = term_making_run(count);
-  }
+  const auto [one, fifteen] = at_one_and_fifteen(term_making_run, count);
   // uf, proof uf, num, neg, twice, the term table and the reason tables
   // of 2 and 3 keys.
   ASSERT_EQ(one.size(), 8u);
