@@ -6,12 +6,13 @@
 #include "corvane_python/compiler/compiler_class.h"
 #include "corvane_python/generation/random_generation.h"
 #include "corvane_python/registration/module_init.h"
-#include "corvane_sarvik/simplifier/engine_simplifier.h"
+#include "corvane_latex/engine/latex_engine_simplifier.h"
 
 PyMODINIT_FUNC PyInit__corvane(void) {
-  // Conversions for the engine (LaTeX rendering among them) come out with
-  // their set expressions optimised.
-  corvane::sarvik_simplifier::install_engine_simplifier();
+  // Conversions for the engine come out with their set expressions
+  // optimised, and LaTeX rendering writes memberships in naturals as
+  // index ranges.
+  corvane::latex_engine::install_latex_engine_simplifier();
   corvane::python::link_problem_eval();
   corvane::python::link_problem_random();
   corvane::python::set_module_extension({&corvane::python::add_compiler_class,

@@ -1,0 +1,59 @@
+// One schedule over a comprehension on a prepared instance.
+#include <utility>
+#include <vector>
+
+#include "corvane_latex/engine/membership_engine.h"
+#include "corvane_latex/engine/set_kinds.h"
+#include "corvane_sarvik/sets/comprehension_term.h"
+#include "sarvik-experimental/extended_egraph.h"
+#include "support/internal_error.h"
+
+namespace corvane::latex_engine {
+namespace comprehension_run_detail {
+
+using sarvik_conversion::ConversionResult;
+using sarvik_conversion::SarvikConversionError;
+
+template <class T>
+ConversionResult<T> engine(sarvik::EngineResult<T> result) {
+  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
+  return std::move(result.value());
+}
+
+}  // namespace comprehension_run_detail
+
+sarvik::EGraph prepare_membership_egraph() {
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  auto declared = declare_membership_program(false, egraph);
+  if (!declared.ok()) {
+    throw corvane::InternalError("the membership program did not declare on a fresh e-graph: " +
+                                 declared.error().message());
+  }
+  return egraph;
+}
+
+sarvik_conversion::ConversionResult<LaTeXComprehension> simplify_comprehension_with_schedule(
+    sarvik::EGraph& egraph, sarvik::Schedule schedule, const LaTeXComprehension& comprehension) {
+  using comprehension_run_detail::engine;
+  using Codec = sarvik_conversion::Term<LaTeXComprehension>;
+  const sarvik::Expr root = Codec::to_expr(comprehension);
+  auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(root)));
+  std::vector<sarvik::Command> program;
+  program.push_back(sarvik::Command::RunSchedule{std::move(schedule)});
+  CORVANE_TRY(engine(egraph.run_program(std::move(program))));
+  sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+  LaTeXComprehension extracted = CORVANE_TRY(Codec::from_term(best.termdag, best.term));
+  // Only the kinds of the memberships are taken from the engine when the
+  // shapes agree, as for expressions; a schedule that rewrote more gives
+  // its comprehension as extracted.
+  using E = sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>;
+  namespace ex = sarvik_ast::expr;
+  const E before = E::make(ex::SetComprehension<sarvik_ast::LaTeXUniverse>{comprehension.term, comprehension.conditions});
+  const E after = E::make(ex::SetComprehension<sarvik_ast::LaTeXUniverse>{extracted.term, extracted.conditions});
+  auto carried = carry_set_kinds(before, after);
+  if (!carried.ok()) return extracted;
+  const auto& whole = *carried.value().get_if<ex::SetComprehension<sarvik_ast::LaTeXUniverse>>();
+  return LaTeXComprehension{whole.term, whole.conditions};
+}
+
+}  // namespace corvane::latex_engine

@@ -1,0 +1,72 @@
+// The membership simplification of one expression.
+#include <utility>
+#include <vector>
+
+#include "corvane_latex/engine/declared_instances.h"
+#include "corvane_latex/engine/membership_engine.h"
+#include "corvane_latex/engine/set_kinds.h"
+#include "corvane_sarvik/ast/node_depth.h"
+#include "corvane_sarvik/node_decoding.h"
+#include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/node_nesting.h"
+#include "corvane_sarvik/rule_operations.h"
+#include "corvane_sarvik/schedule_spec.h"
+#include "corvane_sarvik/typing/type_of_actions.h"
+#include "support/deep_stack.h"
+#include "support/internal_error.h"
+
+namespace corvane::latex_engine {
+namespace optimize_membership_detail {
+
+using sarvik_conversion::ConversionResult;
+using sarvik_conversion::SarvikConversionError;
+
+template <class T>
+ConversionResult<T> engine(sarvik::EngineResult<T> result) {
+  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
+  return std::move(result.value());
+}
+
+ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const LaTeXExpr& e,
+                                const MembershipSets& sets, LaTeXFacts facts) {
+  const sarvik::Expr root = sarvik_conversion::to_expr(e);
+  CORVANE_TRY(engine(egraph.eval_expr(root)));
+  std::vector<sarvik::Action> actions;
+  for (const auto& entry : facts) {
+    if (sets.holds(entry.expr)) actions.push_back(sarvik_typing::type_of_action(entry));
+  }
+  CORVANE_TRY(engine(sarvik_conversion::run_commands(egraph, std::move(actions))));
+  std::vector<sarvik::Command> program;
+  program.push_back(sarvik::Command::RunSchedule{sarvik_conversion::membership_schedule(approximate)});
+  CORVANE_TRY(engine(egraph.run_program(std::move(program))));
+  // The root again: the run may have merged its class.
+  auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(root)));
+  sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+  LaTeXExpr extracted =
+      CORVANE_TRY(sarvik_conversion::cvexpr_from_term<sarvik_ast::LaTeXUniverse>(best.termdag, best.term));
+  return carry_set_kinds(e, extracted);
+}
+
+}  // namespace optimize_membership_detail
+
+sarvik_conversion::ConversionResult<LaTeXExpr> optimize_membership(bool approximate, const LaTeXExpr& e,
+                                                                   LaTeXFacts facts) {
+  using namespace optimize_membership_detail;
+  const MembershipSets sets(e);
+  // Only the membership rules unite anything, and only memberships: with
+  // no general one there is nothing they could change.
+  if (!sets.any_general()) return e;
+  InstanceLease lease = lease_membership_instance(approximate);
+  try {
+    return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); },
+                               sarvik_conversion::kNodeCodecStackBytesPerLevel,
+                               [&] { return run(lease.egraph(), approximate, e, sets, facts); });
+  } catch (const corvane::InternalError& error) {
+    // The codecs' depth limit: input nested past the largest worker
+    // stack. The caller renders what it has.
+    lease.spoil();
+    return corvane::err(SarvikConversionError::sarvik_error(error.what()));
+  }
+}
+
+}  // namespace corvane::latex_engine

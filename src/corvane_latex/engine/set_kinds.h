@@ -1,0 +1,42 @@
+// The membership kinds of an expression: what the engine may change (the
+// kind of each membership, and so whether any could change) and carrying
+// the kinds of an extracted copy back onto the expression it came from.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "corvane_sarvik/ast/nodes.h"
+#include "corvane_sarvik/term/term.h"
+
+namespace corvane::latex_engine {
+
+using LaTeXExpr = sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>;
+
+// The sets of an expression's memberships (types and conditions included),
+// walked with an explicit stack.
+class MembershipSets {
+ public:
+  explicit MembershipSets(const LaTeXExpr& e);
+  // Whether some membership is General: only those can turn Natural.
+  bool any_general() const { return any_general_; }
+  // Whether `e` equals the set of some membership, as the engine sees it.
+  bool holds(const LaTeXExpr& e) const;
+
+ private:
+  bool any_general_ = false;
+  // By node hash; looked up only, never iterated.
+  absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> sets_;
+};
+
+// `original` with the membership kinds of `extracted`, every other node as
+// it is in `original` (the engine holds -0.0 and 0.0, and every NaN, as
+// one value, so its literals may differ). Subtrees without a changed kind
+// are shared with `original`. Extracted terms of another shape than the
+// original are a SarvikError. Recurses once per level: call it
+// under run_with_deep_stack; input deeper than its stack is InternalError.
+sarvik_conversion::ConversionResult<LaTeXExpr> carry_set_kinds(const LaTeXExpr& original, const LaTeXExpr& extracted);
+
+}  // namespace corvane::latex_engine
