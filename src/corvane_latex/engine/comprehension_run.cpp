@@ -50,7 +50,7 @@ sarvik_conversion::ConversionResult<LaTeXComprehension> simplify_comprehension_w
   namespace ex = sarvik_ast::expr;
   const E before = E::make(ex::SetComprehension<sarvik_ast::LaTeXUniverse>{comprehension.term, comprehension.conditions});
   const E after = E::make(ex::SetComprehension<sarvik_ast::LaTeXUniverse>{extracted.term, extracted.conditions});
-  auto carried = carry_set_kinds(before, after);
+  auto carried = carry_set_kinds(before, ExtractedBinders{{&before.node(), after}});
   if (!carried.ok()) return extracted;
   const auto& whole = *carried.value().get_if<ex::SetComprehension<sarvik_ast::LaTeXUniverse>>();
   return LaTeXComprehension{whole.term, whole.conditions};

@@ -12,7 +12,9 @@
 // has the set's element type, so a membership nested under another one is
 // recognised without facts.
 //
-// Every call answers as a fresh instance would. Two shortcuts keep that
+// Only the outermost binders (folds and set comprehensions) go into the
+// engine: no rule reads anything above them. Every call answers as a fresh
+// instance would. Two shortcuts keep that
 // cheap: an expression without a general membership comes back unchanged
 // (the rules could change nothing), and a declared instance is kept and
 // restored with push/pop instead of being declared anew. Of the type facts

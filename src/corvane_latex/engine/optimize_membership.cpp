@@ -27,10 +27,17 @@ ConversionResult<T> engine(sarvik::EngineResult<T> result) {
   return std::move(result.value());
 }
 
+// The binders go in, not the whole expression: nothing above them is
+// read by any rule, and the engine's front end takes time for every node
+// it is handed (a long sum around one fold would cost it dearly).
 ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const LaTeXExpr& e,
                                 const MembershipSets& sets, LaTeXFacts facts) {
-  const sarvik::Expr root = sarvik_conversion::to_expr(e);
-  CORVANE_TRY(engine(egraph.eval_expr(root)));
+  std::vector<sarvik::Expr> roots;
+  roots.reserve(sets.binders().size());
+  for (const LaTeXExpr& binder : sets.binders()) {
+    roots.push_back(sarvik_conversion::to_expr(binder));
+    CORVANE_TRY(engine(egraph.eval_expr(roots.back())));
+  }
   std::vector<sarvik::Action> actions;
   for (const auto& entry : facts) {
     if (sets.holds(entry.expr)) actions.push_back(sarvik_typing::type_of_action(entry));
@@ -39,11 +46,15 @@ ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const 
   std::vector<sarvik::Command> program;
   program.push_back(sarvik::Command::RunSchedule{sarvik_conversion::membership_schedule(approximate)});
   CORVANE_TRY(engine(egraph.run_program(std::move(program))));
-  // The root again: the run may have merged its class.
-  auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(root)));
-  sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
-  LaTeXExpr extracted =
-      CORVANE_TRY(sarvik_conversion::cvexpr_from_term<sarvik_ast::LaTeXUniverse>(best.termdag, best.term));
+  ExtractedBinders extracted;
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    // Each root again: the run may have merged its class.
+    auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(roots[k])));
+    sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+    extracted.emplace(&sets.binders()[k].node(),
+                      CORVANE_TRY(sarvik_conversion::cvexpr_from_term<sarvik_ast::LaTeXUniverse>(best.termdag,
+                                                                                                 best.term)));
+  }
   return carry_set_kinds(e, extracted);
 }
 

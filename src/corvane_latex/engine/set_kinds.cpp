@@ -30,10 +30,17 @@ using Pending = std::variant<const E*, const T*>;
 struct ShapeMismatch {};
 
 // One level per call; every level checks the stack.
+// Walks the original against itself down to its binders, and each binder
+// against its extracted copy.
 class Carrier {
  public:
+  explicit Carrier(const ExtractedBinders& binders) : binders_(binders) {}
+
   E expr(const E& in, const E& out) {
     sarvik_conversion::check_codec_stack("membership kinds");
+    if (in.same_node(out)) {
+      if (auto it = binders_.find(&in.node()); it != binders_.end()) return expr(in, it->second);
+    }
     if (in.v().index() != out.v().index()) throw ShapeMismatch{};
     return std::visit(
         [&](const auto& a) -> E {
@@ -252,6 +259,7 @@ class Carrier {
     return Handle::make(std::move(node));
   }
 
+  const ExtractedBinders& binders_;
   // Whether the last node walked differs from its original.
   bool changed_ = false;
 };
@@ -261,26 +269,32 @@ class Carrier {
 using namespace set_kinds_detail;
 
 MembershipSets::MembershipSets(const LaTeXExpr& e) {
-  std::vector<Pending> stack;
-  auto on_expr = [&](const E& x) { stack.emplace_back(&x); };
-  auto on_type = [&](const T& t) { stack.emplace_back(&t); };
+  // Each entry: the node, and whether a binder holds it.
+  std::vector<std::pair<Pending, bool>> stack;
+  bool inside = false;
+  auto on_expr = [&](const E& x) { stack.emplace_back(&x, inside); };
+  auto on_type = [&](const T& t) { stack.emplace_back(&t, inside); };
   auto on_membership = [&](const cd::BelongTo<X>& m) {
     any_general_ = any_general_ || m.ext == ast::SetKind::General;
     sets_[m.set.hash()].push_back(m.set);
   };
-  // A node held more than once is walked once: an expression built as
-  // e = e + e holds exponentially many paths.
-  absl::flat_hash_set<const void*> shared;
-  auto first_visit = [&](const RcObject& node) { return node.ref_count() <= 1 || shared.insert(&node).second; };
-  stack.emplace_back(&e);
+  // A node held more than once is walked once inside binders and once
+  // outside: an expression built as e = e + e holds exponentially many
+  // paths, and a binder outside all others is a binder of its own.
+  absl::flat_hash_set<std::pair<const void*, bool>> shared;
+  stack.emplace_back(&e, false);
   while (!stack.empty()) {
-    const Pending next = stack.back();
+    const auto [next, held] = stack.back();
     stack.pop_back();
     const RcObject& node = std::holds_alternative<const E*>(next)
                                ? static_cast<const RcObject&>(std::get<const E*>(next)->node())
                                : std::get<const T*>(next)->node();
-    if (!first_visit(node)) continue;
+    if (node.ref_count() > 1 && !shared.emplace(&node, held).second) continue;
+    inside = held;
     if (const E* const* x = std::get_if<const E*>(&next)) {
+      const bool binder = (*x)->is<ex::Fold<X>>() || (*x)->is<ex::SetComprehension<X>>();
+      if (binder && !held) binders_.push_back(**x);
+      inside = held || binder;
       sarvik_ast::for_each_child<X>((*x)->v(), on_expr, on_type, on_membership);
     } else {
       sarvik_ast::for_each_child<X>(std::get<const T*>(next)->v(), on_expr, on_type);
@@ -297,10 +311,11 @@ bool MembershipSets::holds(const LaTeXExpr& e) const {
   return false;
 }
 
-sarvik_conversion::ConversionResult<LaTeXExpr> carry_set_kinds(const LaTeXExpr& original, const LaTeXExpr& extracted) {
+sarvik_conversion::ConversionResult<LaTeXExpr> carry_set_kinds(const LaTeXExpr& original,
+                                                               const ExtractedBinders& extracted) {
   try {
-    Carrier carrier;
-    return carrier.expr(original, extracted);
+    Carrier carrier(extracted);
+    return carrier.expr(original, original);
   } catch (const ShapeMismatch&) {
     return corvane::err(sarvik_conversion::SarvikConversionError::sarvik_error(
         "the extracted term differs from the expression in more than its membership kinds"));

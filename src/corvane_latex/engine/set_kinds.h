@@ -15,8 +15,9 @@ namespace corvane::latex_engine {
 
 using LaTeXExpr = sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>;
 
-// The sets of an expression's memberships (types and conditions included),
-// walked with an explicit stack.
+// The sets of an expression's memberships (types and conditions included)
+// and its outermost binders (folds and set comprehensions, the only nodes
+// that hold conditions), walked with an explicit stack.
 class MembershipSets {
  public:
   explicit MembershipSets(const LaTeXExpr& e);
@@ -24,19 +25,30 @@ class MembershipSets {
   bool any_general() const { return any_general_; }
   // Whether `e` equals the set of some membership, as the engine sees it.
   bool holds(const LaTeXExpr& e) const;
+  // The binders no other binder holds, each node once, in walk order: all
+  // the engine needs to see, since its rules read nothing but memberships
+  // and the types of their sets and elements.
+  const std::vector<LaTeXExpr>& binders() const { return binders_; }
 
  private:
   bool any_general_ = false;
+  std::vector<LaTeXExpr> binders_;
   // By node hash; looked up only, never iterated.
   absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> sets_;
 };
 
-// `original` with the membership kinds of `extracted`, every other node as
-// it is in `original` (the engine holds -0.0 and 0.0, and every NaN, as
-// one value, so its literals may differ). Subtrees without a changed kind
-// are shared with `original`. Extracted terms of another shape than the
-// original are a SarvikError. Recurses once per level: call it
-// under run_with_deep_stack; input deeper than its stack is InternalError.
-sarvik_conversion::ConversionResult<LaTeXExpr> carry_set_kinds(const LaTeXExpr& original, const LaTeXExpr& extracted);
+// Extracted copies of binders, by the binder's node; looked up only.
+using ExtractedBinders = absl::flat_hash_map<const void*, LaTeXExpr>;
+
+// `original` with the membership kinds of the extracted copies of its
+// binders, every other node as it is in `original` (the engine holds -0.0
+// and 0.0, and every NaN, as one value, so its literals may differ), and
+// custom LaTeX as the engine gave it back (raw text that writes the same).
+// Subtrees without a changed node are shared with `original`. An extracted
+// copy of another shape than its binder is a SarvikError. Recurses once
+// per level: call it under run_with_deep_stack; input deeper than its
+// stack is InternalError.
+sarvik_conversion::ConversionResult<LaTeXExpr> carry_set_kinds(const LaTeXExpr& original,
+                                                               const ExtractedBinders& extracted);
 
 }  // namespace corvane::latex_engine
