@@ -5,8 +5,6 @@
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/set_kinds.h"
 #include "corvane_sarvik/sets/comprehension_term.h"
-#include "sarvik-experimental/extended_egraph.h"
-#include "support/internal_error.h"
 
 namespace corvane::latex_engine {
 namespace comprehension_run_detail {
@@ -21,16 +19,6 @@ ConversionResult<T> engine(sarvik::EngineResult<T> result) {
 }
 
 }  // namespace comprehension_run_detail
-
-sarvik::EGraph prepare_membership_egraph() {
-  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
-  auto declared = declare_membership_program(false, egraph);
-  if (!declared.ok()) {
-    throw corvane::InternalError("the membership program did not declare on a fresh e-graph: " +
-                                 declared.error().message());
-  }
-  return egraph;
-}
 
 sarvik_conversion::ConversionResult<LaTeXComprehension> simplify_comprehension_with_schedule(
     sarvik::EGraph& egraph, sarvik::Schedule schedule, const LaTeXComprehension& comprehension) {

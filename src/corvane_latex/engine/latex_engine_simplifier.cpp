@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_latex/engine/declared_instances.h"
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/set_kinds.h"
 #include "corvane_sarvik/rule_operations.h"
@@ -28,7 +27,7 @@ std::optional<sarvik_ast::Comprehension<B>> LaTeXEngineSimplifier::simplify_comp
   namespace ex = sarvik_ast::expr;
   const MembershipSets sets(sarvik_ast::CVExpr<B>::make(ex::SetComprehension<B>{c.term, c.conditions}));
   if (!sets.any_general()) return c;
-  InstanceLease lease = lease_membership_instance(false);
+  sarvik_conversion::KeptEGraph lease = sarvik_conversion::lease_kept_egraph(kept_membership_program(false));
   try {
     std::vector<sarvik::Action> actions;
     for (const auto& entry : facts) {

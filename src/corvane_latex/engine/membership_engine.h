@@ -28,6 +28,7 @@
 #include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/declare_types.h"
+#include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/term/term.h"
 #include "sarvik/driver/egraph.h"
 
@@ -52,6 +53,8 @@ inline constexpr const char* kMembershipRules = "membership_rules";
 // A fresh instance with the exact program declared. A failed declaration
 // is an InternalError: it cannot happen on a fresh instance.
 sarvik::EGraph prepare_membership_egraph();
+// The program of either flag, for kept instances.
+const sarvik_conversion::KeptProgram& kept_membership_program(bool approximate);
 
 // The simplified expression, with `facts` (may be empty) entered after the
 // expression. An engine refusal is SarvikError with the engine's message,

@@ -5,6 +5,8 @@
 #include "corvane_sarvik/term/universe.h"
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "corvane_sarvik/typing/typing_rules.h"
+#include "sarvik-experimental/extended_egraph.h"
+#include "support/internal_error.h"
 
 namespace corvane::latex_engine {
 
@@ -51,6 +53,31 @@ sarvik_conversion::DeclareResult declare_membership_program(bool approximate, sa
     CORVANE_TRY(declare_approx_membership_typing_rules(egraph));
   }
   return corvane::Unit{};
+}
+
+namespace membership_rules_detail {
+
+sarvik::EGraph declared(bool approximate) {
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  auto result = declare_membership_program(approximate, egraph);
+  if (!result.ok()) {
+    throw corvane::InternalError("the membership program did not declare on a fresh e-graph: " +
+                                 result.error().message());
+  }
+  return egraph;
+}
+
+sarvik::EGraph declared_approximate() { return declared(true); }
+
+}  // namespace membership_rules_detail
+
+sarvik::EGraph prepare_membership_egraph() { return membership_rules_detail::declared(false); }
+
+const sarvik_conversion::KeptProgram& kept_membership_program(bool approximate) {
+  static const sarvik_conversion::KeptProgram exact{"membership", &prepare_membership_egraph};
+  static const sarvik_conversion::KeptProgram approx{"membership approximate",
+                                                     &membership_rules_detail::declared_approximate};
+  return approximate ? approx : exact;
 }
 
 }  // namespace corvane::latex_engine

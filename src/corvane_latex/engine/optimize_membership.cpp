@@ -2,7 +2,6 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_latex/engine/declared_instances.h"
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/set_kinds.h"
 #include "corvane_sarvik/ast/node_depth.h"
@@ -67,7 +66,7 @@ sarvik_conversion::ConversionResult<LaTeXExpr> optimize_membership(bool approxim
   // Only the membership rules unite anything, and only memberships: with
   // no general one there is nothing they could change.
   if (!sets.any_general()) return e;
-  InstanceLease lease = lease_membership_instance(approximate);
+  sarvik_conversion::KeptEGraph lease = sarvik_conversion::lease_kept_egraph(kept_membership_program(approximate));
   try {
     return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); },
                                sarvik_conversion::kNodeCodecStackBytesPerLevel,

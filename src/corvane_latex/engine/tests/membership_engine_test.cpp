@@ -13,7 +13,6 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/latex_doc.h"
-#include "corvane_latex/engine/declared_instances.h"
 #include "corvane_latex/engine/latex_engine_simplifier.h"
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_sarvik/rule_operations.h"
