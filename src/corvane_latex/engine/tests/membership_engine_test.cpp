@@ -197,11 +197,11 @@ TEST_P(MembershipEngine, ARestoredInstanceAnswersAsAFreshOne) {
   EXPECT_EQ(answer(reused), expected);  // M's fact went with the pop
 }
 
-// Calls on many threads at once each lease their own kept instance.
+// Calls on 15 threads at once each lease their own kept instance.
 TEST_P(MembershipEngine, ConcurrentCallsAgree) {
   sarvik::ScopedThreadCount threads(GetParam());
   const std::vector<Row> table = rows();
-  std::vector<std::string> seen(8);
+  std::vector<std::string> seen(15);
   std::vector<std::thread> callers;
   for (std::size_t t = 0; t < seen.size(); ++t) {
     callers.emplace_back([&, t] {
