@@ -4,32 +4,20 @@
 
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/set_kinds.h"
+#include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/sets/comprehension_term.h"
 
 namespace corvane::latex_engine {
-namespace comprehension_run_detail {
-
-using sarvik_conversion::ConversionResult;
-using sarvik_conversion::SarvikConversionError;
-
-template <class T>
-ConversionResult<T> engine(sarvik::EngineResult<T> result) {
-  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
-  return std::move(result.value());
-}
-
-}  // namespace comprehension_run_detail
-
 sarvik_conversion::ConversionResult<LaTeXComprehension> simplify_comprehension_with_schedule(
     sarvik::EGraph& egraph, sarvik::Schedule schedule, const LaTeXComprehension& comprehension) {
-  using comprehension_run_detail::engine;
+  using sarvik_conversion::engine_result;
   using Codec = sarvik_conversion::Term<LaTeXComprehension>;
   const sarvik::Expr root = Codec::to_expr(comprehension);
-  auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(root)));
+  auto [sort, value] = CORVANE_TRY(engine_result(egraph.eval_expr(root)));
   std::vector<sarvik::Command> program;
   program.push_back(sarvik::Command::RunSchedule{std::move(schedule)});
-  CORVANE_TRY(engine(egraph.run_program(std::move(program))));
-  sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+  CORVANE_TRY(engine_result(egraph.run_program(std::move(program))));
+  sarvik::CheapestTerm best = CORVANE_TRY(engine_result(egraph.extract_cheapest_term(sort, value)));
   LaTeXComprehension extracted = CORVANE_TRY(Codec::from_term(best.termdag, best.term));
   // Only the kinds of the memberships are taken from the engine when the
   // shapes agree, as for expressions; a schedule that rewrote more gives

@@ -19,12 +19,7 @@ namespace optimize_membership_detail {
 
 using sarvik_conversion::ConversionResult;
 using sarvik_conversion::SarvikConversionError;
-
-template <class T>
-ConversionResult<T> engine(sarvik::EngineResult<T> result) {
-  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
-  return std::move(result.value());
-}
+using sarvik_conversion::engine_result;
 
 // The binders go in, not the whole expression: nothing above them is
 // read by any rule, and the engine's front end takes time for every node
@@ -35,21 +30,21 @@ ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const 
   roots.reserve(sets.binders().size());
   for (const LaTeXExpr& binder : sets.binders()) {
     roots.push_back(sarvik_conversion::to_expr(binder));
-    CORVANE_TRY(engine(egraph.eval_expr(roots.back())));
+    CORVANE_TRY(engine_result(egraph.eval_expr(roots.back())));
   }
   std::vector<sarvik::Action> actions;
   for (const auto& entry : facts) {
     if (sets.holds(entry.expr)) actions.push_back(sarvik_typing::type_of_action(entry));
   }
-  CORVANE_TRY(engine(sarvik_conversion::run_commands(egraph, std::move(actions))));
+  CORVANE_TRY(engine_result(sarvik_conversion::run_commands(egraph, std::move(actions))));
   std::vector<sarvik::Command> program;
   program.push_back(sarvik::Command::RunSchedule{sarvik_conversion::membership_schedule(approximate)});
-  CORVANE_TRY(engine(egraph.run_program(std::move(program))));
+  CORVANE_TRY(engine_result(egraph.run_program(std::move(program))));
   ExtractedBinders extracted;
   for (std::size_t k = 0; k < roots.size(); ++k) {
     // Each root again: the run may have merged its class.
-    auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(roots[k])));
-    sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+    auto [sort, value] = CORVANE_TRY(engine_result(egraph.eval_expr(roots[k])));
+    sarvik::CheapestTerm best = CORVANE_TRY(engine_result(egraph.extract_cheapest_term(sort, value)));
     extracted.emplace(&sets.binders()[k].node(),
                       CORVANE_TRY(sarvik_conversion::cvexpr_from_term<sarvik_ast::LaTeXUniverse>(best.termdag,
                                                                                                  best.term)));

@@ -20,12 +20,7 @@ namespace optimize_sets_detail {
 
 using sarvik_conversion::ConversionResult;
 using sarvik_conversion::SarvikConversionError;
-
-template <class T>
-ConversionResult<T> engine(sarvik::EngineResult<T> result) {
-  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
-  return std::move(result.value());
-}
+using sarvik_conversion::engine_result;
 
 sarvik::EngineResult<std::vector<sarvik::CommandOutput>> run_schedule(sarvik::EGraph& egraph,
                                                                       sarvik::Schedule schedule) {
@@ -91,12 +86,12 @@ ConversionResult<sarvik_ast::Comprehension<X>> run(sarvik::EGraph& egraph,
   const sarvik::Expr root = Codec::to_expr(comprehension);
   std::vector<sarvik::Action> focus;
   focus.push_back(sarvik_typing::insert(sarvik_typing::call("focus", {root})));
-  CORVANE_TRY(engine(sarvik_conversion::run_commands(egraph, std::move(focus))));
-  CORVANE_TRY(engine(sarvik_conversion::run_commands(egraph, std::move(actions))));
-  for (sarvik::Schedule& schedule : schedules()) CORVANE_TRY(engine(run_schedule(egraph, std::move(schedule))));
+  CORVANE_TRY(engine_result(sarvik_conversion::run_commands(egraph, std::move(focus))));
+  CORVANE_TRY(engine_result(sarvik_conversion::run_commands(egraph, std::move(actions))));
+  for (sarvik::Schedule& schedule : schedules()) CORVANE_TRY(engine_result(run_schedule(egraph, std::move(schedule))));
 
-  auto [sort, value] = CORVANE_TRY(engine(egraph.eval_expr(root)));
-  sarvik::CheapestTerm best = CORVANE_TRY(engine(egraph.extract_cheapest_term(sort, value)));
+  auto [sort, value] = CORVANE_TRY(engine_result(egraph.eval_expr(root)));
+  sarvik::CheapestTerm best = CORVANE_TRY(engine_result(egraph.extract_cheapest_term(sort, value)));
   return Codec::from_term(best.termdag, best.term);
 }
 
