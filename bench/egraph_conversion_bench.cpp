@@ -20,8 +20,8 @@
 //   IntoNodes        442 / 230 ns     854 / 267 MiB
 //   IntoNodesTyped   982 / 777 ns    1243 / 549 MiB
 //   Encode           998 / 829 ns    2349 / 1800 MiB
-//   AddExtract, 10^5 terms, 1 thread:   77 / 110 us   2553 / 2291 MiB
-//   AddExtract, 10^5 terms, 15 threads: 90 / 115 us   2462 / 2450 MiB
+//   AddExtract, 10^5 terms, 1 thread:   28 to 35 / 33 to 52 us   1404 / 1319 MiB
+//   AddExtract, 10^5 terms, 15 threads: 27 to 37 / 37 to 56 us   1396 / 1320 MiB
 //   Decode           569 / 321 ns     655 / 267 MiB
 //   Back             312 / 107 ns     899 / 213 MiB
 // Every engine-free stage is within 1 us a node, the typed conversion and
@@ -31,22 +31,22 @@
 // a type may record entries in between) and much of the rest to
 // environment copies and allocation; encoding is the allocation of the
 // engine's expression nodes (a head text and a span each). Adding goes
-// through the engine's one-off rule, one action a call: typechecking and
-// lowering the actions take most of it, and extra threads do not help a
+// through the engine's one-off rule, one step a call: running the rule and
+// extracting take most of it (below), and extra threads do not help a
 // single rule.
 //
-// The chain's add and extract at 10^4 and 3 * 10^4 terms (1 thread, load
-// average 7 to 10): 54 and 105 us a node, 274 and 696 MiB. The time grows
-// faster than the terms, the memory with them (some 23 KB a term). perf
-// -g at 3 * 10^4: typechecking the action is half the time (a third at
-// 10^4); the solver makes two passes, so the count of lookups is linear,
-// but a fifth of the time is inside the persistent assignment's lookups
-// (the sort of every atom, in the solver's assign constraints and again in
-// annotation), whose nodes lie scattered through a heap that grows by the
-// 23 KB a term, so each level of the trie is a cache miss. The rest is the
-// allocation and release of the copies each stage makes of the expression
-// (desugared, lowered, annotated, resolved, lowered again, translated),
-// each node with its span and names.
+// The chain's add and extract at 10^4, 3 * 10^4 and 10^5 terms (1 thread,
+// load average 10 to 13): 25, 24 and 28 to 35 us a node, 181, 414 and
+// 1404 MiB, some 14 KB a term; the per-node time no longer grows with
+// the chain but for the cache. Before, type checking solved the action's
+// sorts through the persistent assignment (a fifth of the time at
+// 3 * 10^4, growing with the chain) and the expression was copied at each
+// stage; an expression of single-signature calls now takes its sorts from
+// one walk and goes straight to the rule's core lets. perf at 10^5: the
+// rule's run is 28% (half of it binding the batch columns, 128 slots a
+// variable even for the one match of this rule, which is also half the
+// memory), extraction 21%, the rule translator's table 15%, the two fresh
+// names a call 7%.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -81,9 +81,9 @@ using corvane_bench::reset_peak_rss;
 using A = sa::AnalysisUniverse;
 
 constexpr std::size_t kTerms = 1'000'000;
-// The engine evaluates an expression as a one-off rule with one action a
-// call (about 300 us and 25 KB a term of the chain), so 10^6 terms would
-// need some 25 GB: its stage runs on 10^5.
+// The engine evaluates an expression as a one-off rule with one step a
+// call (about 100 to 140 us and 14 KB a term of the chain), so 10^6 terms
+// would need some 14 GB: its stage runs on 10^5.
 constexpr std::int64_t kEngineTerms = 100'000;
 
 double rss_mib() {

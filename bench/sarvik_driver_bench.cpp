@@ -9,7 +9,11 @@
 //   about 100 iterations, so the per-iteration cost shows);
 // - an iteration that derives nothing: one step of the closure's rules
 //   over 1,000 saturated chains of 46 nodes (1,080,000 rows), so only
-//   the fixed cost of an iteration is timed.
+//   the fixed cost of an iteration is timed;
+// - 10^4 small top-level action commands in one program, `(R k)` or
+//   `(union (Num 2k) (Num 2k+1))`, each a one-off rule run of its own; the
+//   counter us_per_command is what one command costs, its parsing
+//   included.
 // Only the saturation (or the step) is timed; counters give the
 // iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
@@ -201,6 +205,44 @@ BENCHMARK(BM_EmptyIteration)
     ->ArgNames({"threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The program of 10^4 top-level actions: inserts into a relation (kind 0)
+// or unions of two fresh constructor terms (kind 1), so that each union
+// moves one row and the figure is the command's own cost.
+std::string action_commands_program(std::int64_t kind, std::int64_t commands) {
+  std::string program = "(datatype Math (Num i64))\n(relation R (i64))\n";
+  for (std::int64_t k = 0; k < commands; ++k) {
+    program += kind == 0 ? "(R " + std::to_string(k) + ")\n"
+                         : "(union (Num " + std::to_string(2 * k) + ") (Num " + std::to_string(2 * k + 1) + "))\n";
+  }
+  return program;
+}
+
+void BM_ActionCommands(benchmark::State& state) {
+  constexpr std::int64_t kCommands = 10000;
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  const std::string program = action_commands_program(state.range(0), kCommands);
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      EGraph egraph = EGraph::make_default();
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      if (!run(state, egraph, program)) return;
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["us_per_command"] =
+      seconds * 1e6 / static_cast<double>(kCommands) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ActionCommands)
+    ->ArgsProduct({{0, 1}, {1, 15}})
+    ->ArgNames({"union", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,11 @@
 //       sum(map(λj: y[j], filter(λj: j >= i, M))), each with a fresh
 //       environment and type table, as detection converts one family at a
 //       time;
-//   (c) one expression adding 10^3 such sums, converted with one table.
+//   (c) one expression adding 10^3 such sums, converted with one table;
+//   (d) the instance's own life: a new empty instance, declaring the
+//       analysis universe on it, dropping the declared instance, and 10^4
+//       small top-level action commands on it (terms, then unions of two
+//       fresh terms), in µs a command.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +147,32 @@ void one_call(std::size_t rounds) {
               median(extraction) * 1e3, median(dropped) * 1e3, median(saved) * 1e3);
 }
 
+void lifecycle(std::size_t rounds) {
+  std::vector<double> fresh, universe, dropped;
+  for (std::size_t k = 0; k < rounds; ++k) {
+    sarvik::EGraph egraph;
+    fresh.push_back(seconds_of([&] { egraph = sarvik::experimental::new_experimental(); }));
+    universe.push_back(seconds_of([&] { must(sarvik_conversion::declare_analysis_universe(egraph).ok(), "universe"); }));
+    dropped.push_back(seconds_of([&] { egraph = sarvik::EGraph(); }));
+  }
+  constexpr std::size_t kCommands = 10000;
+  std::string terms, unions;
+  for (std::size_t k = 0; k < kCommands; ++k) {
+    terms += "(FVar \"t" + std::to_string(k) + "\")\n";
+    unions += "(union (FVar \"a" + std::to_string(k) + "\") (FVar \"b" + std::to_string(k) + "\"))\n";
+  }
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  must(sarvik_conversion::declare_analysis_universe(egraph).ok(), "universe");
+  const double term_seconds =
+      seconds_of([&] { must(egraph.parse_and_run_program(std::nullopt, terms).ok(), "term commands"); });
+  const double union_seconds =
+      seconds_of([&] { must(egraph.parse_and_run_program(std::nullopt, unions).ok(), "union commands"); });
+  std::printf("  (d) new empty instance %.3f ms, analysis universe %.3f ms, dropping it %.3f ms; "
+              "%zu term commands %.1f us each, %zu union commands %.1f us each\n",
+              median(fresh) * 1e3, median(universe) * 1e3, median(dropped) * 1e3, kCommands,
+              term_seconds * 1e6 / kCommands, kCommands, union_seconds * 1e6 / kCommands);
+}
+
 // sum(map(λj: y[j], filter(λj: j >= i, M))) with i free.
 LExpr family_sum() {
   return sum(map(lam("j", ast::make_subscript(fv("y"), bv(0))),
@@ -182,6 +212,7 @@ void run_at(std::size_t threads, std::size_t rounds, const std::optional<Sizes>&
   sarvik::ScopedThreadCount count(threads);
   std::printf("%zu worker thread(s):\n", threads);
   one_call(rounds);
+  lifecycle(rounds);
   if (!sizes) return;
   // One run each: at the full sizes each takes minutes.
   const double small = families(sizes->small);
@@ -197,7 +228,7 @@ void run_at(std::size_t threads, std::size_t rounds, const std::optional<Sizes>&
 
 }  // namespace
 
-// With "one-call", (a) alone (for profiling); with three numbers, (b) and
+// With "one-call", (a) and (d) alone (for profiling); with three numbers, (b) and
 // (c) at those sizes instead of 10^3, 10^4 and 10^3.
 int main(int argc, char** argv) {
   std::optional<Sizes> sizes = Sizes{};

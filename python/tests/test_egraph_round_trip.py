@@ -13,14 +13,17 @@ import re
 import pytest
 
 import testing_module
+from sizes import size
 
 T = testing_module.load()
 cv = T.api
 
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
-# The engine evaluates an added expression as a one-off rule with one action a call, some 300 us and
-# 25 KB a term of the chain (bench/egraph_conversion_bench.cpp): 10^6 terms would need about 25 GB.
-ENGINE_DEPTH = min(DEPTH, 20_000)
+# The engine evaluates an added expression as a one-off rule with one step a call, some 100 to 140 us
+# and 14 KB a term of the chain, both linear in the terms (bench/egraph_conversion_bench.cpp): 10^6
+# terms would take two minutes and some 14 GB. 10^5 terms take the two trips below about 20 seconds and
+# 2 GB; the sanitized pass keeps 2 * 10^4.
+ENGINE_DEPTH = min(DEPTH, size(100_000, 20_000))
 EXTENT = 1000
 UNARY = ["neg", "abs", "sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh",
          "acosh", "atanh", "exp", "ln", "log10", "log2", "ceil", "floor"]
@@ -166,8 +169,9 @@ def test_bound_variables_get_unique_names_and_seeded_nonces():
     assert {v[2] for v in variables(other)}.isdisjoint({v[2] for v in variables(text)})
 
 
-@pytest.mark.no_refleak(reason="two 20,000-term trips through an engine instance; too slow to repeat six times")
-def test_a_python_loop_chain_and_a_long_list_make_the_trip():
+# One trip a test, so that parallel runs take both at once.
+@pytest.mark.no_refleak(reason="a 100,000-term trip through an engine instance; too slow to repeat six times")
+def test_a_python_loop_chain_makes_the_trip():
     x = M["x"]
     e = x[0]
     for i in range(1, ENGINE_DEPTH):
@@ -176,6 +180,10 @@ def test_a_python_loop_chain_and_a_long_list_make_the_trip():
     assert cv.is_same(back, e)
     assert text.count("(BAdd )") == ENGINE_DEPTH - 1
 
+
+@pytest.mark.no_refleak(reason="a 100,000-term trip through an engine instance; too slow to repeat six times")
+def test_a_long_list_makes_the_trip():
+    x = M["x"]
     s = cv.sum([x[i % EXTENT] for i in range(ENGINE_DEPTH)])
     back, text = T.egraph_round_trip(s, seed=3)
     assert cv.is_same(back, s)

@@ -69,9 +69,9 @@ SubscriptItem position_item(std::uint64_t p) {
 
 // A family: the body applied to every element of the domain, in the set's
 // order, each instance prepared from the comparison where it is.
-EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const model::ComparisonFamily& family,
-                                               const Description& description, ConstraintRecords front,
-                                               std::size_t later_definitions) {
+EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const std::string& name,
+                                               const model::ComparisonFamily& family, const Description& description,
+                                               ConstraintRecords front, std::size_t later_definitions) {
   const ast::LExpr domain = in_compiler_phase(family.domain.expr());
   EvalValue domain_value = CORVANE_TRY(eval_expr_traced(compiler, domain));
   SetValue set = CORVANE_TRY(into_set(std::move(domain_value)));
@@ -82,6 +82,10 @@ EvalResult<PreparedInstances> family_instances(const Compiler& compiler, const m
   Lambda lambda = CORVANE_TRY(into_lambda(std::move(body_value)));
   PreparedInstances out(std::move(front));
   out.reserve(expected_elements(elements), later_definitions);
+  // A name without entries gets new ids in row order.
+  const ConstraintFamily* registered = compiler.constraint_namespace.family(name);
+  if (registered == nullptr || registered->blocks().empty())
+    out.expect_registration(compiler.constraint_namespace.next_id().value, name);
   ErrorSlot slot;
   SetFamilyInstances stream(std::move(elements), std::move(lambda), sense, description, slot);
   while (stream.next_prepared(out)) {
@@ -226,7 +230,8 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
 
   PreparedInstances instances;
   if (const model::ComparisonFamily* family = constraint.body.family()) {
-    instances = CORVANE_TRY(family_instances(compiler, *family, description, std::move(records), later_definitions));
+    instances = CORVANE_TRY(
+        family_instances(compiler, constraint.name, *family, description, std::move(records), later_definitions));
   } else {
     Instances single = CORVANE_TRY(single_instances(compiler, *constraint.body.simple(), description));
     instances = prepare_all(std::move(single), std::move(records), later_definitions);
@@ -234,10 +239,11 @@ Result<ConstraintRecords, CompileError> append_constraint_records(Compiler& comp
 
   // The instances' "forall.i" parameters are made already: the namespace
   // takes the subscripts themselves, and its answers complete the records.
-  auto registered = compiler.constraint_namespace.register_subscripts(constraint.name, instances.take_subscripts(),
-                                                                      definition);
+  SubscriptRows rows = instances.take_subscripts();
+  const bool integer_rows = rows.holds_integers();
+  auto registered = compiler.constraint_namespace.register_rows(constraint.name, std::move(rows), definition);
   if (!registered.ok()) return err(compile_error(CompilerError::constraint_namespace(std::move(registered).error())));
-  return std::move(instances).finish(std::move(registered).value(), constraint.name);
+  return std::move(instances).finish(std::move(registered).value(), constraint.name, integer_rows);
 }
 
 }  // namespace corvane::compiler

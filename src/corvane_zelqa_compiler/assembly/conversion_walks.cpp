@@ -210,6 +210,19 @@ bool numbers_items(const std::vector<EvalValue>& items, ConstraintSubscript& out
   return true;
 }
 
+// The items as integers when every one is an integer number (not an
+// integral float, whose subscript item keeps its form).
+bool integer_items(const std::vector<EvalValue>& items, std::vector<std::int64_t>& out) {
+  out.clear();
+  for (const EvalValue& item : items) {
+    if (item.kind() != ValueKind::Constant) return false;
+    const auto* i = std::get_if<std::int64_t>(&item.as<ValueKind::Constant>().value());
+    if (i == nullptr) return false;
+    out.push_back(*i);
+  }
+  return true;
+}
+
 // The same for an element that is a tuple; false for any other element, and
 // under the reference evaluation.
 bool numbers_tuple_items(const EvalValue& x, ConstraintSubscript& out) {
@@ -316,16 +329,23 @@ bool SetFamilyInstances::next_prepared(PreparedInstances& into) {
       ended_ = true;
       return false;
     }
-    ConstraintSubscript subscripts;
+    scratch_.clear();
     RowSide lhs;
     RowSide rhs;
-    if (!numbers_items(*items, subscripts)) {
+    // Integer items, the usual ones, are kept as integers; the kernel reads
+    // a row's sides once, whatever its items.
+    const bool integers = integer_items(*items, integers_);
+    if (integers && row_kernel_->sides(*items, lhs, rhs)) {
+      into.add_integers(integers_, sense_, lhs, rhs, description_);
+      return true;
+    }
+    if (!numbers_items(*items, scratch_)) {
       row = element_row(EvalValue::tuple(*items), {}, false);
-    } else if (row_kernel_->sides(*items, lhs, rhs)) {
-      into.add(std::move(subscripts), sense_, lhs, rhs, description_);
+    } else if (!integers && row_kernel_->sides(*items, lhs, rhs)) {
+      into.add(std::move(scratch_), sense_, lhs, rhs, description_);
       return true;
     } else {
-      row = numbers_row(*items, std::move(subscripts));
+      row = numbers_row(*items, std::move(scratch_));
     }
   } else {
     row = next_row();
@@ -368,13 +388,37 @@ EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subsc
   return out;
 }
 
+namespace {
+
+// "forall." and a position's digits, written into one buffer.
+class ForallKey {
+ public:
+  std::string_view at(std::size_t i) {
+    return std::string_view(key_, std::to_chars(key_ + kPrefix, key_ + sizeof(key_), i).ptr);
+  }
+
+ private:
+  static constexpr std::size_t kPrefix = sizeof("forall.") - 1;
+  char key_[kPrefix + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
+};
+
+}  // namespace
+
+EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscripts, zelqa::Parameters& out) {
+  ForallKey key;
+  for (std::size_t i = 0; i < subscripts.size(); ++i) {
+    char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
+    const char* end = std::to_chars(digits, digits + sizeof(digits), subscripts[i]).ptr;
+    out.emplace_text(key.at(i), std::string_view(digits, end));
+  }
+  return Unit{};
+}
+
 EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out) {
-  // "forall." and the position's digits, written into one buffer.
-  char key[sizeof("forall.") - 1 + std::numeric_limits<std::size_t>::digits10 + 1] = "forall.";
-  constexpr std::size_t kPrefix = sizeof("forall.") - 1;
+  ForallKey key;
   const bool shortcut = !reference_evaluation();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const std::string_view name(key, std::to_chars(key + kPrefix, key + sizeof(key), i).ptr);
+    const std::string_view name = key.at(i);
     // An integer's digits go straight into the entry, with no string of
     // their own between.
     char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
@@ -426,7 +470,8 @@ std::optional<zelqa::Constraint> FamilyConstraints::next() {
 }
 
 void PreparedInstances::reserve(std::size_t n, std::size_t later_definitions) {
-  subscripts_.reserve(n);
+  // Rows of a family over pairs have two items.
+  subscripts_.reserve(n, 2 * n);
   const std::size_t needed = first_ + n;
   if (needed > records_.capacity()) grow_records(needed, n, later_definitions);
   // The rows' records are written in one sweep: their pages are asked for
@@ -450,8 +495,8 @@ void PreparedInstances::grow_records(std::size_t needed, std::size_t n, std::siz
   records_.reserve(std::max(needed + ahead, 2 * records_.capacity()));
 }
 
-void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
-                                   std::pair<Equality, FunctionConversionResult> normalized,
+template <class Subscripts>
+void PreparedInstances::add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
                                    const std::optional<std::string>& description) {
   auto& [equality, function] = normalized;
   if (!function.ok()) {
@@ -472,17 +517,39 @@ void PreparedInstances::add_record(const ConstraintSubscript& subscripts,
   c.description = description;
 }
 
-void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense,
+void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense,
                             const ArithmeticFunction& lhs, const ArithmeticFunction& rhs,
                             const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_instance_function(sense, lhs, rhs), description);
-  subscripts_.push_back(std::move(subscripts));
+  subscripts_.push_back_taking(subscripts);
+  if (expected_) expected_->every_row = false;
 }
 
-void PreparedInstances::add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs,
+void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs,
                             const RowSide& rhs, const std::optional<std::string>& description) {
   if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
-  subscripts_.push_back(std::move(subscripts));
+  subscripts_.push_back_taking(subscripts);
+  if (expected_) expected_->every_row = false;
+}
+
+void PreparedInstances::add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense,
+                                     const RowSide& lhs, const RowSide& rhs,
+                                     const std::optional<std::string>& description) {
+  if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
+  if (!failure_ && expected_ && expected_->every_row) {
+    // While the record is in cache: what registration is expected to answer.
+    auto& [id, c] = records_.back();
+    id = zelqa::ConstraintID(expected_->start + subscripts_.size());
+    c.id = id;
+    c.name = expected_->name;
+    c.subscripts.assign(subscripts.begin(), subscripts.end());
+  }
+  subscripts_.push_back_integers(subscripts);
+}
+
+void PreparedInstances::expect_registration(std::uint64_t start, std::string name) {
+  if (!subscripts_.empty()) throw InternalError("a registration was expected after its rows were made");
+  expected_ = Expected{start, std::move(name)};
 }
 
 void PreparedInstances::add(FamilyInstance instance) {
@@ -490,10 +557,17 @@ void PreparedInstances::add(FamilyInstance instance) {
 }
 
 EvalResult<PreparedInstances::Records> PreparedInstances::finish(std::vector<RegisteredConstraint> registered,
-                                                                 const std::string& name) && {
+                                                                 const std::string& name, bool integer_rows) && {
   if (failure_) return err(std::move(*failure_));
   if (registered.size() != records_.size() - first_)
     throw InternalError("a constraint batch was answered with another number of slots");
+  // Integer rows are their own instance subscripts, and new ids are handed
+  // out in row order: when the last row has the last expected id, every
+  // row got a new one, the one it was given where it was written.
+  const std::size_t n = registered.size();
+  if (n > 0 && integer_rows && expected_ && expected_->every_row && expected_->name == name &&
+      registered.front().id.value == expected_->start && registered.back().id.value == expected_->start + n - 1)
+    return std::move(records_);
   for (std::size_t i = 0; i < registered.size(); ++i) {
     auto& [id, c] = records_[first_ + i];
     id = zelqa::ConstraintID(registered[i].id.value);

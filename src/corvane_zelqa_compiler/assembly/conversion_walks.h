@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +199,10 @@ class SetFamilyInstances final : public FamilyInstanceStream {
   bool items_ = false;
   // The body's steps as a row read from the items, when it has them.
   std::optional<FamilyRowKernel> row_kernel_;
+  // The row kernel's subscripts are made here and moved on item by item,
+  // so the rows share one buffer; integer items go as integers.
+  ConstraintSubscript scratch_;
+  std::vector<std::int64_t> integers_;
 };
 
 inline std::optional<FamilyInstance> next_family_instance(SetFamilyInstances& family) { return family.next(); }
@@ -266,33 +271,53 @@ class PreparedInstances {
   // `later_definitions` more runs of n records (within a bound), which the
   // caller appends after these.
   void reserve(std::size_t n, std::size_t later_definitions = 0);
-  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
+  // The subscript's items are moved out; the vector is left empty with its
+  // room.
+  void add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const ArithmeticFunction& lhs,
            const ArithmeticFunction& rhs, const std::optional<std::string>& description);
   // The same for the sides a family's row kernel read.
-  void add(ConstraintSubscript subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
+  void add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs, const RowSide& rhs,
            const std::optional<std::string>& description);
+  // The same for a row kernel's row whose items are integers.
+  void add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense, const RowSide& lhs,
+                    const RowSide& rhs, const std::optional<std::string>& description);
   void add(FamilyInstance instance);
   std::size_t size() const { return subscripts_.size(); }
   // The subscripts, moved out for registration.
-  std::vector<ConstraintSubscript> take_subscripts() { return std::move(subscripts_); }
+  SubscriptRows take_subscripts() { return std::move(subscripts_); }
   // The records, front first, the instances' completed with the ids and
   // instance subscripts registration answered (one per instance, in
-  // order), or the kept failure.
-  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name) &&;
+  // order), or the kept failure. `integer_rows`: the subscripts registered
+  // were held as integers.
+  EvalResult<Records> finish(std::vector<RegisteredConstraint> registered, const std::string& name,
+                             bool integer_rows = false) &&;
+  // The answers registration is expected to give, for a name without
+  // entries: ids from `start` in row order, and integer items as their own
+  // instance subscript. Rows of integers then get their ids, name and
+  // instance subscript where their records are written, and finish checks
+  // registration's answers against the expectation instead of walking
+  // every record again; it completes them as usual when they differ.
+  void expect_registration(std::uint64_t start, std::string name);
 
  private:
   // Room for `needed` records, and ahead for the later definitions.
   void grow_records(std::size_t needed, std::size_t n, std::size_t later_definitions);
   // The record of an instance whose normalised comparison is converted,
   // or the first failure kept.
-  void add_record(const ConstraintSubscript& subscripts,
-                  std::pair<Equality, FunctionConversionResult> normalized,
+  template <class Subscripts>
+  void add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
                   const std::optional<std::string>& description);
 
-  std::vector<ConstraintSubscript> subscripts_;
+  SubscriptRows subscripts_;
   Records records_;
   std::size_t first_ = 0;
   std::optional<CompileError> failure_;
+  struct Expected {
+    std::uint64_t start;
+    std::string name;
+    bool every_row = true;  // every row was completed where it was written
+  };
+  std::optional<Expected> expected_;
 };
 
 // The parameters of an instance: "forall.i" to the JSON text of item i.
@@ -300,5 +325,7 @@ class PreparedInstances {
 EvalResult<zelqa::Parameters> forall_parameters(const ConstraintSubscript& subscripts);
 // The same entries added to `out`, in place.
 EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, zelqa::Parameters& out);
+// The same for integer items, whose texts are their digits.
+EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscripts, zelqa::Parameters& out);
 
 }  // namespace corvane::compiler

@@ -77,8 +77,10 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
   const model::Problem& problem = located.inner;
 
   zelqa::Function objective = CORVANE_TRY(objective_function(compiler, problem.objective));
-  UsedVariableIds used(compiler.dvar_namespace.next_id().value);
-  used.insert_all(objective);
+  // Only pruning reads the used ids: without it, collecting them would be
+  // one more sweep over every constraint's terms for nothing.
+  UsedVariableIds used(prune_unused_dec_vars ? compiler.dvar_namespace.next_id().value : 0);
+  if (prune_unused_dec_vars) used.insert_all(objective);
 
   // ConstraintMap orders names by their bytes; definitions of one name keep
   // their order. A later constraint with an id already present replaces it.
@@ -93,6 +95,7 @@ Result<zelqa::Instance, CompileError> assemble(Compiler& compiler, const ast::Lo
       --later_definitions;
       evaluated_constraints = CORVANE_TRY(
           append_constraint_records(compiler, definition.inner, std::move(evaluated_constraints), later_definitions));
+      if (!prune_unused_dec_vars) continue;
       for (std::size_t k = before; k < evaluated_constraints.size(); ++k)
         used.insert_all(evaluated_constraints[k].second.function);
     }

@@ -3,6 +3,8 @@
 #include "corvane_zelqa_compiler/namespaces/constraint_namespace.h"
 
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 #include "support/hasher.h"
@@ -41,14 +43,6 @@ std::optional<std::int64_t> integral_item(const model::SubscriptValue& item) {
   return i.value();
 }
 
-bool same_subscript(const ConstraintSubscript& a, const ConstraintSubscript& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t j = 0; j < a.size(); ++j) {
-    if (!(a[j] == b[j])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool same_definition(const ConstraintDefinition& a, const ConstraintDefinition& b) {
@@ -62,7 +56,7 @@ bool same_definition(const ConstraintDefinition& a, const ConstraintDefinition& 
   return **ua == **ub;
 }
 
-std::uint64_t hash_constraint_subscript(const ConstraintSubscript& s) {
+std::uint64_t hash_constraint_subscript(std::span<const model::SubscriptValue> s) {
   Hasher h;
   h.u64(s.size());
   for (const model::SubscriptValue& item : s) model::hash_subscript_value(h, item);
@@ -72,28 +66,77 @@ std::uint64_t hash_constraint_subscript(const ConstraintSubscript& s) {
 // ---------------------------------------------------------------------------
 // ConstraintFamily
 
-const ConstraintSubscript& ConstraintFamily::subscript_at(EntryRef r) const {
-  if (r.block >= blocks_.size() || r.position >= blocks_[r.block].subscripts.size())
-    throw InternalError("the constraint subscript index names an entry that does not exist");
-  return blocks_[r.block].subscripts[r.position];
+ConstraintFamily::ConstraintFamily(const ConstraintFamily& other) {
+  std::lock_guard<std::mutex> held(other.index_lock_);
+  blocks_ = other.blocks_;
+  position_tables_ = other.position_tables_;
+  index_ = other.index_;
+  indexed_blocks_ = other.indexed_blocks_;
 }
 
-const ConstraintFamily::EntryRef* ConstraintFamily::find(const ConstraintSubscript& s, std::uint64_t hash) const {
+ConstraintFamily& ConstraintFamily::operator=(const ConstraintFamily& other) {
+  if (this == &other) return *this;
+  ConstraintFamily copy(other);
+  return *this = std::move(copy);
+}
+
+// A move has both families to itself: nothing else can be reading them.
+ConstraintFamily::ConstraintFamily(ConstraintFamily&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      position_tables_(std::move(other.position_tables_)),
+      index_(std::move(other.index_)),
+      indexed_blocks_(std::exchange(other.indexed_blocks_, 0)) {
+  other.index_.clear();
+}
+
+ConstraintFamily& ConstraintFamily::operator=(ConstraintFamily&& other) noexcept {
+  if (this == &other) return *this;
+  blocks_ = std::move(other.blocks_);
+  position_tables_ = std::move(other.position_tables_);
+  index_ = std::move(other.index_);
+  indexed_blocks_ = std::exchange(other.indexed_blocks_, 0);
+  other.index_.clear();
+  return *this;
+}
+
+const SubscriptRows& ConstraintFamily::rows_of(EntryRef r) const {
+  if (r.block >= blocks_.size() || r.position >= blocks_[r.block].subscripts.size())
+    throw InternalError("the constraint subscript index names an entry that does not exist");
+  return blocks_[r.block].subscripts;
+}
+
+void ConstraintFamily::index_pending() const {
+  if (indexed_blocks_ == blocks_.size()) return;
+  std::size_t pending = 0;
+  for (std::size_t b = indexed_blocks_; b < blocks_.size(); ++b) pending += blocks_[b].subscripts.size();
+  // One rehash for all of them rather than one per doubling.
+  index_.reserve(index_.size() + pending);
+  for (; indexed_blocks_ < blocks_.size(); ++indexed_blocks_) {
+    const SubscriptRows& rows = blocks_[indexed_blocks_].subscripts;
+    for (std::size_t k = 0; k < rows.size(); ++k) index({indexed_blocks_, k}, rows.row_hash(k));
+  }
+}
+
+const ConstraintFamily::EntryRef* ConstraintFamily::find(std::span<const model::SubscriptValue> s,
+                                                          std::uint64_t hash) const {
   auto slot = index_.find(hash);
   if (slot == index_.end()) return nullptr;
   for (const EntryRef& r : slot->second) {
-    if (same_subscript(subscript_at(r), s)) return &r;
+    if (rows_of(r).row_equals(r.position, s)) return &r;
   }
   return nullptr;
 }
 
-void ConstraintFamily::index(EntryRef r, std::uint64_t hash) {
+void ConstraintFamily::index(EntryRef r, std::uint64_t hash) const {
   auto& slot = index_[hash];
-  const ConstraintSubscript& s = subscript_at(r);
-  for (EntryRef& existing : slot) {
-    if (same_subscript(subscript_at(existing), s)) {
-      existing = r;
-      return;
+  if (!slot.empty()) {
+    // Only a repeat or a collision compares: the row is copied for it.
+    const ConstraintSubscript s = rows_of(r).copy(r.position);
+    for (EntryRef& existing : slot) {
+      if (rows_of(existing).row_equals(existing.position, s)) {
+        existing = r;
+        return;
+      }
     }
   }
   slot.push_back(r);
@@ -104,6 +147,8 @@ void ConstraintFamily::reset_position_tables(std::size_t length) {
 }
 
 std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const ConstraintSubscript& s) const {
+  std::lock_guard<std::mutex> held(index_lock_);
+  index_pending();
   if (index_.empty()) return std::nullopt;
   const EntryRef* r = find(s, hash_constraint_subscript(s));
   if (r == nullptr) return std::nullopt;
@@ -113,15 +158,20 @@ std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const Constraint
 
 std::optional<std::size_t> ConstraintFamily::subscript_length() const {
   if (blocks_.empty() || blocks_.front().subscripts.empty()) return std::nullopt;
-  return blocks_.front().subscripts.front().size();
+  return blocks_.front().subscripts.row_size(0);
 }
 
-InstanceSubscript ConstraintFamily::instance_subscript(const ConstraintSubscript& s) {
-  if (!position_tables_) reset_position_tables(s.size());
+void ConstraintFamily::check_position_tables(std::size_t length) {
+  if (!position_tables_) reset_position_tables(length);
+  if (position_tables_->size() != length)
+    throw InternalError("a constraint subscript of " + std::to_string(length) +
+                        " items was numbered against position tables for " +
+                        std::to_string(position_tables_->size()));
+}
+
+InstanceSubscript ConstraintFamily::instance_subscript(std::span<const model::SubscriptValue> s) {
+  check_position_tables(s.size());
   auto& tables = *position_tables_;
-  if (tables.size() != s.size())
-    throw InternalError("a constraint subscript of " + std::to_string(s.size()) +
-                        " items was numbered against position tables for " + std::to_string(tables.size()));
   InstanceSubscript out;
   out.reserve(s.size());
   for (std::size_t j = 0; j < s.size(); ++j) {
@@ -141,8 +191,8 @@ InstanceSubscript ConstraintFamily::instance_subscript(const ConstraintSubscript
 // ---------------------------------------------------------------------------
 // ConstraintNamespace
 
-Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNamespace::register_subscripts(
-    std::string_view name, std::vector<ConstraintSubscript> subscripts, const ConstraintDefinition& definition) {
+Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNamespace::register_rows(
+    std::string_view name, SubscriptRows subscripts, const ConstraintDefinition& definition) {
   auto it = families_.find(absl::string_view(name.data(), name.size()));
   if (it == families_.end()) it = families_.try_emplace(std::string(name)).first;
   ConstraintFamily& family = it->second;
@@ -154,24 +204,36 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
   if (family.blocks_.empty()) family.position_tables_.reset();
   std::vector<RegisteredConstraint> out(subscripts.size());
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    const ConstraintSubscript& s = subscripts[i];
-    if (expected && *expected != s.size())
-      return err(ConstraintNamespaceError::subscript_size_error(std::string(name), *expected, s));
-    if (!family.position_tables_) family.reset_position_tables(s.size());
-    out[i].instance_subscript = family.instance_subscript(s);
-    expected = s.size();
+    const std::size_t length = subscripts.row_size(i);
+    if (expected && *expected != length)
+      return err(ConstraintNamespaceError::subscript_size_error(std::string(name), *expected, subscripts.copy(i)));
+    if (subscripts.holds_integers()) {
+      // Integer items are their own instance subscript.
+      family.check_position_tables(length);
+      const std::span<const std::int64_t> items = subscripts.integers(i);
+      out[i].instance_subscript.assign(items.begin(), items.end());
+    } else {
+      out[i].instance_subscript = family.instance_subscript(subscripts.items(i));
+    }
+    expected = length;
   }
 
-  // Ids against the index as it was before this batch. Entries of one block
-  // share their definition, so each block's definition is compared once.
+  // Ids against the index as it was before this batch: a family without
+  // blocks has nothing to find, and its batch is not hashed here at all.
+  // Entries of one block share their definition, so each block's
+  // definition is compared once.
   std::uint64_t counter = next_id_;
   std::vector<std::size_t> fresh;  // positions of the subscripts that become entries
   fresh.reserve(subscripts.size());
-  std::vector<std::uint64_t> hashes(subscripts.size());
   std::vector<signed char> same_as_block(family.blocks_.size(), -1);
+  const bool searched = !family.blocks_.empty();
+  if (searched) family.index_pending();
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
-    hashes[i] = hash_constraint_subscript(subscripts[i]);
-    const ConstraintFamily::EntryRef* r = family.find(subscripts[i], hashes[i]);
+    const ConstraintFamily::EntryRef* r = nullptr;
+    if (searched) {
+      const ConstraintSubscript s = subscripts.copy(i);
+      r = family.find(s, hash_constraint_subscript(s));
+    }
     if (r == nullptr) {
       if (counter == std::numeric_limits<std::uint64_t>::max())
         throw InternalError("constraint ids beyond 64 bits");
@@ -183,8 +245,8 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
     signed char& same = same_as_block[r->block];
     if (same < 0) same = same_definition(block.definition, definition) ? 1 : 0;
     if (same == 0)
-      return err(ConstraintNamespaceError::conflicting_definition(std::string(name), subscripts[i], block.definition,
-                                                                  definition));
+      return err(ConstraintNamespaceError::conflicting_definition(std::string(name), subscripts.copy(i),
+                                                                  block.definition, definition));
     out[i].id = block.id_at(r->position);
   }
 
@@ -194,15 +256,18 @@ Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> ConstraintNa
                         ")");
   if (fresh.empty()) return out;
 
+  // The block keeps the batch's rows as they are when every one is new
+  // (the usual case), else the new ones moved out of it. It is indexed
+  // when something next searches the family.
   ConstraintIdBlock block{{}, definition, ConstraintId(next_id_), ConstraintId(counter)};
-  block.subscripts.reserve(fresh.size());
-  for (std::size_t i : fresh) block.subscripts.push_back(std::move(subscripts[i]));
+  if (fresh.size() == subscripts.size()) {
+    block.subscripts = std::move(subscripts);
+  } else {
+    block.subscripts.reserve(fresh.size(), fresh.size() * subscripts.row_size(fresh.front()));
+    for (std::size_t i : fresh) block.subscripts.push_back_taking(subscripts, i);
+  }
   family.blocks_.push_back(std::move(block));
   next_id_ = counter;
-  const std::uint64_t block_no = family.blocks_.size() - 1;
-  // One rehash for the whole batch rather than one per doubling.
-  family.index_.reserve(family.index_.size() + fresh.size());
-  for (std::size_t k = 0; k < fresh.size(); ++k) family.index({block_no, k}, hashes[fresh[k]]);
   return out;
 }
 
@@ -213,7 +278,7 @@ Result<std::vector<ConstraintEntry>, ConstraintNamespaceError> ConstraintNamespa
   std::vector<ConstraintEntry> out;
   for (const ConstraintIdBlock& block : f->blocks()) {
     for (std::size_t k = 0; k < block.subscripts.size(); ++k)
-      out.push_back(ConstraintEntry{block.subscripts[k], block.id_at(k), block.definition});
+      out.push_back(ConstraintEntry{block.subscripts.copy(k), block.id_at(k), block.definition});
   }
   return out;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +20,7 @@
 
 #include "corvane_model/subscript_value.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
+#include "corvane_zelqa_compiler/domains/subscript_rows.h"
 #include "corvane_zelqa_compiler/errors/compile_error.h"
 #include "corvane_zelqa_compiler/errors/constraint_namespace_error.h"
 #include "support/result.h"
@@ -41,12 +44,12 @@ using InstanceSubscript = zelqa::VariableSubscripts;
 
 // The hash the namespace's tables use for a whole subscript: its length,
 // then every item. Equal subscripts (2 and 2.0 alike) hash alike.
-std::uint64_t hash_constraint_subscript(const ConstraintSubscript& s);
+std::uint64_t hash_constraint_subscript(std::span<const model::SubscriptValue> s);
 
 // The instances one registration added: their subscripts in order and the
 // one definition they share. The entry at position k has the id start + k.
 struct ConstraintIdBlock {
-  std::vector<ConstraintSubscript> subscripts;
+  SubscriptRows subscripts;
   ConstraintDefinition definition;
   ConstraintId start;
   ConstraintId end;  // one past the last entry
@@ -61,9 +64,19 @@ struct ConstraintEntry {
   ConstraintDefinition definition;
 };
 
-// Everything registered under one name.
+// Everything registered under one name. The index of subscripts is made
+// only when something searches it (a later registration under the name, a
+// lookup): a family registered once and never looked up, which is what a
+// compilation makes, never pays for hashing and indexing its rows.
 class ConstraintFamily {
  public:
+  ConstraintFamily() = default;
+  // Copies take the source's lock: a lookup may be indexing it.
+  ConstraintFamily(const ConstraintFamily& other);
+  ConstraintFamily& operator=(const ConstraintFamily& other);
+  ConstraintFamily(ConstraintFamily&& other) noexcept;
+  ConstraintFamily& operator=(ConstraintFamily&& other) noexcept;
+
   // The id and definition of a registered subscript; the subscript
   // registered last wins when one batch repeated it.
   struct Found {
@@ -77,7 +90,7 @@ class ConstraintFamily {
   // from 0 per position in order of first appearance, and is added to that
   // position's table when new. The tables are sized by the first subscript
   // they are made for; a subscript of another length is an InternalError.
-  InstanceSubscript instance_subscript(const ConstraintSubscript& s);
+  InstanceSubscript instance_subscript(std::span<const model::SubscriptValue> s);
 
   // Blocks in registration order, which is id order.
   const std::vector<ConstraintIdBlock>& blocks() const { return blocks_; }
@@ -94,21 +107,33 @@ class ConstraintFamily {
   };
   using PositionTable = absl::flat_hash_map<model::SubscriptValue, std::uint64_t, model::SubscriptValueHash>;
 
-  const ConstraintSubscript& subscript_at(EntryRef r) const;
-  // The index slot holding s, or nothing.
-  const EntryRef* find(const ConstraintSubscript& s, std::uint64_t hash) const;
+  // The rows of the block r names (r checked against them).
+  const SubscriptRows& rows_of(EntryRef r) const;
+  // The index slot holding s, or nothing; every block must be indexed.
+  const EntryRef* find(std::span<const model::SubscriptValue> s, std::uint64_t hash) const;
   // Points s (at r) to r, replacing an equal subscript already indexed.
-  void index(EntryRef r, std::uint64_t hash);
+  void index(EntryRef r, std::uint64_t hash) const;
+  // Indexes the blocks not yet in the index, in block order, so that of
+  // equal subscripts the one registered last is found. The caller holds
+  // the lock or has the family to itself.
+  void index_pending() const;
   // Drops the position tables and makes one absent table per position.
   void reset_position_tables(std::size_t length);
+  // Makes the tables when absent; an InternalError when they are for
+  // another length.
+  void check_position_tables(std::size_t length);
 
   std::vector<ConstraintIdBlock> blocks_;
   // Absent until the first subscript is numbered; then one (possibly
   // absent) table per position.
   std::optional<std::vector<std::optional<PositionTable>>> position_tables_;
-  // Subscript hash to the entries with that hash. The subscripts live only
-  // in the blocks, so the index costs one slot per distinct subscript.
-  absl::flat_hash_map<std::uint64_t, absl::InlinedVector<EntryRef, 1>> index_;
+  // Subscript hash to the entries with that hash, for the blocks before
+  // indexed_blocks_. The subscripts live only in the blocks, so the index
+  // costs one slot per distinct subscript. Made on demand, also by the
+  // const lookup, under index_lock_.
+  mutable absl::flat_hash_map<std::uint64_t, absl::InlinedVector<EntryRef, 1>> index_;
+  mutable std::size_t indexed_blocks_ = 0;
+  mutable std::mutex index_lock_;
 };
 
 // One instance registration's answer: its id (new or existing) and its
@@ -135,7 +160,12 @@ class ConstraintNamespace {
   // new block. A failure consumes no ids and adds no entries (items a
   // failed batch numbered stay numbered).
   Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> register_subscripts(
-      std::string_view name, std::vector<ConstraintSubscript> subscripts, const ConstraintDefinition& definition);
+      std::string_view name, std::vector<ConstraintSubscript> subscripts, const ConstraintDefinition& definition) {
+    return register_rows(name, SubscriptRows(std::move(subscripts)), definition);
+  }
+  // The same for subscripts held in one array.
+  Result<std::vector<RegisteredConstraint>, ConstraintNamespaceError> register_rows(
+      std::string_view name, SubscriptRows subscripts, const ConstraintDefinition& definition);
 
   // Every entry of the name, block by block in id order (a subscript a
   // batch repeated is listed each time); UnknownName for a name never

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane_model/tests/problem_fixtures.h"
@@ -291,6 +292,62 @@ TEST(ConstraintNamespace, CopiesAreIndependent) {
   EXPECT_FALSE(ns.lookup("c", {s("z")}).has_value());
   EXPECT_EQ(instance_subscripts_of(must(ns.register_subscripts("c", {{s("y")}}, user("c", 1)))),
             (std::vector<InstanceSubscript>{{2}}));
+}
+
+// Rows kept as integers and rows kept as subscript values answer alike:
+// the same copies, hashes and equalities (an integral float equals its
+// integer, a string differs), before and after the first other item.
+TEST(SubscriptRows, BothFormsAnswerAlike) {
+  const Subscripts rows = {{i(2), i(-7)}, {}, {i(3), i(4)}};
+  SubscriptRows integers{Subscripts(rows)};
+  SubscriptRows mixed{Subscripts(rows)};
+  ConstraintSubscript text{s("a"), i(1)};
+  mixed.push_back_taking(text);
+  EXPECT_TRUE(integers.holds_integers());
+  EXPECT_FALSE(mixed.holds_integers());
+  EXPECT_TRUE(text.empty());
+  ASSERT_EQ(mixed.size(), 4u);
+  for (const SubscriptRows* form : {&integers, &mixed}) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(ast::debug(form->copy(k)), ast::debug(rows[k]));
+      EXPECT_EQ(form->row_hash(k), hash_constraint_subscript(rows[k]));
+      EXPECT_TRUE(form->row_equals(k, rows[k]));
+    }
+    EXPECT_TRUE(form->row_equals(0, ConstraintSubscript{f(2.0), i(-7)}));
+    EXPECT_FALSE(form->row_equals(0, ConstraintSubscript{s("2"), i(-7)}));
+    EXPECT_FALSE(form->row_equals(0, ConstraintSubscript{i(2)}));
+  }
+  EXPECT_EQ(ast::debug(mixed.copy(3)), ast::debug(ConstraintSubscript{s("a"), i(1)}));
+  EXPECT_EQ(mixed.row_hash(3), hash_constraint_subscript(ConstraintSubscript{s("a"), i(1)}));
+  EXPECT_EQ(ast::debug(integers), "[[Constant(Integer(2)), Constant(Integer(-7))], [], "
+                                  "[Constant(Integer(3)), Constant(Integer(4))]]");
+}
+
+// The index is made by the first search; readers that share a namespace
+// may make that search at once, and every one of them gets every answer.
+TEST(ConstraintNamespace, ConcurrentFirstLookupsAgree) {
+  ConstraintNamespace ns;
+  const std::int64_t n = 20000;
+  Subscripts first;
+  Subscripts second;
+  for (std::int64_t k = 0; k < n; ++k) first.push_back({i(k), s("a")});
+  for (std::int64_t k = 0; k < n; ++k) second.push_back({i(k), s("b")});
+  must(ns.register_subscripts("c", first, user("c", 1)));
+  must(ns.register_subscripts("c", second, user("c", 1)));
+  std::vector<std::int64_t> misses(4, 0);
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < misses.size(); ++t) {
+    readers.emplace_back([&, t] {
+      for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t j = (k + static_cast<std::int64_t>(t) * 977) % n;
+        const bool in_first = j % 2 == 0;
+        const ConstraintId expected(static_cast<std::uint64_t>(in_first ? j : n + j));
+        if (ns.lookup("c", {i(j), s(in_first ? "a" : "b")}) != expected) ++misses[t];
+      }
+    });
+  }
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(misses, (std::vector<std::int64_t>(4, 0)));
 }
 
 TEST(ConstraintNamespace, ManyEntriesInOneBatch) {

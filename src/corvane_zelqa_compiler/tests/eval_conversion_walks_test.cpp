@@ -379,5 +379,66 @@ TEST(ConversionWalks, PreparedRowsWriteTheirOwnParameters) {
   EXPECT_EQ(failed.error().error.kind(), CompilerErrorKind::JsonSerializeError);
 }
 
+// Integer rows of a name without entries take the ids and instance
+// subscripts registration is expected to answer where their records are
+// written. Whatever registration then answers (the expected ids, ids it
+// found, a row of another kind among them), the records are those of rows
+// completed from the answers.
+TEST(ConversionWalks, ExpectedRegistrationGivesTheAnsweredRecords) {
+  RowSide variable;
+  variable.kind = RowSide::Kind::Variable;
+  variable.first = DecisionVarId(3);
+  RowSide number;
+  number.number = Number(std::int64_t{2});
+  const std::vector<std::int64_t> rows[] = {{0, 1}, {0, 2}, {1, 1}};
+  struct Case {
+    const char* what;
+    bool expect;
+    bool text_row;  // the last row has a text item
+    std::vector<std::uint64_t> ids;  // registration's answers
+  };
+  const Case cases[] = {
+      {"expected ids", true, false, {5, 6, 7}},
+      {"not expected", false, false, {5, 6, 7}},
+      {"an id found, not new", true, false, {5, 6, 1}},
+      {"other start", true, false, {9, 10, 11}},
+      {"a text row", true, true, {5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    PreparedInstances prepared;
+    prepared.reserve(3);
+    if (c.expect) prepared.expect_registration(5, "f");
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k == 2 && c.text_row) {
+        ConstraintSubscript text{SubscriptItem::constant(ast::Number(std::int64_t{1})), SubscriptItem::string("a")};
+        prepared.add(std::move(text), ConstraintSense::LessThanEq, variable, number, std::nullopt);
+        continue;
+      }
+      prepared.add_integers(rows[k], ConstraintSense::LessThanEq, variable, number, std::nullopt);
+    }
+    const SubscriptRows taken = prepared.take_subscripts();
+    std::vector<RegisteredConstraint> registered;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const InstanceSubscript sub =
+          k == 2 && c.text_row ? InstanceSubscript{1, 0} : InstanceSubscript(rows[k].begin(), rows[k].end());
+      registered.push_back({ConstraintId(c.ids[k]), sub});
+    }
+    auto records = std::move(prepared).finish(std::move(registered), "f", taken.holds_integers());
+    ASSERT_TRUE(records.ok()) << c.what;
+    std::vector<std::string> texts;
+    for (const auto& [id, record] : records.value()) {
+      EXPECT_EQ(id, record.id) << c.what;
+      EXPECT_EQ(record.name, std::optional<std::string>("f")) << c.what;
+      texts.push_back(constraint_text(record));
+    }
+    const std::string last = c.text_row ? " [1,0] {forall.0=1, forall.1=\"a\"}" : " [1,1] {forall.0=1, forall.1=1}";
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         std::to_string(c.ids[0]) + ": x3 - 2 <= 0 [0,1] {forall.0=0, forall.1=1}",
+                         std::to_string(c.ids[1]) + ": x3 - 2 <= 0 [0,2] {forall.0=0, forall.1=2}",
+                         std::to_string(c.ids[2]) + ": x3 - 2 <= 0" + last}))
+        << c.what;
+  }
+}
+
 }  // namespace eval_conversion_walks_test
 }  // namespace corvane::compiler

@@ -2,6 +2,7 @@
 // push never blocks, try_pop gives the oldest element or nothing.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #endif
 
 namespace sarvik {
+namespace fifo_queue_detail {
 
 #if defined(CORVANE_TSAN)
 
@@ -25,19 +27,19 @@ namespace sarvik {
 // under the runtime's global lock, and two threads building engines spent
 // minutes on it. A mutex and a deque keep the same order and are seen whole.
 template <class T>
-class FifoQueue {
+class Backing {
  public:
   void push(T value) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(value));
   }
 
-  std::optional<T> try_pop() {
+  bool try_pop(T& value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) return std::nullopt;
-    std::optional<T> value(std::move(queue_.front()));
+    if (queue_.empty()) return false;
+    value = std::move(queue_.front());
     queue_.pop_front();
-    return value;
+    return true;
   }
 
   bool empty() const {
@@ -57,27 +59,58 @@ class FifoQueue {
 
 #else
 
+// Pages come from the plain allocator: the pool library's own allocator
+// hands a page freed by one queue to another queue's push, and the thread
+// sanitizer, which cannot see that allocator, reports the reuse as a race.
+template <class T>
+using Backing = tbb::concurrent_queue<T, std::allocator<T>>;
+
+#endif
+
+}  // namespace fifo_queue_detail
+
+// The queue itself is made by the first push: an engine instance has a
+// queue per table, most tables are never written, and a oneTBB queue
+// allocates over a kilobyte of padded counters when it is constructed.
 template <class T>
 class FifoQueue {
  public:
-  void push(T value) { queue_.push(std::move(value)); }
+  FifoQueue() = default;
+  FifoQueue(const FifoQueue&) = delete;
+  FifoQueue& operator=(const FifoQueue&) = delete;
+  ~FifoQueue() { delete queue_.load(std::memory_order_acquire); }
+
+  void push(T value) {
+    Queue* queue = queue_.load(std::memory_order_acquire);
+    if (queue == nullptr) {
+      auto fresh = std::make_unique<Queue>();
+      // A producer that loses the race pushes into the winner's queue.
+      if (queue_.compare_exchange_strong(queue, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        queue = fresh.release();
+      }
+    }
+    queue->push(std::move(value));
+  }
 
   std::optional<T> try_pop() {
+    Queue* queue = queue_.load(std::memory_order_acquire);
     T value;
-    if (!queue_.try_pop(value)) return std::nullopt;
+    if (queue == nullptr || !queue->try_pop(value)) return std::nullopt;
     return value;
   }
 
-  bool empty() const { return queue_.empty(); }
-  void clear() { queue_.clear(); }
+  bool empty() const {
+    const Queue* queue = queue_.load(std::memory_order_acquire);
+    return queue == nullptr || queue->empty();
+  }
+
+  void clear() {
+    if (Queue* queue = queue_.load(std::memory_order_acquire)) queue->clear();
+  }
 
  private:
-  // Pages come from the plain allocator: the pool library's own allocator
-  // hands a page freed by one queue to another queue's push, and the thread
-  // sanitizer, which cannot see that allocator, reports the reuse as a race.
-  tbb::concurrent_queue<T, std::allocator<T>> queue_;
+  using Queue = fifo_queue_detail::Backing<T>;
+  std::atomic<Queue*> queue_{nullptr};
 };
-
-#endif
 
 }  // namespace sarvik

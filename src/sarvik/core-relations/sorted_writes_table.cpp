@@ -35,14 +35,19 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
   });
 }
 
-// The batches of one shard's queue, in task-key order (push order among
-// equal keys, which come from one thread).
+// The batches of a queue sorted out by shard, each shard's in task-key
+// order (push order among equal keys, which come from one thread).
 template <class Batch>
-std::vector<Batch> drain_in_key_order(FifoQueue<Batch>& queue) {
-  std::vector<Batch> batches;
-  while (std::optional<Batch> b = queue.try_pop()) batches.push_back(std::move(*b));
-  std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
-  return batches;
+std::vector<std::vector<Batch>> drain_by_shard(FifoQueue<Batch>& queue, std::size_t shards) {
+  std::vector<std::vector<Batch>> by_shard(shards);
+  while (std::optional<Batch> b = queue.try_pop()) {
+    if (b->shard >= shards) throw corvane::InternalError("a batch staged for a shard the table does not have");
+    by_shard[b->shard].push_back(std::move(*b));
+  }
+  for (std::vector<Batch>& batches : by_shard) {
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
+  }
+  return by_shard;
 }
 
 template <class Batch>
@@ -123,7 +128,7 @@ SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, 
       spare_(n_columns),
       sort_by_(sort_by),
       rebuild_columns_(std::move(rebuild_columns)),
-      pending_(std::make_shared<PendingWrites>(hash_.size())),
+      pending_(std::make_shared<PendingWrites>()),
       merge_fn_(std::move(merge_fn)) {
   if (n_keys > n_columns) {
     throw corvane::InternalError(fmt::format("a table of {} columns cannot have {} key columns", n_columns, n_keys));
@@ -144,14 +149,12 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
       sort_by_(other.sort_by_),
       offsets_(other.offsets_),
       rebuild_columns_(other.rebuild_columns_),
-      pending_(std::make_shared<PendingWrites>(other.hash_.size())),
+      pending_(std::make_shared<PendingWrites>()),
       merge_fn_(other.merge_fn_),
       major_(other.major_) {
-  for (std::size_t s = 0; s < hash_.size(); ++s) {
-    hash_.shards()[s].copy_from(other.hash_.shards()[s]);
-    copy_queue(other.pending_->insert_queues[s], pending_->insert_queues[s]);
-    copy_queue(other.pending_->remove_queues[s], pending_->remove_queues[s]);
-  }
+  for (std::size_t s = 0; s < hash_.size(); ++s) hash_.shards()[s].copy_from(other.hash_.shards()[s]);
+  copy_queue(other.pending_->inserts, pending_->inserts);
+  copy_queue(other.pending_->removes, pending_->removes);
   pending_->pending_inserts.store(other.pending_->pending_inserts.load());
   pending_->pending_removes.store(other.pending_->pending_removes.load());
 }
@@ -171,10 +174,8 @@ TableSpec SortedWritesTable::spec() const {
 }
 
 void SortedWritesTable::clear() {
-  for (std::size_t s = 0; s < hash_.size(); ++s) {
-    pending_->insert_queues[s].clear();
-    pending_->remove_queues[s].clear();
-  }
+  pending_->inserts.clear();
+  pending_->removes.clear();
   pending_->pending_inserts.store(0);
   pending_->pending_removes.store(0);
   if (data_.empty()) return;
@@ -278,7 +279,7 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-std::uint64_t SortedWritesTable::remove_shard(std::size_t s) {
+std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::vector<RemoveBatch>& batches) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   auto remove_key = [&](std::span<const Value> key) {
@@ -297,7 +298,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s) {
     shard.erase(e);
     ++removed;
   };
-  for (RemoveBatch& batch : drain_in_key_order(pending_->remove_queues[s])) {
+  for (RemoveBatch& batch : batches) {
     if (!batch.keys) {
       for (std::uint64_t i = 0; i < batch.count; ++i) remove_key({});
       continue;
@@ -307,8 +308,8 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s) {
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, std::size_t base, ShardWork& work, ExecutionState& state) {
-  std::vector<InsertBatch> batches = drain_in_key_order(pending_->insert_queues[s]);
+void SortedWritesTable::insert_shard(std::size_t s, std::vector<InsertBatch>& batches, std::size_t base,
+                                     ShardWork& work, ExecutionState& state) {
   if (batches.empty()) return;
   work.rows.emplace(n_columns_);
   RowBuffer& local = *work.rows;
@@ -363,14 +364,22 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   const std::size_t shards = hash_.size();
 
   const std::uint64_t removes = pending_->pending_removes.exchange(0);
+  const std::uint64_t inserts = pending_->pending_inserts.exchange(0);
+  // Every batch adds its rows to the counts before the merge that reads
+  // them, so with both at zero the queues are empty: a table nothing wrote
+  // to since its last merge costs no pass over its shards.
+  if (removes == 0 && inserts == 0) return result;
+
+  std::vector<std::vector<RemoveBatch>> remove_batches = drain_by_shard(pending_->removes, shards);
   std::vector<std::uint64_t> removed(shards, 0);
-  for_each_index(shards, go_parallel(removes), [&](std::size_t s) { removed[s] = remove_shard(s); });
+  for_each_index(shards, go_parallel(removes),
+                 [&](std::size_t s) { removed[s] = remove_shard(s, remove_batches[s]); });
   for (std::uint64_t r : removed) {
     stale_ += r;
     if (r != 0) result.removed = true;
   }
 
-  const std::uint64_t inserts = pending_->pending_inserts.exchange(0);
+  std::vector<std::vector<InsertBatch>> insert_batches = drain_by_shard(pending_->inserts, shards);
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -379,7 +388,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (parallel_inserts) {
     for_each_index(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
-      insert_shard(s, n0, work[s], task_state);
+      insert_shard(s, insert_batches[s], n0, work[s], task_state);
       work[s].check_parallel_sort(last_run);
     });
   } else {
@@ -387,7 +396,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // published, so no entry needs renumbering afterwards.
     std::size_t base = n0;
     for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, base, work[s], state);
+      insert_shard(s, insert_batches[s], base, work[s], state);
       if (work[s].rows) base += work[s].rows->size();
     }
   }
@@ -525,8 +534,7 @@ SortedWritesBuffer::~SortedWritesBuffer() {
   try {
     flush();
   } catch (...) {
-    // A destructor must not throw; a queue missing for a shard cannot
-    // happen for buffers the table made.
+    // A destructor must not throw; only an allocation can fail here.
   }
 }
 
@@ -573,19 +581,18 @@ void SortedWritesBuffer::flush() {
   std::uint64_t rows = 0;
   for (std::size_t s = 0; s < inserts_.size(); ++s) {
     if (!inserts_[s]) continue;
-    if (s >= pending->insert_queues.size()) throw corvane::InternalError("no insert queue for a shard");
     rows += inserts_[s]->size();
-    pending->insert_queues[s].push(InsertBatch{key, std::move(*inserts_[s])});
+    pending->inserts.push(InsertBatch{key, static_cast<std::uint32_t>(s), std::move(*inserts_[s])});
     inserts_[s].reset();
   }
   pending->pending_inserts.fetch_add(rows);
   std::uint64_t keys = 0;
   for (std::size_t s = 0; s < removes_.size(); ++s) {
     if (!removes_[s]) continue;
-    if (s >= pending->remove_queues.size()) throw corvane::InternalError("no removal queue for a shard");
     keys += removes_[s]->size();
     removes_[s]->key = key;
-    pending->remove_queues[s].push(std::move(*removes_[s]));
+    removes_[s]->shard = static_cast<std::uint32_t>(s);
+    pending->removes.push(std::move(*removes_[s]));
     removes_[s].reset();
   }
   pending->pending_removes.fetch_add(keys);

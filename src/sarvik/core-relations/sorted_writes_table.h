@@ -7,9 +7,10 @@
 // column into binary searches.
 //
 // Writes are staged in SortedWritesBuffers, per shard, and handed on when a
-// buffer is destroyed to the table's PendingWrites: one queue per shard,
-// each batch tagged with the task key of the work that flushed it. `merge`
-// applies the batches of each shard in task-key order, so the result does
+// buffer is destroyed to the table's PendingWrites: one queue of inserts and
+// one of removals, each batch tagged with its shard and with the task key of
+// the work that flushed it. `merge` applies the batches of each shard in
+// task-key order, so the result does
 // not depend on which thread flushed first. Each shard's writes are worked
 // out on their own (on the pool when there are many) into a shard-local
 // buffer, and the buffers are published in shard order at positions fixed
@@ -57,6 +58,7 @@ bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t 
 // batch; optional only so that a queue can hold an empty slot).
 struct InsertBatch {
   TaskKey key;
+  std::uint32_t shard = 0;
   std::optional<RowBuffer> rows;
 };
 
@@ -64,15 +66,17 @@ struct InsertBatch {
 // table has no key columns (every removal names the empty key).
 struct RemoveBatch {
   TaskKey key;
+  std::uint32_t shard = 0;
   std::optional<RowBuffer> keys;
   std::uint64_t count = 0;
   std::uint64_t size() const { return keys ? keys->size() : count; }
 };
 
+// One queue per kind of write, not per shard: the queues of a table
+// nobody writes cost nothing, and a merge sorts the batches out by shard.
 struct PendingWrites {
-  explicit PendingWrites(std::size_t shards) : insert_queues(shards), remove_queues(shards) {}
-  std::vector<FifoQueue<InsertBatch>> insert_queues;
-  std::vector<FifoQueue<RemoveBatch>> remove_queues;
+  FifoQueue<InsertBatch> inserts;
+  FifoQueue<RemoveBatch> removes;
   std::atomic<std::uint64_t> pending_inserts{0};
   std::atomic<std::uint64_t> pending_removes{0};
 };
@@ -124,8 +128,8 @@ class SortedWritesTable final : public Table {
   // row inserted with `next_ts` in the sort column) for the next merge.
   // Whether anything may have changed.
   bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) override;
-  // The rebuild over every row.
-  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state);
+  // The rebuild over every row from `from` on.
+  bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state, std::size_t from = 0);
 
   static SortRunSearch find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v);
 
@@ -167,10 +171,11 @@ class SortedWritesTable final : public Table {
   // at a stale row.
   const Entry* probe(std::span<const Value> key) const;
 
-  std::uint64_t remove_shard(std::size_t shard);
-  // Works out one shard's staged rows into `work`, numbering its new rows
-  // from `base`.
-  void insert_shard(std::size_t shard, std::size_t base, ShardWork& work, ExecutionState& state);
+  std::uint64_t remove_shard(std::size_t shard, std::vector<RemoveBatch>& batches);
+  // Works out one shard's staged rows (its batches in task-key order) into
+  // `work`, numbering its new rows from `base`.
+  void insert_shard(std::size_t shard, std::vector<InsertBatch>& batches, std::size_t base, ShardWork& work,
+                    ExecutionState& state);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.
@@ -195,11 +200,13 @@ class SortedWritesTable final : public Table {
   std::shared_ptr<PendingWrites> pending_;
   std::shared_ptr<const MergeFn> merge_fn_;
   std::uint64_t major_ = 0;
-  // The rows holding each value of the rebuild columns, and the version of
-  // each union-find table this table last rebuilt against. A copy starts
-  // both afresh.
+  // The rows holding each value of the rebuild columns, the version of
+  // each union-find table this table last rebuilt against, and this
+  // table's own version when it last passed over all its rows against
+  // each. A copy starts all three afresh.
   std::unique_ptr<MaintainedValueIndex> rebuild_index_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
+  DenseIdMap<TableId, TableVersion> fully_rebuilt_;
 };
 
 class SortedWritesBuffer final : public MutationBuffer {

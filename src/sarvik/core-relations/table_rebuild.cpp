@@ -59,7 +59,20 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   Subset updates = recent_updates(seen_versions_, uf_id, uf);
   const std::size_t u = updates.size();
   const std::size_t n = RowId::from_usize(data_.size()).index();
-  if (!rebuild_incrementally(n, u, thread_count())) return rebuild_full(*rebuilder, next_ts, state);
+  if (!rebuild_incrementally(n, u, thread_count())) {
+    // With no id displaced since the last full pass, the rows it saw are
+    // still canonical (those it restaged have gone stale since): only the
+    // rows added after it can hold an id that is not. A program of many
+    // small commands rebuilds after each one, and a pass over every row
+    // made each command cost the size of the tables.
+    const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
+    const std::size_t from = u == 0 && rebuilt && rebuilt->major == major_ ? rebuilt->minor.index() : 0;
+    fully_rebuilt_.insert(uf_id, version());
+    return rebuild_full(*rebuilder, next_ts, state, from);
+  }
+  // The incremental form visits only the rows listed under the displaced
+  // ids, so the next full pass starts from the first row again.
+  fully_rebuilt_.take(uf_id);
   return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
 }
 
@@ -114,17 +127,24 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   return changed.load();
 }
 
-bool SortedWritesTable::rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state) {
+bool SortedWritesTable::rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state,
+                                     std::size_t from) {
   const std::size_t n = RowId::from_usize(data_.size()).index();
-  const std::size_t chunks = (n + kRebuildChunk - 1) / kRebuildChunk;
-  if (n > kRebuildSmall && thread_count() >= 2) {
+  if (from >= n) return false;
+  // Chunks are counted from `from`, so a pass over the newest rows splits
+  // them as a pass over a table of only those rows would.
+  const std::size_t rows = n - from;
+  const std::size_t chunks = (rows + kRebuildChunk - 1) / kRebuildChunk;
+  auto chunk_start = [&](std::size_t k) { return from + k * kRebuildChunk; };
+  auto chunk_end = [&](std::size_t k) { return std::min(n, from + (k + 1) * kRebuildChunk); };
+  if (rows > kRebuildSmall && thread_count() >= 2) {
     std::atomic<bool> changed{false};
     parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
       ExecutionState task_state = state.clone();
       std::unique_ptr<MutationBuffer> buf = new_buffer();
       IdTaggedRowBuffer scratch(n_columns_);
       for (std::size_t k = begin; k < end; ++k) {
-        rebuilder.rebuild_rows(data_, k * kRebuildChunk, std::min(n, (k + 1) * kRebuildChunk), scratch, task_state);
+        rebuilder.rebuild_rows(data_, chunk_start(k), chunk_end(k), scratch, task_state);
         if (restage(scratch, next_ts, *buf)) changed.store(true, std::memory_order_relaxed);
         scratch.clear();
       }
@@ -132,9 +152,7 @@ bool SortedWritesTable::rebuild_full(const Rebuilder& rebuilder, Value next_ts, 
     return changed.load();
   }
   IdTaggedRowBuffer scratch(n_columns_);
-  for (std::size_t k = 0; k < chunks; ++k) {
-    rebuilder.rebuild_rows(data_, k * kRebuildChunk, std::min(n, (k + 1) * kRebuildChunk), scratch, state);
-  }
+  for (std::size_t k = 0; k < chunks; ++k) rebuilder.rebuild_rows(data_, chunk_start(k), chunk_end(k), scratch, state);
   if (scratch.empty()) return false;
   std::unique_ptr<MutationBuffer> buf = new_buffer();
   return restage(scratch, next_ts, *buf);

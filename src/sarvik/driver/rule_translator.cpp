@@ -101,22 +101,29 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
 }
 
 EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
+  // Most actions bind one variable: a long list grows the table once.
+  entries_.reserve(entries_.size() + actions.size());
   for (const CoreAction& action : actions) {
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
       sarvik_bridge::Variable result;
-      const std::string where = let->span.to_string();
+      // The message is made only if the call fails: placing a span in its
+      // text walks the program from its start, which for every action of a
+      // long program would cost time quadratic in its length.
       if (let->head.is_primitive()) {
         const SpecializedPrimitive& prim = let->head.as_primitive();
         std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, let->args));
-        std::string message = where + ": call of primitive " + prim.prim_with_id.primitive->name() + " failed";
-        result = builder_->call_external_func(prim.prim_with_id.id, args, column_of(prim.output),
-                                              [message] { return message; });
+        result = builder_->call_external_func(
+            prim.prim_with_id.id, args, column_of(prim.output),
+            [span = let->span, name = prim.prim_with_id.primitive->name()] {
+              return span.to_string() + ": call of primitive " + name + " failed";
+            });
       } else {
         std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
         const Function& func = function(let->head);
-        std::string message = where + ": lookup of function " + func.decl.name + " failed";
-        result = builder_->lookup(func.backend_id, args, live_flag(), [message] { return message; });
+        result = builder_->lookup(func.backend_id, args, live_flag(), [span = let->span, name = func.decl.name] {
+          return span.to_string() + ": lookup of function " + name + " failed";
+        });
       }
       entries_.insert_or_assign(AtomTerm::var(let->span, let->var), sarvik_bridge::QueryEntry::var(result));
     } else if (const auto* alias = std::get_if<CoreAction::LetTerm>(&node)) {

@@ -2,6 +2,7 @@
 // root sorts, the best cost of every e-class by a fixed point over their
 // rows, and one chosen row per e-class that never leads back to itself;
 // then term reconstruction along the chosen rows.
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
@@ -320,9 +321,12 @@ std::span<const Value> Extractor::row_values(const Row& row) const {
 void Extractor::relax_all(EGraph& egraph) {
   const std::size_t count = rows_.size();
   std::vector<std::uint32_t> always;
-  // The rows reading each e-class, by table and value.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> readers;
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
+  // The rows reading each e-class, by table and value: (e-class, row)
+  // pairs sorted, so each e-class's readers are one run in row order, and
+  // the run of each e-class. One flat list instead of a list per e-class
+  // keeps proof mode's millions of rows from allocating as many lists.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> reads;
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
     if (row.subsumed) continue;
@@ -333,10 +337,18 @@ void Extractor::relax_all(EGraph& egraph) {
       const Column& column = candidate.children[c];
       if (column.kind == Column::Kind::Container) container = true;
       if (column.kind != Column::Kind::EClass || column.table == kNoTable) continue;
-      std::vector<std::uint32_t>& list = readers[key(column.table, values[c])];
-      if (list.empty() || list.back() != i) list.push_back(static_cast<std::uint32_t>(i));
+      reads.emplace_back(key(column.table, values[c]), static_cast<std::uint32_t>(i));
     }
     if (container) always.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(reads.begin(), reads.end());
+  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+  absl::flat_hash_map<std::uint64_t, std::pair<std::size_t, std::size_t>> readers;
+  for (std::size_t begin = 0; begin < reads.size();) {
+    std::size_t end = begin + 1;
+    while (end < reads.size() && reads[end].first == reads[begin].first) ++end;
+    readers.emplace(reads[begin].first, std::make_pair(begin, end));
+    begin = end;
   }
 
   std::vector<char> in_pass(count, 0);
@@ -368,7 +380,8 @@ void Extractor::relax_all(EGraph& egraph) {
       changed = true;
       const auto users = readers.find(key(candidate.table, target));
       if (users == readers.end()) continue;
-      for (std::uint32_t user : users->second) {
+      for (std::size_t r = users->second.first; r < users->second.second; ++r) {
+        const std::uint32_t user = reads[r].second;
         if (user > i) {
           if (!in_pass[user]) {
             in_pass[user] = 1;

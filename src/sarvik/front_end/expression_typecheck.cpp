@@ -5,12 +5,23 @@
 #include "sarvik/front_end/annotation.h"
 #include "sarvik/front_end/flatten_query.h"
 #include "sarvik/front_end/inference_constraints.h"
+#include "sarvik/front_end/signature_sorts.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
 
 corvane::Result<ResolvedAction, TypeError> typecheck_action(const TypeInfo& type_info, SymbolGen& symbol_gen,
                                                             const Action& action, const ContextBindings& bindings) {
+  // An expression of single-signature calls needs no solving; a long one
+  // would spend most of its checking in the solver's assignment.
+  if (action.kind() == Action::Kind::Expr) {
+    const Expr& expr = action.as<Action::ExprNode>().expr;
+    if (std::optional<SignatureSorts> sorts = signature_sorts(type_info, expr, bindings)) {
+      draw_call_names(symbol_gen, expr);
+      return ResolvedAction(
+          ResolvedAction::ExprNode{action.span(), resolve_by_signatures(type_info, expr, bindings, *sorts)});
+    }
+  }
   std::vector<Action> actions{action};
   tsl::ordered_set<std::string> bound;
   for (const auto& [name, binding] : bindings) bound.insert(name);

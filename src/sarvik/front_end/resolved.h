@@ -19,9 +19,10 @@ struct ResolvedVar {
   SortPtr sort;
   bool is_global_ref = false;
 
-  // Name and sort name; is_global_ref takes no part.
+  // Name and sort name; is_global_ref takes no part. One sort object has
+  // one name, so the same object needs no names built.
   friend bool operator==(const ResolvedVar& a, const ResolvedVar& b) {
-    return a.name == b.name && a.sort->name() == b.sort->name();
+    return a.name == b.name && (a.sort == b.sort || a.sort->name() == b.sort->name());
   }
 };
 

@@ -67,6 +67,11 @@ Variable RuleBuilder::new_var(ColumnTy ty) {
   return v;
 }
 
+QueryEntry RuleBuilder::term_entry(const QueryEntry& entry) const {
+  if (!entry.is_var()) return entry;
+  return QueryEntry::var(info_of(entry.variable).term_var);
+}
+
 QueryEntry RuleBuilder::new_var_named(ColumnTy ty, std::string_view name) {
   const VariableId id = query_.vars.next_id();
   Variable v{id, std::string(name)};
@@ -110,16 +115,32 @@ AtomId RuleBuilder::add_table_atom(TableId table, std::optional<FunctionId> func
   // Checked before any variable is made, so that a fault leaves the rule
   // as it was.
   const AtomId id = AtomId::from_usize(query_.atoms.size());
-  if (query_.tracing) throw corvane::InternalError("proofs not supported yet");
 
   RowVals<QueryEntry> tail;
   tail.ts = QueryEntry::var(new_var(ColumnTy::id()));
+  std::optional<Variable> proof;
+  if (query_.tracing) {
+    proof = new_var(ColumnTy::id());
+    tail.proof_id = QueryEntry::var(*proof);
+  }
   if (has_subsume) {
     // Without a given flag the atom matches subsumed and live rows alike.
     tail.subsume = subsume_entry ? *subsume_entry : QueryEntry::var(new_var(ColumnTy::id()));
   }
   const SchemaMath math{query_.tracing, has_subsume, entries.size()};
   math.write_table_row(row, tail);
+  if (proof) {
+    // The row's value stands for its term in proofs, and a function row's
+    // term is its proof; the union-find table's value is no term.
+    if (!entries.empty() && entries.back().is_var() && table != query_.uf_table) {
+      VarInfo* value = query_.vars.get(entries.back().variable.id);
+      if (value == nullptr) {
+        throw corvane::InternalError(fmt::format("{} is not a variable of this rule", entries.back().variable.debug()));
+      }
+      value->term_var = *proof;
+    }
+    query_.atom_proofs.push_back(*proof);
+  }
   query_.atoms.push_back(QueryAtom{std::move(row), table, math});
   return id;
 }

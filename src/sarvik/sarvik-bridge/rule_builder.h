@@ -9,7 +9,6 @@
 // e-graph and returns its id.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "sarvik/sarvik-bridge/column_ty.h"
 #include "sarvik/sarvik-bridge/ids.h"
 #include "sarvik/sarvik-bridge/rule_query.h"
+#include "sarvik/sarvik-bridge/rule_syntax.h"
 #include "support/result.h"
 
 namespace sarvik_bridge {
@@ -89,8 +89,9 @@ class RuleBuilder {
   // Stores the rule in the e-graph; faults when proofs are on.
   RuleId build() &&;
   // As build; the rule's syntax serves proofs only and is dropped while
-  // they are off.
-  RuleId build_with_syntax(std::optional<std::any> syntax) &&;
+  // they are off. With proofs on it gives each match its reason, which
+  // every action that writes a row or a union records.
+  RuleId build_with_syntax(std::optional<RuleSyntax> syntax) &&;
 
   const Query& query() const { return query_; }
   Query& query() { return query_; }
@@ -101,6 +102,12 @@ class RuleBuilder {
   // row default's flag entry and its failure function.
   LoweringStep lookup_step(FunctionId func, std::span<const QueryEntry> keys, const Variable& result,
                            const QueryEntry& subsume_entry, PanicMessage panic_msg);
+  // Proof mode: the lookup's result variable and its steps, which also
+  // bind the row's proof (returned second) and record the row's term.
+  std::pair<Variable, Variable> proof_lookup(FunctionId func, std::span<const QueryEntry> keys,
+                                             const QueryEntry& subsume_entry, PanicMessage panic_msg);
+  // The variable that stands for the entry's in proofs.
+  QueryEntry term_entry(const QueryEntry& entry) const;
 
   BackendEGraph* egraph_;
   Query query_;

@@ -8,6 +8,7 @@
 
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
+#include "sarvik/sarvik-bridge/rule_syntax.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 
@@ -38,10 +39,14 @@ RuleId RuleBuilder::build() && {
   return std::move(*this).build_with_syntax(std::nullopt);
 }
 
-RuleId RuleBuilder::build_with_syntax(std::optional<std::any> syntax) && {
+RuleId RuleBuilder::build_with_syntax(std::optional<RuleSyntax> syntax) && {
   if (query_.atoms.size() == 1) query_.plan_strategy = 1;
   // Reasons are built from the syntax only when proofs are traced.
-  if (syntax && query_.tracing) throw corvane::InternalError("proofs not supported yet");
+  if (syntax && query_.tracing) {
+    auto reasons = std::make_shared<const ReasonBuilder>(
+        ReasonBuilder::make(query_.atom_proofs, *syntax, query_.rule_id, *egraph_));
+    query_.build_reason = [reasons](LoweringState& state, sarvik::RuleBuilder& rb) { return reasons->run(state, rb); };
+  }
   const RuleId id = query_.rule_id;
   if (corvane::log_enabled()) {
     corvane::log(corvane::LogLevel::Debug, "sarvik_bridge::rule", fmt::format("created rule {} / {}", id, *name_));

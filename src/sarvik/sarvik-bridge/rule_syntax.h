@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "sarvik/core-relations/database.h"
+#include "sarvik/numeric-id/dense_id_map.h"
+#include "sarvik/sarvik-bridge/bridge_error.h"
 #include "sarvik/sarvik-bridge/column_ty.h"
 #include "sarvik/sarvik-bridge/ids.h"
+#include "sarvik/sarvik-bridge/query_entry.h"
+#include "sarvik/sarvik-bridge/rule_query.h"
+#include "support/result.h"
 
 namespace sarvik_bridge {
 
@@ -93,6 +98,56 @@ class TermConstructor final : public sarvik::ExternalFunction {
   CounterId id_counter_;
   CounterId ts_counter_;
   ReasonSpecId base_reason_spec_;
+};
+
+// The step a proof-recording rule runs before its actions: it computes
+// the term id of every node its syntax's facts name (a term found in its
+// function's table reads the row's proof; a missing one is made by that
+// function's term constructor when the actions run), then the match's
+// reason, one id per distinct value of the syntax's variables under the
+// rule's own kind of reason.
+class ReasonBuilder {
+ public:
+  using Memo = sarvik::DenseIdMap<SyntaxId, sarvik::QueryEntry>;
+
+  // Registers a term constructor for every application node and pushes
+  // the rule's kind of reason. `atom_proofs` are the proof variables of
+  // the rule's atoms, in atom order. Faults on an application of an
+  // undeclared function.
+  static ReasonBuilder make(std::span<const Variable> atom_proofs, const RuleSyntax& syntax, RuleId rule,
+                            BackendEGraph& egraph);
+
+  // Sets the state's reason; the first error of the core is returned.
+  corvane::Result<corvane::Unit, BridgeError> run(LoweringState& state, sarvik::RuleBuilder& rb) const;
+  // The entry of one node, each node lowered once per memo. Runs on its
+  // own stack, so a syntax of any depth lowers.
+  corvane::Result<sarvik::QueryEntry, BridgeError> lower_node(Memo& memo, SyntaxId node, LoweringState& state,
+                                                              sarvik::RuleBuilder& rb) const;
+
+  ReasonSpecId spec() const { return spec_; }
+  TableId reason_table() const { return reason_table_; }
+
+ private:
+  struct ConstructorRecord {
+    std::size_t func_cols = 0;
+    bool tracing = false;
+    bool can_subsume = false;
+    TableId table;
+    ExternalFunctionId constructor;
+  };
+
+  const SyntaxNode& node_at(SyntaxId id) const;
+  // The entry of a node whose children are all lowered.
+  corvane::Result<sarvik::QueryEntry, BridgeError> lower_one(const Memo& memo, const SyntaxNode& node,
+                                                             LoweringState& state, sarvik::RuleBuilder& rb) const;
+  sarvik::QueryEntry child_entry(const Memo& memo, SyntaxId id) const;
+
+  RuleSyntax syntax_;
+  sarvik::DenseIdMap<FunctionId, ConstructorRecord> constructors_;
+  std::vector<Variable> atom_proofs_;
+  ReasonSpecId spec_;
+  TableId reason_table_;
+  CounterId reason_counter_;
 };
 
 }  // namespace sarvik_bridge

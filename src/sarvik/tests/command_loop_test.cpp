@@ -416,6 +416,45 @@ TEST_P(CommandLoop, HostEvaluationOfExpressions) {
   EXPECT_EQ(live_rules(fresh), 0u);
 }
 
+// Host expressions of every shape: a closed one of constructors, one
+// reading a global and one whose literal does not fit. The first two reach
+// the same class, the third fails with the checker's text, and the names
+// drawn on the way are the same whichever road an expression took.
+TEST_P(CommandLoop, HostExpressionsOfEveryShape) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  ASSERT_EQ(run(egraph, "(datatype Math (Num i64) (Add Math Math))\n(let $one (Num 1))"), "");
+  auto call = [](const char* head, std::vector<Expr> args) { return prelude::call(head, std::move(args)); };
+  auto sum_with = [&](Expr left) {
+    std::vector<Expr> num;
+    num.push_back(prelude::int_lit(2));
+    std::vector<Expr> args;
+    args.push_back(std::move(left));
+    args.push_back(call("Num", std::move(num)));
+    return call("Add", std::move(args));
+  };
+  std::vector<Expr> one;
+  one.push_back(prelude::int_lit(1));
+  auto closed = egraph.eval_expr(sum_with(call("Num", std::move(one))));
+  ASSERT_TRUE(closed.ok()) << closed.error().to_string();
+  const std::string after_closed = egraph.symbol_gen().fresh("Add") + " " + egraph.symbol_gen().fresh("Num");
+  auto global = egraph.eval_expr(sum_with(prelude::var("$one")));
+  ASSERT_TRUE(global.ok()) << global.error().to_string();
+  const std::string after_global = egraph.symbol_gen().fresh("Add") + " " + egraph.symbol_gen().fresh("Num");
+  EXPECT_EQ(closed.value().first->name(), "Math");
+  EXPECT_EQ(closed.value().second, global.value().second);
+  EXPECT_EQ(after_closed + " / " + after_global, "@Add2 @Num6 / @Add5 @Num9");
+
+  std::vector<Expr> misfit;
+  misfit.push_back(prelude::float_lit(1.5));
+  auto bad = egraph.eval_expr(call("Num", std::move(misfit)));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(bad.error().to_string().ends_with("\n Expect expression 1.5 to have type i64, but get type f64"))
+      << bad.error().to_string();
+  EXPECT_EQ(run(egraph, "(print-size Add)\n(print-size Num)"), "1\n2\n");
+  EXPECT_EQ(live_rules(egraph), 0u);
+}
+
 // A chain of constructor calls as deep as the input allows, built by host
 // code, goes through desugaring, type checking, global removal, the name
 // check, lowering and the run as one global.

@@ -6,6 +6,7 @@
 
 #include "sarvik/front_end/desugar.h"
 #include "sarvik/front_end/expression_typecheck.h"
+#include "sarvik/front_end/syntax_walks.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/tests/front_end_test_host.h"
 #include "support/tests/deep_depth.h"
@@ -21,6 +22,8 @@ class ExprCheck : public ::testing::Test {
     auto& funcs = host_.type_info().func_types();
     funcs.emplace("f", FuncType{"f", DeclSubtype::Custom, {host_.sort("f64")}, host_.sort("i64")});
     funcs.emplace("s", FuncType{"s", DeclSubtype::Custom, {host_.sort("i64")}, host_.sort("i64")});
+    funcs.emplace("pair", FuncType{"pair", DeclSubtype::Constructor, {host_.sort("String"), host_.sort("i64")},
+                                   host_.sort("f64")});
     host_.type_info().global_sorts().emplace("$g", host_.sort("String"));
   }
 
@@ -82,6 +85,50 @@ TEST_F(ExprCheck, Expressions) {
             "In 1:4-12: (+ old 1)\n Expect expression @+3 to have type f64, but get type i64");
 }
 
+// Every call's sort, every variable's sort and global flag, then the next
+// name the generator gives for "s": what checking resolved and how many
+// names it drew.
+std::string resolution(const sarvik::ResolvedExpr& e, sarvik::SymbolGen& gen) {
+  std::string out;
+  sarvik::visit_expr(e, [&](const sarvik::ResolvedExpr& node) {
+    if (node.is_call()) {
+      out += node.as_call().head.display() + ":" + node.as_call().head.output_sort()->name() + " ";
+    } else if (node.is_var()) {
+      const sarvik::ResolvedVar& var = node.as_var().var;
+      out += var.name + ":" + var.sort->name() + (var.is_global_ref ? ":global " : " ");
+    }
+  });
+  return out + gen.fresh("s");
+}
+
+// Expressions of declared functions alone take their sorts from the
+// signatures, those with an overloaded or unknown head, a misfit or an
+// unbound name from the solver; both resolve the same and draw one name a
+// call.
+TEST_F(ExprCheck, SignatureSortsResolveAsSolvingDoes) {
+  sarvik::ContextBindings bound;
+  bound.emplace("k", std::pair{sarvik::Span(), host_.sort("i64")});
+  struct Row {
+    const char* text;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"(s (s 2))", "s:i64 s:i64 @s2"},
+      {"(pair $g (s k))", "$g:String:global k:i64 s:i64 pair:f64 @s4"},
+      {"(s (+ k 1))", "k:i64 +:i64 s:i64 @s6"},
+      {"(pair \"a\" (s 1.5))", "In 1:14-16: 1.5\n Expect expression 1.5 to have type i64, but get type f64"},
+      {"(s (s j))", "In 1:7-7: j\nUnbound symbol j"},
+      {"(pair \"a\")", "In 1:1-10: (pair \"a\")\nArity mismatch, expected 2 args: (pair \"a\")"},
+  };
+  for (const Row& row : rows) {
+    sarvik::Parser parser;
+    auto e = parser.parse_expr_from_text(std::nullopt, row.text).value();
+    auto checked = sarvik::typecheck_expr(host_.type_info(), host_.symbol_gen(), e, bound);
+    EXPECT_EQ(checked.ok() ? resolution(checked.value(), host_.symbol_gen()) : checked.error().to_string(), row.want)
+        << row.text;
+  }
+}
+
 TEST_F(ExprCheck, ActionsAndFacts) {
   struct Row {
     const char* text;
@@ -98,17 +145,33 @@ TEST_F(ExprCheck, ActionsAndFacts) {
   for (const Row& row : rows) EXPECT_EQ(command(row.text), row.want) << row.text;
 }
 
+// Deep chains on both roads: a chain of "s" over a literal takes its sorts
+// from the signatures; over (+ 1 1) the overloaded head leaves the whole
+// chain to the solver, checked a tenth as deep since solving costs more a
+// node (far past any native stack either way).
 TEST_F(ExprCheck, ADeepChainChecks) {
-  const int depth = corvane::testing::deep_test_depth();
-  sarvik::Expr e = sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::integer(1));
-  for (int i = 0; i < depth; ++i) {
-    std::vector<sarvik::Expr> args;
-    args.push_back(std::move(e));
-    e = sarvik::Expr::call(sarvik::Span(), "s", std::move(args));
+  const int full = corvane::testing::deep_test_depth();
+  struct Row {
+    bool overloaded_leaf;
+    int depth;
+  };
+  for (const Row row : {Row{false, full}, Row{true, full / 10}}) {
+    sarvik::Expr e = sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::integer(1));
+    if (row.overloaded_leaf) {
+      std::vector<sarvik::Expr> args;
+      args.push_back(e);
+      args.push_back(e);
+      e = sarvik::Expr::call(sarvik::Span(), "+", std::move(args));
+    }
+    for (int i = 0; i < row.depth; ++i) {
+      std::vector<sarvik::Expr> args;
+      args.push_back(std::move(e));
+      e = sarvik::Expr::call(sarvik::Span(), "s", std::move(args));
+    }
+    auto checked = sarvik::typecheck_expr(host_.type_info(), host_.symbol_gen(), e, {});
+    ASSERT_TRUE(checked.ok()) << row.overloaded_leaf;
+    EXPECT_EQ(checked.value().depth(), static_cast<std::size_t>(row.depth) + (row.overloaded_leaf ? 2 : 1));
   }
-  auto checked = sarvik::typecheck_expr(host_.type_info(), host_.symbol_gen(), e, {});
-  ASSERT_TRUE(checked.ok());
-  EXPECT_EQ(checked.value().depth(), static_cast<std::size_t>(depth) + 1);
 }
 
 }  // namespace expression_typecheck_test

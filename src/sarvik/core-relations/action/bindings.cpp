@@ -10,6 +10,7 @@
 namespace sarvik {
 
 std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+  if (inserted_) throw corvane::InternalError("assertion failed: a match pushed into a batch whose program has begun");
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
     for (Variable v : used) {
@@ -41,8 +42,8 @@ void Bindings::insert(Variable v, std::span<const Value> column) {
   }
   const std::size_t start = data_->size();
   data_->insert(data_->end(), column.begin(), column.end());
-  if (column.size() < max_batch_size_) data_->resize(start + max_batch_size_, kStaleValue);
   offsets_.insert(v, start);
+  inserted_ = true;
 }
 
 std::size_t Bindings::offset_of(Variable v) const {
@@ -78,6 +79,7 @@ void Bindings::clear() {
   data_->clear();
   offsets_.clear();
   matches_ = 0;
+  inserted_ = false;
 }
 
 }  // namespace sarvik

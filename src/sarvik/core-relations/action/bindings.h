@@ -1,9 +1,12 @@
 // Bindings: the batch of matches an action program runs over, held column
-// by column. Each bound variable owns a column of `max_batch_size` slots in
-// one flat vector; the slots past the match count hold the stale marker.
-// The join appends matches with `push`; instructions bind their outputs as
-// whole columns (`insert`), or take a column out and put it back when they
-// complete it in place (`take`, `replace`).
+// by column in one flat vector. While the join fills the batch (`push`),
+// each variable of its first match owns a column of `max_batch_size` slots,
+// the slots past the match count holding the stale marker. Once the program
+// runs, instructions bind their outputs as whole columns of exactly the
+// match count (`insert`), or take a column out and put it back when they
+// complete it in place (`take`, `replace`). Output columns get no padding:
+// a one-off rule of a long expression binds one column per node on a batch
+// of one match, and 128 slots each would cost half a kilobyte a node.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +46,8 @@ class Bindings {
 
   // Appends one match and returns the new match count. The first match of
   // a batch makes a column for every variable it binds; later ones fill only
-  // the columns of `used`, which must all be bound in `match`.
+  // the columns of `used`, which must all be bound in `match`. A batch that
+  // already had a column inserted takes no more matches.
   std::size_t push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
 
   // Binds `v` to `column` (replacing an earlier binding). A batch that binds
@@ -70,6 +74,9 @@ class Bindings {
   DenseIdMap<Variable, std::size_t> offsets_;
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
+  // Whether a column was inserted since the last clear: from then on the
+  // columns hold exactly `matches_` slots and cannot grow.
+  bool inserted_ = false;
 };
 
 }  // namespace sarvik

@@ -181,6 +181,10 @@ class ContainerStore final : public ContainerStoreBase {
   bool apply_rebuild(const WrappedTable& uf, const Rebuilder& rebuilder, std::optional<SubsetView> changed,
                      ExecutionState& state) override {
     const std::size_t total = size();
+    // A store with no container has nothing to canonicalise; the full
+    // forms would still lock and walk each of its shards, after every
+    // command of a program.
+    if (total == 0) return false;
     if (changed) {
       const unsigned k = total > 1000 && thread_count() > 1 ? 9 : 3;
       if (total >= 1001 && total >= (changed->size() << k)) return rebuild_incremental(uf, rebuilder, *changed, state);

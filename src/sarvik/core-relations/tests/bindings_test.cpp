@@ -77,6 +77,23 @@ TEST(Bindings, InsertTakeAndReplace) {
   bad.vals->push_back(Value(1));
   EXPECT_EQ(fault_of([&] { b.replace(std::move(bad)); }),
             "assertion failed: a column of 1 values put back in a batch of 3 matches");
+
+  // Inserted columns hold just the match count, so no match can follow
+  // them into the batch until it is cleared.
+  EXPECT_EQ(fault_of([&] { b.push(match({{5, 1}}), std::vector<Variable>{Variable(5)}); }),
+            "assertion failed: a match pushed into a batch whose program has begun");
+  b.clear();
+  EXPECT_EQ(b.push(match({{5, 1}}), std::vector<Variable>{Variable(5)}), 1u);
+}
+
+TEST(Bindings, OutputColumnsFollowAPushedBatchWithoutPadding) {
+  // A one-match batch binding many outputs, as a one-off rule of a long
+  // expression does: every column reads back whole and nothing overlaps.
+  Bindings b(4);
+  b.push(match({{0, 7}}), std::vector<Variable>{Variable(0)});
+  for (std::uint32_t v = 1; v <= 1000; ++v) b.insert(Variable(v), std::vector<Value>{Value(v * 3)});
+  EXPECT_EQ(raw(b.column(Variable(0))), (std::vector<std::uint32_t>{7}));
+  for (std::uint32_t v = 1; v <= 1000; ++v) ASSERT_EQ(raw(b.column(Variable(v))), (std::vector<std::uint32_t>{v * 3}));
 }
 
 TEST(Mask, KillsCountsAndCombinations) {

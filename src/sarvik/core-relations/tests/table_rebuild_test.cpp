@@ -233,6 +233,46 @@ TEST(TableRebuild, ClearedUnionFindIsReadAgainInFull) {
   EXPECT_EQ(t.lookup(vals({10}), ColumnId(1)), Value(10));  // row (10, 11) now names 10
 }
 
+// Rows added after a full pass may hold ids displaced before it: a later
+// pass with no new union still canonicalises them, staging what a pass over
+// every row would, and a pass with nothing added and nothing displaced
+// stages nothing.
+TEST(TableRebuild, PassWithoutNewUnionsStillCanonicalisesAddedRows) {
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  auto rebuild_both = [&](std::uint32_t ts) {
+    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
+    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
+    t.merge(db.state);
+    reference.merge(db.state);
+    return changed;
+  };
+  auto store_rows = [](const SortedWritesTable& table) {
+    std::vector<std::vector<std::uint32_t>> out;
+    table.scan_generic(table.all().as_view(), [&](RowId, std::span<const Value> v) {
+      out.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+    });
+    return out;
+  };
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  db.stage(t, rows);
+  db.stage(reference, rows);
+  db.unite({{4, 9, 1}, {6, 7, 1}});
+  EXPECT_TRUE(rebuild_both(2));
+
+  const std::vector<std::vector<Value>> added = {vals({50, 9, 2, 1}), vals({51, 4, 2, 2}), vals({7, 52, 2, 3})};
+  db.stage(t, added);
+  db.stage(reference, added);
+  EXPECT_TRUE(rebuild_both(3));
+  EXPECT_EQ(store_rows(t), store_rows(reference));
+  EXPECT_EQ(t.lookup(vals({50}), ColumnId(1)), Value(4));
+  EXPECT_EQ(t.lookup(vals({6}), ColumnId(1)), Value(52));
+  EXPECT_FALSE(rebuild_both(4));
+  EXPECT_EQ(store_rows(t), store_rows(reference));
+}
+
 // A chain of unions, each new smaller id on top of the ones before: the
 // union-find table finds the root through the whole chain by a loop, and a
 // full rebuild turns every id of the chain into it.
