@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_latex/engine/assignments.h"
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/set_kinds.h"
 #include "corvane_sarvik/rule_operations.h"
@@ -14,6 +15,12 @@
 namespace corvane::latex_engine {
 
 using B = sarvik_ast::LaTeXUniverse;
+
+std::optional<sarvik_ast::Comprehension<B>> LaTeXEngineSimplifier::optimize_sets(
+    const sarvik_ast::Comprehension<B>& c, sarvik_ast::TypeFacts<B> facts) const {
+  if (!holds_assignment(c)) return c;
+  return sarvik_simplifier::EngineSimplifier::optimize_sets(c, facts);
+}
 
 std::optional<sarvik_ast::CVExpr<B>> LaTeXEngineSimplifier::optimize_membership(
     bool approximate, const sarvik_ast::CVExpr<B>& e, std::optional<sarvik_ast::TypeFacts<B>> facts) const {
@@ -26,7 +33,7 @@ std::optional<sarvik_ast::Comprehension<B>> LaTeXEngineSimplifier::simplify_comp
     const sarvik_ast::Comprehension<B>& c, sarvik_ast::TypeFacts<B> facts) const {
   namespace ex = sarvik_ast::expr;
   const MembershipSets sets(sarvik_ast::CVExpr<B>::make(ex::SetComprehension<B>{c.term, c.conditions}));
-  if (!sets.any_general()) return c;
+  if (!sets.could_change(false, facts)) return c;
   sarvik_conversion::KeptEGraph lease = sarvik_conversion::lease_kept_egraph(kept_membership_program(false));
   try {
     std::vector<sarvik::Action> actions;

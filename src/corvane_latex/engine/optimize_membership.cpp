@@ -58,9 +58,9 @@ sarvik_conversion::ConversionResult<LaTeXExpr> optimize_membership(bool approxim
                                                                    LaTeXFacts facts) {
   using namespace optimize_membership_detail;
   const MembershipSets sets(e);
-  // Only the membership rules unite anything, and only memberships: with
-  // no general one there is nothing they could change.
-  if (!sets.any_general()) return e;
+  // Only the membership rules unite anything, and only memberships whose
+  // set can get a type: with none there is nothing a run could change.
+  if (!sets.could_change(approximate, facts)) return e;
   sarvik_conversion::KeptEGraph lease = sarvik_conversion::lease_kept_egraph(kept_membership_program(approximate));
   try {
     return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); },

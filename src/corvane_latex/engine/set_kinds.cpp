@@ -275,8 +275,12 @@ MembershipSets::MembershipSets(const LaTeXExpr& e) {
   auto on_expr = [&](const E& x) { stack.emplace_back(&x, inside); };
   auto on_type = [&](const T& t) { stack.emplace_back(&t, inside); };
   auto on_membership = [&](const cd::BelongTo<X>& m) {
-    any_general_ = any_general_ || m.ext == ast::SetKind::General;
+    if (m.ext == ast::SetKind::General) {
+      any_general_ = true;
+      general_sets_.push_back(m.set);
+    }
     sets_[m.set.hash()].push_back(m.set);
+    elements_[m.element.hash()].push_back(m.element);
   };
   // A node held more than once is walked once inside binders and once
   // outside: an expression built as e = e + e holds exponentially many
@@ -302,11 +306,37 @@ MembershipSets::MembershipSets(const LaTeXExpr& e) {
   }
 }
 
-bool MembershipSets::holds(const LaTeXExpr& e) const {
-  auto it = sets_.find(e.hash());
-  if (it == sets_.end()) return false;
+namespace set_kinds_detail {
+
+bool found(const absl::flat_hash_map<std::uint64_t, std::vector<E>>& by_hash, const E& e) {
+  auto it = by_hash.find(e.hash());
+  if (it == by_hash.end()) return false;
   for (const E& s : it->second) {
     if (s == e) return true;
+  }
+  return false;
+}
+
+}  // namespace set_kinds_detail
+
+bool MembershipSets::holds(const LaTeXExpr& e) const { return found(sets_, e); }
+
+bool MembershipSets::could_change(bool approximate, sarvik_ast::TypeFacts<X> facts) const {
+  if (general_sets_.empty()) return false;
+  if (approximate) {
+    for (const E& s : general_sets_) {
+      const auto* call = s.get_if<ex::Call<X>>();
+      if (call != nullptr && call->function == sarvik_ast::MathPrimOp::LenAt) return true;
+      if (found(elements_, s)) return true;
+    }
+  }
+  if (facts.empty()) return false;
+  // Facts can be many (a long sum records one per prefix): one pass over
+  // them against the general sets by hash.
+  absl::flat_hash_map<std::uint64_t, std::vector<E>> general;
+  for (const E& s : general_sets_) general[s.hash()].push_back(s);
+  for (const auto& entry : facts) {
+    if (found(general, entry.expr)) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/term/term.h"
 
@@ -25,6 +26,14 @@ class MembershipSets {
   bool any_general() const { return any_general_; }
   // Whether `e` equals the set of some membership, as the engine sees it.
   bool holds(const LaTeXExpr& e) const;
+  // Whether a run of the membership program could change a kind. A kind
+  // turns Natural only when its set's class gets a type, and no rule
+  // unites expressions, so that class is the set alone: it gets a type
+  // from a fact about it, and in approximate mode also when it is a call
+  // of the length-at primitive or the element of some membership. With
+  // none of these for any general membership, a run is known to give the
+  // expression back unchanged and is skipped.
+  bool could_change(bool approximate, sarvik_ast::TypeFacts<sarvik_ast::LaTeXUniverse> facts) const;
   // The binders no other binder holds, each node once, in walk order: all
   // the engine needs to see, since its rules read nothing but memberships
   // and the types of their sets and elements.
@@ -33,8 +42,10 @@ class MembershipSets {
  private:
   bool any_general_ = false;
   std::vector<LaTeXExpr> binders_;
+  std::vector<LaTeXExpr> general_sets_;
   // By node hash; looked up only, never iterated.
   absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> sets_;
+  absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> elements_;
 };
 
 // Extracted copies of binders, by the binder's node; looked up only.
