@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "corvane_latex/engine/membership_engine.h"
+#include "corvane_latex/engine/run_steps.h"
 #include "corvane_latex/engine/set_kinds.h"
 #include "corvane_sarvik/ast/node_depth.h"
 #include "corvane_sarvik/node_decoding.h"
@@ -15,31 +16,34 @@
 #include "support/internal_error.h"
 
 namespace corvane::latex_engine {
-namespace optimize_membership_detail {
 
 using sarvik_conversion::ConversionResult;
 using sarvik_conversion::SarvikConversionError;
 using sarvik_conversion::engine_result;
 
+std::vector<sarvik::Action> membership_fact_actions(const MembershipSets& sets, LaTeXFacts facts) {
+  std::vector<sarvik::Action> actions;
+  for (const auto& entry : facts) {
+    if (sets.holds(entry.expr)) actions.push_back(sarvik_typing::type_of_action(entry));
+  }
+  return actions;
+}
+
 // The binders go in, not the whole expression: nothing above them is
 // read by any rule, and the engine's front end takes time for every node
 // it is handed (a long sum around one fold would cost it dearly).
-ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const LaTeXExpr& e,
-                                const MembershipSets& sets, LaTeXFacts facts) {
+ConversionResult<std::vector<sarvik::Expr>> add_binders(sarvik::EGraph& egraph, const MembershipSets& sets) {
   std::vector<sarvik::Expr> roots;
   roots.reserve(sets.binders().size());
   for (const LaTeXExpr& binder : sets.binders()) {
     roots.push_back(sarvik_conversion::to_expr(binder));
     CORVANE_TRY(engine_result(egraph.eval_expr(roots.back())));
   }
-  std::vector<sarvik::Action> actions;
-  for (const auto& entry : facts) {
-    if (sets.holds(entry.expr)) actions.push_back(sarvik_typing::type_of_action(entry));
-  }
-  CORVANE_TRY(engine_result(sarvik_conversion::run_commands(egraph, std::move(actions))));
-  std::vector<sarvik::Command> program;
-  program.push_back(sarvik::Command::RunSchedule{sarvik_conversion::membership_schedule(approximate)});
-  CORVANE_TRY(engine_result(egraph.run_program(std::move(program))));
+  return roots;
+}
+
+ConversionResult<LaTeXExpr> read_binders(sarvik::EGraph& egraph, const LaTeXExpr& e, const MembershipSets& sets,
+                                         const std::vector<sarvik::Expr>& roots) {
   ExtractedBinders extracted;
   for (std::size_t k = 0; k < roots.size(); ++k) {
     // Each root again: the run may have merged its class.
@@ -50,6 +54,16 @@ ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const 
                                                                                                  best.term)));
   }
   return carry_set_kinds(e, extracted);
+}
+
+namespace optimize_membership_detail {
+
+ConversionResult<LaTeXExpr> run(sarvik::EGraph& egraph, bool approximate, const LaTeXExpr& e,
+                                const MembershipSets& sets, LaTeXFacts facts) {
+  const std::vector<sarvik::Expr> roots = CORVANE_TRY(add_binders(egraph, sets));
+  CORVANE_TRY(engine_result(sarvik_conversion::run_commands(egraph, membership_fact_actions(sets, facts))));
+  CORVANE_TRY(run_schedule_once(egraph, sarvik_conversion::membership_schedule(approximate)));
+  return read_binders(egraph, e, sets, roots);
 }
 
 }  // namespace optimize_membership_detail

@@ -280,6 +280,7 @@ MembershipSets::MembershipSets(const LaTeXExpr& e) {
       general_sets_.push_back(m.set);
     }
     sets_[m.set.hash()].push_back(m.set);
+    all_sets_.push_back(m.set);
     elements_[m.element.hash()].push_back(m.element);
   };
   // A node held more than once is walked once inside binders and once

@@ -38,11 +38,14 @@ class MembershipSets {
   // the engine needs to see, since its rules read nothing but memberships
   // and the types of their sets and elements.
   const std::vector<LaTeXExpr>& binders() const { return binders_; }
+  // The sets of all memberships, in walk order, repeats included.
+  const std::vector<LaTeXExpr>& all_sets() const { return all_sets_; }
 
  private:
   bool any_general_ = false;
   std::vector<LaTeXExpr> binders_;
   std::vector<LaTeXExpr> general_sets_;
+  std::vector<LaTeXExpr> all_sets_;
   // By node hash; looked up only, never iterated.
   absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> sets_;
   absl::flat_hash_map<std::uint64_t, std::vector<LaTeXExpr>> elements_;
