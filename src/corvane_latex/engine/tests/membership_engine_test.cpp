@@ -13,6 +13,7 @@
 
 #include "corvane_ast/debug.h"
 #include "corvane_ast/latex_doc.h"
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_latex/engine/latex_engine_simplifier.h"
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_sarvik/rule_operations.h"
@@ -195,6 +196,49 @@ TEST_P(MembershipEngine, ARestoredInstanceAnswersAsAFreshOne) {
   ASSERT_TRUE(simplify_comprehension_with_schedule(reused, sarvik_conversion::membership_schedule(false), first).ok());
   ASSERT_TRUE(reused.pop().ok());
   EXPECT_EQ(answer(reused), expected);  // M's fact went with the pop
+}
+
+// The questions of one display, asked twice over (the first pass defers
+// the exact ones, the shared runs answer them, the second pass reads the
+// answers), come back as each comes back alone: the set `n` has a natural
+// fact in one question and a set-of-integers fact in another, so the two
+// cannot share an instance; the same question under fresh nonces, and a
+// domain comprehension, share one.
+TEST_P(MembershipEngine, ADisplaysQuestionsAnswerAsEachAlone) {
+  sarvik::ScopedThreadCount threads(GetParam());
+  const sarvik_ast::EgraphSimplifier& simplifier = latex_engine_simplifier();
+  std::vector<Row> table = rows();
+  const E n = fvar<B>("n");
+  // Another nonce for the bound variable: the same question to the engine.
+  table.push_back({"the first row under another nonce", false,
+                   sum_over(var<B>("i", 0, 7), n, ast::SetKind::General, x_of(var<B>("i", 0, 7))),
+                   {fact(n, natural_type())}, "N"});
+  const LaTeXComprehension domain{i_var(), {{cd::BelongTo<B>{i_var(), n, ast::SetKind::General}}}};
+  const std::vector<sarvik_ast::TypeTableEntry<B>> domain_facts{fact(n, natural_type())};
+  auto ask_all = [&] {
+    std::vector<std::string> out;
+    for (const Row& row : table) {
+      auto r = simplifier.optimize_membership(row.approximate, row.input,
+                                              sarvik_ast::TypeFacts<B>(row.facts.data(), row.facts.size()));
+      out.push_back(r ? ast::debug(*r) : std::string("declined"));
+    }
+    auto c = simplifier.simplify_comprehension(domain, domain_facts);
+    out.push_back(c ? ast::debug(E::make(ex::SetComprehension<B>{c->term, c->conditions})) : std::string("declined"));
+    return out;
+  };
+  const std::vector<std::string> alone = ask_all();
+  for (const std::string& answer : alone) EXPECT_NE(answer, "declined");
+
+  std::size_t passes = 0;
+  const std::vector<std::string> together = render_with_display_batch([&] {
+    ++passes;
+    return ask_all();
+  });
+  EXPECT_EQ(passes, 2U);
+  ASSERT_EQ(together.size(), alone.size());
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    EXPECT_EQ(together[k], alone[k]) << (k < table.size() ? table[k].what : "the domain");
+  }
 }
 
 // Calls on 15 threads at once each lease their own kept instance.
