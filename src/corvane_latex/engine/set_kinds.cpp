@@ -333,11 +333,30 @@ bool MembershipSets::could_change(bool approximate, sarvik_ast::TypeFacts<X> fac
   }
   if (facts.empty()) return false;
   // Facts can be many (a long sum records one per prefix): one pass over
-  // them against the general sets by hash.
-  absl::flat_hash_map<std::uint64_t, std::vector<E>> general;
-  for (const E& s : general_sets_) general[s.hash()].push_back(s);
+  // them against the general sets by hash, keeping the last fact of each.
+  absl::flat_hash_map<std::uint64_t, std::vector<std::pair<E, const T*>>> general;
+  for (const E& s : general_sets_) general[s.hash()].emplace_back(s, nullptr);
   for (const auto& entry : facts) {
-    if (found(general, entry.expr)) return true;
+    auto it = general.find(entry.expr.hash());
+    if (it == general.end()) continue;
+    for (auto& [set, last] : it->second) {
+      if (set == entry.expr) last = &entry.cvtype;
+    }
+  }
+  // The typing rules make a type natural by its head alone (a natural or
+  // binary scalar, a natural range) and unite no types; without the
+  // approximate rules a set's type is its last fact's. Looked up only.
+  auto natural = [](const T& t) {
+    if (const auto* scalar = t.get_if<ty::Scalar>()) {
+      return scalar->kind == ast::ScalarKind::Natural || scalar->kind == ast::ScalarKind::Binary;
+    }
+    return t.get_if<ty::RangeNat<X>>() != nullptr;
+  };
+  for (const auto& [hash, sets] : general) {
+    for (const auto& [set, last] : sets) {
+      if (last == nullptr) continue;
+      if (approximate || natural(*last)) return true;
+    }
   }
   return false;
 }

@@ -27,10 +27,12 @@ class MembershipSets {
   // Whether `e` equals the set of some membership, as the engine sees it.
   bool holds(const LaTeXExpr& e) const;
   // Whether a run of the membership program could change a kind. A kind
-  // turns Natural only when its set's class gets a type, and no rule
-  // unites expressions, so that class is the set alone: it gets a type
-  // from a fact about it, and in approximate mode also when it is a call
-  // of the length-at primitive or the element of some membership. With
+  // turns Natural only when its set's class gets a natural type, and no
+  // rule unites expressions, so that class is the set alone: it gets a
+  // type from a fact about it, and in approximate mode also when it is a
+  // call of the length-at primitive or the element of some membership.
+  // Without the approximate rules the type is the set's last fact, and
+  // only a natural or binary scalar or a natural range is natural. With
   // none of these for any general membership, a run is known to give the
   // expression back unchanged and is skipped.
   bool could_change(bool approximate, sarvik_ast::TypeFacts<sarvik_ast::LaTeXUniverse> facts) const;
