@@ -20,21 +20,9 @@ bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>
   std::vector<std::variant<const E*, const T*>> stack;
   auto on_expr = [&](const E& x) { stack.emplace_back(&x); };
   auto on_type = [&](const T& t) { stack.emplace_back(&t); };
-  on_expr(c.term);
-  for (const sarvik_ast::Condition<X>& condition : c.conditions) {
-    if (is_let(condition)) return true;
-    std::visit(
-        [&](const auto& x) {
-          using C = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<C, sarvik_ast::cond::BelongTo<X>>) {
-            on_expr(x.element);
-            on_expr(x.set);
-          } else if constexpr (std::is_same_v<C, sarvik_ast::cond::SuchThat<X>>) {
-            on_expr(x.condition);
-          }
-        },
-        condition.v);
-  }
+  // The comprehension as a node of its own, walked like the ones below it.
+  const E whole = E::make(sarvik_ast::expr::SetComprehension<X>{c.term, c.conditions});
+  on_expr(whole);
   absl::flat_hash_set<const void*> seen;
   while (!stack.empty()) {
     const auto next = stack.back();
