@@ -14,7 +14,8 @@ Index ranges (`--ranges`, on by default): a problem of 100 constraints over
 `lambda i: cv.sum(i, lambda j: X[i, j]) <= 1` over `N + k`) and `tri{k}`
 (`cv.sum(N + k, lambda i: cv.sum(i, lambda j: X[i, j])) <= k`), each with
 memberships the engine turns into index ranges. `p._repr_latex_()` in ms
-and ms per constraint, with the engine runs (on kept instances) and the
+and ms per constraint, with the engine runs (on kept instances; a display
+runs its questions together, so this is runs a display over 100) and the
 instances declared per constraint, beside the time with the engine
 switched off; at 1 and 15 engine threads, each in a fresh process. Then
 the same problem over N (every membership already a range), and one
@@ -142,7 +143,8 @@ def index_ranges(repeat):
             f = figures[domain]
             print(f"index ranges, domains {domain}, {threads} threads: Problem._repr_latex_ {f['ms']:.1f} ms "
                   f"({f['ms'] / 100:.2f} ms/constraint, {f['runs']:.2f} engine runs and {f['declared']:.2f} "
-                  f"instances declared per constraint); without the engine {f['off_ms']:.1f} ms")
+                  f"instances declared per constraint, {f['runs'] * 100:.0f} runs a display); "
+                  f"without the engine {f['off_ms']:.1f} ms")
         for n in (10**4, 10**5):
             print(f"index ranges, one fold and {n} terms, {threads} threads: Constraint._repr_latex_ "
                   f"{figures[f'long {n}']['ms']:.1f} ms")
