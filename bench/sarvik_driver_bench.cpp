@@ -14,6 +14,11 @@
 //   `(union (Num 2k) (Num 2k+1))`, each a one-off rule run of its own; the
 //   counter us_per_command is what one command costs, its parsing
 //   included.
+// - a small run on the analysis universe (170 tables and the 22 universe
+//   rules): push, one small expression, a 3-iteration run of the universe
+//   rules, the extraction of that expression, pop; the counter us_per_run
+//   is what one such run costs, which should follow the tables it touched,
+//   not the tables declared.
 // Only the saturation (or the step) is timed; counters give the
 // iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
@@ -26,7 +31,9 @@
 #include <fstream>
 #include <string>
 
+#include "corvane_sarvik/term/universe.h"
 #include "peak_rss.h"
+#include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/prelude.h"
@@ -241,6 +248,53 @@ void BM_ActionCommands(benchmark::State& state) {
 BENCHMARK(BM_ActionCommands)
     ->ArgsProduct({{0, 1}, {1, 15}})
     ->ArgNames({"union", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What a LaTeX simplification or a detection pass does on a kept instance:
+// a saved state, one expression, a short schedule, its extraction, and the
+// state restored.
+void BM_SmallRunOnUniverse(benchmark::State& state) {
+  constexpr int kRuns = 200;
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
+  EGraph egraph = sarvik::experimental::new_experimental();
+  auto declared = corvane::sarvik_conversion::declare_analysis_universe(egraph);
+  if (!declared.ok()) {
+    state.SkipWithError(declared.error().message().c_str());
+    return;
+  }
+  const std::string program =
+      "(let $e (Bin (FVar \"x\") (BAdd ) (Bin (FVar \"y\") (BMul ) (Scalar 2.0))))\n"
+      "(run-schedule (repeat 3 (run universe_rules)))\n";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kRuns; ++k) {
+      egraph.push();
+      if (!run(state, egraph, program)) return;
+      auto root = egraph.eval_expr(sarvik::prelude::var("$e"));
+      if (!root.ok()) {
+        state.SkipWithError(root.error().to_string().c_str());
+        return;
+      }
+      auto term = egraph.extract_cheapest_term(root.value().first, root.value().second);
+      if (!term.ok()) {
+        state.SkipWithError(term.error().to_string().c_str());
+        return;
+      }
+      auto popped = egraph.pop();
+      if (!popped.ok()) {
+        state.SkipWithError(popped.error().to_string().c_str());
+        return;
+      }
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SmallRunOnUniverse)
+    ->ArgsProduct({{1, 15}})
+    ->ArgNames({"threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

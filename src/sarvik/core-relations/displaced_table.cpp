@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "sarvik/core-relations/wrapped_table.h"
 
@@ -190,6 +191,11 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
 
 std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const {
   return std::make_unique<DisplacedBuffer>(pending_, arity());
+}
+
+void DisplacedTable::take_staged_writes(Table& from) {
+  auto& source = dynamic_cast<DisplacedTable&>(from);
+  pending_ = std::exchange(source.pending_, std::make_shared<DisplacedQueue>());
 }
 
 DisplacedBuffer::~DisplacedBuffer() {

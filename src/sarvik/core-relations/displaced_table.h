@@ -67,6 +67,8 @@ class DisplacedTable final : public Table {
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
+  bool has_staged_writes() const override { return !pending_->empty(); }
+  void take_staged_writes(Table& from) override;
 
   // 3, or 4 with reasons.
   std::size_t arity() const { return with_reasons_ ? 4 : 3; }
