@@ -123,9 +123,9 @@ EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedE
         LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(),
                                                        constructor_unions_as_sets()};
         std::vector<CoreAction> core;
-        auto lowered = lower_into(expr, ctx, core);
+        auto lowered = lower_into<false>(expr, ctx, core);
         if (!lowered.ok()) return corvane::err(Error(std::move(lowered).error()));
-        core.push_back(CoreAction(CoreAction::LetTerm{span, result, value_atom(lowered.value(), type_info_)}));
+        core.push_back(CoreAction(CoreAction::LetTerm{span, result, std::move(lowered).value()}));
         return core;
       },
       [&] { return expr.to_string(); });

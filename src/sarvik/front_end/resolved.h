@@ -3,6 +3,7 @@
 // ResolvedCall (what a call names), and the syntax types over them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,12 +51,17 @@ class ResolvedCall {
  public:
   // An empty head: the resolved_schema of a declaration not yet checked.
   ResolvedCall() = default;
-  static ResolvedCall func(FuncType type) { return ResolvedCall(Node(std::move(type))); }
+  static ResolvedCall func(FuncType type) {
+    return ResolvedCall(Node(std::make_shared<const FuncType>(std::move(type))));
+  }
+  // Calls of one function may share its type: a copy of the head is then
+  // a count, not a name and a list of sorts.
+  static ResolvedCall func(std::shared_ptr<const FuncType> type) { return ResolvedCall(Node(std::move(type))); }
   static ResolvedCall primitive(SpecializedPrimitive prim) { return ResolvedCall(Node(std::move(prim))); }
 
-  bool is_func() const { return std::holds_alternative<FuncType>(node_); }
+  bool is_func() const { return std::holds_alternative<std::shared_ptr<const FuncType>>(node_); }
   bool is_primitive() const { return std::holds_alternative<SpecializedPrimitive>(node_); }
-  const FuncType& as_func() const { return std::get<FuncType>(node_); }
+  const FuncType& as_func() const { return *std::get<std::shared_ptr<const FuncType>>(node_); }
   const SpecializedPrimitive& as_primitive() const { return std::get<SpecializedPrimitive>(node_); }
 
   const SortPtr& output_sort() const;
@@ -67,7 +73,7 @@ class ResolvedCall {
   friend bool operator==(const ResolvedCall& a, const ResolvedCall& b);
 
  private:
-  using Node = std::variant<std::monostate, FuncType, SpecializedPrimitive>;
+  using Node = std::variant<std::monostate, std::shared_ptr<const FuncType>, SpecializedPrimitive>;
   explicit ResolvedCall(Node node) : node_(std::move(node)) {}
   Node node_;
 };

@@ -1,6 +1,7 @@
 // The one-walk sort settlement of rules over single-signature calls.
 #include "sarvik/front_end/rule_signature_sorts.h"
 
+#include <array>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,6 +48,13 @@ class RuleSortWalk {
     return type_info_.get_func_type(head);
   }
 
+  // One shared head per function of the rule.
+  ResolvedCall head(const FuncType& func) {
+    auto it = heads_.find(&func);
+    if (it == heads_.end()) it = heads_.emplace(&func, ResolvedCall::func(func)).first;
+    return it->second;
+  }
+
   const SortPtr* global_sort(const std::string& name) const {
     auto it = type_info_.global_sorts().find(name);
     return it == type_info_.global_sorts().end() ? nullptr : &it->second;
@@ -82,8 +90,12 @@ class RuleSortWalk {
     return sort_of(e) == wanted;
   }
 
-  SortPtr sort_of(const ResolvedExpr& e) const {
-    if (e.is_lit()) return literal_sort(type_info_, e.as_lit().lit);
+  const SortPtr& sort_of(const ResolvedExpr& e) {
+    if (e.is_lit()) {
+      SortPtr& known = literal_sorts_[static_cast<std::size_t>(e.as_lit().lit.kind())];
+      if (!known) known = literal_sort(type_info_, e.as_lit().lit);
+      return known;
+    }
     if (e.is_var()) return e.as_var().var.sort;
     return e.as_call().head.output_sort();
   }
@@ -106,7 +118,7 @@ class RuleSortWalk {
             failed_ = true;
             return ResolvedExpr::lit(call.span, Literal::unit());
           }
-          return ResolvedExpr::call(call.span, ResolvedCall::func(*func), std::move(args));
+          return ResolvedExpr::call(call.span, head(*func), std::move(args));
         });
     if (failed_) return std::nullopt;
     return built;
@@ -171,7 +183,7 @@ class RuleSortWalk {
         if (!args || !fits_inputs(*func, *args)) return std::nullopt;
         std::optional<ResolvedExpr> value = expr(set.value);
         if (!value || sort_of(*value) != func->output) return std::nullopt;
-        return R(R::SetNode{set.span, ResolvedCall::func(*func), std::move(*args), std::move(*value)});
+        return R(R::SetNode{set.span, head(*func), std::move(*args), std::move(*value)});
       }
       case A::Kind::Change: {
         const auto& change = action.as<A::ChangeNode>();
@@ -179,7 +191,7 @@ class RuleSortWalk {
         if (func == nullptr) return std::nullopt;
         std::optional<std::vector<ResolvedExpr>> args = exprs(change.args);
         if (!args || !fits_inputs(*func, *args)) return std::nullopt;
-        return R(R::ChangeNode{change.span, change.change, ResolvedCall::func(*func), std::move(*args)});
+        return R(R::ChangeNode{change.span, change.change, head(*func), std::move(*args)});
       }
       case A::Kind::Union: {
         const auto& u = action.as<A::UnionNode>();
@@ -208,6 +220,9 @@ class RuleSortWalk {
   const TypeInfo& type_info_;
   // The sorts of the rule's own variables; only looked up, never iterated.
   std::unordered_map<std::string, SortPtr> locals_;
+  std::unordered_map<const FuncType*, ResolvedCall> heads_;
+  // By literal kind, looked up once.
+  std::array<SortPtr, 5> literal_sorts_;
   bool body_done_ = false;
   bool failed_ = false;
 };
