@@ -30,6 +30,12 @@ corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo&
     CORVANE_TRY(check_no_lookups(settled->head, type_info));
     return std::move(*settled);
   }
+  return typecheck_rule_by_solving(type_info, rule, symbol_gen);
+}
+
+corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(const TypeInfo& type_info,
+                                                                            const DesugaredCommand::Rule& rule,
+                                                                            SymbolGen& symbol_gen) {
   PlainQuery query = plain_facts_to_query(rule.body, type_info, symbol_gen);
   CORVANE_TRY(query_constraints(query.atoms, type_info));
 
