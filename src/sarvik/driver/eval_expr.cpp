@@ -95,6 +95,7 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
   std::vector<CoreAction> core;
   core.reserve(sorts.heads.size() + 1);
   std::size_t next = 0;
+  SharedHeads heads;
   AtomTerm root = build_expr<AtomTerm>(
       expr,
       [&](const Expr& leaf) {
@@ -103,7 +104,7 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
       },
       [&](const Expr::CallNode& call, std::vector<AtomTerm> args) {
         if (next >= sorts.heads.size()) throw corvane::InternalError("the sort walk settled fewer calls than met");
-        ResolvedCall head = ResolvedCall::func(*sorts.heads[next++]);
+        ResolvedCall head = heads.head(*sorts.heads[next++]);
         ResolvedVar var = fresh_from_display(symbol_gen, head);
         AtomTerm atom = AtomTerm::var(call.span, var);
         core.push_back(CoreAction(CoreAction::Let{call.span, std::move(var), std::move(head), std::move(args)}));

@@ -56,7 +56,9 @@ class RuleTranslator {
   const TypeInfo* type_info_;
   // Looked up only, never iterated. Variables by name alone: checking
   // gives a name one sort in a rule.
-  std::unordered_map<std::string, sarvik_bridge::QueryEntry> variables_;
+  // Open addressing over one array of entries: a long rule's lookups and
+  // its teardown touch no node per variable.
+  tsl::ordered_map<std::string, sarvik_bridge::QueryEntry> variables_;
   std::unordered_map<AtomTerm, sarvik_bridge::QueryEntry, AtomTermHash<ResolvedVar>> literals_;
 };
 

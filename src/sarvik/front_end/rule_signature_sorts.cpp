@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sarvik/front_end/signature_sorts.h"
 #include "sarvik/front_end/syntax_walks.h"
 
 namespace sarvik {
@@ -20,6 +21,8 @@ class RuleSortWalk {
   explicit RuleSortWalk(const TypeInfo& type_info) : type_info_(type_info) {}
 
   std::optional<ResolvedCommand::Rule> run(const DesugaredCommand::Rule& rule) {
+    // Most actions of a long rule bind a let.
+    locals_.reserve(rule.head.size());
     std::vector<ResolvedFact> body;
     body.reserve(rule.body.size());
     for (const Fact& fact : rule.body) {
@@ -48,12 +51,7 @@ class RuleSortWalk {
     return type_info_.get_func_type(head);
   }
 
-  // One shared head per function of the rule.
-  ResolvedCall head(const FuncType& func) {
-    auto it = heads_.find(&func);
-    if (it == heads_.end()) it = heads_.emplace(&func, ResolvedCall::func(func)).first;
-    return it->second;
-  }
+  ResolvedCall head(const FuncType& func) { return heads_.head(func); }
 
   const SortPtr* global_sort(const std::string& name) const {
     auto it = type_info_.global_sorts().find(name);
@@ -220,7 +218,7 @@ class RuleSortWalk {
   const TypeInfo& type_info_;
   // The sorts of the rule's own variables; only looked up, never iterated.
   std::unordered_map<std::string, SortPtr> locals_;
-  std::unordered_map<const FuncType*, ResolvedCall> heads_;
+  SharedHeads heads_;
   // By literal kind, looked up once.
   std::array<SortPtr, 5> literal_sorts_;
   bool body_done_ = false;
