@@ -2,6 +2,7 @@
 #include "sarvik/front_end/rule_signature_sorts.h"
 
 #include <array>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,23 +24,13 @@ class RuleSortWalk {
   std::optional<ResolvedCommand::Rule> run(const DesugaredCommand::Rule& rule) {
     // Most actions of a long rule bind a let.
     locals_.reserve(rule.head.size());
-    std::vector<ResolvedFact> body;
-    body.reserve(rule.body.size());
-    for (const Fact& fact : rule.body) {
-      std::optional<ResolvedFact> resolved = this->fact(fact);
-      if (!resolved) return std::nullopt;
-      body.push_back(std::move(*resolved));
-    }
+    std::optional<std::vector<ResolvedFact>> body = each(rule.body, [&](const Fact& f) { return fact(f); });
+    if (!body) return std::nullopt;
     // Only the body binds variables so far; the actions may read no other.
     body_done_ = true;
-    std::vector<ResolvedAction> head;
-    head.reserve(rule.head.size());
-    for (const Action& action : rule.head) {
-      std::optional<ResolvedAction> resolved = this->action(action);
-      if (!resolved) return std::nullopt;
-      head.push_back(std::move(*resolved));
-    }
-    return ResolvedCommand::Rule{rule.span, std::move(head), std::move(body), rule.name, rule.ruleset};
+    std::optional<std::vector<ResolvedAction>> head = each(rule.head, [&](const Action& a) { return action(a); });
+    if (!head) return std::nullopt;
+    return ResolvedCommand::Rule{rule.span, std::move(*head), std::move(*body), rule.name, rule.ruleset};
   }
 
  private:
@@ -122,15 +113,22 @@ class RuleSortWalk {
     return built;
   }
 
-  std::optional<std::vector<ResolvedExpr>> exprs(const std::vector<Expr>& list) {
-    std::vector<ResolvedExpr> out;
+  // f of every element in order, or none once one gives none.
+  template <class In, class F>
+  static auto each(const std::vector<In>& list, F&& f)
+      -> std::optional<std::vector<typename std::invoke_result_t<F&, const In&>::value_type>> {
+    std::vector<typename std::invoke_result_t<F&, const In&>::value_type> out;
     out.reserve(list.size());
-    for (const Expr& e : list) {
-      std::optional<ResolvedExpr> resolved = expr(e);
+    for (const In& item : list) {
+      auto resolved = f(item);
       if (!resolved) return std::nullopt;
       out.push_back(std::move(*resolved));
     }
     return out;
+  }
+
+  std::optional<std::vector<ResolvedExpr>> exprs(const std::vector<Expr>& list) {
+    return each(list, [&](const Expr& e) { return expr(e); });
   }
 
   std::optional<ResolvedFact> fact(const Fact& fact) {
@@ -227,15 +225,10 @@ class RuleSortWalk {
 
 // The body's calls before their arguments, as flattening draws them.
 void draw_preorder(SymbolGen& symbol_gen, const Expr& root) {
-  std::vector<const Expr*> stack{&root};
-  while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
-    if (!e->is_call()) continue;
-    const auto& call = e->as_call();
-    symbol_gen.fresh(call.head);
-    for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) stack.push_back(&*it);
-  }
+  visit_expr_preorder(root, [&](const Expr& e) {
+    if (e.is_call()) symbol_gen.fresh(e.as_call().head);
+    return false;
+  });
 }
 
 }  // namespace rule_signature_sorts_detail
