@@ -270,7 +270,8 @@ sarvik::Action batch_action(std::int64_t k) {
       value = call("Mul", {node(k - 2), node(k / 2)});
       break;
     case 3:
-      value = call("Pair", {call("Add", {node(k - 1), node(k - 5)}), call("Name", {sarvik::Expr::lit(span, sarvik::Literal::string("s"))})});
+      value = call("Pair", {call("Add", {node(k - 1), node(k - 5)}),
+                            call("Name", {sarvik::Expr::lit(span, sarvik::Literal::string("s"))})});
       break;
     default:
       break;
@@ -298,7 +299,8 @@ void BM_ActionBatchRule(benchmark::State& state) {
       std::vector<sarvik::Command> program;
       program.push_back(sarvik::Command::AddRuleset{span, "batch"});
       program.push_back(sarvik::Command::Rule{sarvik::Rule{span, std::move(actions), {}, "batch", "batch"}});
-      program.push_back(sarvik::Command::RunSchedule{sarvik::Schedule::run(span, sarvik::RunConfig{"batch", std::nullopt})});
+      program.push_back(
+          sarvik::Command::RunSchedule{sarvik::Schedule::run(span, sarvik::RunConfig{"batch", std::nullopt})});
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
       auto ran = egraph.run_program(std::move(program));

@@ -54,7 +54,8 @@ sarvik_bridge::QueryEntry RuleTranslator::entry(const AtomTerm& term) {
     case AtomTerm::Kind::Literal: {
       const auto it = literals_.find(term);
       if (it != literals_.end()) return it->second;
-      const sarvik_bridge::QueryEntry made = sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
+      const sarvik_bridge::QueryEntry made =
+          sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
       literals_.emplace(term, made);
       return made;
     }

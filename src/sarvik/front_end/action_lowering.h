@@ -226,8 +226,10 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
   auto append_set = [&](const Span& span, const H& head, std::vector<Lowered> args, Lowered value) {
     out.core.push_back(Core(typename Core::Set{span, head, atoms_of(args), atom_of(value)}));
     V result = Names::fresh(ctx.symbol_gen, head);
-    if constexpr (Annotate) out.annotated.push_back(Out(typename Out::SetNode{span, typename Names::Annotation{head, std::move(result)}, std::move(args),
-                                       std::move(value)}));
+    if constexpr (Annotate) {
+      out.annotated.push_back(Out(typename Out::SetNode{span, typename Names::Annotation{head, std::move(result)},
+                                                        std::move(args), std::move(value)}));
+    }
   };
   auto constructor_call = [&](const GenericExpr<H, V>& e) {
     return e.is_call() && Names::is_constructor(e.as_call().head, ctx.type_info);
@@ -258,9 +260,11 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
         std::vector<Lowered> args = CORVANE_TRY(lower_all(change.args));
         out.core.push_back(Core(typename Core::Change{change.span, change.change, change.head, atoms_of(args)}));
         V result = Names::fresh(ctx.symbol_gen, change.head);
-        if constexpr (Annotate) out.annotated.push_back(Out(typename Out::ChangeNode{change.span, change.change,
-                                              typename Names::Annotation{change.head, std::move(result)},
-                                              std::move(args)}));
+        if constexpr (Annotate) {
+          typename Names::Annotation head{change.head, std::move(result)};
+          out.annotated.push_back(
+              Out(typename Out::ChangeNode{change.span, change.change, std::move(head), std::move(args)}));
+        }
         break;
       }
       case In::Kind::Union: {
@@ -285,7 +289,9 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
         Lowered left = CORVANE_TRY(lower(u.left));
         Lowered right = CORVANE_TRY(lower(u.right));
         out.core.push_back(Core(typename Core::Union{u.span, atom_of(left), atom_of(right)}));
-        if constexpr (Annotate) out.annotated.push_back(Out(typename Out::UnionNode{u.span, std::move(left), std::move(right)}));
+        if constexpr (Annotate) {
+          out.annotated.push_back(Out(typename Out::UnionNode{u.span, std::move(left), std::move(right)}));
+        }
         break;
       }
       case In::Kind::Panic: {
