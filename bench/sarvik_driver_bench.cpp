@@ -13,7 +13,17 @@
 // - 10^4 small top-level action commands in one program, `(R k)` or
 //   `(union (Num 2k) (Num 2k+1))`, each a one-off rule run of its own; the
 //   counter us_per_command is what one command costs, its parsing
-//   included.
+//   included;
+// - a small run on the analysis universe (170 tables and the 22 universe
+//   rules): push, one small expression, a 3-iteration run of the universe
+//   rules, the extraction of that expression, pop; the counter us_per_run
+//   is what one such run costs, which should follow the tables it touched,
+//   not the tables declared;
+// - one rule without query holding n = 10^3, 10^4, 10^5 actions, built as
+//   values the way a host enters a batch of shared-node terms (a `let` per
+//   node, nested constructor calls over earlier lets, a `set` now and
+//   then), declared and run once; the counter us_per_action is the whole
+//   road of one action: checking, lowering, translation and the run.
 // Only the saturation (or the step) is timed; counters give the
 // iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
@@ -26,10 +36,13 @@
 #include <fstream>
 #include <string>
 
+#include "corvane_sarvik/term/universe.h"
 #include "peak_rss.h"
+#include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/prelude.h"
+#include "sarvik/sarvik-ast/command.h"
 
 namespace {
 
@@ -241,6 +254,126 @@ void BM_ActionCommands(benchmark::State& state) {
 BENCHMARK(BM_ActionCommands)
     ->ArgsProduct({{0, 1}, {1, 15}})
     ->ArgNames({"union", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What a LaTeX simplification or a detection pass does on a kept instance:
+// a saved state, one expression, a short schedule, its extraction, and the
+// state restored.
+void BM_SmallRunOnUniverse(benchmark::State& state) {
+  constexpr int kRuns = 200;
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
+  EGraph egraph = sarvik::experimental::new_experimental();
+  auto declared = corvane::sarvik_conversion::declare_analysis_universe(egraph);
+  if (!declared.ok()) {
+    state.SkipWithError(declared.error().message().c_str());
+    return;
+  }
+  const std::string program =
+      "(let $e (Bin (FVar \"x\") (BAdd ) (Bin (FVar \"y\") (BMul ) (Scalar 2.0))))\n"
+      "(run-schedule (repeat 3 (run universe_rules)))\n";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kRuns; ++k) {
+      egraph.push();
+      if (!run(state, egraph, program)) return;
+      auto root = egraph.eval_expr(sarvik::prelude::var("$e"));
+      if (!root.ok()) {
+        state.SkipWithError(root.error().to_string().c_str());
+        return;
+      }
+      auto term = egraph.extract_cheapest_term(root.value().first, root.value().second);
+      if (!term.ok()) {
+        state.SkipWithError(term.error().to_string().c_str());
+        return;
+      }
+      auto popped = egraph.pop();
+      if (!popped.ok()) {
+        state.SkipWithError(popped.error().to_string().c_str());
+        return;
+      }
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SmallRunOnUniverse)
+    ->ArgsProduct({{1, 15}})
+    ->ArgNames({"threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Node k of the batch: a leaf, or a constructor over earlier nodes (the
+// one before it and one further back, so subterms are shared), sometimes
+// with a nested call of its own; every eighth action sets a weight.
+sarvik::Action batch_action(std::int64_t k) {
+  using sarvik::prelude::call;
+  using sarvik::prelude::int_lit;
+  using sarvik::prelude::var;
+  // The nearest let at or before i: sets bind nothing.
+  const auto node = [](std::int64_t i) { return var("v" + std::to_string(i % 8 == 7 ? i - 1 : i)); };
+  const sarvik::Span span = sarvik::Span::code();
+  if (k % 8 == 7) return sarvik::Action::SetNode{span, "weight", {node(k - 1)}, int_lit(k)};
+  sarvik::Expr value = call("Leaf", {int_lit(k)});
+  switch (k < 8 ? 0 : k % 4) {
+    case 1:
+      value = call("Add", {node(k - 1), call("Num", {int_lit(k)})});
+      break;
+    case 2:
+      value = call("Mul", {node(k - 2), node(k / 2)});
+      break;
+    case 3:
+      value = call("Pair", {call("Add", {node(k - 1), node(k - 5)}),
+                            call("Name", {sarvik::Expr::lit(span, sarvik::Literal::string("s"))})});
+      break;
+    default:
+      break;
+  }
+  return sarvik::Action::LetNode{span, "v" + std::to_string(k), std::move(value)};
+}
+
+void BM_ActionBatchRule(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  const std::string declarations =
+      "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
+      "(function weight (M) i64 :merge (max old new))\n";
+  double seconds = 0;
+  reset_peak_rss();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      EGraph egraph = EGraph::make_default();
+      if (!run(state, egraph, declarations)) return;
+      std::vector<sarvik::Action> actions;
+      actions.reserve(static_cast<std::size_t>(n));
+      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k));
+      const sarvik::Span span = sarvik::Span::code();
+      std::vector<sarvik::Command> program;
+      program.push_back(sarvik::Command::AddRuleset{span, "batch"});
+      program.push_back(sarvik::Command::Rule{sarvik::Rule{span, std::move(actions), {}, "batch", "batch"}});
+      program.push_back(
+          sarvik::Command::RunSchedule{sarvik::Schedule::run(span, sarvik::RunConfig{"batch", std::nullopt})});
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      auto ran = egraph.run_program(std::move(program));
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+      if (!ran.ok()) {
+        state.SkipWithError(ran.error().to_string().c_str());
+        return;
+      }
+      state.counters["weights"] = static_cast<double>(rows(egraph, "weight"));
+    }
+    state.ResumeTiming();
+  }
+  state.counters["us_per_action"] = seconds * 1e6 / static_cast<double>(n) / static_cast<double>(state.iterations());
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_ActionBatchRule)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 15}})
+    ->ArgNames({"actions", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,9 @@ tests, the nodes each value becomes, callables, NumPy values, the errors,
 and containers nested far deeper than the C stack would allow by
 recursion."""
 
+import functools
+import inspect
+
 import numpy as np
 import pytest
 
@@ -124,6 +127,44 @@ def test_parameters_of_every_kind_count():
     with pytest.raises(TypeError, match="takes 1 positional argument but 2 were given"):
         E(keyword_only)
     assert repr(E(lambda i, j=0: i)) == "Expression(lambda (i, j): i)"
+
+
+def _wrapped(f):
+    @functools.wraps(f)
+    def wrapper(*args):
+        return f(*args)
+    return wrapper
+
+
+def _with_signature_of(f, other):
+    f.__signature__ = inspect.signature(other)
+    return f
+
+
+class _CallableObject:
+    def __call__(self, z):
+        return z + 1
+
+    def method(self, w):
+        return w + 1
+
+
+@pytest.mark.parametrize(
+    "callable_, text",
+    [
+        (lambda i, /, j=2: i, "lambda (i, j): i"),
+        (lambda i, *rest: i, "lambda (i, rest): i"),
+        # What the signature says wins over the code: a wrapper reports the
+        # function it wraps, and an explicit signature is taken as given.
+        (_wrapped(lambda k: k + 1), "lambda k: k + 1"),
+        (_with_signature_of(lambda q: q + 1, lambda r: 0), "lambda r: r + 1"),
+        (functools.partial(lambda a, b: b + 1, 0), "lambda b: b + 1"),
+        (_CallableObject(), "lambda z: z + 1"),
+        (_CallableObject().method, "lambda w: w + 1"),
+    ],
+)
+def test_parameter_names_are_the_signatures(callable_, text):
+    assert repr(E(callable_)) == f"Expression({text})"
 
 
 def test_the_callables_own_errors_pass_unchanged():

@@ -9,6 +9,7 @@ import pathlib
 import pytest
 
 import corvane._corvane as cv
+from test_latex_index_ranges import FIXTURE, ROWS
 from test_repr_latex import knapsack, labelled_problem
 
 PDFLATEX = shutil.which("pdflatex")
@@ -36,7 +37,22 @@ def formulas():
              cv.sum(x, axis=0), cv.Expression(1e-7) + 2.0**63, (a + b <= 1), cv.sqrt(a), cv.sin(a) ** 2]
     out = [e._repr_latex_() for e in exprs]
     out += [p.type_of(name)._repr_latex_() for name in ("x", "N", "a")]
-    return out + [problem._repr_latex_() for problem in problems()]
+    return out + [problem._repr_latex_() for problem in problems()] + index_ranges()
+
+
+def index_ranges():
+    # The rows whose memberships become index ranges, alone and in one problem.
+    scope = {"cv": cv}
+    exec(FIXTURE, scope)
+    shown = [eval(source, scope) for source, _ in ROWS]
+    p = scope["p"]
+    added = set()
+    for item in shown:
+        if isinstance(item, cv.Constraint) and item.name not in added:
+            added.add(item.name)
+            p += item
+    p.objective = cv.sum(scope["N"] + 1, lambda i: scope["x"][i])
+    return [item._repr_latex_() for item in shown] + [p._repr_latex_()]
 
 
 def problems():

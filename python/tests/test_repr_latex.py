@@ -109,12 +109,15 @@ def test_constraints():
         (p.Constraint("c", lambda i: x[i] <= 1, domain=N),
          r"$$\text{c}\colon \quad {x}_{i}\leq 1\quad \forall i\;\text{s.t.}\;i\in \left\{0,\ldots ,N-1\right\}$$"),
         # Element-wise comparisons become families over fresh index names; the
-        # per-axis memberships of the declared shape stay General.
-        (p.Constraint("e", x <= 1), r"$$\text{e}\colon \quad {x}_{i}\leq 1\quad \forall i\;\text{s.t.}\;i\in N$$"),
+        # per-axis memberships of the declared shape are index ranges, the
+        # axis lengths being naturals.
+        (p.Constraint("e", x <= 1),
+         r"$$\text{e}\colon \quad {x}_{i}\leq 1\quad \forall i\;\text{s.t.}\;i\in \left\{0,\ldots ,N-1\right\}$$"),
         (p.Constraint("m", X >= 0),
-         r"$$\text{m}\colon \quad {X}_{i,j}\geq 0\quad \forall \left(i,j\right)\;\text{s.t.}\;i\in N,j\in M$$"),
+         r"$$\text{m}\colon \quad {X}_{i,j}\geq 0\quad \forall \left(i,j\right)\;\text{s.t.}\;"
+         r"i\in \left\{0,\ldots ,N-1\right\},j\in \left\{0,\ldots ,M-1\right\}$$"),
         (p.Constraint("s", x == S),
-         r"$$\text{s}\colon \quad {x}_{i}={S}_{i}\quad \forall i\;\text{s.t.}\;i\in N$$"),
+         r"$$\text{s}\colon \quad {x}_{i}={S}_{i}\quad \forall i\;\text{s.t.}\;i\in \left\{0,\ldots ,N-1\right\}$$"),
         # Hostile characters are escaped in the name only.
         (p.Constraint("a\\b{c}$%#&_^~", a <= 1),
          r"$$\text{a\textbackslash{}b\{c\}\$\%\#\&\_{}\^{}\~{}}\colon \quad a\leq 1$$"),
@@ -295,14 +298,16 @@ def test_family_domains_are_refined_by_declared_types():
     A = p.Float("A", ndim=1)
     X = p.BinaryVar("X", shape=[N, M])
     cases = [
-        # Keys of a total dictionary by its key type: one General membership per position.
-        (D <= 1, r"{D}_{i,j}\leq 1\quad \forall \left(i,j\right)\;\text{s.t.}\;i\in L,j\in N"),
+        # Keys of a total dictionary by its key type: one membership per
+        # position, the natural one an index range.
+        (D <= 1, r"{D}_{i,j}\leq 1\quad \forall \left(i,j\right)\;\text{s.t.}\;i\in L,j\in \left\{0,\ldots ,N-1\right\}"),
         # A partial dictionary keeps its one membership; so does an array whose length comes from the data.
         (P <= 1, r"{P}_{i,j}\leq 1\quad \forall \left(i,j\right)\;\text{s.t.}\;\left\langle i,j\right\rangle \in "
                  r"\mathop{\mathtt{keys}}\left(P\right)"),
         (A <= 1, r"{A}_{i}\leq 1\quad \forall i\;\text{s.t.}\;i\in \mathop{\mathtt{indices}}\left(A\right)"),
         # Declared axes: one membership per axis.
-        (X <= 1, r"{X}_{i,j}\leq 1\quad \forall \left(i,j\right)\;\text{s.t.}\;i\in N,j\in M"),
+        (X <= 1, r"{X}_{i,j}\leq 1\quad \forall \left(i,j\right)\;\text{s.t.}\;"
+                 r"i\in \left\{0,\ldots ,N-1\right\},j\in \left\{0,\ldots ,M-1\right\}"),
     ]
     for expr, body in cases:
         assert p.Constraint("c", expr)._repr_latex_() == r"$$\text{c}\colon \quad " + body + "$$"

@@ -84,15 +84,15 @@ def test_the_tie_is_decided_the_same_way_in_every_process():
     assert seen[1] <= TIE_TEXTS, seen
 
 
-# One render of this body passes the whole chain through the engine's front
-# end, whose cost grows faster than the chain: at 10^5 terms over a minute
-# and 2.5 GB here, five minutes and 8.6 GB under AddressSanitizer, where the
-# chain is 10^4 terms so that the pass's processes keep to their memory. The
-# leak pass would run it six times; the rows above check the same path.
+# The body is one long chain inside a fold. Set optimisation used to take the
+# whole chain through the engine's front end (over two minutes at 10^5 terms);
+# a comprehension without assignments now skips it, so this checks the chain
+# renders without it. 10^4 terms under AddressSanitizer keep the pass's
+# processes to their memory.
 LONG_CHAIN = size(10**5, 10**4)
 
 
-@pytest.mark.no_refleak(reason="one render takes over a minute; the rows above check the path for leaks")
+@pytest.mark.no_refleak(reason="the leak pass would render the chain six times; the rows above check the path")
 def test_a_long_chain_in_the_body_still_renders():
     p, N, _, _ = fixture()
     z = p.BinaryVar("z", shape=[N])

@@ -205,3 +205,24 @@ def test_field_attributes_are_read_only_and_other_names_come_from_the_message(la
         with pytest.raises(AttributeError, match=f"^{name}$"):
             getattr(c, name)
     assert c.id == 7 and c.function.kind == "constant" and c.name == "" and c.parameters == {}
+
+
+def test_every_field_read_first_on_undecoded_bytes(encoded):
+    """Each field as the first read of an object holding only its bytes (which
+    is what decodes them) gives what the decoded message gives, for every class
+    of the encoder's instance."""
+    eager = zv1.Instance.from_bytes(encoded)
+    objects = [
+        (zv1.Instance, eager),
+        (zv1.DecisionVariable, eager.decision_variables[0]),
+        (zv1.Function, eager.objective),
+        (zv1.Constraint, eager.constraints[0]),
+        (zv1.NamedFunction, eager.named_functions[0]),
+        (zv1.ConstraintHints, eager.constraint_hints),
+    ]
+    for cls, decoded in objects:
+        data = decoded.to_bytes()
+        for field in cls._pb_class.DESCRIPTOR.fields:
+            lazy = cls._from_trusted_bytes(data)
+            assert getattr(lazy, field.name) == getattr(decoded, field.name), (cls.__name__, field.name)
+            assert lazy.to_bytes() == data and lazy == decoded, (cls.__name__, field.name)

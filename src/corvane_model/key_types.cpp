@@ -195,6 +195,8 @@ Result<TotalDictKeySpec, ModelErrorWithStack> total_dict_key_spec_from_expr(typi
       if (!elements.ok()) return std::nullopt;
       return TotalKeyType::tuple(std::move(elements).value());
     }
+    // A whole label set is a key element, alone as in a tuple.
+    if (auto labels = label_set_element(e)) return TotalKeyType::prim(std::move(*labels));
     auto element = total_key_element_from_expr(std::move(e));
     if (!element.ok()) return std::nullopt;
     return TotalKeyType::prim(std::move(element).value());

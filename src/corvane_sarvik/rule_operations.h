@@ -8,13 +8,24 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "corvane_sarvik/sarvik_conversion_error.h"
 #include "sarvik/driver/egraph.h"
+#include "support/result.h"
 
 namespace corvane::sarvik_conversion {
 
 using RunResult = sarvik::EngineResult<std::vector<sarvik::CommandOutput>>;
+
+// An engine result with a refusal as SarvikError carrying the engine's
+// message; the engine's error itself is dropped.
+template <class T>
+corvane::Result<T, SarvikConversionError> engine_result(sarvik::EngineResult<T> result) {
+  if (!result.ok()) return corvane::err(SarvikConversionError::from_engine_error(result.error()));
+  return std::move(result.value());
+}
 
 // Declares the rule set. A name the rule-set table already holds is a
 // success with no outputs, so every layer may ensure the sets it uses; the

@@ -241,8 +241,18 @@ class Write {
     p_ = put_raw(p_, s);
   }
 
+  // From here on every nested message's length is written after its
+  // fields, none read from the measuring pass: for a record the caller
+  // sized from above and made room for, faulted in. A length takes one
+  // byte, or the fields move up by the bytes it takes beyond that.
+  void write_lengths_after() { lengths_after_ = true; }
+
   template <class Body>
   void message(std::uint32_t field, Body&& body) {
+    if (lengths_after_) {
+      message_length_after(field, body);
+      return;
+    }
     const std::uint32_t n = lengths_[next_++];
     fault_ahead(p_, std::min<std::size_t>(n + 10, kPrefaultRun));
     put_varint(tag(field, kLengthDelimited));
@@ -290,6 +300,23 @@ class Write {
   }
 
  private:
+  template <class Body>
+  void message_length_after(std::uint32_t field, Body& body) {
+    put_varint(tag(field, kLengthDelimited));
+    char* const length_at = p_++;
+    char* const start = p_;
+    body();
+    const auto n = static_cast<std::size_t>(p_ - start);
+    if (n < 0x80) {
+      *length_at = static_cast<char>(n);
+      return;
+    }
+    const std::size_t more = varint_size(n) - 1;
+    std::memmove(start + more, start, n);
+    zelqa::put_varint(length_at, n);
+    p_ += more;
+  }
+
   // Faults in a run from where the last one ended (or from `p`, past it),
   // at least to p + n; never past the buffer's end. Offsets, not pointers,
   // are compared, so that none points past the buffer.
@@ -329,6 +356,7 @@ class Write {
   char* limit_;  // the end of the buffer; null: nothing is faulted in
   char* faulted_;  // where the pages faulted in ahead end
   std::uintptr_t next_fault_;
+  bool lengths_after_ = false;
 };
 
 // Singular proto3 fields: the default (0, empty, all-zero bits) is not written.
@@ -729,6 +757,30 @@ void put_constraint(Out& out, Constraint& c) {
   subscripts_field(out, 8, c.subscripts);
 }
 
+// At most the bytes of a constraint as field 4 of an instance, from sizes
+// alone, without the measuring walk; the largest size_t for a function
+// that is neither linear nor a constant (it is measured instead). Each
+// message's head counts a tag byte and a length of five.
+std::size_t constraint_size_bound(const Constraint& c) {
+  constexpr std::size_t kHead = 6;
+  std::size_t n = kHead + 11 + 2 + kHead;
+  switch (c.function.kind()) {
+    case Function::Kind::Zero:
+    case Function::Kind::Constant:
+      n += 9;
+      break;
+    case Function::Kind::Linear:
+      n += kHead + c.function.as_linear()->size() * kLargestLinearTerm + 9;
+      break;
+    default:
+      return SIZE_MAX;
+  }
+  for (const auto& [key, value] : c.parameters) n += kHead + 2 * kHead + key.size() + value.size();
+  if (c.name) n += kHead + c.name->size();
+  if (c.description) n += kHead + c.description->size();
+  return n + kHead + 10 * c.subscripts.size();
+}
+
 template <class Out>
 void put_removed_constraint(Out& out, RemovedConstraint& r) {
   out.message(1, [&] { put_constraint(out, r.constraint); });
@@ -832,6 +884,8 @@ void encode_with(Record& record, EncodeBuffer buffer, Put put) {
 // is then remapped).
 constexpr std::size_t kVariableGuess = 64;
 constexpr std::size_t kConstraintGuess = 128;
+// The largest bound of a constraint written in one pass.
+constexpr std::size_t kLengthsAfterLargest = 4096;
 
 // The instance into a growing buffer: the parts other than the variables
 // and the constraints are measured in one pass; each variable and each
@@ -855,18 +909,22 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
   Write write(base, lengths, base + capacity);
   // The bytes of the records written one at a time so far.
   std::size_t one_by_one = 0;
-  // Room for the next `n` bytes of one record and for every measured part
-  // not yet written, faulted in.
-  auto make_room = [&](std::size_t n) __attribute__((always_inline)) {
-    one_by_one += n;
-    check_encodable(rest + one_by_one);
-    if (rest + one_by_one > capacity) {
+  // Room for up to `n` more bytes of one record and for every measured
+  // part not yet written, faulted in.
+  auto room_for = [&](std::size_t n) __attribute__((always_inline)) {
+    if (rest + one_by_one + n > capacity) {
       const std::size_t used = static_cast<std::size_t>(write.position() - base);
-      capacity = std::max(rest + one_by_one, std::min(capacity + capacity / 2, kLargest));
+      capacity = std::max(rest + one_by_one + n, std::min(capacity + capacity / 2, kLargest));
       base = buffer.reserve(capacity, used);
       write.rebase(base + used, base + capacity);
     }
     write.fault_ahead(write.position(), n);
+  };
+  // The same for a record of exactly `n` bytes, which they then count.
+  auto make_room = [&](std::size_t n) __attribute__((always_inline)) {
+    check_encodable(rest + one_by_one + n);
+    room_for(n);
+    one_by_one += n;
   };
   std::vector<std::uint32_t> one_lengths;
   // A record of field `field`, measured and written at once.
@@ -895,8 +953,24 @@ void encode_growing(Instance& record, GrowingBuffer& buffer) {
         record.decision_variables.clear();
       },
       [&] {
+        const std::vector<std::uint32_t> no_lengths;
         drain_into(record.constraints, [&](ConstraintID, Constraint& c) {
-          put_one(4, c, [](auto& out, Constraint& r) { put_constraint(out, r); });
+          // A row of a few terms is written in one pass, its lengths after
+          // its fields: measuring it first was about a third of its
+          // encoding. A larger one (whose fields a late length would move
+          // far) and one near the size limit are measured first.
+          const std::size_t bound = constraint_size_bound(c);
+          if (bound > kLengthsAfterLargest || rest + one_by_one + bound > kLargest) {
+            put_one(4, c, [](auto& out, Constraint& r) { put_constraint(out, r); });
+            return;
+          }
+          room_for(bound);
+          const char* const start = write.position();
+          Write out(write, no_lengths);
+          out.write_lengths_after();
+          out.message(4, [&] { put_constraint(out, c); });
+          write.resume(out);
+          one_by_one += static_cast<std::size_t>(write.position() - start);
         });
       });
   const std::size_t size = static_cast<std::size_t>(write.position() - base);

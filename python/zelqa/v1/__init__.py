@@ -10,6 +10,9 @@ back wrapped in that class; map fields come back as dictionaries.
 from __future__ import annotations
 
 import threading
+from collections import deque as _deque
+from itertools import repeat as _repeat
+from operator import attrgetter as _attrgetter
 
 from google.protobuf import descriptor_pool as _descriptor_pool
 from google.protobuf import text_format as _text_format
@@ -68,6 +71,8 @@ __all__ = [
 
 # Held while a decoded message is stored; see _Message._raw.
 _decoding = threading.Lock()
+# Runs an iterator to its end, keeping nothing.
+_consume = _deque(maxlen=0).extend
 
 
 def _entries_to_dict(entries):
@@ -79,8 +84,18 @@ def _field_property(name, wrapper):
     wrapped in its class (None when unset), a list of wrapped messages, or a map as
     a dictionary. A property rather than a fallback in __getattr__, because Python
     reaches __getattr__ only after building an AttributeError for the name, which
-    cost more than the field access itself when every term is read."""
+    cost more than the field access itself when every term is read.
+
+    A field read as protobuf gives it is read by attrgetter, with no Python frame:
+    on an object not decoded yet it finds the bytes object, which has no such
+    attribute, and __getattr__ then decodes and reads the field from the
+    message. Wrapped messages are made inline, and a repeated field's wrappers
+    by C-level loops, for the same reason: the frames cost as much as
+    protobuf's own reads."""
     if wrapper is None:
+        if not hasattr(bytes, name):
+            return property(_attrgetter("_message." + name), _refuse(name), _refuse(name))
+
         def get(self):
             raw = self._message
             if type(raw) is bytes:
@@ -101,15 +116,18 @@ def _field_property(name, wrapper):
                 raw = self._raw
             return {e.key: wrap(e.value) for e in getattr(raw, name)}
     elif type(wrapper) is list:
-        wrap = wrapper[0]._wrap
+        cls = wrapper[0]
 
         def get(self):
             raw = self._message
             if type(raw) is bytes:
                 raw = self._raw
-            return list(map(wrap, getattr(raw, name)))
+            messages = getattr(raw, name)
+            wrapped = list(map(_new_object, _repeat(cls, len(messages))))
+            _consume(map(_set_message, wrapped, messages))
+            return wrapped
     else:
-        wrap = wrapper._wrap
+        cls = wrapper
 
         def get(self):
             raw = self._message
@@ -117,13 +135,19 @@ def _field_property(name, wrapper):
                 raw = self._raw
             if not raw.HasField(name):
                 return None
-            return wrap(getattr(raw, name))
+            obj = _new_object(cls)
+            _set_message(obj, getattr(raw, name))
+            return obj
 
+    return property(get, _refuse(name), _refuse(name))
+
+
+def _refuse(name):
     def refuse(self, *_):
         # What assigning or deleting a field attribute has always raised.
         raise AttributeError(f"'{type(self).__name__}' object has no attribute '{name}'")
 
-    return property(get, refuse, refuse)
+    return refuse
 
 
 class _Message:
@@ -215,6 +239,8 @@ class _Message:
         # What is not a field (protobuf's methods, DESCRIPTOR) comes from the message.
         if name[:1] == "_":
             raise AttributeError(name)
+        # So does a field read by attrgetter before the bytes were decoded
+        # (see _field_property): the message gives what the property would.
         return getattr(self._raw, name)
 
     def has(self, name: str) -> bool:

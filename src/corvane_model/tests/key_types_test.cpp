@@ -173,6 +173,8 @@ TEST(KeyTypes, TotalKeyElementsFromExpressions) {
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_int(3), u_var("N")})))), "(3, N)");
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_var("N"), u_labels("C")})))),
             "(N, CategoryLabel(C))");
+  // So is a label set alone, not a set expression over its labels.
+  EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_labels("C")))), "CategoryLabel(C)");
   // A tuple with a component that is no bounded element is taken as a set
   // (of pairs).
   EXPECT_EQ(display(model_success(total_dict_key_spec_from_expr(ctx, u_tuple({u_var("N"), u_var("S")})))),

@@ -1,5 +1,6 @@
 // corvane.DecisionVar: the class, its properties and text form, and its
 // place among the expression-like classes.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/expressions/decision_var_class.h"
 
 #include <optional>
@@ -124,7 +125,7 @@ PyObject* decision_var_repr_latex(PyObject* self, PyObject*) {
     const model::DecisionVariable& v = variable_of(self, holder).inner;
     sarvik_ast::LaTeXNameTable names;
     if (v.custom_latex) names.custom_latex_by_name.emplace(v.name, ast::latex::Raw{*v.custom_latex});
-    return string_object(latex::render_parameter_latex(v, names));
+    return string_object(latex_engine::render_with_display_batch([&] { return latex::render_parameter_latex(v, names); }));
   });
 }
 

@@ -3,6 +3,7 @@
 // truth and iteration slots come from the shared operator table, the
 // methods from the shared expression bodies; both register their blocks
 // on this class from their own files.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/expressions/expression_class.h"
 
 #include <string>
@@ -293,6 +294,8 @@ ast::LExpr shape_body(ast::LExpr value, std::optional<std::string> latex) {
 std::string expression_repr_text(const ast::LExpr& value) { return "Expression(" + ast::display(value) + ")"; }
 
 // A bare expression knows no problem: its names are written as their text.
-std::string expression_latex_text(const ast::LExpr& value) { return latex::render_expr_repr_latex(value, {}); }
+std::string expression_latex_text(const ast::LExpr& value) {
+  return latex_engine::render_with_display_batch([&] { return latex::render_expr_repr_latex(value, {}); });
+}
 
 }  // namespace corvane::python

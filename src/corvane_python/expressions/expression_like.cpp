@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -391,8 +392,55 @@ Outcome Converter::feed(Frame& f, Outcome child) {
   throw InternalError("expression conversion: a frame of an unknown kind");
 }
 
+std::string utf8_name(PyObject* key) {
+  if (!PyUnicode_Check(key)) {
+    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be converted to 'PyString'", Py_TYPE(key)->tp_name);
+    throw PythonErrorSet{};
+  }
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(key, &size);
+  if (data == nullptr) throw PythonErrorSet{};
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+// A plain Python function's parameter names read from its code object, in
+// the order a signature lists them: positional, *args, keyword-only,
+// **kwargs. Importing inspect costs the first lambda of a process about
+// 10 ms, and each signature a few microseconds more; a model's lambdas are
+// almost always plain functions. Anything inspect could answer otherwise
+// (a __signature__ or __wrapped__ attribute, which it follows) takes the
+// general path.
+std::optional<std::vector<std::string>> plain_function_parameter_names(PyObject* callable) {
+  if (!PyFunction_Check(callable)) return std::nullopt;
+  PyObject* dict = reinterpret_cast<PyFunctionObject*>(callable)->func_dict;
+  if (dict != nullptr && (PyDict_GetItemString(dict, "__signature__") != nullptr ||
+                          PyDict_GetItemString(dict, "__wrapped__") != nullptr)) {
+    return std::nullopt;
+  }
+  PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(callable));
+  PyRef varnames = check(PyCode_GetVarnames(code));
+  if (!PyTuple_Check(varnames.get())) return std::nullopt;
+  const Py_ssize_t positional = code->co_argcount;
+  const Py_ssize_t keyword_only = code->co_kwonlyargcount;
+  const bool var_positional = (code->co_flags & CO_VARARGS) != 0;
+  const bool var_keyword = (code->co_flags & CO_VARKEYWORDS) != 0;
+  const Py_ssize_t total = positional + keyword_only + (var_positional ? 1 : 0) + (var_keyword ? 1 : 0);
+  if (PyTuple_GET_SIZE(varnames.get()) < total) return std::nullopt;
+  auto name_at = [&](Py_ssize_t i) { return utf8_name(PyTuple_GET_ITEM(varnames.get(), i)); };
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(total));
+  for (Py_ssize_t i = 0; i < positional; ++i) names.push_back(name_at(i));
+  if (var_positional) names.push_back(name_at(positional + keyword_only));
+  for (Py_ssize_t i = positional; i < positional + keyword_only; ++i) names.push_back(name_at(i));
+  if (var_keyword) names.push_back(name_at(positional + keyword_only + (var_positional ? 1 : 0)));
+  return names;
+}
+
 // The parameter names of a callable's signature, in order.
 std::vector<std::string> signature_parameter_names(PyObject* callable) {
+  if (std::optional<std::vector<std::string>> plain = plain_function_parameter_names(callable)) {
+    return *std::move(plain);
+  }
   PyRef inspect = check(PyImport_ImportModule("inspect"));
   PyRef signature = check(PyObject_CallMethod(inspect.get(), "signature", "O", callable));
   PyRef parameters = check(PyObject_GetAttrString(signature.get(), "parameters"));
@@ -404,15 +452,7 @@ std::vector<std::string> signature_parameter_names(PyObject* callable) {
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(PyList_GET_SIZE(keys.get())));
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(keys.get()); ++i) {
-    PyObject* key = PyList_GET_ITEM(keys.get(), i);
-    if (!PyUnicode_Check(key)) {
-      PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be converted to 'PyString'", Py_TYPE(key)->tp_name);
-      throw PythonErrorSet{};
-    }
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(key, &size);
-    if (data == nullptr) throw PythonErrorSet{};
-    names.emplace_back(data, static_cast<std::size_t>(size));
+    names.push_back(utf8_name(PyList_GET_ITEM(keys.get(), i)));
   }
   return names;
 }

@@ -1,5 +1,6 @@
 // corvane.NamedExpr: the class, its properties and text form, and its place
 // among the expression-like classes.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/expressions/named_expr_class.h"
 
 #include <optional>
@@ -90,8 +91,9 @@ PyObject* named_expr_repr_latex(PyObject* self, PyObject*) {
   return guard([&] {
     BorrowHolder holder;
     const model::NamedExpr& expr = record_of(self, holder).inner;
-    return string_object(
-        latex::render_named_expr_repr_latex(expr.name, expr.custom_latex, expr.definition, expr.description, {}));
+    return string_object(latex_engine::render_with_display_batch([&] {
+      return latex::render_named_expr_repr_latex(expr.name, expr.custom_latex, expr.definition, expr.description, {});
+    }));
   });
 }
 

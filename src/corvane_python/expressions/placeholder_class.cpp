@@ -1,5 +1,6 @@
 // corvane.Placeholder: the class, its properties, len_at, subscripts and
 // text form, and its place among the expression-like classes.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/expressions/placeholder_class.h"
 
 #include <optional>
@@ -173,7 +174,8 @@ PyObject* placeholder_repr_latex(PyObject* self, PyObject*) {
     const model::Placeholder& p = placeholder_value(self, holder).inner;
     sarvik_ast::LaTeXNameTable names;
     if (p.custom_latex) names.custom_latex_by_name.emplace(p.name, ast::latex::Raw{*p.custom_latex});
-    return string_object(latex::render_placeholder_repr_latex(p, names));
+    return string_object(
+        latex_engine::render_with_display_batch([&] { return latex::render_placeholder_repr_latex(p, names); }));
   });
 }
 

@@ -1,5 +1,6 @@
 // corvane.Constraint: properties read off the model constraint, and its
 // text form.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/model/constraint_class.h"
 
 #include "corvane_ast/phase_conversion.h"
@@ -77,7 +78,10 @@ PyObject* constraint_repr(PyObject* self) {
 // Rendered alone: the problem's custom LaTeX and set styles are not known
 // here, so the name table is empty.
 PyObject* constraint_repr_latex(PyObject* self, PyObject*) {
-  return guard([&] { return string_object(latex::render_constraint_repr_latex(constraint_receiver(self), {})); });
+  return guard([&] {
+    const model::Constraint& c = constraint_receiver(self);
+    return string_object(latex_engine::render_with_display_batch([&] { return latex::render_constraint_repr_latex(c, {}); }));
+  });
 }
 
 PyMethodDef methods[] = {

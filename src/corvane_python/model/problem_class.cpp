@@ -1,6 +1,7 @@
 // corvane.Problem: the class, its constructor, the fixed properties (name,
 // sense, description) and the text form. The other members are method
 // blocks of their own files.
+#include "corvane_latex/engine/display_batch.h"
 #include "corvane_python/model/problem_class.h"
 
 #include <optional>
@@ -72,7 +73,8 @@ PyObject* problem_repr_latex(PyObject* self, PyObject*) {
   return guard([&] {
     BorrowHolder holder;
     const model::Problem& p = problem_ref(self, holder);
-    return string_object(latex::render_problem_latex(p, latex::latex_name_table_for_problem(p)));
+    return string_object(latex_engine::render_with_display_batch(
+        [&] { return latex::render_problem_latex(p, latex::latex_name_table_for_problem(p)); }));
   });
 }
 

@@ -5,16 +5,27 @@
 #include "corvane_python/compiler/compile_function.h"
 #include "corvane_python/compiler/compiler_class.h"
 #include "corvane_python/generation/random_generation.h"
+#include "corvane_python/module/engine_switch.h"
 #include "corvane_python/registration/module_init.h"
-#include "corvane_sarvik/simplifier/engine_simplifier.h"
+#include "corvane_latex/engine/latex_engine_simplifier.h"
+
+namespace {
+
+void add_module_functions(PyObject* module) {
+  corvane::python::add_compile_function(module);
+  corvane::python::add_engine_switch(module);
+}
+
+}  // namespace
 
 PyMODINIT_FUNC PyInit__corvane(void) {
-  // Conversions for the engine (LaTeX rendering among them) come out with
-  // their set expressions optimised.
-  corvane::sarvik_simplifier::install_engine_simplifier();
+  // Conversions for the engine come out with their set expressions
+  // optimised, and LaTeX rendering writes memberships in naturals as
+  // index ranges.
+  corvane::latex_engine::install_latex_engine_simplifier();
   corvane::python::link_problem_eval();
   corvane::python::link_problem_random();
   corvane::python::set_module_extension({&corvane::python::add_compiler_class,
-                                         &corvane::python::add_compile_function});
+                                         &add_module_functions});
   return corvane::python::init_corvane_module();
 }

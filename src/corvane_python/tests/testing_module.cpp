@@ -42,6 +42,8 @@ int add_protobuf_testing_entries(PyObject* module);
 // The road through the e-graph and this module's expression API
 // (testing_egraph.cpp).
 int add_egraph_testing_entries(PyObject* module);
+// The LaTeX engine switch, forwarded to the main module (testing_latex.cpp).
+int add_latex_testing_entries(PyObject* module);
 
 namespace {
 
@@ -354,6 +356,7 @@ int exec_testing(PyObject* module) {
     check_status(add_subscript_testing_entries(module));
     check_status(add_protobuf_testing_entries(module));
     check_status(add_egraph_testing_entries(module));
+    check_status(add_latex_testing_entries(module));
     return 0;
   });
 }

@@ -7,8 +7,10 @@
 //   (seq (run equate-vars) (run remove-identical))
 //   (run inline-trailing-assignments)
 // and decodes the cheapest term of the comprehension's class under the cost
-// tables (a variable costs its suffix). Nothing survives the call; calls
-// share nothing, so they may run on different threads at once.
+// tables (a variable costs its suffix). The run goes on a kept instance
+// restored to its declared state afterwards (corvane_sarvik/kept_egraphs.h),
+// so it answers as a fresh instance would; calls on different threads at
+// once each get their own instance.
 //
 // An engine refusal (an action over an undeclared function, say) comes
 // back as SarvikError with the engine's message, and no schedule runs

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane_sarvik/sets/optimize_sets.h"
+#include "corvane_sarvik/simplifier/input_nodes.h"
 #include "corvane_sarvik/typing/type_of_actions.h"
 
 namespace corvane::sarvik_simplifier {
@@ -18,7 +19,7 @@ std::optional<sarvik_ast::Comprehension<X>> optimized(const sarvik_ast::Comprehe
   for (const sarvik_ast::TypeTableEntry<X>& entry : facts) actions.push_back(sarvik_typing::type_of_action(entry));
   auto result = sarvik_sets::optimize_sets(c, std::move(actions));
   if (!result.ok()) return std::nullopt;
-  return std::move(result).value();
+  return with_input_nodes(c, std::move(result).value());
 }
 
 }  // namespace engine_simplifier_detail

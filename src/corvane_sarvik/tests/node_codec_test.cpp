@@ -117,6 +117,14 @@ TEST(LaTeXTerms, FormattingDataRoundTripsAndRefusesOtherTerms) {
   ASSERT_TRUE(raw.ok());
   EXPECT_TRUE(std::holds_alternative<ast::latex::Raw>(raw.value().latex.v));
   EXPECT_EQ(raw.value().text(), "x_{i}");
+  // A command goes in as its text form and comes back as that text, raw.
+  const sarvik_ast::RawLaTeX alpha{ast::LaTeX(ast::latex::Command{"alpha", {}})};
+  const std::string alpha_text = Term<sarvik_ast::RawLaTeX>::to_expr(alpha).to_string();
+  EXPECT_EQ(alpha_text, "\"\\alpha \"");
+  auto alpha_back =
+      Term<sarvik_ast::RawLaTeX>::from_term(dag, testing::add_to_store(dag, Term<sarvik_ast::RawLaTeX>::to_expr(alpha)));
+  ASSERT_TRUE(alpha_back.ok());
+  EXPECT_TRUE(alpha_back.value().latex == ast::LaTeX(ast::latex::Raw{"\\alpha "}));
 
   struct Case {
     std::function<std::string(const TermDag&, TermId)> decode;
@@ -131,7 +139,13 @@ TEST(LaTeXTerms, FormattingDataRoundTripsAndRefusesOtherTerms) {
       {set_kind, "(General )", std::string(kUT) + "expected SetKind, got `(General )`."},
       {style, "(Bracket (Sub ))", std::string(kAM) + "term `Bracket` expects 0 arguments, got 1."},
       {style, "(sub )", std::string(kUT) + "expected SubscriptStyle, got `(sub )`."},
+      {set_kind, "(SGeneral)", "ok"},
+      {style, "(SGeneral)", std::string(kUT) + "expected SubscriptStyle, got `(SGeneral )`."},  // another sort
+      {style, "3", std::string(kUT) + "expected SubscriptStyle, got `3`."},
+      {style, "\"Sub\"", std::string(kUT) + "expected SubscriptStyle, got `\"Sub\"`."},  // a name, not a call
+      {style, "(Sup x)", std::string(kAM) + "term `Sup` expects 0 arguments, got 1."},
       {latex, "1", std::string(kUT) + "expected LaTeX literal, got `1`."},
+      {latex, "(Sub)", std::string(kUT) + "expected LaTeX literal, got `(Sub )`."},
       {latex, "(Str \"x\")", std::string(kUT) + "expected LaTeX literal, got `(Str \"x\")`."},
   };
   for (const Case& c : cases) {

@@ -142,6 +142,39 @@ TEST(Declarations, ContentsAndStability) {
   }
 }
 
+// The attributes and documentation of the formatting data that the universe
+// builder reads: the set kinds' constructor pattern and costs, which make the
+// natural form of a membership the cheaper one, and the list encoding of
+// subscript styles.
+TEST(Declarations, FormattingDataCarriesItsAttributes) {
+  const vornith::ReflectedType set_kind = set_kind_definition();
+  EXPECT_EQ(set_kind.params().variant_format, std::optional<std::string>("S{}"));
+  EXPECT_EQ(set_kind.variant_constructor_name("General"), "SGeneral");
+  EXPECT_EQ(set_kind.variant_constructor_name("Natural"), "SNatural");
+  EXPECT_EQ(set_kind.variant_cost("General"), std::optional<std::uint64_t>(10));
+  EXPECT_EQ(set_kind.variant_cost("Natural"), std::optional<std::uint64_t>(0));
+  std::vector<std::string> docs;
+  for (const vornith::Variant& v : set_kind.enum_variants()) {
+    for (const vornith::Attribute& a : v.attributes) {
+      if (a.path == "doc") docs.push_back(v.name + ":" + a.string_value().value_or("?"));
+    }
+  }
+  EXPECT_EQ(docs, (std::vector<std::string>{
+                      "General: General set, with membership is expressed as $\\in$.",
+                      "Natural: A natural number, regarded as a set via von Neumann representation.",
+                      "Natural: Membership is expressed by $<$ instead of $\\in$.",
+                  }));
+
+  const vornith::ReflectedType style = subscript_style_definition();
+  EXPECT_EQ(style.params().vec_repr, std::optional<vornith::ListEncoding>(vornith::ListEncoding::Vector));
+  EXPECT_EQ(style.params().variant_format, std::nullopt);
+  std::vector<std::string> variants;
+  for (const vornith::Variant& v : style.enum_variants()) {
+    variants.push_back(v.name + (v.attributes.empty() ? "" : "#" + v.attributes[0].path));
+  }
+  EXPECT_EQ(variants, (std::vector<std::string>{"Sub#default", "Sup", "Bracket", "Parens"}));
+}
+
 TEST(Declarations, AnUnparsableTextNamesItsDefinition) {
   const int line = __LINE__ + 2;
   try {

@@ -246,11 +246,12 @@ pub enum SubscriptStyle {
 vornith::ReflectedType set_kind_definition() {
   return reflected_type(R"def(#[sarvik(variant_format = "S{}")]
 pub enum SetKind {
-    /// A general set: membership is written with \in.
+    /// General set, with membership is expressed as $\in$.
     #[default]
     #[sarvik(cost = 10)]
     General,
-    /// A natural number taken as a set (von Neumann): membership is written with <.
+    /// A natural number, regarded as a set via von Neumann representation.
+    /// Membership is expressed by $<$ instead of $\in$.
     #[sarvik(cost = 0)]
     Natural,
 })def");

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 
 #include "corvane_ast/number_arithmetic.h"
 #include "corvane_model/element_fn.h"
@@ -103,15 +105,22 @@ bool FamilyRowKernel::complete() const { return !starved_ && compared_ && height
 
 bool FamilyRowKernel::sides(std::span<const EvalValue> items, RowSide& lhs, RowSide& rhs) const {
   if (items.size() < least_items_) return false;
-  std::array<RowSide, kMaxDepth> stack;
+  // A slot's side is made when it is pushed: a row pushes a few, and making
+  // all of them for every row cost more than the row's steps.
+  union Slot {
+    Slot() {}
+    RowSide side;
+  };
+  static_assert(std::is_trivially_destructible_v<RowSide>);
+  std::array<Slot, kMaxDepth> stack;
   std::size_t top = 0;
   for (const Step& s : steps_) {
     switch (s.op) {
       case Op::Value:
-        stack[top++] = values_[s.a];
+        std::construct_at(&stack[top++].side, values_[s.a]);
         break;
       case Op::Item:
-        if (s.a >= items.size() || !read_side(items[s.a], stack[top])) return false;
+        if (s.a >= items.size() || !read_side(items[s.a], *std::construct_at(&stack[top].side))) return false;
         ++top;
         break;
       case Op::Element: {
@@ -121,26 +130,27 @@ bool FamilyRowKernel::sides(std::span<const EvalValue> items, RowSide& lhs, RowS
         std::array<std::uint64_t, kMaxSubscripts> index;
         top -= s.b;
         for (std::uint32_t pos = 0; pos < s.b; ++pos) {
-          const RowSide& sub = stack[top + pos];
+          const RowSide& sub = stack[top + pos].side;
           if (sub.kind != RowSide::Kind::Number || !sub.number.is_integer()) return false;
           const std::int64_t i = std::get<std::int64_t>(sub.number.value());
           if (i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos]) return false;
           index[pos] = static_cast<std::uint64_t>(i);
         }
-        if (!read_side(array.call_element(model::IndexView(index.data(), s.b)), stack[top])) return false;
+        if (!read_side(array.call_element(model::IndexView(index.data(), s.b)), *std::construct_at(&stack[top].side)))
+          return false;
         ++top;
         break;
       }
       case Op::Binary: {
-        const RowSide& right = stack[--top];
-        if (!combine(stack[top - 1], right, s.binary_op)) return false;
+        const RowSide& right = stack[--top].side;
+        if (!combine(stack[top - 1].side, right, s.binary_op)) return false;
         break;
       }
       case Op::Compare:
         // Two numbers compare statically, which is no row of a family.
-        if (stack[0].kind == RowSide::Kind::Number && stack[1].kind == RowSide::Kind::Number) return false;
-        lhs = stack[0];
-        rhs = stack[1];
+        if (stack[0].side.kind == RowSide::Kind::Number && stack[1].side.kind == RowSide::Kind::Number) return false;
+        lhs = stack[0].side;
+        rhs = stack[1].side;
         return true;
     }
   }

@@ -112,7 +112,14 @@ Database::Database(const Database& other)
       graph_(other.graph_),
       base_values_(other.base_values_),
       pending_(other.pending_),
-      size_estimate_(other.size_estimate_) {}
+      size_estimate_(other.size_estimate_) {
+  // Whoever next writes a shared table takes over its staged writes; so
+  // writes staged before the copy, which both sides hold, are copied now.
+  for (std::size_t i = 0; i < tables_.slot_count(); ++i) {
+    std::shared_ptr<TableInfo>* slot = tables_.get(TableId::from_usize(i));
+    if (slot != nullptr && (*slot)->table->has_staged_writes()) *slot = std::make_shared<TableInfo>(**slot);
+  }
+}
 
 Database::~Database() = default;
 
@@ -128,25 +135,25 @@ TableId Database::add_table(std::unique_ptr<Table> table, std::optional<std::str
     }
     throw corvane::InternalError("a table of an unknown kind was declared");
   }();
-  tables_.insert(id, TableInfo(std::move(wrapped), std::move(name)));
+  tables_.insert(id, std::make_shared<TableInfo>(std::move(wrapped), std::move(name)));
   graph_.add_table(id, dependencies, write_targets);
   return id;
 }
 
 TableInfo& Database::get_table_info(TableId id) {
-  TableInfo* info = tables_.get(id);
+  TableInfo* info = find_table(id);
   if (info == nullptr) throw corvane::InternalError("must access a table that has been declared in this database");
   return *info;
 }
 
 const TableInfo& Database::get_table_info(TableId id) const {
-  const TableInfo* info = tables_.get(id);
+  const TableInfo* info = find_table(id);
   if (info == nullptr) throw corvane::InternalError("must access a table that has been declared in this database");
   return *info;
 }
 
 std::size_t Database::estimate_size(TableId id, std::optional<ScanConstraint> c) const {
-  const TableInfo* info = tables_.get(id);
+  const TableInfo* info = find_table(id);
   if (info == nullptr) throw corvane::InternalError("table must be declared in the current database");
   const Table& t = info->table.table();
   if (!c) return t.len();
@@ -192,21 +199,31 @@ ExternalFunction& Database::external_function(ExternalFunctionId id) {
 
 bool Database::parallel_mode() const { return size_estimate_ > kDatabaseParallelThreshold && thread_count() >= 2; }
 
-TableInfo Database::take_table(TableId id) {
-  std::optional<TableInfo> info = tables_.take(id);
+std::shared_ptr<TableInfo> Database::take_table(TableId id) {
+  std::optional<std::shared_ptr<TableInfo>> info = tables_.take(id);
   if (!info) throw corvane::InternalError("must access a table that has been declared in this database");
-  return std::move(*info);
+  if (info->use_count() == 1) return std::move(*info);
+  std::shared_ptr<TableInfo> shared = std::move(*info);
+  std::shared_ptr<TableInfo> own;
+  try {
+    own = std::make_shared<TableInfo>(*shared);
+  } catch (...) {
+    tables_.insert(id, std::move(shared));
+    throw;
+  }
+  own->table->take_staged_writes(shared->table.table());
+  return own;
 }
 
-void Database::put_table(TableId id, TableInfo info) { tables_.insert(id, std::move(info)); }
+void Database::put_table(TableId id, std::shared_ptr<TableInfo> info) { tables_.insert(id, std::move(info)); }
 
 bool Database::merge_table(TableId id) {
-  TableInfo info = take_table(id);
+  std::shared_ptr<TableInfo> info = take_table(id);
   bool changed = false;
   {
     ExecutionState state(*this);
     try {
-      changed = info.table->merge(state).changed || state.changed();
+      changed = info->table->merge(state).changed || state.changed();
     } catch (...) {
       put_table(id, std::move(info));
       throw;
@@ -221,7 +238,7 @@ bool Database::merge_levels(const TableSet& merge_set) {
   bool result = false;
   struct Slot {
     std::optional<BufferMap> buffers;
-    std::optional<TableInfo> info;
+    std::shared_ptr<TableInfo> info;
   };
   std::vector<Slot> slots(std::max<std::size_t>(tables_.slot_count(), 1));
   (void)TableId::from_usize(slots.size() - 1);
@@ -237,11 +254,11 @@ bool Database::merge_levels(const TableSet& merge_set) {
     for (TableId t : here) {
       BufferMap buffers;
       for (TableId w : graph_.write_set(t)) {
-        if (const TableInfo* target = tables_.get(w)) buffers.insert(w, target->table->new_buffer());
+        if (const TableInfo* target = find_table(w)) buffers.insert(w, target->table->new_buffer());
       }
       slots[t.index()].buffers = std::move(buffers);
     }
-    for (TableId t : here) slots[t.index()].info.emplace(take_table(t));
+    for (TableId t : here) slots[t.index()].info = take_table(t);
     std::sort(here.begin(), here.end());
     auto run = [&](TableId t) {
       Slot& slot = slots[t.index()];
@@ -263,11 +280,11 @@ bool Database::merge_levels(const TableSet& merge_set) {
         }
       }
     } catch (...) {
-      for (TableId t : here) put_table(t, std::move(*slots[t.index()].info));
+      for (TableId t : here) put_table(t, std::move(slots[t.index()].info));
       throw;
     }
     for (TableId t : here) {
-      put_table(t, std::move(*slots[t.index()].info));
+      put_table(t, std::move(slots[t.index()].info));
       slots[t.index()] = Slot();
     }
     if (level_changed.load()) result = true;
@@ -296,9 +313,11 @@ bool Database::merge_all() {
       if (merge_table(t)) result = true;
     }
   }
+  // Every table, merged or not: an index held outside its cache is a
+  // fault whenever a merge could have moved its table.
   std::size_t sum = 0;
   for (std::size_t i = 0; i < tables_.slot_count(); ++i) {
-    if (TableInfo* info = tables_.get(TableId::from_usize(i))) {
+    if (TableInfo* info = find_table(TableId::from_usize(i))) {
       info->reset_indexes();
       sum += info->table->len();
     }
@@ -308,31 +327,43 @@ bool Database::merge_all() {
 }
 
 bool Database::apply_rebuild(TableId uf, std::span<const TableId> tables, Value next_ts) {
-  TableInfo uf_info = take_table(uf);
-  std::vector<std::pair<TableId, std::optional<TableInfo>>> taken;
+  // The union-find table is only read: it leaves the map without being
+  // made this database's own.
+  std::optional<std::shared_ptr<TableInfo>> uf_slot = tables_.take(uf);
+  if (!uf_slot) throw corvane::InternalError("must access a table that has been declared in this database");
+  std::shared_ptr<TableInfo> uf_info = std::move(*uf_slot);
+  // Tables the rebuild would leave as they are stay where they are (and
+  // shared with a saved copy): most tables of a large program are empty
+  // or saw no id displaced since their last rebuild.
+  std::vector<TableId> work;
+  work.reserve(tables.size());
+  for (TableId id : tables) {
+    const TableInfo* info = find_table(id);
+    if (info == nullptr || !info->table->rebuild_is_noop(uf, uf_info->table)) work.push_back(id);
+  }
+  std::vector<std::pair<TableId, std::shared_ptr<TableInfo>>> taken;
   auto rebuild_one = [&](TableId id, TableInfo& info) {
     ExecutionState state(*this);
-    if (info.table->apply_rebuild(uf, uf_info.table, next_ts, state)) pending_->notify(id);
+    if (info.table->apply_rebuild(uf, uf_info->table, next_ts, state)) pending_->notify(id);
   };
   auto put_back = [&] {
     for (auto& [id, info] : taken) {
-      if (info) put_table(id, std::move(*info));
+      if (info) put_table(id, std::move(info));
     }
     taken.clear();
     put_table(uf, std::move(uf_info));
   };
   try {
     if (parallel_mode()) {
-      for (TableId id : tables) taken.emplace_back(id, take_table(id));
+      for (TableId id : work) taken.emplace_back(id, take_table(id));
       parallel_for(taken.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) rebuild_one(taken[i].first, *taken[i].second);
       });
     } else {
-      for (TableId id : tables) {
+      for (TableId id : work) {
         taken.emplace_back(id, take_table(id));
         rebuild_one(id, *taken.back().second);
-        put_table(id, std::move(*taken.back().second));
-        taken.back().second.reset();
+        put_table(id, std::move(taken.back().second));
       }
     }
   } catch (...) {

@@ -133,7 +133,10 @@ class Database {
  public:
   Database();
   // The snapshot copy: tables, counters' values, external functions,
-  // registries and graph; the pending-tables list is shared.
+  // registries and graph; the pending-tables list is shared. Tables with
+  // no staged writes are shared with `other` until either database merges
+  // or rebuilds them, so that saving an instance and restoring it costs
+  // the tables the saved-from state changed, not every declared one.
   Database(const Database& other);
   Database& operator=(const Database&) = delete;
   ~Database();
@@ -149,7 +152,7 @@ class Database {
   TableInfo& get_table_info(TableId id);
   const TableInfo& get_table_info(TableId id) const;
   // Whether the table is declared and in the map (not taken by a merge).
-  bool has_table(TableId id) const { return tables_.get(id) != nullptr; }
+  bool has_table(TableId id) const { return find_table(id) != nullptr; }
   std::size_t table_count() const { return tables_.slot_count(); }
 
   // Live rows, or the live rows satisfying `c`.
@@ -187,10 +190,21 @@ class Database {
  private:
   bool parallel_mode() const;
   bool merge_levels(const TableSet& merge_set);
-  TableInfo take_table(TableId id);
-  void put_table(TableId id, TableInfo info);
+  TableInfo* find_table(TableId id) {
+    std::shared_ptr<TableInfo>* slot = tables_.get(id);
+    return slot == nullptr ? nullptr : slot->get();
+  }
+  const TableInfo* find_table(TableId id) const {
+    const std::shared_ptr<TableInfo>* slot = tables_.get(id);
+    return slot == nullptr ? nullptr : slot->get();
+  }
+  // Takes the table out of the map for writing, as this database's own:
+  // a table still shared with a copy is copied first, and the copy takes
+  // over the writes staged into it (a saved copy stages nothing).
+  std::shared_ptr<TableInfo> take_table(TableId id);
+  void put_table(TableId id, std::shared_ptr<TableInfo> info);
 
-  DenseIdMap<TableId, TableInfo> tables_;
+  DenseIdMap<TableId, std::shared_ptr<TableInfo>> tables_;
   Counters counters_;
   RecyclingIdMap<ExternalFunctionId, std::unique_ptr<ExternalFunction>> external_functions_;
   ContainerValues container_values_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "sarvik/core-relations/wrapped_table.h"
 
@@ -22,10 +23,18 @@ const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferT
 
 DisplacedTable::DisplacedTable() : pending_(std::make_shared<DisplacedQueue>()) {}
 
+std::unique_ptr<DisplacedTable> DisplacedTable::with_reasons() {
+  auto table = std::make_unique<DisplacedTable>();
+  table->with_reasons_ = true;
+  return table;
+}
+
 DisplacedTable::DisplacedTable(const DisplacedTable& other)
     : Table(),
       uf_(other.uf_),
       displaced_(other.displaced_),
+      reasons_(other.reasons_),
+      with_reasons_(other.with_reasons_),
       rows_by_id_(other.rows_by_id_),
       pending_(std::make_shared<DisplacedQueue>()),
       changed_(other.changed_),
@@ -41,7 +50,7 @@ TableSpec DisplacedTable::spec() const {
   TableSpec spec;
   spec.uncacheable_columns.insert(ColumnId(1), true);
   spec.n_keys = 1;
-  spec.n_vals = 2;
+  spec.n_vals = arity() - 1;
   spec.allows_delete = false;
   return spec;
 }
@@ -50,6 +59,7 @@ void DisplacedTable::clear() {
   uf_.clear();
   if (!displaced_.empty()) ++major_;
   displaced_.clear();
+  reasons_.clear();
   rows_by_id_.clear();
 }
 
@@ -57,20 +67,21 @@ Subset DisplacedTable::updates_since(Offset offset) const {
   return RowRange(RowId::from_usize(offset), row_count());
 }
 
-std::array<Value, 3> DisplacedTable::row_at(RowId row) const {
+std::array<Value, 4> DisplacedTable::row_at(RowId row) const {
   if (row.index() >= displaced_.size()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} rows of the union-find table", row, displaced_.size()));
   }
   auto [id, ts] = displaced_[row.index()];
-  return {id, find(id), ts};
+  return {id, find(id), ts, with_reasons_ ? reasons_[row.index()] : Value(0)};
 }
 
 bool DisplacedTable::row_matches(const ScanConstraint& c, RowId row) const {
   const bool eq = c.kind() == ScanConstraint::Kind::Eq;
-  if (c.col().index() >= 3 || (eq && c.r_col().index() >= 3)) {
-    throw corvane::InternalError("constraint on a column beyond the 3 columns of the union-find table");
+  if (c.col().index() >= arity() || (eq && c.r_col().index() >= arity())) {
+    throw corvane::InternalError(
+        fmt::format("constraint on a column beyond the {} columns of the union-find table", arity()));
   }
-  std::array<Value, 3> r = row_at(row);
+  std::array<Value, 4> r = row_at(row);
   return c.holds(r.data());
 }
 
@@ -125,15 +136,15 @@ std::optional<std::pair<Pooled<kValueVecs>, RowId>> DisplacedTable::get_row(std:
   if (key.size() != 1) throw corvane::InternalError("attempt to lookup a row with the wrong key");
   auto it = rows_by_id_.find(key[0]);
   if (it == rows_by_id_.end()) return std::nullopt;
-  std::array<Value, 3> r = row_at(it->second);
-  return std::make_pair(pooled_values(r.data(), r.size()), it->second);
+  std::array<Value, 4> r = row_at(it->second);
+  return std::make_pair(pooled_values(r.data(), arity()), it->second);
 }
 
 std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId col) const {
   if (key.size() != 1) throw corvane::InternalError("attempt to lookup a row with the wrong key");
   if (col.index() == 1) return find(key[0]);
-  if (col.index() > 2) {
-    throw corvane::InternalError(fmt::format("{} is beyond the 3 columns of the union-find table", col));
+  if (col.index() >= arity()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the union-find table", col, arity()));
   }
   auto it = rows_by_id_.find(key[0]);
   if (it == rows_by_id_.end()) return std::nullopt;
@@ -141,7 +152,7 @@ std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId
 }
 
 bool DisplacedTable::insert(std::span<const Value> row) {
-  if (row.size() != 3) throw corvane::InternalError("attempt to insert a row with the wrong arity");
+  if (row.size() != arity()) throw corvane::InternalError("attempt to insert a row with the wrong arity");
   const std::uint32_t a = row[0].raw();
   const std::uint32_t b = row[1].raw();
   if (uf_.find_mut(a) == uf_.find_mut(b)) return false;
@@ -152,6 +163,7 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   auto [root, child] = uf_.union_(a, b);
   (void)root;
   displaced_.emplace_back(Value(child), row[2]);
+  if (with_reasons_) reasons_.push_back(row[3]);
   rows_by_id_[Value(child)] = at;
   return true;
 }
@@ -177,7 +189,14 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   return {changed, changed};
 }
 
-std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const { return std::make_unique<DisplacedBuffer>(pending_); }
+std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const {
+  return std::make_unique<DisplacedBuffer>(pending_, arity());
+}
+
+void DisplacedTable::take_staged_writes(Table& from) {
+  auto& source = dynamic_cast<DisplacedTable&>(from);
+  pending_ = std::exchange(source.pending_, std::make_shared<DisplacedQueue>());
+}
 
 DisplacedBuffer::~DisplacedBuffer() {
   try {

@@ -5,6 +5,12 @@
 // follows later unions without a write. Unions are staged as rows
 // (a, b, timestamp) and applied by `merge`, batch by batch in task-key
 // order; rows are never removed.
+//
+// A backend that records proofs unites terms for a reason, so its table is
+// made by `with_reasons`: unions are staged as (a, b, timestamp, reason)
+// and row r is (displaced id, representative, timestamp, reason), the
+// reason being that of the union that displaced the id. A union within one
+// class changes nothing and keeps no reason.
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
@@ -42,6 +48,8 @@ class DisplacedTable final : public Table {
   static const KindId kKind;
 
   DisplacedTable();
+  // The four-column form, whose rows carry the reason of their union.
+  static std::unique_ptr<DisplacedTable> with_reasons();
 
   KindId type_id() const override { return kKind; }
   std::unique_ptr<Table> dyn_clone() const override;
@@ -59,9 +67,14 @@ class DisplacedTable final : public Table {
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
+  bool has_staged_writes() const override { return !pending_->empty(); }
+  void take_staged_writes(Table& from) override;
 
-  // (displaced id, representative, timestamp).
-  std::array<Value, 3> row_at(RowId row) const;
+  // 3, or 4 with reasons.
+  std::size_t arity() const { return with_reasons_ ? 4 : 3; }
+  // (displaced id, representative, timestamp, reason); the reason only in
+  // the first `arity()` values of the form with reasons.
+  std::array<Value, 4> row_at(RowId row) const;
   bool row_matches(const ScanConstraint& c, RowId row) const;
   TimestampSearch timestamp_range(Value ts) const;
   Value find(Value v) const { return Value(uf_.find(v.raw())); }
@@ -74,6 +87,9 @@ class DisplacedTable final : public Table {
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;
+  // Beside `displaced_`, row by row, in the form with reasons.
+  std::vector<Value> reasons_;
+  bool with_reasons_ = false;
   absl::flat_hash_map<Value, RowId> rows_by_id_;
   std::shared_ptr<DisplacedQueue> pending_;
   bool changed_ = false;
@@ -86,7 +102,8 @@ class DisplacedBuffer final : public MutationBuffer {
  public:
   static const KindId kKind;
 
-  explicit DisplacedBuffer(std::weak_ptr<DisplacedQueue> pending) : rows_(3), pending_(std::move(pending)) {}
+  DisplacedBuffer(std::weak_ptr<DisplacedQueue> pending, std::size_t arity)
+      : rows_(arity), pending_(std::move(pending)) {}
   DisplacedBuffer(const DisplacedBuffer&) = delete;
   DisplacedBuffer& operator=(const DisplacedBuffer&) = delete;
   ~DisplacedBuffer() override;
@@ -94,7 +111,9 @@ class DisplacedBuffer final : public MutationBuffer {
   KindId type_id() const override { return kKind; }
   void stage_insert(std::span<const Value> row) override { rows_.add_row(row); }
   void stage_remove(std::span<const Value> key) override;
-  std::unique_ptr<MutationBuffer> fresh_handle() const override { return std::make_unique<DisplacedBuffer>(pending_); }
+  std::unique_ptr<MutationBuffer> fresh_handle() const override {
+    return std::make_unique<DisplacedBuffer>(pending_, rows_.arity());
+  }
 
  private:
   RowBuffer rows_;

@@ -8,10 +8,10 @@
 namespace sarvik {
 namespace displaced_wrapper_detail {
 
-void check_columns(std::span<const ColumnId> cols) {
+void check_columns(const DisplacedTable& t, std::span<const ColumnId> cols) {
   for (ColumnId c : cols) {
-    if (c.index() >= 3) {
-      throw corvane::InternalError(fmt::format("{} is beyond the 3 columns of the union-find table", c));
+    if (c.index() >= t.arity()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the union-find table", c, t.arity()));
     }
   }
 }
@@ -42,7 +42,10 @@ WrappedTable wrap_displaced(std::unique_ptr<DisplacedTable> table) {
 std::optional<Offset> DisplacedWrapper::scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
                                                      IdTaggedRowBuffer& out) const {
   const DisplacedTable& t = as_displaced(table);
-  auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) { out.add_row(row, t.row_at(row)); });
+  auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
+    const std::array<Value, 4> r = t.row_at(row);
+    out.add_row(row, std::span<const Value>(r.data(), t.arity()));
+  });
   if (!more) return std::nullopt;
   return resume;
 }
@@ -53,13 +56,13 @@ std::optional<Offset> DisplacedWrapper::scan_project(const Table& table, SubsetV
                                                      IdTaggedRowBuffer& out) const {
   if (cols.empty()) return std::nullopt;
   const DisplacedTable& t = as_displaced(table);
-  check_columns(cols);
+  check_columns(t, cols);
   absl::InlinedVector<Value, 8> projected(cols.size());
   auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
     for (const ScanConstraint& c : cs) {
       if (!t.row_matches(c, row)) return;
     }
-    std::array<Value, 3> r = t.row_at(row);
+    std::array<Value, 4> r = t.row_at(row);
     for (std::size_t i = 0; i < cols.size(); ++i) projected[i] = r[cols[i].index()];
     out.add_row(row, projected);
   });
@@ -69,7 +72,7 @@ std::optional<Offset> DisplacedWrapper::scan_project(const Table& table, SubsetV
 
 ValueIndex DisplacedWrapper::build_value_index(const Table& table, SubsetView subset, ColumnId col) const {
   const DisplacedTable& t = as_displaced(table);
-  check_columns({&col, 1});
+  check_columns(t, {&col, 1});
   check_subset_bound(t, subset);
   ValueIndex index = ValueIndex::for_rows(subset.size());
   subset.for_each_from(0, subset.size(), [&](RowId row) { index.add_row({&t.row_at(row)[col.index()], 1}, row); });
@@ -80,11 +83,11 @@ KeyTupleIndex DisplacedWrapper::build_key_index(const Table& table, SubsetView s
                                                 std::span<const ColumnId> cols) const {
   const DisplacedTable& t = as_displaced(table);
   KeyTupleIndex index(cols.size());
-  check_columns(cols);
+  check_columns(t, cols);
   check_subset_bound(t, subset);
   absl::InlinedVector<Value, 8> key(cols.size());
   subset.for_each_from(0, subset.size(), [&](RowId row) {
-    std::array<Value, 3> r = t.row_at(row);
+    std::array<Value, 4> r = t.row_at(row);
     for (std::size_t i = 0; i < cols.size(); ++i) key[i] = r[cols[i].index()];
     index.add_row(key, row);
   });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
 
@@ -151,7 +152,9 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
       rebuild_columns_(other.rebuild_columns_),
       pending_(std::make_shared<PendingWrites>()),
       merge_fn_(other.merge_fn_),
-      major_(other.major_) {
+      major_(other.major_),
+      seen_versions_(other.seen_versions_),
+      fully_rebuilt_(other.fully_rebuilt_) {
   for (std::size_t s = 0; s < hash_.size(); ++s) hash_.shards()[s].copy_from(other.hash_.shards()[s]);
   copy_queue(other.pending_->inserts, pending_->inserts);
   copy_queue(other.pending_->removes, pending_->removes);
@@ -163,6 +166,17 @@ SortedWritesTable::~SortedWritesTable() = default;
 
 std::unique_ptr<Table> SortedWritesTable::dyn_clone() const {
   return std::unique_ptr<Table>(new SortedWritesTable(*this));
+}
+
+bool SortedWritesTable::has_staged_writes() const {
+  // A batch adds to the counts when it is queued, and only a merge takes
+  // them back.
+  return pending_->pending_inserts.load() != 0 || pending_->pending_removes.load() != 0;
+}
+
+void SortedWritesTable::take_staged_writes(Table& from) {
+  auto& source = dynamic_cast<SortedWritesTable&>(from);
+  pending_ = std::exchange(source.pending_, std::make_shared<PendingWrites>());
 }
 
 TableSpec SortedWritesTable::spec() const {

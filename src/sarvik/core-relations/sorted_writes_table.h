@@ -128,6 +128,9 @@ class SortedWritesTable final : public Table {
   // row inserted with `next_ts` in the sort column) for the next merge.
   // Whether anything may have changed.
   bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) override;
+  bool rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const override;
+  bool has_staged_writes() const override;
+  void take_staged_writes(Table& from) override;
   // The rebuild over every row from `from` on.
   bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state, std::size_t from = 0);
 
@@ -203,7 +206,8 @@ class SortedWritesTable final : public Table {
   // The rows holding each value of the rebuild columns, the version of
   // each union-find table this table last rebuilt against, and this
   // table's own version when it last passed over all its rows against
-  // each. A copy starts all three afresh.
+  // each. A copy keeps the two versions, which hold for its equal rows,
+  // and builds its own index when it first needs one.
   std::unique_ptr<MaintainedValueIndex> rebuild_index_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;

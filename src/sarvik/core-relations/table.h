@@ -108,6 +108,20 @@ class Table {
     (void)state;
     return false;
   }
+  // Whether apply_rebuild against `uf` would change neither a row nor what
+  // the table remembers of its last rebuild, so that a database sharing
+  // the table with a saved copy can leave it shared.
+  virtual bool rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {
+    (void)uf_id;
+    (void)uf;
+    return true;
+  }
+  // Whether writes were handed to the table and not merged yet.
+  virtual bool has_staged_writes() const = 0;
+  // Takes over the writes staged into `from`, a table of this kind this one
+  // was copied from, with every buffer still feeding them; `from` is left
+  // with none. Exclusive access to both.
+  virtual void take_staged_writes(Table& from) = 0;
   virtual TableSpec spec() const = 0;
   // Exclusive access: drops every row and every queued write.
   virtual void clear() = 0;

@@ -51,7 +51,9 @@ bool SortedWritesTable::restage(const IdTaggedRowBuffer& scratch, Value next_ts,
 }
 
 bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) {
-  if (rebuild_columns_.empty()) return false;
+  // A table without rows has nothing to canonicalise and records nothing:
+  // its first rows are passed over in full, whatever was displaced before.
+  if (rebuild_columns_.empty() || data_.empty()) return false;
   std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder(rebuild_columns_);
   if (!rebuilder) return false;
   if (!rebuilder->hint_column()) return rebuild_full(*rebuilder, next_ts, state);
@@ -74,6 +76,20 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   // ids, so the next full pass starts from the first row again.
   fully_rebuilt_.take(uf_id);
   return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
+}
+
+bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {
+  if (rebuild_columns_.empty() || data_.empty()) return true;
+  std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder(rebuild_columns_);
+  if (!rebuilder) return true;
+  if (!rebuilder->hint_column()) return false;
+  // apply_rebuild with the union-find table as it last saw it: no id
+  // displaced since, so no row to visit, and records left as they are.
+  const TableVersion* seen = seen_versions_.get(uf_id);
+  if (seen == nullptr || *seen != uf->version()) return false;
+  const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
+  if (rebuild_incrementally(data_.size(), 0, thread_count())) return rebuilt == nullptr;
+  return rebuilt != nullptr && *rebuilt == version();
 }
 
 bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,

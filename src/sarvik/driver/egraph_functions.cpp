@@ -109,7 +109,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
 EngineResult<corvane::Unit> EGraph::eval_actions(const std::vector<ResolvedAction>& actions) {
   ResolvedVarSet bound;
   LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(), constructor_unions_as_sets()};
-  LoweredActions<ResolvedCall, ResolvedVar> lowered = CORVANE_TRY(to_core_actions(actions, ctx));
+  LoweredActions<ResolvedCall, ResolvedVar> lowered = CORVANE_TRY(to_core_actions<false>(actions, ctx));
   sarvik_bridge::RuleBuilder builder = backend_.new_rule("eval_actions", false);
   RuleTranslator translator(builder, backend_, functions_, type_info_);
   auto translated = translator.add_actions(lowered.core);

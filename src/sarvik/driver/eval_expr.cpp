@@ -95,6 +95,7 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
   std::vector<CoreAction> core;
   core.reserve(sorts.heads.size() + 1);
   std::size_t next = 0;
+  SharedHeads heads;
   AtomTerm root = build_expr<AtomTerm>(
       expr,
       [&](const Expr& leaf) {
@@ -103,7 +104,7 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
       },
       [&](const Expr::CallNode& call, std::vector<AtomTerm> args) {
         if (next >= sorts.heads.size()) throw corvane::InternalError("the sort walk settled fewer calls than met");
-        ResolvedCall head = ResolvedCall::func(*sorts.heads[next++]);
+        ResolvedCall head = heads.head(*sorts.heads[next++]);
         ResolvedVar var = fresh_from_display(symbol_gen, head);
         AtomTerm atom = AtomTerm::var(call.span, var);
         core.push_back(CoreAction(CoreAction::Let{call.span, std::move(var), std::move(head), std::move(args)}));
@@ -123,9 +124,9 @@ EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedE
         LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(),
                                                        constructor_unions_as_sets()};
         std::vector<CoreAction> core;
-        auto lowered = lower_into(expr, ctx, core);
+        auto lowered = lower_into<false>(expr, ctx, core);
         if (!lowered.ok()) return corvane::err(Error(std::move(lowered).error()));
-        core.push_back(CoreAction(CoreAction::LetTerm{span, result, value_atom(lowered.value(), type_info_)}));
+        core.push_back(CoreAction(CoreAction::LetTerm{span, result, std::move(lowered).value()}));
         return core;
       },
       [&] { return expr.to_string(); });

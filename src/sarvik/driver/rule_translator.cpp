@@ -42,21 +42,27 @@ sarvik_bridge::QueryEntry live_flag() { return sarvik_bridge::QueryEntry::consta
 }  // namespace
 
 sarvik_bridge::QueryEntry RuleTranslator::entry(const AtomTerm& term) {
-  const auto it = entries_.find(term);
-  if (it != entries_.end()) return it->second;
-  sarvik_bridge::QueryEntry made;
   switch (term.kind()) {
-    case AtomTerm::Kind::Var:
-      made = builder_->new_var_named(column_of(term.variable().sort), term.variable().name);
-      break;
-    case AtomTerm::Kind::Literal:
-      made = sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
-      break;
+    case AtomTerm::Kind::Var: {
+      const ResolvedVar& var = term.variable();
+      const auto it = variables_.find(var.name);
+      if (it != variables_.end()) return it->second;
+      const sarvik_bridge::QueryEntry made = builder_->new_var_named(column_of(var.sort), var.name);
+      variables_.emplace(var.name, made);
+      return made;
+    }
+    case AtomTerm::Kind::Literal: {
+      const auto it = literals_.find(term);
+      if (it != literals_.end()) return it->second;
+      const sarvik_bridge::QueryEntry made =
+          sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
+      literals_.emplace(term, made);
+      return made;
+    }
     case AtomTerm::Kind::Global:
-      throw corvane::InternalError("Globals should have been desugared");
+      break;
   }
-  entries_.emplace(term, made);
-  return made;
+  throw corvane::InternalError("Globals should have been desugared");
 }
 
 std::vector<sarvik_bridge::QueryEntry> RuleTranslator::entries(const std::vector<AtomTerm>& terms) {
@@ -102,7 +108,7 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
 
 EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
   // Most actions bind one variable: a long list grows the table once.
-  entries_.reserve(entries_.size() + actions.size());
+  variables_.reserve(variables_.size() + actions.size());
   for (const CoreAction& action : actions) {
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
@@ -125,10 +131,10 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
           return span.to_string() + ": lookup of function " + name + " failed";
         });
       }
-      entries_.insert_or_assign(AtomTerm::var(let->span, let->var), sarvik_bridge::QueryEntry::var(result));
+      variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(result));
     } else if (const auto* alias = std::get_if<CoreAction::LetTerm>(&node)) {
       sarvik_bridge::QueryEntry bound = entry(alias->term);
-      entries_.insert_or_assign(AtomTerm::var(alias->span, alias->var), bound);
+      variables_.insert_or_assign(alias->var.name, bound);
     } else if (const auto* set = std::get_if<CoreAction::Set>(&node)) {
       if (set->head.is_primitive()) throw corvane::InternalError("runtime primitive set!");
       std::vector<sarvik_bridge::QueryEntry> row = entries(set->args);

@@ -6,6 +6,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,8 +54,12 @@ class RuleTranslator {
   sarvik_bridge::BackendEGraph* backend_;
   const tsl::ordered_map<std::string, Function>* functions_;
   const TypeInfo* type_info_;
-  // Looked up only, never iterated.
-  std::unordered_map<AtomTerm, sarvik_bridge::QueryEntry, AtomTermHash<ResolvedVar>> entries_;
+  // Looked up only, never iterated. Variables by name alone: checking
+  // gives a name one sort in a rule.
+  // Open addressing over one array of entries: a long rule's lookups and
+  // its teardown touch no node per variable.
+  tsl::ordered_map<std::string, sarvik_bridge::QueryEntry> variables_;
+  std::unordered_map<AtomTerm, sarvik_bridge::QueryEntry, AtomTermHash<ResolvedVar>> literals_;
 };
 
 }  // namespace sarvik

@@ -9,6 +9,7 @@
 #include <tsl/ordered_set.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -85,29 +86,57 @@ GenericAtomTerm<V> value_atom(const GenericExpr<A, V>& e, const TypeInfo& type_i
   return type_info.is_global(name) ? GenericAtomTerm<V>::global(e.span(), var) : GenericAtomTerm<V>::var(e.span(), var);
 }
 
+// What the lowering of an expression gives: its annotated twin, or, where
+// the caller keeps only the core actions, just the atom standing for it.
+template <class H, class V, bool Annotate>
+using LoweredExpr =
+    std::conditional_t<Annotate, GenericExpr<typename LoweringNames<H, V>::Annotation, V>, GenericAtomTerm<V>>;
+
 // Appends the core Lets of the expression's calls, arguments first and
-// left to right, and returns the annotated expression; a variable neither
-// bound nor global is Unbound.
-template <class H, class V>
-corvane::Result<GenericExpr<typename LoweringNames<H, V>::Annotation, V>, TypeError> lower_into(
-    const GenericExpr<H, V>& root, LoweringContext<H, V>& ctx, std::vector<GenericCoreAction<H, V>>& core) {
+// left to right, and returns the annotated expression (or its atom); a
+// variable neither bound nor global is Unbound.
+template <bool Annotate = true, class H, class V>
+corvane::Result<LoweredExpr<H, V, Annotate>, TypeError> lower_into(const GenericExpr<H, V>& root,
+                                                                    LoweringContext<H, V>& ctx,
+                                                                    std::vector<GenericCoreAction<H, V>>& core) {
   using Names = LoweringNames<H, V>;
   using Annotated = GenericExpr<typename Names::Annotation, V>;
+  using Lowered = LoweredExpr<H, V, Annotate>;
   using Core = GenericCoreAction<H, V>;
-  auto leaf = [&](const GenericExpr<H, V>& e) -> corvane::Result<Annotated, TypeError> {
-    if (e.is_lit()) return Annotated::lit(e.span(), e.as_lit().lit);
+  using Atom = GenericAtomTerm<V>;
+  auto leaf = [&](const GenericExpr<H, V>& e) -> corvane::Result<Lowered, TypeError> {
+    if (e.is_lit()) {
+      if constexpr (Annotate) {
+        return Annotated::lit(e.span(), e.as_lit().lit);
+      } else {
+        return Atom::literal(e.span(), e.as_lit().lit);
+      }
+    }
     const V& var = e.as_var().var;
-    if (!ctx.bound.contains(var) && !ctx.type_info.is_global(Names::name(var))) {
+    const bool global = ctx.type_info.is_global(Names::name(var));
+    if (!global && !ctx.bound.contains(var)) {
       return corvane::err(TypeError::named(TypeError::Kind::Unbound, Names::name(var), e.span()));
     }
-    return Annotated::var(e.span(), var);
+    if constexpr (Annotate) {
+      return Annotated::var(e.span(), var);
+    } else {
+      return global ? Atom::global(e.span(), var) : Atom::var(e.span(), var);
+    }
+  };
+  auto atom_of = [&](const Lowered& done) -> Atom {
+    if constexpr (Annotate) {
+      return value_atom(done, ctx.type_info);
+    } else {
+      return done;
+    }
   };
   if (!root.is_call()) return leaf(root);
+  struct NoChildren {};
   struct Frame {
     const GenericExpr<H, V>* expr;
     std::size_t next;
-    std::vector<Annotated> children;
-    std::vector<GenericAtomTerm<V>> atoms;
+    std::conditional_t<Annotate, std::vector<Annotated>, NoChildren> children;
+    std::vector<Atom> atoms;
   };
   std::vector<Frame> stack;
   stack.push_back(Frame{&root, 0, {}, {}});
@@ -120,20 +149,28 @@ corvane::Result<GenericExpr<typename LoweringNames<H, V>::Annotation, V>, TypeEr
         stack.push_back(Frame{&child, 0, {}, {}});
         continue;
       }
-      Annotated done = CORVANE_TRY(leaf(child));
-      frame.atoms.push_back(value_atom(done, ctx.type_info));
-      frame.children.push_back(std::move(done));
+      Lowered done = CORVANE_TRY(leaf(child));
+      frame.atoms.push_back(atom_of(done));
+      if constexpr (Annotate) frame.children.push_back(std::move(done));
       continue;
     }
     V result = Names::fresh(ctx.symbol_gen, call.head);
     ctx.bound.insert(result);
-    core.push_back(Core(typename Core::Let{call.span, result, call.head, std::move(frame.atoms)}));
-    Annotated done = Annotated::call(call.span, typename Names::Annotation{call.head, std::move(result)},
-                                     std::move(frame.children));
+    Lowered done = [&] {
+      if constexpr (Annotate) {
+        core.push_back(Core(typename Core::Let{call.span, result, call.head, std::move(frame.atoms)}));
+        return Annotated::call(call.span, typename Names::Annotation{call.head, std::move(result)},
+                               std::move(frame.children));
+      } else {
+        Atom atom = Atom::var(call.span, result);
+        core.push_back(Core(typename Core::Let{call.span, std::move(result), call.head, std::move(frame.atoms)}));
+        return atom;
+      }
+    }();
     stack.pop_back();
     if (stack.empty()) return done;
-    stack.back().atoms.push_back(value_atom(done, ctx.type_info));
-    stack.back().children.push_back(std::move(done));
+    stack.back().atoms.push_back(atom_of(done));
+    if constexpr (Annotate) stack.back().children.push_back(std::move(done));
   }
 }
 
@@ -144,41 +181,60 @@ struct LoweredActions {
 };
 
 // The core actions of every action in order, and one annotated action per
-// action. The first error ends the lowering; the names drawn and bound
-// before it stay drawn and bound.
-template <class H, class V>
+// action unless `Annotate` is false (the caller keeps the core alone). The
+// first error ends the lowering; the names drawn and bound before it stay
+// drawn and bound.
+template <bool Annotate = true, class H, class V>
 corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vector<GenericAction<H, V>>& actions,
                                                                   LoweringContext<H, V>& ctx) {
   using Names = LoweringNames<H, V>;
   using In = GenericAction<H, V>;
   using Out = GenericAction<typename Names::Annotation, V>;
-  using Annotated = GenericExpr<typename Names::Annotation, V>;
+  using Lowered = LoweredExpr<H, V, Annotate>;
   using Core = GenericCoreAction<H, V>;
   LoweredActions<H, V> out;
+  auto lower = [&](const GenericExpr<H, V>& e) { return lower_into<Annotate>(e, ctx, out.core); };
   auto lower_all = [&](const std::vector<GenericExpr<H, V>>& exprs)
-      -> corvane::Result<std::vector<Annotated>, TypeError> {
-    std::vector<Annotated> lowered;
+      -> corvane::Result<std::vector<Lowered>, TypeError> {
+    std::vector<Lowered> lowered;
+    lowered.reserve(exprs.size());
     for (const auto& e : exprs) {
-      Annotated done = CORVANE_TRY(lower_into(e, ctx, out.core));
+      Lowered done = CORVANE_TRY(lower(e));
       lowered.push_back(std::move(done));
     }
     return lowered;
   };
-  auto atoms_of = [&](const std::vector<Annotated>& exprs) {
-    std::vector<GenericAtomTerm<V>> atoms;
-    for (const auto& e : exprs) atoms.push_back(value_atom(e, ctx.type_info));
-    return atoms;
+  auto atom_of = [&](const Lowered& e) -> GenericAtomTerm<V> {
+    if constexpr (Annotate) {
+      return value_atom(e, ctx.type_info);
+    } else {
+      return e;
+    }
+  };
+  auto atoms_of = [&](std::vector<Lowered>& exprs) {
+    if constexpr (Annotate) {
+      std::vector<GenericAtomTerm<V>> atoms;
+      atoms.reserve(exprs.size());
+      for (const auto& e : exprs) atoms.push_back(value_atom(e, ctx.type_info));
+      return atoms;
+    } else {
+      // Nothing reads the lowered list after its atoms are taken.
+      return std::move(exprs);
+    }
   };
   // The set both a set action and a rewritten constructor union append.
-  auto append_set = [&](const Span& span, const H& head, std::vector<Annotated> args, Annotated value) {
-    out.core.push_back(Core(typename Core::Set{span, head, atoms_of(args), value_atom(value, ctx.type_info)}));
+  auto append_set = [&](const Span& span, const H& head, std::vector<Lowered> args, Lowered value) {
+    out.core.push_back(Core(typename Core::Set{span, head, atoms_of(args), atom_of(value)}));
     V result = Names::fresh(ctx.symbol_gen, head);
-    out.annotated.push_back(Out(typename Out::SetNode{span, typename Names::Annotation{head, std::move(result)},
-                                                      std::move(args), std::move(value)}));
+    if constexpr (Annotate) {
+      out.annotated.push_back(Out(typename Out::SetNode{span, typename Names::Annotation{head, std::move(result)},
+                                                        std::move(args), std::move(value)}));
+    }
   };
   auto constructor_call = [&](const GenericExpr<H, V>& e) {
     return e.is_call() && Names::is_constructor(e.as_call().head, ctx.type_info);
   };
+  if constexpr (Annotate) out.annotated.reserve(actions.size());
   for (const In& action : actions) {
     switch (action.kind()) {
       case In::Kind::Let: {
@@ -186,26 +242,29 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
         if (ctx.bound.contains(let.var)) {
           return corvane::err(TypeError::named(TypeError::Kind::AlreadyDefined, Names::name(let.var), let.span));
         }
-        Annotated e = CORVANE_TRY(lower_into(let.expr, ctx, out.core));
-        out.core.push_back(Core(typename Core::LetTerm{let.span, let.var, value_atom(e, ctx.type_info)}));
-        out.annotated.push_back(Out(typename Out::LetNode{let.span, let.var, std::move(e)}));
+        Lowered e = CORVANE_TRY(lower(let.expr));
+        out.core.push_back(Core(typename Core::LetTerm{let.span, let.var, atom_of(e)}));
+        if constexpr (Annotate) out.annotated.push_back(Out(typename Out::LetNode{let.span, let.var, std::move(e)}));
         ctx.bound.insert(let.var);
         break;
       }
       case In::Kind::Set: {
         const auto& set = action.template as<typename In::SetNode>();
-        std::vector<Annotated> args = CORVANE_TRY(lower_all(set.args));
-        Annotated value = CORVANE_TRY(lower_into(set.value, ctx, out.core));
+        std::vector<Lowered> args = CORVANE_TRY(lower_all(set.args));
+        Lowered value = CORVANE_TRY(lower(set.value));
         append_set(set.span, set.head, std::move(args), std::move(value));
         break;
       }
       case In::Kind::Change: {
         const auto& change = action.template as<typename In::ChangeNode>();
-        std::vector<Annotated> args = CORVANE_TRY(lower_all(change.args));
+        std::vector<Lowered> args = CORVANE_TRY(lower_all(change.args));
         out.core.push_back(Core(typename Core::Change{change.span, change.change, change.head, atoms_of(args)}));
         V result = Names::fresh(ctx.symbol_gen, change.head);
-        out.annotated.push_back(Out(typename Out::ChangeNode{
-            change.span, change.change, typename Names::Annotation{change.head, std::move(result)}, std::move(args)}));
+        if constexpr (Annotate) {
+          typename Names::Annotation head{change.head, std::move(result)};
+          out.annotated.push_back(
+              Out(typename Out::ChangeNode{change.span, change.change, std::move(head), std::move(args)}));
+        }
         break;
       }
       case In::Kind::Union: {
@@ -222,28 +281,29 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
           }
         }
         if (call != nullptr) {
-          std::vector<Annotated> args = CORVANE_TRY(lower_all(call->as_call().args));
-          Annotated value = CORVANE_TRY(lower_into(*var, ctx, out.core));
+          std::vector<Lowered> args = CORVANE_TRY(lower_all(call->as_call().args));
+          Lowered value = CORVANE_TRY(lower(*var));
           append_set(u.span, call->as_call().head, std::move(args), std::move(value));
           break;
         }
-        Annotated left = CORVANE_TRY(lower_into(u.left, ctx, out.core));
-        Annotated right = CORVANE_TRY(lower_into(u.right, ctx, out.core));
-        out.core.push_back(Core(typename Core::Union{u.span, value_atom(left, ctx.type_info),
-                                                      value_atom(right, ctx.type_info)}));
-        out.annotated.push_back(Out(typename Out::UnionNode{u.span, std::move(left), std::move(right)}));
+        Lowered left = CORVANE_TRY(lower(u.left));
+        Lowered right = CORVANE_TRY(lower(u.right));
+        out.core.push_back(Core(typename Core::Union{u.span, atom_of(left), atom_of(right)}));
+        if constexpr (Annotate) {
+          out.annotated.push_back(Out(typename Out::UnionNode{u.span, std::move(left), std::move(right)}));
+        }
         break;
       }
       case In::Kind::Panic: {
         const auto& panic = action.template as<typename In::PanicNode>();
         out.core.push_back(Core(typename Core::Panic{panic.span, panic.message}));
-        out.annotated.push_back(Out(typename Out::PanicNode{panic.span, panic.message}));
+        if constexpr (Annotate) out.annotated.push_back(Out(typename Out::PanicNode{panic.span, panic.message}));
         break;
       }
       case In::Kind::Expr: {
         const auto& e = action.template as<typename In::ExprNode>();
-        Annotated lowered = CORVANE_TRY(lower_into(e.expr, ctx, out.core));
-        out.annotated.push_back(Out(typename Out::ExprNode{e.span, std::move(lowered)}));
+        Lowered lowered = CORVANE_TRY(lower(e.expr));
+        if constexpr (Annotate) out.annotated.push_back(Out(typename Out::ExprNode{e.span, std::move(lowered)}));
         break;
       }
     }

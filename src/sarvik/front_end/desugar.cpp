@@ -37,7 +37,9 @@ std::string desugar_escaped_text(const Command& command) {
 
 // Every form but fail.
 ParseResult<Ds> desugar_one(Command command, SymbolGen& gen, bool prove_checks) {
-  const std::string escaped = desugar_escaped_text(command);
+  // Printed only for the forms that are named by it: a long rule with a
+  // name of its own, or any other command, is never printed.
+  const auto escaped = [&command] { return desugar_escaped_text(command); };
   Ds out;
   auto one = [&](D d) {
     out.push_back(std::move(d));
@@ -118,17 +120,20 @@ ParseResult<Ds> desugar_one(Command command, SymbolGen& gen, bool prove_checks) 
           },
           [&](Command::Rule& c) -> ParseResult<Ds> {
             Rule& r = c.rule;
-            std::string name = r.name.empty() ? escaped : std::move(r.name);
+            std::string name = r.name.empty() ? escaped() : std::move(r.name);
             return one(D::Rule{r.span, std::move(r.head), std::move(r.body), std::move(name), std::move(r.ruleset)});
           },
           [&](Command::Rewrite& c) -> ParseResult<Ds> {
-            return desugar_rewrite(std::move(c.ruleset), escaped, c.rewrite, c.subsume, gen);
+            // Printed before anything is moved out of the command.
+            std::string text = escaped();
+            return desugar_rewrite(std::move(c.ruleset), std::move(text), c.rewrite, c.subsume, gen);
           },
           [&](Command::BiRewrite& c) -> ParseResult<Ds> {
             const Rewrite& forward = c.rewrite;
             Rewrite backward{forward.span, forward.rhs, forward.lhs, forward.conditions};
-            Ds first = CORVANE_TRY(desugar_rewrite(c.ruleset, escaped + "=>", forward, false, gen));
-            Ds second = CORVANE_TRY(desugar_rewrite(std::move(c.ruleset), escaped + "<=", backward, false, gen));
+            const std::string text = escaped();
+            Ds first = CORVANE_TRY(desugar_rewrite(c.ruleset, text + "=>", forward, false, gen));
+            Ds second = CORVANE_TRY(desugar_rewrite(std::move(c.ruleset), text + "<=", backward, false, gen));
             for (auto& d : second) first.push_back(std::move(d));
             return first;
           },

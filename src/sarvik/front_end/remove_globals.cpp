@@ -45,6 +45,21 @@ ResolvedRule globals_rewrite_rule(const RC::Rule& rule, SymbolGen& gen) {
   return ResolvedRule{rule.span, std::move(head), std::move(body), rule.name, rule.ruleset};
 }
 
+bool reads_globals(const RC::Rule& rule) {
+  bool found = false;
+  auto look = [&](const ResolvedExpr& e) { found = found || globals_is_reference(e); };
+  for (const ResolvedFact& fact : rule.body) {
+    if (fact.is_eq()) {
+      visit_expr(fact.as_eq().left, look);
+      visit_expr(fact.as_eq().right, look);
+    } else {
+      visit_expr(fact.as_fact(), look);
+    }
+  }
+  for (const ResolvedAction& action : rule.head) visit_action_exprs(action, look);
+  return found;
+}
+
 // The table or constructor without inputs that a top-level let declares:
 // hidden from extraction, marked as a let binding.
 ResolvedFunctionDecl global_declaration(const ResolvedAction::LetNode& let, const SortPtr& sort, ResolvedCall head) {
@@ -146,6 +161,12 @@ std::vector<RC> globals_one(RC command, SymbolGen& gen, const TypeInfo& type_inf
     return out;
   }
   if (command.is<RC::Rule>()) {
+    // A rule that reads no global is its own rewrite: a long one is not
+    // copied node by node.
+    if (!reads_globals(command.as<RC::Rule>())) {
+      out.push_back(std::move(command));
+      return out;
+    }
     ResolvedRule r = globals_rewrite_rule(command.as<RC::Rule>(), gen);
     out.push_back(RC::Rule{r.span, std::move(r.head), std::move(r.body), std::move(r.name), std::move(r.ruleset)});
     return out;

@@ -38,7 +38,7 @@ std::string ResolvedCall::display() const {
 
 bool operator==(const ResolvedCall& a, const ResolvedCall& b) {
   if (a.node_.index() != b.node_.index()) return false;
-  if (a.is_func()) return a.as_func() == b.as_func();
+  if (a.is_func()) return &a.as_func() == &b.as_func() || a.as_func() == b.as_func();
   if (a.is_primitive()) return a.as_primitive().prim_with_id.id == b.as_primitive().prim_with_id.id;
   return true;
 }

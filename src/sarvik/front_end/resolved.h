@@ -3,6 +3,7 @@
 // ResolvedCall (what a call names), and the syntax types over them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,13 +51,24 @@ class ResolvedCall {
  public:
   // An empty head: the resolved_schema of a declaration not yet checked.
   ResolvedCall() = default;
-  static ResolvedCall func(FuncType type) { return ResolvedCall(Node(std::move(type))); }
-  static ResolvedCall primitive(SpecializedPrimitive prim) { return ResolvedCall(Node(std::move(prim))); }
+  static ResolvedCall func(FuncType type) {
+    return ResolvedCall(Node(std::make_shared<const FuncType>(std::move(type))));
+  }
+  // Calls of one function may share its type: a copy of the head is then
+  // a count, not a name and a list of sorts.
+  static ResolvedCall func(std::shared_ptr<const FuncType> type) { return ResolvedCall(Node(std::move(type))); }
+  // A primitive's specialisation is shared the same way; it also keeps
+  // every resolved node small.
+  static ResolvedCall primitive(SpecializedPrimitive prim) {
+    return ResolvedCall(Node(std::make_shared<const SpecializedPrimitive>(std::move(prim))));
+  }
 
-  bool is_func() const { return std::holds_alternative<FuncType>(node_); }
-  bool is_primitive() const { return std::holds_alternative<SpecializedPrimitive>(node_); }
-  const FuncType& as_func() const { return std::get<FuncType>(node_); }
-  const SpecializedPrimitive& as_primitive() const { return std::get<SpecializedPrimitive>(node_); }
+  bool is_func() const { return std::holds_alternative<std::shared_ptr<const FuncType>>(node_); }
+  bool is_primitive() const { return std::holds_alternative<std::shared_ptr<const SpecializedPrimitive>>(node_); }
+  const FuncType& as_func() const { return *std::get<std::shared_ptr<const FuncType>>(node_); }
+  const SpecializedPrimitive& as_primitive() const {
+    return *std::get<std::shared_ptr<const SpecializedPrimitive>>(node_);
+  }
 
   const SortPtr& output_sort() const;
   // The function's name or the primitive's own name.
@@ -67,7 +79,8 @@ class ResolvedCall {
   friend bool operator==(const ResolvedCall& a, const ResolvedCall& b);
 
  private:
-  using Node = std::variant<std::monostate, FuncType, SpecializedPrimitive>;
+  using Node =
+      std::variant<std::monostate, std::shared_ptr<const FuncType>, std::shared_ptr<const SpecializedPrimitive>>;
   explicit ResolvedCall(Node node) : node_(std::move(node)) {}
   Node node_;
 };

@@ -189,7 +189,7 @@ corvane::Result<CanonicalCoreRule, TypeError> lower_rule(const ResolvedCommand::
   auto [query, annotated] = facts_to_query(rule.body, type_info, symbol_gen);
   ResolvedVarSet bound = query.variables();
   LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info, bound, symbol_gen, constructor_unions_as_sets};
-  LoweredActions<ResolvedCall, ResolvedVar> lowered = CORVANE_TRY(to_core_actions(rule.head, ctx));
+  LoweredActions<ResolvedCall, ResolvedVar> lowered = CORVANE_TRY(to_core_actions<false>(rule.head, ctx));
   CoreRule core{rule.span, std::move(query), std::move(lowered.core)};
   CORVANE_TRY(check_groundedness(core));
   core = merge_same_input_atoms(canonicalize(std::move(core), value_eq, type_info), value_eq, type_info);

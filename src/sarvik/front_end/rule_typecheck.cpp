@@ -7,6 +7,7 @@
 #include "sarvik/front_end/constraint.h"
 #include "sarvik/front_end/flatten_query.h"
 #include "sarvik/front_end/inference_constraints.h"
+#include "sarvik/front_end/rule_signature_sorts.h"
 #include "sarvik/front_end/typed_visitors.h"
 
 namespace sarvik {
@@ -21,7 +22,20 @@ corvane::Result<corvane::Unit, TypeError> check_no_lookups(const std::vector<Res
 
 corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo& type_info,
                                                                  const DesugaredCommand::Rule& rule,
-                                                        SymbolGen& symbol_gen) {
+                                                                 SymbolGen& symbol_gen) {
+  // A rule of single-signature calls needs no solving; a long query-less
+  // rule (a batch of facts) would spend most of its checking in it.
+  if (std::optional<ResolvedCommand::Rule> settled = resolve_rule_by_signatures(type_info, rule)) {
+    draw_rule_check_names(symbol_gen, rule);
+    CORVANE_TRY(check_no_lookups(settled->head, type_info));
+    return std::move(*settled);
+  }
+  return typecheck_rule_by_solving(type_info, rule, symbol_gen);
+}
+
+corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(const TypeInfo& type_info,
+                                                                            const DesugaredCommand::Rule& rule,
+                                                                            SymbolGen& symbol_gen) {
   PlainQuery query = plain_facts_to_query(rule.body, type_info, symbol_gen);
   CORVANE_TRY(query_constraints(query.atoms, type_info));
 

@@ -19,6 +19,11 @@ namespace sarvik {
 corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo& type_info,
                                                                  const DesugaredCommand::Rule& rule,
                                                                  SymbolGen& symbol_gen);
+// The general road typecheck_rule takes for what the signature walk
+// leaves: it gives the same rule, errors and drawn names for every rule.
+corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(const TypeInfo& type_info,
+                                                                            const DesugaredCommand::Rule& rule,
+                                                                            SymbolGen& symbol_gen);
 
 // The first call of a custom function that is not a global, in action
 // order and, within an expression, a call before its arguments; the heads

@@ -21,6 +21,12 @@ const SortPtr* variable_sort(const TypeInfo& type_info, const std::string& name,
 
 }  // namespace
 
+ResolvedCall SharedHeads::head(const FuncType& func) {
+  auto it = heads_.find(&func);
+  if (it == heads_.end()) it = heads_.emplace(&func, ResolvedCall::func(func)).first;
+  return it->second;
+}
+
 std::optional<SignatureSorts> signature_sorts(const TypeInfo& type_info, const Expr& expr,
                                               const ContextBindings& bindings) {
   SignatureSorts out;
@@ -51,6 +57,7 @@ std::optional<SignatureSorts> signature_sorts(const TypeInfo& type_info, const E
 ResolvedExpr resolve_by_signatures(const TypeInfo& type_info, const Expr& expr, const ContextBindings& bindings,
                                    const SignatureSorts& sorts) {
   std::size_t next = 0;
+  SharedHeads heads;
   return build_expr<ResolvedExpr>(
       expr,
       [&](const Expr& leaf) {
@@ -62,7 +69,7 @@ ResolvedExpr resolve_by_signatures(const TypeInfo& type_info, const Expr& expr, 
       },
       [&](const Expr::CallNode& call, std::vector<ResolvedExpr> args) {
         if (next >= sorts.heads.size()) throw corvane::InternalError("the sort walk settled fewer calls than met");
-        return ResolvedExpr::call(call.span, ResolvedCall::func(*sorts.heads[next++]), std::move(args));
+        return ResolvedExpr::call(call.span, heads.head(*sorts.heads[next++]), std::move(args));
       });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "sarvik/front_end/expression_typecheck.h"
@@ -22,6 +23,17 @@ struct SignatureSorts {
   std::vector<const FuncType*> heads;
   // Whether a leaf is a variable (bound or global).
   bool reads_variables = false;
+};
+
+// One shared head per function for the calls a walk resolves, so that a
+// long expression holds counts of a few types, not a copy per call.
+class SharedHeads {
+ public:
+  ResolvedCall head(const FuncType& func);
+
+ private:
+  // Looked up only, never iterated.
+  std::unordered_map<const FuncType*, ResolvedCall> heads_;
 };
 
 std::optional<SignatureSorts> signature_sorts(const TypeInfo& type_info, const Expr& expr,

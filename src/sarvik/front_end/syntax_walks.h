@@ -37,6 +37,23 @@ void visit_expr(const GenericExpr<H, L>& root, F&& f) {
   }
 }
 
+// Calls f on every node of `root`, a call before its arguments, left to
+// right, until f returns true; whether it did.
+template <class H, class L, class F>
+bool visit_expr_preorder(const GenericExpr<H, L>& root, F&& f) {
+  using E = GenericExpr<H, L>;
+  std::vector<const E*> stack{&root};
+  while (!stack.empty()) {
+    const E* expr = stack.back();
+    stack.pop_back();
+    if (f(*expr)) return true;
+    if (!expr->is_call()) continue;
+    const auto& args = expr->as_call().args;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) stack.push_back(&*it);
+  }
+  return false;
+}
+
 // A value built from `root` bottom-up: leaf(node) for a variable or a
 // literal; call(call node, the values built for its arguments in order)
 // once every argument is built. Nodes are met in visit_expr's order.

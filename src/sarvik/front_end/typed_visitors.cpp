@@ -1,26 +1,22 @@
 // The custom-lookup search over typed expressions and actions.
 #include "sarvik/front_end/typed_visitors.h"
 
-#include <vector>
-
+#include "sarvik/front_end/syntax_walks.h"
 
 namespace sarvik {
 
 std::optional<Span> find_custom_lookup(const ResolvedExpr& expr, const TypeInfo& type_info) {
-  // Pre-order, left to right: children pushed in reverse.
-  std::vector<const ResolvedExpr*> stack{&expr};
-  while (!stack.empty()) {
-    const ResolvedExpr* e = stack.back();
-    stack.pop_back();
-    if (!e->is_call()) continue;
-    const auto& call = e->as_call();
-    if (call.head.is_func() && call.head.as_func().subtype == DeclSubtype::Custom &&
-        !type_info.is_global(call.head.as_func().name)) {
-      return call.span;
+  std::optional<Span> found;
+  visit_expr_preorder(expr, [&](const ResolvedExpr& e) {
+    if (!e.is_call()) return false;
+    const ResolvedCall& head = e.as_call().head;
+    if (!head.is_func() || head.as_func().subtype != DeclSubtype::Custom || type_info.is_global(head.as_func().name)) {
+      return false;
     }
-    for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) stack.push_back(&*it);
-  }
-  return std::nullopt;
+    found = e.as_call().span;
+    return true;
+  });
+  return found;
 }
 
 std::optional<Span> find_custom_lookup(std::span<const ResolvedAction> actions, const TypeInfo& type_info) {

@@ -89,9 +89,15 @@ Expr ProofEncoding::parse_generated_expr(std::string_view text) {
 
 Schedule ProofEncoding::rebuild_schedule() {
   const ProofNames& n = c_.names;
-  const std::string text =
-      fmt::format("(seq (saturate {} (saturate {}) (saturate {}) (saturate {}) {}) {})", n.rebuilding_cleanup,
-                  n.single_parent, n.parent, n.uf_function_index, n.rebuilding, n.delete_subsume_ruleset);
+  // The union-find rules first settle the edges the last command added, so
+  // that the loop, whose every pass also runs the view rules over the whole
+  // views, ends after one pass when those rules find nothing to do. They
+  // read and write only the union-find tables, which the clean-up rules do
+  // not touch, so running them first reaches the same state.
+  const std::string uf_rules =
+      fmt::format("(saturate {}) (saturate {}) (saturate {})", n.single_parent, n.parent, n.uf_function_index);
+  const std::string text = fmt::format("(seq {} (saturate {} {} {}) {})", uf_rules, n.rebuilding_cleanup, uf_rules,
+                                       n.rebuilding, n.delete_subsume_ruleset);
   GeneratedTextScope scope(c_.parser);
   return parsed_or_fault(c_.parser.parse_schedule_from_text(std::nullopt, text), text);
 }

@@ -126,7 +126,7 @@ class ProofEncoding {
   void emit_prelude(std::vector<Command>& out);
   void encode_rule(const ResolvedCommand::Rule& rule, std::vector<Command>& out);
   std::string merge_rules(const ResolvedFunctionDecl& decl, const FuncType& type, const std::vector<std::string>& cols);
-  std::string congruence_rule(const FuncType& type, const std::vector<std::string>& cols);
+  std::string congruence_rule(const FuncType& type, const std::vector<std::string>& cols, const std::string& view_sort);
 
   ProofEncodingContext c_;
 };

@@ -127,7 +127,7 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
                        ins_out, c_.names.proof);
   }
-  out += custom ? merge_rules(decl, type, inputs) : congruence_rule(type, inputs);
+  out += custom ? merge_rules(decl, type, inputs) : congruence_rule(type, inputs, vs);
   const std::string request = applied(del, inputs);
   const std::string row = applied(view, with(inputs, "out"));
   out += fmt::format("(rule ({} {}) ((delete {}) (delete {})) :ruleset {} :name {})\n", request, row, row, request,
@@ -174,14 +174,40 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   return out;
 }
 
-std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vector<std::string>& cols) {
+std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vector<std::string>& cols,
+                                           const std::string& view_sort) {
   const std::string cr = fresh("congruence_rule");
-  auto [new_row, pnew] = view_lookup(type.name, with(cols, "new"));
-  auto [old_row, pold] = view_lookup(type.name, with(cols, "old"));
-  const std::string proof = c_.proofs ? fmt::format("({} {} ({} {}))", c_.names.trans, pnew, c_.names.sym, pold) : "";
-  const std::string u = encode_union(type.output->name(), "new", "old", {ActionJustification::Given{proof}});
-  return fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n", new_row,
-                     old_row, u, c_.names.rebuilding, generated_string_literal(cr));
+  if (!c_.proofs) {
+    auto [new_row, pnew] = view_lookup(type.name, with(cols, "new"));
+    auto [old_row, pold] = view_lookup(type.name, with(cols, "old"));
+    const std::string u = encode_union(type.output->name(), "new", "old", {ActionJustification::Given{""}});
+    return fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n",
+                       new_row, old_row, u, c_.names.rebuilding, generated_string_literal(cr));
+  }
+  // With proofs, the two rows' proof rows joined into the search made it
+  // the costliest rule of a closure although it almost never matches. So
+  // the search over the views records each pair it finds, and a rule of
+  // the next pass's clean-up, which runs before that pass settles new
+  // edges, joins the few recorded pairs with their proofs and unites them.
+  const std::string pending = fresh("congruence_pending");
+  const std::string& view = c_.names.view_name(gen(), type.name);
+  const std::string& view_proof = c_.names.view_proof_name(gen(), type.name);
+  const std::string& out_sort = type.output->name();
+  const std::string pair = applied(pending, with(with(cols, "new"), "old"));
+  const std::string pnew = fresh("v");
+  const std::string pold = fresh("v");
+  const std::string proof = fmt::format("({} {} ({} {}))", c_.names.trans, pnew, c_.names.sym, pold);
+  const std::string u = encode_union(out_sort, "new", "old", {ActionJustification::Given{proof}});
+  const std::string ins = sort_list(type.input);
+  std::string out = fmt::format("(constructor {} ({}{} {}) {} :internal-hidden)\n", pending, ins.empty() ? "" : ins + " ",
+                                out_sort, out_sort, view_sort);
+  out += fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n",
+                     applied(view, with(cols, "new")), applied(view, with(cols, "old")), pair, c_.names.rebuilding,
+                     generated_string_literal(cr));
+  out += fmt::format("(rule ({} (= {} {}) (= {} {})) ({}\n(delete {})) :ruleset {} :name {})\n", pair, pnew,
+                     applied(view_proof, with(cols, "new")), pold, applied(view_proof, with(cols, "old")), u, pair,
+                     c_.names.rebuilding_cleanup, generated_string_literal(cr + "_proof"));
+  return out;
 }
 
 std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {

@@ -24,12 +24,21 @@ class SymbolGen {
   std::string fresh(std::string_view hint);
 
   const std::string& prefix() const { return prefix_; }
-  void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
+  void set_prefix(std::string prefix);
   bool omit_first_counter() const { return omit_first_counter_; }
 
  private:
+  // Two hints compose one name only when one of them ends in a digit
+  // ("f" at 1 and "f1" at 0), and the names of one prefix alone are
+  // composed, so until such a hint or a second prefix comes no name can
+  // be met twice and none is recorded. Then the names drawn so far are
+  // recorded from the counts (every count below a hint's was drawn by
+  // it), and every name from there on.
+  void start_recording();
+
   std::string prefix_;
   bool omit_first_counter_;
+  bool recording_ = false;
   tsl::ordered_map<std::string, std::uint64_t> counters_;
   tsl::ordered_set<std::string> issued_;
 };

@@ -63,6 +63,12 @@ TEST(ProveExists, AnsweredProofsAreAcceptedByTheChecker) {
       {"(datatype Math (Num i64) (Add Math Math)) (rewrite (Add a b) (Add b a)) (Add (Num 1) (Num 2)) (run 1) "
        "(prove (Add (Num 2) (Num 1)))",
        nullptr},
+      // The leaves' union moves the second node onto the first one's
+      // inputs; congruence then unites the two nodes.
+      {"(datatype T (Leaf i64) (Node T T)) (Node (Leaf 1) (Leaf 2)) (Node (Leaf 9) (Leaf 2)) "
+       "(union (Leaf 1) (Leaf 9)) (run 1) (prove (= (Node (Leaf 1) (Leaf 2)) (Node (Leaf 9) (Leaf 2))))",
+       "(let t0 (Node (Leaf 1) (Leaf 2)))\n(let prop0 (= t0 (Node (Leaf 9) (Leaf 2))))\n(let prf0 (Fiat (= t0 t0)))\n"
+       "(Trans\n  prop0\n  prf0\n  (Congr prop0 prf0 (Sym (= (Leaf 1) (Leaf 9)) (Fiat (= (Leaf 9) (Leaf 1)))) 0))"},
   };
   for (const ProvedCase& c : cases) {
     SCOPED_TRACE(c.program);

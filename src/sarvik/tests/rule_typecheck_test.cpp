@@ -120,3 +120,84 @@ TEST_F(RuleCheck, VariableNames) {
 }
 
 }  // namespace rule_typecheck_test
+
+namespace rule_typecheck_test {
+
+// Rules over declared functions are settled by one walk over signatures,
+// the others by solving. Either road gives the same checked rule (sorts
+// and global flags included), the same error, and leaves the generator
+// drawing the same names next.
+class RuleRoads : public ::testing::Test {
+ protected:
+  RuleRoads() {
+    EXPECT_TRUE(host_.add_arcsort(std::make_shared<sarvik::EqSort>("Math"), sarvik::Span()).ok());
+    auto math = host_.sort("Math");
+    auto i64 = host_.sort("i64");
+    auto& funcs = host_.type_info().func_types();
+    funcs.emplace("C", FuncType{"C", DeclSubtype::Constructor, {math}, math});
+    // Its fresh names collide with C's second and later ones.
+    funcs.emplace("C1", FuncType{"C1", DeclSubtype::Constructor, {math}, math});
+    funcs.emplace("N", FuncType{"N", DeclSubtype::Constructor, {i64}, math});
+    funcs.emplace("P", FuncType{"P", DeclSubtype::Constructor, {math, math}, math});
+    funcs.emplace("w", FuncType{"w", DeclSubtype::Custom, {math}, i64});
+    host_.type_info().global_sorts().emplace("$m", math);
+  }
+
+  // The checked rule's debug form or the error, then the generator's next
+  // names for every head.
+  static std::string outcome(const corvane::Result<sarvik::ResolvedCommand::Rule, sarvik::TypeError>& checked,
+                             sarvik::SymbolGen& gen) {
+    std::string out;
+    if (checked.ok()) {
+      for (const auto& fact : checked.value().body) out += fact.debug_string() + "\n";
+      for (const auto& action : checked.value().head) out += action.debug_string() + "\n";
+    } else {
+      out = checked.error().to_string() + "\n";
+    }
+    for (const char* hint : {"C", "C1", "N", "P", "w", "C", "C1"}) out += gen.fresh(hint) + " ";
+    return out;
+  }
+
+  front_end_test_host::TestHost host_;
+};
+
+TEST_F(RuleRoads, SignatureWalkAgreesWithSolving) {
+  const char* rules[] = {
+      // Every kind of action over body variables; the body's names are
+      // drawn before the arguments' (C1's first collides with C's second).
+      "(rule ((= y (P (C1 x) (C (C x))))) ((let z (P y (N 1))) (set (w z) 3) (delete (w (C z))) (subsume (C z)) "
+      "(union z (N 2)) (P z z) (panic \"p\")))",
+      // A variable sorted by an equality, one side a call, a bound name or
+      // a literal.
+      "(rule ((C a) (= b a) (= (N 4) c)) ((union b c)))",
+      "(rule ((= x 1)) ((let y (N x))))",
+      // Both sides still unsorted: only solving can tell.
+      "(rule ((= a b) (C a)) ((let d (C b))))",
+      // Globals in the body and the actions.
+      "(rule ((= x $m) (P x $m)) ((union x (C $m))))",
+      // Variables nested in one call, and a query-less rule of lets.
+      "(rule ((P x x)) ())",
+      "(rule () ((let a (N 1)) (let b (P a (C1 a))) (let c (C (C b))) (union a c)))",
+      // What the walk must leave to solving, each with its error.
+      "(rule ((= x (N 1))) ((set (w x) 1.5)))",
+      "(rule ((C x y)) ())",
+      "(rule ((C x)) ((let z (C q))))",
+      "(rule ((C x)) ((let x (C x))))",
+      "(rule ((C x)) ((set (C x) x)))",
+      "(rule ((= x (w (N 1)))) ((union x 2)))",
+      "(rule ((= x (w (N 1)))) ((let y (w (N x)))))",
+      "(rule ((= x (+ 1 2))) ((let y (N x))))",
+      "(rule ((C x)) ((let $m (C x))))",
+      "(rule ((nothing x)) ())",
+  };
+  for (const char* text : rules) {
+    auto rule = front_end_test_host::desugared_rule(host_, text);
+    sarvik::SymbolGen walked;
+    sarvik::SymbolGen solved;
+    std::string by_walk = outcome(sarvik::typecheck_rule(host_.type_info(), rule, walked), walked);
+    std::string by_solving = outcome(sarvik::typecheck_rule_by_solving(host_.type_info(), rule, solved), solved);
+    EXPECT_EQ(by_walk, by_solving) << text;
+  }
+}
+
+}  // namespace rule_typecheck_test

@@ -233,6 +233,43 @@ TEST(RecordEncoding, AGrowingBufferGrowsAndItsFailuresPropagate) {
   }
 }
 
+// Constraints are written in one pass, each length after its fields,
+// unless they are large: lengths of one and two bytes at every level
+// (the constraint, its function, its linear part), fields moved up by a
+// late length, and constraints on both sides of the largest one so written.
+TEST(RecordEncoding, ConstraintLengthsOnBothSidesOfAByte) {
+  struct Case {
+    std::size_t terms;
+    std::size_t name;
+    std::uint64_t first_id;
+  };
+  const Case cases[] = {
+      {0, 0, 1},       {0, 126, 1},     {0, 127, 1},  {1, 0, 1},   {1, 100, 1},      {6, 0, 1},
+      {7, 0, 1},       {8, 0, 1},       {9, 40, 1},   {6, 0, 1u << 28}, {8, 0, 1u << 14}, {40, 3, 5},
+      {150, 0, 1},     {170, 10, 1},    {180, 0, 1},  {190, 0, 1u << 21}, {400, 0, 1}, {2000, 0, 1},
+  };
+  Instance inst = empty_instance();
+  std::uint64_t id = 0;
+  for (const Case& c : cases) {
+    Constraint row;
+    row.id = cid(id++);
+    LinearTerms terms;
+    for (std::size_t k = 0; k < c.terms; ++k)
+      terms.emplace(LinearTermKey::variable(VariableID(c.first_id + k)), 0.25 + static_cast<double>(k));
+    if (c.terms % 2 == 1) terms.emplace(LinearTermKey::constant(), -2);
+    if (c.terms == 0) {
+      row.function = c.name == 127 ? Function() : Function::constant(Coefficient::try_from(3).value());
+    } else {
+      row.function = Function::linear(std::move(terms));
+    }
+    row.name = std::string(c.name, 'n');
+    row.parameters = {{"forall.0", std::to_string(c.terms)}, {"forall.1", "x"}};
+    row.subscripts = {static_cast<std::int64_t>(c.terms), -1};
+    inst.constraints.emplace(row.id, std::move(row));
+  }
+  expect_same_bytes(inst, "constraints around the length boundaries");
+}
+
 // A seeded instance: a few variables of every kind, functions of every
 // kind over them with coefficients of mixed magnitude, constraints,
 // removed constraints, named functions, dependencies and hints.

@@ -90,6 +90,11 @@ struct Shard {
 template <class Map>
 using Shards = std::array<Shard<Map>, std::size_t{1} << kShardBits>;
 
+// Rebuilds of at most this many containers in all stay on the calling
+// thread: the pool's hand-offs cost more than the work, after every
+// command of a program.
+inline constexpr std::size_t kParallelRebuildContainers = 1000;
+
 }  // namespace container_values_detail
 
 class ContainerStoreBase {
@@ -97,6 +102,7 @@ class ContainerStoreBase {
   virtual ~ContainerStoreBase() = default;
   virtual std::type_index type() const = 0;
   virtual std::unique_ptr<ContainerStoreBase> clone_store() const = 0;
+  virtual std::size_t container_count() const = 0;
   // Canonicalises the store against the union-find table; `changed` are
   // its rows written since the last rebuild, when it can tell them.
   virtual bool apply_rebuild(const WrappedTable& uf, const Rebuilder& rebuilder, std::optional<SubsetView> changed,
@@ -110,6 +116,7 @@ class ContainerStore final : public ContainerStoreBase {
 
   std::type_index type() const override { return typeid(C); }
   std::unique_ptr<ContainerStoreBase> clone_store() const override { return std::make_unique<ContainerStore>(*this); }
+  std::size_t container_count() const override { return size(); }
 
   Value register_val(C contents, ExecutionState& state) {
     using container_values_detail::shard_of;
@@ -189,7 +196,9 @@ class ContainerStore final : public ContainerStoreBase {
       const unsigned k = total > 1000 && thread_count() > 1 ? 9 : 3;
       if (total >= 1001 && total >= (changed->size() << k)) return rebuild_incremental(uf, rebuilder, *changed, state);
     }
-    if (total >= 2 && thread_count() > 1) return rebuild_full_parallel(rebuilder, state);
+    if (total > container_values_detail::kParallelRebuildContainers && thread_count() > 1) {
+      return rebuild_full_parallel(rebuilder, state);
+    }
     return rebuild_full_sequential(rebuilder, state);
   }
 
@@ -492,8 +501,8 @@ class ContainerValues {
 
   // Rewrites the stored containers against the union-find table `uf`
   // (id `uf_id`); the merges stage through `state`. Whether any store
-  // changed. Stores rebuild in parallel with two or more of them and two
-  // threads or more.
+  // changed. Stores rebuild in parallel with two or more of them holding
+  // containers, over 1,000 in all, and two threads or more.
   bool rebuild(TableId uf_id, const WrappedTable& uf, ExecutionState& state) {
     std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder({});
     if (!rebuilder) return false;
@@ -501,9 +510,17 @@ class ContainerValues {
     if (rebuilder->hint_column()) changed = recent_updates(rebuild_versions_, uf_id, uf);
     std::optional<SubsetView> rows;
     if (changed) rows = changed->as_view();
+    // Empty stores have nothing to canonicalise.
     std::vector<ContainerStoreBase*> stores;
-    for (auto [id, store] : stores_) stores.push_back(store.get());
-    if (stores.size() < 2 || thread_count() < 2) {
+    std::size_t containers = 0;
+    for (auto [id, store] : stores_) {
+      const std::size_t n = store->container_count();
+      if (n == 0) continue;
+      stores.push_back(store.get());
+      containers += n;
+    }
+    if (stores.size() < 2 || containers <= container_values_detail::kParallelRebuildContainers ||
+        thread_count() < 2) {
       bool any = false;
       for (ContainerStoreBase* store : stores) any |= store->apply_rebuild(uf, *rebuilder, rows, state);
       return any;

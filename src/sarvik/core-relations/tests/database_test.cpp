@@ -4,6 +4,8 @@
 // at 1 and at 15 threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,116 @@ TEST(Database, ConstrainedSubsetUsesCachedIndexes) {
   EXPECT_EQ(db.constrained_subset(f, {cs[1]}).subset.size(), 11u);
   std::shared_ptr<CachedValueIndex> held = db.get_table_info(f).value_index(ColumnId(1));
   EXPECT_EQ(fault_of([&] { db.merge_all(); }), "a cached index is still held outside its cache");
+}
+
+// Every live row of the table, sorted, flattened.
+std::vector<std::uint32_t> rows_of(const Database& db, TableId t) {
+  const WrappedTable& table = db.get_table(t);
+  IdTaggedRowBuffer rows = table.scan(table->all().as_view());
+  std::vector<std::vector<std::uint32_t>> sorted;
+  rows.for_each([&](std::span<const Value> row, RowId) {
+    sorted.emplace_back();
+    for (Value v : row) sorted.back().push_back(v.raw());
+  });
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::uint32_t> flat;
+  for (const auto& row : sorted) flat.insert(flat.end(), row.begin(), row.end());
+  return flat;
+}
+
+void stage(Database& db, TableId t, std::vector<Value> row) {
+  ExecutionState state(db);
+  state.stage_insert(t, row);
+}
+
+// A copy shares its tables with the database it was made from until one of
+// the two merges or rebuilds them: neither may then see the other's rows,
+// unions or canonicalised ids, across several generations of copies, and
+// writes staged before the copy belong to both.
+TEST(Database, CopiesKeepTheirOwnTablesWhicheverSideWrites) {
+  // Database 0 holds f = {(1 → 10), (2 → 11)}; each step acts on one of
+  // the databases 0, 1 (a copy of 0) and 2 (a copy of 1).
+  enum class Act { kCopy, kStage, kMerge, kMergeF, kUnite, kRebuild };
+  struct Step {
+    Act act;
+    std::size_t db;
+    std::vector<std::uint32_t> row = {};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::vector<std::uint32_t>> f_rows;  // per database
+    std::vector<std::size_t> displaced;              // per database
+  };
+  const std::vector<std::uint32_t> start = {1, 0, 10, 2, 0, 11};
+  const std::vector<Case> cases = {
+      {"the copy writes",
+       {{Act::kCopy, 0}, {Act::kStage, 1, {3, 1, 12}}, {Act::kMerge, 1}, {Act::kMergeF, 0}},
+       {start, {1, 0, 10, 2, 0, 11, 3, 1, 12}},
+       {0, 0}},
+      {"the original writes",
+       {{Act::kCopy, 0}, {Act::kStage, 0, {3, 1, 12}}, {Act::kMerge, 0}, {Act::kMergeF, 1}},
+       {{1, 0, 10, 2, 0, 11, 3, 1, 12}, start},
+       {0, 0}},
+      {"staged before the copy",
+       {{Act::kStage, 0, {3, 1, 12}}, {Act::kCopy, 0}, {Act::kMergeF, 1}, {Act::kMergeF, 0}},
+       {{1, 0, 10, 2, 0, 11, 3, 1, 12}, {1, 0, 10, 2, 0, 11, 3, 1, 12}},
+       {0, 0}},
+      {"the copy unites and rebuilds",
+       {{Act::kCopy, 0}, {Act::kUnite, 1, {11, 10, 1}}, {Act::kRebuild, 1}},
+       {start, {1, 0, 10, 2, 2, 10}},
+       {0, 1}},
+      {"the original unites and rebuilds",
+       {{Act::kCopy, 0}, {Act::kUnite, 0, {11, 10, 1}}, {Act::kRebuild, 0}, {Act::kStage, 1, {3, 1, 11}},
+        {Act::kRebuild, 1}},
+       {{1, 0, 10, 2, 2, 10}, {1, 0, 10, 2, 0, 11, 3, 1, 11}},
+       {1, 0}},
+      {"three generations, the newest writes",
+       {{Act::kCopy, 0}, {Act::kCopy, 1}, {Act::kUnite, 2, {11, 10, 1}}, {Act::kStage, 2, {4, 1, 13}},
+        {Act::kRebuild, 2}, {Act::kStage, 1, {5, 1, 14}}, {Act::kMerge, 1}},
+       {start, {1, 0, 10, 2, 0, 11, 5, 1, 14}, {1, 0, 10, 2, 2, 10, 4, 1, 13}},
+       {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Database>> dbs;
+    dbs.push_back(std::make_unique<Database>());
+    Database& first = *dbs[0];
+    TableId uf = first.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+    TableId f = add_function(first, 1, union_outputs(uf), {uf});
+    const TableId fs[] = {f};
+    stage(first, f, vals({1, 0, 10}));
+    stage(first, f, vals({2, 0, 11}));
+    first.merge_all();
+    first.apply_rebuild(uf, fs, Value(1));
+    for (const Step& step : c.steps) {
+      Database& db = *dbs[step.db];
+      std::vector<Value> row;
+      for (std::uint32_t v : step.row) row.push_back(Value(v));
+      switch (step.act) {
+        case Act::kCopy: dbs.push_back(std::make_unique<Database>(db)); break;
+        case Act::kStage: stage(db, f, row); break;
+        case Act::kMerge: db.merge_all(); break;
+        // The pending list is shared, so the first merge_all would drain
+        // the mark both sides need.
+        case Act::kMergeF: db.merge_table(f); break;
+        case Act::kUnite:
+          stage(db, uf, row);
+          db.merge_all();
+          break;
+        case Act::kRebuild:
+          for (std::uint32_t pass = 2; db.apply_rebuild(uf, fs, Value(pass)) && pass < 10; ++pass) {
+          }
+          break;
+      }
+    }
+    ASSERT_EQ(dbs.size(), c.f_rows.size());
+    for (std::size_t d = 0; d < dbs.size(); ++d) {
+      SCOPED_TRACE(d);
+      EXPECT_EQ(rows_of(*dbs[d], f), c.f_rows[d]);
+      EXPECT_EQ(dbs[d]->get_table(uf)->len(), c.displaced[d]);
+    }
+  }
 }
 
 // An e-graph-like workload: five function tables whose conflicts unite

@@ -1,6 +1,7 @@
 // The union-find table: unions staged as rows, its computed rows, lookups,
-// sort-free constraints on the timestamp column, the rebuilder, and the
-// same rows at 1 and at 15 threads.
+// sort-free constraints on the timestamp column, the rebuilder, the form
+// whose rows carry their union's reason, and the same rows at 1 and at 15
+// threads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -175,28 +176,119 @@ TEST(DisplacedTable, DroppedBuffersAndCopies) {
   orphan.reset();
 }
 
-// Unions staged from pool tasks: the rows at 1 and at 15 threads.
-std::vector<Row> staged_unions(std::size_t threads) {
+using ReasonedRow = std::array<std::uint32_t, 4>;
+
+MergeResult unite_for(Table& t, const std::vector<ReasonedRow>& rows) {
+  {
+    std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+    for (const ReasonedRow& r : rows) {
+      buf->stage_insert(std::vector<Value>{Value(r[0]), Value(r[1]), Value(r[2]), Value(r[3])});
+    }
+  }
+  ExecutionState state;
+  return t.merge(state);
+}
+
+// Every row as the wrapper's scan gives it.
+std::vector<ReasonedRow> scanned_rows(const WrappedTable& t) {
+  IdTaggedRowBuffer out(4);
+  (void)t.wrapper().scan_bounded(t.table(), t->all().as_view(), 0, t->len(), out);
+  std::vector<ReasonedRow> rows;
+  out.for_each([&](std::span<const Value> v, RowId) { rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()}); });
+  return rows;
+}
+
+TEST(DisplacedTable, TheFormWithReasonsKeepsEachUnionsReason) {
+  WrappedTable wrapped = wrap_displaced(DisplacedTable::with_reasons());
+  Table& t = wrapped.table();
+  EXPECT_EQ(t.spec().arity(), 4u);
+  // 9 joins 4 for reason 70; 2 then displaces 4's root; a union inside the
+  // class (9 and 2) records nothing, so its reason 72 is nowhere.
+  EXPECT_EQ(unite_for(t, {{4, 9, 1, 70}, {2, 4, 2, 71}, {9, 2, 2, 72}}), (MergeResult{true, true}));
+  EXPECT_EQ(scanned_rows(wrapped), (std::vector<ReasonedRow>{{9, 2, 1, 70}, {4, 2, 2, 71}}));
+  EXPECT_EQ(look(t, 9, 3), 70u);
+  EXPECT_EQ(look(t, 4, 3), 71u);
+  EXPECT_EQ(look(t, 2, 3), std::nullopt);
+  EXPECT_EQ(look(t, 9, 1), 2u);
+  auto row = t.get_row(std::vector<Value>{Value(4)});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(std::vector<Value>(row->first->begin(), row->first->end()),
+            (std::vector<Value>{Value(4), Value(2), Value(2), Value(71)}));
+
+  // Constraints, projections and indexes reach the reason column.
+  Subset all = t.all();
+  EXPECT_EQ(t.filter(std::move(all), ScanConstraint::eq_const(ColumnId(3), Value(71))).rows(),
+            (std::vector<RowId>{RowId(1)}));
+  const ColumnId reason_then_id[] = {ColumnId(3), ColumnId(0)};
+  IdTaggedRowBuffer projected(2);
+  (void)wrapped.wrapper().scan_project(t, t.all().as_view(), reason_then_id, 0, 2, {}, projected);
+  std::vector<std::vector<Value>> got;
+  projected.for_each([&](std::span<const Value> v, RowId) { got.emplace_back(v.begin(), v.end()); });
+  EXPECT_EQ(got, (std::vector<std::vector<Value>>{{Value(70), Value(9)}, {Value(71), Value(4)}}));
+  EXPECT_EQ(wrapped.wrapper().build_value_index(t, t.all().as_view(), ColumnId(3)).key_count(), 2u);
+
+  // A copy keeps the reasons; a clear drops them with the rows.
+  std::unique_ptr<Table> copy = t.dyn_clone();
+  t.clear();
+  EXPECT_EQ(unite_for(t, {{5, 6, 3, 80}}), (MergeResult{true, true}));
+  EXPECT_EQ(look(t, 6, 3), 80u);
+  EXPECT_EQ(look(*copy, 9, 3), 70u);
+  EXPECT_EQ(look(*copy, 6, 3), std::nullopt);
+
+  // Columns and rows of the wrong width, in both forms.
+  DisplacedTable plain;
+  struct Case {
+    std::string name;
+    std::function<void()> call;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a three-value union", [&] { unite(t, {{1, 2, 3}}); }, "attempting to add a row with mismatched arity to table"},
+      {"a reasoned union into the plain form", [&] { unite_for(plain, {{1, 2, 3, 4}}); },
+       "attempting to add a row with mismatched arity to table"},
+      {"column 4", [&] { (void)look(t, 6, 4); }, "ColumnId(4) is beyond the 4 columns of the union-find table"},
+      {"column 3 of the plain form", [&] { (void)look(plain, 6, 3); },
+       "ColumnId(3) is beyond the 3 columns of the union-find table"},
+      {"an index on column 4",
+       [&] { (void)wrapped.wrapper().build_value_index(t, t.all().as_view(), ColumnId(4)); },
+       "ColumnId(4) is beyond the 4 columns of the union-find table"},
+      {"a constraint on column 4",
+       [&] { (void)t.filter(t.all(), ScanConstraint::eq_const(ColumnId(4), Value(1))); },
+       "constraint on a column beyond the 4 columns of the union-find table"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fault_of(c.call), c.fault) << c.name;
+}
+
+// Unions staged from pool tasks: the rows at 1 and at 15 threads, in both
+// forms (each union's reason is its position).
+std::vector<ReasonedRow> staged_unions(std::size_t threads, bool with_reasons) {
   ScopedThreadCount count(threads);
   const std::size_t n = corvane::testing::stress_size(200000, 25000);
-  DisplacedTable t;
+  WrappedTable t = wrap_displaced(with_reasons ? DisplacedTable::with_reasons() : std::make_unique<DisplacedTable>());
   parallel_for(n, [&](std::size_t begin, std::size_t end) {
-    std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+    std::unique_ptr<MutationBuffer> buf = t->new_buffer();
     for (std::size_t i = begin; i < end; ++i) {
       std::uint32_t a = static_cast<std::uint32_t>((i * 2654435761u) % n);
       std::uint32_t b = static_cast<std::uint32_t>((i * 40503u + 17) % n);
-      buf->stage_insert(std::vector<Value>{Value(a), Value(b), Value(1)});
+      std::vector<Value> row{Value(a), Value(b), Value(1)};
+      if (with_reasons) row.push_back(Value(static_cast<std::uint32_t>(i)));
+      buf->stage_insert(row);
     }
   });
   ExecutionState state;
-  t.merge(state);
-  return rows_of(t);
+  t->merge(state);
+  if (with_reasons) return scanned_rows(t);
+  std::vector<ReasonedRow> rows;
+  for (const Row& r : rows_of(static_cast<const DisplacedTable&>(t.table()))) rows.push_back({r[0], r[1], r[2], 0});
+  return rows;
 }
 
 TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
-  std::vector<Row> one = staged_unions(1);
-  EXPECT_GT(one.size(), 1000u);
-  EXPECT_TRUE(one == staged_unions(15));
+  for (bool with_reasons : {false, true}) {
+    std::vector<ReasonedRow> one = staged_unions(1, with_reasons);
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == staged_unions(15, with_reasons)) << "with reasons: " << with_reasons;
+  }
 }
 
 }  // namespace displaced_table_test

@@ -24,6 +24,11 @@ TEST(SymbolGen, NamesPerHint) {
   // A composed name that another hint already issued is skipped.
   EXPECT_EQ(draw(sarvik::SymbolGen(), {"f1", "f1", "f11"}), (V{"@f1", "@f11", "@f111"}));
   EXPECT_EQ(draw(sarvik::SymbolGen(), {"f", "f", "f1", "f1"}), (V{"@f", "@f1", "@f11", "@f12"}));
+  // Names drawn before the first hint ending in a digit still count, also
+  // the empty hint's and with the first count written.
+  EXPECT_EQ(draw(sarvik::SymbolGen(), {"f", "g", "f", "f", "f1", "f2"}), (V{"@f", "@g", "@f1", "@f2", "@f11", "@f21"}));
+  EXPECT_EQ(draw(sarvik::SymbolGen(), {"", "", "", "2"}), (V{"@", "@1", "@2", "@21"}));
+  EXPECT_EQ(draw(sarvik::SymbolGen("", false), {"t", "t", "t0", "t1"}), (V{"t0", "t1", "t00", "t10"}));
 }
 
 TEST(SymbolGen, PrefixesAndTheFirstCount) {
@@ -47,6 +52,11 @@ TEST(SymbolGen, PrefixesAndTheFirstCount) {
   EXPECT_EQ(gen.prefix(), "#");
   EXPECT_EQ(gen.fresh("v"), "#v1");
   EXPECT_EQ(gen.fresh("w"), "#w");
+  // A name drawn under the old prefix is not drawn again under the new one.
+  sarvik::SymbolGen other;
+  EXPECT_EQ(other.fresh("x"), "@x");
+  other.set_prefix("");
+  EXPECT_EQ(other.fresh("@x"), "@x1");
 }
 
 // The parser's generator outlives a program: the wildcards of a second

@@ -3,6 +3,7 @@
 // those rules leave in the function, term and reason tables when they run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,12 +31,13 @@ sarvik::QueryEntry v(std::uint32_t n) { return sarvik::QueryEntry::var(sarvik::V
 sarvik::QueryEntry c(std::uint32_t n) { return sarvik::QueryEntry::constant(Value(n)); }
 
 // A proof-recording backend. Proof-mode unions carry their reason as a
-// fourth value; for rules that are only lowered, a plain relation of four
-// columns can stand in for the union-find table.
-BackendEGraph tracing_backend(bool reasoned_unions = false) {
+// fourth value, so its union-find table is the form with reasons; the
+// plain form is kept to show what a rule that unites meets over it.
+BackendEGraph tracing_backend(bool reasoned_unions = true) {
   auto db = std::make_unique<sarvik::Database>();
-  const TableId uf = reasoned_unions ? test_util::add_relation(*db, 4)
-                                     : db->add_table(std::make_unique<sarvik::DisplacedTable>(), "$uf", {}, {});
+  const TableId uf = db->add_table(reasoned_unions ? sarvik::DisplacedTable::with_reasons()
+                                                   : std::make_unique<sarvik::DisplacedTable>(),
+                                   "$uf", {}, {});
   return BackendEGraph::from_database(std::move(db), uf, true);
 }
 
@@ -44,6 +46,14 @@ SyntaxNode app_node(FunctionId f, std::uint32_t atom, std::vector<SyntaxId> args
   return {SyntaxNode::App{f, AtomId(atom), std::move(args)}};
 }
 SyntaxFact one(std::uint32_t node) { return {SyntaxFact::One{SyntaxId(node)}}; }
+// A syntax naming only x, so that reasons are drawn per value of x.
+RuleSyntax naming(const Variable& x) {
+  RuleSyntax syntax;
+  syntax.nodes = {var_node(x)};
+  syntax.vars = {{x.id, kId}};
+  syntax.facts = {one(0)};
+  return syntax;
+}
 
 TEST(ProofRules, AnAtomBindsItsRowsProofWhichStandsForItsValue) {
   BackendEGraph eg = tracing_backend();
@@ -66,7 +76,7 @@ TEST(ProofRules, AnAtomBindsItsRowsProofWhichStandsForItsValue) {
 }
 
 TEST(ProofRules, ActionsRecordTermsAndReasonsInTheirInstructions) {
-  BackendEGraph eg = tracing_backend(true);
+  BackendEGraph eg = tracing_backend();
   const FunctionId f = add_fn(eg, "f", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   const FunctionId fl = add_fn(eg, "fl", {kId, kId}, FunctionDefault::fail(), MergeFn::union_id());
   const FunctionId s = add_fn(eg, "s", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id(), true);
@@ -159,7 +169,7 @@ TEST(ProofRules, ActionsRecordTermsAndReasonsInTheirInstructions) {
 }
 
 TEST(ProofRules, MisuseStopsWithItsMessage) {
-  BackendEGraph eg = tracing_backend(true);
+  BackendEGraph eg = tracing_backend();
   const FunctionId f = add_fn(eg, "f", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
   // A rule without syntax has no reason for the rows and unions it writes.
   const auto lowered = [&](const std::function<void(RuleBuilder&)>& body, std::optional<RuleSyntax> syntax) {
@@ -243,11 +253,7 @@ TEST(ProofRules, EqualValuesShareAReasonAndMissingTermsAreMadeOnce) {
   RuleBuilder by_key = eg.new_rule("by key", true);
   const Variable k = by_key.new_var(kId), j = by_key.new_var(kId), p = by_key.new_var(kId);
   ASSERT_TRUE(by_key.query_table(pair, std::vector{var(k), var(j), var(p)}, std::nullopt));
-  RuleSyntax keyed;
-  keyed.nodes = {var_node(k)};
-  keyed.vars = {{k.id, kId}};
-  keyed.facts = {one(0)};
-  const RuleId first = std::move(by_key).build_with_syntax(keyed);
+  const RuleId first = std::move(by_key).build_with_syntax(naming(k));
 
   // (num k) = n naming (neg n): found for n = 100, made for n = 101.
   RuleBuilder negs = eg.new_rule("negs", true);
@@ -311,18 +317,88 @@ std::vector<std::vector<Row>> term_making_run(std::uint32_t count) {
   return out;
 }
 
-TEST(ProofRules, TermMakingRunsAreTheSameAtOneAndFifteenThreads) {
-  // Sanitized runs keep above 10,000 rows, where merges go parallel.
-  const std::uint32_t count = static_cast<std::uint32_t>(corvane::testing::stress_size(30000, 12000));
+// A run's tables at 1 and at 15 threads, over a row count that keeps
+// sanitized runs above 10,000 rows, where merges go parallel.
+template <class Run>
+std::pair<std::vector<std::vector<Row>>, std::vector<std::vector<Row>>> at_one_and_fifteen(Run run,
+                                                                                        std::uint32_t count) {
   std::vector<std::vector<Row>> one, fifteen;
   {
     sarvik::ScopedThreadCount threads(1);
-    one = term_making_run(count);
+    one = run(count);
   }
   {
     sarvik::ScopedThreadCount threads(15);
-    fifteen = term_making_run(count);
+    fifteen = run(count);
   }
+  return {std::move(one), std::move(fifteen)};
+}
+
+// A run of a rule that unites num(k) with alias(k) for the reason of k,
+// over `count` keys: every table, the union-find table first.
+std::vector<std::vector<Row>> uniting_run(std::uint32_t count) {
+  BackendEGraph eg = tracing_backend();
+  const FunctionId num = add_fn(eg, "num", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
+  const FunctionId alias = add_fn(eg, "alias", {kId, kId}, FunctionDefault::fresh_id(), MergeFn::union_id());
+  load_nums(eg, num, count);
+  std::vector<Row> aliases;
+  for (std::uint32_t k = 0; k < count; ++k) aliases.push_back({k, 1000000 + k, 1, 1000000 + k});
+  load(eg.database(), eg.function_info(alias).table, aliases);
+  RuleBuilder rb = eg.new_rule("unite", true);
+  const Variable k = rb.new_var(kId), n = rb.new_var(kId), m = rb.new_var(kId);
+  if (!rb.query_table(num, std::vector{var(k), var(n)}, std::nullopt)) ADD_FAILURE() << "the atom is refused";
+  if (!rb.query_table(alias, std::vector{var(k), var(m)}, std::nullopt)) ADD_FAILURE() << "the atom is refused";
+  rb.unite(var(n), var(m));
+  const RuleId rule = std::move(rb).build_with_syntax(naming(k));
+  auto report = eg.run_rules(std::vector{rule});
+  if (!report) ADD_FAILURE() << report.error().display_chain();
+  std::vector<std::vector<Row>> out;
+  for (std::size_t t = 0; t < eg.database().table_count(); ++t) out.push_back(table_rows(eg, TableId::from_usize(t)));
+  return out;
+}
+
+TEST(ProofRules, UnionsKeepTheirReasonsInTheUnionFindTable) {
+  const std::uint32_t count = static_cast<std::uint32_t>(corvane::testing::stress_size(30000, 12000));
+  const auto [one, fifteen] = at_one_and_fifteen(uniting_run, count);
+  // uf, proof uf, num, alias, the reason table of 2 keys.
+  ASSERT_EQ(one.size(), 5u);
+  std::map<std::uint32_t, std::uint32_t> reason_of_key;
+  for (const Row& r : one[4]) {
+    EXPECT_EQ(r[0], 1u) << "the rule's kind of reason";
+    reason_of_key[r[1]] = r[2];
+  }
+  ASSERT_EQ(reason_of_key.size(), count);
+  // alias(k)'s term joins num(k)'s, displaced for the reason drawn for k,
+  // at the run's time.
+  ASSERT_EQ(one[0].size(), count);
+  for (const Row& r : one[0]) {
+    ASSERT_EQ(r.size(), 4u);
+    const std::uint32_t key = r[0] - 1000000;
+    EXPECT_EQ(r[1], 100 + key);
+    EXPECT_EQ(r[2], 1u);
+    EXPECT_EQ(r[3], reason_of_key[key]) << "key " << key;
+  }
+  // The rebuild after the run points alias's rows at num's values.
+  for (const Row& r : one[3]) EXPECT_EQ(r[1], 100 + r[0]);
+  for (std::size_t t = 0; t < one.size(); ++t) EXPECT_EQ(one[t], fifteen[t]) << "table " << t;
+}
+
+TEST(ProofRules, AUnionOverTheUnionFindTableWithoutReasonsIsRefused) {
+  BackendEGraph eg = tracing_backend(false);
+  RuleBuilder rb = eg.new_rule("unite", true);
+  const Variable x = rb.new_var(kId);
+  rb.unite(var(x), id_const(2));
+  const RuleId rule = std::move(rb).build_with_syntax(naming(x));
+  auto report = eg.run_rules(std::vector{rule});
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().display_chain(), "union: table TableId(0) has 3 columns but got 4");
+  // Nothing was united.
+  EXPECT_EQ(table_rows(eg, eg.uf_table()), std::vector<Row>{});
+}
+
+TEST(ProofRules, TermMakingRunsAreTheSameAtOneAndFifteenThreads) {
+  const std::uint32_t count = static_cast<std::uint32_t>(corvane::testing::stress_size(30000, 12000));
+  const auto [one, fifteen] = at_one_and_fifteen(term_making_run, count);
   // uf, proof uf, num, neg, twice, the term table and the reason tables
   // of 2 and 3 keys.
   ASSERT_EQ(one.size(), 8u);

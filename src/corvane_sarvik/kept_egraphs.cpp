@@ -1,0 +1,76 @@
+// The kept instances, by program.
+#include "corvane_sarvik/kept_egraphs.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::sarvik_conversion {
+namespace kept_egraphs_detail {
+
+// More instances of one program than this are dropped on return: the runs
+// of a process rarely overlap, and each instance holds a whole universe.
+constexpr std::size_t kKeptPerProgram = 16;
+
+struct Kept {
+  std::mutex mutex;
+  // Looked up only, never iterated.
+  std::map<std::string, std::vector<std::unique_ptr<sarvik::EGraph>>, std::less<>> instances;
+  std::atomic<std::size_t> declared{0};
+  std::atomic<std::size_t> leases{0};
+};
+
+// Never destroyed: instances dropped at exit would outlive the engine's
+// worker pool.
+Kept& kept() {
+  static Kept* const k = new Kept;
+  return *k;
+}
+
+}  // namespace kept_egraphs_detail
+
+using kept_egraphs_detail::kept;
+
+KeptEGraph::KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph)
+    : program_(program), egraph_(std::move(egraph)) {}
+
+KeptEGraph::KeptEGraph(KeptEGraph&& other) noexcept
+    : program_(other.program_), spoiled_(other.spoiled_), egraph_(std::move(other.egraph_)) {}
+
+KeptEGraph::~KeptEGraph() {
+  if (!egraph_ || spoiled_) return;
+  try {
+    if (!egraph_->pop().ok()) return;
+    egraph_->push();
+    std::lock_guard lock(kept().mutex);
+    auto& pool = kept().instances[std::string(program_)];
+    if (pool.size() < kept_egraphs_detail::kKeptPerProgram) pool.push_back(std::move(egraph_));
+  } catch (...) {
+    // A destructor never throws: the instance is dropped instead.
+  }
+}
+
+KeptEGraph lease_kept_egraph(const KeptProgram& program) {
+  kept().leases.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(kept().mutex);
+    auto it = kept().instances.find(program.name);
+    if (it != kept().instances.end() && !it->second.empty()) {
+      std::unique_ptr<sarvik::EGraph> egraph = std::move(it->second.back());
+      it->second.pop_back();
+      return KeptEGraph(program.name, std::move(egraph));
+    }
+  }
+  auto egraph = std::make_unique<sarvik::EGraph>(program.declare());
+  kept().declared.fetch_add(1, std::memory_order_relaxed);
+  egraph->push();
+  return KeptEGraph(program.name, std::move(egraph));
+}
+
+std::size_t kept_egraphs_declared() { return kept().declared.load(std::memory_order_relaxed); }
+std::size_t kept_egraph_leases() { return kept().leases.load(std::memory_order_relaxed); }
+
+}  // namespace corvane::sarvik_conversion

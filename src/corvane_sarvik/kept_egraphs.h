@@ -1,0 +1,54 @@
+// Engine instances with a program declared, kept between runs: declaring a
+// universe costs far more than most runs, and a saved state restored with
+// pop() is, to everything a run reads, the instance as it was declared. A
+// lease hands one instance to one caller at a time; runs on several
+// threads at once each get their own. Every run so answers as it would on
+// a fresh instance.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "sarvik/driver/egraph.h"
+
+namespace corvane::sarvik_conversion {
+
+// A program: its name, and how a fresh instance gets it. `declare` throws
+// corvane::InternalError when the declarations fail.
+struct KeptProgram {
+  std::string_view name;
+  sarvik::EGraph (*declare)();
+};
+
+class KeptEGraph {
+ public:
+  KeptEGraph(KeptEGraph&&) noexcept;
+  KeptEGraph& operator=(KeptEGraph&&) = delete;
+  // Restores the declared state and keeps the instance for the next run;
+  // an instance that does not restore is dropped.
+  ~KeptEGraph();
+
+  sarvik::EGraph& egraph() { return *egraph_; }
+  // The instance's state is unknown (a run threw): drop it, never reuse.
+  void spoil() { spoiled_ = true; }
+
+ private:
+  friend KeptEGraph lease_kept_egraph(const KeptProgram& program);
+  KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph);
+
+  std::string_view program_;
+  bool spoiled_ = false;
+  std::unique_ptr<sarvik::EGraph> egraph_;
+};
+
+// A declared instance of the program (a kept one, or a new one), its
+// declared state saved.
+KeptEGraph lease_kept_egraph(const KeptProgram& program);
+
+// For tests and benchmarks: instances declared, and leases taken, so far,
+// over all programs.
+std::size_t kept_egraphs_declared();
+std::size_t kept_egraph_leases();
+
+}  // namespace corvane::sarvik_conversion

@@ -1,0 +1,112 @@
+// Input subtrees put back into a set-optimisation result.
+#include "corvane_sarvik/simplifier/input_nodes.h"
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "corvane_sarvik/ast/node_children.h"
+
+namespace corvane::sarvik_simplifier {
+namespace input_nodes_detail {
+
+template <class X>
+class InputNodes {
+ public:
+  using E = sarvik_ast::CVExpr<X>;
+  using T = sarvik_ast::CVType<X>;
+
+  // Every expression below the comprehension, walked with an explicit
+  // stack, a node held more than once walked once.
+  explicit InputNodes(const sarvik_ast::Comprehension<X>& c) {
+    std::vector<std::variant<const E*, const T*>> stack;
+    auto on_expr = [&](const E& x) { stack.emplace_back(&x); };
+    auto on_type = [&](const T& t) { stack.emplace_back(&t); };
+    on_expr(c.term);
+    for (const sarvik_ast::Condition<X>& condition : c.conditions) operands(condition, on_expr);
+    absl::flat_hash_set<const void*> shared;
+    while (!stack.empty()) {
+      const auto next = stack.back();
+      stack.pop_back();
+      if (const E* const* x = std::get_if<const E*>(&next)) {
+        if ((*x)->node().ref_count() > 1 && !shared.insert(&(*x)->node()).second) continue;
+        by_hash_[(*x)->hash()].push_back(**x);
+        sarvik_ast::for_each_child<X>((*x)->v(), on_expr, on_type);
+      } else {
+        const T& t = *std::get<const T*>(next);
+        if (t.node().ref_count() > 1 && !shared.insert(&t.node()).second) continue;
+        sarvik_ast::for_each_child<X>(t.v(), on_expr, on_type);
+      }
+    }
+  }
+
+  // The first input node equal to `e`, or `e`.
+  E kept(E e) const {
+    auto it = by_hash_.find(e.hash());
+    if (it == by_hash_.end()) return e;
+    for (const E& candidate : it->second) {
+      if (candidate == e) return candidate;
+    }
+    return e;
+  }
+
+  template <class F>
+  static void operands(const sarvik_ast::Condition<X>& c, F&& f) {
+    std::visit(
+        [&](const auto& x) {
+          using C = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<C, sarvik_ast::cond::Let<X>>) {
+            f(x.lhs);
+            f(x.rhs);
+          } else if constexpr (std::is_same_v<C, sarvik_ast::cond::BelongTo<X>>) {
+            f(x.element);
+            f(x.set);
+          } else {
+            f(x.condition);
+          }
+        },
+        c.v);
+  }
+
+ private:
+  // Looked up only, never iterated.
+  absl::flat_hash_map<std::uint64_t, std::vector<E>> by_hash_;
+};
+
+}  // namespace input_nodes_detail
+
+template <class X>
+sarvik_ast::Comprehension<X> with_input_nodes(const sarvik_ast::Comprehension<X>& input,
+                                              sarvik_ast::Comprehension<X> result) {
+  const input_nodes_detail::InputNodes<X> nodes(input);
+  result.term = nodes.kept(std::move(result.term));
+  for (sarvik_ast::Condition<X>& condition : result.conditions) {
+    std::visit(
+        [&](auto& x) {
+          using C = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<C, sarvik_ast::cond::Let<X>>) {
+            x.lhs = nodes.kept(std::move(x.lhs));
+            x.rhs = nodes.kept(std::move(x.rhs));
+          } else if constexpr (std::is_same_v<C, sarvik_ast::cond::BelongTo<X>>) {
+            x.element = nodes.kept(std::move(x.element));
+            x.set = nodes.kept(std::move(x.set));
+          } else {
+            x.condition = nodes.kept(std::move(x.condition));
+          }
+        },
+        condition.v);
+  }
+  return result;
+}
+
+template sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse> with_input_nodes(
+    const sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>&,
+    sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>);
+template sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse> with_input_nodes(
+    const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>&, sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>);
+
+}  // namespace corvane::sarvik_simplifier
