@@ -17,6 +17,7 @@
 #include "corvane_python/binding/python_error.h"
 #include "corvane_python/binding/scalar_conversions.h"
 #include "corvane_python/binding/source_span.h"
+#include "corvane_python/binding/string_argument.h"
 #include "corvane_python/binding/type_name.h"
 #include "corvane_python/errors/python_layer_error.h"
 #include "corvane_python/expressions/expression_class.h"
@@ -392,17 +393,6 @@ Outcome Converter::feed(Frame& f, Outcome child) {
   throw InternalError("expression conversion: a frame of an unknown kind");
 }
 
-std::string utf8_name(PyObject* key) {
-  if (!PyUnicode_Check(key)) {
-    PyErr_Format(PyExc_TypeError, "'%.200s' object cannot be converted to 'PyString'", Py_TYPE(key)->tp_name);
-    throw PythonErrorSet{};
-  }
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(key, &size);
-  if (data == nullptr) throw PythonErrorSet{};
-  return std::string(data, static_cast<std::size_t>(size));
-}
-
 // A plain Python function's parameter names read from its code object, in
 // the order a signature lists them: positional, *args, keyword-only,
 // **kwargs. Importing inspect costs the first lambda of a process about
@@ -426,7 +416,7 @@ std::optional<std::vector<std::string>> plain_function_parameter_names(PyObject*
   const bool var_keyword = (code->co_flags & CO_VARKEYWORDS) != 0;
   const Py_ssize_t total = positional + keyword_only + (var_positional ? 1 : 0) + (var_keyword ? 1 : 0);
   if (PyTuple_GET_SIZE(varnames.get()) < total) return std::nullopt;
-  auto name_at = [&](Py_ssize_t i) { return utf8_name(PyTuple_GET_ITEM(varnames.get(), i)); };
+  auto name_at = [&](Py_ssize_t i) { return extract_string(PyTuple_GET_ITEM(varnames.get(), i)); };
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(total));
   for (Py_ssize_t i = 0; i < positional; ++i) names.push_back(name_at(i));
@@ -452,7 +442,7 @@ std::vector<std::string> signature_parameter_names(PyObject* callable) {
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(PyList_GET_SIZE(keys.get())));
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(keys.get()); ++i) {
-    names.push_back(utf8_name(PyList_GET_ITEM(keys.get(), i)));
+    names.push_back(extract_string(PyList_GET_ITEM(keys.get(), i)));
   }
   return names;
 }
