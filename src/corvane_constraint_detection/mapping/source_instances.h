@@ -1,0 +1,67 @@
+// The members of the constraint a detected hint rests on: for a single
+// constraint its one instance, for an instantiated source the member its
+// subscript terms name, for a family every member, in the order of its
+// domain. Each member comes with its constraint id, the typing context of
+// the compiler's namespace (extended by the family's bound variables) and
+// the values this member binds to them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "corvane_ast/expr.h"
+#include "corvane_sarvik/cvexpr_to_expression.h"
+#include "corvane_typing/typing_context.h"
+#include "corvane_zelqa_compiler/domains/constraint_id.h"
+#include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "support/result.h"
+#include "support/symbol.h"
+
+namespace corvane::compiler {
+class Compiler;
+}
+
+namespace corvane::detection {
+
+struct SourceInstance {
+  compiler::ConstraintId constraint_id;
+  typing::TypingContext context;
+  // In binding order; empty unless the source is a family.
+  std::vector<Symbol> bound_vars;
+  // One compiler-phase stored value per bound variable.
+  std::vector<ast::LExpr> bound_values;
+};
+
+using SourceInstanceItem = Result<SourceInstance, compiler::CompileError>;
+
+// A lazy sequence; it refers to the compiler, which must outlive it. A
+// member the constraint namespace does not hold is an error item
+// (ConstraintOutOfDomain, E-CE0400), and so is an element of a family that
+// has no subscript or does not bind to the family's pattern.
+class SourceInstances {
+ public:
+  virtual ~SourceInstances() = default;
+  virtual std::optional<SourceInstanceItem> next() = 0;
+};
+using SourceInstancesPtr = std::unique_ptr<SourceInstances>;
+
+// The three kinds of source; failures to start are returned. An
+// expression that does not convert back is the constraint-detection
+// error; a typing failure keeps its frames; an evaluation failure its
+// EvalExpr frame. A family's domain must type as a set (TypeMismatch).
+Result<SourceInstancesPtr, compiler::CompileError> single_source_instances(const compiler::Compiler& compiler,
+                                                                           std::string name);
+Result<SourceInstancesPtr, compiler::CompileError> instantiated_source_instances(
+    const compiler::Compiler& compiler, std::string name,
+    std::span<const sarvik_conversion::AnalysisExpr> subscripts);
+Result<SourceInstancesPtr, compiler::CompileError> family_source_instances(
+    const compiler::Compiler& compiler, std::string name, const sarvik_conversion::AnalysisExpr& domain,
+    const sarvik_conversion::AnalysisExpr& elements);
+
+// A conversion failure of a detected term as the compiler's error.
+compiler::CompileError detected_term_error(sarvik_conversion::SarvikConversionError e);
+
+}  // namespace corvane::detection
