@@ -2,26 +2,18 @@
 // rows it read back onto the instance.
 #include "corvane_constraint_detection/run/engine_hint_detector.h"
 
-#include <string>
+#include <vector>
 
+#include "corvane_constraint_detection/run/decoded_hints.h"
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
-#include "support/log.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
 
 namespace corvane::detection {
 namespace {
 
-// The hints of the rows onto the compiled instance. No row decodes into a
-// hint yet (the hint vocabulary's decoders are still to come), so every
-// row is skipped, as a row that does not decode always is, with a debug
-// record; what remains is present, empty hints.
-zelqa::ConstraintHints map_constraint_hints(const DetectedHintRows& rows) {
-  for (const DetectedHintRows::Row& row : rows.rows()) {
-    log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-      return "skipped a detected hint that does not decode: " + row.termdag->to_string(row.term);
-    });
-  }
-  return zelqa::ConstraintHints{};
-}
+// The decoded hints onto the compiled instance. No rule asserts a hint
+// yet, so there is nothing to map: the instance gets present, empty hints.
+zelqa::ConstraintHints map_constraint_hints(const std::vector<ConstraintHint>&) { return zelqa::ConstraintHints{}; }
 
 class EngineHintDetector final : public compiler::HintDetector {
  public:
@@ -30,7 +22,7 @@ class EngineHintDetector final : public compiler::HintDetector {
       const DetectionSettings& settings) const override {
     auto detected = detect_constraint_hints(problem, settings);
     if (!detected.ok()) return err(to_compile_error(std::move(detected).error()));
-    return map_constraint_hints(detected.value());
+    return map_constraint_hints(decoded_hints(detected.value()));
   }
 };
 

@@ -1,0 +1,16 @@
+// The detected hints of a run: its `hint_detected` rows decoded.
+#pragma once
+
+#include <vector>
+
+#include "corvane_constraint_detection/run/detect_constraint_hints.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
+
+namespace corvane::detection {
+
+// Every row that decodes, in row order. A row that does not is skipped
+// with a debug log record: hints are advice to a solver, and a row no
+// decoder accepts is a fault of the rules, not of the user's model.
+std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows);
+
+}  // namespace corvane::detection

@@ -1,0 +1,206 @@
+// The detected-hint values read back from extracted terms.
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "corvane_constraint_detection/vocabulary/detected_hint_terms.h"
+#include "corvane_sarvik/node_decoding.h"
+#include "corvane_sarvik/term/leaf_terms.h"
+#include "corvane_sarvik/term/list_decode.h"
+#include "corvane_sarvik/vec_repr.h"
+
+namespace corvane::sarvik_conversion {
+namespace {
+
+using detection::ConstraintInstances;
+using detection::HintCondition;
+using detection::HintExpr;
+using detection::Variables;
+using sarvik::TermDag;
+using sarvik::TermId;
+using sarvik_ast::AnalysisUniverse;
+
+ConversionResult<std::vector<HintExpr>> exprs_from_term(const TermDag& dag, TermId id) {
+  return vec_from_term(exprs_list_sort(), dag, id, &cvexpr_from_term<AnalysisUniverse>);
+}
+
+ConversionResult<std::vector<HintCondition>> conditions_from_term(const TermDag& dag, TermId id) {
+  return vec_from_term(conditions_list_sort(), dag, id, &condition_from_term<AnalysisUniverse>);
+}
+
+// The two recursive types share one shape: leaves, a Union of two parts
+// and a Family of conditions over a body, at the variant positions
+// `kUnion` and `kFamily` of `shapes`. The tree is read on an explicit
+// stack, each part before the next one is looked at; `leaf` reads every
+// other variant. A sub-term met again is the value read the first time.
+template <class T, std::size_t kUnion, std::size_t kFamily, std::size_t N, class Leaf>
+ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::array<VariantShape, N>& shapes,
+                                   std::string_view type_name, Leaf leaf) {
+  struct Frame {
+    TermId id;
+    enum class Step { Read, JoinUnion, JoinFamily } step;
+    std::vector<HintCondition> conditions;  // a family's, read before its body
+  };
+  std::vector<Frame> pending;
+  pending.push_back({root, Frame::Step::Read, {}});
+  std::vector<T> done;
+  std::unordered_map<TermId, T> seen;
+  auto finish = [&](TermId id, T value) {
+    seen.emplace(id, value);
+    done.push_back(std::move(value));
+  };
+  while (!pending.empty()) {
+    Frame frame = std::move(pending.back());
+    pending.pop_back();
+    if (frame.step == Frame::Step::JoinUnion) {
+      T right = std::move(done.back());
+      done.pop_back();
+      T left = std::move(done.back());
+      done.pop_back();
+      finish(frame.id, T::union_of(std::move(left), std::move(right)));
+      continue;
+    }
+    if (frame.step == Frame::Step::JoinFamily) {
+      T body = std::move(done.back());
+      done.pop_back();
+      finish(frame.id, T::family(std::move(frame.conditions), std::move(body)));
+      continue;
+    }
+    if (auto it = seen.find(frame.id); it != seen.end()) {
+      done.push_back(it->second);
+      continue;
+    }
+    VariantMatch match = CORVANE_TRY(read_enum(dag, frame.id, std::span<const VariantShape>(shapes), type_name));
+    const std::vector<TermId>& args = *match.args;
+    if (match.index == kUnion) {
+      pending.push_back({frame.id, Frame::Step::JoinUnion, {}});
+      pending.push_back({args[1], Frame::Step::Read, {}});
+      pending.push_back({args[0], Frame::Step::Read, {}});
+    } else if (match.index == kFamily) {
+      std::vector<HintCondition> conditions = CORVANE_TRY(conditions_from_term(dag, args[0]));
+      pending.push_back({frame.id, Frame::Step::JoinFamily, std::move(conditions)});
+      pending.push_back({args[1], Frame::Step::Read, {}});
+    } else {
+      finish(frame.id, CORVANE_TRY(leaf(match)));
+    }
+  }
+  return std::move(done.back());
+}
+
+constexpr std::array<VariantShape, 3> kDomainShapes{{
+    {"Single", "Single", 0},
+    {"Family", "Family", 2},
+    {"Instantiated", "Instantiated", 1},
+}};
+
+constexpr std::array<VariantShape, 4> kInstancesShapes{{
+    {"ConstrsInstance", "Instance", 1},
+    {"ConstrsUnion", "Union", 2},
+    {"ConstrsFamily", "Family", 2},
+    {"ConstrsEmpty", "Empty", 0},
+}};
+
+constexpr std::array<VariantShape, 4> kVariablesShapes{{
+    {"VarsVar", "Var", 2},
+    {"VarsFamily", "Family", 2},
+    {"VarsSet", "Set", 1},
+    {"VarsUnion", "Union", 2},
+}};
+
+constexpr std::array<VariantShape, 2> kHintShapes{{
+    {"OneHot", "OneHot", 2},
+    {"Sos1", "Sos1", 3},
+}};
+
+}  // namespace
+
+ConversionResult<detection::ConstraintDomain> Term<detection::ConstraintDomain>::from_term(const TermDag& dag,
+                                                                                           TermId id) {
+  VariantMatch match = CORVANE_TRY(read_enum(dag, id, kDomainShapes, "ConstraintDomain"));
+  const std::vector<TermId>& args = *match.args;
+  switch (match.index) {
+    case 0:
+      return detection::ConstraintDomain{detection::ConstraintDomain::Single{}};
+    case 1: {
+      HintExpr domain = CORVANE_TRY(cvexpr_from_term<AnalysisUniverse>(dag, args[0]));
+      HintExpr elements = CORVANE_TRY(cvexpr_from_term<AnalysisUniverse>(dag, args[1]));
+      return detection::ConstraintDomain{detection::ConstraintDomain::Family{std::move(domain), std::move(elements)}};
+    }
+    default:
+      return detection::ConstraintDomain{
+          detection::ConstraintDomain::Instantiated{CORVANE_TRY(exprs_from_term(dag, args[0]))}};
+  }
+}
+
+ConversionResult<detection::ConstraintSource> Term<detection::ConstraintSource>::from_term(const TermDag& dag,
+                                                                                           TermId id) {
+  const std::vector<TermId>& args = *CORVANE_TRY(read_record(dag, id, "MkConstraintSource", "ConstraintSource", 2));
+  std::string name = CORVANE_TRY(Term<std::string>::from_term(dag, args[0]));
+  detection::ConstraintDomain domain = CORVANE_TRY(Term<detection::ConstraintDomain>::from_term(dag, args[1]));
+  return detection::ConstraintSource{std::move(name), std::move(domain)};
+}
+
+ConversionResult<detection::ConstraintSources> Term<detection::ConstraintSources>::from_term(const TermDag& dag,
+                                                                                             TermId id) {
+  const sarvik::Term& term = dag.get(id);
+  if (term.kind() == sarvik::Term::Kind::App) {
+    if (term.name() == "set-empty" && term.children().empty()) return detection::ConstraintSources{};
+    if (term.name() == "set-of") {
+      detection::ConstraintSources out;
+      for (TermId element : term.children()) {
+        out.insert(CORVANE_TRY(Term<detection::ConstraintSource>::from_term(dag, element)));
+      }
+      return out;
+    }
+  }
+  return corvane::err(unexpected("(set-of ...) or (set-empty)", dag, id));
+}
+
+ConversionResult<detection::ConstraintInstance> Term<detection::ConstraintInstance>::from_term(const TermDag& dag,
+                                                                                               TermId id) {
+  const std::vector<TermId>& args =
+      *CORVANE_TRY(read_record(dag, id, "MkConstraintInstance", "ConstraintInstance", 2));
+  std::string name = CORVANE_TRY(Term<std::string>::from_term(dag, args[0]));
+  std::vector<HintExpr> subscripts = CORVANE_TRY(exprs_from_term(dag, args[1]));
+  return detection::ConstraintInstance{std::move(name), std::move(subscripts)};
+}
+
+ConversionResult<ConstraintInstances> Term<ConstraintInstances>::from_term(const TermDag& dag, TermId id) {
+  return tree_from_term<ConstraintInstances, 1, 2>(
+      dag, id, kInstancesShapes, "ConstraintInstances", [&](const VariantMatch& match) -> ConversionResult<ConstraintInstances> {
+        if (match.index == 3) return ConstraintInstances::empty();
+        return ConstraintInstances::instance(
+            CORVANE_TRY(Term<detection::ConstraintInstance>::from_term(dag, (*match.args)[0])));
+      });
+}
+
+ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermId id) {
+  return tree_from_term<Variables, 3, 1>(
+      dag, id, kVariablesShapes, "Variables", [&](const VariantMatch& match) -> ConversionResult<Variables> {
+        const std::vector<TermId>& args = *match.args;
+        Symbol name = CORVANE_TRY(Term<Symbol>::from_term(dag, args[0]));
+        if (match.index == 2) return Variables::set(name);
+        return Variables::var(name, CORVANE_TRY(exprs_from_term(dag, args[1])));
+      });
+}
+
+ConversionResult<detection::ConstraintHint> Term<detection::ConstraintHint>::from_term(const TermDag& dag,
+                                                                                       TermId id) {
+  VariantMatch match = CORVANE_TRY(read_enum(dag, id, kHintShapes, "ConstraintHint"));
+  const std::vector<TermId>& args = *match.args;
+  detection::ConstraintSources sources = CORVANE_TRY(Term<detection::ConstraintSources>::from_term(dag, args[0]));
+  if (match.index == 0) {
+    Variables binary_sum = CORVANE_TRY(Term<Variables>::from_term(dag, args[1]));
+    return detection::ConstraintHint{detection::ConstraintHint::OneHot{std::move(sources), std::move(binary_sum)}};
+  }
+  ConstraintInstances big_m = CORVANE_TRY(Term<ConstraintInstances>::from_term(dag, args[1]));
+  Variables variables = CORVANE_TRY(Term<Variables>::from_term(dag, args[2]));
+  return detection::ConstraintHint{
+      detection::ConstraintHint::Sos1{std::move(sources), std::move(big_m), std::move(variables)}};
+}
+
+}  // namespace corvane::sarvik_conversion
