@@ -18,6 +18,8 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_constraint_detection/mapping/family_head.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
+#include "corvane_sarvik/sarvik_conversion_error.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/typing_context.h"
 #include "support/result.h"
@@ -54,6 +56,13 @@ class ConstraintInstanceSet {
 
   const Variant& variant() const { return v_; }
   Variant take_variant() && { return std::move(v_); }
+
+  // The detected term back in the model's terms (user phase), converted
+  // as variable sets are: names interned, subscripts converted in order,
+  // a family's domain set() of its first membership and its body closed
+  // over the names the conditions bind. The first failure is returned.
+  static Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError> from_term(
+      const ConstraintInstances& term);
 
   // As VariablesExpr's: subscripts and family domains at the depth of
   // their family, bodies one deeper; names, patterns and bound-variable

@@ -198,4 +198,15 @@ Result<SourceInstancesPtr, CompileError> family_source_instances(const compiler:
                                                             std::move(iterator).value()));
 }
 
+Result<SourceInstancesPtr, CompileError> source_instances(const compiler::Compiler& compiler,
+                                                          const ConstraintSource& source) {
+  if (const auto* f = std::get_if<ConstraintDomain::Family>(&source.domain.v)) {
+    return family_source_instances(compiler, source.name, f->domain, f->elements);
+  }
+  if (const auto* i = std::get_if<ConstraintDomain::Instantiated>(&source.domain.v)) {
+    return instantiated_source_instances(compiler, source.name, i->subscripts);
+  }
+  return single_source_instances(compiler, source.name);
+}
+
 }  // namespace corvane::detection

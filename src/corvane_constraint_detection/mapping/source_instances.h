@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane_ast/expr.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
 #include "corvane_sarvik/cvexpr_to_expression.h"
 #include "corvane_typing/typing_context.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
@@ -60,6 +61,10 @@ Result<SourceInstancesPtr, compiler::CompileError> instantiated_source_instances
 Result<SourceInstancesPtr, compiler::CompileError> family_source_instances(
     const compiler::Compiler& compiler, std::string name, const sarvik_conversion::AnalysisExpr& domain,
     const sarvik_conversion::AnalysisExpr& elements);
+
+// The members of the source, by its domain.
+Result<SourceInstancesPtr, compiler::CompileError> source_instances(const compiler::Compiler& compiler,
+                                                                    const ConstraintSource& source);
 
 // A conversion failure of a detected term as the compiler's error.
 compiler::CompileError detected_term_error(sarvik_conversion::SarvikConversionError e);

@@ -20,6 +20,8 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_constraint_detection/mapping/family_head.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
+#include "corvane_sarvik/sarvik_conversion_error.h"
 #include "corvane_typing/call_stack.h"
 #include "corvane_typing/typing_context.h"
 #include "corvane_zelqa_compiler/domains/decision_var_id.h"
@@ -78,6 +80,14 @@ class VariablesExpr {
   static VariablesExpr family(FamilyHead head, VariablesExpr body);
 
   const Variant& variant() const { return v_; }
+
+  // The detected term back in the model's terms (user phase): a Var
+  // without subscripts is Var, with them SubscriptedVar; a family's
+  // conditions must start with a membership, whose set wrapped in set()
+  // is the domain, and its body is closed over the names they bind. The
+  // first conversion failure is returned; a union's right side is not
+  // converted after its left side failed.
+  static Result<VariablesExpr, sarvik_conversion::SarvikConversionError> from_term(const Variables& term);
 
   // Every free occurrence of a listed name in the tree's expressions
   // becomes a bound variable: binder depth + the families crossed, offset

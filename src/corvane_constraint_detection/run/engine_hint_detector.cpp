@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 #include "corvane_constraint_detection/run/decoded_hints.h"
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/vocabulary/detected_hints.h"
@@ -11,18 +12,22 @@
 namespace corvane::detection {
 namespace {
 
-// The decoded hints onto the compiled instance. No rule asserts a hint
-// yet, so there is nothing to map: the instance gets present, empty hints.
-zelqa::ConstraintHints map_constraint_hints(const std::vector<ConstraintHint>&) { return zelqa::ConstraintHints{}; }
-
 class EngineHintDetector final : public compiler::HintDetector {
  public:
   Result<zelqa::ConstraintHints, compiler::CompileError> detect(
-      const compiler::Compiler&, const ast::Located<model::Problem>& problem,
+      const compiler::Compiler& compiler, const ast::Located<model::Problem>& problem,
       const DetectionSettings& settings) const override {
     auto detected = detect_constraint_hints(problem, settings);
     if (!detected.ok()) return err(to_compile_error(std::move(detected).error()));
-    return map_constraint_hints(decoded_hints(detected.value()));
+    std::vector<ConstraintHint> hints = decoded_hints(detected.value());
+    const std::size_t count = hints.size();
+    auto mapped = map_constraint_hints(compiler, std::move(hints));
+    if (!mapped.ok()) {
+      compiler::CompileError e = std::move(mapped).error();
+      e.push(compiler::compiler_frame::EvalConstraintHints{count, ast::SrcSpan()});
+      return err(std::move(e));
+    }
+    return std::move(mapped).value();
   }
 };
 

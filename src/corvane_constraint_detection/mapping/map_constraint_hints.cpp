@@ -1,0 +1,175 @@
+#include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
+#include "corvane_constraint_detection/mapping/constraint_instance_set.h"
+#include "corvane_constraint_detection/mapping/source_instances.h"
+#include "corvane_constraint_detection/mapping/variables_collection.h"
+#include "corvane_constraint_detection/mapping/variables_expr.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
+#include "support/internal_error.h"
+#include "support/log.h"
+
+namespace corvane::detection {
+
+namespace {
+
+using compiler::CompileError;
+
+const ConstraintSource& first_source(const ConstraintSources& sources) {
+  if (sources.empty()) throw InternalError("a detected constraint hint without a source constraint");
+  return *sources.begin();
+}
+
+// The member's variable tree: typed in its context, in the compiler's
+// phase, with the member's values in place of the family's variables.
+Result<VariablesExpr, CompileError> member_variables(const VariablesExpr& tree, SourceInstance& member) {
+  Result<VariablesExpr, typing::TypingError> typed = tree.infer_types(member.context);
+  if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
+  VariablesExpr compiled = std::move(typed).value().to_compiler_phase();
+  if (member.bound_vars.empty()) return compiled;
+  return std::move(compiled).abstract_fvars(0, member.bound_vars).instantiate(0, member.bound_values);
+}
+
+// The member's big-M constraint ids, ascending.
+Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const compiler::Compiler& compiler,
+                                                                         const ConstraintInstanceSet& big_m,
+                                                                         SourceInstance& member) {
+  Result<ConstraintInstanceSet, typing::TypingError> typed = big_m.infer(member.context);
+  if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
+  ConstraintInstanceSet compiled = std::move(typed).value().to_compiler_phase();
+  if (!member.bound_vars.empty()) {
+    compiled = std::move(compiled).abstract_fvars(0, member.bound_vars).instantiate(0, member.bound_values);
+  }
+  Result<std::unique_ptr<ConstraintIdSequence>, CompileError> ids =
+      resolve_constraint_instances(compiler, std::move(compiled));
+  if (!ids.ok()) return err(std::move(ids).error());
+  std::set<compiler::ConstraintId> out;
+  while (std::optional<ConstraintIdItem> item = ids.value()->next()) {
+    if (!item->ok()) return err(std::move(*item).error());
+    out.insert(item->value());
+  }
+  return out;
+}
+
+// The decision variables of a member, or nothing when its record is left
+// out.
+Result<std::optional<std::set<compiler::DecisionVarId>>, CompileError> kept_variables(
+    const compiler::Compiler& compiler, const VariablesExpr& tree, SourceInstance& member, const std::string& name) {
+  Result<VariablesExpr, CompileError> compiled = member_variables(tree, member);
+  if (!compiled.ok()) return err(std::move(compiled).error());
+  Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, compiled.value());
+  if (!collected.ok()) return err(std::move(collected).error());
+  if (!collected.value().fit()) {
+    log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
+      return "left out the hint record of constraint `" + name + "` (id " +
+             std::to_string(member.constraint_id.value) + "): " +
+             (collected.value().repeated ? "a decision variable occurs twice"
+                                         : "a variable term is not one decision variable");
+    });
+    return std::optional<std::set<compiler::DecisionVarId>>();
+  }
+  return std::optional<std::set<compiler::DecisionVarId>>(std::move(collected).value().ids);
+}
+
+absl::btree_set<zelqa::VariableID> variable_ids(const std::set<compiler::DecisionVarId>& ids) {
+  absl::btree_set<zelqa::VariableID> out;
+  for (compiler::DecisionVarId id : ids) out.insert(zelqa::VariableID(id.value));
+  return out;
+}
+
+Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
+                                       std::vector<zelqa::OneHot>& out) {
+  const ConstraintSource& source = first_source(hint.sources);
+  auto tree = VariablesExpr::from_term(hint.binary_sum);
+  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
+  if (!members.ok()) return err(std::move(members).error());
+  while (std::optional<SourceInstanceItem> item = members.value()->next()) {
+    if (!item->ok()) return err(std::move(*item).error());
+    SourceInstance& member = item->value();
+    auto vars = kept_variables(compiler, tree.value(), member, source.name);
+    if (!vars.ok()) return err(std::move(vars).error());
+    if (!vars.value()) continue;
+    out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), variable_ids(*vars.value())});
+  }
+  return Unit{};
+}
+
+Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
+                                    std::vector<zelqa::Sos1>& out) {
+  const ConstraintSource& source = first_source(hint.binary_var_source);
+  auto tree = VariablesExpr::from_term(hint.variables);
+  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  auto big_m = ConstraintInstanceSet::from_term(hint.big_m_source);
+  if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
+  Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
+  if (!members.ok()) return err(std::move(members).error());
+  while (std::optional<SourceInstanceItem> item = members.value()->next()) {
+    if (!item->ok()) return err(std::move(*item).error());
+    SourceInstance& member = item->value();
+    Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids = member_big_m_ids(compiler, big_m.value(), member);
+    if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
+    auto vars = kept_variables(compiler, tree.value(), member, source.name);
+    if (!vars.ok()) return err(std::move(vars).error());
+    if (!vars.value()) continue;
+    zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, variable_ids(*vars.value())};
+    for (compiler::ConstraintId id : big_m_ids.value()) record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
+    out.push_back(std::move(record));
+  }
+  return Unit{};
+}
+
+template <class Record, class Key>
+void keep_first_occurrences(std::vector<Record>& records, Key key) {
+  std::set<decltype(key(records.front()))> seen;
+  std::vector<Record> kept;
+  kept.reserve(records.size());
+  for (Record& r : records) {
+    if (seen.insert(key(r)).second) kept.push_back(std::move(r));
+  }
+  records = std::move(kept);
+}
+
+template <class Ids>
+std::vector<std::uint64_t> id_values(const Ids& ids) {
+  std::vector<std::uint64_t> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(id.value);
+  return out;
+}
+
+}  // namespace
+
+Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
+                                                                   std::vector<ConstraintHint> hints) {
+  zelqa::ConstraintHints out;
+  for (const ConstraintHint& hint : hints) {
+    Result<Unit, CompileError> r = std::holds_alternative<ConstraintHint::OneHot>(hint.v)
+                                       ? map_one_hot(compiler, std::get<ConstraintHint::OneHot>(hint.v),
+                                                     out.one_hot_constraints)
+                                       : map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v),
+                                                  out.sos1_constraints);
+    if (!r.ok()) {
+      CompileError e = std::move(r).error();
+      e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});
+      return err(std::move(e));
+    }
+  }
+  keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
+    return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));
+  });
+  keep_first_occurrences(out.sos1_constraints, [](const zelqa::Sos1& h) {
+    return std::make_tuple(h.binary_constraint_id.value, id_values(h.big_m_constraint_ids),
+                           id_values(h.decision_variables));
+  });
+  return out;
+}
+
+}  // namespace corvane::detection
