@@ -1,0 +1,90 @@
+// A small compiled problem for the tests of the hint mapping, and builders
+// of the detected terms that the mapping receives.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_zelqa_compiler/tests/problem_test_util.h"
+
+namespace corvane::detection::hint_fixtures {
+
+using namespace compiler::problem_testing;
+
+// Binary x of shape [3] (ids 0 to 2), binary y (id 3), continuous w of
+// shape [2, 2] (ids 4 to 7), the scalar placeholder k = 2 and
+// - "f": for i in range(3), x[i] + y <= 1 (constraint ids 0 to 2 once
+//   compiled: names take ids in byte order),
+// - "m": for i in range(3), w[0, 0] <= 5 * x[i] (ids 3 to 5),
+// - "s": x[0] + x[1] + x[2] == 1 (id 6).
+struct CompiledProblem {
+  ModelBuilder m;
+  compiler::CompilerPtr compiler;
+
+  CompiledProblem() {
+    m.variable("x", {u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+    m.variable("y", {}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+    m.variable("w", {u_int(2), u_int(2)});
+    m.scalar("k", ScalarKind::Integer);
+    model::Problem& p = m.problem;
+    add(p, single(p, "s", u_eq(u_add(u_add(u_at("x", {u_int(0)}), u_at("x", {u_int(1)})), u_at("x", {u_int(2)})),
+                               u_int(1))));
+    add(p, family(p, "f", u_range(u_int(3)), u_lam(u_le(u_add(u_at("x", {u_v()}), u_var("y")), u_int(1)))));
+    add(p, family(p, "m", u_range(u_int(3)),
+                  u_lam(u_le(u_at("w", {u_int(0), u_int(0)}),
+                             u_arith(BinaryNumericOp::Mul, u_int(5), u_at("x", {u_v()}))))));
+    compiler = built(m, std::move(DataBuilder().add("k", I(2))));
+    ok_of(eval_problem(*compiler, ast::Located<model::Problem>(p), false, std::nullopt, compiler::no_hint_detector()));
+  }
+};
+
+// Detected terms.
+inline HintExpr h_expr(const LExpr& e) {
+  return sarvik_ast::expression_to_cvexpr<sarvik_ast::AnalysisUniverse>(
+      e.inner, sarvik_ast::ConversionEnv::default_env(), nullptr);
+}
+inline HintExpr h_int(std::int64_t v) { return h_expr(u_int(v)); }
+// A bound variable of a detected family; it converts back to the free
+// variable i_0_0.
+inline HintExpr h_bound(const char* name) {
+  return HintExpr::make(sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern(name), 0, {}}});
+}
+inline HintCondition h_in(HintExpr element, HintExpr set) {
+  return HintCondition{sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>{std::move(element), std::move(set), {}}};
+}
+inline HintCondition h_such_that(HintExpr condition) {
+  return HintCondition{sarvik_ast::cond::SuchThat<sarvik_ast::AnalysisUniverse>{std::move(condition)}};
+}
+// i in range(n).
+inline std::vector<HintCondition> h_over_range(const char* name, std::int64_t n) {
+  return {h_in(h_bound(name), h_expr(u_range(u_int(n))))};
+}
+
+inline Variables v_var(const char* name, std::vector<HintExpr> subs = {}) {
+  return Variables::var(Symbol::intern(name), std::move(subs));
+}
+inline Variables v_or(Variables a, Variables b) { return Variables::union_of(std::move(a), std::move(b)); }
+
+inline ConstraintSource single_source(const char* name) { return ConstraintSource{name, {domain::Single{}}}; }
+inline ConstraintSource family_source(const char* name, std::int64_t n, const char* index) {
+  return ConstraintSource{name, {domain::Family{h_expr(u_range(u_int(n))), h_bound(index)}}};
+}
+inline ConstraintSource instantiated_source(const char* name, std::vector<HintExpr> subscripts) {
+  return ConstraintSource{name, {domain::Instantiated{std::move(subscripts)}}};
+}
+
+inline ConstraintInstances c_at(const char* name, std::vector<HintExpr> subscripts) {
+  return ConstraintInstances::instance(ConstraintInstance{name, std::move(subscripts)});
+}
+
+inline ConstraintHint one_hot(ConstraintSource source, Variables vars) {
+  return ConstraintHint{hint::OneHot{ConstraintSources{std::move(source)}, std::move(vars)}};
+}
+inline ConstraintHint sos1(ConstraintSource source, ConstraintInstances big_m, Variables vars) {
+  return ConstraintHint{hint::Sos1{ConstraintSources{std::move(source)}, std::move(big_m), std::move(vars)}};
+}
+
+}  // namespace corvane::detection::hint_fixtures

@@ -1,0 +1,129 @@
+// The mapping of detected hints onto a compiled problem: one record per
+// member of the source constraint, in the domain's order; members whose
+// variables are not each one decision variable, or repeat one, left out;
+// repeated records kept once; and the failures that end the mapping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+#include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
+
+namespace corvane::detection {
+namespace hint_mapping_test {
+
+using namespace hint_fixtures;
+
+template <class Ids>
+std::string id_list(const Ids& ids) {
+  std::string out = "{";
+  for (const auto& id : ids) out += (out.size() > 1 ? "," : "") + std::to_string(id.value);
+  return out + "}";
+}
+
+// "one-hot c{id} {vars}" and "sos1 c{id} {big-M} {vars}", one-hot first.
+std::vector<std::string> records(const zelqa::ConstraintHints& hints) {
+  std::vector<std::string> out;
+  for (const zelqa::OneHot& h : hints.one_hot_constraints) {
+    out.push_back("one-hot c" + std::to_string(h.constraint_id.value) + " " + id_list(h.decision_variables));
+  }
+  for (const zelqa::Sos1& h : hints.sos1_constraints) {
+    out.push_back("sos1 c" + std::to_string(h.binary_constraint_id.value) + " " + id_list(h.big_m_constraint_ids) +
+                  " " + id_list(h.decision_variables));
+  }
+  return out;
+}
+
+// x[i] for a family's bound i, and the sum over range(3) of x[j].
+Variables x_at(const char* index) { return v_var("x", {h_bound(index)}); }
+Variables x_all() { return Variables::family(h_over_range("j", 3), x_at("j")); }
+
+TEST(HintMapping, RecordsPerMember) {
+  struct Row {
+    const char* what;
+    std::vector<ConstraintHint> hints;
+    std::vector<std::string> expected;
+  };
+  const ConstraintInstances big_m_all = ConstraintInstances::family(h_over_range("j", 3), c_at("m", {h_bound("j")}));
+  const Row rows[] = {
+      {"no hints", {}, {}},
+      {"a single constraint gives one record", {one_hot(single_source("s"), x_all())}, {"one-hot c6 {0,1,2}"}},
+      {"a family over three elements gives three, in order, each with its own variables",
+       {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")))},
+       {"one-hot c0 {0,3}", "one-hot c1 {1,3}", "one-hot c2 {2,3}"}},
+      {"an instantiated source gives its one member",
+       {one_hot(instantiated_source("f", {h_int(2)}), v_or(v_var("x", {h_int(2)}), v_var("y")))},
+       {"one-hot c2 {2,3}"}},
+      {"a set term names every element", {one_hot(single_source("s"), Variables::set(Symbol::intern("w")))},
+       {"one-hot c6 {4,5,6,7}"}},
+      {"repeated big-M instances are listed once",
+       {sos1(single_source("s"), ConstraintInstances::union_of(big_m_all, c_at("m", {h_int(1)})), x_all())},
+       {"sos1 c6 {3,4,5} {0,1,2}"}},
+      {"an SOS1 family resolves its big-M instance per member",
+       {sos1(family_source("f", 3, "i"), c_at("m", {h_bound("i")}), v_or(x_at("i"), v_var("y")))},
+       {"sos1 c0 {3} {0,3}", "sos1 c1 {4} {1,3}", "sos1 c2 {5} {2,3}"}},
+      {"a repeated variable leaves the record out", {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})))}, {}},
+      {"only the member that repeats a variable is left out",
+       {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("x", {h_int(0)})))},
+       {"one-hot c1 {0,1}", "one-hot c2 {0,2}"}},
+      {"a term that is a number, not a decision variable, leaves the record out",
+       {one_hot(single_source("s"), v_or(x_all(), v_var("k"))), one_hot(single_source("s"), v_var("y"))},
+       {"one-hot c6 {3}"}},
+      {"a set term over no decision variable leaves the record out",
+       {sos1(single_source("s"), ConstraintInstances::empty(), Variables::set(Symbol::intern("k")))},
+       {}},
+      {"each distinct record is kept once, at its first occurrence",
+       {one_hot(single_source("s"), v_or(v_var("y"), v_var("x", {h_int(0)}))), one_hot(single_source("s"), x_all()),
+        one_hot(single_source("s"), v_or(v_var("x", {h_int(0)}), v_var("y"))), one_hot(single_source("s"), x_all()),
+        sos1(single_source("s"), c_at("m", {h_int(0)}), x_all()),
+        sos1(single_source("s"), ConstraintInstances::union_of(c_at("m", {h_int(0)}), c_at("m", {h_int(0)})),
+             x_all())},
+       {"one-hot c6 {0,3}", "one-hot c6 {0,1,2}", "sos1 c6 {3} {0,1,2}"}},
+  };
+  CompiledProblem problem;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto mapped = map_constraint_hints(*problem.compiler, row.hints);
+    ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
+    EXPECT_EQ(records(mapped.value()), row.expected);
+  }
+}
+
+TEST(HintMapping, FailuresEndTheMapping) {
+  struct Row {
+    const char* what;
+    ConstraintHint hint;
+    std::string message;
+    std::string code;
+  };
+  const Row rows[] = {
+      {"an unregistered subscript of the source",
+       one_hot(instantiated_source("f", {h_int(5)}), v_var("y")),
+       "Internal error: the subscript `[5]` for constraint `f` is out of domain.", "E-CE0400"},
+      {"a family source wider than the registered members", one_hot(family_source("f", 4, "i"), v_var("y")),
+       "Internal error: the subscript `[3]` for constraint `f` is out of domain.", "E-CE0400"},
+      {"an unregistered big-M instance", sos1(single_source("s"), c_at("m", {h_int(7)}), v_var("y")),
+       "Unknown constraint name `m`: no matching constraint was found in the compiled model", "E-CE0301"},
+      {"a variable set family without conditions", one_hot(single_source("s"), Variables::family({}, x_at("j"))),
+       "Internal error: unexpected term in the e-graph engine: expected at least one condition, got `empty "
+       "conditions`.",
+       "E-IE0002"},
+  };
+  CompiledProblem problem;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto mapped = map_constraint_hints(*problem.compiler, {row.hint, one_hot(single_source("s"), x_all())});
+    ASSERT_FALSE(mapped.ok());
+    const compiler::CompileError& e = mapped.error();
+    EXPECT_EQ(e.error.message(), row.message);
+    EXPECT_EQ(e.error.code().text(), row.code);
+    ASSERT_FALSE(e.call_stack.frames.empty());
+    EXPECT_EQ(compiler::compiler_frame_text(e.call_stack.frames.back()),
+              "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) +
+                  "` constraint hint");
+  }
+}
+
+}  // namespace hint_mapping_test
+}  // namespace corvane::detection
