@@ -272,5 +272,26 @@ TEST_P(ShortRuns, EstablishExactlyTheirEqualities) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, ShortRuns, ::testing::Values(1, 15));
 
+TEST(RuleSetRuns, GrowTheSameEGraphAtEveryThreadCount) {
+  // Typed terms on both sides of two comparisons, so that the rules which
+  // pair every typed term with every comparison fire.
+  const std::string program =
+      std::string(kTerms) +
+      " (let e (Bin (Bin x (BAdd) y) (BLeq) (Scalar 1.0)))"
+      " (let f (Bin (Bin (Scalar 2.0) (BMul) x) (BEql) (Bin z (BSub) (Scalar 3.0))))"
+      " (set (type_of x) (ScalarTy (Binary) (Dynamic))) (set (type_of y) (ScalarTy (Binary) (Dynamic)))"
+      " (set (type_of z) (ScalarTy (Float) (Dynamic)))"
+      " (run-schedule (repeat 3 (seq (saturate (run CONSTANT_FOLDING)) (run BASIC_ALGEBRAIC_RULES))))"
+      " (print-size) (extract e) (extract f)";
+  std::vector<std::string> outputs;
+  for (std::size_t threads : {1, 15}) {
+    sarvik::ScopedThreadCount scoped(threads);
+    EGraph egraph = with_both_sets();
+    outputs.push_back(run(egraph, program));
+  }
+  EXPECT_EQ(outputs[0].find("error"), std::string::npos) << outputs[0];
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 }  // namespace algebraic_rule_sets_test
 }  // namespace corvane::detection
