@@ -5,14 +5,6 @@
 
 namespace corvane::detection {
 
-sarvik_conversion::DeclareResult declare_constant_folding_rules(sarvik::EGraph& egraph) {
-  return sarvik_conversion::declared(sarvik::prelude::add_ruleset(egraph, "CONSTANT_FOLDING"));
-}
-
-sarvik_conversion::DeclareResult declare_basic_algebraic_rules(sarvik::EGraph& egraph) {
-  return sarvik_conversion::declared(sarvik::prelude::add_ruleset(egraph, "BASIC_ALGEBRAIC_RULES"));
-}
-
 Result<Unit, ConstraintDetectionFailure> declare_detection_predicates(sarvik::EGraph&) { return Unit{}; }
 
 Result<Unit, ConstraintDetectionFailure> declare_hint_functions(compiler::ConstraintHintName, sarvik::EGraph&) {
