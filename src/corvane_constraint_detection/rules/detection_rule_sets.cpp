@@ -13,14 +13,4 @@ sarvik_conversion::DeclareResult declare_basic_algebraic_rules(sarvik::EGraph& e
   return sarvik_conversion::declared(sarvik::prelude::add_ruleset(egraph, "BASIC_ALGEBRAIC_RULES"));
 }
 
-Result<Unit, ConstraintDetectionFailure> declare_detection_predicates(sarvik::EGraph&) { return Unit{}; }
-
-Result<Unit, ConstraintDetectionFailure> declare_hint_functions(compiler::ConstraintHintName, sarvik::EGraph&) {
-  return Unit{};
-}
-
-Result<Unit, ConstraintDetectionFailure> declare_hint_rules(compiler::ConstraintHintName, sarvik::EGraph&) {
-  return Unit{};
-}
-
 }  // namespace corvane::detection

@@ -1,10 +1,11 @@
 // The rule sets the detection run loads beside its own: constant folding,
 // the basic algebraic rules, the detection predicates and the rules of
 // each hint kind. The run calls them in a fixed order (see the driver);
-// each stops at its first refused command. The rules themselves are still
-// to come: today the first two only declare their rule sets, with a plain
-// declaration, so each may run once per engine instance, and the other
-// three add nothing.
+// each stops at its first refused command. Constant folding and the
+// algebraic rules are still to come: today they only declare their rule
+// sets, with a plain declaration, so each may run once per engine
+// instance. The detection predicates (detection_predicates.cpp) and the
+// rules of each kind (hint_kind_rules.cpp) accept rule sets that exist.
 #pragma once
 
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
