@@ -119,7 +119,10 @@ TEST_P(HintRules, SecondCallsAddNothing) {
   const std::string refused = refusal_of(declare_hint_functions(ConstraintHintName::Sos1, egraph));
   EXPECT_TRUE(refused.starts_with("Internal error: the e-graph engine failed during constraint detection.\n\n"))
       << refused;
-  EXPECT_NE(refused.find("partial_sos1_candidate"), std::string::npos) << refused;
+  // The command's span names the builder in this library.
+  EXPECT_TRUE(refused.ends_with("corvane_constraint_detection/rules/hint_kind_rules.cpp\n"
+                                "Function already bound partial_sos1_candidate"))
+      << refused;
   EXPECT_EQ(rule_names(egraph, "DETECTION_PREDICATES"), before);
 }
 
