@@ -3,6 +3,7 @@
 // run the detection schedule and read `hint_detected` back as text.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,31 +31,40 @@ std::string refusal_of(const R& result) {
   else return result.error().to_string();
 }
 
-// The run's declarations before its facts: the universe, the typing
-// layer, the condition relations, "propagation", the primitives, the sign
-// relations, the analysis and algebra rule sets and the run's tables.
-// Empty on success, else the first refusal.
+// The run's declarations before its facts, in the run's order: the
+// universe, the typing layer, the condition relations, "propagation", the
+// primitives, the sign relations (which the algebra reads), the analysis
+// and algebra rule sets, the run's tables and MODEL_ANALYSIS. Empty on
+// success, else the first refusal.
 inline std::string declare_run_tables(sarvik::EGraph& egraph) {
-  std::vector<std::string> steps;
-  steps.push_back(refusal_of(sarvik_conversion::declare_analysis_universe(egraph)));
-  steps.push_back(refusal_of(sarvik_typing::declare_typing_rules(egraph)));
-  steps.push_back(refusal_of(sarvik_conversion::declare_condition_functions(egraph)));
-  steps.push_back(refusal_of(sarvik_sets::declare_set_optimization_rules(egraph)));
-  steps.push_back(refusal_of(sarvik_simplification::register_simplification_primitives(egraph)));
-  steps.push_back(refusal_of(declare_bound_analysis_rules(egraph)));
-  steps.push_back(refusal_of(declare_constant_folding_rules(egraph)));
-  steps.push_back(refusal_of(declare_basic_algebraic_rules(egraph)));
-  steps.push_back(refusal_of(declare_shape_computation_rules(egraph)));
-  steps.push_back(refusal_of(egraph.parse_and_run_program(std::nullopt, R"(
-    (relation non_zero (Expr)) (relation positive (Expr)) (relation negative (Expr))
-    (ruleset MODEL_ANALYSIS) (ruleset CONSTRAINT_PROPAGATION) (ruleset DETECTION_PREDICATES)
-    (relation hint_detected (ConstraintHint))
-    (function constraint_sources (Expr) ConstraintSources :merge (set-union old new))
-    (function sum_of_vars (Expr) Variables :merge new)
-    (relation all_binary_vars (Variables))
-    (relation set_like_of (Type Type)))")));
-  for (const std::string& s : steps) {
-    if (!s.empty()) return s;
+  std::vector<std::function<std::string()>> steps = {
+      [&] { return refusal_of(sarvik_conversion::declare_analysis_universe(egraph)); },
+      [&] { return refusal_of(sarvik_typing::declare_typing_rules(egraph)); },
+      [&] { return refusal_of(sarvik_conversion::declare_condition_functions(egraph)); },
+      [&] { return refusal_of(sarvik_sets::declare_set_optimization_rules(egraph)); },
+      [&] { return refusal_of(sarvik_simplification::register_simplification_primitives(egraph)); },
+      [&] {
+        return refusal_of(egraph.parse_and_run_program(
+            std::nullopt, "(relation non_zero (Expr)) (relation positive (Expr)) (relation negative (Expr))"));
+      },
+      [&] { return refusal_of(declare_bound_analysis_rules(egraph)); },
+      [&] { return refusal_of(declare_constant_folding_rules(egraph)); },
+      [&] { return refusal_of(declare_basic_algebraic_rules(egraph)); },
+      [&] { return refusal_of(declare_shape_computation_rules(egraph)); },
+      [&] {
+        return refusal_of(egraph.parse_and_run_program(std::nullopt, R"(
+          (ruleset CONSTRAINT_PROPAGATION) (ruleset DETECTION_PREDICATES)
+          (relation hint_detected (ConstraintHint))
+          (function constraint_sources (Expr) ConstraintSources :merge (set-union old new))
+          (function sum_of_vars (Expr) Variables :merge new)
+          (relation all_binary_vars (Variables))
+          (relation set_like_of (Type Type))
+          (ruleset MODEL_ANALYSIS))"));
+      },
+  };
+  for (const auto& step : steps) {
+    std::string refused = step();
+    if (!refused.empty()) return refused;
   }
   return "";
 }
