@@ -1,9 +1,10 @@
 // The rule sets the detection run loads beside its own: constant folding,
 // the basic algebraic rules, the detection predicates and the rules of
 // each hint kind. The run calls them in a fixed order (see the driver);
-// each stops at its first refused command. The first two declare their
-// rule sets with a plain declaration, so each may run once per engine
-// instance; the other three add nothing yet.
+// each stops at its first refused command. Constant folding and the
+// algebraic rules declare their own rule sets with a plain declaration, so
+// each may run once per engine instance; the detection predicates and the
+// rules of each kind accept rule sets that exist.
 #pragma once
 
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"

@@ -74,26 +74,30 @@ DetectionSettings settings_of(ConstraintDetectionConfig config) {
   return *DetectionSettings::from_config(std::move(config));
 }
 
-TEST(DetectionRun, EveryConfigurationRunsAndFindsNoHintYet) {
+// The sample's x[0] + x[1] <= 1 is the one hint: an SOS1 one, found by
+// the fourth pass; x[2] + y == 1 has a continuous y.
+TEST(DetectionRun, EveryConfigurationRuns) {
   const ast::Located<model::Problem> problem(detection_fixtures::sample_problem());
   const ast::Located<model::Problem> empty(model::Problem::create("e", model::ProblemSense::Minimize, std::nullopt));
   using Config = ConstraintDetectionConfig;
-  for (const Config& config :
-       {Config::default_settings(), Config::constructor_defaults(),
-        Config{0, 0, {compiler::ConstraintHintName::Sos1}, 7, 3, false}}) {
-    for (const ast::Located<model::Problem>* p : {&problem, &empty}) {
-      auto rows = detect_constraint_hints(*p, settings_of(config));
-      ASSERT_TRUE(rows.ok()) << rows.error().error.message();
-      EXPECT_EQ(rows.value().row_count(), 0u);
-    }
+  struct Case {
+    Config config;
+    std::size_t rows;
+  };
+  for (const Case& c : std::vector<Case>{{Config::default_settings(), 1},
+                                         {Config::constructor_defaults(), 1},
+                                         {Config{std::nullopt, std::nullopt, {}, 500, 2, false}, 0},
+                                         {Config{0, 0, {compiler::ConstraintHintName::Sos1}, 7, 3, false}, 0},
+                                         {Config{3, std::nullopt, {compiler::ConstraintHintName::Sos1}, 500, 2, false}, 0},
+                                         {Config{4, std::nullopt, {compiler::ConstraintHintName::Sos1}, 500, 2, false}, 1},
+                                         {Config{5, std::nullopt, {compiler::ConstraintHintName::OneHot}, 500, 2, false}, 0}}) {
+    auto rows = detect_constraint_hints(problem, settings_of(c.config));
+    ASSERT_TRUE(rows.ok()) << rows.error().error.message();
+    EXPECT_EQ(rows.value().row_count(), c.rows);
+    auto none = detect_constraint_hints(empty, settings_of(c.config));
+    ASSERT_TRUE(none.ok()) << none.error().error.message();
+    EXPECT_EQ(none.value().row_count(), 0u);
   }
-}
-
-TEST(DetectionRun, AnUnboundedLoopOverAComparison) {
-  // Saturating the main loop never ends once the algebraic rules are in:
-  // each run adds a scalar-typed term to both sides of every comparison,
-  // and the e-graph grows until memory runs out.
-  GTEST_SKIP() << "the main loop without an iteration bound does not saturate on any comparison";
 }
 
 TEST(DetectionRun, TheReportFile) {

@@ -1,5 +1,5 @@
-// The rule pattern builders and the Variables term builders, by their
-// printed terms.
+// The rule pattern builders, the Variables term builders and the shared
+// detection terms, by their printed terms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,8 @@
 
 #include "corvane_constraint_detection/patterns/rule_patterns.h"
 #include "corvane_constraint_detection/patterns/variables_patterns.h"
+#include "corvane_constraint_detection/rules/detection_predicates.h"
+#include "corvane_constraint_detection/rules/detection_terms.h"
 #include "sarvik/driver/prelude.h"
 
 namespace corvane::detection {
@@ -38,8 +40,16 @@ TEST(PatternBuilders, PrintedTerms) {
       {vars_family_pattern(sym("a"), sym("b")), "(VarsFamily a b)"},
       {vars_family_conditions_pattern({}, vars_var_pattern(sym("x"), {})),
        "(VarsFamily (NilConditions ) (VarsVar x (NilExprs )))"},
+      // The wrapped term unchanged.
+      {have_term(var_add_expr_pattern(sym("a"), sarvik::prelude::var("b"))), "(have (Bin a (BAdd ) b))"},
+      {belong_to_term(one(), i), "(belong_to (Scalar 1.0) (FVar \"i\"))"},
+      // The element is a rule variable, never a string literal.
+      {belong_to_var_term(sym("i"), AExpr::make(sarvik_ast::expr::FVar{sym("S")})), "(belong_to i (FVar \"S\"))"},
+      {dynamic_scalar_type_pattern(), "(ScalarTy ?kind (Dynamic ))"},
   };
   for (const auto& [term, text] : cases) EXPECT_EQ(term.to_string(), text);
+  EXPECT_EQ(sos1_hint_name(), "Sos1");
+  EXPECT_EQ(instantiated_domain_name(), "Instantiated");
 }
 
 }  // namespace pattern_builders_test
