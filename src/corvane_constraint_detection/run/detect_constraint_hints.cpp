@@ -1,11 +1,13 @@
 // The detection run, step by step; each step checks its result before the
-// next one starts, and the first failure ends the run with the engine
-// instance dropped.
+// next one starts, and the first failure ends the run. The run starts from
+// a kept instance with the declarations made (they cost more than the run
+// of a small problem) and leaves it restored to that state.
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
+#include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/sets/set_optimization_rules.h"
 #include "corvane_sarvik/simplification/simplification_primitives.h"
 #include "corvane_sarvik/term/universe.h"
@@ -57,7 +60,6 @@ Result<Unit, ConstraintDetectionFailure> declared_step(sarvik_conversion::Declar
 // "propagation", the primitives, the sign relations, the rule sets of the
 // detection subsystem and the run's own tables.
 Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph) {
-  if (auto fault = fault_at("declarations")) return err(std::move(*fault));
   CORVANE_TRY(declared_step(sarvik_conversion::declare_analysis_universe(egraph)));
   CORVANE_TRY(declared_step(sarvik_typing::declare_typing_rules(egraph)));
   CORVANE_TRY(declared_step(sarvik_conversion::declare_condition_functions(egraph)));
@@ -79,6 +81,26 @@ Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph)
   CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("new")))));
   CORVANE_TRY(declared_step(st::run(egraph, st::relation("all_binary_vars", {"Variables"}))));
   return declared_step(st::run(egraph, st::relation("set_like_of", {"Type", "Type"})));
+}
+
+// A refused declaration on its way out of the kept program's declare,
+// which can only throw; the run hands on the failure inside.
+struct DeclarationRefused {
+  std::shared_ptr<ConstraintDetectionFailure> failure;
+};
+
+sarvik::EGraph declared_egraph() {
+  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+  auto declared = declare_program(egraph);
+  if (!declared.ok()) {
+    throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(std::move(declared).error())};
+  }
+  return egraph;
+}
+
+const sarvik_conversion::KeptProgram& detection_program() {
+  static const sarvik_conversion::KeptProgram kept{"constraint detection", &declared_egraph};
+  return kept;
 }
 
 // The report file, written anew as two-space JSON. A file that cannot be
@@ -104,19 +126,31 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
                                                        sarvik::PrintFunctionMode::Default});
 }
 
-}  // namespace
+// The outputs of (print-function hint_detected [max_hints]). The command
+// computes extraction costs over the whole instance before it lists a
+// row, which at thousands of constraints costs more than the schedule;
+// when it would list no row, its output, the declaration with no rows,
+// is made here instead.
+sarvik_conversion::RunResult list_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints) {
+  const auto found = egraph.functions().find("hint_detected");
+  if (found != egraph.functions().end() &&
+      (max_hints == std::uint64_t{0} || egraph.backend().table_size(found->second.backend_id) == 0)) {
+    std::vector<sarvik::CommandOutput> outputs;
+    outputs.emplace_back(sarvik::CommandOutput::PrintFunction{found->second, sarvik::TermDag(), {},
+                                                              sarvik::PrintFunctionMode::Default});
+    return outputs;
+  }
+  std::vector<sarvik::Command> print;
+  print.push_back(print_hints(max_hints));
+  return egraph.run_program(std::move(print));
+}
 
-Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
-    const ast::Located<model::Problem>& located, const DetectionSettings& settings) {
+// Steps 11 to 17 on an instance with the declarations made.
+Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
+                                                                  const ast::Located<model::Problem>& located,
+                                                                  const DetectionSettings& settings) {
   const model::Problem& problem = located.inner;
-  // Every hint rule starts from a comparison term's sources, so without a
-  // constraint no row of hint_detected can arise: the run would only pay
-  // for its declarations and schedule to list nothing. A report asked for
-  // is still the run's.
-  if (problem.constraint_map.empty() && !settings.report_path) return DetectedHintRows();
   sarvik::report::RunReport report;
-  sarvik::EGraph egraph = sarvik::experimental::new_experimental();
-  CORVANE_TRY(declare_program(egraph));
 
   // Step 11: the names of the namespace bound in one base environment,
   // placeholders, then decision variables, then named expressions, so
@@ -180,10 +214,14 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
 
   // Step 16: the schedule. A saturating loop is bounded; hints found up
   // to the bound are read back all the same (fewer hints are never wrong).
+  // The command is shared with the kept declared state, so the bound is
+  // set, or cleared, on every run.
   sarvik::experimental::RunScheduleCommand* run_schedule = sarvik::experimental::run_schedule_command(egraph);
-  if (!settings.max_iter && run_schedule != nullptr) {
+  if (run_schedule != nullptr) {
     run_schedule->set_saturation_bound(
-        sarvik::experimental::SaturationBound{kSaturationMaxPasses, kSaturationMaxRows});
+        settings.max_iter ? std::nullopt
+                          : std::optional(sarvik::experimental::SaturationBound{kSaturationMaxPasses,
+                                                                                kSaturationMaxRows}));
   }
   if (auto fault = fault_at("schedule")) return err(std::move(*fault));
   const sarvik_conversion::ScheduleSpec schedule =
@@ -198,13 +236,42 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
 
   // Step 17: the rows of hint_detected.
   if (auto fault = fault_at("print")) return err(std::move(*fault));
-  std::vector<sarvik::Command> print;
-  print.push_back(print_hints(settings.max_hints));
-  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(egraph.run_program(std::move(print))));
+  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(list_hints(egraph, settings.max_hints)));
   merge_run_reports(report, printed);
 
   if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
   return DetectedHintRows(std::move(printed));
+}
+
+}  // namespace
+
+Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings) {
+  // Every hint rule starts from a comparison term's sources, so without a
+  // constraint no row of hint_detected can arise: the run would only pay
+  // for its declarations and schedule to list nothing. A report asked for
+  // is still the run's.
+  if (located.inner.constraint_map.empty() && !settings.report_path) return DetectedHintRows();
+  if (auto fault = fault_at("declarations")) return err(std::move(*fault));
+  std::optional<sarvik_conversion::KeptEGraph> lease;
+  try {
+    lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program()));
+  } catch (const DeclarationRefused& refused) {
+    return err(std::move(*refused.failure));
+  }
+  try {
+    auto result = run_declared(lease->egraph(), located, settings);
+    // Only a run that went through is known to leave nothing behind that
+    // the restore cannot undo: a failed one, or one stopped at the bound
+    // (the command remembers that it was reached), drops its instance.
+    sarvik::experimental::RunScheduleCommand* run_schedule =
+        sarvik::experimental::run_schedule_command(lease->egraph());
+    if (!result.ok() || (run_schedule != nullptr && run_schedule->saturation_bound_reached())) lease->spoil();
+    return result;
+  } catch (...) {
+    lease->spoil();
+    throw;
+  }
 }
 
 }  // namespace corvane::detection

@@ -22,4 +22,13 @@ inline model::Problem sample_problem() {
   return p;
 }
 
+// Binary z of shape [2] and the constraint "e": z[1] <= 1.
+inline model::Problem other_problem() {
+  ModelBuilder m;
+  m.variable("z", {u_int(2)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+  model::Problem p = m.problem;
+  add(p, single(p, "e", u_le(u_at("z", {u_int(1)}), u_int(1))));
+  return p;
+}
+
 }  // namespace corvane::detection::detection_fixtures

@@ -126,6 +126,46 @@ TEST(DetectionRun, TheReportFile) {
             std::string::npos);
 }
 
+// The match counts of a run's report file: the part of its JSON that does
+// not hold times.
+std::string match_counts_of_run(const ast::Located<model::Problem>& problem, ConstraintDetectionConfig config) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("detection_matches_" + std::to_string(::getpid()) + ".json");
+  DetectionSettings settings = settings_of(std::move(config));
+  settings.report_path = path.string();
+  auto rows = detect_constraint_hints(problem, settings);
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  std::filesystem::remove(path);
+  if (!rows.ok()) return "failed: " + rows.error().error.message();
+  const std::string json = text.str();
+  const std::size_t start = json.find("\"num_matches_per_rule\"");
+  if (start == std::string::npos) return "no match counts in " + json;
+  return json.substr(start, json.find('}', start) - start);
+}
+
+// Runs start from a kept declared instance: whatever an earlier run of
+// another problem, another schedule, a failure or a bounded saturation
+// left in it must not show in a later run.
+TEST(DetectionRun, EveryRunCountsTheMatchesOfAFirstRun) {
+  const ast::Located<model::Problem> sample(detection_fixtures::sample_problem());
+  const ast::Located<model::Problem> other(detection_fixtures::other_problem());
+  using Config = ConstraintDetectionConfig;
+  const Config saturating{std::nullopt, std::nullopt, {}, 500, 2, false};
+  const std::string first = match_counts_of_run(sample, Config::default_settings());
+  ASSERT_NE(first.find("\"num_matches_per_rule\""), std::string::npos) << first;
+  const std::string first_other = match_counts_of_run(other, Config::constructor_defaults());
+  EXPECT_NE(first_other, first);
+  const std::string first_saturating = match_counts_of_run(sample, saturating);
+  set_detection_fault_for_testing(DetectionFault{"print", "said no"});
+  EXPECT_FALSE(detect_constraint_hints(sample, settings_of(Config::default_settings())).ok());
+  set_detection_fault_for_testing(std::nullopt);
+  EXPECT_EQ(match_counts_of_run(sample, Config::default_settings()), first);
+  EXPECT_EQ(match_counts_of_run(other, Config::constructor_defaults()), first_other);
+  EXPECT_EQ(match_counts_of_run(sample, saturating), first_saturating);
+  EXPECT_EQ(match_counts_of_run(sample, Config::default_settings()), first);
+}
+
 TEST(DetectionRun, FaultsEndTheRunAtTheirStep) {
   const ast::Located<model::Problem> problem(detection_fixtures::sample_problem());
   const DetectionSettings settings = settings_of(ConstraintDetectionConfig::default_settings());
