@@ -40,11 +40,9 @@ def failure_digest(error):
     return digest(f"{type(error).__module__}.{type(error).__qualname__}\n{getattr(error, 'error_code', None)}\n{text}")
 
 
-def compiled_digest(problem, data, options, detect=True):
-    if not (detect and DETECTION["on"]):
-        options = dict(options, constraint_detection=cv.ConstraintDetectionConfig.disable())
+def compiled_digest(problem, data, options):
     try:
-        instance = models.compile_model(problem, data, options)
+        instance = models.compile_model(problem, data, dict(options, constraint_detection=False))
     except Exception as error:  # noqa: BLE001 - a failure is an outcome to record
         return "error " + failure_digest(error)
     return "bytes " + digest(instance.to_bytes())
@@ -55,7 +53,7 @@ def model_outcome(seed):
         problem, data, options = models.model(seed)
     except Exception as error:  # noqa: BLE001 - so is a model the type checker refuses
         return "build " + failure_digest(error)
-    return compiled_digest(problem, data, options, detect=seed % DETECTION_STRIDE == 0)
+    return compiled_digest(problem, data, options)
 
 
 # ---- lambda values through the evaluation tool -----------------------------------------------
@@ -141,19 +139,12 @@ def eval_json():
     return testing_module.load().eval_json
 
 
-# Constraint detection reads the model, never the evaluator's paths, and adds no hint to these models; its run
-# costs more than most of these compilations. It runs in the pass through the fast paths only, on every
-# DETECTION_STRIDE-th model (and the million-element sums), which still shows that it changes no outcome.
-DETECTION = {"on": True}
-DETECTION_STRIDE = 8
-
-
+# The digests were recorded before constraint detection found hints, so the family compiles without it here;
+# test_detected_hints.py compares every model compiled with and without it.
 @pytest.fixture(params=["fast paths", "reference evaluation"])
 def evaluation(request):
     was = cv._set_reference_evaluation(request.param == "reference evaluation")
-    DETECTION["on"] = request.param == "fast paths"
     yield request.param
-    DETECTION["on"] = True
     cv._set_reference_evaluation(was)
 
 
