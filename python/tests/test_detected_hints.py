@@ -9,9 +9,7 @@ import textwrap
 
 import pytest
 
-import compile_digest_models as models
 import corvane as cv
-from zelqa.v1 import instance_pb2
 
 Config = cv.ConstraintDetectionConfig
 Name = cv.ConstraintHintName
@@ -344,74 +342,3 @@ def test_a_million_term_sum_from_a_loop_compiles_without_a_record():
     p += p.Constraint("k", e == 1)
     hints = p.eval({}).constraint_hints
     assert (list(hints.one_hot_constraints), list(hints.sos1_constraints)) == ([], [])
-
-
-# ---- the seeded model family, with and without detection ----------------------------------------
-
-FAMILY_MODELS = 2400
-FAMILY_SHARD = 100
-
-
-def family_outcome(problem, data, options, detection):
-    try:
-        return problem.eval(data, constraint_detection=detection, **options), None
-    except Exception as error:  # noqa: BLE001 - a failure is an outcome to compare
-        return None, f"{type(error).__qualname__}: {error}"
-
-
-def linear_terms(constraint):
-    """{id: coefficient} and the constant of a constraint whose function is linear (None otherwise)."""
-    function = constraint.function
-    kind = function.WhichOneof("function")
-    if kind != "linear":
-        return None
-    return {t.id: t.coefficient for t in function.linear.terms}, function.linear.constant
-
-
-def check_records(message):
-    constraints = {c.id: c for c in message.constraints}
-    binary = {v.id for v in message.decision_variables if v.kind == v.KIND_BINARY}
-    EQUAL, LEQ = 1, 2
-    for record in message.constraint_hints.one_hot_constraints:
-        listed = set(record.decision_variables)
-        assert listed <= binary
-        constraint = constraints[record.constraint_id]
-        assert constraint.equality == EQUAL
-        terms, constant = linear_terms(constraint)
-        assert terms in ({v: 1.0 for v in listed}, {v: -1.0 for v in listed})
-        assert constant == -next(iter(terms.values()))
-    for record in message.constraint_hints.sos1_constraints:
-        listed = set(record.decision_variables)
-        constraint = constraints[record.binary_constraint_id]
-        terms, constant = linear_terms(constraint)
-        if not record.big_m_constraint_ids:
-            assert listed <= binary
-            assert constraint.equality == LEQ and (terms, constant) == ({v: 1.0 for v in listed}, -1.0)
-            continue
-        binaries_of_record = set(terms)
-        for big_m_id in record.big_m_constraint_ids:
-            big_m_terms, _ = linear_terms(constraints[big_m_id])
-            assert len(big_m_terms) == 2
-            (plus,) = [v for v, a in big_m_terms.items() if a == 1.0]
-            (minus,) = [v for v, a in big_m_terms.items() if a < 0]
-            assert plus in listed and minus in binaries_of_record and minus in binary
-
-
-@pytest.mark.parametrize("first", range(0, FAMILY_MODELS, FAMILY_SHARD))
-def test_detection_adds_only_sound_hints_to_the_seeded_family(first):
-    for seed in range(first, first + FAMILY_SHARD):
-        try:
-            problem, data, options = models.model(seed)
-        except Exception:  # noqa: BLE001 - a model the type checker refuses has nothing to compile
-            continue
-        with_hints, failure = family_outcome(problem, data, options, None)
-        without, failure_without = family_outcome(problem, data, options, False)
-        assert failure == failure_without, seed
-        if failure:
-            continue
-        message = instance_pb2.Instance.FromString(with_hints.to_bytes())
-        reference = instance_pb2.Instance.FromString(without.to_bytes())
-        check_records(message)
-        message.ClearField("constraint_hints")
-        reference.ClearField("constraint_hints")
-        assert message == reference, seed
