@@ -8,7 +8,9 @@ Cases, each in a fresh process at CORVANE_ENGINE_THREADS 1 and 15:
     starts no engine run for it);
   - "singles 1": one constraint (the fixed cost of one engine run).
 Reports, best of R: `eval` with default detection, `eval` with detection
-disabled, their difference and ratio, and the process's peak resident size.
+disabled, their difference and ratio, and the process's peak resident size;
+beside them the process's first `eval` with detection, which also declares
+the engine instance that later runs start from.
 
 Run with `make bench`, or directly:
     PYTHONPATH=python python3 bench/detection_bench.py [--sizes 1000 10000 100000] [--shapes family singles]
@@ -57,8 +59,11 @@ def best(**options):
     return min(times)
 
 disabled = best(constraint_detection=cv.ConstraintDetectionConfig.disable())
-default = best()
-print(json.dumps({"default": default, "disabled": disabled, "peak_kb": status_kb("VmHWM")}))
+start = time.perf_counter()
+p.eval({})
+first = time.perf_counter() - start
+default = min(first, best())
+print(json.dumps({"default": default, "disabled": disabled, "first": first, "peak_kb": status_kb("VmHWM")}))
 """
 
 
@@ -83,7 +88,7 @@ def main():
             name = shape if shape == "empty" else f"{shape} {n}"
             print(f"{name:>15} threads={threads:2}: default {r['default'] * 1e3:9.1f} ms, disabled "
                   f"{r['disabled'] * 1e3:9.1f} ms, added {added * 1e3:9.1f} ms ({r['default'] / r['disabled']:.2f}x), "
-                  f"peak RSS {r['peak_kb'] / 1024:.0f} MiB", flush=True)
+                  f"first {r['first'] * 1e3:9.1f} ms, peak RSS {r['peak_kb'] / 1024:.0f} MiB", flush=True)
 
 
 if __name__ == "__main__":

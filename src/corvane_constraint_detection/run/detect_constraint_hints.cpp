@@ -126,24 +126,6 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
                                                        sarvik::PrintFunctionMode::Default});
 }
 
-// The outputs of (print-function hint_detected [max_hints]). The command
-// computes extraction costs over the whole instance before it lists a
-// row, which at thousands of constraints costs more than the schedule;
-// when it would list no row, its output, the declaration with no rows,
-// is made here instead.
-sarvik_conversion::RunResult list_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints) {
-  const auto found = egraph.functions().find("hint_detected");
-  if (found != egraph.functions().end() &&
-      (max_hints == std::uint64_t{0} || egraph.backend().table_size(found->second.backend_id) == 0)) {
-    std::vector<sarvik::CommandOutput> outputs;
-    outputs.emplace_back(sarvik::CommandOutput::PrintFunction{found->second, sarvik::TermDag(), {},
-                                                              sarvik::PrintFunctionMode::Default});
-    return outputs;
-  }
-  std::vector<sarvik::Command> print;
-  print.push_back(print_hints(max_hints));
-  return egraph.run_program(std::move(print));
-}
 
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
@@ -236,7 +218,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 
   // Step 17: the rows of hint_detected.
   if (auto fault = fault_at("print")) return err(std::move(*fault));
-  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(list_hints(egraph, settings.max_hints)));
+  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(list_detected_hints(egraph, settings.max_hints)));
   merge_run_reports(report, printed);
 
   if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
@@ -244,6 +226,23 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 }
 
 }  // namespace
+
+// The command computes extraction costs over the whole instance before it
+// lists a row, which at thousands of constraints costs more than the
+// schedule; the output with no row, the declaration alone, is made here.
+sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints) {
+  const auto found = egraph.functions().find("hint_detected");
+  if (found != egraph.functions().end() &&
+      (max_hints == std::uint64_t{0} || egraph.backend().table_size(found->second.backend_id) == 0)) {
+    std::vector<sarvik::CommandOutput> outputs;
+    outputs.emplace_back(sarvik::CommandOutput::PrintFunction{found->second, sarvik::TermDag(), {},
+                                                              sarvik::PrintFunctionMode::Default});
+    return outputs;
+  }
+  std::vector<sarvik::Command> print;
+  print.push_back(print_hints(max_hints));
+  return egraph.run_program(std::move(print));
+}
 
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& located, const DetectionSettings& settings) {

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "corvane_ast/expr.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
 #include "corvane_model/problem.h"
+#include "corvane_sarvik/rule_operations.h"
 #include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "sarvik/driver/command_output.h"
 #include "support/result.h"
@@ -39,6 +42,11 @@ class DetectedHintRows {
  private:
   std::vector<sarvik::CommandOutput> outputs_;
 };
+
+// The outputs (print-function hint_detected [max_hints]) gives on an
+// instance that declares hint_detected, made without the command's
+// extraction over the whole instance when no row would be listed.
+sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints);
 
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& problem, const DetectionSettings& settings);

@@ -15,6 +15,8 @@
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
 #include "corvane_constraint_detection/tests/detection_run_fixtures.h"
+#include "corvane_sarvik/term/universe.h"
+#include "sarvik-experimental/extended_egraph.h"
 
 namespace corvane::detection {
 namespace detection_run_test {
@@ -164,6 +166,41 @@ TEST(DetectionRun, EveryRunCountsTheMatchesOfAFirstRun) {
   EXPECT_EQ(match_counts_of_run(other, Config::constructor_defaults()), first_other);
   EXPECT_EQ(match_counts_of_run(sample, saturating), first_saturating);
   EXPECT_EQ(match_counts_of_run(sample, Config::default_settings()), first);
+}
+
+// Listing the hints gives what the print command gives, whether or not it
+// could skip the command's extraction.
+TEST(DetectionRun, ListingTheHintsGivesThePrintCommandsOutput) {
+  const std::string one_hot = "(hint_detected (OneHot (set-of (MkConstraintSource \"a\" (Single))) (VarsSet \"x\")))";
+  const std::string sos1 =
+      "(hint_detected (Sos1 (set-of (MkConstraintSource \"b\" (Single))) (ConstrsEmpty) (VarsSet \"y\")))";
+  struct Case {
+    std::string rows;
+    std::optional<std::uint64_t> max_hints;
+    std::size_t listed;
+  };
+  for (const Case& c : std::vector<Case>{{"", std::nullopt, 0},
+                                        {"", 0, 0},
+                                        {"", 3, 0},
+                                        {one_hot, std::nullopt, 1},
+                                        {one_hot, 0, 0},
+                                        {one_hot + sos1, 1, 1},
+                                        {one_hot + sos1, std::nullopt, 2}}) {
+    SCOPED_TRACE(c.rows + " / " + (c.max_hints ? std::to_string(*c.max_hints) : "all"));
+    sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+    ASSERT_TRUE(sarvik_conversion::declare_analysis_universe(egraph).ok());
+    ASSERT_TRUE(egraph.parse_and_run_program(std::nullopt, "(relation hint_detected (ConstraintHint))" + c.rows).ok());
+    std::vector<sarvik::Command> print;
+    print.push_back(sarvik::Command(sarvik::Command::PrintFunction{sarvik::Span(), "hint_detected", c.max_hints,
+                                                                   std::nullopt, sarvik::PrintFunctionMode::Default}));
+    auto printed = egraph.run_program(std::move(print));
+    auto listed = list_detected_hints(egraph, c.max_hints);
+    ASSERT_TRUE(printed.ok() && listed.ok());
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].debug_string(), printed.value()[0].debug_string());
+    EXPECT_EQ(listed.value()[0].to_string(), printed.value()[0].to_string());
+    EXPECT_EQ(DetectedHintRows(std::move(listed).value()).row_count(), c.listed);
+  }
 }
 
 TEST(DetectionRun, FaultsEndTheRunAtTheirStep) {
