@@ -33,12 +33,19 @@ Symbol sym(const char* s) { return Symbol::intern(s); }
 HintExpr fvar(const char* name) { return HintExpr::make(ex::FVar{HeldSymbol(sym(name))}); }
 HintExpr scalar(double v) { return HintExpr::make(ex::Scalar{v}); }
 HintCondition belong_to(HintExpr element, HintExpr set) {
-  return HintCondition{sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>{std::move(element), std::move(set), {}}};
+  using BelongTo = sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>;
+  return HintCondition{BelongTo{std::move(element), std::move(set), {}}};
 }
 ConstraintDomain single() { return ConstraintDomain{domain::Single{}}; }
-ConstraintDomain family(const char* set, const char* index) { return ConstraintDomain{domain::Family{fvar(set), fvar(index)}}; }
-ConstraintDomain instantiated(std::vector<HintExpr> subs) { return ConstraintDomain{domain::Instantiated{std::move(subs)}}; }
-ConstraintInstance instance(const char* name, std::vector<HintExpr> subs) { return ConstraintInstance{name, std::move(subs)}; }
+ConstraintDomain family(const char* set, const char* index) {
+  return ConstraintDomain{domain::Family{fvar(set), fvar(index)}};
+}
+ConstraintDomain instantiated(std::vector<HintExpr> subs) {
+  return ConstraintDomain{domain::Instantiated{std::move(subs)}};
+}
+ConstraintInstance instance(std::string name, std::vector<HintExpr> subs) {
+  return ConstraintInstance{std::move(name), std::move(subs)};
+}
 
 sarvik::EGraph analysis_instance() {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
@@ -263,7 +270,8 @@ TEST(DetectedHintVocabulary, DebugForms) {
        "right: Family { conditions: [], body: Empty } }"},
       {ast::debug(Variables::union_of(Variables::var(sym("x"), {scalar(0.0)}),
                                       Variables::family({}, Variables::set(sym("y"))))),
-       "Union { left: Var { var: \"x\", subs: [Scalar(0.0)] }, right: Family { condition: [], body: Set { body: \"y\" } } }"},
+       "Union { left: Var { var: \"x\", subs: [Scalar(0.0)] }, "
+       "right: Family { condition: [], body: Set { body: \"y\" } } }"},
       {ast::debug(ConstraintHint{hint::OneHot{{}, Variables::set(sym("x"))}}),
        "OneHot { sources: ConstraintSources({}), binary_sum: Set { body: \"x\" } }"},
       {ast::debug(ConstraintHint{hint::Sos1{{}, ConstraintInstances::empty(), Variables::set(sym("x"))}}),
@@ -336,18 +344,23 @@ TEST(DetectedHintDeepValues, VariablesChainDecodesComparesCopiesAndDies) {
   std::vector<HintExpr> subscripts;
   for (int k = 0; k < 7; ++k) subscripts.push_back(scalar(k));
   Variables built = Variables::set(sym("x"));
-  for (std::size_t i = 0; i < depth; ++i) built = Variables::union_of(built, Variables::var(sym("y"), {subscripts[i % 7]}));
+  for (std::size_t i = 0; i < depth; ++i) {
+    built = Variables::union_of(built, Variables::var(sym("y"), {subscripts[i % 7]}));
+  }
   EXPECT_TRUE(decoded.value() == built);
   const Variables copy = built;
   EXPECT_TRUE(copy == decoded.value());
   // One leaf differs, at the bottom of the chain.
   Variables other = Variables::set(sym("z"));
-  for (std::size_t i = 0; i < depth; ++i) other = Variables::union_of(other, Variables::var(sym("y"), {subscripts[i % 7]}));
+  for (std::size_t i = 0; i < depth; ++i) {
+    other = Variables::union_of(other, Variables::var(sym("y"), {subscripts[i % 7]}));
+  }
   EXPECT_FALSE(other == built);
   EXPECT_THROW(ast::debug(built), InternalError);
 
   // A chain whose innermost leaf does not decode fails with that leaf's error.
-  const sarvik::TermId broken = deep_chain(dag, "VarsUnion", parse_term(dag, "(VarsSet 1)"), [&](std::size_t) { return x; });
+  const sarvik::TermId bad_leaf = parse_term(dag, "(VarsSet 1)");
+  const sarvik::TermId broken = deep_chain(dag, "VarsUnion", bad_leaf, [&](std::size_t) { return x; });
   auto refused = Term<Variables>::from_term(dag, broken);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(),
@@ -359,15 +372,16 @@ TEST(DetectedHintDeepValues, ConstraintInstancesChainRoundTripsComparesCopiesAnd
   sarvik::TermDag dag;
   const sarvik::TermId first = parse_term(dag, "(ConstrsEmpty)");
   const sarvik::TermId root = deep_chain(dag, "ConstrsUnion", first, [&](std::size_t i) {
-    return dag.app("ConstrsInstance", {dag.app("MkConstraintInstance", {dag.lit(sarvik::Literal::string("m" + std::to_string(i % 3))),
-                                                                         dag.app("NilExprs", {})})});
+    const sarvik::TermId name = dag.lit(sarvik::Literal::string("m" + std::to_string(i % 3)));
+    return dag.app("ConstrsInstance", {dag.app("MkConstraintInstance", {name, dag.app("NilExprs", {})})});
   });
   auto decoded = Term<ConstraintInstances>::from_term(dag, root);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message();
 
   ConstraintInstances built = ConstraintInstances::empty();
   for (std::size_t i = 0; i < depth; ++i) {
-    built = ConstraintInstances::union_of(built, ConstraintInstances::instance(instance(("m" + std::to_string(i % 3)).c_str(), {})));
+    ConstraintInstances member = ConstraintInstances::instance(instance("m" + std::to_string(i % 3), {}));
+    built = ConstraintInstances::union_of(built, std::move(member));
   }
   EXPECT_TRUE(decoded.value() == built);
   const ConstraintInstances copy = decoded.value();

@@ -20,7 +20,9 @@ using detection::HintExpr;
 using sarvik::Expr;
 using sarvik::Span;
 
-Expr call(std::string head, std::vector<Expr> args) { return Expr::call(Span::code(), std::move(head), std::move(args)); }
+Expr call(std::string head, std::vector<Expr> args) {
+  return Expr::call(Span::code(), std::move(head), std::move(args));
+}
 
 // A call of two arguments that takes them over: a braced list would copy
 // them, and a chain's parts are as deep as the chain.
