@@ -371,22 +371,27 @@ TEST(DetectedHintDeepValues, ConstraintInstancesChainRoundTripsComparesCopiesAnd
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   sarvik::TermDag dag;
   const sarvik::TermId first = parse_term(dag, "(ConstrsEmpty)");
-  const sarvik::TermId root = deep_chain(dag, "ConstrsUnion", first, [&](std::size_t i) {
-    const sarvik::TermId name = dag.lit(sarvik::Literal::string("m" + std::to_string(i % 3)));
-    return dag.app("ConstrsInstance", {dag.app("MkConstraintInstance", {name, dag.app("NilExprs", {})})});
-  });
+  const std::vector<sarvik::TermId> leaves{
+      parse_term(dag, "(ConstrsInstance (MkConstraintInstance \"m\" (NilExprs)))"), first,
+      parse_term(dag, "(ConstrsInstance (MkConstraintInstance \"n\" (ConsExprs (Scalar 2.0) (NilExprs))))")};
+  const sarvik::TermId root = deep_chain(dag, "ConstrsUnion", first, [&](std::size_t i) { return leaves[i % 3]; });
   auto decoded = Term<ConstraintInstances>::from_term(dag, root);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message();
 
-  ConstraintInstances built = ConstraintInstances::empty();
-  for (std::size_t i = 0; i < depth; ++i) {
-    ConstraintInstances member = ConstraintInstances::instance(instance("m" + std::to_string(i % 3), {}));
-    built = ConstraintInstances::union_of(built, std::move(member));
-  }
+  const std::vector<ConstraintInstances> members{ConstraintInstances::instance(instance("m", {})),
+                                                 ConstraintInstances::empty(),
+                                                 ConstraintInstances::instance(instance("n", {scalar(2.0)}))};
+  auto chain_over = [&](ConstraintInstances innermost) {
+    for (std::size_t i = 0; i < depth; ++i) innermost = ConstraintInstances::union_of(innermost, members[i % 3]);
+    return innermost;
+  };
+  const ConstraintInstances built = chain_over(ConstraintInstances::empty());
   EXPECT_TRUE(decoded.value() == built);
   const ConstraintInstances copy = decoded.value();
   EXPECT_TRUE(copy == built);
   EXPECT_FALSE(ConstraintInstances::family({}, built) == built);
+  // One leaf differs, at the bottom of the chain.
+  EXPECT_FALSE(chain_over(members[0]) == built);
   // Written back, the chain is the very term it was read from.
   EXPECT_EQ(add_to_store(dag, Term<ConstraintInstances>::to_expr(built)), root);
   EXPECT_THROW(ast::debug(built), InternalError);
