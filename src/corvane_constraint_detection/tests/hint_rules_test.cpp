@@ -254,8 +254,9 @@ TEST_P(HintRules, PassesAHintNeeds) {
   const std::string x_plus_y = constraint("k", cmp(add(var("x"), var("y")), "BEql", scalar("1.0")));
   EXPECT_EQ(hints_of(kBoth, kXY + x_plus_y, 3), Rows{});
   EXPECT_EQ(hints_of(kBoth, kXY + x_plus_y, 4), Rows{kOneHotXY});
-  const std::string collection = typed("X", "(SetTy " + kBinary + ")") +
-                                 constraint("k", cmp("(Fold (Sum) (NilConditions) (FVar \"X\"))", "BEql", scalar("1.0")));
+  const std::string whole_sum = "(Fold (Sum) (NilConditions) (FVar \"X\"))";
+  const std::string collection =
+      typed("X", "(SetTy " + kBinary + ")") + constraint("k", cmp(whole_sum, "BEql", scalar("1.0")));
   EXPECT_EQ(hints_of(kBoth, collection, 2), Rows{});
   EXPECT_EQ(hints_of(kBoth, collection, 3).size(), 1u);
 }
