@@ -3,12 +3,14 @@
 // rules only add the literal to the node's e-class; the node itself stays,
 // so a later rule may still match on its form.
 #include <array>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "corvane_constraint_detection/rules/algebra_terms.h"
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/rules/rule_commands.h"
+#include "sarvik/driver/prelude.h"
 
 namespace corvane::detection {
 
@@ -60,14 +62,26 @@ Expr bool_operands(MathBinOp op) { return bin(boolean_of(var("a")), op, boolean_
 
 // The result is computed in the rule's query, (= result (PRIM ...)), and
 // the literal of it added: several primitives have no value for some
-// operands (division by zero, the logarithm of a non-positive number), and
-// such a call in a query is a node that does not match, where in an action
-// it would fail the whole run.
+// operands (division by zero, the square root of zero, the logarithm of a
+// negative number), and such a call in a query is a node that does not
+// match, where in an action it would fail the whole run.
+//
+// Only a finite result is folded. Infinity absorbs every finite operand of
+// a sum and NaN every operand of anything, so folding them would make one
+// e-class of every sum with an infinite bound, and the algebraic rules,
+// which match all the forms of a class together, then grow the e-graph
+// without end.
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
 struct Folding {
   RuleSetWriter& rules;
 
   sarvik_conversion::DeclareResult to_scalar(Expr lhs, Expr computed, RuleWhere where = RuleWhere::current()) {
-    return rules.rewrite(std::move(lhs), scalar_of(var("result")), {same(var("result"), std::move(computed))}, where);
+    // NaN orders above infinity, so the first bound excludes it too.
+    std::vector<Fact> when = {same(var("result"), std::move(computed)),
+                              Fact::fact(primitive("<", {var("result"), sarvik::prelude::float_lit(kUnbounded)})),
+                              Fact::fact(primitive(">", {var("result"), sarvik::prelude::float_lit(-kUnbounded)}))};
+    return rules.rewrite(std::move(lhs), scalar_of(var("result")), std::move(when), where);
   }
   sarvik_conversion::DeclareResult to_bool(Expr lhs, Expr computed, RuleWhere where = RuleWhere::current()) {
     return rules.rewrite(std::move(lhs), boolean_of(var("result")), {same(var("result"), std::move(computed))}, where);

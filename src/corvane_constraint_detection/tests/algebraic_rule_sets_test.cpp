@@ -188,6 +188,13 @@ TEST_P(ShortRuns, EstablishExactlyTheirEqualities) {
        false},
       {"logarithm of a negative", "(let e (Call (PLn) (ConsExprs (Scalar -1.0) (NilExprs))))", "(= e (Scalar v))",
        false},
+      // Only finite results fold: infinity and NaN would each gather a
+      // whole family of sums into one e-class.
+      {"an infinite sum", "(let e (Bin pinf (BAdd) (Scalar 1.0)))", "(= e (Scalar v))", false},
+      {"infinity plus minus infinity", "(let e (Bin pinf (BAdd) ninf))", "(= e (Scalar v))", false},
+      {"a finite result of an infinite operand", "(let e (Bin (Scalar 1.0) (BDiv) ninf))", "(= e (Scalar -0.0))",
+       true},
+      {"a comparison with infinity", "(let e (Bin (Scalar 1.0) (BLt) pinf))", "(= e (Bool true))", true},
       {"two arguments are no unary call",
        "(let e (Call (PAbs) (ConsExprs (Scalar -1.0) (ConsExprs (Scalar 2.0) (NilExprs)))))", "(= e (Scalar v))",
        false},
