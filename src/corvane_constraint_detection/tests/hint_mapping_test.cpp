@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane_constraint_detection/mapping/constraint_instance_set.h"
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+#include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
 
 namespace corvane::detection {
@@ -123,6 +125,38 @@ TEST(HintMapping, FailuresEndTheMapping) {
               "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) +
                   "` constraint hint");
   }
+}
+
+// A sum built by a Python loop gives union chains as long as the loop.
+// The mapping takes trees up to 10,000 levels deep and leaves deeper
+// hints out; the trees themselves refuse what the stack cannot hold.
+TEST(HintMapping, LongUnionChains) {
+  auto chains = [](int length) {
+    Variables ys = v_var("x", {h_int(0)});
+    ConstraintInstances big_m = c_at("m", {h_int(0)});
+    for (int k = 1; k < length; ++k) {
+      ys = v_or(std::move(ys), v_var("y"));
+      big_m = ConstraintInstances::union_of(std::move(big_m), c_at("m", {h_int(k % 3)}));
+    }
+    return std::make_pair(ys, big_m);
+  };
+  CompiledProblem problem;
+  {
+    // Deeper than the calling thread's stack would hold.
+    auto [ys, big_m] = chains(9'000);
+    auto mapped = map_constraint_hints(*problem.compiler, {sos1(single_source("s"), big_m, x_all()),
+                                                           one_hot(single_source("s"), ys)});
+    ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
+    // y a second time repeats y: the one-hot record is left out.
+    EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"sos1 c6 {3,4,5} {0,1,2}"});
+  }
+  auto [ys, big_m] = chains(1'000'000);
+  auto mapped = map_constraint_hints(*problem.compiler, {sos1(single_source("s"), big_m, x_all()),
+                                                         one_hot(single_source("s"), v_var("y"))});
+  ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
+  EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"one-hot c6 {3}"});
+  EXPECT_THROW((void)VariablesExpr::from_term(ys), InternalError);
+  EXPECT_THROW((void)ConstraintInstanceSet::from_term(big_m), InternalError);
 }
 
 }  // namespace hint_mapping_test
