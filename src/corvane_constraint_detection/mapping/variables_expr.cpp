@@ -5,6 +5,7 @@
 
 #include "corvane_ast/abstract.h"
 #include "corvane_ast/instantiate.h"
+#include "corvane_constraint_detection/mapping/subtree_release.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 
@@ -59,24 +60,8 @@ VariablesExpr& VariablesExpr::operator=(const VariablesExpr& o) {
   return *this;
 }
 
-// The children are detached onto a list before they die, so that no
-// destructor recurses into a subtree.
 VariablesExpr::~VariablesExpr() {
-  std::vector<std::unique_ptr<VariablesExpr>> pending;
-  auto detach = [&pending](Variant& v) {
-    if (auto* u = std::get_if<Union>(&v)) {
-      if (u->left) pending.push_back(std::move(u->left));
-      if (u->right) pending.push_back(std::move(u->right));
-    } else if (auto* f = std::get_if<Family>(&v)) {
-      if (f->body) pending.push_back(std::move(f->body));
-    }
-  };
-  detach(v_);
-  while (!pending.empty()) {
-    std::unique_ptr<VariablesExpr> node = std::move(pending.back());
-    pending.pop_back();
-    detach(node->v_);
-  }
+  release_subtrees<VariablesExpr>(v_, [](VariablesExpr& node) -> Variant& { return node.v_; });
 }
 
 VariablesExpr VariablesExpr::union_of(VariablesExpr left, VariablesExpr right) {
