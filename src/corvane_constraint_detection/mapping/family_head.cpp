@@ -11,6 +11,7 @@
 #include "corvane_typing/normalize.h"
 #include "corvane_typing/pattern_check.h"
 #include "corvane_typing/type_error.h"
+#include "support/internal_error.h"
 
 namespace corvane::detection {
 
@@ -66,10 +67,8 @@ Result<OpenedFamily, typing::TypingError> OpenedFamily::open(typing::TypingConte
       out.held_.push_back(std::move(fresh));
     } else {
       if (k >= head.bound_vars.size()) {
-        return err(typing::typing_error(typing::TypeError(
-            typing::te::TypeMismatch{"a bound variable per pattern slot",
-                                     std::to_string(head.bound_vars.size()) + " bound variables",
-                                     head.domain.src_span})));
+        throw InternalError("a hint family's pattern binds " + std::to_string(c.bindings.size()) +
+                            " variables but its head names " + std::to_string(head.bound_vars.size()));
       }
       id = head.bound_vars[k];
     }

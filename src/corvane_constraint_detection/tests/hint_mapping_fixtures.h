@@ -19,10 +19,14 @@ using namespace compiler::problem_testing;
 // - "f": for i in range(3), x[i] + y <= 1 (constraint ids 0 to 2 once
 //   compiled: names take ids in byte order),
 // - "m": for i in range(3), w[0, 0] <= 5 * x[i] (ids 3 to 5),
-// - "s": x[0] + x[1] + x[2] == 1 (id 6).
+// - "s": x[0] + x[1] + x[2] == 1 (id 6),
+// - "t": for (i, c) in [(0, "a"), (2, "b")], x[i] <= 1 (ids 7 and 8, the
+//   members named by both components).
 struct CompiledProblem {
   ModelBuilder m;
   compiler::CompilerPtr compiler;
+
+  static LExpr pairs() { return u_list({u_tuple({u_int(0), u_str("a")}), u_tuple({u_int(2), u_str("b")})}); }
 
   CompiledProblem() {
     m.variable("x", {u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
@@ -36,6 +40,7 @@ struct CompiledProblem {
     add(p, family(p, "m", u_range(u_int(3)),
                   u_lam(u_le(u_at("w", {u_int(0), u_int(0)}),
                              u_arith(BinaryNumericOp::Mul, u_int(5), u_at("x", {u_v()}))))));
+    add(p, family(p, "t", pairs(), u_pair_lam(u_le(u_at("x", {u_bvar(0, 0)}), u_int(1)))));
     compiler = built(m, std::move(DataBuilder().add("k", I(2))));
     ok_of(eval_problem(*compiler, ast::Located<model::Problem>(p), false, std::nullopt, compiler::no_hint_detector()));
   }
@@ -71,6 +76,13 @@ inline Variables v_or(Variables a, Variables b) { return Variables::union_of(std
 inline ConstraintSource single_source(const char* name) { return ConstraintSource{name, {domain::Single{}}}; }
 inline ConstraintSource family_source(const char* name, std::int64_t n, const char* index) {
   return ConstraintSource{name, {domain::Family{h_expr(u_range(u_int(n))), h_bound(index)}}};
+}
+// A family over the fixture's pairs, binding (a, b).
+inline ConstraintSource pair_family_source(const char* name) {
+  const LExpr domain(ast::Expr::make(ast::node::ToSet{CompiledProblem::pairs(), ast::LaTeXMetadata()}));
+  return ConstraintSource{
+      name, {domain::Family{h_expr(domain), HintExpr::make(sarvik_ast::expr::Tuple<sarvik_ast::AnalysisUniverse>{
+                                                {h_bound("a"), h_bound("b")}})}}};
 }
 inline ConstraintSource instantiated_source(const char* name, std::vector<HintExpr> subscripts) {
   return ConstraintSource{name, {domain::Instantiated{std::move(subscripts)}}};

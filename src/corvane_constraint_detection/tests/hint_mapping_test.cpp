@@ -54,6 +54,8 @@ TEST(HintMapping, RecordsPerMember) {
       {"a family over three elements gives three, in order, each with its own variables",
        {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")))},
        {"one-hot c0 {0,3}", "one-hot c1 {1,3}", "one-hot c2 {2,3}"}},
+      {"a family over pairs names its members by both components",
+       {one_hot(pair_family_source("t"), v_or(x_at("a"), v_var("y")))}, {"one-hot c7 {0,3}", "one-hot c8 {2,3}"}},
       {"an instantiated source gives its one member",
        {one_hot(instantiated_source("f", {h_int(2)}), v_or(v_var("x", {h_int(2)}), v_var("y")))},
        {"one-hot c2 {2,3}"}},
