@@ -15,7 +15,8 @@ namespace corvane::detection::hint_fixtures {
 using namespace compiler::problem_testing;
 
 // Binary x of shape [3] (ids 0 to 2), binary y (id 3), continuous w of
-// shape [2, 2] (ids 4 to 7), the scalar placeholder k = 2 and
+// shape [2, 2] (ids 4 to 7) with w[1, 1] fixed at 0.5, the scalar
+// placeholder k = 2, the named expression n = x[0] * y and
 // - "f": for i in range(3), x[i] + y <= 1 (constraint ids 0 to 2 once
 //   compiled: names take ids in byte order),
 // - "m": for i in range(3), w[0, 0] <= 5 * x[i] (ids 3 to 5),
@@ -40,8 +41,11 @@ struct CompiledProblem {
     add(p, family(p, "m", u_range(u_int(3)),
                   u_lam(u_le(u_at("w", {u_int(0), u_int(0)}),
                              u_arith(BinaryNumericOp::Mul, u_int(5), u_at("x", {u_v()}))))));
+    declare_named(p, "n", u_arith(BinaryNumericOp::Mul, u_at("x", {u_int(0)}), u_var("y")), false);
     add(p, family(p, "t", pairs(), u_pair_lam(u_le(u_at("x", {u_bvar(0, 0)}), u_int(1)))));
-    compiler = built(m, std::move(DataBuilder().add("k", I(2))));
+    compiler::FixedVariables fixed;
+    fixed.insert_or_assign(Symbol::intern("w"), fixed_at({{{ki(1), ki(1)}, 0.5}}));
+    compiler = built(m, std::move(DataBuilder().add("k", I(2))), std::move(fixed));
     ok_of(eval_problem(*compiler, ast::Located<model::Problem>(p), false, std::nullopt, compiler::no_hint_detector()));
   }
 };
