@@ -171,7 +171,8 @@ ConversionResult<detection::ConstraintInstance> Term<detection::ConstraintInstan
 
 ConversionResult<ConstraintInstances> Term<ConstraintInstances>::from_term(const TermDag& dag, TermId id) {
   return tree_from_term<ConstraintInstances, 1, 2>(
-      dag, id, kInstancesShapes, "ConstraintInstances", [&](const VariantMatch& match) -> ConversionResult<ConstraintInstances> {
+      dag, id, kInstancesShapes, "ConstraintInstances",
+      [&](const VariantMatch& match) -> ConversionResult<ConstraintInstances> {
         if (match.index == 3) return ConstraintInstances::empty();
         return ConstraintInstances::instance(
             CORVANE_TRY(Term<detection::ConstraintInstance>::from_term(dag, (*match.args)[0])));

@@ -20,7 +20,19 @@ using detection::HintExpr;
 using sarvik::Expr;
 using sarvik::Span;
 
-Expr call(std::string head, std::vector<Expr> args) { return Expr::call(Span::code(), std::move(head), std::move(args)); }
+Expr call(std::string head, std::vector<Expr> args) {
+  return Expr::call(Span::code(), std::move(head), std::move(args));
+}
+
+// A call of two arguments that takes them over: a braced list would copy
+// them, and a chain's parts are as deep as the chain.
+Expr call_moving(std::string head, Expr first, Expr second) {
+  std::vector<Expr> args;
+  args.reserve(2);
+  args.push_back(std::move(first));
+  args.push_back(std::move(second));
+  return call(std::move(head), std::move(args));
+}
 
 Expr exprs_to_expr(const std::vector<HintExpr>& items) {
   const ListSort& sort = exprs_list_sort();
@@ -83,7 +95,7 @@ Expr Term<ConstraintInstances>::to_expr(const ConstraintInstances& value) {
       done.pop_back();
       Expr left = std::move(done.back());
       done.pop_back();
-      done.push_back(call("ConstrsUnion", {std::move(left), std::move(right)}));
+      done.push_back(call_moving("ConstrsUnion", std::move(left), std::move(right)));
     } else if (const auto* f = node.get_if<ConstraintInstances::Family>()) {
       if (!frame.parts_done) {
         pending.push_back({frame.node, true});
@@ -92,7 +104,7 @@ Expr Term<ConstraintInstances>::to_expr(const ConstraintInstances& value) {
       }
       Expr body = std::move(done.back());
       done.pop_back();
-      done.push_back(call("ConstrsFamily", {conditions_to_expr(f->conditions), std::move(body)}));
+      done.push_back(call_moving("ConstrsFamily", conditions_to_expr(f->conditions), std::move(body)));
     } else {
       done.push_back(nullary("ConstrsEmpty"));
     }

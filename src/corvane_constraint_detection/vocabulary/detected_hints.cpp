@@ -4,6 +4,24 @@
 #include <vector>
 
 namespace corvane::detection {
+namespace {
+
+// Structural equality of two trees of shared nodes, on an explicit stack:
+// `fields` compares the fields of two nodes of the same variant and hands
+// the pairs of children still to compare to `pending`.
+template <class Node, class Fields>
+bool equal_on_stack(const Node* a, const Node* b, Fields fields) {
+  std::vector<std::pair<const Node*, const Node*>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x == y) continue;  // a shared sub-tree
+    if (x->v.index() != y->v.index() || !fields(*x, *y, pending)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 ConstraintInstances ConstraintInstances::make(Variant v) {
   return ConstraintInstances(Rc<const ConstraintInstancesNode>(new ConstraintInstancesNode(std::move(v))));
@@ -20,26 +38,21 @@ ConstraintInstances ConstraintInstances::family(std::vector<HintCondition> condi
 ConstraintInstances ConstraintInstances::empty() { return make(Empty{}); }
 
 bool ConstraintInstances::equal(const ConstraintInstances& a, const ConstraintInstances& b) {
-  std::vector<std::pair<const ConstraintInstancesNode*, const ConstraintInstancesNode*>> pending{
-      {a.node_.get(), b.node_.get()}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    if (x == y) continue;  // a shared sub-tree
-    if (x->v.index() != y->v.index()) return false;
-    if (const auto* i = std::get_if<Instance>(&x->v)) {
-      if (i->instance != std::get<Instance>(y->v).instance) return false;
-    } else if (const auto* u = std::get_if<Union>(&x->v)) {
-      const auto& w = std::get<Union>(y->v);
+  using Node = ConstraintInstancesNode;
+  auto fields = [](const Node& x, const Node& y, std::vector<std::pair<const Node*, const Node*>>& pending) {
+    if (const auto* i = std::get_if<Instance>(&x.v)) return i->instance == std::get<Instance>(y.v).instance;
+    if (const auto* u = std::get_if<Union>(&x.v)) {
+      const auto& w = std::get<Union>(y.v);
       pending.emplace_back(u->right.node_.get(), w.right.node_.get());
       pending.emplace_back(u->left.node_.get(), w.left.node_.get());
-    } else if (const auto* f = std::get_if<Family>(&x->v)) {
-      const auto& g = std::get<Family>(y->v);
+    } else if (const auto* f = std::get_if<Family>(&x.v)) {
+      const auto& g = std::get<Family>(y.v);
       if (f->conditions != g.conditions) return false;
       pending.emplace_back(f->body.node_.get(), g.body.node_.get());
     }
-  }
-  return true;
+    return true;
+  };
+  return equal_on_stack(a.node_.get(), b.node_.get(), fields);
 }
 
 Variables Variables::make(Variant v) { return Variables(Rc<const VariablesNode>(new VariablesNode(std::move(v)))); }
@@ -53,29 +66,26 @@ Variables Variables::union_of(Variables left, Variables right) {
 }
 
 bool Variables::equal(const Variables& a, const Variables& b) {
-  std::vector<std::pair<const VariablesNode*, const VariablesNode*>> pending{{a.node_.get(), b.node_.get()}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    if (x == y) continue;  // a shared sub-tree
-    if (x->v.index() != y->v.index()) return false;
-    if (const auto* v = std::get_if<Var>(&x->v)) {
-      const auto& w = std::get<Var>(y->v);
-      if (v->var != w.var || v->subs != w.subs) return false;
-    } else if (const auto* f = std::get_if<Family>(&x->v)) {
-      const auto& g = std::get<Family>(y->v);
+  using Node = VariablesNode;
+  auto fields = [](const Node& x, const Node& y, std::vector<std::pair<const Node*, const Node*>>& pending) {
+    if (const auto* v = std::get_if<Var>(&x.v)) {
+      const auto& w = std::get<Var>(y.v);
+      return v->var == w.var && v->subs == w.subs;
+    }
+    if (const auto* s = std::get_if<Set>(&x.v)) return s->body == std::get<Set>(y.v).body;
+    if (const auto* f = std::get_if<Family>(&x.v)) {
+      const auto& g = std::get<Family>(y.v);
       if (f->condition != g.condition) return false;
       pending.emplace_back(f->body.node_.get(), g.body.node_.get());
-    } else if (const auto* s = std::get_if<Set>(&x->v)) {
-      if (s->body != std::get<Set>(y->v).body) return false;
-    } else {
-      const auto& u = std::get<Union>(x->v);
-      const auto& w = std::get<Union>(y->v);
-      pending.emplace_back(u.right.node_.get(), w.right.node_.get());
-      pending.emplace_back(u.left.node_.get(), w.left.node_.get());
+      return true;
     }
-  }
-  return true;
+    const auto& u = std::get<Union>(x.v);
+    const auto& w = std::get<Union>(y.v);
+    pending.emplace_back(u.right.node_.get(), w.right.node_.get());
+    pending.emplace_back(u.left.node_.get(), w.left.node_.get());
+    return true;
+  };
+  return equal_on_stack(a.node_.get(), b.node_.get(), fields);
 }
 
 using ast::field;
