@@ -113,6 +113,11 @@ TEST(HintMapping, FailuresEndTheMapping) {
        "Internal error: the subscript `[3]` for constraint `f` is out of domain.", "E-CE0400"},
       {"an unregistered big-M instance", sos1(single_source("s"), c_at("m", {h_int(7)}), v_var("y")),
        "Unknown constraint name `m`: no matching constraint was found in the compiled model", "E-CE0301"},
+      {"a family source whose domain is no set",
+       one_hot(ConstraintSource{"f", {domain::Family{h_int(3), h_bound("i")}}}, v_var("y")),
+       "Could not match actual type `natural` with expected `Set`", "E-TE0004"},
+      {"a variable the namespace does not type", one_hot(single_source("s"), v_var("nowhere")),
+       "Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it.", "E-TE0005"},
       {"a variable set family without conditions", one_hot(single_source("s"), Variables::family({}, x_at("j"))),
        "Internal error: unexpected term in the e-graph engine: expected at least one condition, got `empty "
        "conditions`.",
