@@ -97,7 +97,7 @@ Result<CIS, typing::TypingError> CIS::infer(typing::TypingContext& cx) const {
     return union_of(std::move(left).value(), std::move(right).value());
   }
   if (const auto* f = std::get_if<Family>(&v_)) {
-    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->conditions, /*fresh_names=*/true);
+    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->conditions, OpenedFamily::Style::ConstraintInstances);
     if (!opened.ok()) return err(std::move(opened).error());
     OpenedFamily& o = opened.value();
     const std::vector<ast::LExpr> terms = o.fvar_terms();

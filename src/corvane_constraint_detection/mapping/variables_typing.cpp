@@ -66,7 +66,7 @@ Result<VariablesExpr, typing::TypingError> VariablesExpr::infer_types(typing::Ty
     return union_of(std::move(left).value(), std::move(right).value());
   }
   if (const auto* f = std::get_if<Family>(&v_)) {
-    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->head, /*fresh_names=*/false);
+    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->head, OpenedFamily::Style::VariableSet);
     if (!opened.ok()) return err(std::move(opened).error());
     OpenedFamily& o = opened.value();
     const std::vector<ast::LExpr> terms = o.fvar_terms();

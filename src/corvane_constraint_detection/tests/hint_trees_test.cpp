@@ -95,6 +95,24 @@ TEST(HintVariableSets, FamilyTypingRestoresTheContext) {
   EXPECT_EQ(cx.fvar_type(i), std::optional<ast::Type>(ast::make_string()));
 }
 
+// A family over set(n) binds a variable below n; below 2 that is a
+// binary scalar, which an item checked as a binary variable accepts.
+TEST(HintVariableSets, FamilyOverSetOfTwoBindsABinary) {
+  CompiledProblem problem;
+  auto family_over = [](std::int64_t n) {
+    FamilyHead head;
+    head.bound_vars = {Symbol::intern("i")};
+    head.pattern = ast::LPattern(ast::Pattern::bvar(0));
+    head.domain = ast::LExpr(ast::Expr::make(ast::node::ToSet{u_int(n), ast::LaTeXMetadata()}));
+    return VariablesExpr::family(std::move(head), VariablesExpr(VariablesExpr::ExprItem{u_bvar(0, 0)}));
+  };
+  typing::TypingContext cx = model::typing_context_from_namespace(problem.compiler->ns);
+  EXPECT_TRUE(family_over(2).infer_types(cx).ok());
+  auto three = family_over(3).infer_types(cx);
+  ASSERT_FALSE(three.ok());
+  EXPECT_EQ(three.error().error.message(), "Could not match actual type `3` with expected `binary!`");
+}
+
 // Each item of the sequence: an id, or "error: " and its message.
 std::vector<std::string> resolved(const compiler::Compiler& c, const ConstraintInstances& term) {
   auto set = ConstraintInstanceSet::from_term(term);
