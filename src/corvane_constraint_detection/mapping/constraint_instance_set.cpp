@@ -40,7 +40,9 @@ CIS::~ConstraintInstanceSet() {
   release_subtrees<CIS>(v_, [](CIS& node) -> Variant& { return node.v_; });
 }
 
-CIS CIS::union_of(CIS left, CIS right) { return CIS(Union{boxed_instances(std::move(left)), boxed_instances(std::move(right))}); }
+CIS CIS::union_of(CIS left, CIS right) {
+  return CIS(Union{boxed_instances(std::move(left)), boxed_instances(std::move(right))});
+}
 
 CIS CIS::family(FamilyHead conditions, CIS body) {
   return CIS(Family{std::make_unique<FamilyHead>(std::move(conditions)), boxed_instances(std::move(body))});
@@ -97,7 +99,8 @@ Result<CIS, typing::TypingError> CIS::infer(typing::TypingContext& cx) const {
     return union_of(std::move(left).value(), std::move(right).value());
   }
   if (const auto* f = std::get_if<Family>(&v_)) {
-    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->conditions, OpenedFamily::Style::ConstraintInstances);
+    Result<OpenedFamily, typing::TypingError> opened =
+        OpenedFamily::open(cx, *f->conditions, OpenedFamily::Style::ConstraintInstances);
     if (!opened.ok()) return err(std::move(opened).error());
     OpenedFamily& o = opened.value();
     const std::vector<ast::LExpr> terms = o.fvar_terms();

@@ -52,8 +52,7 @@ class OpenedFamily {
   // Infers the domain, which must have a Set type (otherwise TypeMismatch
   // with expected "set"), normalises the element type with the standard
   // passes and checks the pattern against it.
-  static Result<OpenedFamily, typing::TypingError> open(typing::TypingContext& cx, const FamilyHead& head,
-                                                        Style style);
+  static Result<OpenedFamily, typing::TypingError> open(typing::TypingContext& cx, const FamilyHead& head, Style style);
 
   // The names the body is opened with, one per slot in var_offset order.
   const std::vector<Symbol>& ids() const { return ids_; }

@@ -41,8 +41,8 @@ Result<VariablesExpr, CompileError> member_variables(const VariablesExpr& tree, 
 
 // The member's big-M constraint ids, ascending.
 Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const compiler::Compiler& compiler,
-                                                                         const ConstraintInstanceSet& big_m,
-                                                                         SourceInstance& member) {
+                                                                        const ConstraintInstanceSet& big_m,
+                                                                        SourceInstance& member) {
   Result<ConstraintInstanceSet, typing::TypingError> typed = big_m.infer(member.context);
   if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
   ConstraintInstanceSet compiled = std::move(typed).value().to_compiler_phase();
@@ -70,8 +70,8 @@ Result<std::optional<std::set<compiler::DecisionVarId>>, CompileError> kept_vari
   if (!collected.ok()) return err(std::move(collected).error());
   if (!collected.value().fit()) {
     log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-      return "left out the hint record of constraint `" + name + "` (id " +
-             std::to_string(member.constraint_id.value) + "): " +
+      return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.constraint_id.value) +
+             "): " +
              (collected.value().repeated ? "a decision variable occurs twice"
                                          : "a variable term is not one decision variable");
     });
@@ -116,13 +116,15 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids = member_big_m_ids(compiler, big_m.value(), member);
+    Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
+        member_big_m_ids(compiler, big_m.value(), member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
     auto vars = kept_variables(compiler, tree.value(), member, source.name);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, variable_ids(*vars.value())};
-    for (compiler::ConstraintId id : big_m_ids.value()) record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
+    for (compiler::ConstraintId id : big_m_ids.value())
+      record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
     out.push_back(std::move(record));
   }
   return Unit{};
@@ -201,25 +203,25 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
 }  // namespace
 
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
-                                                                   std::vector<ConstraintHint> hints) {
+                                                                  std::vector<ConstraintHint> hints) {
   zelqa::ConstraintHints out;
   for (const ConstraintHint& hint : hints) {
     const std::size_t depth = hint_depth(hint);
     if (depth > kMaxMappedHintDepth) {
       log_lazy(LogLevel::Warn, "corvane_constraint_detection", [&] {
         return "left out a detected " + std::string(constraint_hint_name_text(hint.kind())) + " hint " +
-               std::to_string(depth) + " levels deep (at most " + std::to_string(kMaxMappedHintDepth) +
-               " are mapped)";
+               std::to_string(depth) + " levels deep (at most " + std::to_string(kMaxMappedHintDepth) + " are mapped)";
       });
       continue;
     }
-    Result<Unit, CompileError> r = run_with_deep_stack(
-        [depth] { return depth; }, kHintTreeBytesPerLevel, [&]() -> Result<Unit, CompileError> {
-          if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-            return map_one_hot(compiler, *h, out.one_hot_constraints);
-          }
-          return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), out.sos1_constraints);
-        });
+    Result<Unit, CompileError> r =
+        run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
+                            [&]() -> Result<Unit, CompileError> {
+                              if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+                                return map_one_hot(compiler, *h, out.one_hot_constraints);
+                              }
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), out.sos1_constraints);
+                            });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});

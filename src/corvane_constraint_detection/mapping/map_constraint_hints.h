@@ -27,6 +27,6 @@ namespace corvane::detection {
 // Any other failure ends the mapping, with the frame "evaluating detected
 // `{}` constraint hint" of the hint that failed; no hint is kept.
 Result<zelqa::ConstraintHints, compiler::CompileError> map_constraint_hints(const compiler::Compiler& compiler,
-                                                                             std::vector<ConstraintHint> hints);
+                                                                            std::vector<ConstraintHint> hints);
 
 }  // namespace corvane::detection

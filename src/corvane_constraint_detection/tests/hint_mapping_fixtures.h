@@ -35,8 +35,8 @@ struct CompiledProblem {
     m.variable("w", {u_int(2), u_int(2)});
     m.scalar("k", ScalarKind::Integer);
     model::Problem& p = m.problem;
-    add(p, single(p, "s", u_eq(u_add(u_add(u_at("x", {u_int(0)}), u_at("x", {u_int(1)})), u_at("x", {u_int(2)})),
-                               u_int(1))));
+    add(p, single(p, "s",
+                  u_eq(u_add(u_add(u_at("x", {u_int(0)}), u_at("x", {u_int(1)})), u_at("x", {u_int(2)})), u_int(1))));
     add(p, family(p, "f", u_range(u_int(3)), u_lam(u_le(u_add(u_at("x", {u_v()}), u_var("y")), u_int(1)))));
     add(p, family(p, "m", u_range(u_int(3)),
                   u_lam(u_le(u_at("w", {u_int(0), u_int(0)}),
@@ -62,7 +62,8 @@ inline HintExpr h_bound(const char* name) {
   return HintExpr::make(sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern(name), 0, {}}});
 }
 inline HintCondition h_in(HintExpr element, HintExpr set) {
-  return HintCondition{sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>{std::move(element), std::move(set), {}}};
+  return HintCondition{
+      sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>{std::move(element), std::move(set), {}}};
 }
 inline HintCondition h_such_that(HintExpr condition) {
   return HintCondition{sarvik_ast::cond::SuchThat<sarvik_ast::AnalysisUniverse>{std::move(condition)}};
@@ -85,8 +86,9 @@ inline ConstraintSource family_source(const char* name, std::int64_t n, const ch
 inline ConstraintSource pair_family_source(const char* name) {
   const LExpr domain(ast::Expr::make(ast::node::ToSet{CompiledProblem::pairs(), ast::LaTeXMetadata()}));
   return ConstraintSource{
-      name, {domain::Family{h_expr(domain), HintExpr::make(sarvik_ast::expr::Tuple<sarvik_ast::AnalysisUniverse>{
-                                                {h_bound("a"), h_bound("b")}})}}};
+      name,
+      {domain::Family{h_expr(domain), HintExpr::make(sarvik_ast::expr::Tuple<sarvik_ast::AnalysisUniverse>{
+                                          {h_bound("a"), h_bound("b")}})}}};
 }
 inline ConstraintSource instantiated_source(const char* name, std::vector<HintExpr> subscripts) {
   return ConstraintSource{name, {domain::Instantiated{std::move(subscripts)}}};

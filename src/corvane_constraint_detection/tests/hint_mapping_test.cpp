@@ -55,11 +55,13 @@ TEST(HintMapping, RecordsPerMember) {
        {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")))},
        {"one-hot c0 {0,3}", "one-hot c1 {1,3}", "one-hot c2 {2,3}"}},
       {"a family over pairs names its members by both components",
-       {one_hot(pair_family_source("t"), v_or(x_at("a"), v_var("y")))}, {"one-hot c7 {0,3}", "one-hot c8 {2,3}"}},
+       {one_hot(pair_family_source("t"), v_or(x_at("a"), v_var("y")))},
+       {"one-hot c7 {0,3}", "one-hot c8 {2,3}"}},
       {"an instantiated source gives its one member",
        {one_hot(instantiated_source("f", {h_int(2)}), v_or(v_var("x", {h_int(2)}), v_var("y")))},
        {"one-hot c2 {2,3}"}},
-      {"a set term names every element", {one_hot(single_source("s"), Variables::set(Symbol::intern("w")))},
+      {"a set term names every element",
+       {one_hot(single_source("s"), Variables::set(Symbol::intern("w")))},
        {"one-hot c6 {4,5,6,7}"}},
       {"repeated big-M instances are listed once",
        {sos1(single_source("s"), ConstraintInstances::union_of(big_m_all, c_at("m", {h_int(1)})), x_all())},
@@ -67,7 +69,9 @@ TEST(HintMapping, RecordsPerMember) {
       {"an SOS1 family resolves its big-M instance per member",
        {sos1(family_source("f", 3, "i"), c_at("m", {h_bound("i")}), v_or(x_at("i"), v_var("y")))},
        {"sos1 c0 {3} {0,3}", "sos1 c1 {4} {1,3}", "sos1 c2 {5} {2,3}"}},
-      {"a repeated variable leaves the record out", {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})))}, {}},
+      {"a repeated variable leaves the record out",
+       {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})))},
+       {}},
       {"only the member that repeats a variable is left out",
        {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("x", {h_int(0)})))},
        {"one-hot c1 {0,1}", "one-hot c2 {0,2}"}},
@@ -75,8 +79,10 @@ TEST(HintMapping, RecordsPerMember) {
        {one_hot(single_source("s"), v_or(x_all(), v_var("k"))), one_hot(single_source("s"), v_var("y"))},
        {"one-hot c6 {3}"}},
       {"so does a named expression of decision variables",
-       {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("n")))}, {}},
-      {"so does a variable fixed to a value", {one_hot(single_source("s"), v_or(x_all(), v_var("w", {h_int(1), h_int(1)})))},
+       {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("n")))},
+       {}},
+      {"so does a variable fixed to a value",
+       {one_hot(single_source("s"), v_or(x_all(), v_var("w", {h_int(1), h_int(1)})))},
        {}},
       {"a set term over no decision variable leaves the record out",
        {sos1(single_source("s"), ConstraintInstances::empty(), Variables::set(Symbol::intern("k")))},
@@ -85,8 +91,7 @@ TEST(HintMapping, RecordsPerMember) {
        {one_hot(single_source("s"), v_or(v_var("y"), v_var("x", {h_int(0)}))), one_hot(single_source("s"), x_all()),
         one_hot(single_source("s"), v_or(v_var("x", {h_int(0)}), v_var("y"))), one_hot(single_source("s"), x_all()),
         sos1(single_source("s"), c_at("m", {h_int(0)}), x_all()),
-        sos1(single_source("s"), ConstraintInstances::union_of(c_at("m", {h_int(0)}), c_at("m", {h_int(0)})),
-             x_all())},
+        sos1(single_source("s"), ConstraintInstances::union_of(c_at("m", {h_int(0)}), c_at("m", {h_int(0)})), x_all())},
        {"one-hot c6 {0,3}", "one-hot c6 {0,1,2}", "sos1 c6 {3} {0,1,2}"}},
   };
   CompiledProblem problem;
@@ -106,8 +111,7 @@ TEST(HintMapping, FailuresEndTheMapping) {
     std::string code;
   };
   const Row rows[] = {
-      {"an unregistered subscript of the source",
-       one_hot(instantiated_source("f", {h_int(5)}), v_var("y")),
+      {"an unregistered subscript of the source", one_hot(instantiated_source("f", {h_int(5)}), v_var("y")),
        "Internal error: the subscript `[5]` for constraint `f` is out of domain.", "E-CE0400"},
       {"a family source wider than the registered members", one_hot(family_source("f", 4, "i"), v_var("y")),
        "Internal error: the subscript `[3]` for constraint `f` is out of domain.", "E-CE0400"},
@@ -133,8 +137,7 @@ TEST(HintMapping, FailuresEndTheMapping) {
     EXPECT_EQ(e.error.code().text(), row.code);
     ASSERT_FALSE(e.call_stack.frames.empty());
     EXPECT_EQ(compiler::compiler_frame_text(e.call_stack.frames.back()),
-              "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) +
-                  "` constraint hint");
+              "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) + "` constraint hint");
   }
 }
 
@@ -155,15 +158,15 @@ TEST(HintMapping, LongUnionChains) {
   {
     // Deeper than the calling thread's stack would hold.
     auto [ys, big_m] = chains(9'000);
-    auto mapped = map_constraint_hints(*problem.compiler, {sos1(single_source("s"), big_m, x_all()),
-                                                           one_hot(single_source("s"), ys)});
+    auto mapped = map_constraint_hints(*problem.compiler,
+                                       {sos1(single_source("s"), big_m, x_all()), one_hot(single_source("s"), ys)});
     ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
     // y a second time repeats y: the one-hot record is left out.
     EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"sos1 c6 {3,4,5} {0,1,2}"});
   }
   auto [ys, big_m] = chains(1'000'000);
-  auto mapped = map_constraint_hints(*problem.compiler, {sos1(single_source("s"), big_m, x_all()),
-                                                         one_hot(single_source("s"), v_var("y"))});
+  auto mapped = map_constraint_hints(
+      *problem.compiler, {sos1(single_source("s"), big_m, x_all()), one_hot(single_source("s"), v_var("y"))});
   ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
   EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"one-hot c6 {3}"});
   EXPECT_THROW((void)VariablesExpr::from_term(ys), InternalError);

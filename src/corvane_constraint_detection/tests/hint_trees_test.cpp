@@ -64,7 +64,8 @@ TEST(HintVariableSets, ConvertTypeAndEvaluate) {
       {"nor is a set term over a placeholder", Variables::set(Symbol::intern("k")),
        "evaluation: Unknown decision variable name `k`.\n\nNo decision variable with this name is registered in the "
        "compiler."},
-      {"a variable without a type", v_var("nowhere"), "typing: Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it."},
+      {"a variable without a type", v_var("nowhere"),
+       "typing: Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it."},
       {"a family without conditions", Variables::family({}, v_var("y")),
        "conversion: Internal error: unexpected term in the e-graph engine: expected at least one condition, got "
        "`empty conditions`."},
@@ -137,15 +138,16 @@ TEST(ConstraintInstanceResolution, IdsAndWhereFailuresAreReported) {
   };
   // (j * 2) % 5 for the family's j: 0, 2, 4, 1 over range(4); the
   // bound variable j converts back to the free variable j_0_0.
-  const LExpr twice_mod_5 = u_arith(BinaryNumericOp::Rem, u_arith(BinaryNumericOp::Mul, u_var("j_0_0"), u_int(2)),
-                                    u_int(5));
+  const LExpr twice_mod_5 =
+      u_arith(BinaryNumericOp::Rem, u_arith(BinaryNumericOp::Mul, u_var("j_0_0"), u_int(2)), u_int(5));
   const std::string unknown_m = "Unknown constraint name `m`: no matching constraint was found in the compiled model";
   const Row rows[] = {
       {"an instance", c_at("m", {h_int(1)}), {"4"}},
       {"a float subscript names the integer member", c_at("m", {h_expr(u_float(2.0))}), {"5"}},
       {"a single constraint has the empty subscript", c_at("s", {}), {"6"}},
       {"an unregistered subscript names the constraint", c_at("m", {h_int(9)}), {"at once: " + unknown_m}},
-      {"a union gives left, then right", ConstraintInstances::union_of(c_at("s", {}), c_at("m", {h_int(0)})),
+      {"a union gives left, then right",
+       ConstraintInstances::union_of(c_at("s", {}), c_at("m", {h_int(0)})),
        {"6", "3"}},
       {"of two unregistered parts only the left one is reported",
        ConstraintInstances::union_of(c_at("zz", {}), c_at("m", {h_int(9)})),
@@ -153,7 +155,8 @@ TEST(ConstraintInstanceResolution, IdsAndWhereFailuresAreReported) {
       {"a family goes on after a member that fails",
        ConstraintInstances::family(h_over_range("j", 4), c_at("m", {h_expr(twice_mod_5)})),
        {"3", "5", "error: " + unknown_m, "4"}},
-      {"a family over an empty domain", ConstraintInstances::family(h_over_range("j", 0), c_at("m", {h_bound("j")})),
+      {"a family over an empty domain",
+       ConstraintInstances::family(h_over_range("j", 0), c_at("m", {h_bound("j")})),
        {}},
       {"empty", ConstraintInstances::empty(), {}},
   };
