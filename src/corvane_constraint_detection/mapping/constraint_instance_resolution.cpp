@@ -60,7 +60,10 @@ class FamilyIds final : public ConstraintIdSequence {
  public:
   FamilyIds(const compiler::Compiler& compiler, ConstraintInstanceSet body, typing::PatternDict dict,
             std::uint64_t count, compiler::SetIterator elements)
-      : compiler_(compiler), body_(std::move(body)), dict_(std::move(dict)), count_(count),
+      : compiler_(compiler),
+        body_(std::move(body)),
+        dict_(std::move(dict)),
+        count_(count),
         elements_(std::move(elements)) {}
 
   std::optional<ConstraintIdItem> next() override {

@@ -4,6 +4,7 @@
 
 #include "corvane_ast/abstract.h"
 #include "corvane_ast/instantiate.h"
+#include "corvane_constraint_detection/mapping/subtree_release.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 
 namespace corvane::detection {
@@ -35,26 +36,13 @@ CIS& CIS::operator=(const CIS& o) {
   return *this;
 }
 
-// As for variable sets: children are detached onto a list before they die.
 CIS::~ConstraintInstanceSet() {
-  std::vector<std::unique_ptr<CIS>> pending;
-  auto detach = [&pending](Variant& v) {
-    if (auto* u = std::get_if<Union>(&v)) {
-      if (u->left) pending.push_back(std::move(u->left));
-      if (u->right) pending.push_back(std::move(u->right));
-    } else if (auto* f = std::get_if<Family>(&v)) {
-      if (f->body) pending.push_back(std::move(f->body));
-    }
-  };
-  detach(v_);
-  while (!pending.empty()) {
-    std::unique_ptr<CIS> node = std::move(pending.back());
-    pending.pop_back();
-    detach(node->v_);
-  }
+  release_subtrees<CIS>(v_, [](CIS& node) -> Variant& { return node.v_; });
 }
 
-CIS CIS::union_of(CIS left, CIS right) { return CIS(Union{boxed_instances(std::move(left)), boxed_instances(std::move(right))}); }
+CIS CIS::union_of(CIS left, CIS right) {
+  return CIS(Union{boxed_instances(std::move(left)), boxed_instances(std::move(right))});
+}
 
 CIS CIS::family(FamilyHead conditions, CIS body) {
   return CIS(Family{std::make_unique<FamilyHead>(std::move(conditions)), boxed_instances(std::move(body))});
@@ -111,7 +99,8 @@ Result<CIS, typing::TypingError> CIS::infer(typing::TypingContext& cx) const {
     return union_of(std::move(left).value(), std::move(right).value());
   }
   if (const auto* f = std::get_if<Family>(&v_)) {
-    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->conditions, /*fresh_names=*/true);
+    Result<OpenedFamily, typing::TypingError> opened =
+        OpenedFamily::open(cx, *f->conditions, OpenedFamily::Style::ConstraintInstances);
     if (!opened.ok()) return err(std::move(opened).error());
     OpenedFamily& o = opened.value();
     const std::vector<ast::LExpr> terms = o.fvar_terms();

@@ -11,6 +11,7 @@
 #include "corvane_typing/normalize.h"
 #include "corvane_typing/pattern_check.h"
 #include "corvane_typing/type_error.h"
+#include "support/internal_error.h"
 
 namespace corvane::detection {
 
@@ -36,7 +37,8 @@ std::string set_type_text(const ast::Type& t) {
 }  // namespace
 
 Result<OpenedFamily, typing::TypingError> OpenedFamily::open(typing::TypingContext& cx, const FamilyHead& head,
-                                                             bool fresh_names) {
+                                                             Style style) {
+  const bool fresh_names = style == Style::ConstraintInstances;
   Result<ast::LExpr, typing::TypingError> domain = cx.infer(head.domain);
   if (!domain.ok()) return err(std::move(domain).error());
   const ast::Type& set_type = ast::expr_type(domain.value().inner);
@@ -44,7 +46,9 @@ Result<OpenedFamily, typing::TypingError> OpenedFamily::open(typing::TypingConte
     return err(typing::typing_error(
         typing::TypeError(typing::te::TypeMismatch{"set", set_type_text(set_type), head.domain.src_span})));
   }
-  ast::Type element = typing::normalize(set_type.as<ast::ty::Set>().element.inner, typing::kStandardPasses);
+  ast::Type element = typing::normalize(
+      fresh_names ? set_type.as<ast::ty::Set>().element.inner : ast::Type::make(ast::ty::ElementOf{domain.value()}),
+      typing::kStandardPasses);
   Result<typing::CheckedLambdaPattern, typing::TypingError> checked =
       typing::check_lambda_pattern(head.pattern, ast::LType(std::move(element)));
   if (!checked.ok()) return err(std::move(checked).error());
@@ -66,10 +70,8 @@ Result<OpenedFamily, typing::TypingError> OpenedFamily::open(typing::TypingConte
       out.held_.push_back(std::move(fresh));
     } else {
       if (k >= head.bound_vars.size()) {
-        return err(typing::typing_error(typing::TypeError(
-            typing::te::TypeMismatch{"a bound variable per pattern slot",
-                                     std::to_string(head.bound_vars.size()) + " bound variables",
-                                     head.domain.src_span})));
+        throw InternalError("a hint family's pattern binds " + std::to_string(c.bindings.size()) +
+                            " variables but its head names " + std::to_string(head.bound_vars.size()));
       }
       id = head.bound_vars[k];
     }

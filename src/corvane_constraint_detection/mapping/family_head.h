@@ -42,13 +42,17 @@ struct FamilyHead {
 // the entries it displaced kept for close().
 class OpenedFamily {
  public:
+  // How the two trees open a family. A variable set's body is opened with
+  // the head's own bound_vars, its element type being ElementOf the typed
+  // domain (so that set(2) binds a binary); a constraint-instance set's
+  // with fresh names (the slot's name hint, or "x" and its offset, then
+  // "_" and a random number), its element type the Set's element.
+  enum class Style : bool { VariableSet, ConstraintInstances };
+
   // Infers the domain, which must have a Set type (otherwise TypeMismatch
-  // with expected "set"), normalises its element type with the standard
-  // passes and checks the pattern against it. The body is opened with the
-  // head's own bound_vars, or with fresh names (the slot's name hint, or
-  // "x" and its offset, then "_" and a random number).
-  static Result<OpenedFamily, typing::TypingError> open(typing::TypingContext& cx, const FamilyHead& head,
-                                                        bool fresh_names);
+  // with expected "set"), normalises the element type with the standard
+  // passes and checks the pattern against it.
+  static Result<OpenedFamily, typing::TypingError> open(typing::TypingContext& cx, const FamilyHead& head, Style style);
 
   // The names the body is opened with, one per slot in var_offset order.
   const std::vector<Symbol>& ids() const { return ids_; }

@@ -1,5 +1,6 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
+#include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 
@@ -39,8 +41,8 @@ Result<VariablesExpr, CompileError> member_variables(const VariablesExpr& tree, 
 
 // The member's big-M constraint ids, ascending.
 Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const compiler::Compiler& compiler,
-                                                                         const ConstraintInstanceSet& big_m,
-                                                                         SourceInstance& member) {
+                                                                        const ConstraintInstanceSet& big_m,
+                                                                        SourceInstance& member) {
   Result<ConstraintInstanceSet, typing::TypingError> typed = big_m.infer(member.context);
   if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
   ConstraintInstanceSet compiled = std::move(typed).value().to_compiler_phase();
@@ -68,8 +70,8 @@ Result<std::optional<std::set<compiler::DecisionVarId>>, CompileError> kept_vari
   if (!collected.ok()) return err(std::move(collected).error());
   if (!collected.value().fit()) {
     log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-      return "left out the hint record of constraint `" + name + "` (id " +
-             std::to_string(member.constraint_id.value) + "): " +
+      return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.constraint_id.value) +
+             "): " +
              (collected.value().repeated ? "a decision variable occurs twice"
                                          : "a variable term is not one decision variable");
     });
@@ -114,17 +116,70 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids = member_big_m_ids(compiler, big_m.value(), member);
+    Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
+        member_big_m_ids(compiler, big_m.value(), member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
     auto vars = kept_variables(compiler, tree.value(), member, source.name);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, variable_ids(*vars.value())};
-    for (compiler::ConstraintId id : big_m_ids.value()) record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
+    for (compiler::ConstraintId id : big_m_ids.value())
+      record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
     out.push_back(std::move(record));
   }
   return Unit{};
 }
+
+// The nesting of a hint's trees, walked on an explicit stack: a sum built
+// by a Python loop gives a union chain as long as the loop.
+std::size_t tree_depth(const Variables& root) {
+  std::vector<std::pair<const Variables*, std::size_t>> todo{{&root, 1}};
+  std::size_t deepest = 0;
+  while (!todo.empty()) {
+    auto [v, depth] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, depth);
+    if (const auto* u = v->get_if<Variables::Union>()) {
+      todo.emplace_back(&u->left, depth + 1);
+      todo.emplace_back(&u->right, depth + 1);
+    } else if (const auto* f = v->get_if<Variables::Family>()) {
+      todo.emplace_back(&f->body, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+std::size_t tree_depth(const ConstraintInstances& root) {
+  std::vector<std::pair<const ConstraintInstances*, std::size_t>> todo{{&root, 1}};
+  std::size_t deepest = 0;
+  while (!todo.empty()) {
+    auto [c, depth] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, depth);
+    if (const auto* u = c->get_if<ConstraintInstances::Union>()) {
+      todo.emplace_back(&u->left, depth + 1);
+      todo.emplace_back(&u->right, depth + 1);
+    } else if (const auto* f = c->get_if<ConstraintInstances::Family>()) {
+      todo.emplace_back(&f->body, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+std::size_t hint_depth(const ConstraintHint& hint) {
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) return tree_depth(h->binary_sum);
+  const auto& h = std::get<ConstraintHint::Sos1>(hint.v);
+  return std::max(tree_depth(h.variables), tree_depth(h.big_m_source));
+}
+
+// The stack one level of the trees takes in the walks of a member (the
+// conversion, typing, substitution and evaluation frames), with room to
+// spare.
+constexpr std::size_t kHintTreeBytesPerLevel = std::size_t{2} << 10;
+// Deeper trees are left out: their walks would need a stack of gigabytes,
+// and a hint is advice that may be dropped. Detection leaves out every
+// constraint deeper than 64 levels, so its hints stay far below.
+constexpr std::size_t kMaxMappedHintDepth = 10'000;
 
 template <class Record, class Key>
 void keep_first_occurrences(std::vector<Record>& records, Key key) {
@@ -148,14 +203,25 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
 }  // namespace
 
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
-                                                                   std::vector<ConstraintHint> hints) {
+                                                                  std::vector<ConstraintHint> hints) {
   zelqa::ConstraintHints out;
   for (const ConstraintHint& hint : hints) {
-    Result<Unit, CompileError> r = std::holds_alternative<ConstraintHint::OneHot>(hint.v)
-                                       ? map_one_hot(compiler, std::get<ConstraintHint::OneHot>(hint.v),
-                                                     out.one_hot_constraints)
-                                       : map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v),
-                                                  out.sos1_constraints);
+    const std::size_t depth = hint_depth(hint);
+    if (depth > kMaxMappedHintDepth) {
+      log_lazy(LogLevel::Warn, "corvane_constraint_detection", [&] {
+        return "left out a detected " + std::string(constraint_hint_name_text(hint.kind())) + " hint " +
+               std::to_string(depth) + " levels deep (at most " + std::to_string(kMaxMappedHintDepth) + " are mapped)";
+      });
+      continue;
+    }
+    Result<Unit, CompileError> r =
+        run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
+                            [&]() -> Result<Unit, CompileError> {
+                              if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+                                return map_one_hot(compiler, *h, out.one_hot_constraints);
+                              }
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), out.sos1_constraints);
+                            });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});

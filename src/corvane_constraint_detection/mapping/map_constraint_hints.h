@@ -7,7 +7,8 @@
 // each exactly one decision variable, or that names a variable twice, is
 // left out (with a debug record) and the others are kept. Two hints can
 // give the same record (one constraint, two forms of its sum): each
-// distinct record is kept once, at its first occurrence.
+// distinct record is kept once, at its first occurrence. A hint whose
+// trees are deeper than 10,000 levels is left out with a warning.
 #pragma once
 
 #include <vector>
@@ -26,6 +27,6 @@ namespace corvane::detection {
 // Any other failure ends the mapping, with the frame "evaluating detected
 // `{}` constraint hint" of the hint that failed; no hint is kept.
 Result<zelqa::ConstraintHints, compiler::CompileError> map_constraint_hints(const compiler::Compiler& compiler,
-                                                                             std::vector<ConstraintHint> hints);
+                                                                            std::vector<ConstraintHint> hints);
 
 }  // namespace corvane::detection

@@ -45,7 +45,8 @@ std::string subscript_text(const ConstraintSubscript& s) {
 Result<compiler::ConstraintId, CompileError> member_id(const compiler::Compiler& compiler, const std::string& name,
                                                        const ConstraintSubscript& s) {
   if (std::optional<compiler::ConstraintId> id = compiler.constraint_namespace.lookup(name, s)) return *id;
-  return err(compiler::from_detection_error(compiler::ConstraintDetectionError::out_of_domain(subscript_text(s), name)));
+  return err(
+      compiler::from_detection_error(compiler::ConstraintDetectionError::out_of_domain(subscript_text(s), name)));
 }
 
 // A detected expression back in the model, typed in the namespace's
@@ -84,8 +85,12 @@ class FamilyMembers final : public SourceInstances {
  public:
   FamilyMembers(const compiler::Compiler& compiler, std::string name, std::vector<Symbol> bound_vars,
                 typing::CheckedLambdaPattern pattern, bool tuple_elements, compiler::SetIterator elements)
-      : compiler_(compiler), name_(std::move(name)), bound_vars_(std::move(bound_vars)), pattern_(std::move(pattern)),
-        tuple_elements_(tuple_elements), elements_(std::move(elements)) {}
+      : compiler_(compiler),
+        name_(std::move(name)),
+        bound_vars_(std::move(bound_vars)),
+        pattern_(std::move(pattern)),
+        tuple_elements_(tuple_elements),
+        elements_(std::move(elements)) {}
 
   std::optional<SourceInstanceItem> next() override {
     std::optional<compiler::EvalValue> element = elements_.next();
@@ -139,14 +144,12 @@ class FamilyMembers final : public SourceInstances {
 
 }  // namespace
 
-Result<SourceInstancesPtr, CompileError> single_source_instances(const compiler::Compiler& compiler,
-                                                                 std::string name) {
+Result<SourceInstancesPtr, CompileError> single_source_instances(const compiler::Compiler& compiler, std::string name) {
   return SourceInstancesPtr(std::make_unique<OneMember>(compiler, std::move(name), ConstraintSubscript{}));
 }
 
 Result<SourceInstancesPtr, CompileError> instantiated_source_instances(
-    const compiler::Compiler& compiler, std::string name,
-    std::span<const sarvik_conversion::AnalysisExpr> subscripts) {
+    const compiler::Compiler& compiler, std::string name, std::span<const sarvik_conversion::AnalysisExpr> subscripts) {
   ConstraintSubscript subscript;
   for (const sarvik_conversion::AnalysisExpr& term : subscripts) {
     Result<ast::LExpr, CompileError> typed = typed_detected_expr(compiler, term);
@@ -161,8 +164,7 @@ Result<SourceInstancesPtr, CompileError> instantiated_source_instances(
   return SourceInstancesPtr(std::make_unique<OneMember>(compiler, std::move(name), std::move(subscript)));
 }
 
-Result<SourceInstancesPtr, CompileError> family_source_instances(const compiler::Compiler& compiler,
-                                                                 std::string name,
+Result<SourceInstancesPtr, CompileError> family_source_instances(const compiler::Compiler& compiler, std::string name,
                                                                  const sarvik_conversion::AnalysisExpr& domain,
                                                                  const sarvik_conversion::AnalysisExpr& elements) {
   Result<ast::LExpr, CompileError> typed = typed_detected_expr(compiler, domain);

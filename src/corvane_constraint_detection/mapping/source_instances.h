@@ -56,8 +56,7 @@ using SourceInstancesPtr = std::unique_ptr<SourceInstances>;
 Result<SourceInstancesPtr, compiler::CompileError> single_source_instances(const compiler::Compiler& compiler,
                                                                            std::string name);
 Result<SourceInstancesPtr, compiler::CompileError> instantiated_source_instances(
-    const compiler::Compiler& compiler, std::string name,
-    std::span<const sarvik_conversion::AnalysisExpr> subscripts);
+    const compiler::Compiler& compiler, std::string name, std::span<const sarvik_conversion::AnalysisExpr> subscripts);
 Result<SourceInstancesPtr, compiler::CompileError> family_source_instances(
     const compiler::Compiler& compiler, std::string name, const sarvik_conversion::AnalysisExpr& domain,
     const sarvik_conversion::AnalysisExpr& elements);

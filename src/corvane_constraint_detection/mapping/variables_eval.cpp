@@ -25,7 +25,8 @@ std::vector<ast::LExpr> bound_value_terms(compiler::PatternBindings bindings) {
   std::vector<ast::LExpr> terms;
   terms.reserve(bindings.size());
   for (compiler::PatternBinding& b : bindings) {
-    terms.emplace_back(ast::Expr::make(ast::node::Ext{compiler::make_ext_value(std::move(b.value), std::move(b.type))}));
+    terms.emplace_back(
+        ast::Expr::make(ast::node::Ext{compiler::make_ext_value(std::move(b.value), std::move(b.type))}));
   }
   return terms;
 }
@@ -69,8 +70,10 @@ class Collector {
     if (const auto* x = std::get_if<V::ExprItem>(&v)) {
       Result<std::optional<DecisionVarId>, CompileError> id = eval_as_decision_var(compiler_, x->expr);
       if (!id.ok()) return err(std::move(id).error());
-      if (id.value()) out_.insert(*id.value());
-      else out_.unfit = true;
+      if (id.value())
+        out_.insert(*id.value());
+      else
+        out_.unfit = true;
       return Unit{};
     }
     if (const auto* x = std::get_if<V::Union>(&v)) {

@@ -5,6 +5,7 @@
 
 #include "corvane_ast/abstract.h"
 #include "corvane_ast/instantiate.h"
+#include "corvane_constraint_detection/mapping/subtree_release.h"
 #include "support/internal_error.h"
 #include "support/stack_guard.h"
 
@@ -18,16 +19,18 @@ void check_hint_tree_stack(const char* walk) {
 
 namespace {
 
-std::unique_ptr<VariablesExpr> boxed_variables(VariablesExpr e) { return std::make_unique<VariablesExpr>(std::move(e)); }
+std::unique_ptr<VariablesExpr> boxed_variables(VariablesExpr e) {
+  return std::make_unique<VariablesExpr>(std::move(e));
+}
 
 std::vector<ast::LExpr> abstract_subscripts(std::vector<ast::LExpr> exprs, std::uint64_t depth,
-                                     std::span<const Symbol> ids) {
+                                            std::span<const Symbol> ids) {
   for (ast::LExpr& e : exprs) e = ast::abstract_fvars(e, depth, ids);
   return exprs;
 }
 
 std::vector<ast::LExpr> instantiate_subscripts(const std::vector<ast::LExpr>& exprs, std::uint64_t depth,
-                                        std::span<const ast::LExpr> terms) {
+                                               std::span<const ast::LExpr> terms) {
   std::vector<ast::LExpr> out;
   out.reserve(exprs.size());
   for (const ast::LExpr& e : exprs) out.push_back(ast::instantiate(e, depth, terms));
@@ -40,7 +43,8 @@ VariablesExpr::Variant copy_variant(const VariablesExpr::Variant& v) {
       [](const auto& x) -> VariablesExpr::Variant {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, VariablesExpr::Union>) {
-          return VariablesExpr::Union{boxed_variables(VariablesExpr(*x.left)), boxed_variables(VariablesExpr(*x.right))};
+          return VariablesExpr::Union{boxed_variables(VariablesExpr(*x.left)),
+                                      boxed_variables(VariablesExpr(*x.right))};
         } else if constexpr (std::is_same_v<T, VariablesExpr::Family>) {
           return VariablesExpr::Family{std::make_unique<FamilyHead>(*x.head), boxed_variables(VariablesExpr(*x.body))};
         } else {
@@ -59,24 +63,8 @@ VariablesExpr& VariablesExpr::operator=(const VariablesExpr& o) {
   return *this;
 }
 
-// The children are detached onto a list before they die, so that no
-// destructor recurses into a subtree.
 VariablesExpr::~VariablesExpr() {
-  std::vector<std::unique_ptr<VariablesExpr>> pending;
-  auto detach = [&pending](Variant& v) {
-    if (auto* u = std::get_if<Union>(&v)) {
-      if (u->left) pending.push_back(std::move(u->left));
-      if (u->right) pending.push_back(std::move(u->right));
-    } else if (auto* f = std::get_if<Family>(&v)) {
-      if (f->body) pending.push_back(std::move(f->body));
-    }
-  };
-  detach(v_);
-  while (!pending.empty()) {
-    std::unique_ptr<VariablesExpr> node = std::move(pending.back());
-    pending.pop_back();
-    detach(node->v_);
-  }
+  release_subtrees<VariablesExpr>(v_, [](VariablesExpr& node) -> Variant& { return node.v_; });
 }
 
 VariablesExpr VariablesExpr::union_of(VariablesExpr left, VariablesExpr right) {
@@ -109,7 +97,8 @@ VariablesExpr VariablesExpr::instantiate(std::uint64_t depth, std::span<const as
       [&](const auto& x) -> VariablesExpr {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, SubscriptedVar>) {
-          return VariablesExpr(SubscriptedVar{x.id, x.var_ext, instantiate_subscripts(x.subscripts, depth, terms), x.ext});
+          return VariablesExpr(
+              SubscriptedVar{x.id, x.var_ext, instantiate_subscripts(x.subscripts, depth, terms), x.ext});
         } else if constexpr (std::is_same_v<T, ExprItem>) {
           return VariablesExpr(ExprItem{ast::instantiate(x.expr, depth, terms)});
         } else if constexpr (std::is_same_v<T, Union>) {

@@ -31,9 +31,8 @@ Result<VariablesExpr, typing::TypingError> type_subscripted(typing::TypingContex
   Result<ast::LType, typing::TypingError> var_type = lookup_fvar_type(cx, s.id);
   if (!var_type.ok()) return err(std::move(var_type).error());
   ast::LExpr base(ast::Expr::make(ast::node::FVar{s.id, variable_metadata(s.var_ext)}));
-  ast::LExpr subscript(ast::Expr::make(
-      ast::node::Subscript{std::move(base), ast::Located<ast::SubscriptList>(ast::SubscriptList(s.subscripts)),
-                           variable_metadata(s.ext)}));
+  ast::LExpr subscript(ast::Expr::make(ast::node::Subscript{
+      std::move(base), ast::Located<ast::SubscriptList>(ast::SubscriptList(s.subscripts)), variable_metadata(s.ext)}));
   Result<ast::LExpr, typing::TypingError> typed = cx.infer(subscript);
   if (!typed.ok()) return err(std::move(typed).error());
   const auto& node = typed.value().inner.as<ast::node::Subscript>();
@@ -66,7 +65,8 @@ Result<VariablesExpr, typing::TypingError> VariablesExpr::infer_types(typing::Ty
     return union_of(std::move(left).value(), std::move(right).value());
   }
   if (const auto* f = std::get_if<Family>(&v_)) {
-    Result<OpenedFamily, typing::TypingError> opened = OpenedFamily::open(cx, *f->head, /*fresh_names=*/false);
+    Result<OpenedFamily, typing::TypingError> opened =
+        OpenedFamily::open(cx, *f->head, OpenedFamily::Style::VariableSet);
     if (!opened.ok()) return err(std::move(opened).error());
     OpenedFamily& o = opened.value();
     const std::vector<ast::LExpr> terms = o.fvar_terms();

@@ -25,6 +25,7 @@
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "corvane_sarvik/typing/type_of_actions.h"
 #include "corvane_sarvik/typing/typing_rules.h"
+#include <fmt/format.h>
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/run_schedule_command.h"
 #include "support/log.h"
@@ -212,8 +213,9 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   merge_run_reports(report, CORVANE_TRY(run_step(sarvik_conversion::run_detection_schedule(schedule, egraph))));
   if (run_schedule != nullptr && run_schedule->saturation_bound_reached()) {
     corvane::log(LogLevel::Warn, kLogTarget,
-        "constraint detection stopped at its bound (1000 iterations or 10000000 rows) before saturation; "
-        "the hints found so far are used");
+        fmt::format("constraint detection stopped at its bound ({} iterations or {} rows) before saturation; "
+                    "the hints found so far are used",
+                    kSaturationMaxPasses, kSaturationMaxRows));
   }
 
   // Step 17: the rows of hint_detected.

@@ -27,9 +27,11 @@ namespace corvane::detection {
 // after this many passes of a saturating block, or once the instance's
 // tables hold this many rows, whichever comes first. Without it the
 // algebraic rules, which keep adding terms on any model with a
-// comparison, would never let the loop end.
+// comparison, would never let the loop end. The row bound keeps the
+// instance within a few hundred MiB: a pass of those rules can multiply
+// the rows, and ten million took the run past 4 GiB.
 inline constexpr std::uint64_t kSaturationMaxPasses = 1000;
-inline constexpr std::uint64_t kSaturationMaxRows = 10'000'000;
+inline constexpr std::uint64_t kSaturationMaxRows = 100'000;
 
 sarvik_conversion::ScheduleSpec detection_schedule(const sarvik_conversion::BackOffSettings& back_off,
                                                    std::optional<std::uint64_t> max_iter);

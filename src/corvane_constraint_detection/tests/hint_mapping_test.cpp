@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane_constraint_detection/mapping/constraint_instance_set.h"
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+#include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
 
 namespace corvane::detection {
@@ -52,10 +54,14 @@ TEST(HintMapping, RecordsPerMember) {
       {"a family over three elements gives three, in order, each with its own variables",
        {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")))},
        {"one-hot c0 {0,3}", "one-hot c1 {1,3}", "one-hot c2 {2,3}"}},
+      {"a family over pairs names its members by both components",
+       {one_hot(pair_family_source("t"), v_or(x_at("a"), v_var("y")))},
+       {"one-hot c7 {0,3}", "one-hot c8 {2,3}"}},
       {"an instantiated source gives its one member",
        {one_hot(instantiated_source("f", {h_int(2)}), v_or(v_var("x", {h_int(2)}), v_var("y")))},
        {"one-hot c2 {2,3}"}},
-      {"a set term names every element", {one_hot(single_source("s"), Variables::set(Symbol::intern("w")))},
+      {"a set term names every element",
+       {one_hot(single_source("s"), Variables::set(Symbol::intern("w")))},
        {"one-hot c6 {4,5,6,7}"}},
       {"repeated big-M instances are listed once",
        {sos1(single_source("s"), ConstraintInstances::union_of(big_m_all, c_at("m", {h_int(1)})), x_all())},
@@ -63,13 +69,21 @@ TEST(HintMapping, RecordsPerMember) {
       {"an SOS1 family resolves its big-M instance per member",
        {sos1(family_source("f", 3, "i"), c_at("m", {h_bound("i")}), v_or(x_at("i"), v_var("y")))},
        {"sos1 c0 {3} {0,3}", "sos1 c1 {4} {1,3}", "sos1 c2 {5} {2,3}"}},
-      {"a repeated variable leaves the record out", {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})))}, {}},
+      {"a repeated variable leaves the record out",
+       {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})))},
+       {}},
       {"only the member that repeats a variable is left out",
        {one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("x", {h_int(0)})))},
        {"one-hot c1 {0,1}", "one-hot c2 {0,2}"}},
       {"a term that is a number, not a decision variable, leaves the record out",
        {one_hot(single_source("s"), v_or(x_all(), v_var("k"))), one_hot(single_source("s"), v_var("y"))},
        {"one-hot c6 {3}"}},
+      {"so does a named expression of decision variables",
+       {one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("n")))},
+       {}},
+      {"so does a variable fixed to a value",
+       {one_hot(single_source("s"), v_or(x_all(), v_var("w", {h_int(1), h_int(1)})))},
+       {}},
       {"a set term over no decision variable leaves the record out",
        {sos1(single_source("s"), ConstraintInstances::empty(), Variables::set(Symbol::intern("k")))},
        {}},
@@ -77,8 +91,7 @@ TEST(HintMapping, RecordsPerMember) {
        {one_hot(single_source("s"), v_or(v_var("y"), v_var("x", {h_int(0)}))), one_hot(single_source("s"), x_all()),
         one_hot(single_source("s"), v_or(v_var("x", {h_int(0)}), v_var("y"))), one_hot(single_source("s"), x_all()),
         sos1(single_source("s"), c_at("m", {h_int(0)}), x_all()),
-        sos1(single_source("s"), ConstraintInstances::union_of(c_at("m", {h_int(0)}), c_at("m", {h_int(0)})),
-             x_all())},
+        sos1(single_source("s"), ConstraintInstances::union_of(c_at("m", {h_int(0)}), c_at("m", {h_int(0)})), x_all())},
        {"one-hot c6 {0,3}", "one-hot c6 {0,1,2}", "sos1 c6 {3} {0,1,2}"}},
   };
   CompiledProblem problem;
@@ -98,13 +111,17 @@ TEST(HintMapping, FailuresEndTheMapping) {
     std::string code;
   };
   const Row rows[] = {
-      {"an unregistered subscript of the source",
-       one_hot(instantiated_source("f", {h_int(5)}), v_var("y")),
+      {"an unregistered subscript of the source", one_hot(instantiated_source("f", {h_int(5)}), v_var("y")),
        "Internal error: the subscript `[5]` for constraint `f` is out of domain.", "E-CE0400"},
       {"a family source wider than the registered members", one_hot(family_source("f", 4, "i"), v_var("y")),
        "Internal error: the subscript `[3]` for constraint `f` is out of domain.", "E-CE0400"},
       {"an unregistered big-M instance", sos1(single_source("s"), c_at("m", {h_int(7)}), v_var("y")),
        "Unknown constraint name `m`: no matching constraint was found in the compiled model", "E-CE0301"},
+      {"a family source whose domain is no set",
+       one_hot(ConstraintSource{"f", {domain::Family{h_int(3), h_bound("i")}}}, v_var("y")),
+       "Could not match actual type `natural` with expected `Set`", "E-TE0004"},
+      {"a variable the namespace does not type", one_hot(single_source("s"), v_var("nowhere")),
+       "Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it.", "E-TE0005"},
       {"a variable set family without conditions", one_hot(single_source("s"), Variables::family({}, x_at("j"))),
        "Internal error: unexpected term in the e-graph engine: expected at least one condition, got `empty "
        "conditions`.",
@@ -120,9 +137,40 @@ TEST(HintMapping, FailuresEndTheMapping) {
     EXPECT_EQ(e.error.code().text(), row.code);
     ASSERT_FALSE(e.call_stack.frames.empty());
     EXPECT_EQ(compiler::compiler_frame_text(e.call_stack.frames.back()),
-              "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) +
-                  "` constraint hint");
+              "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) + "` constraint hint");
   }
+}
+
+// A sum built by a Python loop gives union chains as long as the loop.
+// The mapping takes trees up to 10,000 levels deep and leaves deeper
+// hints out; the trees themselves refuse what the stack cannot hold.
+TEST(HintMapping, LongUnionChains) {
+  auto chains = [](int length) {
+    Variables ys = v_var("x", {h_int(0)});
+    ConstraintInstances big_m = c_at("m", {h_int(0)});
+    for (int k = 1; k < length; ++k) {
+      ys = v_or(std::move(ys), v_var("y"));
+      big_m = ConstraintInstances::union_of(std::move(big_m), c_at("m", {h_int(k % 3)}));
+    }
+    return std::make_pair(ys, big_m);
+  };
+  CompiledProblem problem;
+  {
+    // Deeper than the calling thread's stack would hold.
+    auto [ys, big_m] = chains(9'000);
+    auto mapped = map_constraint_hints(*problem.compiler,
+                                       {sos1(single_source("s"), big_m, x_all()), one_hot(single_source("s"), ys)});
+    ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
+    // y a second time repeats y: the one-hot record is left out.
+    EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"sos1 c6 {3,4,5} {0,1,2}"});
+  }
+  auto [ys, big_m] = chains(1'000'000);
+  auto mapped = map_constraint_hints(
+      *problem.compiler, {sos1(single_source("s"), big_m, x_all()), one_hot(single_source("s"), v_var("y"))});
+  ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
+  EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"one-hot c6 {3}"});
+  EXPECT_THROW((void)VariablesExpr::from_term(ys), InternalError);
+  EXPECT_THROW((void)ConstraintInstanceSet::from_term(big_m), InternalError);
 }
 
 }  // namespace hint_mapping_test

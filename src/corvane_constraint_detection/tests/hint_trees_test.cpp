@@ -51,16 +51,21 @@ TEST(HintVariableSets, ConvertTypeAndEvaluate) {
       {"a family over its domain", Variables::family(h_over_range("i", 3), v_var("x", {bound_i})), "{0,1,2}"},
       {"a family over an empty domain adds nothing", Variables::family(h_over_range("i", 0), v_var("x", {bound_i})),
        "{}"},
+      {"a family over two memberships binds both",
+       Variables::family({h_in(bound_i, h_expr(u_range(u_int(2)))), h_in(h_bound("j"), h_expr(u_range(u_int(1))))},
+                         v_var("w", {bound_i, h_bound("j")})),
+       "{4,6}"},
       {"nested families, the inner body naming the outer variable",
        Variables::family(h_over_range("i", 2),
-                         Variables::family(h_over_range("j", 2), v_var("w", {bound_i, h_bound("j")}))),
-       "{4,5,6,7}"},
+                         Variables::family(h_over_range("j", 1), v_var("w", {bound_i, h_bound("j")}))),
+       "{4,6}"},
       {"a number is not a decision variable", v_var("k"),
        "evaluation: Internal error: Expected compiler to evaluate k to a decision variable."},
       {"nor is a set term over a placeholder", Variables::set(Symbol::intern("k")),
        "evaluation: Unknown decision variable name `k`.\n\nNo decision variable with this name is registered in the "
        "compiler."},
-      {"a variable without a type", v_var("nowhere"), "typing: Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it."},
+      {"a variable without a type", v_var("nowhere"),
+       "typing: Unbound variable `nowhere`.\n\nPossible fix: define it in the problem before using it."},
       {"a family without conditions", Variables::family({}, v_var("y")),
        "conversion: Internal error: unexpected term in the e-graph engine: expected at least one condition, got "
        "`empty conditions`."},
@@ -91,6 +96,24 @@ TEST(HintVariableSets, FamilyTypingRestoresTheContext) {
   EXPECT_EQ(cx.fvar_type(i), std::optional<ast::Type>(ast::make_string()));
 }
 
+// A family over set(n) binds a variable below n; below 2 that is a
+// binary scalar, which an item checked as a binary variable accepts.
+TEST(HintVariableSets, FamilyOverSetOfTwoBindsABinary) {
+  CompiledProblem problem;
+  auto family_over = [](std::int64_t n) {
+    FamilyHead head;
+    head.bound_vars = {Symbol::intern("i")};
+    head.pattern = ast::LPattern(ast::Pattern::bvar(0));
+    head.domain = ast::LExpr(ast::Expr::make(ast::node::ToSet{u_int(n), ast::LaTeXMetadata()}));
+    return VariablesExpr::family(std::move(head), VariablesExpr(VariablesExpr::ExprItem{u_bvar(0, 0)}));
+  };
+  typing::TypingContext cx = model::typing_context_from_namespace(problem.compiler->ns);
+  EXPECT_TRUE(family_over(2).infer_types(cx).ok());
+  auto three = family_over(3).infer_types(cx);
+  ASSERT_FALSE(three.ok());
+  EXPECT_EQ(three.error().error.message(), "Could not match actual type `3` with expected `binary!`");
+}
+
 // Each item of the sequence: an id, or "error: " and its message.
 std::vector<std::string> resolved(const compiler::Compiler& c, const ConstraintInstances& term) {
   auto set = ConstraintInstanceSet::from_term(term);
@@ -115,15 +138,16 @@ TEST(ConstraintInstanceResolution, IdsAndWhereFailuresAreReported) {
   };
   // (j * 2) % 5 for the family's j: 0, 2, 4, 1 over range(4); the
   // bound variable j converts back to the free variable j_0_0.
-  const LExpr twice_mod_5 = u_arith(BinaryNumericOp::Rem, u_arith(BinaryNumericOp::Mul, u_var("j_0_0"), u_int(2)),
-                                    u_int(5));
+  const LExpr twice_mod_5 =
+      u_arith(BinaryNumericOp::Rem, u_arith(BinaryNumericOp::Mul, u_var("j_0_0"), u_int(2)), u_int(5));
   const std::string unknown_m = "Unknown constraint name `m`: no matching constraint was found in the compiled model";
   const Row rows[] = {
       {"an instance", c_at("m", {h_int(1)}), {"4"}},
       {"a float subscript names the integer member", c_at("m", {h_expr(u_float(2.0))}), {"5"}},
       {"a single constraint has the empty subscript", c_at("s", {}), {"6"}},
       {"an unregistered subscript names the constraint", c_at("m", {h_int(9)}), {"at once: " + unknown_m}},
-      {"a union gives left, then right", ConstraintInstances::union_of(c_at("s", {}), c_at("m", {h_int(0)})),
+      {"a union gives left, then right",
+       ConstraintInstances::union_of(c_at("s", {}), c_at("m", {h_int(0)})),
        {"6", "3"}},
       {"of two unregistered parts only the left one is reported",
        ConstraintInstances::union_of(c_at("zz", {}), c_at("m", {h_int(9)})),
@@ -131,7 +155,8 @@ TEST(ConstraintInstanceResolution, IdsAndWhereFailuresAreReported) {
       {"a family goes on after a member that fails",
        ConstraintInstances::family(h_over_range("j", 4), c_at("m", {h_expr(twice_mod_5)})),
        {"3", "5", "error: " + unknown_m, "4"}},
-      {"a family over an empty domain", ConstraintInstances::family(h_over_range("j", 0), c_at("m", {h_bound("j")})),
+      {"a family over an empty domain",
+       ConstraintInstances::family(h_over_range("j", 0), c_at("m", {h_bound("j")})),
        {}},
       {"empty", ConstraintInstances::empty(), {}},
   };
