@@ -1,5 +1,5 @@
-"""Constraint detection inside every default compile: models that compile with and without it to the same bytes,
-the settings it honours (a saturating loop ends at its bound), failures of each step of the run as coded
+"""Constraint detection inside every default compile: models whose instances with and without it differ only in
+their hints, the settings it honours (a saturating loop ends at its bound), failures of each step of the run as coded
 CompileErrors through _corvane_testing.detection_fault, and identical results at 1 and 15 engine threads."""
 
 import os
@@ -11,6 +11,7 @@ import pytest
 
 import corvane as cv
 import testing_module
+from zelqa.v1 import instance_pb2
 from coded_errors import HINT, REPORT, doc_url
 
 Config = cv.ConstraintDetectionConfig
@@ -59,22 +60,32 @@ MODELS = {
 }
 
 
-@pytest.mark.parametrize("make", MODELS.values(), ids=MODELS.keys())
-def test_default_detection_gives_empty_hints_and_the_bytes_without_it(make):
-    p = make()
-    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
+def without_hints(inst):
+    """The instance's message with its hints left out."""
+    message = instance_pb2.Instance.FromString(inst.to_bytes())
+    message.ClearField("constraint_hints")
+    return message
+
+
+HINT_COUNTS = {"sum == 1": (1, 0), "sum <= 1": (0, 1), "no constraints": (0, 0),
+               "a family, a single and a named expression": (4, 1)}
+
+
+@pytest.mark.parametrize("name", MODELS)
+def test_default_detection_adds_hints_and_changes_nothing_else(name):
+    p = MODELS[name]()
+    reference = p.eval({}, constraint_detection=DISABLED)
+    assert reference.constraint_hints.one_hot_constraints == []
     for inst in (p.eval({}), cv.Compiler.from_problem(p, {}).eval_problem(p)):
-        assert inst.constraint_hints.one_hot_constraints == []
-        assert inst.constraint_hints.sos1_constraints == []
-        assert inst.to_bytes() == reference
+        hints = inst.constraint_hints
+        assert (len(hints.one_hot_constraints), len(hints.sos1_constraints)) == HINT_COUNTS[name]
+        assert without_hints(inst) == without_hints(reference)
 
 
 @pytest.mark.parametrize("config", [
     Config(),
-    # Saturating the main loop never ends once the algebraic rules are in:
-    # each run adds a scalar-typed term to both sides of every comparison.
-    pytest.param(Config(max_iter=None), marks=pytest.mark.skip(reason="an unbounded loop does not saturate on a "
-                                                                      "comparison")),
+    # The algebraic rules never let this loop saturate: it ends at its bound.
+    Config(max_iter=None),
     Config(max_iter=0, match_limit=7, ban_length=3),
     Config(match_limit=None, ban_length=None),
     Config(max_hints=0),
@@ -82,8 +93,8 @@ def test_default_detection_gives_empty_hints_and_the_bytes_without_it(make):
 ], ids=["constructor defaults", "max_iter=None", "no iteration", "None limits", "max_hints=0", "no hint kinds"])
 def test_every_configuration_completes(config):
     p = family()
-    reference = p.eval({}, constraint_detection=DISABLED).to_bytes()
-    assert p.eval({}, constraint_detection=config).to_bytes() == reference
+    reference = without_hints(p.eval({}, constraint_detection=DISABLED))
+    assert without_hints(p.eval({}, constraint_detection=config)) == reference
 
 
 def failure_text(call):

@@ -123,14 +123,13 @@ Frame open_block(Block block, std::span<const Expr> children, std::size_t mark) 
   return frame;
 }
 
-// The rows of every table of the e-graph.
+}  // namespace
+
 std::uint64_t total_rows(const EGraph& egraph) {
   std::uint64_t rows = 0;
   for (const auto& [name, function] : egraph.functions()) rows += egraph.backend().table_size(function.backend_id);
   return rows;
 }
-
-}  // namespace
 
 RunScheduleCommand* run_schedule_command(EGraph& egraph) {
   auto found = egraph.user_commands().find("run-schedule");

@@ -34,7 +34,11 @@ class RunScheduleCommand final : public UserCommand {
  public:
   EngineResult<std::optional<CommandOutput>> update(EGraph& egraph, const std::vector<Expr>& args) override;
 
-  void set_saturation_bound(std::optional<SaturationBound> bound) { bound_ = bound; }
+  // Also forgets whether an earlier bound was reached.
+  void set_saturation_bound(std::optional<SaturationBound> bound) {
+    bound_ = bound;
+    reached_ = false;
+  }
   // Whether a saturate block has ended at the bound since it was set.
   bool saturation_bound_reached() const { return reached_; }
 
@@ -42,6 +46,9 @@ class RunScheduleCommand final : public UserCommand {
   std::optional<SaturationBound> bound_;
   bool reached_ = false;
 };
+
+// The rows of every table of the e-graph's functions, as the bound counts them.
+std::uint64_t total_rows(const EGraph& egraph);
 
 // The e-graph's run-schedule command (nullptr when it is not this one).
 RunScheduleCommand* run_schedule_command(EGraph& egraph);

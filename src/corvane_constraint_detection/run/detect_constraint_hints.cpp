@@ -200,11 +200,11 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // The command is shared with the kept declared state, so the bound is
   // set, or cleared, on every run.
   sarvik::experimental::RunScheduleCommand* run_schedule = sarvik::experimental::run_schedule_command(egraph);
+  const std::uint64_t max_rows = saturation_max_rows(sarvik::experimental::total_rows(egraph));
   if (run_schedule != nullptr) {
     run_schedule->set_saturation_bound(
         settings.max_iter ? std::nullopt
-                          : std::optional(sarvik::experimental::SaturationBound{kSaturationMaxPasses,
-                                                                                kSaturationMaxRows}));
+                          : std::optional(sarvik::experimental::SaturationBound{kSaturationMaxPasses, max_rows}));
   }
   if (auto fault = fault_at("schedule")) return err(std::move(*fault));
   const sarvik_conversion::ScheduleSpec schedule =
@@ -215,7 +215,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     corvane::log(LogLevel::Warn, kLogTarget,
         fmt::format("constraint detection stopped at its bound ({} iterations or {} rows) before saturation; "
                     "the hints found so far are used",
-                    kSaturationMaxPasses, kSaturationMaxRows));
+                    kSaturationMaxPasses, max_rows));
   }
 
   // Step 17: the rows of hint_detected.

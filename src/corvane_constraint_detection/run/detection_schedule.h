@@ -11,6 +11,8 @@
 // scheduled.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,13 +27,21 @@ namespace corvane::detection {
 
 // The bound of a saturating detection loop (max_iter absent): it stops
 // after this many passes of a saturating block, or once the instance's
-// tables hold this many rows, whichever comes first. Without it the
+// tables hold this many times the rows they held when the schedule began
+// (and at least the floor), whichever comes first. Without it the
 // algebraic rules, which keep adding terms on any model with a
-// comparison, would never let the loop end. The row bound keeps the
-// instance within a few hundred MiB: a pass of those rules can multiply
-// the rows, and ten million took the run past 4 GiB.
+// comparison, would never let the loop end; a fixed row count either
+// stopped large problems before the passes a hint needs or let small ones
+// grow past 4 GiB. The back-off scheduler keeps what a pass adds to a few
+// thousand rows a rule, so the factor leaves room for many passes.
 inline constexpr std::uint64_t kSaturationMaxPasses = 1000;
-inline constexpr std::uint64_t kSaturationMaxRows = 100'000;
+inline constexpr std::uint64_t kSaturationRowFactor = 16;
+inline constexpr std::uint64_t kSaturationMinRows = 20'000;
+
+// The row bound of a saturating loop over an instance of `rows` rows.
+inline std::uint64_t saturation_max_rows(std::uint64_t rows) {
+  return std::max(kSaturationMinRows, kSaturationRowFactor * rows);
+}
 
 sarvik_conversion::ScheduleSpec detection_schedule(const sarvik_conversion::BackOffSettings& back_off,
                                                    std::optional<std::uint64_t> max_iter);

@@ -176,7 +176,10 @@ TEST_P(HintRules, SumsOfVariables) {
     SCOPED_TRACE(c.expr);
     sarvik::EGraph egraph = engine_with(kBoth);
     ASSERT_EQ(run_text(egraph, types + constraint("k", cmp(c.expr, "BEql", scalar("1.0")))), "");
-    ASSERT_EQ(run_detection(egraph, 4), "");
+    // The predicates alone: the algebra would give these sums other forms
+    // (2 * x as x + x, y + x beside x + y), which the mapping then judges.
+    ASSERT_EQ(run_text(egraph, "(run-schedule (repeat 4 (saturate (run universe_rules)) (run DETECTION_PREDICATES)))"),
+              "");
     const std::string sum = run_text(egraph, "(extract (sum_of_vars " + c.expr + "))");
     if (c.sum.empty()) {
       EXPECT_TRUE(sum.starts_with("error: ")) << sum;
