@@ -172,18 +172,20 @@ Result<Unit, model::ModelErrorWithStack> add_bound_rules(const ShapedBoundContex
   const std::string prefix = std::string(lower ? "lower-bound" : "upper-bound") + "-" + std::string(context.name.str()) + "-";
   for (const IndexPattern& p : context.patterns) {
     std::vector<sarvik::Fact> facts = p.facts;
-    sarvik::Expr b = converted ? *converted : sarvik::Expr::var(sarvik::Span(), "");
+    std::vector<sarvik::Action> actions;
     if (lambda != nullptr) {
       FuncBoundPattern f = func_bound_rule_pattern(*lambda, p.arguments, context.env, context.record);
       for (sarvik::Fact& fact : f.facts) facts.push_back(std::move(fact));
-      b = std::move(f.body);
+      actions.push_back(st::insert(have_leq_term(lower, std::move(f.body), p.pattern)));
     } else if (subscripted) {
-      b = std::visit(Overloaded{[&](const std::vector<sarvik::Expr>& list) { return subscript_pattern(b, list); },
-                                [&](Symbol whole) { return subscript_pattern(b, whole); }},
-                     p.subscripts);
+      sarvik::Expr b = std::visit(
+          Overloaded{[&](const std::vector<sarvik::Expr>& list) { return subscript_pattern(*converted, list); },
+                     [&](Symbol whole) { return subscript_pattern(*converted, whole); }},
+          p.subscripts);
+      actions.push_back(st::insert(have_leq_term(lower, std::move(b), p.pattern)));
+    } else {
+      actions.push_back(st::insert(have_leq_term(lower, *converted, p.pattern)));
     }
-    std::vector<sarvik::Action> actions;
-    actions.push_back(st::insert(have_leq_term(lower, std::move(b), p.pattern)));
     CORVANE_TRY(model_step(sarvik_conversion::add_named_rule(context.egraph, prefix + p.name + "-" + form_word(bound),
                                                              kModelAnalysis, std::move(facts), std::move(actions))));
   }

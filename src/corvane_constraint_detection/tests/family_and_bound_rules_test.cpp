@@ -176,7 +176,8 @@ TEST(FamilyDerivedRule, QueryAndActionOfTheComprehension) {
 
 
 // x in [0, 10] of shape (N, M), v of shape [N] in [0, 5], a scalar y,
-// d keyed by strings and e keyed by (N, the labels of C).
+// d keyed by strings and e keyed by (N, the labels of C), w below i + j,
+// and t above the tensor L.
 model::Problem shaped_problem() {
   ModelBuilder m;
   m.natural("N");
@@ -188,6 +189,9 @@ model::Problem shaped_problem() {
   m.dict_variable("d", u_list({u_str("a"), u_str("b")}));
   m.dict_variable("e", u_tuple({u_var("N"), u_labels("C")}));
   m.variable("w", {u_var("N"), u_var("M")}, u_float(0), u_pair_lam(u_add(u_bvar(0, 0), u_bvar(0, 1))));
+  m.placeholder("L", model::DtypeAnnotation{ScalarKind::Float}, 2,
+                std::vector<std::optional<LExpr>>{u_var("N"), u_var("M")});
+  m.variable("t", {u_var("N"), u_var("M")}, u_var("L"), u_float(10));
   return m.problem;
 }
 
@@ -220,6 +224,9 @@ TEST(ShapedBoundRules, OneRulePerSideAndIndexPattern) {
       {"w",
        {"lower-bound-w-components-scalar", "lower-bound-w-opaque-scalar", "lower-bound-w-tuple-scalar",
         "upper-bound-w-components-func", "upper-bound-w-opaque-func", "upper-bound-w-tuple-func"}},
+      {"t",
+       {"lower-bound-t-components-tensor", "lower-bound-t-opaque-tensor", "lower-bound-t-tuple-tensor",
+        "upper-bound-t-components-scalar", "upper-bound-t-opaque-scalar", "upper-bound-t-tuple-scalar"}},
   };
   for (const Case& c : cases) EXPECT_EQ(rules_of(all, c.variable), c.rules) << c.variable;
 }
@@ -300,6 +307,8 @@ TEST(ShapedBoundRules, BoundsOfKnownElements) {
       {"(have (Bin " + sub("x", {"(Scalar 1.0)", "(Scalar 2.0)"}) + " (BLeq) (Scalar 10.0)))", "true"},
       {"(have (Bin " + w12 + " (BLeq) (Bin (Scalar 1.0) (BAdd) (Scalar 2.0))))", "true"},
       {"(have (Bin " + sub("d", {"(Str \"a\")"}) + " (BLeq) (Scalar 10.0)))", "true"},
+      {"(have (Bin " + sub("L", {"(Scalar 1.0)", "(Scalar 2.0)"}) + " (BLeq) " + sub("t", {"(Scalar 1.0)", "(Scalar 2.0)"}) + "))",
+       "true"},
       {"(have (Bin " + sub("d", {"(Str \"b\")"}) + " (BLeq) (Scalar 10.0)))", "false"},
   };
   run_text(e.egraph, known);
