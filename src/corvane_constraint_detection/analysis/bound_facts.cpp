@@ -31,9 +31,7 @@ sarvik::Expr have_leq_term(bool lower, sarvik::Expr bound, sarvik::Expr element)
 
 void add_bound_facts(const BoundContext& context, bool lower) {
   const model::DecisionVariable& v = context.variable;
-  // The bound rules of array and dictionary variables, one per index
-  // pattern, are not entered yet: the rule set that reads the facts
-  // (bound analysis) is declared but never scheduled by the detection run.
+  // Array and dictionary variables get rules instead (shaped_bound_rules.h).
   if (!is_scalar_variable(v)) return;
   const model::DecisionVarBound& bound = lower ? v.lower_bound : v.upper_bound;
   AExpr b = AExpr::make(sarvik_ast::expr::Nothing{});

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "corvane_constraint_detection/analysis/engine_steps.h"
+#include "corvane_constraint_detection/analysis/family_derived_rule.h"
 #include "corvane_model/constraint_normalize.h"
 #include "corvane_sarvik/ast/comprehension.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
@@ -41,7 +42,7 @@ void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name
 }
 
 Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,
-                                                       sarvik_ast::ConversionEnv env, ARecord& record,
+                                                       std::size_t index, sarvik_ast::ConversionEnv env, ARecord& record,
                                                        AFacts& facts) {
   // A detection run has declared both; a command per constraint to make
   // sure would cost a program each.
@@ -70,7 +71,9 @@ Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, c
   sarvik::Expr elements_term = facts.expr(elements);
   source_fact(facts, comparison, constraint.name,
               st::call("Family", {std::move(domain_term), std::move(elements_term)}));
-  return Unit{};
+  return add_family_derived_rule(
+      egraph, constraint.name, index,
+      FamilyParts{family.domain.expr().inner, bound.pattern, bound.outer, elements, comparison}, record);
 }
 
 }  // namespace
@@ -87,9 +90,9 @@ bool within_detection_depth(const model::Constraint& constraint) {
 
 Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
                                                              const ast::Located<model::Constraint>& constraint,
-                                                             std::size_t, sarvik_ast::ConversionEnv env,
+                                                             std::size_t index, sarvik_ast::ConversionEnv env,
                                                              ARecord& record, AFacts& facts) {
-  auto registered = register_body(egraph, constraint.inner, std::move(env), record, facts);
+  auto registered = register_body(egraph, constraint.inner, index, std::move(env), record, facts);
   if (registered.ok()) return registered;
   ConstraintDetectionFailure failure = std::move(registered).error();
   failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});

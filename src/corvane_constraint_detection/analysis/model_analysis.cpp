@@ -8,6 +8,7 @@
 
 #include "corvane_constraint_detection/analysis/bound_facts.h"
 #include "corvane_constraint_detection/analysis/engine_steps.h"
+#include "corvane_constraint_detection/analysis/shaped_bound_rules.h"
 #include "corvane_sarvik/ast/dict_key_cvtype.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "corvane_sarvik/node_encoding.h"
@@ -90,6 +91,7 @@ Result<Unit, model::ModelErrorWithStack> declare_model_analysis(const model::Pro
     BoundContext context{v, env, record, facts, x};
     add_bound_facts(context, true);
     add_bound_facts(context, false);
+    CORVANE_TRY(add_shaped_bound_rules(egraph, v, env, record));
   }
   for (const auto& [name, located] : ns.placeholders()) {
     type_fact(facts, entity(name),
