@@ -64,8 +64,11 @@ class RuleSortWalk {
   ResolvedExpr leaf(const Expr& e) {
     if (e.is_lit()) return ResolvedExpr::lit(e.span(), e.as_lit().lit);
     const std::string& name = e.as_var().var;
-    if (const SortPtr* sort = global_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, true});
+    // No local takes a global's name (such a let is refused, and only a
+    // name that is neither gets a sort settled), so most leaves, the
+    // rule's own variables, are found by one lookup.
     if (const SortPtr* sort = local_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, false});
+    if (const SortPtr* sort = global_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, true});
     if (body_done_) failed_ = true;
     return ResolvedExpr::var(e.span(), ResolvedVar{name, nullptr, false});
   }
