@@ -7,7 +7,6 @@
 // a sink of its own, so a host adding many terms pays one run (its merges
 // and rebuild over every table) instead of one per term.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "sarvik/driver/egraph.h"
+#include "sarvik/driver/result_sink.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/action_lowering.h"
 #include "sarvik/front_end/rule_lowering.h"
@@ -168,34 +168,7 @@ EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule&
   return rule.name;
 }
 
-namespace eval_exprs_detail {
-
-struct ValueSlot {
-  std::mutex mutex;
-  std::optional<Value> value;
-};
-
-// Stores its first argument; the run may call it on a worker thread.
-class SlotSink final : public ExternalFunction {
- public:
-  explicit SlotSink(std::shared_ptr<ValueSlot> slot) : slot_(std::move(slot)) {}
-  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<SlotSink>(slot_); }
-  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
-    if (args.empty()) throw corvane::InternalError("the evaluation sink was called without its value");
-    std::lock_guard<std::mutex> lock(slot_->mutex);
-    slot_->value = args[0];
-    return Value(0);
-  }
-
- private:
-  std::shared_ptr<ValueSlot> slot_;
-};
-
-}  // namespace eval_exprs_detail
-
 EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const std::vector<Expr>& exprs) {
-  using eval_exprs_detail::SlotSink;
-  using eval_exprs_detail::ValueSlot;
   std::vector<std::pair<SortPtr, Value>> out;
   // The term encoding rewrites and records every command it prepares: its
   // expressions take the road of one evaluation each.
@@ -225,7 +198,7 @@ EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const st
   const SortPtr unit = type_info_.get_sort_by_name("Unit");
   if (!unit) throw corvane::InternalError("no entry found for key");
   sarvik_bridge::RuleBuilder builder = backend_.new_rule("eval_exprs", false);
-  std::vector<std::shared_ptr<ValueSlot>> slots;
+  std::vector<std::shared_ptr<ResultSlot>> slots;
   std::vector<ExternalFunctionId> sinks;
   auto release = [&] {
     for (ExternalFunctionId sink : sinks) backend_.database().free_external_function(sink);
@@ -248,8 +221,8 @@ EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const st
       core.push_back(CoreAction(CoreAction::LetTerm{expr.span(), result, std::move(lowered).value()}));
       translated = translator.add_actions(core);
       if (!translated.ok()) break;
-      slots.push_back(std::make_shared<ValueSlot>());
-      sinks.push_back(backend_.register_external_func(std::make_unique<SlotSink>(slots.back())));
+      slots.push_back(std::make_shared<ResultSlot>());
+      sinks.push_back(backend_.register_external_func(std::make_unique<ResultSink>(slots.back())));
       const sarvik_bridge::QueryEntry value = translator.entry(AtomTerm::var(Span(), result));
       builder.call_external_func(sinks.back(), std::span<const sarvik_bridge::QueryEntry>(&value, 1),
                                  column_ty_of(*unit, backend_),
