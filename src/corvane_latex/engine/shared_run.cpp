@@ -6,7 +6,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/run_steps.h"
@@ -104,6 +107,55 @@ class EnteredFacts {
   absl::flat_hash_map<std::uint64_t, std::vector<std::pair<LaTeXExpr, Type>>> last_;
 };
 
+// The facts of a group entered in as few one-off rules as give the table
+// that entering them one by one gives: an expression is set at most once
+// per rule (by its engine form), so which of two writes lands last never
+// depends on the order of a run. A fact that does not check fails the
+// batch.
+class FactBatch {
+ public:
+  explicit FactBatch(sarvik::EGraph& egraph) : egraph_(egraph) {}
+
+  bool add(const sarvik_ast::TypeTableEntry<X>& entry) {
+    std::string key = sarvik_conversion::to_expr(entry.expr).to_string();
+    if (keys_.contains(key) && !flush()) return false;
+    // What running the fact's command does: its macro expansion, each
+    // command prepared, actions into the batch and anything else run in
+    // its place.
+    auto expanded = sarvik::EGraph::expand_command_macros(
+        egraph_.command_macros(), sarvik::Command(sarvik::Command::Action{sarvik_typing::type_of_action(entry)}),
+        egraph_.parser(), egraph_.type_info());
+    if (!expanded.ok()) return false;
+    for (sarvik::Command& command : expanded.value()) {
+      auto prepared = egraph_.prepare_command(std::move(command));
+      if (!prepared.ok()) return false;
+      for (sarvik::ResolvedCommand& resolved : prepared.value().to_run) {
+        if (resolved.is<sarvik::ResolvedCommand::Action_>() &&
+            resolved.as<sarvik::ResolvedCommand::Action_>().action.kind() != sarvik::ResolvedAction::Kind::Let) {
+          actions_.push_back(std::move(resolved.as<sarvik::ResolvedCommand::Action_>().action));
+          continue;
+        }
+        if (!flush() || !egraph_.run_command(std::move(resolved)).ok()) return false;
+      }
+    }
+    keys_.insert(std::move(key));
+    return true;
+  }
+  bool flush() {
+    keys_.clear();
+    if (actions_.empty()) return true;
+    std::vector<sarvik::ResolvedAction> actions = std::move(actions_);
+    actions_.clear();
+    return egraph_.eval_actions(actions).ok();
+  }
+
+ private:
+  sarvik::EGraph& egraph_;
+  std::vector<sarvik::ResolvedAction> actions_;
+  // Looked up only, never iterated.
+  absl::flat_hash_set<std::string> keys_;
+};
+
 // A root, and its sort and value as adding it gave them.
 struct AddedRoot {
   const sarvik::Expr* expr;
@@ -192,16 +244,26 @@ void run_group(bool approximate, const std::vector<const DisplayQuestion*>& grou
       }
       const bool lenient = group.size() == 1 && group.front()->kind == QuestionKind::Comprehension;
       EnteredFacts entered;
+      // A lenient run goes on past a refused fact, as its commands one by
+      // one would; the term encoding records every command it runs.
+      const bool batched = !lenient && !egraph.proof_state().term_encoding &&
+                           !egraph.proof_state().unencoded_egraph;
+      FactBatch batch(egraph);
       for (const DisplayQuestion* q : group) {
         std::vector<sarvik::Action> actions;
         for (const auto& entry : q->facts) {
           if (entered.repeats(entry)) continue;
           entered.enter(entry);
-          actions.push_back(sarvik_typing::type_of_action(entry));
+          if (batched) {
+            if (!batch.add(entry)) return;
+          } else {
+            actions.push_back(sarvik_typing::type_of_action(entry));
+          }
         }
         // A failure ends the group, or (lenient) leaves no question after it.
-        if (!sarvik_conversion::run_commands(egraph, std::move(actions)).ok() && !lenient) return;
+        if (!batched && !sarvik_conversion::run_commands(egraph, std::move(actions)).ok() && !lenient) return;
       }
+      if (!batch.flush()) return;
       if (!run_schedule_once(egraph, sarvik_conversion::membership_schedule(approximate)).ok()) return;
       RootReader reader(egraph);
       std::size_t next = 0;
