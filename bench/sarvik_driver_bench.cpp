@@ -23,7 +23,9 @@
 //   values the way a host enters a batch of shared-node terms (a `let` per
 //   node, nested constructor calls over earlier lets, a `set` now and
 //   then), declared and run once; the counter us_per_action is the whole
-//   road of one action: checking, lowering, translation and the run.
+//   road of one action: checking, lowering, translation and the run. With
+//   sources=1 a quarter of the actions set a one-element set through the
+//   `set-of` primitive, as a host's source facts do.
 // Only the saturation (or the step) is timed; counters give the
 // iterations, rows and the case's peak resident size (peak_rss_MiB).
 #include <benchmark/benchmark.h>
@@ -306,15 +308,23 @@ BENCHMARK(BM_SmallRunOnUniverse)
 
 // Node k of the batch: a leaf, or a constructor over earlier nodes (the
 // one before it and one further back, so subterms are shared), sometimes
-// with a nested call of its own; every eighth action sets a weight.
-sarvik::Action batch_action(std::int64_t k) {
+// with a nested call of its own; every eighth action sets a weight. With
+// `sources`, every eighth action from the fourth on instead sets the node
+// before it a one-element set of sources, as a host records where each
+// term came from: `(set (sources v) (set-of (Source "c" v)))`.
+sarvik::Action batch_action(std::int64_t k, bool sources) {
   using sarvik::prelude::call;
   using sarvik::prelude::int_lit;
   using sarvik::prelude::var;
   // The nearest let at or before i: sets bind nothing.
-  const auto node = [](std::int64_t i) { return var("v" + std::to_string(i % 8 == 7 ? i - 1 : i)); };
+  const auto is_set = [sources](std::int64_t i) { return i % 8 == 7 || (sources && i % 8 == 3); };
+  const auto node = [&](std::int64_t i) { return var("v" + std::to_string(is_set(i) ? i - 1 : i)); };
   const sarvik::Span span = sarvik::Span::code();
   if (k % 8 == 7) return sarvik::Action::SetNode{span, "weight", {node(k - 1)}, int_lit(k)};
+  if (is_set(k)) {
+    sarvik::Expr source = call("Source", {sarvik::Expr::lit(span, sarvik::Literal::string("c")), node(k - 1)});
+    return sarvik::Action::SetNode{span, "sources", {node(k - 1)}, call("set-of", {std::move(source)})};
+  }
   sarvik::Expr value = call("Leaf", {int_lit(k)});
   switch (k < 8 ? 0 : k % 4) {
     case 1:
@@ -336,9 +346,13 @@ sarvik::Action batch_action(std::int64_t k) {
 void BM_ActionBatchRule(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  const bool sources = state.range(2) != 0;
   const std::string declarations =
       "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
-      "(function weight (M) i64 :merge (max old new))\n";
+      "(function weight (M) i64 :merge (max old new))\n"
+      "(datatype Src (Source String M))\n"
+      "(sort Sources (Set Src))\n"
+      "(function sources (M) Sources :merge (set-union old new))\n";
   double seconds = 0;
   reset_peak_rss();
   for (auto _ : state) {
@@ -348,7 +362,7 @@ void BM_ActionBatchRule(benchmark::State& state) {
       if (!run(state, egraph, declarations)) return;
       std::vector<sarvik::Action> actions;
       actions.reserve(static_cast<std::size_t>(n));
-      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k));
+      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k, sources));
       const sarvik::Span span = sarvik::Span::code();
       std::vector<sarvik::Command> program;
       program.push_back(sarvik::Command::AddRuleset{span, "batch"});
@@ -365,6 +379,7 @@ void BM_ActionBatchRule(benchmark::State& state) {
         return;
       }
       state.counters["weights"] = static_cast<double>(rows(egraph, "weight"));
+      state.counters["sources"] = static_cast<double>(rows(egraph, "sources"));
     }
     state.ResumeTiming();
   }
@@ -372,8 +387,8 @@ void BM_ActionBatchRule(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_ActionBatchRule)
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 15}})
-    ->ArgNames({"actions", "threads"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 15}, {0, 1}})
+    ->ArgNames({"actions", "threads", "sources"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "corvane_latex/engine/membership_engine.h"
 #include "corvane_latex/engine/run_steps.h"
@@ -73,6 +76,93 @@ class GroupSets {
   absl::flat_hash_map<std::uint64_t, std::vector<std::pair<LaTeXExpr, std::optional<Type>>>> by_hash_;
 };
 
+// The type each expression was last given in one run. A fact that gives
+// an expression the type it already has changes nothing (`type_of` keeps
+// the newest value, and the type's term is in already), so questions of a
+// group that share their sets enter those facts once.
+class EnteredFacts {
+ public:
+  using Entry = sarvik_ast::TypeTableEntry<X>;
+  bool repeats(const Entry& entry) const {
+    auto it = last_.find(entry.expr.hash());
+    if (it == last_.end()) return false;
+    for (const auto& [expr, type] : it->second) {
+      if (expr == entry.expr) return type == entry.cvtype;
+    }
+    return false;
+  }
+  void enter(const Entry& entry) {
+    auto& bucket = last_[entry.expr.hash()];
+    for (auto& [expr, type] : bucket) {
+      if (expr == entry.expr) {
+        type = entry.cvtype;
+        return;
+      }
+    }
+    bucket.emplace_back(entry.expr, entry.cvtype);
+  }
+
+ private:
+  // By the expression's hash; looked up only, never iterated.
+  absl::flat_hash_map<std::uint64_t, std::vector<std::pair<LaTeXExpr, Type>>> last_;
+};
+
+// The facts of a group entered in as few one-off rules as give the table
+// that entering them one by one gives: an expression is set at most once
+// per rule (by its engine form), so which of two writes lands last never
+// depends on the order of a run. A fact that does not check fails the
+// batch.
+class FactBatch {
+ public:
+  explicit FactBatch(sarvik::EGraph& egraph) : egraph_(egraph) {}
+
+  bool add(const sarvik_ast::TypeTableEntry<X>& entry) {
+    std::string key = sarvik_conversion::to_expr(entry.expr).to_string();
+    if (keys_.contains(key) && !flush()) return false;
+    // What running the fact's command does: its macro expansion, each
+    // command prepared, actions into the batch and anything else run in
+    // its place.
+    auto expanded = sarvik::EGraph::expand_command_macros(
+        egraph_.command_macros(), sarvik::Command(sarvik::Command::Action{sarvik_typing::type_of_action(entry)}),
+        egraph_.parser(), egraph_.type_info());
+    if (!expanded.ok()) return false;
+    for (sarvik::Command& command : expanded.value()) {
+      auto prepared = egraph_.prepare_command(std::move(command));
+      if (!prepared.ok()) return false;
+      for (sarvik::ResolvedCommand& resolved : prepared.value().to_run) {
+        if (resolved.is<sarvik::ResolvedCommand::Action_>() &&
+            resolved.as<sarvik::ResolvedCommand::Action_>().action.kind() != sarvik::ResolvedAction::Kind::Let) {
+          actions_.push_back(std::move(resolved.as<sarvik::ResolvedCommand::Action_>().action));
+          continue;
+        }
+        if (!flush() || !egraph_.run_command(std::move(resolved)).ok()) return false;
+      }
+    }
+    keys_.insert(std::move(key));
+    return true;
+  }
+  bool flush() {
+    keys_.clear();
+    if (actions_.empty()) return true;
+    std::vector<sarvik::ResolvedAction> actions = std::move(actions_);
+    actions_.clear();
+    return egraph_.eval_actions(actions).ok();
+  }
+
+ private:
+  sarvik::EGraph& egraph_;
+  std::vector<sarvik::ResolvedAction> actions_;
+  // Looked up only, never iterated.
+  absl::flat_hash_set<std::string> keys_;
+};
+
+// A root, and its sort and value as adding it gave them.
+struct AddedRoot {
+  const sarvik::Expr* expr;
+  sarvik::SortPtr sort;
+  sarvik::Value value;
+};
+
 // The cheapest terms of a group's roots. The costs of an instance's
 // classes are computed once per sort (a computation walks every class of
 // the sort) and serve every root of that sort; each term is the one
@@ -81,10 +171,15 @@ class RootReader {
  public:
   explicit RootReader(sarvik::EGraph& egraph) : egraph_(egraph) {}
 
-  sarvik_conversion::ConversionResult<LaTeXExpr> read(QuestionKind kind, const sarvik::Expr& root) {
+  // `root` is what adding the root gave before the run.
+  sarvik_conversion::ConversionResult<LaTeXExpr> read(QuestionKind kind, const AddedRoot& root) {
     using sarvik_conversion::engine_result;
-    // The root again: the run may have merged its class.
-    auto [sort, value] = CORVANE_TRY(engine_result(egraph_.eval_expr(root)));
+    // The run may have merged the root's class: its representative now is
+    // what evaluating the root again would give. A container (no datatype
+    // of the universe is one) is evaluated again.
+    auto [sort, value] = root.sort->is_eq_sort()
+                             ? std::pair{root.sort, egraph_.class_representative(root.value)}
+                             : CORVANE_TRY(engine_result(egraph_.eval_expr(*root.expr)));
     const sarvik::Extractor& extractor = CORVANE_TRY(extractor_for(sort));
     sarvik::TermDag termdag;
     const std::optional<sarvik::CostedTerm> best = sarvik::extract_best(extractor, egraph_, termdag, value);
@@ -136,24 +231,49 @@ void run_group(bool approximate, const std::vector<const DisplayQuestion*>& grou
       return d;
     };
     run_with_deep_stack(depth, sarvik_conversion::kNodeCodecStackBytesPerLevel, [&] {
-      for (const DisplayQuestion* q : group) {
-        for (const sarvik::Expr& root : q->roots) {
-          if (!engine_result(egraph.eval_expr(root)).ok()) return;
-        }
+      // The roots of each question, in order, one after the other, added
+      // in one evaluation.
+      std::vector<sarvik::Expr> roots;
+      for (const DisplayQuestion* q : group) roots.insert(roots.end(), q->roots.begin(), q->roots.end());
+      auto values = engine_result(egraph.eval_exprs(roots));
+      if (!values.ok()) return;
+      std::vector<AddedRoot> added;
+      added.reserve(roots.size());
+      for (std::size_t r = 0; r < roots.size(); ++r) {
+        added.push_back(AddedRoot{&roots[r], std::move(values.value()[r].first), values.value()[r].second});
       }
       const bool lenient = group.size() == 1 && group.front()->kind == QuestionKind::Comprehension;
+      EnteredFacts entered;
+      // A lenient run goes on past a refused fact, as its commands one by
+      // one would; the term encoding records every command it runs.
+      const bool batched = !lenient && !egraph.proof_state().term_encoding &&
+                           !egraph.proof_state().unencoded_egraph;
+      FactBatch batch(egraph);
       for (const DisplayQuestion* q : group) {
         std::vector<sarvik::Action> actions;
-        for (const auto& entry : q->facts) actions.push_back(sarvik_typing::type_of_action(entry));
-        if (!sarvik_conversion::run_commands(egraph, std::move(actions)).ok() && !lenient) return;
+        for (const auto& entry : q->facts) {
+          if (entered.repeats(entry)) continue;
+          entered.enter(entry);
+          if (batched) {
+            if (!batch.add(entry)) return;
+          } else {
+            actions.push_back(sarvik_typing::type_of_action(entry));
+          }
+        }
+        // A failure ends the group, or (lenient) leaves no question after it.
+        if (!batched && !sarvik_conversion::run_commands(egraph, std::move(actions)).ok() && !lenient) return;
       }
+      if (!batch.flush()) return;
       if (!run_schedule_once(egraph, sarvik_conversion::membership_schedule(approximate)).ok()) return;
       RootReader reader(egraph);
+      std::size_t next = 0;
       for (const DisplayQuestion* q : group) {
         std::vector<LaTeXExpr> copies;
         bool read = true;
-        for (const sarvik::Expr& root : q->roots) {
-          auto copy = reader.read(q->kind, root);
+        const std::size_t first = next;
+        next += q->roots.size();
+        for (std::size_t r = first; r < next; ++r) {
+          auto copy = reader.read(q->kind, added[r]);
           if (!copy.ok()) {
             read = false;
             break;

@@ -166,6 +166,13 @@ EngineResult<corvane::Unit> EGraph::add_command(const std::string& name, std::sh
   return corvane::Unit{};
 }
 
+Value EGraph::class_representative(Value value) const {
+  // Column 1 of the union-find table is read from its union-find.
+  const std::optional<Value> root =
+      backend_.database().get_table(uf_table()).table().lookup(std::span<const Value>(&value, 1), ColumnId(1));
+  return root.value_or(value);
+}
+
 void EGraph::push() {
   std::unique_ptr<EGraph> older = std::move(saved_state_);
   auto copy = std::unique_ptr<EGraph>(new EGraph(*this, CopyTag{}));

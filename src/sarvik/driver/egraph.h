@@ -178,6 +178,11 @@ class EGraph final : public FrontEndHost {
   // Prepares the expression as a top-level action and evaluates it: its
   // sort and value. Evaluating a constructor call inserts its row.
   EngineResult<std::pair<SortPtr, Value>> eval_expr(const Expr& expr);
+  // Each expression's sort and value, as eval_expr on each in turn would
+  // give them up to the ids drawn, in one run (one rule, one rebuild)
+  // instead of one each. The first expression that does not check fails the
+  // whole (nothing run); so does a failing run (BackendError).
+  EngineResult<std::vector<std::pair<SortPtr, Value>>> eval_exprs(const std::vector<Expr>& exprs);
   // Lowers the rule onto the bridge and enters it last in its rule set
   // (NoSuchRuleset, CombinedRulesetError: nothing left in the bridge); a
   // name its set already holds keeps the first rule. The rule's name.
@@ -237,6 +242,10 @@ class EGraph final : public FrontEndHost {
   // The representative of a value of a sort that keeps its own union-find
   // function (proof encoding); the value itself otherwise.
   Value canonical_root(Value value, const Sort& sort);
+  // The representative of an e-class as the union-find table "$uf" holds
+  // it now: after a run, what evaluating the class's term again gives,
+  // without preparing the term again. An id never united is its own.
+  Value class_representative(Value value) const;
   // The cheapest term under the cost-table model; ExtractError "Unable to
   // find any valid extraction (likely due to subsume or delete)" when
   // there is none.

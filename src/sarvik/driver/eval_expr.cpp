@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sarvik/driver/egraph.h"
+#include "sarvik/driver/result_sink.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/action_lowering.h"
 #include "sarvik/front_end/signature_sorts.h"
@@ -17,28 +18,6 @@
 namespace sarvik {
 
 namespace {
-
-struct ResultSlot {
-  std::mutex mutex;
-  std::optional<Value> value;
-};
-
-// Stores its first argument; the run may call it on a worker thread, so
-// the slot is shared and locked.
-class ResultSink final : public ExternalFunction {
- public:
-  explicit ResultSink(std::shared_ptr<ResultSlot> slot) : slot_(std::move(slot)) {}
-  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<ResultSink>(slot_); }
-  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
-    if (args.empty()) throw corvane::InternalError("the evaluation sink was called without its value");
-    std::lock_guard<std::mutex> lock(slot_->mutex);
-    slot_->value = args[0];
-    return Value(0);
-  }
-
- private:
-  std::shared_ptr<ResultSlot> slot_;
-};
 
 // Runs the one-off rule of an evaluation: `lower(result)` gives the core
 // actions that bind `result`, of sort `sort`, to the value; `describe()`

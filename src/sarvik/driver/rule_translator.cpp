@@ -52,6 +52,18 @@ sarvik_bridge::QueryEntry RuleTranslator::entry(const AtomTerm& term) {
       return made;
     }
     case AtomTerm::Kind::Literal: {
+      // Integers, booleans and the unit are values of their own or found
+      // by one probe of their table; a long batch of distinct numbers
+      // would only grow the memo. Strings and floats keep it.
+      switch (term.lit().kind()) {
+        case Literal::Kind::Int:
+        case Literal::Kind::Bool:
+        case Literal::Kind::Unit:
+          return sarvik_bridge::base_value_constant(*backend_, literal_base_value(term.lit()));
+        case Literal::Kind::Float:
+        case Literal::Kind::String:
+          break;
+      }
       const auto it = literals_.find(term);
       if (it != literals_.end()) return it->second;
       const sarvik_bridge::QueryEntry made =

@@ -235,6 +235,10 @@ corvane::Result<LoweredActions<H, V>, TypeError> to_core_actions(const std::vect
     return e.is_call() && Names::is_constructor(e.as_call().head, ctx.type_info);
   };
   if constexpr (Annotate) out.annotated.reserve(actions.size());
+  // A long list is mostly lets of one call: a core Let and its alias each,
+  // and two bound names.
+  out.core.reserve(2 * actions.size());
+  ctx.bound.reserve(ctx.bound.size() + 2 * actions.size());
   for (const In& action : actions) {
     switch (action.kind()) {
       case In::Kind::Let: {

@@ -45,7 +45,7 @@ bool operator==(const ResolvedCall& a, const ResolvedCall& b) {
 
 std::size_t ResolvedVarHash::operator()(const ResolvedVar& var) const {
   corvane::Hasher h;
-  hash_name(h, var);
+  h.str(var.name);
   return static_cast<std::size_t>(h.finish());
 }
 

@@ -27,7 +27,10 @@ struct ResolvedVar {
   }
 };
 
-// Hashes a resolved variable as it compares: name, then sort name.
+// Hashes a resolved variable by its name alone: variables that compare
+// equal share their name, and a sort's name is built anew on every call,
+// which the sets of a long rule's variables would pay once per probe.
+// Only insertion-ordered containers use it, so no order depends on it.
 struct ResolvedVarHash {
   std::size_t operator()(const ResolvedVar& var) const;
 };

@@ -1,14 +1,18 @@
-// The one-walk sort settlement of rules over single-signature calls.
+// The one-walk sort settlement of rules whose calls the known sorts decide.
 #include "sarvik/front_end/rule_signature_sorts.h"
 
 #include <array>
+#include <map>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "sarvik/front_end/constraint.h"
 #include "sarvik/front_end/signature_sorts.h"
 #include "sarvik/front_end/syntax_walks.h"
+#include "sarvik/front_end/type_constraint.h"
 
 namespace sarvik {
 
@@ -60,8 +64,11 @@ class RuleSortWalk {
   ResolvedExpr leaf(const Expr& e) {
     if (e.is_lit()) return ResolvedExpr::lit(e.span(), e.as_lit().lit);
     const std::string& name = e.as_var().var;
-    if (const SortPtr* sort = global_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, true});
+    // No local takes a global's name (such a let is refused, and only a
+    // name that is neither gets a sort settled), so most leaves, the
+    // rule's own variables, are found by one lookup.
     if (const SortPtr* sort = local_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, false});
+    if (const SortPtr* sort = global_sort(name)) return ResolvedExpr::var(e.span(), ResolvedVar{name, *sort, true});
     if (body_done_) failed_ = true;
     return ResolvedExpr::var(e.span(), ResolvedVar{name, nullptr, false});
   }
@@ -98,16 +105,101 @@ class RuleSortWalk {
     return true;
   }
 
+  // The one target of a call whose name primitives carry, when the
+  // arguments' sorts, all known, leave exactly one candidate that fixes the
+  // result: the choice the solver collapses to once those sorts reach it.
+  // Every sort a candidate brings must be the very object the walk holds,
+  // as elsewhere. No candidate, several, or one that leaves the result
+  // open is the solver's to report.
+  std::optional<ResolvedCall> overloaded_head(const std::string& name, const std::vector<PrimitiveEntry>& prims,
+                                              const std::vector<ResolvedExpr>& args) {
+    PrimitiveCallKey key{&prims, {}};
+    key.sorts.reserve(args.size());
+    bool literal_args = false;
+    for (const ResolvedExpr& arg : args) {
+      const SortPtr& sort = sort_of(arg);
+      if (sort == nullptr) return std::nullopt;
+      key.sorts.push_back(sort.get());
+      literal_args = literal_args || arg.is_lit();
+    }
+    // A primitive's constraints may read a literal argument (a function
+    // value reads the name it is given), so only calls without literal
+    // arguments share a choice.
+    if (literal_args) return choose_head(name, prims, args);
+    auto it = primitive_heads_.find(key);
+    if (it == primitive_heads_.end()) it = primitive_heads_.emplace(std::move(key), choose_head(name, prims, args)).first;
+    return it->second;
+  }
+
+  std::optional<ResolvedCall> choose_head(const std::string& name, const std::vector<PrimitiveEntry>& prims,
+                                          const std::vector<ResolvedExpr>& args) {
+    std::optional<ResolvedCall> chosen;
+    std::size_t fitting = 0;
+    if (const FuncType* func = type_info_.get_func_type(name)) {
+      bool fits = func->input.size() == args.size();
+      bool same = fits;
+      for (std::size_t i = 0; fits && i < args.size(); ++i) {
+        const SortPtr& sort = sort_of(args[i]);
+        fits = func->input[i]->name() == sort->name();
+        same = same && func->input[i] == sort;
+      }
+      if (fits) {
+        if (!same) return std::nullopt;
+        ++fitting;
+        chosen = head(*func);
+      }
+    }
+    // The call's terms as the solver sees them: literals as themselves,
+    // every other argument a term of its own, then the result.
+    std::vector<PlainAtomTerm> terms;
+    terms.reserve(args.size() + 1);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      terms.push_back(args[i].is_lit() ? PlainAtomTerm::literal(Span(), args[i].as_lit().lit)
+                                       : PlainAtomTerm::var(Span(), std::to_string(i)));
+    }
+    terms.push_back(PlainAtomTerm::var(Span(), "result"));
+    for (const PrimitiveEntry& entry : prims) {
+      // The primitive's own constraints first, so that a sort object of
+      // its own shows in the assignment even where the names agree.
+      TypeProblem problem;
+      problem.constraints = entry.primitive->get_type_constraints(Span())->get(terms, type_info_);
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        problem.constraints.push_back(assign_constraint(terms[i], sort_of(args[i])));
+      }
+      auto solved = std::move(problem).solve(sort_key);
+      if (!solved.ok()) continue;
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        const SortPtr* held = solved.value().get(terms[i]);
+        if (held == nullptr || *held != sort_of(args[i])) return std::nullopt;
+      }
+      const SortPtr* output = solved.value().get(terms.back());
+      if (output == nullptr || ++fitting > 1) return std::nullopt;
+      std::vector<SortPtr> input;
+      input.reserve(args.size());
+      for (const ResolvedExpr& arg : args) input.push_back(sort_of(arg));
+      chosen = ResolvedCall::primitive(SpecializedPrimitive{entry, std::move(input), *output});
+    }
+    if (fitting != 1) return std::nullopt;
+    return chosen;
+  }
+
   std::optional<ResolvedExpr> expr(const Expr& root) {
     ResolvedExpr built = build_expr<ResolvedExpr>(
         root, [&](const Expr& e) { return leaf(e); },
         [&](const Expr::CallNode& call, std::vector<ResolvedExpr> args) {
-          const FuncType* func = failed_ ? nullptr : function(call.head);
-          if (func == nullptr || !fits_inputs(*func, args)) {
-            failed_ = true;
-            return ResolvedExpr::lit(call.span, Literal::unit());
+          if (!failed_) {
+            const auto* prims = type_info_.get_prims(call.head);
+            if (prims != nullptr && !prims->empty()) {
+              if (std::optional<ResolvedCall> chosen = overloaded_head(call.head, *prims, args)) {
+                return ResolvedExpr::call(call.span, std::move(*chosen), std::move(args));
+              }
+            } else if (const FuncType* func = type_info_.get_func_type(call.head); func != nullptr &&
+                                                                                 fits_inputs(*func, args)) {
+              return ResolvedExpr::call(call.span, head(*func), std::move(args));
+            }
           }
-          return ResolvedExpr::call(call.span, head(*func), std::move(args));
+          failed_ = true;
+          return ResolvedExpr::lit(call.span, Literal::unit());
         });
     if (failed_) return std::nullopt;
     return built;
@@ -217,6 +309,15 @@ class RuleSortWalk {
   // The sorts of the rule's own variables; only looked up, never iterated.
   std::unordered_map<std::string, SortPtr> locals_;
   SharedHeads heads_;
+  // The choice for each primitive name and argument sorts met so far.
+  struct PrimitiveCallKey {
+    const std::vector<PrimitiveEntry>* prims;
+    std::vector<const Sort*> sorts;
+    friend bool operator<(const PrimitiveCallKey& a, const PrimitiveCallKey& b) {
+      return std::tie(a.prims, a.sorts) < std::tie(b.prims, b.sorts);
+    }
+  };
+  std::map<PrimitiveCallKey, std::optional<ResolvedCall>> primitive_heads_;
   // By literal kind, looked up once.
   std::array<SortPtr, 5> literal_sorts_;
   bool body_done_ = false;

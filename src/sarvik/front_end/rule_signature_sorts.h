@@ -1,12 +1,15 @@
-// Rule sorts without solving. A rule whose body atoms and actions call
-// only declared functions that no primitive shares a name with has every
-// sort fixed by signatures: a body variable takes the input sort of the
-// first place it fills, a let's variable the sort of its value. One walk
-// over the facts, then the actions, settles what the solver would find.
-// Anything it cannot settle at once (an unknown, overloaded or primitive
-// head, a wrong arity, a sort that does not fit, an unbound or rebound
-// variable, a set of a constructor, a union the sort forbids) leaves the
-// rule to the solver, whose errors stay what they were.
+// Rule sorts without solving. A call of a declared function that no
+// primitive shares a name with has every sort fixed by its signature: a
+// body variable takes the input sort of the first place it fills, a let's
+// variable the sort of its value. A call of a primitive name is settled
+// when its arguments' sorts are known and leave exactly one candidate (the
+// declared function or one primitive) that fixes the result, as the
+// solver's choice would collapse. One walk over the facts, then the
+// actions, settles what the solver would find. Anything it cannot settle
+// at once (an unknown head, an overload the sorts leave open, a wrong
+// arity, a sort that does not fit, an unbound or rebound variable, a set
+// of a constructor, a union the sort forbids) leaves the rule to the
+// solver, whose errors stay what they were.
 #pragma once
 
 #include <optional>

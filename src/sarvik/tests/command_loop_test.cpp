@@ -455,6 +455,73 @@ TEST_P(CommandLoop, HostExpressionsOfEveryShape) {
   EXPECT_EQ(live_rules(egraph), 0u);
 }
 
+// Expressions evaluated together: closed constructor terms, terms sharing
+// rows, one calling a primitive and one reading a global. Each gets the
+// sort and class evaluating it alone gives, the tables end alike, and no
+// rule is left behind; one expression that does not check fails the whole
+// with the checker's text and adds nothing. After a union, the class
+// representative of a value is what evaluating its term again gives.
+TEST_P(CommandLoop, HostExpressionsEvaluatedTogether) {
+  ScopedThreadCount threads(GetParam());
+  const char* program = "(datatype Math (Num i64) (Add Math Math))\n(let $one (Num 1))";
+  const std::vector<std::string> texts = {"(Add (Num 1) (Num 2))", "(Num 2)", "(Num (+ 1 2))",
+                                          "(Add $one (Num 3))", "(Add (Num 1) (Num 2))", "7"};
+  auto parse = [](EGraph& egraph, const std::vector<std::string>& in) {
+    std::vector<Expr> out;
+    for (const std::string& text : in) {
+      auto e = egraph.parser().parse_expr_from_text(std::nullopt, text);
+      EXPECT_TRUE(e.ok()) << text;
+      out.push_back(std::move(e).value());
+    }
+    return out;
+  };
+  auto term = [](EGraph& egraph, const SortPtr& sort, Value value) {
+    auto best = egraph.extract_cheapest_term(sort, value);
+    return best.ok() ? best.value().termdag.to_string(best.value().term) : best.error().to_string();
+  };
+  EGraph alone = EGraph::make_default();
+  ASSERT_EQ(run(alone, program), "");
+  EGraph together = EGraph::make_default();
+  ASSERT_EQ(run(together, program), "");
+  std::vector<std::pair<SortPtr, Value>> each;
+  for (const Expr& e : parse(alone, texts)) {
+    auto value = alone.eval_expr(e);
+    ASSERT_TRUE(value.ok()) << value.error().to_string();
+    each.push_back(std::move(value).value());
+  }
+  auto all = together.eval_exprs(parse(together, texts));
+  ASSERT_TRUE(all.ok()) << all.error().to_string();
+  ASSERT_EQ(all.value().size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto& [sort, value] = all.value()[i];
+    EXPECT_EQ(sort->name(), each[i].first->name()) << texts[i];
+    EXPECT_EQ(term(together, sort, together.class_representative(value)), term(alone, each[i].first, each[i].second))
+        << texts[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!sort->is_eq_sort() || sort->name() != all.value()[j].first->name()) continue;
+      EXPECT_EQ(together.class_representative(value) == together.class_representative(all.value()[j].second),
+                each[i].second == each[j].second)
+          << texts[i] << " / " << texts[j];
+    }
+  }
+  EXPECT_EQ(table_sizes(together), table_sizes(alone));
+  EXPECT_EQ(live_rules(together), 0u);
+
+  const std::vector<std::size_t> before = table_sizes(together);
+  auto bad = together.eval_exprs(parse(together, {"(Num 4)", "(Num 1.5)"}));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(bad.error().to_string().ends_with("\n Expect expression 1.5 to have type i64, but get type f64"))
+      << bad.error().to_string();
+  EXPECT_EQ(table_sizes(together), before);
+  EXPECT_EQ(live_rules(together), 0u);
+
+  ASSERT_EQ(run(together, "(union (Num 2) (Num 3))\n(run 1)"), "");
+  auto again = together.eval_expr(parse(together, {"(Num 2)"}).front());
+  ASSERT_TRUE(again.ok()) << again.error().to_string();
+  EXPECT_EQ(together.class_representative(all.value()[1].second), again.value().second);
+  EXPECT_EQ(together.class_representative(all.value()[2].second), again.value().second);
+}
+
 // A chain of constructor calls as deep as the input allows, built by host
 // code, goes through desugaring, type checking, global removal, the name
 // check, lowering and the run as one global.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sarvik/front_end/desugar.h"
+#include "sarvik/front_end/rule_signature_sorts.h"
 #include "sarvik/front_end/rule_typecheck.h"
 #include "sarvik/front_end/variable_names.h"
 #include "sarvik/sarvik-ast/parser.h"
@@ -123,10 +124,32 @@ TEST_F(RuleCheck, VariableNames) {
 
 namespace rule_typecheck_test {
 
-// Rules over declared functions are settled by one walk over signatures,
-// the others by solving. Either road gives the same checked rule (sorts
-// and global flags included), the same error, and leaves the generator
-// drawing the same names next.
+// Any number of elements of one sort, and the container as result.
+class ElementsPrimitive final : public sarvik::Primitive {
+ public:
+  ElementsPrimitive(std::string name, sarvik::SortPtr element, sarvik::SortPtr container)
+      : name_(std::move(name)), element_(std::move(element)), container_(std::move(container)) {}
+  std::string name() const override { return name_; }
+  std::unique_ptr<sarvik::TypeConstraint> get_type_constraints(const sarvik::Span& span) const override {
+    return sarvik::SameSortTypeConstraint(name_, span)
+        .with_all_arguments_sort(element_)
+        .with_output_sort(container_)
+        .into_box();
+  }
+  std::optional<sarvik::Value> apply(sarvik::ExecutionState&, std::span<const sarvik::Value>) const override {
+    throw corvane::InternalError("the front end's test host runs no primitive");
+  }
+
+ private:
+  std::string name_;
+  sarvik::SortPtr element_;
+  sarvik::SortPtr container_;
+};
+
+// Rules whose calls the known sorts decide are settled by one walk over
+// signatures, the others by solving. Either road gives the same checked
+// rule (sorts and global flags included), the same error, and leaves the
+// generator drawing the same names next.
 class RuleRoads : public ::testing::Test {
  protected:
   RuleRoads() {
@@ -141,6 +164,19 @@ class RuleRoads : public ::testing::Test {
     funcs.emplace("P", FuncType{"P", DeclSubtype::Constructor, {math, math}, math});
     funcs.emplace("w", FuncType{"w", DeclSubtype::Custom, {math}, i64});
     host_.type_info().global_sorts().emplace("$m", math);
+    // Sets of Math and of i64, each with its own "set-of" (any number of
+    // elements), and two overloads over both.
+    for (const auto& [name, element] : {std::pair{"MathSet", math}, std::pair{"I64Set", i64}}) {
+      EXPECT_TRUE(host_.add_arcsort(std::make_shared<front_end_test_host::ContainerSort>(name, "Set"), sarvik::Span())
+                      .ok());
+      auto set = host_.sort(name);
+      host_.add_primitive(std::make_shared<ElementsPrimitive>("set-of", element, set));
+      host_.add_primitive(std::make_shared<front_end_test_host::SignaturePrimitive>("set-union", std::vector{set, set, set}));
+      host_.add_primitive(std::make_shared<front_end_test_host::SignaturePrimitive>("pick", std::vector{set, set, element}));
+    }
+    funcs.emplace("sources", FuncType{"sources", DeclSubtype::Custom, {math}, host_.sort("MathSet")});
+    funcs.emplace("counts", FuncType{"counts", DeclSubtype::Custom, {i64}, host_.sort("I64Set")});
+    funcs.emplace("+", FuncType{"+", DeclSubtype::Constructor, {math, math}, math});
   }
 
   // The checked rule's debug form or the error, then the generator's next
@@ -162,41 +198,67 @@ class RuleRoads : public ::testing::Test {
 };
 
 TEST_F(RuleRoads, SignatureWalkAgreesWithSolving) {
-  const char* rules[] = {
+  struct Row {
+    const char* text;
+    // Whether the walk settles the rule; otherwise solving checks it.
+    bool walked;
+  };
+  const Row rows[] = {
       // Every kind of action over body variables; the body's names are
       // drawn before the arguments' (C1's first collides with C's second).
-      "(rule ((= y (P (C1 x) (C (C x))))) ((let z (P y (N 1))) (set (w z) 3) (delete (w (C z))) (subsume (C z)) "
-      "(union z (N 2)) (P z z) (panic \"p\")))",
+      {"(rule ((= y (P (C1 x) (C (C x))))) ((let z (P y (N 1))) (set (w z) 3) (delete (w (C z))) (subsume (C z)) "
+       "(union z (N 2)) (P z z) (panic \"p\")))",
+       true},
       // A variable sorted by an equality, one side a call, a bound name or
       // a literal.
-      "(rule ((C a) (= b a) (= (N 4) c)) ((union b c)))",
-      "(rule ((= x 1)) ((let y (N x))))",
+      {"(rule ((C a) (= b a) (= (N 4) c)) ((union b c)))", true},
+      {"(rule ((= x 1)) ((let y (N x))))", true},
       // Both sides still unsorted: only solving can tell.
-      "(rule ((= a b) (C a)) ((let d (C b))))",
+      {"(rule ((= a b) (C a)) ((let d (C b))))", false},
       // Globals in the body and the actions.
-      "(rule ((= x $m) (P x $m)) ((union x (C $m))))",
+      {"(rule ((= x $m) (P x $m)) ((union x (C $m))))", true},
       // Variables nested in one call, and a query-less rule of lets.
-      "(rule ((P x x)) ())",
-      "(rule () ((let a (N 1)) (let b (P a (C1 a))) (let c (C (C b))) (union a c)))",
+      {"(rule ((P x x)) ())", true},
+      {"(rule () ((let a (N 1)) (let b (P a (C1 a))) (let c (C (C b))) (union a c)))", true},
+      // Primitives whose argument sorts pick one signature: "+" on i64 or
+      // on f64, "<" in the body, an element sort for "set-of", a result
+      // of the arguments' own sort, a declared function sharing "+".
+      {"(rule ((= x (+ 1 2))) ((let y (N x))))", true},
+      {"(rule ((= x (w (N 1))) (< x 3)) ((let y (+ x 1)) (set (w (N y)) (+ y x)) (let z (+ 1.5 2.5))))", true},
+      {"(rule () ((let a (N 1)) (set (sources a) (set-of (C a) a (P a a))) (set (counts 1) (set-of 2 3))))", true},
+      {"(rule ((= x (N 1))) ((let s (set-of x)) (let t (set-union s (set-of (C x)))) (set (sources x) t)))", true},
+      {"(rule ((= s (set-of (N 1))) (= t (pick s s))) ((let u (pick s (set-of t (N 2))))))", true},
+      {"(rule () ((let a (+ (N 1) (N 2))) (let b (+ a (C a))) (union b (+ a a))))", true},
+      // Settled, then refused for reading a function in an action.
+      {"(rule ((= x (w (N 1)))) ((let y (w (N x)))))", true},
+      // Calls the known sorts do not decide, each with its error or its
+      // solved sorts.
+      {"(rule () ((let e (set-of))))", false},
+      {"(rule ((= y (+ x 1))) ((let z (N y))))", false},
+      {"(rule () ((let a (+ 1 2.5))))", false},
+      {"(rule () ((let a (+ 1 2 3))))", false},
+      {"(rule () ((let a (+ \"s\" 1))))", false},
+      {"(rule ((= x (N 1))) ((let s (set-of x 1))))", false},
+      {"(rule () ((set (counts 1) (set-of (N 1)))))", false},
+      {"(rule () ((let a (+ (N 1) 2))))", false},
       // What the walk must leave to solving, each with its error.
-      "(rule ((= x (N 1))) ((set (w x) 1.5)))",
-      "(rule ((C x y)) ())",
-      "(rule ((C x)) ((let z (C q))))",
-      "(rule ((C x)) ((let x (C x))))",
-      "(rule ((C x)) ((set (C x) x)))",
-      "(rule ((= x (w (N 1)))) ((union x 2)))",
-      "(rule ((= x (w (N 1)))) ((let y (w (N x)))))",
-      "(rule ((= x (+ 1 2))) ((let y (N x))))",
-      "(rule ((C x)) ((let $m (C x))))",
-      "(rule ((nothing x)) ())",
+      {"(rule ((= x (N 1))) ((set (w x) 1.5)))", false},
+      {"(rule ((C x y)) ())", false},
+      {"(rule ((C x)) ((let z (C q))))", false},
+      {"(rule ((C x)) ((let x (C x))))", false},
+      {"(rule ((C x)) ((set (C x) x)))", false},
+      {"(rule ((= x (w (N 1)))) ((union x 2)))", false},
+      {"(rule ((C x)) ((let $m (C x))))", false},
+      {"(rule ((nothing x)) ())", false},
   };
-  for (const char* text : rules) {
-    auto rule = front_end_test_host::desugared_rule(host_, text);
+  for (const Row& row : rows) {
+    auto rule = front_end_test_host::desugared_rule(host_, row.text);
+    EXPECT_EQ(sarvik::resolve_rule_by_signatures(host_.type_info(), rule).has_value(), row.walked) << row.text;
     sarvik::SymbolGen walked;
     sarvik::SymbolGen solved;
     std::string by_walk = outcome(sarvik::typecheck_rule(host_.type_info(), rule, walked), walked);
     std::string by_solving = outcome(sarvik::typecheck_rule_by_solving(host_.type_info(), rule, solved), solved);
-    EXPECT_EQ(by_walk, by_solving) << text;
+    EXPECT_EQ(by_walk, by_solving) << row.text;
   }
 }
 

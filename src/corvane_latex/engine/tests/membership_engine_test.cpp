@@ -79,6 +79,11 @@ std::vector<Row> rows() {
   std::vector<Row> out;
   out.push_back({"a natural fact for the set", false, over_n, {fact(n, natural_type())}, "N"});
   out.push_back({"a set of integers", false, over_n, {fact(n, integer_set_type())}, "G"});
+  // The last fact is the one that holds, also when the display runs this
+  // question beside the first, whose fact it repeats last.
+  out.push_back(
+      {"a fact given again after another", false, over_n, {fact(n, natural_type()), fact(n, integer_set_type()),
+                                                            fact(n, natural_type())}, "N"});
   out.push_back({"a fact for another name", false, over_n, {fact(fvar<B>("m"), natural_type())}, "G"});
   out.push_back({"no facts", false, over_n, {}, "G"});
   out.push_back({"already natural", false, sum_over(i_var(), n, ast::SetKind::Natural, x_of(i_var())), {}, "="});

@@ -284,9 +284,35 @@ class StageRun {
     return probers;
   }
 
+  // A node of one row of a function or relation binds the variable from
+  // that row and descends at once: no prober, no frame batch, no task.
+  // Deep in a join nearly every node holds one row, and the general road
+  // cost several allocations and, on the parallel run, a task per match.
+  // Whether the descent runs here or as a task, the matches come in the
+  // same order. False when the general road must take the stage.
+  bool single_row(const SingleScan& scan, Variable var) {
+    const SubsetNode& node = node_of(info_, scan.atom);
+    if (node.subset.size() != 1) return false;
+    if (buffer_.hands_on_deep_frames() && stack_running_low()) return false;
+    const Table& table = join_.db().get_table(plan_atom(plan_, scan.atom).table).table();
+    if (table.type_id() != SortedWritesTable::kKind) return false;
+    const auto& t = static_cast<const SortedWritesTable&>(table);
+    if (scan.column.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
+    }
+    const SubsetView rows = node.subset.as_view();
+    t.check_bound(rows);
+    const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
+    if (stopped() || !t.row_passes(row, scan.constraints)) return true;
+    info_.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
+    return true;
+  }
+
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
     if (node_of(info_, scan.atom).subset.empty()) return;
+    if (single_row(scan, s.var)) return;
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {

@@ -268,6 +268,16 @@ struct JoinFixture {
     big = relation(db, 300, 6);
     e = relation(db, 0, 4);
     ts = stamped(db, {15, 15, 15}, 5);
+    // Every fourth row removed, fewer than a compaction waits for.
+    gaps = relation(db, 45, 7);
+    {
+      ExecutionState state(db);
+      const std::vector<Row> live = rows_of(db, gaps);
+      for (std::size_t i = 0; i < live.size(); i += 4) {
+        state.stage_remove(gaps, std::vector<Value>{Value(live[i][0]), Value(live[i][1])});
+      }
+    }
+    db.merge_all();
     uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
     {
       ExecutionState state(db);
@@ -277,7 +287,7 @@ struct JoinFixture {
     db.merge_all();
   }
   Database db;
-  TableId r, s, t, big, e, ts, uf;
+  TableId r, s, t, big, e, ts, uf, gaps;
 };
 
 TEST(FreeJoin, MatchesTheNestedLoopReference) {
@@ -300,6 +310,9 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"timestamp extra",
        {{{fx.ts, {var(0), var(1), var(2)}}, {fx.t, {var(1), var(3)}}}, {{0, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
       {"union-find", {{{fx.uf, {var(0), var(1), var(2)}}, {fx.r, {var(1), var(3)}}}}},
+      // Removed rows stay in the store until a compaction: every access
+      // path, down to the nodes of one row, passes them by.
+      {"removed rows", {{{fx.gaps, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.gaps, {var(2), var(3)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
@@ -323,6 +336,8 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("triangle")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom absent")).size(), 0u);
   EXPECT_FALSE(reference(fx.db, queries.at("union-find")).empty());
+  EXPECT_LT(rows_of(fx.db, fx.gaps).size(), fx.db.get_table(fx.gaps)->all().size());
+  EXPECT_FALSE(reference(fx.db, queries.at("removed rows")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom alone")).size(), 1u);
 }
 
