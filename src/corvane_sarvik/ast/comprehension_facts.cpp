@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <variant>
 
 #include <absl/container/flat_hash_set.h>
@@ -20,23 +19,11 @@ std::vector<TypeTableEntry<X>> comprehension_facts(const Comprehension<X>& c, co
   std::vector<std::variant<const E*, const T*>> stack;
   auto on_expr = [&](const E& x) { stack.emplace_back(&x); };
   auto on_type = [&](const T& t) { stack.emplace_back(&t); };
-  on_expr(c.term);
-  for (const Condition<X>& condition : c.conditions) {
-    std::visit(
-        [&](const auto& x) {
-          using C = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<C, cond::Let<X>>) {
-            on_expr(x.lhs);
-            on_expr(x.rhs);
-          } else if constexpr (std::is_same_v<C, cond::BelongTo<X>>) {
-            on_expr(x.element);
-            on_expr(x.set);
-          } else {
-            on_expr(x.condition);
-          }
-        },
-        condition.v);
-  }
+  // The comprehension as a node of its own, so that its term and its
+  // conditions' operands are the children the node walk already knows;
+  // the node itself is no part of the input and is not looked up.
+  const E whole = E::make(expr::SetComprehension<X>{c.term, c.conditions});
+  for_each_child<X>(whole.v(), on_expr, on_type);
   // Nodes are shared between subtrees and between types; each is walked
   // once, so the walk is linear in the distinct nodes reached.
   absl::flat_hash_set<const void*> seen;
