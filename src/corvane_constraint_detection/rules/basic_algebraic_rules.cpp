@@ -38,9 +38,13 @@ Rules comparison_rules(RuleSetWriter& rules) {
 }
 
 // A term moves across a comparison as its opposite, and both sides may gain
-// or lose the same term. The term added to both sides is bound only by its
-// type condition: every scalar-typed expression of the e-graph is tried on
-// every comparison, which makes these the costliest rules of the set.
+// or lose the same term. The term added to both sides is one whose opposite
+// is already a term of the right side, so that adding it cancels that term
+// there: x == 1 - y gains x + y == 1. Bound by the comparison itself, the
+// rule's work grows with each comparison's own size; a term bound only by
+// its type would pair every scalar expression of the instance with every
+// comparison. Terms of the left side move the same way through the
+// comparison's mirrored form.
 Rules moving_terms_rules(RuleSetWriter& rules) {
   const Expr a = var("a");
   const Expr b = var("b");
@@ -51,8 +55,10 @@ Rules moving_terms_rules(RuleSetWriter& rules) {
     CORVANE_TRY(rules.birewrite(bin(bin(a, MathBinOp::Add, b), cmp, c),
                           bin(a, cmp, expr_sub_var_pattern(c, Symbol::intern("b")))));
     CORVANE_TRY(rules.rewrite(bin(bin(a, MathBinOp::Add, c), cmp, bin(b, MathBinOp::Add, c)), bin(a, cmp, b)));
-    CORVANE_TRY(rules.rewrite(bin(a, cmp, b), bin(bin(a, MathBinOp::Add, c), cmp, bin(b, MathBinOp::Add, c)),
-                        {scalar_typed(c)}));
+    const Expr cancelling = bin(b, MathBinOp::Add, neg(c));
+    CORVANE_TRY(rules.rewrite(bin(a, cmp, cancelling),
+                              bin(bin(a, MathBinOp::Add, c), cmp, bin(cancelling, MathBinOp::Add, c)),
+                              {scalar_typed(c)}));
   }
   return Unit{};
 }

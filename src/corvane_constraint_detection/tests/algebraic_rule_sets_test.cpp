@@ -212,11 +212,26 @@ TEST_P(ShortRuns, EstablishExactlyTheirEqualities) {
       {"a term moves across, then folds",
        "(let e (Bin (Bin (Bin x (BAdd) y) (BAdd) (Scalar 1.0)) (BEql) (Scalar 2.0)))",
        "(= e (Bin (Bin x (BAdd) y) (BEql) (Scalar 1.0)))", true},
-      {"a typed term is added to both sides",
+      // A typed term whose opposite stands on one side is added to both,
+      // and cancels there; a term from elsewhere in the e-graph is not.
+      {"a typed opposite on the right is added to both sides",
+       "(let e (Bin x (BLt) (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs))))))"
+       " (set (type_of z) (ScalarTy (Float) (Dynamic)))",
+       "(= e (Bin (Bin x (BAdd) z) (BLt) (Bin (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs)))) (BAdd) z)))",
+       true},
+      {"and cancels there", "(let e (Bin x (BLt) (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs))))))"
+       " (set (type_of z) (ScalarTy (Float) (Dynamic)))",
+       "(= e (Bin (Bin x (BAdd) z) (BLt) y))", true},
+      {"a typed opposite on the left moves right",
+       "(let e (Bin (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs)))) (BEql) x))"
+       " (set (type_of z) (ScalarTy (Float) (Dynamic)))",
+       "(= e (Bin y (BEql) (Bin x (BAdd) z)))", true},
+      {"an untyped opposite is not added",
+       "(let e (Bin x (BLt) (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs)))))) (let s (Bin x (BAdd) z))",
+       "(= e (Bin s (BLt) (Bin (Bin y (BAdd) (Call (PNeg) (ConsExprs z (NilExprs)))) (BAdd) z)))", false},
+      {"a typed term of another expression is not added",
        "(let e (Bin x (BLt) y)) (set (type_of z) (ScalarTy (Float) (Dynamic)))",
-       "(= e (Bin (Bin x (BAdd) z) (BLt) (Bin y (BAdd) z)))", true},
-      {"an untyped one is not", "(let e (Bin x (BLt) y)) (let s (Bin x (BAdd) z))",
-       "(= e (Bin s (BLt) (Bin y (BAdd) z)))", false},
+       "(= e (Bin (Bin x (BAdd) z) (BLt) (Bin y (BAdd) z)))", false},
 
       // Sums and products.
       {"a typed term plus zero", "(set (type_of x) (ScalarTy (Integer) (Static)))",
@@ -280,12 +295,12 @@ TEST_P(ShortRuns, EstablishExactlyTheirEqualities) {
 INSTANTIATE_TEST_SUITE_P(Threads, ShortRuns, ::testing::Values(1, 15));
 
 TEST(RuleSetRuns, GrowTheSameEGraphAtEveryThreadCount) {
-  // Typed terms on both sides of two comparisons, so that the rules which
-  // pair every typed term with every comparison fire.
+  // Typed terms on both sides of two comparisons, one of them subtracted,
+  // so that the rules which move typed terms across a comparison fire.
   const std::string program =
       std::string(kTerms) +
       " (let e (Bin (Bin x (BAdd) y) (BLeq) (Scalar 1.0)))"
-      " (let f (Bin (Bin (Scalar 2.0) (BMul) x) (BEql) (Bin z (BSub) (Scalar 3.0))))"
+      " (let f (Bin (Bin (Scalar 2.0) (BMul) x) (BEql) (Bin z (BSub) y)))"
       " (set (type_of x) (ScalarTy (Binary) (Dynamic))) (set (type_of y) (ScalarTy (Binary) (Dynamic)))"
       " (set (type_of z) (ScalarTy (Float) (Dynamic)))"
       " (run-schedule (repeat 3 (seq (saturate (run CONSTANT_FOLDING)) (run BASIC_ALGEBRAIC_RULES))))"

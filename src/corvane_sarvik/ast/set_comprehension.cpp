@@ -3,9 +3,11 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "corvane_ast/free_vars.h"
 #include "corvane_sarvik/ast/comprehension.h"
+#include "corvane_sarvik/ast/comprehension_facts.h"
 #include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "support/internal_error.h"
@@ -285,11 +287,12 @@ std::optional<Comprehension<X>> set_expression_to_comprehension(const ast::Expr&
                                                                 CVExprTypeTable<X>* table) {
   std::optional<Comprehension<X>> built = set_comprehension_detail::build<X>(e, env, table);
   if (!built) return std::nullopt;
-  // The engine's set optimisation, with the facts recorded so far; when it
-  // declines, the comprehension as built.
-  TypeFacts<X> facts;
-  if (table != nullptr) facts = TypeFacts<X>(table->entries());
-  if (auto optimised = egraph_simplifier().optimize_sets(*built, facts)) return optimised;
+  // The engine's set optimisation, with the facts recorded so far about
+  // the comprehension's own nodes; when it declines, the comprehension as
+  // built.
+  std::vector<TypeTableEntry<X>> own;
+  if (table != nullptr) own = comprehension_facts(*built, *table);
+  if (auto optimised = egraph_simplifier().optimize_sets(*built, TypeFacts<X>(own))) return optimised;
   return built;
 }
 

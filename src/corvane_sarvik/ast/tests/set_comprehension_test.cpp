@@ -211,12 +211,15 @@ class RecordingSets final : public EgraphSimplifier {
   using EgraphSimplifier::optimize_sets;
   std::optional<Comprehension<A>> optimize_sets(const Comprehension<A>& c, TypeFacts<A> facts) const override {
     asked.push_back(c);
-    facts_seen.push_back(facts.size());
+    Show<A> show;
+    std::string typed;
+    for (const TypeTableEntry<A>& entry : facts) typed += (typed.empty() ? "" : "; ") + show.expr(entry.expr);
+    fact_texts.push_back(typed);
     if (!answer_) return std::nullopt;
     return Comprehension<A>{CVExpr<A>::make(expr::Str{"answer " + std::to_string(asked.size())}), c.conditions};
   }
   mutable std::vector<Comprehension<A>> asked;
-  mutable std::vector<std::size_t> facts_seen;
+  mutable std::vector<std::string> fact_texts;
 
  private:
   bool answer_;
@@ -247,16 +250,34 @@ TEST(SetExpressionToComprehension, TheSeamIsAskedForEveryComprehension) {
     EXPECT_EQ(comprehension_of<A>(mapped), "{y[r_0] : r_0 ∈ M}");
     EXPECT_EQ(fake.asked.size(), 1u);
   }
-  {
-    // The facts are the type table's entries recorded so far.
+}
+
+// The facts are the entries recorded so far about the comprehension's own
+// nodes: a table shared by a whole run holds every earlier expression, and
+// handing all of them to each comprehension made a run quadratic.
+TEST(SetExpressionToComprehension, TheSeamSeesTheTypesOfItsOwnNodes) {
+  ast::Type natural = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural);
+  auto typed = [&](const char* name) {
+    return mk(ast::Expr::make(n::FVar{sym(name), ast::WithType{natural, ast::LaTeXMetadata()}}));
+  };
+  struct Case {
+    const char* what;
+    std::vector<LExpr> earlier;  // converted into the table first
+    const char* facts;
+  };
+  const Case cases[] = {
+      {"a fresh table", {}, "M"},
+      {"earlier expressions of other names stay out", {typed("Q"), typed("P")}, "M"},
+      {"an entry recorded by an earlier expression is found", {typed("Q"), typed("M")}, "M"},
+  };
+  for (const Case& c : cases) {
     RecordingSets fake(false);
     Installed scope(fake);
-    ast::Type natural = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural);
-    LExpr typed_m = mk(ast::Expr::make(n::FVar{sym("M"), ast::WithType{natural, ast::LaTeXMetadata()}}));
     CVExprTypeTable<A> table;
-    (void)set_expression_to_comprehension<A>(map(lam("r", bv(0)), typed_m).inner, ConversionEnv::default_env(),
+    for (const LExpr& e : c.earlier) (void)expression_to_cvexpr<A>(e.inner, ConversionEnv::default_env(), &table);
+    (void)set_expression_to_comprehension<A>(map(lam("r", bv(0)), typed("M")).inner, ConversionEnv::default_env(),
                                              &table);
-    EXPECT_EQ(fake.facts_seen, std::vector<std::size_t>{1});
+    EXPECT_EQ(fake.fact_texts, std::vector<std::string>{c.facts}) << c.what;
   }
 }
 
