@@ -1,25 +1,15 @@
 // Function declarations: a checked declaration becomes a bridge table with
 // its merge and its default for missing rows, recorded in `functions`.
-// Rules become bridge rules registered in their rule set, top-level
-// actions run once as the one-off rule "eval_actions", and expressions
-// evaluated together as the one-off rule "eval_exprs": each prepared as
-// eval_expr prepares it, all computed in one run and each value handed to
-// a sink of its own, so a host adding many terms pays one run (its merges
-// and rebuild over every table) instead of one per term.
-#include <memory>
-#include <optional>
-#include <span>
+// Rules become bridge rules registered in their rule set, and top-level
+// actions run once as the one-off rule "eval_actions".
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sarvik/driver/egraph.h"
-#include "sarvik/driver/result_sink.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/action_lowering.h"
 #include "sarvik/front_end/rule_lowering.h"
-#include "sarvik/front_end/signature_sorts.h"
-#include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "support/internal_error.h"
 #include "support/log.h"
@@ -166,89 +156,6 @@ EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule&
   }
   rules.insert({rule.name, RulesetRule{std::move(core), id}});
   return rule.name;
-}
-
-EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const std::vector<Expr>& exprs) {
-  std::vector<std::pair<SortPtr, Value>> out;
-  // The term encoding rewrites and records every command it prepares: its
-  // expressions take the road of one evaluation each.
-  if (proof_state_.unencoded_egraph || proof_state_.term_encoding) {
-    for (const Expr& expr : exprs) out.push_back(CORVANE_TRY(eval_expr(expr)));
-    return out;
-  }
-  // Each expression typed, in order, drawing the names eval_expr draws.
-  std::vector<ResolvedExpr> typed;
-  typed.reserve(exprs.size());
-  for (const Expr& expr : exprs) {
-    if (expr.is_call()) {
-      std::optional<SignatureSorts> sorts = signature_sorts(type_info_, expr, ContextBindings());
-      if (sorts && !sorts->reads_variables) {
-        draw_call_names(parser_.symbol_gen(), expr);
-        typed.push_back(resolve_by_signatures(type_info_, expr, ContextBindings(), *sorts));
-        continue;
-      }
-    }
-    PreparedCommands prepared = CORVANE_TRY(prepare_command(Command(Command::Action{Action(Action::ExprNode{expr.span(), expr})})));
-    if (prepared.to_run.size() != 1 || !prepared.to_run.front().is<ResolvedCommand::Action_>() ||
-        prepared.to_run.front().as<ResolvedCommand::Action_>().action.kind() != ResolvedAction::Kind::Expr) {
-      throw corvane::InternalError("an expression prepared into another command than one expression action");
-    }
-    typed.push_back(std::move(prepared.to_run.front().as<ResolvedCommand::Action_>().action.as<ResolvedAction::ExprNode>().expr));
-  }
-  const SortPtr unit = type_info_.get_sort_by_name("Unit");
-  if (!unit) throw corvane::InternalError("no entry found for key");
-  sarvik_bridge::RuleBuilder builder = backend_.new_rule("eval_exprs", false);
-  std::vector<std::shared_ptr<ResultSlot>> slots;
-  std::vector<ExternalFunctionId> sinks;
-  auto release = [&] {
-    for (ExternalFunctionId sink : sinks) backend_.database().free_external_function(sink);
-  };
-  EngineResult<corvane::Unit> translated = corvane::Unit{};
-  {
-    RuleTranslator translator(builder, backend_, functions_, type_info_);
-    for (const ResolvedExpr& expr : typed) {
-      SortPtr sort = output_sort(type_info_, expr);
-      const ResolvedVar result{parser_.symbol_gen().fresh("eval_resolved_expr"), sort, false};
-      ResolvedVarSet bound;
-      LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(),
-                                                     constructor_unions_as_sets()};
-      std::vector<CoreAction> core;
-      auto lowered = lower_into<false>(expr, ctx, core);
-      if (!lowered.ok()) {
-        translated = corvane::err(Error(std::move(lowered).error()));
-        break;
-      }
-      core.push_back(CoreAction(CoreAction::LetTerm{expr.span(), result, std::move(lowered).value()}));
-      translated = translator.add_actions(core);
-      if (!translated.ok()) break;
-      slots.push_back(std::make_shared<ResultSlot>());
-      sinks.push_back(backend_.register_external_func(std::make_unique<ResultSink>(slots.back())));
-      const sarvik_bridge::QueryEntry value = translator.entry(AtomTerm::var(Span(), result));
-      builder.call_external_func(sinks.back(), std::span<const sarvik_bridge::QueryEntry>(&value, 1),
-                                 column_ty_of(*unit, backend_),
-                                 [] { return std::string("this function will never panic"); });
-      out.emplace_back(std::move(sort), Value(0));
-    }
-  }
-  // Built in every case, so that freeing it returns its id.
-  const RuleId rule = std::move(builder).build();
-  if (!translated.ok()) {
-    backend_.free_rule(rule);
-    release();
-    return corvane::err(std::move(translated).error());
-  }
-  auto ran = backend_.run_rules(std::span<const RuleId>(&rule, 1));
-  backend_.free_rule(rule);
-  release();
-  if (!ran.ok()) {
-    return corvane::err(Error(Error::BackendError{"Failed to evaluate expressions: " + ran.error().display()}));
-  }
-  for (std::size_t k = 0; k < slots.size(); ++k) {
-    std::lock_guard<std::mutex> lock(slots[k]->mutex);
-    if (!slots[k]->value) throw corvane::InternalError("the evaluation rule ran without handing over its value");
-    out[k].second = *slots[k]->value;
-  }
-  return out;
 }
 
 }  // namespace sarvik

@@ -1,12 +1,18 @@
-// Evaluating an expression: a one-off rule without query computes it and
-// hands its value to a sink registered for that run only.
+// Evaluating expressions: a one-off rule without query computes them and
+// hands each value to a sink registered for that run only. One expression
+// (eval_expr) or many (eval_exprs) take the same road, so a host adding
+// many terms pays one run, its merges and rebuild over every table, instead
+// of one per term.
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sarvik/driver/egraph.h"
-#include "sarvik/driver/result_sink.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/action_lowering.h"
 #include "sarvik/front_end/signature_sorts.h"
@@ -19,51 +25,97 @@ namespace sarvik {
 
 namespace {
 
-// Runs the one-off rule of an evaluation: `lower(result)` gives the core
-// actions that bind `result`, of sort `sort`, to the value; `describe()`
-// names the expression when the run fails.
-template <class Lower, class Describe>
-EngineResult<Value> run_evaluation(EGraph& egraph, const SortPtr& sort, Lower lower, Describe describe) {
+struct ResultSlot {
+  std::mutex mutex;
+  std::optional<Value> value;
+};
+
+// Stores its first argument; the run may call it on a worker thread, so
+// the slot is shared and locked.
+class ResultSink final : public ExternalFunction {
+ public:
+  explicit ResultSink(std::shared_ptr<ResultSlot> slot) : slot_(std::move(slot)) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<ResultSink>(slot_); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    if (args.empty()) throw corvane::InternalError("the evaluation sink was called without its value");
+    std::lock_guard<std::mutex> lock(slot_->mutex);
+    slot_->value = args[0];
+    return Value(0);
+  }
+
+ private:
+  std::shared_ptr<ResultSlot> slot_;
+};
+
+// One root of an evaluation rule: its sort, and the core actions that
+// bind `result`, of that sort, to its value.
+struct EvaluationRoot {
+  SortPtr sort;
+  std::function<EngineResult<std::vector<CoreAction>>(const ResolvedVar& result)> lower;
+};
+
+// Runs one one-off rule `rule_name` that computes every root and hands
+// each value to a sink of its own: one run (its merges and the rebuild over
+// every table) however many roots. Each root's result variable is drawn
+// just before it is lowered, and its actions are released once translated,
+// before the rule runs. `failure(text)` gives the message of a failed run.
+template <class Failure>
+EngineResult<std::vector<Value>> run_evaluation(EGraph& egraph, const char* rule_name,
+                                                const std::vector<EvaluationRoot>& roots, Failure failure) {
   sarvik_bridge::BackendEGraph& backend = egraph.backend();
   const SortPtr unit = egraph.type_info().get_sort_by_name("Unit");
   if (!unit) throw corvane::InternalError("no entry found for key");
-  auto slot = std::make_shared<ResultSlot>();
-  const ExternalFunctionId sink = backend.register_external_func(std::make_unique<ResultSink>(slot));
-  sarvik_bridge::RuleBuilder builder = backend.new_rule("eval_resolved_expr", false);
-  const ResolvedVar result{egraph.parser().symbol_gen().fresh("eval_resolved_expr"), sort, false};
-
-  EngineResult<std::vector<CoreAction>> lowered = lower(result);
+  std::vector<std::shared_ptr<ResultSlot>> slots;
+  std::vector<ExternalFunctionId> sinks;
+  sarvik_bridge::RuleBuilder builder = backend.new_rule(rule_name, false);
   EngineResult<corvane::Unit> translated = corvane::Unit{};
-  if (lowered.ok()) {
+  {
     RuleTranslator translator(builder, backend, egraph.functions(), egraph.type_info());
-    translated = translator.add_actions(lowered.value());
-    if (translated.ok()) {
+    for (const EvaluationRoot& root : roots) {
+      const ResolvedVar result{egraph.parser().symbol_gen().fresh("eval_resolved_expr"), root.sort, false};
+      EngineResult<std::vector<CoreAction>> lowered = root.lower(result);
+      if (!lowered.ok()) {
+        translated = corvane::err(std::move(lowered).error());
+        break;
+      }
+      translated = translator.add_actions(lowered.value());
+      if (!translated.ok()) break;
+      slots.push_back(std::make_shared<ResultSlot>());
+      sinks.push_back(backend.register_external_func(std::make_unique<ResultSink>(slots.back())));
       const sarvik_bridge::QueryEntry value = translator.entry(AtomTerm::var(Span(), result));
-      builder.call_external_func(sink, std::span<const sarvik_bridge::QueryEntry>(&value, 1),
+      builder.call_external_func(sinks.back(), std::span<const sarvik_bridge::QueryEntry>(&value, 1),
                                  column_ty_of(*unit, backend), [] { return std::string("this function will never panic"); });
     }
-    // The actions are the largest thing the rule outlives: release them
-    // before it runs.
-    std::vector<CoreAction>().swap(lowered.value());
   }
   // Built in every case, so that freeing it returns its id.
   const RuleId rule = std::move(builder).build();
-  if (!lowered.ok() || !translated.ok()) {
+  auto release = [&] {
     backend.free_rule(rule);
-    backend.database().free_external_function(sink);
-    if (!lowered.ok()) return corvane::err(std::move(lowered).error());
+    for (ExternalFunctionId sink : sinks) backend.database().free_external_function(sink);
+  };
+  if (!translated.ok()) {
+    release();
     return corvane::err(std::move(translated).error());
   }
   auto ran = backend.run_rules(std::span<const RuleId>(&rule, 1));
-  backend.free_rule(rule);
-  backend.database().free_external_function(sink);
-  if (!ran.ok()) {
-    return corvane::err(
-        Error(Error::BackendError{"Failed to evaluate expression '" + describe() + "': " + ran.error().display()}));
+  release();
+  if (!ran.ok()) return corvane::err(Error(Error::BackendError{failure(ran.error().display())}));
+  std::vector<Value> values;
+  values.reserve(slots.size());
+  for (const std::shared_ptr<ResultSlot>& slot : slots) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->value) throw corvane::InternalError("the evaluation rule ran without handing over its value");
+    values.push_back(*slot->value);
   }
-  std::lock_guard<std::mutex> lock(slot->mutex);
-  if (!slot->value) throw corvane::InternalError("the evaluation rule ran without handing over its value");
-  return *slot->value;
+  return values;
+}
+
+// The one root of eval_expr and eval_resolved_expr.
+EngineResult<Value> run_one_evaluation(EGraph& egraph, EvaluationRoot root, const std::function<std::string()>& describe) {
+  std::vector<Value> values = CORVANE_TRY(run_evaluation(
+      egraph, "eval_resolved_expr", {std::move(root)},
+      [&](const std::string& error) { return "Failed to evaluate expression '" + describe() + "': " + error; }));
+  return values.front();
 }
 
 // The core lets of an expression the sort walk settled, calls innermost
@@ -93,60 +145,108 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
   return core;
 }
 
-}  // namespace
-
-EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedExpr& expr) {
-  return run_evaluation(
-      *this, output_sort(type_info_, expr),
-      [&](const ResolvedVar& result) -> EngineResult<std::vector<CoreAction>> {
+// A checked expression as a root: its lowering, then the let of `result`.
+EvaluationRoot resolved_root(EGraph& egraph, const Span& span, const ResolvedExpr& expr) {
+  return EvaluationRoot{
+      output_sort(egraph.type_info(), expr),
+      [&egraph, span, &expr](const ResolvedVar& result) -> EngineResult<std::vector<CoreAction>> {
         ResolvedVarSet bound;
-        LoweringContext<ResolvedCall, ResolvedVar> ctx{type_info_, bound, parser_.symbol_gen(),
-                                                       constructor_unions_as_sets()};
+        LoweringContext<ResolvedCall, ResolvedVar> ctx{egraph.type_info(), bound, egraph.symbol_gen(),
+                                                       egraph.constructor_unions_as_sets()};
         std::vector<CoreAction> core;
         auto lowered = lower_into<false>(expr, ctx, core);
         if (!lowered.ok()) return corvane::err(Error(std::move(lowered).error()));
         core.push_back(CoreAction(CoreAction::LetTerm{span, result, std::move(lowered).value()}));
         return core;
-      },
-      [&] { return expr.to_string(); });
+      }};
 }
 
-EngineResult<std::pair<SortPtr, Value>> EGraph::eval_expr(const Expr& expr) {
-  const Span span = expr.span();
-  // A closed expression of single-signature calls (what hosts add: terms
-  // of their own datatypes) goes from its sorts straight to core lets.
-  // Checking, global removal and the name check would change nothing in it
-  // but draw the names drawn here; the term encoding of proofs rewrites
-  // every command, so it keeps the general road.
-  if (expr.is_call() && !proof_state_.unencoded_egraph && !proof_state_.term_encoding) {
-    std::optional<SignatureSorts> sorts = signature_sorts(type_info_, expr, ContextBindings());
-    if (sorts && !sorts->reads_variables) {
-      draw_call_names(parser_.symbol_gen(), expr);
-      SortPtr sort = sorts->heads.back()->output;
-      const Value value = CORVANE_TRY(run_evaluation(
-          *this, sort,
-          [&](const ResolvedVar& result) -> EngineResult<std::vector<CoreAction>> {
-            return signature_lets(parser_.symbol_gen(), span, expr, *sorts, result);
-          },
-          [&] { return expr.to_string(); }));
-      return std::pair<SortPtr, Value>{std::move(sort), value};
+// An expression as eval_expr takes it: what the root's lowering reads.
+struct PreparedRoot {
+  Span span;
+  const Expr* expr = nullptr;
+  std::optional<SignatureSorts> sorts;
+  std::optional<ResolvedExpr> checked;
+};
+
+// A closed expression of single-signature calls (what hosts add: terms of
+// their own datatypes) goes from its sorts straight to core lets. Checking,
+// global removal and the name check would change nothing in it but draw
+// the names drawn here; the term encoding of proofs rewrites every command,
+// so it keeps the general road: the expression prepared as a top-level
+// action and its checked form lowered.
+EngineResult<PreparedRoot> prepare_root(EGraph& egraph, const Expr& expr) {
+  PreparedRoot root{expr.span(), &expr, std::nullopt, std::nullopt};
+  if (expr.is_call() && !egraph.proof_state().unencoded_egraph && !egraph.proof_state().term_encoding) {
+    root.sorts = signature_sorts(egraph.type_info(), expr, ContextBindings());
+    if (root.sorts && !root.sorts->reads_variables) {
+      draw_call_names(egraph.symbol_gen(), expr);
+      return root;
     }
+    root.sorts.reset();
   }
   PreparedCommands prepared_commands =
-      CORVANE_TRY(prepare_command(Command(Command::Action{Action(Action::ExprNode{span, expr})})));
-  record_proof_commands(std::move(prepared_commands.proof_record));
-  const std::vector<ResolvedCommand>& prepared = prepared_commands.to_run;
+      CORVANE_TRY(egraph.prepare_command(Command(Command::Action{Action(Action::ExprNode{root.span, expr})})));
+  egraph.record_proof_commands(std::move(prepared_commands.proof_record));
+  std::vector<ResolvedCommand>& prepared = prepared_commands.to_run;
   if (prepared.size() != 1 || !prepared.front().is<ResolvedCommand::Action_>()) {
     throw corvane::InternalError("an expression prepared into another command than one expression action");
   }
-  const ResolvedAction& action = prepared.front().as<ResolvedCommand::Action_>().action;
+  ResolvedAction& action = prepared.front().as<ResolvedCommand::Action_>().action;
   if (action.kind() != ResolvedAction::Kind::Expr) {
     throw corvane::InternalError("an expression prepared into another action than an expression");
   }
-  const ResolvedExpr& typed = action.as<ResolvedAction::ExprNode>().expr;
-  SortPtr sort = output_sort(type_info_, typed);
-  const Value value = CORVANE_TRY(eval_resolved_expr(span, typed));
+  root.checked = std::move(action.as<ResolvedAction::ExprNode>().expr);
+  return root;
+}
+
+// The evaluation root of a prepared expression, which must outlive it.
+EvaluationRoot evaluation_root(EGraph& egraph, const PreparedRoot& root) {
+  if (root.checked) return resolved_root(egraph, root.span, *root.checked);
+  return EvaluationRoot{root.sorts->heads.back()->output,
+                        [&egraph, &root](const ResolvedVar& result) -> EngineResult<std::vector<CoreAction>> {
+                          return signature_lets(egraph.symbol_gen(), root.span, *root.expr, *root.sorts, result);
+                        }};
+}
+
+}  // namespace
+
+EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedExpr& expr) {
+  return run_one_evaluation(*this, resolved_root(*this, span, expr), [&] { return expr.to_string(); });
+}
+
+EngineResult<std::pair<SortPtr, Value>> EGraph::eval_expr(const Expr& expr) {
+  const PreparedRoot prepared = CORVANE_TRY(prepare_root(*this, expr));
+  EvaluationRoot root = evaluation_root(*this, prepared);
+  SortPtr sort = root.sort;
+  const Value value = CORVANE_TRY(run_one_evaluation(*this, std::move(root), [&] {
+    return prepared.checked ? prepared.checked->to_string() : expr.to_string();
+  }));
   return std::pair<SortPtr, Value>{std::move(sort), value};
+}
+
+EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const std::vector<Expr>& exprs) {
+  std::vector<std::pair<SortPtr, Value>> out;
+  // The term encoding rewrites and records every command it prepares: its
+  // expressions take the road of one evaluation each.
+  if (proof_state_.unencoded_egraph || proof_state_.term_encoding) {
+    for (const Expr& expr : exprs) out.push_back(CORVANE_TRY(eval_expr(expr)));
+    return out;
+  }
+  // Every expression prepared, in order, drawing the names eval_expr
+  // draws, before any is lowered; the roots read the prepared forms.
+  std::vector<PreparedRoot> prepared;
+  prepared.reserve(exprs.size());
+  for (const Expr& expr : exprs) prepared.push_back(CORVANE_TRY(prepare_root(*this, expr)));
+  std::vector<EvaluationRoot> roots;
+  roots.reserve(prepared.size());
+  for (const PreparedRoot& root : prepared) roots.push_back(evaluation_root(*this, root));
+  const std::vector<Value> values = CORVANE_TRY(run_evaluation(
+      *this, "eval_exprs", roots,
+      [](const std::string& error) { return "Failed to evaluate expressions: " + error; }));
+  out.reserve(roots.size());
+  for (std::size_t k = 0; k < roots.size(); ++k) out.emplace_back(roots[k].sort, values[k]);
+  return out;
 }
 
 }  // namespace sarvik
