@@ -11,10 +11,11 @@
 #include <string>
 #include <utility>
 
+#include "corvane_constraint_detection/analysis/bound_analysis_rules.h"
 #include "corvane_constraint_detection/analysis/constraint_facts.h"
 #include "corvane_constraint_detection/analysis/engine_steps.h"
 #include "corvane_constraint_detection/analysis/model_analysis.h"
-#include "corvane_constraint_detection/rules/analysis_rule_sets.h"
+#include "corvane_constraint_detection/analysis/shape_computation_rules.h"
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
@@ -131,7 +132,8 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
-                                                                  const DetectionSettings& settings) {
+                                                                  const DetectionSettings& settings,
+                                                                  DetectionTracer* tracer) {
   const model::Problem& problem = located.inner;
   sarvik::report::RunReport report;
 
@@ -220,8 +222,19 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 
   // Step 17: the rows of hint_detected.
   if (auto fault = fault_at("print")) return err(std::move(*fault));
-  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(list_detected_hints(egraph, settings.max_hints)));
+  std::vector<sarvik::CommandOutput> printed;
+  if (tracer == nullptr) {
+    printed = CORVANE_TRY(run_step(list_detected_hints(egraph, settings.max_hints)));
+  } else {
+    std::vector<sarvik::Command> print;
+    print.push_back(print_hints(settings.max_hints));
+    printed = CORVANE_TRY(run_step(egraph.run_program(std::move(print))));
+  }
   merge_run_reports(report, printed);
+  if (tracer != nullptr) {
+    auto finished = tracer->finish(egraph, report);
+    if (!finished.ok()) return err(wrap_engine_error(finished.error()));
+  }
 
   if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
   return DetectedHintRows(std::move(printed));
@@ -247,13 +260,19 @@ sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::op
 }
 
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
-    const ast::Located<model::Problem>& located, const DetectionSettings& settings) {
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings, DetectionTracer* tracer) {
   // Every hint rule starts from a comparison term's sources, so without a
   // constraint no row of hint_detected can arise: the run would only pay
   // for its declarations and schedule to list nothing. A report asked for
   // is still the run's.
   if (located.inner.constraint_map.empty() && !settings.report_path) return DetectedHintRows();
   if (auto fault = fault_at("declarations")) return err(std::move(*fault));
+  if (tracer != nullptr) {
+    sarvik::EGraph egraph = sarvik::experimental::new_experimental();
+    tracer->attach(egraph);
+    CORVANE_TRY(declare_program(egraph));
+    return run_declared(egraph, located, settings, tracer);
+  }
   std::optional<sarvik_conversion::KeptEGraph> lease;
   try {
     lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program()));
@@ -261,7 +280,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     return err(std::move(*refused.failure));
   }
   try {
-    auto result = run_declared(lease->egraph(), located, settings);
+    auto result = run_declared(lease->egraph(), located, settings, nullptr);
     // Only a run that went through is known to leave nothing behind that
     // the restore cannot undo: a failed one, or one stopped at the bound
     // (the command remembers that it was reached), drops its instance.

@@ -13,6 +13,7 @@
 
 #include "corvane_ast/expr.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
+#include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_model/problem.h"
 #include "corvane_sarvik/rule_operations.h"
 #include "corvane_zelqa_compiler/assembly/detection_settings.h"
@@ -48,7 +49,11 @@ class DetectedHintRows {
 // extraction over the whole instance when no row would be listed.
 sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints);
 
+// With a tracer (tests only), the run declares an instance of its own with
+// the tracer attached, sends the print command even when no row would be
+// listed, and hands the tracer the instance after the read-back.
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
-    const ast::Located<model::Problem>& problem, const DetectionSettings& settings);
+    const ast::Located<model::Problem>& problem, const DetectionSettings& settings,
+    DetectionTracer* tracer = nullptr);
 
 }  // namespace corvane::detection

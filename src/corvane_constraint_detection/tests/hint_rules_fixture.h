@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane_constraint_detection/rules/analysis_rule_sets.h"
+#include "corvane_constraint_detection/analysis/bound_analysis_rules.h"
+#include "corvane_constraint_detection/analysis/shape_computation_rules.h"
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
 #include "corvane_sarvik/rule_operations.h"

@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "corvane_constraint_detection/errors/constraint_detection_error.h"
+#include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/engine_hint_detector.h"
 #include "corvane_python/binding/arguments.h"
 #include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/scalar_conversions.h"
 #include "corvane_python/binding/source_span.h"
+#include "corvane_python/binding/string_argument.h"
+#include "corvane_python/compiler/constraint_detection_config.h"
 #include "corvane_python/compiler/fixed_variables_argument.h"
 #include "corvane_python/compiler/instance_data_entries.h"
 #include "corvane_python/compiler/instance_data_reader.h"
@@ -28,6 +35,7 @@
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
+#include "support/nonce.h"
 
 namespace corvane::python {
 namespace {
@@ -233,6 +241,105 @@ PyMethodDef set_detection_fault_def = {"_set_detection_fault", &set_detection_fa
                                        "Makes the named step of every detection run fail with `text`; None "
                                        "clears it."};
 
+// The 32 nonce bytes of a trace's seed: four splitmix64 outputs, little
+// endian.
+Nonce seed_nonce(std::uint64_t seed) {
+  Nonce nonce;
+  for (std::size_t word = 0; word < 4; ++word) {
+    const std::uint64_t value = splitmix64(seed);
+    for (std::size_t b = 0; b < 8; ++b) nonce.bytes[word * 8 + b] = static_cast<std::uint8_t>(value >> (8 * b));
+  }
+  return nonce;
+}
+
+// Every Nonce::fresh of the scope gives the seed's bytes.
+class SeededNonces {
+ public:
+  explicit SeededNonces(std::uint64_t seed) : previous_(set_nonce_source_for_testing(seed_nonce(seed))) {}
+  ~SeededNonces() { set_nonce_source_for_testing(previous_); }
+  SeededNonces(const SeededNonces&) = delete;
+  SeededNonces& operator=(const SeededNonces&) = delete;
+
+ private:
+  std::optional<Nonce> previous_;
+};
+
+PyRef string_list(const std::vector<std::string>& texts) {
+  PyRef list = check(PyList_New(0));
+  for (const std::string& text : texts) check_status(PyList_Append(list.get(), string_object(text).get()));
+  return list;
+}
+
+std::vector<std::string> table_names(PyObject* tables) {
+  std::vector<std::string> names;
+  if (tables == nullptr) return names;
+  PyRef items = check(PySequence_Fast(tables, "tables must be a sequence of table names"));
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+  for (Py_ssize_t k = 0; k < n; ++k) names.push_back(extract_string(PySequence_Fast_GET_ITEM(items.get(), k)));
+  return names;
+}
+
+// The trace as a dict: "commands" (list of str), "rule_sets" (rule set
+// name to its rule names), "tables" (table name to its printed rows) and
+// "report" (str).
+PyRef trace_object(const detection::DetectionTrace& trace, const std::vector<std::string>& tables) {
+  PyRef rule_sets = check(PyDict_New());
+  for (const auto& [name, rules] : trace.rule_sets) {
+    check_status(PyDict_SetItem(rule_sets.get(), string_object(name).get(), string_list(rules).get()));
+  }
+  PyRef printed = check(PyDict_New());
+  for (std::size_t k = 0; k < tables.size() && k < trace.tables.size(); ++k) {
+    check_status(PyDict_SetItem(printed.get(), string_object(tables[k]).get(), string_object(trace.tables[k]).get()));
+  }
+  PyRef result = check(PyDict_New());
+  check_status(PyDict_SetItemString(result.get(), "commands", string_list(trace.commands).get()));
+  check_status(PyDict_SetItemString(result.get(), "rule_sets", rule_sets.get()));
+  check_status(PyDict_SetItemString(result.get(), "tables", printed.get()));
+  check_status(PyDict_SetItemString(result.get(), "report", string_object(trace.report_json).get()));
+  return result;
+}
+
+constexpr Signature<4> kDetectionTraceSignature{
+    "_detection_trace",
+    {required("problem"), optional("constraint_detection"), optional("tables"), optional("seed")}};
+
+// _detection_trace(problem, constraint_detection=None, tables=(), seed=0):
+// one detection run with the settings a compilation would use, its nonces
+// drawn from `seed`, traced; None when those settings run no detection.
+// The test module's detection_trace hands its call here.
+PyObject* detection_trace_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&]() -> PyRef {
+    auto bound = kDetectionTraceSignature.bind(CallArgs{args, nargs, kwnames});
+    BorrowHolder holder;
+    const ProblemValue& problem = extract_argument("problem", [&]() -> const ProblemValue& {
+      return extract_ref<ProblemValue>(problem_class(), bound[0], holder);
+    });
+    if (!problem.problem) throw InternalError("a Problem object holds no problem");
+    detection::ConstraintDetectionConfig config = constraint_detection_argument(bound[1]);
+    const std::vector<std::string> tables = extract_argument("tables", [&] { return table_names(bound[2]); });
+    std::uint64_t seed = 0;
+    if (bound[3] != nullptr && !extract_u64(bound[3], seed)) throw PythonErrorSet{};
+    std::optional<detection::DetectionSettings> settings = detection::DetectionSettings::from_config(std::move(config));
+    if (!settings) return PyRef::new_ref(PyBorrowed(Py_None));
+    const ast::Located<model::Problem> located(*problem.problem, problem.span);
+    detection::DetectionTracer tracer(tables);
+    auto traced = [&] {
+      SeededNonces nonces(seed);
+      return run_with_deep_stack([&] { return problem_depth(located.inner); }, kEvalStackBytesPerLevel,
+                                 [&] { return detection::detect_constraint_hints(located, *settings, &tracer); });
+    }();
+    if (!traced.ok()) raise_compile_error(detection::to_compile_error(std::move(traced).error()));
+    return trace_object(tracer.take(), tables);
+  });
+}
+
+PyMethodDef detection_trace_def = {
+    "_detection_trace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&detection_trace_entry)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "_detection_trace(problem, constraint_detection=None, tables=(), seed=0)\n--\n\n"
+    "One traced detection run: the commands sent, the rule sets' rule names, the asked tables' rows and the "
+    "run report; None when the settings run no detection."};
+
 void add_private_function(PyObject* module, PyMethodDef* def) {
   PyRef function = check(PyCFunction_New(def, nullptr));
   check_status(PyObject_SetAttrString(module, def->ml_name, function.get()));
@@ -245,6 +352,7 @@ void add_compile_function(PyObject* module) {
   add_private_function(module, &set_numeric_bridge_def);
   add_private_function(module, &set_reference_evaluation_def);
   add_private_function(module, &set_detection_fault_def);
+  add_private_function(module, &detection_trace_def);
 }
 
 }  // namespace corvane::python

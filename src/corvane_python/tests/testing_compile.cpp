@@ -55,8 +55,27 @@ PyObject* detection_fault(PyObject*, PyObject* args) {
   });
 }
 
+// detection_trace(problem, constraint_detection=None, tables=(), seed=0):
+// one detection run of the extension module with the settings a
+// compilation would use and every nonce drawn from `seed`, as a dict:
+// "commands" (what the engine received, in order, as it prints them,
+// declarations included: the traced run declares its own instance),
+// "rule_sets" (each rule set's rule names), "tables" (each asked table's
+// rows after the read-back, as print-function prints them) and "report"
+// (the run report's JSON); None when the settings run no detection. The
+// call goes to the extension module's _detection_trace.
+PyObject* detection_trace(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guard([&]() -> PyRef {
+    PyRef module = check(PyImport_ImportModule("corvane._corvane"));
+    PyRef target = check(PyObject_GetAttrString(module.get(), "_detection_trace"));
+    return check(PyObject_Call(target.get(), args, kwargs));
+  });
+}
+
 PyMethodDef compile_methods[] = {
     {"detection_fault", &detection_fault, METH_VARARGS, nullptr},
+    {"detection_trace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&detection_trace)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
     {"compile_function", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&compile_function)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {"raise_unknown_name", &raise_unknown_name, METH_VARARGS, nullptr},
