@@ -118,6 +118,9 @@ TEST_P(AnalysisRuleSets, BoundsAndSigns) {
       {"a product missing bounds", lower_only, prod, std::nullopt, std::nullopt, {}},
       {"upper bounds travel down a chain", chain, a, "2.0", "4.0", {"positive", "non_zero"}},
       {"lower bounds travel up a chain", chain, c, "2.0", "4.0", {"positive", "non_zero"}},
+      // Nothing reports the contradiction; the bounds stay as stated.
+      {"a lower bound above the upper", scalar_typed(x) + within(x, "5.0", "1.0"), x, "5.0", "1.0",
+       {"positive", "non_zero"}},
       {"an expression that is not scalar", "(set (type_of " + x + ") (SetTy (ScalarTy (Float) (Dynamic))))\n" +
                                                scalar_typed(y) + scalar_typed(sum) + within(y, "1.0", "2.0"),
        sum, std::nullopt, std::nullopt, {}},
