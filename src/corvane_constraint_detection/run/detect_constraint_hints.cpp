@@ -79,7 +79,12 @@ Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph)
   CORVANE_TRY(declared_step(st::run(egraph, st::relation("hint_detected", {"ConstraintHint"}))));
   CORVANE_TRY(declared_step(st::run(egraph, st::function("constraint_sources", {"Expr"}, "ConstraintSources",
                                                          st::call("set-union", {st::var("old"), st::var("new")})))));
-  CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("new")))));
+  // A sum keeps the first variables term derived for it. all_binary_vars
+  // of a term comes a pass after the term, and the algebra adds forms of
+  // a sum over many passes once its rules reach the match limit: a value
+  // replaced by each new form was always a pass too young, and a
+  // thousand one-hot rows gave no hint at all.
+  CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("old")))));
   CORVANE_TRY(declared_step(st::run(egraph, st::relation("all_binary_vars", {"Variables"}))));
   return declared_step(st::run(egraph, st::relation("set_like_of", {"Type", "Type"})));
 }

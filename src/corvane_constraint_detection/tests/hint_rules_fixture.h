@@ -56,7 +56,7 @@ inline std::string declare_run_tables(sarvik::EGraph& egraph) {
           (ruleset CONSTRAINT_PROPAGATION) (ruleset DETECTION_PREDICATES)
           (relation hint_detected (ConstraintHint))
           (function constraint_sources (Expr) ConstraintSources :merge (set-union old new))
-          (function sum_of_vars (Expr) Variables :merge new)
+          (function sum_of_vars (Expr) Variables :merge old)
           (relation all_binary_vars (Variables))
           (relation set_like_of (Type Type))
           (ruleset MODEL_ANALYSIS))"));
