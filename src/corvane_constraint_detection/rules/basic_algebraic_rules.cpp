@@ -69,9 +69,7 @@ Rules addition_rules(RuleSetWriter& rules) {
   const Expr b = var("b");
   constexpr MathBinOp kAdd = MathBinOp::Add;
   CORVANE_TRY(commutative_associative(rules, kAdd));
-  CORVANE_TRY(rules.rewrite(bin(a, kAdd, scalar(0.0)), a));
-  CORVANE_TRY(rules.rewrite(bin(scalar(0.0), kAdd, a), a));
-  CORVANE_TRY(rules.rewrite(a, bin(a, kAdd, scalar(0.0)), {scalar_typed(a)}));
+  CORVANE_TRY(unit_laws(rules, kAdd, 0.0));
   CORVANE_TRY(rules.rewrite(bin(a, kAdd, neg(a)), scalar(0.0)));
   CORVANE_TRY(rules.rewrite(bin(neg(a), kAdd, a), scalar(0.0)));
   CORVANE_TRY(rules.rewrite(neg(neg(a)), a));
@@ -86,9 +84,7 @@ Rules multiplication_rules(RuleSetWriter& rules) {
   constexpr MathBinOp kAdd = MathBinOp::Add;
   constexpr MathBinOp kMul = MathBinOp::Mul;
   CORVANE_TRY(commutative_associative(rules, kMul));
-  CORVANE_TRY(rules.rewrite(bin(a, kMul, scalar(1.0)), a));
-  CORVANE_TRY(rules.rewrite(bin(scalar(1.0), kMul, a), a));
-  CORVANE_TRY(rules.rewrite(a, bin(a, kMul, scalar(1.0)), {scalar_typed(a)}));
+  CORVANE_TRY(unit_laws(rules, kMul, 1.0));
   CORVANE_TRY(rules.birewrite(bin(scalar(-1.0), kMul, a), neg(a)));
   CORVANE_TRY(rules.birewrite(bin(a, kMul, scalar(-1.0)), neg(a)));
   CORVANE_TRY(rules.rewrite(bin(a, kMul, scalar(0.0)), scalar(0.0)));

@@ -13,4 +13,11 @@ sarvik_conversion::DeclareResult commutative_associative(RuleSetWriter& rules, M
   return rules.birewrite(bin(bin(a, op, b), op, c), bin(a, op, bin(b, op, c)), {}, where);
 }
 
+sarvik_conversion::DeclareResult unit_laws(RuleSetWriter& rules, MathBinOp op, double unit, RuleWhere where) {
+  const Expr a = var("a");
+  CORVANE_TRY(rules.rewrite(bin(a, op, scalar(unit)), a, {}, where));
+  CORVANE_TRY(rules.rewrite(bin(scalar(unit), op, a), a, {}, where));
+  return rules.rewrite(a, bin(a, op, scalar(unit)), {scalar_typed(a)}, where);
+}
+
 }  // namespace corvane::detection

@@ -15,4 +15,10 @@ namespace corvane::detection {
                                                                        algebra_terms::MathBinOp op,
                                                                        RuleWhere where = RuleWhere::current());
 
+// The unit `unit` of `op` on either side: a op unit => a, unit op a => a,
+// and a => a op unit for a scalar-typed a, so that a sum or product gains
+// the form with the unit beside any typed term.
+[[nodiscard]] sarvik_conversion::DeclareResult unit_laws(RuleSetWriter& rules, algebra_terms::MathBinOp op,
+                                                         double unit, RuleWhere where = RuleWhere::current());
+
 }  // namespace corvane::detection
