@@ -57,10 +57,9 @@ Result<Unit, ConstraintDetectionFailure> declared_step(sarvik_conversion::Declar
   return err(sarvik_failure(std::move(result).error()));
 }
 
-// Steps 2 to 10: the universe, the typing layer, the condition relations,
-// "propagation", the primitives, the sign relations, the rule sets of the
-// detection subsystem and the run's own tables.
-Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph) {
+}  // namespace
+
+Result<Unit, ConstraintDetectionFailure> declare_detection_program(sarvik::EGraph& egraph) {
   CORVANE_TRY(declared_step(sarvik_conversion::declare_analysis_universe(egraph)));
   CORVANE_TRY(declared_step(sarvik_typing::declare_typing_rules(egraph)));
   CORVANE_TRY(declared_step(sarvik_conversion::declare_condition_functions(egraph)));
@@ -89,6 +88,8 @@ Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph)
   return declared_step(st::run(egraph, st::relation("set_like_of", {"Type", "Type"})));
 }
 
+namespace {
+
 // A refused declaration on its way out of the kept program's declare,
 // which can only throw; the run hands on the failure inside.
 struct DeclarationRefused {
@@ -97,7 +98,7 @@ struct DeclarationRefused {
 
 sarvik::EGraph declared_egraph() {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
-  auto declared = declare_program(egraph);
+  auto declared = declare_detection_program(egraph);
   if (!declared.ok()) {
     throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(std::move(declared).error())};
   }
