@@ -306,6 +306,43 @@ def test_records_that_do_not_name_distinct_decision_variables_are_dropped(expr_o
     assert (r.one_hot, r.sos1) == ([], [])
 
 
+ROWS = 1000
+
+
+def rows_of_three(p, name, sense, var="x"):
+    """ROWS single constraints name{i}: var[i, 0] + var[i, 1] + var[i, 2] compared with 1; gives their records."""
+    v = p.BinaryVar(var, shape=[ROWS, 3])
+    for i in range(ROWS):
+        total = v[i, 0] + v[i, 1] + v[i, 2]
+        p += p.Constraint(f"{name}{i}", total == 1 if sense == "==" else total <= 1)
+    return lambda r: [(r.C(f"{name}{i}"), frozenset(r.V(var, i, j) for j in range(3))) for i in range(ROWS)]
+
+
+def family_of_three(p):
+    y = p.BinaryVar("y", shape=[ROWS, 3])
+    p += p.Constraint("row", lambda i: cv.sum(3, lambda j: y[i, j]) == 1, domain=ROWS)
+    return lambda r: [(r.C("row", i), frozenset(r.V("y", i, j) for j in range(3))) for i in range(ROWS)]
+
+
+GROWN = {
+    "one-hot rows": lambda p: ([rows_of_three(p, "c", "==")], []),
+    "SOS1 rows": lambda p: ([], [rows_of_three(p, "s", "<=")]),
+    "one-hot and SOS1 rows beside a family": lambda p: (
+        [rows_of_three(p, "c", "=="), family_of_three(p)], [rows_of_three(p, "s", "<=", var="z")]),
+}
+
+
+@pytest.mark.parametrize("build", GROWN.values(), ids=GROWN.keys())
+def test_every_row_of_a_large_model_keeps_its_record(build):
+    # Past the match limit the algebra adds a sum's forms over several
+    # passes; a record must not wait for the last of them.
+    p = cv.Problem("p")
+    one_hot, sos1 = build(p)
+    r = Compiled(p, {})
+    assert set(r.one_hot) == {record for records in one_hot for record in records(r)}
+    assert set(r.sos1) == {(c, frozenset(), v) for records in sos1 for c, v in records(r)}
+
+
 def run_fresh(program, threads):
     env = dict(os.environ, CORVANE_ENGINE_THREADS=str(threads))
     return subprocess.run([sys.executable, "-c", textwrap.dedent(program)], env=env, capture_output=True,

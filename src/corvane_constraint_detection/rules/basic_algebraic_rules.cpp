@@ -13,6 +13,7 @@
 #include "corvane_constraint_detection/rules/algebra_terms.h"
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/rules/min_max_rules.h"
+#include "corvane_constraint_detection/rules/operator_laws.h"
 #include "corvane_constraint_detection/rules/rule_commands.h"
 
 namespace corvane::detection {
@@ -66,13 +67,9 @@ Rules moving_terms_rules(RuleSetWriter& rules) {
 Rules addition_rules(RuleSetWriter& rules) {
   const Expr a = var("a");
   const Expr b = var("b");
-  const Expr c = var("c");
   constexpr MathBinOp kAdd = MathBinOp::Add;
-  CORVANE_TRY(rules.rewrite(bin(a, kAdd, b), bin(b, kAdd, a)));
-  CORVANE_TRY(rules.birewrite(bin(bin(a, kAdd, b), kAdd, c), bin(a, kAdd, bin(b, kAdd, c))));
-  CORVANE_TRY(rules.rewrite(bin(a, kAdd, scalar(0.0)), a));
-  CORVANE_TRY(rules.rewrite(bin(scalar(0.0), kAdd, a), a));
-  CORVANE_TRY(rules.rewrite(a, bin(a, kAdd, scalar(0.0)), {scalar_typed(a)}));
+  CORVANE_TRY(commutative_associative(rules, kAdd));
+  CORVANE_TRY(unit_laws(rules, kAdd, 0.0));
   CORVANE_TRY(rules.rewrite(bin(a, kAdd, neg(a)), scalar(0.0)));
   CORVANE_TRY(rules.rewrite(bin(neg(a), kAdd, a), scalar(0.0)));
   CORVANE_TRY(rules.rewrite(neg(neg(a)), a));
@@ -86,11 +83,8 @@ Rules multiplication_rules(RuleSetWriter& rules) {
   const Expr c = var("c");
   constexpr MathBinOp kAdd = MathBinOp::Add;
   constexpr MathBinOp kMul = MathBinOp::Mul;
-  CORVANE_TRY(rules.rewrite(bin(a, kMul, b), bin(b, kMul, a)));
-  CORVANE_TRY(rules.birewrite(bin(bin(a, kMul, b), kMul, c), bin(a, kMul, bin(b, kMul, c))));
-  CORVANE_TRY(rules.rewrite(bin(a, kMul, scalar(1.0)), a));
-  CORVANE_TRY(rules.rewrite(bin(scalar(1.0), kMul, a), a));
-  CORVANE_TRY(rules.rewrite(a, bin(a, kMul, scalar(1.0)), {scalar_typed(a)}));
+  CORVANE_TRY(commutative_associative(rules, kMul));
+  CORVANE_TRY(unit_laws(rules, kMul, 1.0));
   CORVANE_TRY(rules.birewrite(bin(scalar(-1.0), kMul, a), neg(a)));
   CORVANE_TRY(rules.birewrite(bin(a, kMul, scalar(-1.0)), neg(a)));
   CORVANE_TRY(rules.rewrite(bin(a, kMul, scalar(0.0)), scalar(0.0)));
@@ -163,7 +157,6 @@ Rules idempotent_function_rules(RuleSetWriter& rules) {
 Rules boolean_rules(RuleSetWriter& rules) {
   const Expr a = var("a");
   const Expr b = var("b");
-  const Expr c = var("c");
   constexpr MathBinOp kAnd = MathBinOp::And;
   constexpr MathBinOp kOr = MathBinOp::Or;
   constexpr MathBinOp kXor = MathBinOp::Xor;
@@ -173,8 +166,7 @@ Rules boolean_rules(RuleSetWriter& rules) {
   CORVANE_TRY(rules.rewrite(logical_not(logical_not(a)), a));
   CORVANE_TRY(rules.rewrite(bin(a, kXor, a), boolean(false)));
   CORVANE_TRY(rules.rewrite(expr_xor_bool_pattern(a, false), a));
-  CORVANE_TRY(rules.rewrite(bin(a, kXor, b), bin(b, kXor, a)));
-  return rules.birewrite(bin(bin(a, kXor, b), kXor, c), bin(a, kXor, bin(b, kXor, c)));
+  return commutative_associative(rules, kXor);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane_constraint_detection/rules/algebra_terms.h"
+#include "corvane_constraint_detection/rules/operator_laws.h"
 #include "corvane_constraint_detection/rules/rule_commands.h"
 
 namespace corvane::detection {
@@ -40,8 +41,7 @@ sarvik_conversion::DeclareResult declare_min_max_rules(sarvik::EGraph& egraph) {
     // already holds the identity literal, so the node of any other a keeps
     // its form.
     CORVANE_TRY(rules.rewrite(bin(a, op, scalar(l.identity)), a, {same(a, scalar(l.identity))}));
-    CORVANE_TRY(rules.rewrite(bin(a, op, b), bin(b, op, a)));
-    CORVANE_TRY(rules.birewrite(bin(bin(a, op, b), op, c), bin(a, op, bin(b, op, c))));
+    CORVANE_TRY(commutative_associative(rules, op));
     CORVANE_TRY(rules.rewrite(bin(a, op, a), a));
   }
   CORVANE_TRY(rules.birewrite(bin(a, kMin, bin(b, kMax, c)), bin(bin(a, kMin, b), kMax, bin(a, kMin, c))));

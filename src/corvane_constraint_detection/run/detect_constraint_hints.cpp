@@ -58,10 +58,9 @@ Result<Unit, ConstraintDetectionFailure> declared_step(sarvik_conversion::Declar
   return err(sarvik_failure(std::move(result).error()));
 }
 
-// Steps 2 to 10: the universe, the typing layer, the condition relations,
-// "propagation", the primitives, the sign relations, the rule sets of the
-// detection subsystem and the run's own tables.
-Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph) {
+}  // namespace
+
+Result<Unit, ConstraintDetectionFailure> declare_detection_program(sarvik::EGraph& egraph) {
   CORVANE_TRY(declared_step(sarvik_conversion::declare_analysis_universe(egraph)));
   CORVANE_TRY(declared_step(sarvik_typing::declare_typing_rules(egraph)));
   CORVANE_TRY(declared_step(sarvik_conversion::declare_condition_functions(egraph)));
@@ -80,10 +79,17 @@ Result<Unit, ConstraintDetectionFailure> declare_program(sarvik::EGraph& egraph)
   CORVANE_TRY(declared_step(st::run(egraph, st::relation("hint_detected", {"ConstraintHint"}))));
   CORVANE_TRY(declared_step(st::run(egraph, st::function("constraint_sources", {"Expr"}, "ConstraintSources",
                                                          st::call("set-union", {st::var("old"), st::var("new")})))));
-  CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("new")))));
+  // A sum keeps the first variables term derived for it. all_binary_vars
+  // of a term comes a pass after the term, and the algebra adds forms of
+  // a sum over many passes once its rules reach the match limit: a value
+  // replaced by each new form was always a pass too young, and a
+  // thousand one-hot rows gave no hint at all.
+  CORVANE_TRY(declared_step(st::run(egraph, st::function("sum_of_vars", {"Expr"}, "Variables", st::var("old")))));
   CORVANE_TRY(declared_step(st::run(egraph, st::relation("all_binary_vars", {"Variables"}))));
   return declared_step(st::run(egraph, st::relation("set_like_of", {"Type", "Type"})));
 }
+
+namespace {
 
 // A refused declaration on its way out of the kept program's declare,
 // which can only throw; the run hands on the failure inside.
@@ -93,7 +99,7 @@ struct DeclarationRefused {
 
 sarvik::EGraph declared_egraph() {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
-  auto declared = declare_program(egraph);
+  auto declared = declare_detection_program(egraph);
   if (!declared.ok()) {
     throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(std::move(declared).error())};
   }
@@ -270,7 +276,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
   if (tracer != nullptr) {
     sarvik::EGraph egraph = sarvik::experimental::new_experimental();
     tracer->attach(egraph);
-    CORVANE_TRY(declare_program(egraph));
+    CORVANE_TRY(declare_detection_program(egraph));
     return run_declared(egraph, located, settings, tracer);
   }
   std::optional<sarvik_conversion::KeptEGraph> lease;

@@ -49,6 +49,12 @@ class DetectedHintRows {
 // extraction over the whole instance when no row would be listed.
 sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints);
 
+// The declarations every run starts from: the universe, the typing layer,
+// the condition relations, "propagation", the primitives, the sign
+// relations, the rule sets of the detection subsystem and the run's own
+// tables. The first refusal ends them.
+Result<Unit, ConstraintDetectionFailure> declare_detection_program(sarvik::EGraph& egraph);
+
 // With a tracer (tests only), the run declares an instance of its own with
 // the tracer attached, sends the print command even when no row would be
 // listed, and hands the tracer the instance after the read-back.

@@ -63,8 +63,11 @@ model::Problem one_hot_rows() {
   return p;
 }
 
-const std::string kXY = "(VarsUnion (VarsVar \"x\" (NilExprs )) (VarsVar \"y\" (NilExprs )))";
-const std::string kBinaryBin = "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsEmpty ) " + kXY + ")";
+// A sum keeps the first of its forms that the predicates reach: the
+// algebra has added y + x beside x + y by then, and the rows name the
+// variables in that order (the instance's records list ids ascending).
+const std::string kYX = "(VarsUnion (VarsVar \"y\" (NilExprs )) (VarsVar \"x\" (NilExprs )))";
+const std::string kBinaryBin = "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsEmpty ) " + kYX + ")";
 
 TEST(DetectedHints, SmallModels) {
   struct Case {
@@ -82,7 +85,7 @@ TEST(DetectedHints, SmallModels) {
   };
   const std::vector<Case> cases = {
       {"x + y == 1", with_xycd([&](model::Problem& p) { add(p, single(p, "k", u_eq(x_plus_y, u_int(1)))); }),
-       {"(OneHot (set-of (MkConstraintSource \"k\" (Single ))) " + kXY + ")"}},
+       {"(OneHot (set-of (MkConstraintSource \"k\" (Single ))) " + kYX + ")"}},
       {"x + y <= 1", with_xycd([&](model::Problem& p) { add(p, single(p, "bin", u_le(x_plus_y, u_int(1)))); }),
        {kBinaryBin}},
       {"a continuous term",
@@ -95,8 +98,8 @@ TEST(DetectedHints, SmallModels) {
       {"big-M partners of both binaries", with_xycd(big_m(5)),
        {kBinaryBin,
         "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsUnion (ConstrsInstance (MkConstraintInstance "
-        "\"bc\" (NilExprs ))) (ConstrsInstance (MkConstraintInstance \"bd\" (NilExprs )))) (VarsUnion (VarsVar \"c\" "
-        "(NilExprs )) (VarsVar \"d\" (NilExprs ))))"}},
+        "\"bd\" (NilExprs ))) (ConstrsInstance (MkConstraintInstance \"bc\" (NilExprs )))) (VarsUnion (VarsVar \"d\" "
+        "(NilExprs )) (VarsVar \"c\" (NilExprs ))))"}},
       {"a coefficient other than the declared bound", with_xycd(big_m(10)), {kBinaryBin}},
       {"a family of one-hot rows", one_hot_rows(),
        {"(OneHot (set-of (MkConstraintSource \"row\" (Family (Call (PSet ) (ConsExprs (Scalar 2.0) (NilExprs ))) (Var "

@@ -3,7 +3,6 @@
 // run the detection schedule and read `hint_detected` back as text.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +10,9 @@
 #include "corvane_constraint_detection/analysis/bound_analysis_rules.h"
 #include "corvane_constraint_detection/analysis/shape_computation_rules.h"
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
+#include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
 #include "corvane_sarvik/rule_operations.h"
-#include "corvane_sarvik/sets/set_optimization_rules.h"
-#include "corvane_sarvik/simplification/simplification_primitives.h"
-#include "corvane_sarvik/term/universe.h"
-#include "corvane_sarvik/typing/typing_rules.h"
 #include "sarvik-experimental/extended_egraph.h"
 
 namespace corvane::detection::hint_rules_fixture {
@@ -32,42 +28,12 @@ std::string refusal_of(const R& result) {
   else return result.error().to_string();
 }
 
-// The run's declarations before its facts, in the run's order: the
-// universe, the typing layer, the condition relations, "propagation", the
-// primitives, the sign relations (which the algebra reads), the analysis
-// and algebra rule sets, the run's tables and MODEL_ANALYSIS. Empty on
-// success, else the first refusal.
+// The run's declarations before its facts, then MODEL_ANALYSIS, which the
+// run's model analysis declares. Empty on success, else the first refusal.
 inline std::string declare_run_tables(sarvik::EGraph& egraph) {
-  std::vector<std::function<std::string()>> steps = {
-      [&] { return refusal_of(sarvik_conversion::declare_analysis_universe(egraph)); },
-      [&] { return refusal_of(sarvik_typing::declare_typing_rules(egraph)); },
-      [&] { return refusal_of(sarvik_conversion::declare_condition_functions(egraph)); },
-      [&] { return refusal_of(sarvik_sets::declare_set_optimization_rules(egraph)); },
-      [&] { return refusal_of(sarvik_simplification::register_simplification_primitives(egraph)); },
-      [&] {
-        return refusal_of(egraph.parse_and_run_program(
-            std::nullopt, "(relation non_zero (Expr)) (relation positive (Expr)) (relation negative (Expr))"));
-      },
-      [&] { return refusal_of(declare_bound_analysis_rules(egraph)); },
-      [&] { return refusal_of(declare_constant_folding_rules(egraph)); },
-      [&] { return refusal_of(declare_basic_algebraic_rules(egraph)); },
-      [&] { return refusal_of(declare_shape_computation_rules(egraph)); },
-      [&] {
-        return refusal_of(egraph.parse_and_run_program(std::nullopt, R"(
-          (ruleset CONSTRAINT_PROPAGATION) (ruleset DETECTION_PREDICATES)
-          (relation hint_detected (ConstraintHint))
-          (function constraint_sources (Expr) ConstraintSources :merge (set-union old new))
-          (function sum_of_vars (Expr) Variables :merge new)
-          (relation all_binary_vars (Variables))
-          (relation set_like_of (Type Type))
-          (ruleset MODEL_ANALYSIS))"));
-      },
-  };
-  for (const auto& step : steps) {
-    std::string refused = step();
-    if (!refused.empty()) return refused;
-  }
-  return "";
+  std::string refused = refusal_of(declare_detection_program(egraph));
+  if (refused.empty()) refused = refusal_of(sarvik_conversion::ensure_ruleset(egraph, "MODEL_ANALYSIS"));
+  return refused;
 }
 
 // The rules of the predicates and of each kind, as the run installs them.

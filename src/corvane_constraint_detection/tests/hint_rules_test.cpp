@@ -200,12 +200,24 @@ TEST_P(HintRules, AnEmptyFamilyOfOneVariableIsItsSetForm) {
 }
 
 const std::string kXY = typed("x", kBinary) + typed("y", kBinary);
-const std::string kOneHotXY =
-    "(OneHot (set-of (MkConstraintSource \"k\" (Single ))) (VarsUnion (VarsVar \"x\" (NilExprs )) (VarsVar \"y\" "
-    "(NilExprs ))))";
-const std::string kSos1XY =
-    "(Sos1 (set-of (MkConstraintSource \"k\" (Single ))) (ConstrsEmpty ) (VarsUnion (VarsVar \"x\" (NilExprs )) "
-    "(VarsVar \"y\" (NilExprs ))))";
+// A row names a sum's variables, and a candidate's instances, in the
+// order of the first form of the sum that the predicates reach; by then the
+// algebra has put y + x beside x + y.
+std::string vars_pair(const std::string& first, const std::string& second) {
+  return "(VarsUnion (VarsVar \"" + first + "\" (NilExprs )) (VarsVar \"" + second + "\" (NilExprs )))";
+}
+std::string instance(const std::string& name, const std::string& subscripts = "(NilExprs )") {
+  return "(ConstrsInstance (MkConstraintInstance \"" + name + "\" " + subscripts + "))";
+}
+// A single source as the engine prints it.
+std::string printed_source(const std::string& name) { return "(MkConstraintSource \"" + name + "\" (Single ))"; }
+// The binary SOS1 hint of x + y <= 1 under the constraint `name`.
+std::string binary_xy(const std::string& name) {
+  return "(Sos1 (set-of " + printed_source(name) + ") (ConstrsEmpty ) " + vars_pair("y", "x") + ")";
+}
+
+const std::string kOneHotXY = "(OneHot (set-of " + printed_source("k") + ") " + vars_pair("y", "x") + ")";
+const std::string kSos1XY = binary_xy("k");
 
 // The hints of one comparison with 1, by requested kinds: each kind finds
 // only its own form, and nothing finds a sum that is not all binary or a
@@ -239,8 +251,7 @@ TEST_P(HintRules, HintsOfOneComparison) {
       // Two constraints on one comparison: one hint naming both.
       {kBoth,
        constraint("a", cmp(x_plus_y, "BEql", scalar("1.0"))) + constraint("b", cmp(x_plus_y, "BEql", scalar("1.0"))),
-       {"(OneHot (set-of (MkConstraintSource \"a\" (Single )) (MkConstraintSource \"b\" (Single ))) (VarsUnion "
-        "(VarsVar \"x\" (NilExprs )) (VarsVar \"y\" (NilExprs ))))"}},
+       {"(OneHot (set-of " + printed_source("a") + " " + printed_source("b") + ") " + vars_pair("y", "x") + ")"}},
       {kBoth, constraint("k", cmp("(Fold (Sum) (NilConditions) (FVar \"X\"))", "BEql", scalar("1.0"))) +
                   typed("X", "(SetTy " + kBinary + ")"),
        {"(OneHot (set-of (MkConstraintSource \"k\" (Single ))) (VarsSet \"X\"))"}},
@@ -269,15 +280,11 @@ TEST_P(HintRules, PassesAHintNeeds) {
 const std::string kBigMBase = kXY + typed("c", kFloat) + typed("d", kFloat) +
                               constraint("bin", cmp(add(var("x"), var("y")), "BLeq", scalar("1.0"))) +
                               bounded(var("c"), "5.0") + bounded(var("d"), "5.0");
-const std::string kBinaryXY =
-    "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsEmpty ) (VarsUnion (VarsVar \"x\" (NilExprs )) "
-    "(VarsVar \"y\" (NilExprs ))))";
-std::string big_m_xy(const std::string& left) {
-  return "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsUnion (ConstrsInstance (MkConstraintInstance "
-         "\"" +
-         left +
-         "\" (NilExprs ))) (ConstrsInstance (MkConstraintInstance \"bd\" (NilExprs )))) (VarsUnion (VarsVar \"c\" "
-         "(NilExprs )) (VarsVar \"d\" (NilExprs ))))";
+const std::string kBinaryXY = binary_xy("bin");
+// The big-M hint of bin whose partner of x is the instance `partner`.
+std::string big_m_xy(const std::string& partner) {
+  return "(Sos1 (set-of " + printed_source("bin") + ") (ConstrsUnion " + instance("bd") + " " + instance(partner) +
+         ") " + vars_pair("d", "c") + ")";
 }
 
 TEST_P(HintRules, BigMPartners) {
@@ -334,11 +341,9 @@ TEST_P(HintRules, BigMPartnersFromFamilies) {
       cmp(var("c"), "BLeq", "(Bin (Scalar 5.0) (BMul) (FVar \"x\"))") + ") (set-of (MkConstraintSource \"link\" " +
       member + ")))\n";
   EXPECT_EQ(hints_of(kBoth, unsubscripted, 5),
-            (Rows{kBinaryXY,
-                  "(Sos1 (set-of (MkConstraintSource \"bin\" (Single ))) (ConstrsUnion (ConstrsInstance "
-                  "(MkConstraintInstance \"link\" (ConsExprs (Scalar 0.0) (NilExprs )))) (ConstrsInstance "
-                  "(MkConstraintInstance \"bd\" (NilExprs )))) (VarsUnion (VarsVar \"c\" (NilExprs )) (VarsVar \"d\" "
-                  "(NilExprs ))))"}));
+            (Rows{kBinaryXY, "(Sos1 (set-of " + printed_source("bin") + ") (ConstrsUnion " + instance("bd") + " " +
+                                 instance("link", "(ConsExprs (Scalar 0.0) (NilExprs ))") + ") " +
+                                 vars_pair("d", "c") + ")"}));
 
   // bin: sum over j of b[j] <= 1; link: u[j] <= 5 * b[j] for the member at
   // the sum's index, with 0 <= u[j] <= 5 known.

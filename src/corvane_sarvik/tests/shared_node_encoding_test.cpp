@@ -41,12 +41,23 @@ sarvik::Action universe_fact(sarvik::Expr e) { return fact("universe_Expr", std:
 
 E subscript(const E& base, double at) { return E::make(ex::Subscript<A>{base, {scalar<A>(at)}, {}}); }
 
-TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
-  SharedNodeEncoding<A> shared;
-  // The leaves first, so that no name below depends on the order in which
-  // a node's fields are encoded.
+// The leaves x and 1.0 entered first, so that no name below depends on the
+// order in which a node's fields are encoded; the element x[1] over them
+// is bound as node2 where it is first met.
+void push_leaves(SharedNodeEncoding<A>& shared) {
   shared.push(universe_fact(shared.expr(fvar<A>("x"))));
   shared.push(universe_fact(shared.expr(scalar<A>(1.0))));
+}
+const std::string kLeavesThenElement =
+    "(let node0 (FVar \"x\"))\n"
+    "(universe_Expr node0)\n"
+    "(let node1 (Scalar 1.0))\n"
+    "(universe_Expr node1)\n"
+    "(let node2 (Subscript node0 (ConsExprs node1 (NilExprs )) (MkNoExt )))\n";
+
+TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
+  SharedNodeEncoding<A> shared;
+  push_leaves(shared);
   // x[1] + x[1]: the two sides are equal by structure, not the same node.
   const E sum = E::make(ex::Bin<A>{subscript(fvar<A>("x"), 1.0), sarvik_ast::MathBinOp::Add,
                                    subscript(fvar<A>("x"), 1.0)});
@@ -58,11 +69,7 @@ TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
   const T range = T::make(ty::RangeNat<A>{scalar<A>(1.0)});
   shared.push(fact("universe_Type", shared.type(range)));
   EXPECT_EQ(lines(shared.take_actions()),
-            "(let node0 (FVar \"x\"))\n"
-            "(universe_Expr node0)\n"
-            "(let node1 (Scalar 1.0))\n"
-            "(universe_Expr node1)\n"
-            "(let node2 (Subscript node0 (ConsExprs node1 (NilExprs )) (MkNoExt )))\n"
+            kLeavesThenElement +
             "(let node3 (Bin node2 (BAdd ) node2))\n"
             "(universe_Expr node3)\n"
             "(let node4 (Bin node3 (BLeq ) node1))\n"
@@ -80,19 +87,14 @@ TEST(SharedNodeEncoding, BindsEachDistinctNodeOnceInTheOrderFirstReached) {
 // bound then like any other.
 TEST(SharedNodeEncoding, ANodeInPlaceBindsOnlyItsSubNodes) {
   SharedNodeEncoding<A> shared;
-  shared.push(universe_fact(shared.expr(fvar<A>("x"))));
-  shared.push(universe_fact(shared.expr(scalar<A>(1.0))));
+  push_leaves(shared);
   const E x1 = subscript(fvar<A>("x"), 1.0);
   const E leq = E::make(ex::Bin<A>{x1, sarvik_ast::MathBinOp::Leq, scalar<A>(1.0)});
   shared.push(universe_fact(shared.expr_in_place(leq)));
   shared.push(universe_fact(shared.expr_in_place(x1)));
   shared.push(universe_fact(shared.expr(E::make(ex::Bin<A>{leq, sarvik_ast::MathBinOp::Add, leq}))));
   EXPECT_EQ(lines(shared.take_actions()),
-            "(let node0 (FVar \"x\"))\n"
-            "(universe_Expr node0)\n"
-            "(let node1 (Scalar 1.0))\n"
-            "(universe_Expr node1)\n"
-            "(let node2 (Subscript node0 (ConsExprs node1 (NilExprs )) (MkNoExt )))\n"
+            kLeavesThenElement +
             "(universe_Expr (Bin node2 (BLeq ) node1))\n"
             "(universe_Expr node2)\n"
             "(let node3 (Bin node2 (BLeq ) node1))\n"
