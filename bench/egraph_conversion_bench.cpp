@@ -49,6 +49,7 @@
 // names a call 7%.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -138,9 +139,12 @@ sarvik::EGraph declared_instance() {
   return egraph;
 }
 
-sarvik::CheapestTerm add_and_extract(sarvik::EGraph& egraph, const sarvik::Expr& encoded) {
+// Adds with its time in `add_seconds`; the rest of the stage is extraction.
+sarvik::CheapestTerm add_and_extract(sarvik::EGraph& egraph, const sarvik::Expr& encoded, double& add_seconds) {
+  const auto start = std::chrono::steady_clock::now();
   auto added = egraph.eval_expr(encoded);
   if (!added.ok()) std::abort();
+  add_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto best = egraph.extract_cheapest_term(added.value().first, added.value().second);
   if (!best.ok()) std::abort();
   return std::move(best).value();
@@ -202,9 +206,12 @@ void BM_AddExtract(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
   const std::size_t terms = static_cast<std::size_t>(state.range(2));
   const sarvik::Expr encoded = sc::to_expr(into_nodes(sum_expression(list, false, terms), nullptr));
+  double add_seconds = 0.0;
   run_stage(
       state, list, [] { return declared_instance(); },
-      [&](sarvik::EGraph& egraph) { return add_and_extract(egraph, encoded); }, terms);
+      [&](sarvik::EGraph& egraph) { return add_and_extract(egraph, encoded, add_seconds); }, terms);
+  // The last iteration's adding, in ns a node of the model expression.
+  state.counters["add_ns_per_node"] = add_seconds * 1e9 / static_cast<double>(node_count(list, terms));
 }
 
 // The term store holds the encoding as extraction leaves a term (children

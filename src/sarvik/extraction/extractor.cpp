@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <queue>
+#include <utility>
 
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
@@ -27,18 +29,16 @@ const SortPtr& extraction_output_sort(const Function& function) {
   return function.schema.output;
 }
 
-std::size_t ReconstructCache::KeyHash::operator()(const std::pair<Value, std::string>& key) const {
-  return std::hash<std::string>{}(key.second) * 31 + key.first.raw();
-}
-
 std::optional<TermId> ReconstructCache::find(Value value, const std::string& sort) const {
-  const auto it = terms_.find({value, sort});
-  if (it == terms_.end()) return std::nullopt;
+  const auto of_sort = terms_.find(sort);
+  if (of_sort == terms_.end()) return std::nullopt;
+  const auto it = of_sort->second.find(value);
+  if (it == of_sort->second.end()) return std::nullopt;
   return it->second;
 }
 
 void ReconstructCache::insert(Value value, const std::string& sort, TermId term) {
-  terms_.insert_or_assign({value, sort}, term);
+  terms_[sort].insert_or_assign(value, term);
 }
 
 namespace {
@@ -122,6 +122,7 @@ EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<s
   }
 
   extractor.collect_rows(egraph);
+  extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
     extractor.choose_nodes(egraph);
@@ -154,11 +155,47 @@ Extractor::Column Extractor::classify(const Sort& sort) const {
   return Column{Column::Kind::Primitive, &sort, kNoTable};
 }
 
+// A range at most this many times as wide as its e-classes, and some
+// slack for small tables, is held directly.
+constexpr std::uint64_t kDirectSpread = 4;
+constexpr std::uint64_t kDirectSlack = 1024;
+
+void Extractor::EntryTable::reserve_range(Value low, Value high, std::size_t count) {
+  if (high.raw() < low.raw()) return;
+  const std::uint64_t width = std::uint64_t{high.raw()} - low.raw() + 1;
+  if (width > kDirectSpread * count + kDirectSlack) return;
+  low_ = low.raw();
+  direct_.resize(width);
+  present_.assign(width, 0);
+}
+
+const Extractor::Entry* Extractor::EntryTable::find(Value value) const {
+  if (direct(value)) return present_[value.raw() - low_] ? &direct_[value.raw() - low_] : nullptr;
+  const auto it = sparse_.find(value);
+  return it == sparse_.end() ? nullptr : &it->second;
+}
+
+Extractor::Entry* Extractor::EntryTable::find(Value value) {
+  return const_cast<Entry*>(std::as_const(*this).find(value));
+}
+
+std::pair<Extractor::Entry*, bool> Extractor::EntryTable::try_emplace(Value value, const Entry& made) {
+  if (direct(value)) {
+    const std::size_t at = value.raw() - low_;
+    const bool fresh = present_[at] == 0;
+    if (fresh) {
+      direct_[at] = made;
+      present_[at] = 1;
+    }
+    return {&direct_[at], fresh};
+  }
+  auto [it, fresh] = sparse_.try_emplace(value, made);
+  return {&it->second, fresh};
+}
+
 const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
   if (table == kNoTable) return nullptr;
-  const auto& values = tables_[table].values;
-  const auto it = values.find(value);
-  return it == values.end() ? nullptr : &it->second;
+  return tables_[table].values.find(value);
 }
 
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value) const {
@@ -303,6 +340,26 @@ void Extractor::collect_rows(EGraph& egraph) {
   }
 }
 
+void Extractor::reserve_tables() {
+  struct Range {
+    Value low = Value(std::numeric_limits<std::uint32_t>::max());
+    Value high = Value(0);
+    std::size_t count = 0;
+  };
+  std::vector<Range> ranges(tables_.size());
+  for (const Row& row : rows_) {
+    const Candidate& candidate = candidates_[row.candidate];
+    const Value target = row_values(row)[candidate.eclass_column];
+    Range& range = ranges[candidate.table];
+    range.low = std::min(range.low, target);
+    range.high = std::max(range.high, target);
+    ++range.count;
+  }
+  for (std::size_t t = 0; t < tables_.size(); ++t) {
+    if (ranges[t].count > 0) tables_[t].values.reserve_range(ranges[t].low, ranges[t].high, ranges[t].count);
+  }
+}
+
 std::span<const Value> Extractor::row_values(const Row& row) const {
   const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
   return std::span<const Value>(row_columns_).subspan(row.offset, width);
@@ -372,11 +429,10 @@ void Extractor::relax_all(EGraph& egraph) {
       const Value target = values[candidate.eclass_column];
       const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
       if (!cost) continue;
-      auto& entries = tables_[candidate.table].values;
-      auto [it, inserted] = entries.try_emplace(target, Entry{*cost, 0});
-      if (!inserted && *cost >= it->second.cost) continue;
-      it->second.cost = *cost;
-      it->second.stamp = ++stamp_counter_;
+      auto [entry, inserted] = tables_[candidate.table].values.try_emplace(target, Entry{*cost, 0});
+      if (!inserted && *cost >= entry->cost) continue;
+      entry->cost = *cost;
+      entry->stamp = ++stamp_counter_;
       changed = true;
       const auto users = readers.find(key(candidate.table, target));
       if (users == readers.end()) continue;
@@ -419,18 +475,17 @@ void Extractor::choose_nodes(EGraph& egraph) {
     if (row.subsumed) continue;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
-    auto& entries = tables_[candidate.table].values;
-    const auto it = entries.find(values[candidate.eclass_column]);
-    if (it == entries.end() || it->second.chosen_function != kNone) continue;
+    Entry* entry = tables_[candidate.table].values.find(values[candidate.eclass_column]);
+    if (entry == nullptr || entry->chosen_function != kNone) continue;
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
-    if (!cost || *cost != it->second.cost) continue;
+    if (!cost || *cost != entry->cost) continue;
     std::uint64_t settled = 0;
     for (std::size_t i = 0; i < candidate.children.size(); ++i) {
       settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
     }
-    if (settled >= it->second.stamp) continue;
-    it->second.chosen_function = row.candidate;
-    it->second.chosen_offset = row.offset;
+    if (settled >= entry->stamp) continue;
+    entry->chosen_function = row.candidate;
+    entry->chosen_offset = row.offset;
   }
 }
 
