@@ -15,6 +15,7 @@
 #include "corvane_sarvik/node_nesting.h"
 #include "corvane_sarvik/operator_terms.h"
 #include "corvane_sarvik/pattern_variables.h"
+#include "corvane_sarvik/term/encoding_span.h"
 #include "corvane_sarvik/term/latex_terms.h"
 #include "corvane_sarvik/term/leaf_terms.h"
 #include "sarvik/driver/prelude.h"
@@ -27,7 +28,7 @@ using sarvik::Expr;
 using namespace sarvik_ast;
 
 inline Expr call(const char* head, std::vector<Expr> args) {
-  return Expr::call(sarvik::Span::code(), head, std::move(args));
+  return Expr::call(encoding_span(), head, std::move(args));
 }
 
 template <class... Args>
