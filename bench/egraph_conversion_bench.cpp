@@ -82,9 +82,8 @@ using corvane_bench::reset_peak_rss;
 using A = sa::AnalysisUniverse;
 
 constexpr std::size_t kTerms = 1'000'000;
-// The engine evaluates an expression as a one-off rule with one step a
-// call (about 100 to 140 us and 14 KB a term of the chain), so 10^6 terms
-// would need some 14 GB: its stage runs on 10^5.
+// The engine's stage also runs on smaller sums, to show how its cost a
+// node grows with the term.
 constexpr std::int64_t kEngineTerms = 100'000;
 
 double rss_mib() {
@@ -249,6 +248,10 @@ BENCHMARK(BM_AddExtract)
     ->Args({0, 15, kEngineTerms})
     ->Args({1, 1, kEngineTerms})
     ->Args({1, 15, kEngineTerms})
+    ->Args({0, 1, kTerms})
+    ->Args({0, 15, kTerms})
+    ->Args({1, 1, kTerms})
+    ->Args({1, 15, kTerms})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

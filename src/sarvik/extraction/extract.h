@@ -95,14 +95,15 @@ const SortPtr& extraction_output_sort(const Function& function);
 // Terms already rebuilt in one request, by value and sort name.
 class ReconstructCache {
  public:
-  std::optional<TermId> find(Value value, const std::string& sort) const;
-  void insert(Value value, const std::string& sort, TermId term);
+  // Open-addressed: a long term puts millions of values in one sort.
+  using Terms = absl::flat_hash_map<Value, TermId>;
+  // The terms of one sort, by value; the table stays where it is for the
+  // cache's life.
+  Terms& of_sort(const std::string& sort) { return terms_[sort]; }
 
  private:
-  // By sort, then value: a request meets a few sorts and many values, and
-  // an open-addressed table a sort keeps a long term's millions of entries
-  // small. Looked up only, never iterated.
-  absl::node_hash_map<std::string, absl::flat_hash_map<Value, TermId>> terms_;
+  // Looked up only, never iterated.
+  absl::node_hash_map<std::string, Terms> terms_;
 };
 
 class Extractor {

@@ -29,18 +29,6 @@ const SortPtr& extraction_output_sort(const Function& function) {
   return function.schema.output;
 }
 
-std::optional<TermId> ReconstructCache::find(Value value, const std::string& sort) const {
-  const auto of_sort = terms_.find(sort);
-  if (of_sort == terms_.end()) return std::nullopt;
-  const auto it = of_sort->second.find(value);
-  if (it == of_sort->second.end()) return std::nullopt;
-  return it->second;
-}
-
-void ReconstructCache::insert(Value value, const std::string& sort, TermId term) {
-  terms_[sort].insert_or_assign(value, term);
-}
-
 namespace {
 
 bool extractable(const Function& function, const ExtractionFilter& filter) {
@@ -496,6 +484,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   struct Frame {
     Value value;
     const Sort* sort;
+    ReconstructCache::Terms* terms;
     // An e-class's chosen row, or none for a container.
     const Candidate* candidate;
     std::size_t columns;
@@ -507,41 +496,59 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   const BaseValues& base_values = egraph.database().base_values();
   std::vector<Frame> stack;
   std::vector<TermId> results;
+  // A sort's cached terms and column kind. Those of the sorts in the
+  // functions' schemas (and the root's), which outlive the walk, are kept
+  // by the sort object: a long term meets them millions of times, and
+  // each lookup by name would hash the name twice. Element sorts of
+  // containers are looked up by name each time.
+  struct SortInfo {
+    ReconstructCache::Terms* terms;
+    Column column;
+  };
+  absl::flat_hash_map<const Sort*, SortInfo> lasting;  // looked up only, never iterated
+  auto info_of = [&](const Sort& s, bool lasts) {
+    if (!lasts) return SortInfo{&cache.of_sort(s.name()), classify(s)};
+    auto [it, fresh] = lasting.try_emplace(&s, SortInfo{nullptr, Column{}});
+    if (fresh) it->second = SortInfo{&cache.of_sort(s.name()), classify(s)};
+    return it->second;
+  };
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
-  auto visit = [&](Value v, const Sort& s) {
-    const std::string name = s.name();
-    if (const std::optional<TermId> cached = cache.find(v, name)) {
-      results.push_back(*cached);
+  auto visit = [&](Value v, const Sort& s, bool lasts) {
+    const SortInfo info = info_of(s, lasts);
+    if (const auto cached = info.terms->find(v); cached != info.terms->end()) {
+      results.push_back(cached->second);
       return true;
     }
-    const Column column = classify(s);
-    if (column.kind == Column::Kind::Primitive) {
+    if (info.column.kind == Column::Kind::Primitive) {
       const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      cache.insert(v, name, term);
+      info.terms->insert_or_assign(v, term);
       results.push_back(term);
       return true;
     }
-    if (column.kind == Column::Kind::Container) {
-      stack.push_back(Frame{v, &s, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+    if (info.column.kind == Column::Kind::Container) {
+      stack.push_back(Frame{v, &s, info.terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
       return true;
     }
-    const Entry* entry = entry_of(column.table, v);
+    const Entry* entry = entry_of(info.column.table, v);
     if (entry == nullptr || entry->chosen_function == kNone) return false;
-    stack.push_back(Frame{v, &s, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+    stack.push_back(
+        Frame{v, &s, info.terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort)) return std::nullopt;
+  if (!visit(value, *sort, true)) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i])) return std::nullopt;
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], true)) {
+        return std::nullopt;
+      }
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner)) return std::nullopt;
+      if (!visit(inner_value, *inner, false)) return std::nullopt;
       continue;
     }
     std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());
@@ -549,7 +556,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     const TermId term = frame.candidate != nullptr
                             ? termdag.app(frame.candidate->head, std::move(children))
                             : frame.sort->reconstruct_termdag_container(containers, frame.value, termdag, children);
-    cache.insert(frame.value, frame.sort->name(), term);
+    frame.terms->insert_or_assign(frame.value, term);
     stack.pop_back();
     results.push_back(term);
   }
