@@ -396,48 +396,47 @@ void Extractor::relax_all(EGraph& egraph) {
     begin = end;
   }
 
-  std::vector<char> in_pass(count, 0);
+  // Every row starts in the first pass.
+  std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
   std::vector<std::uint32_t> next;
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
-  for (std::size_t i = 0; i < count; ++i) {
-    pass.push(static_cast<std::uint32_t>(i));
-    in_pass[i] = 1;
-  }
-  while (true) {
-    bool changed = false;
-    while (!pass.empty()) {
-      const std::uint32_t i = pass.top();
-      pass.pop();
-      in_pass[i] = 0;
-      const Row& row = rows_[i];
-      if (row.subsumed) continue;
-      const Candidate& candidate = candidates_[row.candidate];
-      const std::span<const Value> values = row_values(row);
-      const Value target = values[candidate.eclass_column];
-      const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
-      if (!cost) continue;
-      auto [entry, inserted] = tables_[candidate.table].values.try_emplace(target, Entry{*cost, 0});
-      if (!inserted && *cost >= entry->cost) continue;
-      entry->cost = *cost;
-      entry->stamp = ++stamp_counter_;
-      changed = true;
-      const auto users = readers.find(key(candidate.table, target));
-      if (users == readers.end()) continue;
-      for (std::size_t r = users->second.first; r < users->second.second; ++r) {
-        const std::uint32_t user = reads[r].second;
-        if (user > i) {
-          if (!in_pass[user]) {
-            in_pass[user] = 1;
-            pass.push(user);
-          }
-        } else if (!in_next[user]) {
-          in_next[user] = 1;
-          next.push_back(user);
+  // Relaxes row i, queueing the readers of an improved e-class; whether
+  // it improved one.
+  auto relax = [&](std::uint32_t i) {
+    in_pass[i] = 0;
+    const Row& row = rows_[i];
+    if (row.subsumed) return false;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    const Value target = values[candidate.eclass_column];
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    if (!cost) return false;
+    auto [entry, inserted] = tables_[candidate.table].values.try_emplace(target, Entry{*cost, 0});
+    if (!inserted && *cost >= entry->cost) return false;
+    entry->cost = *cost;
+    entry->stamp = ++stamp_counter_;
+    const auto users = readers.find(key(candidate.table, target));
+    if (users == readers.end()) return true;
+    for (std::size_t r = users->second.first; r < users->second.second; ++r) {
+      const std::uint32_t user = reads[r].second;
+      if (user > i) {
+        if (!in_pass[user]) {
+          in_pass[user] = 1;
+          pass.push(user);
         }
+      } else if (!in_next[user]) {
+        in_next[user] = 1;
+        next.push_back(user);
       }
     }
-    if (!changed) return;
+    return true;
+  };
+  // The first pass takes the rows in order: every row after the current
+  // one is still in it, so none joins it and it needs no queue.
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) changed = relax(static_cast<std::uint32_t>(i)) || changed;
+  while (changed) {
     for (std::uint32_t user : always) {
       if (!in_next[user]) {
         in_next[user] = 1;
@@ -451,6 +450,12 @@ void Extractor::relax_all(EGraph& egraph) {
       pass.push(user);
     }
     next.clear();
+    changed = false;
+    while (!pass.empty()) {
+      const std::uint32_t i = pass.top();
+      pass.pop();
+      changed = relax(i) || changed;
+    }
   }
 }
 
