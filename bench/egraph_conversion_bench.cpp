@@ -8,47 +8,50 @@
 // - Encode: the nodes as one engine expression;
 // - AddExtract: a fresh analysis-universe instance (declared outside the
 //   timing) takes the expression and gives back its cheapest term, at 1
-//   and 15 worker threads (second argument);
+//   and 15 worker threads (second argument), on 10^4 to 10^6 terms
+//   (third);
 // - Decode: the extracted term back into nodes;
 // - Back: the nodes back into a model expression.
 // Each case reports ns_per_node over the model expression's nodes (4n - 1
-// for the chain, 3n + 2 for the list, n = 10^6) and rss_rise_MiB, the peak
+// for the chain, 3n + 2 for the list, n terms) and rss_rise_MiB, the peak
 // resident size during the stage above what the process held before it.
 //
-// Measured (RelWithDebInfo, on the shared 15-core machine at a load
-// average of 13 to 17), ns a node and peak RSS rise, chain / list:
-//   IntoNodes        442 / 230 ns     854 / 267 MiB
-//   IntoNodesTyped   982 / 777 ns    1243 / 549 MiB
-//   Encode           998 / 829 ns    2349 / 1800 MiB
-//   AddExtract, 10^5 terms, 1 thread:   28 to 35 / 33 to 52 us   1404 / 1319 MiB
-//   AddExtract, 10^5 terms, 15 threads: 27 to 37 / 37 to 56 us   1396 / 1320 MiB
-//   Decode           569 / 321 ns     655 / 267 MiB
-//   Back             312 / 107 ns     899 / 213 MiB
-// Every engine-free stage is within 1 us a node, the typed conversion and
-// encoding only just, and figures move by a quarter with the load. perf
-// gives a third of the typed conversion to the type table's probes (one a
-// node for types without expressions, two otherwise, since converting such
-// a type may record entries in between) and much of the rest to
-// environment copies and allocation; encoding is the allocation of the
-// engine's expression nodes (a head text and a span each). Adding goes
-// through the engine's one-off rule, one step a call: running the rule and
-// extracting take most of it (below), and extra threads do not help a
-// single rule.
+// AddExtract also reports add_ns_per_node, the adding half.
 //
-// The chain's add and extract at 10^4, 3 * 10^4 and 10^5 terms (1 thread,
-// load average 10 to 13): 25, 24 and 28 to 35 us a node, 181, 414 and
-// 1404 MiB, some 14 KB a term; the per-node time no longer grows with
-// the chain but for the cache. Before, type checking solved the action's
-// sorts through the persistent assignment (a fifth of the time at
-// 3 * 10^4, growing with the chain) and the expression was copied at each
-// stage; an expression of single-signature calls now takes its sorts from
-// one walk and goes straight to the rule's core lets. perf at 10^5: the
-// rule's run is 28% (half of it binding the batch columns, 128 slots a
-// variable even for the one match of this rule, which is also half the
-// memory), extraction 21%, the rule translator's table 15%, the two fresh
-// names a call 7%.
+// Measured (RelWithDebInfo, on the shared 15-core machine at a load
+// average of 7 to 15), ns a node and peak RSS rise, chain / list:
+//   IntoNodes        425 / 223 ns     854 / 267 MiB
+//   IntoNodesTyped  1060 / 592 ns    1242 / 549 MiB
+//   Encode           548 / 334 ns    1251 / 809 MiB
+//   AddExtract, 1 thread, 10^4 / 10^5 / 10^6 terms of the chain:
+//                    2.2 / 2.7 / 4.4 us    18 / 158 / 1535 MiB
+//   AddExtract, 10^6 terms, 1 and 15 threads:
+//                    4.4 and 4.4 / 5.5 and 4.9 us   1535 and 1601 / 1607 and 1655 MiB
+//   Decode           424 / 405 ns     655 / 266 MiB
+//   Back             343 / 110 ns     899 / 213 MiB
+// Every engine-free stage is within 1 us a node, the typed conversion
+// only just, and figures move by a quarter with the load. perf gives a
+// third of the typed conversion to the type table's probes (one a node for
+// types without expressions, two otherwise, since converting such a type
+// may record entries in between) and much of the rest to environment
+// copies and allocation. Encoding is the allocation of the engine's
+// expression nodes; each carried a code span of its own, a record and a
+// copy of the file name, until the encoders shared one a place (2349 MiB
+// and 998 ns a node before).
+//
+// Adding a closed term of constructors writes its rows directly, without
+// the one-off rule it went through before (13 to 15 us a node and 8 KB a
+// term of the chain at 10^4 to 10^5, 800 MiB at 10^5: translating a step a
+// call, binding a column of 128 slots a variable and running it), and is
+// now about 1 to 2 us a node: the sort walk, the names drawn for the rule
+// it no longer builds, and the staged rows. Extraction is the rest, about
+// 3 us a node at 10^6, growing with the term as its tables leave the cache:
+// the relaxation's queue and row readers, the term store's deduplication
+// and the cost entries (by id where a sort's e-classes fill their range of
+// ids). Extra threads do not help a single term.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -81,9 +84,8 @@ using corvane_bench::reset_peak_rss;
 using A = sa::AnalysisUniverse;
 
 constexpr std::size_t kTerms = 1'000'000;
-// The engine evaluates an expression as a one-off rule with one step a
-// call (about 100 to 140 us and 14 KB a term of the chain), so 10^6 terms
-// would need some 14 GB: its stage runs on 10^5.
+// The engine's stage also runs on smaller sums, to show how its cost a
+// node grows with the term.
 constexpr std::int64_t kEngineTerms = 100'000;
 
 double rss_mib() {
@@ -138,9 +140,12 @@ sarvik::EGraph declared_instance() {
   return egraph;
 }
 
-sarvik::CheapestTerm add_and_extract(sarvik::EGraph& egraph, const sarvik::Expr& encoded) {
+// Adds with its time in `add_seconds`; the rest of the stage is extraction.
+sarvik::CheapestTerm add_and_extract(sarvik::EGraph& egraph, const sarvik::Expr& encoded, double& add_seconds) {
+  const auto start = std::chrono::steady_clock::now();
   auto added = egraph.eval_expr(encoded);
   if (!added.ok()) std::abort();
+  add_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto best = egraph.extract_cheapest_term(added.value().first, added.value().second);
   if (!best.ok()) std::abort();
   return std::move(best).value();
@@ -202,9 +207,12 @@ void BM_AddExtract(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
   const std::size_t terms = static_cast<std::size_t>(state.range(2));
   const sarvik::Expr encoded = sc::to_expr(into_nodes(sum_expression(list, false, terms), nullptr));
+  double add_seconds = 0.0;
   run_stage(
       state, list, [] { return declared_instance(); },
-      [&](sarvik::EGraph& egraph) { return add_and_extract(egraph, encoded); }, terms);
+      [&](sarvik::EGraph& egraph) { return add_and_extract(egraph, encoded, add_seconds); }, terms);
+  // The last iteration's adding, in ns a node of the model expression.
+  state.counters["add_ns_per_node"] = add_seconds * 1e9 / static_cast<double>(node_count(list, terms));
 }
 
 // The term store holds the encoding as extraction leaves a term (children
@@ -242,6 +250,10 @@ BENCHMARK(BM_AddExtract)
     ->Args({0, 15, kEngineTerms})
     ->Args({1, 1, kEngineTerms})
     ->Args({1, 15, kEngineTerms})
+    ->Args({0, 1, kTerms})
+    ->Args({0, 15, kTerms})
+    ->Args({1, 1, kTerms})
+    ->Args({1, 15, kTerms})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

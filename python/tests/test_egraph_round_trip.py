@@ -19,11 +19,10 @@ T = testing_module.load()
 cv = T.api
 
 DEPTH = int(os.environ.get("CORVANE_DEEP_TEST_DEPTH", 10**6))
-# The engine evaluates an added expression as a one-off rule with one step a call, some 100 to 140 us
-# and 14 KB a term of the chain, both linear in the terms (bench/egraph_conversion_bench.cpp): 10^6
-# terms would take two minutes and some 14 GB. 10^5 terms take the two trips below about 20 seconds and
-# 2 GB; the sanitized pass keeps 2 * 10^4.
-ENGINE_DEPTH = min(DEPTH, size(100_000, 20_000))
+# The chain and the list go through the engine at full depth: 10^6 terms of the chain take about
+# 25 seconds and 2.8 GB at the peak, the list less (bench/egraph_conversion_bench.cpp). The sanitized
+# pass, ten to twenty times slower, keeps 2 * 10^4.
+ENGINE_DEPTH = min(DEPTH, size(DEPTH, 20_000))
 EXTENT = 1000
 UNARY = ["neg", "abs", "sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh",
          "acosh", "atanh", "exp", "ln", "log10", "log2", "ceil", "floor"]
@@ -170,7 +169,7 @@ def test_bound_variables_get_unique_names_and_seeded_nonces():
 
 
 # One trip a test, so that parallel runs take both at once.
-@pytest.mark.no_refleak(reason="a 100,000-term trip through an engine instance; too slow to repeat six times")
+@pytest.mark.no_refleak(reason="a trip of 10^6 terms through an engine instance; too slow to repeat six times")
 def test_a_python_loop_chain_makes_the_trip():
     x = M["x"]
     e = x[0]
@@ -181,7 +180,7 @@ def test_a_python_loop_chain_makes_the_trip():
     assert text.count("(BAdd )") == ENGINE_DEPTH - 1
 
 
-@pytest.mark.no_refleak(reason="a 100,000-term trip through an engine instance; too slow to repeat six times")
+@pytest.mark.no_refleak(reason="a trip of 10^6 terms through an engine instance; too slow to repeat six times")
 def test_a_long_list_makes_the_trip():
     x = M["x"]
     s = cv.sum([x[i % EXTENT] for i in range(ENGINE_DEPTH)])

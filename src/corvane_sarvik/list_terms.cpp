@@ -3,10 +3,11 @@
 
 #include <utility>
 
+#include "corvane_sarvik/term/encoding_span.h"
+
 namespace corvane::sarvik_conversion {
 
 using sarvik::Expr;
-using sarvik::Span;
 
 namespace {
 
@@ -55,28 +56,28 @@ Expr list_term(std::string_view sort, const VecRepr& repr, std::size_t count,
                const std::function<Expr(std::size_t)>& element) {
   if (repr.is_list()) {
     const ListConstructors& names = repr.constructors();
-    Expr term = Expr::call(Span::code(), names.nil, {});
+    Expr term = Expr::call(encoding_span(), names.nil, {});
     for (std::size_t i = count; i-- > 0;) {
       std::vector<Expr> args;
       args.reserve(2);
       args.push_back(element(i));
       args.push_back(std::move(term));
-      term = Expr::call(Span::code(), names.cons, std::move(args));
+      term = Expr::call(encoding_span(), names.cons, std::move(args));
     }
     return term;
   }
   Expr inner;
   if (count == 0) {
-    inner = Expr::call(Span::code(), "vec-empty", {});
+    inner = Expr::call(encoding_span(), "vec-empty", {});
   } else {
     std::vector<Expr> args;
     args.reserve(count);
     for (std::size_t i = 0; i < count; ++i) args.push_back(element(i));
-    inner = Expr::call(Span::code(), "vec-of", std::move(args));
+    inner = Expr::call(encoding_span(), "vec-of", std::move(args));
   }
   std::vector<Expr> wrapped;
   wrapped.push_back(std::move(inner));
-  return Expr::call(Span::code(), "Mk" + std::string(sort), std::move(wrapped));
+  return Expr::call(encoding_span(), "Mk" + std::string(sort), std::move(wrapped));
 }
 
 Expr vec_to_expr(std::string_view sort, const VecRepr& repr, const std::vector<Expr>& elements) {
@@ -88,7 +89,7 @@ Expr vec_to_pattern(std::string_view sort, const VecRepr& repr, std::vector<Expr
 }
 
 Expr vec_to_pattern_of_names(std::string_view sort, const VecRepr& repr, const std::vector<std::string>& names) {
-  return list_term(sort, repr, names.size(), [&](std::size_t i) { return Expr::var(Span::code(), names[i]); });
+  return list_term(sort, repr, names.size(), [&](std::size_t i) { return Expr::var(encoding_span(), names[i]); });
 }
 
 }  // namespace corvane::sarvik_conversion

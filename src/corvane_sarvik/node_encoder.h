@@ -21,6 +21,7 @@
 #include "corvane_sarvik/node_nesting.h"
 #include "corvane_sarvik/operator_terms.h"
 #include "corvane_sarvik/pattern_variables.h"
+#include "corvane_sarvik/term/encoding_span.h"
 #include "corvane_sarvik/term/latex_terms.h"
 #include "corvane_sarvik/term/leaf_terms.h"
 #include "sarvik/driver/prelude.h"
@@ -32,15 +33,9 @@ namespace node_encoder_detail {
 using sarvik::Expr;
 using namespace sarvik_ast;
 
-// The place every encoded node names, made once: a fresh code span per node
-// allocates its record and the file name, and the engine then copies each
-// span many times over.
-inline const sarvik::Span& encoder_span() {
-  static const sarvik::Span span = sarvik::Span::code();
-  return span;
+inline Expr call(const char* head, std::vector<Expr> args) {
+  return Expr::call(encoding_span(), head, std::move(args));
 }
-
-inline Expr call(const char* head, std::vector<Expr> args) { return Expr::call(encoder_span(), head, std::move(args)); }
 
 template <class... Args>
 Expr call_of(const char* head, Args&&... args) {
@@ -84,7 +79,7 @@ class NodeLets {
       auto it = by_hash_.find(n.hash());
       if (it == by_hash_.end()) return std::nullopt;
       for (const auto& [node, name] : it->second) {
-        if (node == n) return Expr::var(encoder_span(), name);
+        if (node == n) return Expr::var(encoding_span(), name);
       }
       return std::nullopt;
     }
@@ -103,8 +98,8 @@ class NodeLets {
   std::string next_name() { return "node" + std::to_string(count_++); }
 
   Expr let(const std::string& name, Expr encoded) {
-    actions_.push_back(sarvik::Action(sarvik::Action::LetNode{encoder_span(), name, std::move(encoded)}));
-    return Expr::var(encoder_span(), name);
+    actions_.push_back(sarvik::Action(sarvik::Action::LetNode{encoding_span(), name, std::move(encoded)}));
+    return Expr::var(encoding_span(), name);
   }
 
   Table<CVExpr<X>> exprs_;
@@ -188,7 +183,7 @@ class Encoder {
 
   Expr expr_alt(const expr::Var& x) {
     if (variables_ != nullptr && !variables_->empty() && variables_->contains(x.var)) {
-      return Expr::var(encoder_span(), x.var.pattern_var_name());
+      return Expr::var(encoding_span(), x.var.pattern_var_name());
     }
     return call_of("Var", Term<Variable>::to_expr(x.var));
   }

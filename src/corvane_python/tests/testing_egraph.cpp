@@ -103,19 +103,32 @@ struct RoundTrip {
   std::string term_text;
 };
 
-// Encoding, the engine and the road back; touches no Python object.
-RoundTrip through_the_engine(const sarvik_ast::CVExpr<AnalysisUniverse>& node, std::size_t threads) {
-  sarvik::ScopedThreadCount scoped(threads);
+// The engine's leg: the encoded expression added to a fresh instance and
+// its cheapest term extracted. The instance dies before the term is read
+// back, and the encoding once it is added, so that a long expression's
+// stages do not all sit in memory at once.
+sarvik::CheapestTerm through_an_instance(sarvik::Expr encoded) {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
   auto declared = sarvik_conversion::declare_analysis_universe(egraph);
   if (!declared.ok()) throw InternalError("the analysis universe was refused: " + declared.error().message());
-  auto added = egraph.eval_expr(sarvik_conversion::to_expr(node));
+  auto added = egraph.eval_expr(encoded);
   if (!added.ok()) throw InternalError("the engine refused the encoded expression: " + added.error().to_string());
+  { [[maybe_unused]] const sarvik::Expr drop = std::move(encoded); }
   auto best = egraph.extract_cheapest_term(added.value().first, added.value().second);
   if (!best.ok()) throw InternalError("extraction failed: " + best.error().to_string());
-  const sarvik::CheapestTerm& term = best.value();
+  return std::move(best).value();
+}
+
+// Encoding, the engine and the road back; touches no Python object. The
+// nodes die once encoded, the extracted term once decoded.
+RoundTrip through_the_engine(sarvik_ast::CVExpr<AnalysisUniverse> node, std::size_t threads) {
+  sarvik::ScopedThreadCount scoped(threads);
+  sarvik::Expr encoded = sarvik_conversion::to_expr(node);
+  { [[maybe_unused]] const auto drop = std::move(node); }
+  sarvik::CheapestTerm term = through_an_instance(std::move(encoded));
   std::string text = term.termdag.term_to_expr(term.term, sarvik::Span{}).to_string();
   auto decoded = sarvik_conversion::cvexpr_from_term<AnalysisUniverse>(term.termdag, term.term);
+  { [[maybe_unused]] const sarvik::TermDag drop = std::move(term.termdag); }
   if (!decoded.ok()) throw decoded.error();
   auto back = sarvik_conversion::cvexpr_to_expression_deep(decoded.value());
   if (!back.ok()) throw back.error();
@@ -141,10 +154,10 @@ PyObject* egraph_round_trip(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
       }
       threads = static_cast<std::size_t>(n);
     }
-    const auto node = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(*expression, seeded_env(seed), nullptr);
+    auto node = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(*expression, seeded_env(seed), nullptr);
     std::optional<RoundTrip> result;
     try {
-      result = through_the_engine(node, threads);
+      result = through_the_engine(std::move(node), threads);
     } catch (const SarvikConversionError& error) {
       raise_conversion_error(error);
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "corvane_ast/latex_doc.h"
+#include "corvane_sarvik/term/encoding_span.h"
 
 namespace corvane::sarvik_conversion {
 namespace latex_terms_detail {
@@ -33,7 +34,7 @@ ConversionResult<ast::SubscriptStyle> Term<ast::SubscriptStyle>::from_term(const
 }
 
 sarvik::Expr Term<sarvik_ast::RawLaTeX>::to_expr(const sarvik_ast::RawLaTeX& value) {
-  return sarvik::Expr::lit(sarvik::Span::code(), sarvik::Literal::string(value.text()));
+  return sarvik::Expr::lit(encoding_span(), sarvik::Literal::string(value.text()));
 }
 ConversionResult<sarvik_ast::RawLaTeX> Term<sarvik_ast::RawLaTeX>::from_term(const sarvik::TermDag& dag,
                                                                            sarvik::TermId id) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "corvane_sarvik/term/encoding_span.h"
 #include "sarvik/driver/prelude.h"
 #include "support/internal_error.h"
 
@@ -11,15 +12,14 @@ namespace corvane::sarvik_conversion {
 
 using sarvik::Expr;
 using sarvik::Literal;
-using sarvik::Span;
 using sarvik::TermDag;
 using sarvik::TermId;
 
 namespace {
 
-Expr lit(Literal literal) { return Expr::lit(Span::code(), std::move(literal)); }
+Expr lit(Literal literal) { return Expr::lit(encoding_span(), std::move(literal)); }
 
-Expr call(std::string head, std::vector<Expr> args) { return Expr::call(Span::code(), std::move(head), std::move(args)); }
+Expr call(std::string head, std::vector<Expr> args) { return Expr::call(encoding_span(), std::move(head), std::move(args)); }
 
 Expr one_arg(std::string head, Expr arg) {
   std::vector<Expr> args;

@@ -1,6 +1,8 @@
 // The shared readers of the term contract.
 #include "corvane_sarvik/term/term.h"
 
+#include "corvane_sarvik/term/encoding_span.h"
+
 namespace corvane::sarvik_conversion {
 
 using sarvik::TermDag;
@@ -50,7 +52,7 @@ ConversionResult<VariantMatch> read_enum(const TermDag& dag, TermId id, std::spa
 }
 
 sarvik::Expr nullary(std::string_view constructor) {
-  return sarvik::Expr::call(sarvik::Span::code(), std::string(constructor), {});
+  return sarvik::Expr::call(encoding_span(), std::string(constructor), {});
 }
 
 }  // namespace corvane::sarvik_conversion

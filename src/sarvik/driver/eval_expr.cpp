@@ -2,13 +2,15 @@
 // hands each value to a sink registered for that run only. One expression
 // (eval_expr) or many (eval_exprs) take the same road, so a host adding
 // many terms pays one run, its merges and rebuild over every table, instead
-// of one per term.
+// of one per term. Closed terms of constructors, what hosts add most, skip
+// the rule and write their rows directly, with the same ids, rows and names.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "sarvik/front_end/signature_sorts.h"
 #include "sarvik/front_end/syntax_walks.h"
 #include "sarvik/front_end/type_info.h"
+#include "sarvik/sarvik-bridge/base_value_constant.h"
+#include "sarvik/sarvik-bridge/bridge_error.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
+#include "sarvik/sarvik-bridge/table_action.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -110,14 +115,6 @@ EngineResult<std::vector<Value>> run_evaluation(EGraph& egraph, const char* rule
   return values;
 }
 
-// The one root of eval_expr and eval_resolved_expr.
-EngineResult<Value> run_one_evaluation(EGraph& egraph, EvaluationRoot root, const std::function<std::string()>& describe) {
-  std::vector<Value> values = CORVANE_TRY(run_evaluation(
-      egraph, "eval_resolved_expr", {std::move(root)},
-      [&](const std::string& error) { return "Failed to evaluate expression '" + describe() + "': " + error; }));
-  return values.front();
-}
-
 // The core lets of an expression the sort walk settled, calls innermost
 // first, then the let of `result` to the root: what checking, lowering the
 // resolved expression and lowering its let give, without building either.
@@ -200,6 +197,14 @@ EngineResult<PreparedRoot> prepare_root(EGraph& egraph, const Expr& expr) {
   return root;
 }
 
+// The one root of eval_expr and eval_resolved_expr.
+EngineResult<Value> run_one_evaluation(EGraph& egraph, EvaluationRoot root, const std::function<std::string()>& describe) {
+  std::vector<Value> values = CORVANE_TRY(run_evaluation(
+      egraph, "eval_resolved_expr", {std::move(root)},
+      [&](const std::string& error) { return "Failed to evaluate expression '" + describe() + "': " + error; }));
+  return values.front();
+}
+
 // The evaluation root of a prepared expression, which must outlive it.
 EvaluationRoot evaluation_root(EGraph& egraph, const PreparedRoot& root) {
   if (root.checked) return resolved_root(egraph, root.span, *root.checked);
@@ -207,6 +212,101 @@ EvaluationRoot evaluation_root(EGraph& egraph, const PreparedRoot& root) {
                         [&egraph, &root](const ResolvedVar& result) -> EngineResult<std::vector<CoreAction>> {
                           return signature_lets(egraph.symbol_gen(), root.span, *root.expr, *root.sorts, result);
                         }};
+}
+
+SortPtr root_sort(const EGraph& egraph, const PreparedRoot& root) {
+  return root.checked ? output_sort(egraph.type_info(), *root.checked) : root.sorts->heads.back()->output;
+}
+
+// The rows of closed expressions whose every call makes a constructor's
+// fresh id. The one-off rule has one match, and its lets look each call up
+// or make its row in call order, innermost first; so does this, in one
+// execution state, without the rule's program of one step a call and its
+// columns of one variable a call, which for a long term cost far more than
+// the rows. It draws the names the rule's lowering draws, and merges and
+// rebuilds as its run does, so that what follows sees the same instance.
+class ConstructorRows {
+ public:
+  // None when a call's function has no fresh-id default (its lookups may
+  // fail or write a constant: the rule's road reports those) or every row
+  // is traced for proofs.
+  static std::optional<ConstructorRows> of(EGraph& egraph, std::span<const PreparedRoot> roots) {
+    if (egraph.backend().tracing()) return std::nullopt;
+    ConstructorRows rows;
+    for (const PreparedRoot& root : roots) {
+      if (!root.sorts) return std::nullopt;
+      for (const FuncType* head : root.sorts->heads) {
+        if (rows.actions_.contains(head)) continue;
+        const auto it = egraph.functions().find(head->name);
+        if (it == egraph.functions().end()) throw corvane::InternalError("no entry found for key");
+        const sarvik_bridge::FunctionId func = it->second.backend_id;
+        if (egraph.backend().function_info(func).default_val.tag != sarvik_bridge::FunctionDefault::Tag::FreshId) {
+          return std::nullopt;
+        }
+        rows.actions_.emplace(head, sarvik_bridge::TableAction(egraph.backend(), func));
+      }
+    }
+    return rows;
+  }
+
+  // Every root's value, in order; `failure(text)` gives the message of a
+  // failure recorded meanwhile.
+  template <class Failure>
+  EngineResult<std::vector<Value>> add(EGraph& egraph, std::span<const PreparedRoot> roots, Failure failure) const {
+    sarvik_bridge::BackendEGraph& backend = egraph.backend();
+    SymbolGen& symbol_gen = egraph.symbol_gen();
+    std::vector<Value> values;
+    values.reserve(roots.size());
+    {
+      ExecutionState state(backend.database());
+      for (const PreparedRoot& root : roots) {
+        // The rule's result variable and its lets' variables.
+        symbol_gen.fresh("eval_resolved_expr");
+        std::size_t next = 0;
+        values.push_back(build_expr<Value>(
+            *root.expr,
+            [&](const Expr& leaf) {
+              if (!leaf.is_lit()) throw corvane::InternalError("a variable reached the evaluation of a closed expression");
+              return sarvik_bridge::base_value_constant(backend, literal_base_value(leaf.as_lit().lit)).val;
+            },
+            [&](const Expr::CallNode&, std::vector<Value> args) {
+              if (next >= root.sorts->heads.size()) {
+                throw corvane::InternalError("the sort walk settled fewer calls than met");
+              }
+              const FuncType* head = root.sorts->heads[next++];
+              symbol_gen.fresh(head->name);
+              const std::optional<Value> value = actions_.at(head).lookup_or_default(state, args);
+              if (!value) throw corvane::InternalError("a constructor's lookup made no row");
+              return *value;
+            }));
+      }
+    }
+    if (backend.database().merge_all()) backend.rebuild();
+    if (std::optional<std::string> message = backend.take_panic_message()) {
+      return corvane::err(
+          Error(Error::BackendError{failure(sarvik_bridge::BridgeError(sarvik_bridge::PanicError{std::move(*message)})
+                                                .display())}));
+    }
+    return values;
+  }
+
+ private:
+  // Looked up only, never iterated.
+  std::unordered_map<const FuncType*, sarvik_bridge::TableAction> actions_;
+};
+
+// The values of prepared expressions, by their rows when they are closed
+// terms of constructors, else through one evaluation rule `rule_name`.
+template <class Failure>
+EngineResult<std::vector<Value>> evaluate_prepared(EGraph& egraph, const char* rule_name,
+                                                   std::span<const PreparedRoot> prepared, Failure failure) {
+  if (std::optional<ConstructorRows> rows = ConstructorRows::of(egraph, prepared)) {
+    return rows->add(egraph, prepared, failure);
+  }
+  std::vector<EvaluationRoot> roots;
+  roots.reserve(prepared.size());
+  for (const PreparedRoot& root : prepared) roots.push_back(evaluation_root(egraph, root));
+  return run_evaluation(egraph, rule_name, roots, failure);
 }
 
 }  // namespace
@@ -217,12 +317,12 @@ EngineResult<Value> EGraph::eval_resolved_expr(const Span& span, const ResolvedE
 
 EngineResult<std::pair<SortPtr, Value>> EGraph::eval_expr(const Expr& expr) {
   const PreparedRoot prepared = CORVANE_TRY(prepare_root(*this, expr));
-  EvaluationRoot root = evaluation_root(*this, prepared);
-  SortPtr sort = root.sort;
-  const Value value = CORVANE_TRY(run_one_evaluation(*this, std::move(root), [&] {
-    return prepared.checked ? prepared.checked->to_string() : expr.to_string();
-  }));
-  return std::pair<SortPtr, Value>{std::move(sort), value};
+  const std::vector<Value> values = CORVANE_TRY(evaluate_prepared(
+      *this, "eval_resolved_expr", std::span<const PreparedRoot>(&prepared, 1), [&](const std::string& error) {
+        return "Failed to evaluate expression '" + (prepared.checked ? prepared.checked->to_string() : expr.to_string()) +
+               "': " + error;
+      }));
+  return std::pair<SortPtr, Value>{root_sort(*this, prepared), values.front()};
 }
 
 EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const std::vector<Expr>& exprs) {
@@ -238,14 +338,10 @@ EngineResult<std::vector<std::pair<SortPtr, Value>>> EGraph::eval_exprs(const st
   std::vector<PreparedRoot> prepared;
   prepared.reserve(exprs.size());
   for (const Expr& expr : exprs) prepared.push_back(CORVANE_TRY(prepare_root(*this, expr)));
-  std::vector<EvaluationRoot> roots;
-  roots.reserve(prepared.size());
-  for (const PreparedRoot& root : prepared) roots.push_back(evaluation_root(*this, root));
-  const std::vector<Value> values = CORVANE_TRY(run_evaluation(
-      *this, "eval_exprs", roots,
-      [](const std::string& error) { return "Failed to evaluate expressions: " + error; }));
-  out.reserve(roots.size());
-  for (std::size_t k = 0; k < roots.size(); ++k) out.emplace_back(roots[k].sort, values[k]);
+  const std::vector<Value> values = CORVANE_TRY(evaluate_prepared(
+      *this, "eval_exprs", prepared, [](const std::string& error) { return "Failed to evaluate expressions: " + error; }));
+  out.reserve(prepared.size());
+  for (std::size_t k = 0; k < prepared.size(); ++k) out.emplace_back(root_sort(*this, prepared[k]), values[k]);
   return out;
 }
 

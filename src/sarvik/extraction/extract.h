@@ -5,6 +5,9 @@
 // below turn it into terms of a caller's TermDag.
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -92,15 +95,15 @@ const SortPtr& extraction_output_sort(const Function& function);
 // Terms already rebuilt in one request, by value and sort name.
 class ReconstructCache {
  public:
-  std::optional<TermId> find(Value value, const std::string& sort) const;
-  void insert(Value value, const std::string& sort, TermId term);
+  // Open-addressed: a long term puts millions of values in one sort.
+  using Terms = absl::flat_hash_map<Value, TermId>;
+  // The terms of one sort, by value; the table stays where it is for the
+  // cache's life.
+  Terms& of_sort(const std::string& sort) { return terms_[sort]; }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const std::pair<Value, std::string>& key) const;
-  };
   // Looked up only, never iterated.
-  std::unordered_map<std::pair<Value, std::string>, TermId, KeyHash> terms_;
+  absl::node_hash_map<std::string, Terms> terms_;
 };
 
 class Extractor {
@@ -166,10 +169,33 @@ class Extractor {
     std::uint32_t chosen_function = kNone;
     std::size_t chosen_offset = 0;
   };
+  // The entries of one sort's e-classes. Ids are drawn in order from one
+  // counter, so a sort's e-classes mostly fill a range of ids: there a
+  // vector indexed by id reads the rows of a long term in memory order,
+  // where a hash table would miss the cache on nearly every lookup. Ids
+  // spread too thin for that go to a hash table.
+  class EntryTable {
+   public:
+    // Makes the range [low, high] direct when it is dense enough for
+    // `count` e-classes; called once, before any entry is made.
+    void reserve_range(Value low, Value high, std::size_t count);
+    const Entry* find(Value value) const;
+    Entry* find(Value value);
+    // The entry of `value`, made from `made` when there was none.
+    std::pair<Entry*, bool> try_emplace(Value value, const Entry& made);
+
+   private:
+    bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < present_.size(); }
+
+    std::uint64_t low_ = 0;
+    std::vector<Entry> direct_;
+    std::vector<char> present_;
+    // Looked up only, never iterated.
+    absl::flat_hash_map<Value, Entry> sparse_;
+  };
   struct SortTable {
     std::string name;
-    // Looked up only, never iterated.
-    std::unordered_map<Value, Entry> values;
+    EntryTable values;
   };
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
@@ -192,6 +218,8 @@ class Extractor {
     std::size_t offset;
   };
   void collect_rows(EGraph& egraph);
+  // Sizes each table's direct range from the e-classes its rows produce.
+  void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
   void choose_nodes(EGraph& egraph);

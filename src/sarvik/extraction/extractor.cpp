@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <queue>
+#include <utility>
 
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
@@ -25,20 +27,6 @@ const SortPtr& extraction_output_sort(const Function& function) {
     return function.schema.input.back();
   }
   return function.schema.output;
-}
-
-std::size_t ReconstructCache::KeyHash::operator()(const std::pair<Value, std::string>& key) const {
-  return std::hash<std::string>{}(key.second) * 31 + key.first.raw();
-}
-
-std::optional<TermId> ReconstructCache::find(Value value, const std::string& sort) const {
-  const auto it = terms_.find({value, sort});
-  if (it == terms_.end()) return std::nullopt;
-  return it->second;
-}
-
-void ReconstructCache::insert(Value value, const std::string& sort, TermId term) {
-  terms_.insert_or_assign({value, sort}, term);
 }
 
 namespace {
@@ -122,6 +110,7 @@ EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<s
   }
 
   extractor.collect_rows(egraph);
+  extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
     extractor.choose_nodes(egraph);
@@ -154,11 +143,47 @@ Extractor::Column Extractor::classify(const Sort& sort) const {
   return Column{Column::Kind::Primitive, &sort, kNoTable};
 }
 
+// A range at most this many times as wide as its e-classes, and some
+// slack for small tables, is held directly.
+constexpr std::uint64_t kDirectSpread = 4;
+constexpr std::uint64_t kDirectSlack = 1024;
+
+void Extractor::EntryTable::reserve_range(Value low, Value high, std::size_t count) {
+  if (high.raw() < low.raw()) return;
+  const std::uint64_t width = std::uint64_t{high.raw()} - low.raw() + 1;
+  if (width > kDirectSpread * count + kDirectSlack) return;
+  low_ = low.raw();
+  direct_.resize(width);
+  present_.assign(width, 0);
+}
+
+const Extractor::Entry* Extractor::EntryTable::find(Value value) const {
+  if (direct(value)) return present_[value.raw() - low_] ? &direct_[value.raw() - low_] : nullptr;
+  const auto it = sparse_.find(value);
+  return it == sparse_.end() ? nullptr : &it->second;
+}
+
+Extractor::Entry* Extractor::EntryTable::find(Value value) {
+  return const_cast<Entry*>(std::as_const(*this).find(value));
+}
+
+std::pair<Extractor::Entry*, bool> Extractor::EntryTable::try_emplace(Value value, const Entry& made) {
+  if (direct(value)) {
+    const std::size_t at = value.raw() - low_;
+    const bool fresh = present_[at] == 0;
+    if (fresh) {
+      direct_[at] = made;
+      present_[at] = 1;
+    }
+    return {&direct_[at], fresh};
+  }
+  auto [it, fresh] = sparse_.try_emplace(value, made);
+  return {&it->second, fresh};
+}
+
 const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
   if (table == kNoTable) return nullptr;
-  const auto& values = tables_[table].values;
-  const auto it = values.find(value);
-  return it == values.end() ? nullptr : &it->second;
+  return tables_[table].values.find(value);
 }
 
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value) const {
@@ -303,6 +328,26 @@ void Extractor::collect_rows(EGraph& egraph) {
   }
 }
 
+void Extractor::reserve_tables() {
+  struct Range {
+    Value low = Value(std::numeric_limits<std::uint32_t>::max());
+    Value high = Value(0);
+    std::size_t count = 0;
+  };
+  std::vector<Range> ranges(tables_.size());
+  for (const Row& row : rows_) {
+    const Candidate& candidate = candidates_[row.candidate];
+    const Value target = row_values(row)[candidate.eclass_column];
+    Range& range = ranges[candidate.table];
+    range.low = std::min(range.low, target);
+    range.high = std::max(range.high, target);
+    ++range.count;
+  }
+  for (std::size_t t = 0; t < tables_.size(); ++t) {
+    if (ranges[t].count > 0) tables_[t].values.reserve_range(ranges[t].low, ranges[t].high, ranges[t].count);
+  }
+}
+
 std::span<const Value> Extractor::row_values(const Row& row) const {
   const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
   return std::span<const Value>(row_columns_).subspan(row.offset, width);
@@ -351,49 +396,47 @@ void Extractor::relax_all(EGraph& egraph) {
     begin = end;
   }
 
-  std::vector<char> in_pass(count, 0);
+  // Every row starts in the first pass.
+  std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
   std::vector<std::uint32_t> next;
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
-  for (std::size_t i = 0; i < count; ++i) {
-    pass.push(static_cast<std::uint32_t>(i));
-    in_pass[i] = 1;
-  }
-  while (true) {
-    bool changed = false;
-    while (!pass.empty()) {
-      const std::uint32_t i = pass.top();
-      pass.pop();
-      in_pass[i] = 0;
-      const Row& row = rows_[i];
-      if (row.subsumed) continue;
-      const Candidate& candidate = candidates_[row.candidate];
-      const std::span<const Value> values = row_values(row);
-      const Value target = values[candidate.eclass_column];
-      const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
-      if (!cost) continue;
-      auto& entries = tables_[candidate.table].values;
-      auto [it, inserted] = entries.try_emplace(target, Entry{*cost, 0});
-      if (!inserted && *cost >= it->second.cost) continue;
-      it->second.cost = *cost;
-      it->second.stamp = ++stamp_counter_;
-      changed = true;
-      const auto users = readers.find(key(candidate.table, target));
-      if (users == readers.end()) continue;
-      for (std::size_t r = users->second.first; r < users->second.second; ++r) {
-        const std::uint32_t user = reads[r].second;
-        if (user > i) {
-          if (!in_pass[user]) {
-            in_pass[user] = 1;
-            pass.push(user);
-          }
-        } else if (!in_next[user]) {
-          in_next[user] = 1;
-          next.push_back(user);
+  // Relaxes row i, queueing the readers of an improved e-class; whether
+  // it improved one.
+  auto relax = [&](std::uint32_t i) {
+    in_pass[i] = 0;
+    const Row& row = rows_[i];
+    if (row.subsumed) return false;
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::span<const Value> values = row_values(row);
+    const Value target = values[candidate.eclass_column];
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    if (!cost) return false;
+    auto [entry, inserted] = tables_[candidate.table].values.try_emplace(target, Entry{*cost, 0});
+    if (!inserted && *cost >= entry->cost) return false;
+    entry->cost = *cost;
+    entry->stamp = ++stamp_counter_;
+    const auto users = readers.find(key(candidate.table, target));
+    if (users == readers.end()) return true;
+    for (std::size_t r = users->second.first; r < users->second.second; ++r) {
+      const std::uint32_t user = reads[r].second;
+      if (user > i) {
+        if (!in_pass[user]) {
+          in_pass[user] = 1;
+          pass.push(user);
         }
+      } else if (!in_next[user]) {
+        in_next[user] = 1;
+        next.push_back(user);
       }
     }
-    if (!changed) return;
+    return true;
+  };
+  // The first pass takes the rows in order: every row after the current
+  // one is still in it, so none joins it and it needs no queue.
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) changed = relax(static_cast<std::uint32_t>(i)) || changed;
+  while (changed) {
     for (std::uint32_t user : always) {
       if (!in_next[user]) {
         in_next[user] = 1;
@@ -407,6 +450,12 @@ void Extractor::relax_all(EGraph& egraph) {
       pass.push(user);
     }
     next.clear();
+    changed = false;
+    while (!pass.empty()) {
+      const std::uint32_t i = pass.top();
+      pass.pop();
+      changed = relax(i) || changed;
+    }
   }
 }
 
@@ -419,18 +468,17 @@ void Extractor::choose_nodes(EGraph& egraph) {
     if (row.subsumed) continue;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
-    auto& entries = tables_[candidate.table].values;
-    const auto it = entries.find(values[candidate.eclass_column]);
-    if (it == entries.end() || it->second.chosen_function != kNone) continue;
+    Entry* entry = tables_[candidate.table].values.find(values[candidate.eclass_column]);
+    if (entry == nullptr || entry->chosen_function != kNone) continue;
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
-    if (!cost || *cost != it->second.cost) continue;
+    if (!cost || *cost != entry->cost) continue;
     std::uint64_t settled = 0;
     for (std::size_t i = 0; i < candidate.children.size(); ++i) {
       settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
     }
-    if (settled >= it->second.stamp) continue;
-    it->second.chosen_function = row.candidate;
-    it->second.chosen_offset = row.offset;
+    if (settled >= entry->stamp) continue;
+    entry->chosen_function = row.candidate;
+    entry->chosen_offset = row.offset;
   }
 }
 
@@ -441,6 +489,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   struct Frame {
     Value value;
     const Sort* sort;
+    ReconstructCache::Terms* terms;
     // An e-class's chosen row, or none for a container.
     const Candidate* candidate;
     std::size_t columns;
@@ -452,41 +501,59 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   const BaseValues& base_values = egraph.database().base_values();
   std::vector<Frame> stack;
   std::vector<TermId> results;
+  // A sort's cached terms and column kind. Those of the sorts in the
+  // functions' schemas (and the root's), which outlive the walk, are kept
+  // by the sort object: a long term meets them millions of times, and
+  // each lookup by name would hash the name twice. Element sorts of
+  // containers are looked up by name each time.
+  struct SortInfo {
+    ReconstructCache::Terms* terms;
+    Column column;
+  };
+  absl::flat_hash_map<const Sort*, SortInfo> lasting;  // looked up only, never iterated
+  auto info_of = [&](const Sort& s, bool lasts) {
+    if (!lasts) return SortInfo{&cache.of_sort(s.name()), classify(s)};
+    auto [it, fresh] = lasting.try_emplace(&s, SortInfo{nullptr, Column{}});
+    if (fresh) it->second = SortInfo{&cache.of_sort(s.name()), classify(s)};
+    return it->second;
+  };
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
-  auto visit = [&](Value v, const Sort& s) {
-    const std::string name = s.name();
-    if (const std::optional<TermId> cached = cache.find(v, name)) {
-      results.push_back(*cached);
+  auto visit = [&](Value v, const Sort& s, bool lasts) {
+    const SortInfo info = info_of(s, lasts);
+    if (const auto cached = info.terms->find(v); cached != info.terms->end()) {
+      results.push_back(cached->second);
       return true;
     }
-    const Column column = classify(s);
-    if (column.kind == Column::Kind::Primitive) {
+    if (info.column.kind == Column::Kind::Primitive) {
       const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      cache.insert(v, name, term);
+      info.terms->insert_or_assign(v, term);
       results.push_back(term);
       return true;
     }
-    if (column.kind == Column::Kind::Container) {
-      stack.push_back(Frame{v, &s, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+    if (info.column.kind == Column::Kind::Container) {
+      stack.push_back(Frame{v, &s, info.terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
       return true;
     }
-    const Entry* entry = entry_of(column.table, v);
+    const Entry* entry = entry_of(info.column.table, v);
     if (entry == nullptr || entry->chosen_function == kNone) return false;
-    stack.push_back(Frame{v, &s, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+    stack.push_back(
+        Frame{v, &s, info.terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort)) return std::nullopt;
+  if (!visit(value, *sort, true)) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i])) return std::nullopt;
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], true)) {
+        return std::nullopt;
+      }
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner)) return std::nullopt;
+      if (!visit(inner_value, *inner, false)) return std::nullopt;
       continue;
     }
     std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());
@@ -494,7 +561,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     const TermId term = frame.candidate != nullptr
                             ? termdag.app(frame.candidate->head, std::move(children))
                             : frame.sort->reconstruct_termdag_container(containers, frame.value, termdag, children);
-    cache.insert(frame.value, frame.sort->name(), term);
+    frame.terms->insert_or_assign(frame.value, term);
     stack.pop_back();
     results.push_back(term);
   }

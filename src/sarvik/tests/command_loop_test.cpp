@@ -522,6 +522,76 @@ TEST_P(CommandLoop, HostExpressionsEvaluatedTogether) {
   EXPECT_EQ(together.class_representative(all.value()[2].second), again.value().second);
 }
 
+// Closed terms of constructors from the host get the classes, rows and
+// later behaviour the command language's own evaluation gives the same
+// terms: shared subterms once, children before parents, and a rule run
+// afterwards sees the same instance. Each text is a global in the command
+// instance and an expression of the host in the other, one at a time and
+// all together.
+TEST_P(CommandLoop, HostConstructorTermsMatchTheCommandRoad) {
+  ScopedThreadCount threads(GetParam());
+  const std::string program = "(datatype Math (Num i64) (Var String) (Add Math Math) (Neg Math))\n";
+  const std::vector<std::string> texts = {"(Add (Num 1) (Var \"x\"))", "(Neg (Add (Num 1) (Var \"x\")))",
+                                          "(Add (Neg (Num 2)) (Add (Num 1) (Var \"x\")))", "(Num 1)"};
+  const std::string after = "(rewrite (Neg (Neg a)) a)\n(rewrite (Add a b) (Add b a))\n"
+                            "(union (Num 1) (Neg (Num 2)))\n(run 3)\n(print-size Add)\n(print-size Neg)\n"
+                            "(print-size Num)";
+  auto parse = [](EGraph& egraph, const std::string& text) {
+    auto e = egraph.parser().parse_expr_from_text(std::nullopt, text);
+    EXPECT_TRUE(e.ok()) << text;
+    return std::move(e).value();
+  };
+  auto extracted = [](EGraph& egraph, const SortPtr& sort, Value value) {
+    auto best = egraph.extract_cheapest_term(sort, egraph.class_representative(value));
+    return best.ok() ? best.value().termdag.to_string(best.value().term) : best.error().to_string();
+  };
+  EGraph commands = EGraph::make_default();
+  std::string lets = program;
+  for (std::size_t i = 0; i < texts.size(); ++i) lets += "(let $t" + std::to_string(i) + " " + texts[i] + ")\n";
+  ASSERT_EQ(run(commands, lets), "");
+  std::vector<std::pair<SortPtr, Value>> expected;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto value = commands.eval_expr(prelude::var("$t" + std::to_string(i)));
+    ASSERT_TRUE(value.ok()) << value.error().to_string();
+    expected.push_back(std::move(value).value());
+  }
+  const std::string expected_after = run(commands, after);
+  std::vector<std::string> expected_terms;
+  for (const auto& [sort, value] : expected) expected_terms.push_back(extracted(commands, sort, value));
+
+  for (const bool together : {false, true}) {
+    EGraph host = EGraph::make_default();
+    ASSERT_EQ(run(host, program), "");
+    std::vector<std::pair<SortPtr, Value>> got;
+    if (together) {
+      std::vector<Expr> exprs;
+      for (const std::string& text : texts) exprs.push_back(parse(host, text));
+      auto all = host.eval_exprs(exprs);
+      ASSERT_TRUE(all.ok()) << all.error().to_string();
+      got = std::move(all).value();
+    } else {
+      for (const std::string& text : texts) {
+        auto value = host.eval_expr(parse(host, text));
+        ASSERT_TRUE(value.ok()) << value.error().to_string();
+        got.push_back(std::move(value).value());
+      }
+    }
+    const char* road = together ? "together" : "one at a time";
+    ASSERT_EQ(got.size(), texts.size()) << road;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(got[i].first->name(), "Math") << texts[i] << ", " << road;
+      EXPECT_EQ(got[i].second, expected[i].second) << texts[i] << ", " << road;
+    }
+    EXPECT_EQ(run(host, "(print-size Add)\n(print-size Neg)\n(print-size Num)\n(print-size Var)"),
+              "2\n2\n2\n1\n")
+        << road;
+    EXPECT_EQ(run(host, after), expected_after) << road;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(extracted(host, got[i].first, got[i].second), expected_terms[i]) << texts[i] << ", " << road;
+    }
+  }
+}
+
 // A chain of constructor calls as deep as the input allows, built by host
 // code, goes through desugaring, type checking, global removal, the name
 // check, lowering and the run as one global.
