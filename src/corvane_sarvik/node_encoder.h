@@ -58,8 +58,8 @@ inline Expr slot_to_expr(const std::vector<ast::SubscriptStyle>& styles) {
 // The lets of a shared encoding: each distinct node (equal by structure)
 // is bound once, in the order the walk first reaches it, to a variable of
 // the action program, and every later occurrence is that variable. Nodes
-// are found through their stored hashes; names are drawn from a counter,
-// so the program is the same on every run.
+// are found through their stored scoped hashes; names are drawn from a
+// counter, so the program is the same on every run.
 template <class X>
 class NodeLets {
  public:
@@ -76,7 +76,7 @@ class NodeLets {
   class Table {
    public:
     std::optional<Expr> find(const Node& n) const {
-      auto it = by_hash_.find(n.hash());
+      auto it = by_hash_.find(n.scoped_hash());
       if (it == by_hash_.end()) return std::nullopt;
       for (const auto& [node, name] : it->second) {
         if (node == n) return Expr::var(encoding_span(), name);
@@ -84,7 +84,7 @@ class NodeLets {
       return std::nullopt;
     }
     const std::string& add(const Node& n, std::string name) {
-      auto& bucket = by_hash_[n.hash()];
+      auto& bucket = by_hash_[n.scoped_hash()];
       bucket.emplace_back(n, std::move(name));
       return bucket.back().second;
     }

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "corvane_latex/engine/assignments.h"
 #include "corvane_latex/engine/display_batch.h"
 #include "corvane_latex/engine/shared_run.h"
 #include "corvane_sarvik/ast/node_depth.h"
@@ -75,12 +74,6 @@ using latex_engine_simplifier_detail::as_comprehension;
 using latex_engine_simplifier_detail::as_expr;
 using latex_engine_simplifier_detail::asked;
 using latex_engine_simplifier_detail::carried;
-
-std::optional<sarvik_ast::Comprehension<B>> LaTeXEngineSimplifier::optimize_sets(
-    const sarvik_ast::Comprehension<B>& c, sarvik_ast::TypeFacts<B> facts) const {
-  if (!holds_assignment(c)) return c;
-  return sarvik_simplifier::EngineSimplifier::optimize_sets(c, facts);
-}
 
 std::optional<sarvik_ast::CVExpr<B>> LaTeXEngineSimplifier::optimize_membership(
     bool approximate, const sarvik_ast::CVExpr<B>& e, std::optional<sarvik_ast::TypeFacts<B>> facts) const {

@@ -15,12 +15,6 @@ class LaTeXEngineSimplifier : public sarvik_simplifier::EngineSimplifier {
  public:
   using sarvik_simplifier::EngineSimplifier::optimize_sets;
 
-  // A comprehension without assignments comes back as it is, without a
-  // run: no rule of set optimisation could change it.
-  std::optional<sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>> optimize_sets(
-      const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c,
-      sarvik_ast::TypeFacts<sarvik_ast::LaTeXUniverse> facts) const override;
-
   // The facts, when given, enter after the expression.
   std::optional<sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>> optimize_membership(
       bool approximate, const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>& e,

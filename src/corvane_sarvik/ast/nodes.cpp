@@ -51,8 +51,15 @@ int compare_ext(const std::vector<ast::SubscriptStyle>& a, const std::vector<ast
   return compare_values(a, b);
 }
 
-template <class X>
-void hash_condition(Hasher& h, const Condition<X>& c) { h.u64(c.hash()); }
+// The stored hash of a child that a parent's hash of the same kind reads.
+template <bool Scoped, class Child>
+std::uint64_t child_hash(const Child& child) {
+  if constexpr (Scoped) {
+    return child.scoped_hash();
+  } else {
+    return child.hash();
+  }
+}
 
 template <class X>
 class Walker {
@@ -171,7 +178,7 @@ class Walker {
   int expand_expr(const CVExprNode<X>& a, const CVExprNode<X>& b) {
     if (&a == &b) return 0;
     // Equal nodes hash alike, so differing hashes settle equality at once.
-    if (equality_only_ && a.hash != b.hash) return 1;
+    if (equality_only_ && a.scoped_hash != b.scoped_hash) return 1;
     if (a.v.index() != b.v.index()) return compare_values(a.v.index(), b.v.index());
     std::visit(
         [&](const auto& x) {
@@ -239,7 +246,7 @@ class Walker {
 
   int expand_type(const CVTypeNode<X>& a, const CVTypeNode<X>& b) {
     if (&a == &b) return 0;
-    if (equality_only_ && a.hash != b.hash) return 1;
+    if (equality_only_ && a.scoped_hash != b.scoped_hash) return 1;
     if (a.v.index() != b.v.index()) return compare_values(a.v.index(), b.v.index());
     std::visit(
         [&](const auto& x) {
@@ -297,23 +304,26 @@ using nodes_detail::hash_ext;
 using nodes_detail::ordering_of;
 using nodes_detail::Walker;
 
-template <class X>
-std::uint64_t hash_expr_node(const CVExprVariant<X>& v) {
+template <class X, bool Scoped>
+std::uint64_t expr_node_hash(const CVExprVariant<X>& v) {
+  const auto of = [](const auto& child) { return nodes_detail::child_hash<Scoped>(child); };
   Hasher h;
   h.byte(static_cast<std::uint8_t>(v.index()));
   auto exprs = [&](const std::vector<CVExpr<X>>& xs) {
     h.u64(xs.size());
-    for (const CVExpr<X>& x : xs) h.u64(x.hash());
+    for (const CVExpr<X>& x : xs) h.u64(of(x));
   };
   auto conditions = [&](const std::vector<Condition<X>>& cs) {
     h.u64(cs.size());
-    for (const Condition<X>& c : cs) h.u64(c.hash());
+    for (const Condition<X>& c : cs) h.u64(of(c));
   };
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, expr::Var>) {
           h.u64(x.var.hash());
+          // Bound variables of one name from different scopes part here.
+          if constexpr (Scoped) h.u64(static_cast<std::uint64_t>(x.var.nonce.value));
         } else if constexpr (std::is_same_v<T, expr::FVar>) {
           h.str(x.name.str());
         } else if constexpr (std::is_same_v<T, expr::Scalar>) {
@@ -328,42 +338,42 @@ std::uint64_t hash_expr_node(const CVExprVariant<X>& v) {
         } else if constexpr (std::is_same_v<T, expr::Dict<X>>) {
           h.u64(x.entries.size());
           for (const CVExprPair<X>& p : x.entries) {
-            h.u64(p.key.hash());
-            h.u64(p.value.hash());
+            h.u64(of(p.key));
+            h.u64(of(p.value));
           }
         } else if constexpr (std::is_same_v<T, expr::SetComprehension<X>>) {
-          h.u64(x.term.hash());
+          h.u64(of(x.term));
           conditions(x.conditions);
         } else if constexpr (std::is_same_v<T, expr::Slice<X>>) {
-          h.u64(x.start.hash());
-          h.u64(x.end.hash());
-          h.u64(x.step.hash());
+          h.u64(of(x.start));
+          h.u64(of(x.end));
+          h.u64(of(x.step));
         } else if constexpr (std::is_same_v<T, expr::Call<X>>) {
           h.byte(static_cast<std::uint8_t>(x.function));
           exprs(x.args);
         } else if constexpr (std::is_same_v<T, expr::Fold<X>>) {
           h.byte(static_cast<std::uint8_t>(x.op));
           conditions(x.conditions);
-          h.u64(x.body.hash());
+          h.u64(of(x.body));
         } else if constexpr (std::is_same_v<T, expr::Bin<X>>) {
-          h.u64(x.lhs.hash());
+          h.u64(of(x.lhs));
           h.byte(static_cast<std::uint8_t>(x.op));
-          h.u64(x.rhs.hash());
+          h.u64(of(x.rhs));
         } else if constexpr (std::is_same_v<T, expr::Lam<X>>) {
-          h.u64(x.pattern.hash());
-          h.u64(x.body.hash());
+          h.u64(of(x.pattern));
+          h.u64(of(x.body));
           h.byte(x.type_hint ? 1 : 0);
-          if (x.type_hint) h.u64(x.type_hint->hash());
+          if (x.type_hint) h.u64(of(*x.type_hint));
         } else if constexpr (std::is_same_v<T, expr::App<X>>) {
-          h.u64(x.function.hash());
-          h.u64(x.arg.hash());
+          h.u64(of(x.function));
+          h.u64(of(x.arg));
         } else if constexpr (std::is_same_v<T, expr::Subscript<X>>) {
-          h.u64(x.base.hash());
+          h.u64(of(x.base));
           exprs(x.subscripts);
           hash_ext(h, x.ext);
         } else if constexpr (std::is_same_v<T, expr::Sig<X>>) {
-          h.u64(x.sig.hash());
-          h.u64(x.body.hash());
+          h.u64(of(x.sig));
+          h.u64(of(x.body));
         } else {
           hash_ext(h, x.value);
         }
@@ -372,8 +382,9 @@ std::uint64_t hash_expr_node(const CVExprVariant<X>& v) {
   return h.finish();
 }
 
-template <class X>
-std::uint64_t hash_type_node(const CVTypeVariant<X>& v) {
+template <class X, bool Scoped>
+std::uint64_t type_node_hash(const CVTypeVariant<X>& v) {
+  const auto of = [](const auto& child) { return nodes_detail::child_hash<Scoped>(child); };
   Hasher h;
   h.byte(static_cast<std::uint8_t>(v.index()));
   std::visit(
@@ -390,32 +401,32 @@ std::uint64_t hash_type_node(const CVTypeVariant<X>& v) {
           h.byte(static_cast<std::uint8_t>(x.kind));
           h.byte(static_cast<std::uint8_t>(x.mode));
         } else if constexpr (std::is_same_v<T, ty::RangeNat<X>>) {
-          h.u64(x.bound.hash());
+          h.u64(of(x.bound));
         } else if constexpr (std::is_same_v<T, ty::ElementOf<X>>) {
-          h.u64(x.set.hash());
+          h.u64(of(x.set));
         } else if constexpr (std::is_same_v<T, ty::ArrayLike<X>>) {
-          h.u64(x.element.hash());
+          h.u64(of(x.element));
           h.u64(x.shape.size());
           for (const ArrayDim<X>& d : x.shape) {
             h.byte(static_cast<std::uint8_t>(d.v.index()));
-            if (const auto* f = std::get_if<dim::Fixed<X>>(&d.v)) h.u64(f->type.hash());
-            if (const auto* m = std::get_if<dim::AtMost<X>>(&d.v)) h.u64(m->type.hash());
+            if (const auto* f = std::get_if<dim::Fixed<X>>(&d.v)) h.u64(of(f->type));
+            if (const auto* m = std::get_if<dim::AtMost<X>>(&d.v)) h.u64(of(m->type));
           }
           h.byte(x.jagged ? 1 : 0);
         } else if constexpr (std::is_same_v<T, ty::TotalDict<X>> || std::is_same_v<T, ty::PartialDict<X>>) {
-          h.u64(x.element.hash());
-          h.u64(x.keys.hash());
+          h.u64(of(x.element));
+          h.u64(of(x.keys));
         } else if constexpr (std::is_same_v<T, ty::Tuple<X>>) {
           h.u64(x.items.size());
-          for (const CVType<X>& t : x.items) h.u64(t.hash());
+          for (const CVType<X>& t : x.items) h.u64(of(t));
         } else if constexpr (std::is_same_v<T, ty::Set<X>>) {
-          h.u64(x.element.hash());
+          h.u64(of(x.element));
         } else if constexpr (std::is_same_v<T, ty::Arrow<X>>) {
-          h.u64(x.domain.hash());
-          h.u64(x.codomain.hash());
+          h.u64(of(x.domain));
+          h.u64(of(x.codomain));
         } else if constexpr (std::is_same_v<T, ty::Comparison<X>>) {
-          h.u64(x.lhs.hash());
-          h.u64(x.rhs.hash());
+          h.u64(of(x.lhs));
+          h.u64(of(x.rhs));
         }
       },
       v);
@@ -423,9 +434,26 @@ std::uint64_t hash_type_node(const CVTypeVariant<X>& v) {
 }
 
 template <class X>
+std::uint64_t hash_expr_node(const CVExprVariant<X>& v) {
+  return expr_node_hash<X, false>(v);
+}
+template <class X>
+std::uint64_t scoped_hash_expr_node(const CVExprVariant<X>& v) {
+  return expr_node_hash<X, true>(v);
+}
+template <class X>
+std::uint64_t hash_type_node(const CVTypeVariant<X>& v) {
+  return type_node_hash<X, false>(v);
+}
+template <class X>
+std::uint64_t scoped_hash_type_node(const CVTypeVariant<X>& v) {
+  return type_node_hash<X, true>(v);
+}
+
+template <class X>
 bool CVExpr<X>::equal(const CVExpr& a, const CVExpr& b) {
   if (a.same_node(b)) return true;
-  if (a.hash() != b.hash()) return false;
+  if (a.scoped_hash() != b.scoped_hash()) return false;
   return Walker<X>(true).run_expr(&a.node(), &b.node()) == 0;
 }
 
@@ -437,7 +465,7 @@ std::strong_ordering CVExpr<X>::compare(const CVExpr& a, const CVExpr& b) {
 template <class X>
 bool CVType<X>::equal(const CVType& a, const CVType& b) {
   if (a.same_node(b)) return true;
-  if (a.hash() != b.hash()) return false;
+  if (a.scoped_hash() != b.scoped_hash()) return false;
   return Walker<X>(true).run_type(&a.node(), &b.node()) == 0;
 }
 
@@ -446,21 +474,36 @@ std::strong_ordering CVType<X>::compare(const CVType& a, const CVType& b) {
   return ordering_of(Walker<X>(false).run_type(&a.node(), &b.node()));
 }
 
-template <class X>
-std::uint64_t Condition<X>::hash() const {
+namespace nodes_detail {
+
+template <bool Scoped, class X>
+std::uint64_t condition_hash(const Condition<X>& c) {
+  const auto of = [](const auto& child) { return child_hash<Scoped>(child); };
   Hasher h;
-  h.byte(static_cast<std::uint8_t>(v.index()));
-  if (const auto* x = std::get_if<cond::Let<X>>(&v)) {
-    h.u64(x->lhs.hash());
-    h.u64(x->rhs.hash());
-  } else if (const auto* x = std::get_if<cond::BelongTo<X>>(&v)) {
-    h.u64(x->element.hash());
-    h.u64(x->set.hash());
+  h.byte(static_cast<std::uint8_t>(c.v.index()));
+  if (const auto* x = std::get_if<cond::Let<X>>(&c.v)) {
+    h.u64(of(x->lhs));
+    h.u64(of(x->rhs));
+  } else if (const auto* x = std::get_if<cond::BelongTo<X>>(&c.v)) {
+    h.u64(of(x->element));
+    h.u64(of(x->set));
     hash_ext(h, x->ext);
   } else {
-    h.u64(std::get<cond::SuchThat<X>>(v).condition.hash());
+    h.u64(of(std::get<cond::SuchThat<X>>(c.v).condition));
   }
   return h.finish();
+}
+
+}  // namespace nodes_detail
+
+template <class X>
+std::uint64_t Condition<X>::hash() const {
+  return nodes_detail::condition_hash<false>(*this);
+}
+
+template <class X>
+std::uint64_t Condition<X>::scoped_hash() const {
+  return nodes_detail::condition_hash<true>(*this);
 }
 
 template <class X>
@@ -634,6 +677,8 @@ void write_debug(ast::DebugOut& o, const ArrayDim<X>& d) {
   template struct ArrayDim<X>;                                         \
   template std::uint64_t hash_expr_node<X>(const CVExprVariant<X>&);   \
   template std::uint64_t hash_type_node<X>(const CVTypeVariant<X>&);   \
+  template std::uint64_t scoped_hash_expr_node<X>(const CVExprVariant<X>&); \
+  template std::uint64_t scoped_hash_type_node<X>(const CVTypeVariant<X>&); \
   template void write_debug<X>(ast::DebugOut&, const CVExpr<X>&);      \
   template void write_debug<X>(ast::DebugOut&, const CVType<X>&);      \
   template void write_debug<X>(ast::DebugOut&, const Condition<X>&);   \

@@ -9,7 +9,13 @@
 //
 // CVExpr and CVType are handles to immutable shared nodes: a copy is O(1)
 // and observably the same as a deep copy. Each node stores its structural
-// hash, computed once from its fields and its children's hashes. Equality
+// hash, computed once from its fields and its children's hashes, and its
+// scoped hash, which also mixes in every bound variable's nonce. The
+// structural hash leaves nonces out, as a Variable's own hash does, so it
+// is the same on every run; the scoped one keys the host's tables of
+// nodes, where the loop variables of 10^4 sums, one name each, would
+// otherwise share one bucket. Nonces are drawn at random, so nothing
+// may order output by the scoped hash. Equality
 // and the total order (variant first, then the fields in order; sequences
 // element by element, a proper prefix first; an absent optional first)
 // walk with an explicit stack, and nodes die iteratively (support/rc.h), so
@@ -79,6 +85,7 @@ class NodeHandle {
   const Node& node() const { return *node_; }
   const auto& v() const { return node_->v; }
   std::uint64_t hash() const { return node_->hash; }
+  std::uint64_t scoped_hash() const { return node_->scoped_hash; }
   template <class T>
   const T* get_if() const {
     return std::get_if<T>(&node_->v);
@@ -150,6 +157,7 @@ template <class X>
 struct Condition {
   std::variant<cond::Let<X>, cond::BelongTo<X>, cond::SuchThat<X>> v;
   std::uint64_t hash() const;
+  std::uint64_t scoped_hash() const;
   friend bool operator==(const Condition& a, const Condition& b) { return compare(a, b) == 0; }
   friend std::strong_ordering operator<=>(const Condition& a, const Condition& b) { return compare(a, b); }
   static std::strong_ordering compare(const Condition& a, const Condition& b);
@@ -237,12 +245,14 @@ template <class X>
 struct CVExprNode final : RcObject {
   CVExprVariant<X> v;
   std::uint64_t hash = 0;
+  std::uint64_t scoped_hash = 0;
 };
 
 template <class X>
 struct CVTypeNode final : RcObject {
   CVTypeVariant<X> v;
   std::uint64_t hash = 0;
+  std::uint64_t scoped_hash = 0;
 };
 
 // The structural hash of one node from its fields and its children's
@@ -251,6 +261,11 @@ template <class X>
 std::uint64_t hash_expr_node(const CVExprVariant<X>& v);
 template <class X>
 std::uint64_t hash_type_node(const CVTypeVariant<X>& v);
+// The same over the children's scoped hashes, with a Var's nonce.
+template <class X>
+std::uint64_t scoped_hash_expr_node(const CVExprVariant<X>& v);
+template <class X>
+std::uint64_t scoped_hash_type_node(const CVTypeVariant<X>& v);
 
 template <class X>
 template <class Alt>
@@ -259,6 +274,7 @@ CVExpr<X> CVExpr<X>::make(Alt alt) {
   Rc<const CVExprNode<X>> node(n);
   n->v = std::move(alt);
   n->hash = hash_expr_node<X>(n->v);
+  n->scoped_hash = scoped_hash_expr_node<X>(n->v);
   return CVExpr(std::move(node));
 }
 
@@ -269,6 +285,7 @@ CVType<X> CVType<X>::make(Alt alt) {
   Rc<const CVTypeNode<X>> node(n);
   n->v = std::move(alt);
   n->hash = hash_type_node<X>(n->v);
+  n->scoped_hash = scoped_hash_type_node<X>(n->v);
   return CVType(std::move(node));
 }
 
@@ -294,6 +311,8 @@ void write_debug(ast::DebugOut& o, const ArrayDim<X>& d);
   extern template struct ArrayDim<X>;                                         \
   extern template std::uint64_t hash_expr_node<X>(const CVExprVariant<X>&);   \
   extern template std::uint64_t hash_type_node<X>(const CVTypeVariant<X>&);   \
+  extern template std::uint64_t scoped_hash_expr_node<X>(const CVExprVariant<X>&); \
+  extern template std::uint64_t scoped_hash_type_node<X>(const CVTypeVariant<X>&); \
   extern template void write_debug<X>(ast::DebugOut&, const CVExpr<X>&);      \
   extern template void write_debug<X>(ast::DebugOut&, const CVType<X>&);      \
   extern template void write_debug<X>(ast::DebugOut&, const Condition<X>&);   \

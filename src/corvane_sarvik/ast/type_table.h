@@ -1,6 +1,7 @@
 // CVExprTypeTable: the types recorded for converted expression nodes, in
 // insertion order (a post-order of the converted expression). Keys compare
-// structurally; the lookup goes through each node's stored hash, so a
+// structurally; the lookup goes through each node's stored scoped hash
+// (the bound variables of many sums, one name each, part there), so a
 // table of a large objective costs one hash probe per node, never a
 // rehash of a subtree. Its entries in insertion order are the type facts
 // handed to the engine.
@@ -28,7 +29,7 @@ template <class X>
 class CVExprTypeTable {
  public:
   const TypeTableEntry<X>* find(const CVExpr<X>& e) const {
-    auto it = index_.find(e.hash());
+    auto it = index_.find(e.scoped_hash());
     if (it == index_.end()) return nullptr;
     for (std::size_t at = it->second; at != kNone; at = next_[at]) {
       if (entries_[at].expr == e) return &entries_[at];
@@ -48,7 +49,7 @@ class CVExprTypeTable {
   // `type` and `cvtype`, and whether it was added: one probe. The pointer
   // lasts until the next insertion.
   std::pair<TypeTableEntry<X>*, bool> try_insert(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
-    auto [it, fresh] = index_.try_emplace(e.hash(), entries_.size());
+    auto [it, fresh] = index_.try_emplace(e.scoped_hash(), entries_.size());
     if (!fresh) {
       for (std::size_t at = it->second;; at = next_[at]) {
         if (entries_[at].expr == e) return {&entries_[at], false};
@@ -70,7 +71,7 @@ class CVExprTypeTable {
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   std::vector<TypeTableEntry<X>> entries_;
-  // The first entry of each stored hash; entries of one hash are chained
+  // The first entry of each scoped hash; entries of one hash are chained
   // through next_ in insertion order, so an insertion allocates nothing
   // beyond the amortised growth of the three containers.
   absl::flat_hash_map<std::uint64_t, std::size_t> index_;

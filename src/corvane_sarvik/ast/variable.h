@@ -5,8 +5,9 @@
 // A nonce tells apart variables of one name from different scopes inside
 // the e-graph. It is drawn at random, so it takes part in equality and
 // order (the engine's ordered sets must tell such variables apart) but
-// never in the hash, which must be reproducible on the host side. It is
-// not the 32-byte seed of support/nonce.h.
+// never in the hash, which must be reproducible on the host side (the
+// nodes' scoped hash, for the host's own lookups only, mixes it in). It
+// is not the 32-byte seed of support/nonce.h.
 #pragma once
 
 #include <compare>

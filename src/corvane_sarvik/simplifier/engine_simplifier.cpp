@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_sarvik/sets/assignments.h"
 #include "corvane_sarvik/sets/optimize_sets.h"
 #include "corvane_sarvik/simplifier/input_nodes.h"
 #include "corvane_sarvik/typing/type_of_actions.h"
@@ -14,6 +15,9 @@ namespace engine_simplifier_detail {
 template <class X>
 std::optional<sarvik_ast::Comprehension<X>> optimized(const sarvik_ast::Comprehension<X>& c,
                                                       sarvik_ast::TypeFacts<X> facts) {
+  // No rule could change it; a run would cost an engine instance's
+  // restore (milliseconds) for every sum a model converts.
+  if (!sarvik_sets::holds_assignment(c)) return c;
   std::vector<sarvik::Action> actions;
   actions.reserve(facts.size());
   for (const sarvik_ast::TypeTableEntry<X>& entry : facts) actions.push_back(sarvik_typing::type_of_action(entry));

@@ -2,6 +2,8 @@
 // set optimisation of the comprehensions that expression conversion builds
 // runs optimize_sets of the comprehension's universe with the conversion's
 // type facts (one type_of action per recorded entry, in record order). A
+// comprehension without an assignment condition comes back as it is,
+// without a run: no rule of set optimisation could change it. A
 // failed run is a decline, so the converter keeps the comprehension as it
 // built it. The other operations of the seam decline as the base does.
 //

@@ -34,7 +34,7 @@ class InputNodes {
       stack.pop_back();
       if (const E* const* x = std::get_if<const E*>(&next)) {
         if ((*x)->node().ref_count() > 1 && !shared.insert(&(*x)->node()).second) continue;
-        by_hash_[(*x)->hash()].push_back(**x);
+        by_hash_[(*x)->scoped_hash()].push_back(**x);
         sarvik_ast::for_each_child<X>((*x)->v(), on_expr, on_type);
       } else {
         const T& t = *std::get<const T*>(next);
@@ -46,7 +46,7 @@ class InputNodes {
 
   // The first input node equal to `e`, or `e`.
   E kept(E e) const {
-    auto it = by_hash_.find(e.hash());
+    auto it = by_hash_.find(e.scoped_hash());
     if (it == by_hash_.end()) return e;
     for (const E& candidate : it->second) {
       if (candidate == e) return candidate;

@@ -71,7 +71,7 @@ TEST(SarvikNodes, OrderEqualityAndHashAgree) {
     EXPECT_TRUE(hi > lo);
     EXPECT_NE(lo, hi);
   }
-  // Equal values from separate builds, with equal hashes.
+  // Equal values from separate builds, with equal hashes of both kinds.
   const std::pair<E, E> equal[] = {
       {num(std::nan("")), num(-std::nan(""))},
       {num(0.0), num(-0.0)},
@@ -81,9 +81,29 @@ TEST(SarvikNodes, OrderEqualityAndHashAgree) {
     EXPECT_EQ(a, b);
     EXPECT_TRUE((a <=> b) == 0);
     EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_EQ(a.scoped_hash(), b.scoped_hash());
   }
-  // The nonce stays out of the hash only.
-  EXPECT_EQ(v("i", 0, 1).hash(), v("i", 0, 2).hash());
+  // Values that differ only by a nonce, however deep: one structural hash,
+  // but the scoped hash tells them apart (in conditions and types too).
+  auto in_range = [](const E& i) {
+    return Condition<A>{cond::BelongTo<A>{i, E::make(expr::Call<A>{MathPrimOp::Range, {num(10)}}), NoExt{}}};
+  };
+  auto sum_over = [&](const E& i) {
+    return E::make(expr::Fold<A>{ast::OverloadedFoldOp::Sum, {in_range(i)}, add(i, num(1))});
+  };
+  const std::pair<E, E> renamed[] = {
+      {v("i", 0, 1), v("i", 0, 2)},
+      {sum_over(v("j", 0, 7)), sum_over(v("j", 0, 8))},
+      {E::make(expr::Sig<A>{T::make(ty::RangeNat<A>{v("n", 0, 1)}), num(0)}),
+       E::make(expr::Sig<A>{T::make(ty::RangeNat<A>{v("n", 0, 2)}), num(0)})},
+  };
+  for (const auto& [a, b] : renamed) {
+    EXPECT_NE(a, b) << debug(a);
+    EXPECT_EQ(a.hash(), b.hash()) << debug(a);
+    EXPECT_NE(a.scoped_hash(), b.scoped_hash()) << debug(a);
+  }
+  EXPECT_EQ(in_range(v("j", 0, 7)).hash(), in_range(v("j", 0, 8)).hash());
+  EXPECT_NE(in_range(v("j", 0, 7)).scoped_hash(), in_range(v("j", 0, 8)).scoped_hash());
   EXPECT_NE(v("i", 0, 1).hash(), v("i", 1, 1).hash());
 }
 

@@ -36,12 +36,15 @@ inline std::string sub(std::string_view base, const std::string& index) {
 inline std::string pair(const std::string& a, const std::string& b) {
   return "(Tuple (ConsExprs " + a + " (ConsExprs " + b + " (NilExprs))))";
 }
-inline std::string comp(const std::string& term, const std::vector<std::string>& conditions) {
+inline std::string conditions_list(const std::vector<std::string>& conditions) {
   std::string chain = "(NilConditions)";
   for (auto it = conditions.rbegin(); it != conditions.rend(); ++it) {
     chain = "(ConsConditions " + *it + " " + chain + ")";
   }
-  return "(MkComprehension " + term + " " + chain + ")";
+  return chain;
+}
+inline std::string comp(const std::string& term, const std::vector<std::string>& conditions) {
+  return "(MkComprehension " + term + " " + conditions_list(conditions) + ")";
 }
 
 // The text with the universe's extension values in place of the slots.

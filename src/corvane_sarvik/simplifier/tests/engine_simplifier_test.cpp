@@ -108,18 +108,31 @@ TEST(EngineSimplifier, FoldsTakeTheOptimisedComprehension) {
 }
 
 // A run that fails (here the encoder, on a term too deep for the capped
-// stack) is a decline, so conversion keeps what it built.
-TEST(EngineSimplifier, AFailedRunDeclines) {
+// stack) is a decline, so conversion keeps what it built; without an
+// assignment there is no run, and the comprehension comes back as it is.
+TEST(EngineSimplifier, AFailedRunDeclinesAndNoAssignmentSkipsTheRun) {
   using E = CVExpr<A>;
   E chain = E::make(expr::FVar{sym("a")});
   for (int k = 0; k < 1'000'000; ++k) {
     chain = E::make(expr::Bin<A>{chain, MathBinOp::Add, E::make(expr::Scalar{1.0})});
   }
-  const Comprehension<A> deep{chain, {}};
+  sarvik_ast::expr::Var bound;
+  bound.var = sarvik_ast::Variable{Symbol::intern("v"), 0, sarvik_ast::Nonce{3}};
+  const E v = E::make(bound);
+  const Comprehension<A> with_let{v, {Condition<A>{cond::Let<A>{v, chain}}}};
+  const Comprehension<A> with_member{v, {Condition<A>{cond::BelongTo<A>{v, chain, NoExt{}}}}};
+  const Comprehension<A> bare{chain, {}};
   const std::size_t previous = set_max_deep_stack_bytes_for_testing(std::size_t{2} << 20);
-  const auto answer = engine_simplifier().optimize_sets(deep, {});
+  const auto declined = engine_simplifier().optimize_sets(with_let, {});
+  const auto member = engine_simplifier().optimize_sets(with_member, {});
+  const auto kept = engine_simplifier().optimize_sets(bare, {});
   set_max_deep_stack_bytes_for_testing(previous);
-  EXPECT_FALSE(answer.has_value());
+  EXPECT_FALSE(declined.has_value());
+  ASSERT_TRUE(member.has_value());
+  EXPECT_TRUE(member->conditions == with_member.conditions && member->term.same_node(v));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(kept->term.same_node(chain));
+  EXPECT_TRUE(kept->conditions.empty());
 }
 
 }  // namespace engine_simplifier_test

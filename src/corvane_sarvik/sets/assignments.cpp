@@ -1,5 +1,5 @@
 // The scan for assignment conditions.
-#include "corvane_latex/engine/assignments.h"
+#include "corvane_sarvik/sets/assignments.h"
 
 #include <variant>
 #include <vector>
@@ -8,10 +8,10 @@
 
 #include "corvane_sarvik/ast/node_children.h"
 
-namespace corvane::latex_engine {
+namespace corvane::sarvik_sets {
 
-bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c) {
-  using X = sarvik_ast::LaTeXUniverse;
+template <class X>
+bool holds_assignment(const sarvik_ast::Comprehension<X>& c) {
   using E = sarvik_ast::CVExpr<X>;
   using T = sarvik_ast::CVType<X>;
   auto is_let = [](const sarvik_ast::Condition<X>& condition) {
@@ -30,8 +30,8 @@ bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>
     if (const E* const* x = std::get_if<const E*>(&next)) {
       if ((*x)->node().ref_count() > 1 && !seen.insert(&(*x)->node()).second) continue;
       const std::vector<sarvik_ast::Condition<X>>* conditions = nullptr;
-      if (const auto* fold = (*x)->get_if<sarvik_ast::expr::Fold<X>>()) conditions = &fold->conditions;
-      if (const auto* set = (*x)->get_if<sarvik_ast::expr::SetComprehension<X>>()) conditions = &set->conditions;
+      if (const auto* fold = (*x)->template get_if<sarvik_ast::expr::Fold<X>>()) conditions = &fold->conditions;
+      if (const auto* set = (*x)->template get_if<sarvik_ast::expr::SetComprehension<X>>()) conditions = &set->conditions;
       if (conditions != nullptr) {
         for (const auto& condition : *conditions) {
           if (is_let(condition)) return true;
@@ -47,4 +47,7 @@ bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>
   return false;
 }
 
-}  // namespace corvane::latex_engine
+template bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>&);
+template bool holds_assignment(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>&);
+
+}  // namespace corvane::sarvik_sets

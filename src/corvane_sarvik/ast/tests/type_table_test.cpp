@@ -1,0 +1,56 @@
+// The type table: entries in insertion order, one per distinct node, where
+// nodes that differ only by a bound variable's nonce (the loop variables
+// of many sums of one name) are distinct keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corvane_ast/debug.h"
+#include "corvane_sarvik/ast/type_table.h"
+
+namespace corvane::sarvik_ast {
+namespace type_table_test {
+
+using A = AnalysisUniverse;
+using E = CVExpr<A>;
+using T = CVType<A>;
+
+E j(std::int64_t nonce) { return E::make(expr::Var{Variable{Symbol::intern("j"), 0, Nonce{nonce}}}); }
+E x_at(const E& index) {
+  return E::make(expr::Subscript<A>{E::make(expr::FVar{Symbol::intern("x")}), {index}, NoExt{}});
+}
+T scalar(ast::ScalarKind k) { return T::make(ty::Scalar{k, ast::Stage::Static}); }
+ast::Type type_of(ast::ScalarKind k) { return ast::make_scalar(ast::Stage::Static, k); }
+
+TEST(CVExprTypeTable, NodesApartOnlyByNoncesAreDistinctKeys) {
+  CVExprTypeTable<A> table;
+  constexpr int kRows = 300;
+  // Each row's x[j] and j, the kinds alternating so a lookup that met
+  // another row's entry would show.
+  for (int r = 0; r < kRows; ++r) {
+    const ast::ScalarKind k = r % 2 == 0 ? ast::ScalarKind::Binary : ast::ScalarKind::Natural;
+    EXPECT_TRUE(table.try_insert(j(r), type_of(k), scalar(k)).second);
+    EXPECT_TRUE(table.try_insert(x_at(j(r)), type_of(k), scalar(k)).second);
+  }
+  ASSERT_EQ(table.entries().size(), 2u * kRows);
+  for (int r = 0; r < kRows; ++r) {
+    const ast::ScalarKind k = r % 2 == 0 ? ast::ScalarKind::Binary : ast::ScalarKind::Natural;
+    const TypeTableEntry<A>* found = table.find(x_at(j(r)));  // built anew: found by structure
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &table.entries()[2 * r + 1]);
+    EXPECT_EQ(found->cvtype, scalar(k));
+  }
+  EXPECT_EQ(table.find(j(kRows)), nullptr);
+  // An equal node keeps its entry and its place, and takes the new pair.
+  auto [entry, added] = table.try_insert(j(0), type_of(ast::ScalarKind::Float), scalar(ast::ScalarKind::Float));
+  EXPECT_FALSE(added);
+  EXPECT_EQ(entry, &table.entries()[0]);
+  table.insert_or_assign(j(1), type_of(ast::ScalarKind::Float), scalar(ast::ScalarKind::Float));
+  ASSERT_EQ(table.entries().size(), 2u * kRows);
+  EXPECT_EQ(table.entries()[2].cvtype, scalar(ast::ScalarKind::Float));
+  EXPECT_EQ(table.entries()[0].cvtype, scalar(ast::ScalarKind::Binary));
+}
+
+}  // namespace type_table_test
+}  // namespace corvane::sarvik_ast
