@@ -17,8 +17,9 @@ What each figure covers:
   PuLP write       LpProblem.writeLP to an LP file in a temporary directory: the bytes a solver reads
   ratio            (PuLP build + write) / (Corvane build + compile + bytes); target at least 20x
   walk ratio       (PuLP build + write) / (Corvane build + compile + bytes + walk); target at least 5x
-For each case the Corvane side runs twice more with zelqa.v1 imported before corvane, to show that the
-import order changes nothing (eval_problem, to_bytes and the walk within 10% of each other).
+For each case the Corvane side also runs with zelqa.v1 imported before corvane, each such process right
+after one that imports corvane first, to show that the import order changes nothing: eval_problem + to_bytes
+within 10%, as the median ratio within a pair (eval_problem, to_bytes and the walk are shown too).
 For the largest knapsack also:
   encoded          bytes of instance.to_bytes()
   added peak       the resident high-water mark during eval_problem (VmHWM, reset just before the call
@@ -250,9 +251,11 @@ def in_fresh_process(side, spec):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
-def median_runs(side, spec):
-    """Each figure's median over RUNS fresh processes, with the totals' ranges as "<name>_range"."""
-    runs = [in_fresh_process(side, spec) for _ in range(RUNS)]
+def median_runs(side, spec, runs=None):
+    """Each figure's median over RUNS fresh processes (or the given runs), with the totals' ranges as
+    "<name>_range"."""
+    if runs is None:
+        runs = [in_fresh_process(side, spec) for _ in range(RUNS)]
     merged = {}
     for key, value in runs[0].items():
         if isinstance(value, float):
@@ -269,6 +272,23 @@ def median_runs(side, spec):
     merged["total_range"] = (min(totals), max(totals))
     merged["total"] = statistics.median(totals)
     return merged
+
+
+def import_order_runs(spec):
+    """The two import orders' medians, from RUNS pairs of fresh processes run in turn (corvane first, then
+    zelqa.v1 first), and each figure's median ratio within a pair as "<name>_pair_ratio": on a shared
+    machine the load drifts between one batch of processes and the next, so two separate batches' medians
+    can differ by a fifth either way where the pairs agree."""
+    pairs = [(in_fresh_process("corvane", spec), in_fresh_process("corvane-zelqa-first", spec))
+             for _ in range(RUNS)]
+    cv_r = median_runs("corvane", spec, [a for a, _ in pairs])
+    zf_r = median_runs("corvane-zelqa-first", spec, [b for _, b in pairs])
+    for key in ("eval_s", "bytes_s", "walk_s"):
+        ratios = [b[key] / a[key] for a, b in pairs if a[key] > 0]
+        zf_r[key + "_pair_ratio"] = statistics.median(ratios) if ratios else 1.0
+    handed = [(b["eval_s"] + b["bytes_s"]) / (a["eval_s"] + a["bytes_s"]) for a, b in pairs]
+    zf_r["handover_pair_ratio"] = statistics.median(handed)
+    return cv_r, zf_r
 
 
 def s(seconds):
@@ -300,12 +320,13 @@ def print_table(rows):
               f"encoded {cv_r['encoded_bytes']} bytes, {cv_r['terms']} terms walked; PuLP's LP file "
               f"{pl_r['lp_bytes']} bytes, {pl_r['variables']} variables, {pl_r['constraints']} constraints")
     print()
-    print("Import order (medians): eval_problem / to_bytes / walk, corvane imported first against zelqa.v1 first.")
+    print("Import order (medians of processes run in pairs): eval_problem / to_bytes / walk, corvane imported "
+          "first against zelqa.v1 first, and the median difference within a pair.")
     for spec, cv_r, _, zf_r in rows:
         figures = []
         for key in ("eval_s", "bytes_s", "walk_s"):
             a, b = cv_r[key], zf_r[key]
-            figures.append(f"{a:.4f} / {b:.4f} s ({(b - a) / a * 100 if a else 0.0:+.0f}%)")
+            figures.append(f"{a:.4f} / {b:.4f} s ({(zf_r[key + '_pair_ratio'] - 1) * 100:+.0f}%)")
         print(f"{spec}: " + "; ".join(figures))
     print()
     print(f"Targets: ratio at least {TARGET_RATIO:g}x, walk ratio at least {TARGET_WALK_RATIO:g}x, the import "
@@ -314,7 +335,7 @@ def print_table(rows):
     for spec, cv_r, pl_r, zf_r in rows:
         ratio = pl_r["total"] / cv_r["total"]
         walk_ratio = pl_r["total"] / cv_r["walk_total"]
-        order = abs(zf_r["eval_s"] + zf_r["bytes_s"] - cv_r["eval_s"] - cv_r["bytes_s"]) / (cv_r["eval_s"] + cv_r["bytes_s"])
+        order = abs(zf_r["handover_pair_ratio"] - 1)
         print(f"{spec}: ratio {ratio:.1f}x, {'met' if ratio >= TARGET_RATIO else 'missed'}; walk ratio "
               f"{walk_ratio:.1f}x, {'met' if walk_ratio >= TARGET_WALK_RATIO else 'missed'}; eval_problem + to_bytes "
               f"with zelqa.v1 first {order * 100:.0f}% apart, {'met' if order <= TARGET_ORDER else 'missed'}")
@@ -342,8 +363,8 @@ def main(argv):
     rows = []
     for spec in argv or DEFAULT_CASES:
         try:
-            rows.append((spec, median_runs("corvane", spec), median_runs("pulp", spec),
-                         median_runs("corvane-zelqa-first", spec)))
+            cv_r, zf_r = import_order_runs(spec)
+            rows.append((spec, cv_r, median_runs("pulp", spec), zf_r))
         except RuntimeError as e:
             print(e, file=sys.stderr)
             return 1

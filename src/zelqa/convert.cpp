@@ -25,8 +25,8 @@ void copy_parameters(const Parameters& from, Entries* to) {
   to->Reserve(element_count(from.size()));
   for (const auto& [k, v] : from) {
     auto* e = to->Add();
-    e->set_key(k);
-    e->set_value(v);
+    e->set_key(std::string(k));
+    e->set_value(std::string(v));
   }
 }
 

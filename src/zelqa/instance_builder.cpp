@@ -81,9 +81,14 @@ Result<Instance, Error> InstanceBuilder::build() && {
     if (key != v.id)
       return corvane::err(Error(InstanceError::with_key(V::InconsistentDecisionVariableID, key.value, v.id.value)));
   }
+  // One sweep over the constraints checks their ids and their variables;
+  // a constraint's undefined variable is reported where the checks before
+  // it would have passed, as if each check had a sweep of its own.
+  std::optional<InstanceError> undefined_in_constraint;
   for (const auto& [key, c] : cons) {
     if (key != c.id)
       return corvane::err(Error(InstanceError::with_key(V::InconsistentConstraintID, key.value, c.id.value)));
+    if (!undefined_in_constraint) undefined_in_constraint = undefined_variable(c.function, defined);
   }
   for (const auto& [key, r] : removed_constraints_) {
     if (key != r.constraint.id)
@@ -91,9 +96,7 @@ Result<Instance, Error> InstanceBuilder::build() && {
           Error(InstanceError::with_key(V::InconsistentRemovedConstraintID, key.value, r.constraint.id.value)));
   }
   if (auto e = undefined_variable(*objective_, defined)) return corvane::err(Error(*e));
-  for (const auto& [key, c] : cons) {
-    if (auto e = undefined_variable(c.function, defined)) return corvane::err(Error(*e));
-  }
+  if (undefined_in_constraint) return corvane::err(Error(*undefined_in_constraint));
   for (const auto& [key, r] : removed_constraints_) {
     if (auto e = undefined_variable(r.constraint.function, defined)) return corvane::err(Error(*e));
   }

@@ -127,7 +127,7 @@ class VariableBlock {
     DecisionVariable out = prototype_;
     out.id = e.id;
     out.subscripts.assign(e.subscripts.begin(), e.subscripts.end());
-    out.parameters.emplace(std::string(e.parameters[0].first), std::string(e.parameters[0].second));
+    out.parameters.emplace(e.parameters[0].first, e.parameters[0].second);
     return out;
   }
 

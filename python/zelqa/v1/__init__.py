@@ -15,7 +15,6 @@ from itertools import repeat as _repeat
 from operator import attrgetter as _attrgetter
 
 from google.protobuf import descriptor_pool as _descriptor_pool
-from google.protobuf import text_format as _text_format
 
 
 def _register_compiled_classes():
@@ -256,7 +255,12 @@ class _Message:
     __hash__ = None
 
     def __repr__(self):
-        text = _text_format.MessageToString(self._raw, as_one_line=True)
+        # Imported here: the text printer and the parser modules it loads
+        # are about a third of this package's import, and most programs
+        # never print a message.
+        from google.protobuf import text_format
+
+        text = text_format.MessageToString(self._raw, as_one_line=True)
         return f"{type(self).__name__}({text})"
 
 

@@ -409,7 +409,7 @@ EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscript
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
     char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
     const char* end = std::to_chars(digits, digits + sizeof(digits), subscripts[i]).ptr;
-    out.emplace_text(key.at(i), std::string_view(digits, end));
+    out.emplace(key.at(i), std::string_view(digits, end));
   }
   return Unit{};
 }
@@ -423,13 +423,13 @@ EvalResult<Unit> write_forall_parameters(const ConstraintSubscript& subscripts, 
     // their own between.
     char digits[std::numeric_limits<std::int64_t>::digits10 + 3];
     if (char* end = shortcut ? integer_json(subscripts[i], digits) : nullptr) {
-      out.emplace_text(name, std::string_view(digits, end));
+      out.emplace(name, std::string_view(digits, end));
       continue;
     }
     std::string text;
     auto written = model::write_json(text, subscripts[i]);
     if (!written.ok()) return err(compile_error(CompilerError::json_serialize(std::move(written).error())));
-    out.emplace(std::string(name), std::move(text));
+    out.emplace(name, text);
   }
   return Unit{};
 }

@@ -44,7 +44,7 @@ std::string constraint_text(const zelqa::Constraint& c) {
   out += "] {";
   bool first = true;
   for (const auto& [k, v] : c.parameters) {
-    out += (first ? "" : ", ") + k + "=" + v;
+    out += (first ? "" : ", ") + std::string(k) + "=" + std::string(v);
     first = false;
   }
   return out + "}";

@@ -84,7 +84,7 @@ std::string record_text(const zelqa::DecisionVariable& v) {
     out += std::to_string(v.subscripts[k]);
   }
   out += "] ";
-  for (const auto& [key, value] : v.parameters) out += key + "=" + value + " ";
+  for (const auto& [key, value] : v.parameters) out += std::string(key) + "=" + std::string(value) + " ";
   out += std::string(zelqa::name(v.kind)) + " " + v.bound.text();
   if (v.substituted_value) out += " fixed " + number_display(ast::Number(*v.substituted_value));
   if (v.description) out += " \"" + *v.description + "\"";

@@ -179,6 +179,57 @@ TEST(InstanceBuilder, EarlierStepsWinOverLaterOnes) {
             "Decision variable map key VariableID(5) does not match value's id VariableID(50)");
 }
 
+// Constraints with an undefined variable beside other faults: the faults
+// the build checks before any constraint's variables win, wherever their
+// constraint stands, and of several constraints the first in key order is
+// reported.
+TEST(InstanceBuilder, ConstraintVariablesAreCheckedAfterEveryIdAndTheObjective) {
+  struct Case {
+    const char* what;
+    std::function<void(InstanceBuilder&)> spoil;
+    const char* message;
+  };
+  auto constraints = [](std::vector<Constraint> list) {
+    ConstraintMap m;
+    for (Constraint& c : list) {
+      const ConstraintID key = c.id;
+      m.emplace(key, std::move(c));
+    }
+    return m;
+  };
+  const Case cases[] = {
+      {"a later constraint's key differs from its id",
+       [&](InstanceBuilder& b) {
+         ConstraintMap m = constraints({constraint(1, lin({{40, 1}}))});
+         m.emplace(cid(3), constraint(4, Function()));
+         b.constraints(std::move(m));
+       },
+       "Constraint map key ConstraintID(3) does not match value's id ConstraintID(4)"},
+      {"a removed constraint's key differs from its id",
+       [&](InstanceBuilder& b) {
+         b.constraints(constraints({constraint(1, lin({{41, 1}}))}));
+         BuilderAccess::removed(b).emplace(cid(6), removed(9, Function()));
+       },
+       "Removed constraint map key ConstraintID(6) does not match value's id ConstraintID(9)"},
+      {"the objective uses a larger undefined id",
+       [&](InstanceBuilder& b) {
+         b.constraints(constraints({constraint(1, lin({{42, 1}}))}));
+         b.objective(lin({{50, 1}}));
+       },
+       "Undefined variable ID is used: VariableID(50)"},
+      {"two constraints, the later with the smaller id",
+       [&](InstanceBuilder& b) {
+         b.constraints(constraints({constraint(1, lin({{2, 1}, {44, 1}})), constraint(2, lin({{43, 1}}))}));
+       },
+       "Undefined variable ID is used: VariableID(44)"},
+  };
+  for (const auto& c : cases) {
+    InstanceBuilder b = valid();
+    c.spoil(b);
+    EXPECT_EQ(build_error(std::move(b)), c.message) << c.what;
+  }
+}
+
 TEST(InstanceBuilder, FixedVariablesOutsideObjectiveAndConstraintsAreAccepted) {
   InstanceBuilder b = valid();
   VariableMap vars = variables({1, 2});

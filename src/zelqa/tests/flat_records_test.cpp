@@ -108,5 +108,54 @@ TEST(Parameters, AgreeWithAnOrderedMap) {
   EXPECT_FALSE(listed == (std::map<std::string, std::string>{{"b", "x"}}));
 }
 
+// Seeded random entries, texts from empty to past the room kept inside the
+// record and holding zero bytes, added in and out of order to copies and to
+// moved-from and cleared parameters: they hold what an ordered map holds,
+// and parameters of the same entries are equal whatever the order.
+TEST(Parameters, PackedEntriesAgreeWithAnOrderedMapAcrossCopiesAndGrowth) {
+  std::mt19937_64 rng(57);
+  auto text = [&rng] {
+    std::string s(rng() % 3 == 0 ? rng() % 40 : rng() % 4, 'a');
+    for (char& c : s) c = "ab\0z\xff"[rng() % 5];
+    return s;
+  };
+  using Tree = std::map<std::string, std::string>;
+  auto entries_of = [](const auto& m) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [k, v] : m) out.emplace_back(std::string(k), std::string(v));
+    return out;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Parameters flat;
+    Tree tree;
+    const int n = static_cast<int>(rng() % 7);
+    for (int k = 0; k < n; ++k) {
+      const std::string key = text();
+      const std::string value = text();
+      Parameters before = flat;  // a copy keeps its entries while the original grows
+      const Tree tree_before = tree;
+      ASSERT_EQ(flat.emplace(key, value).second, tree.emplace(key, value).second);
+      ASSERT_EQ(entries_of(flat), entries_of(tree)) << "round " << round << ", entry " << k;
+      ASSERT_EQ(entries_of(before), entries_of(tree_before));
+      ASSERT_EQ(flat.size(), tree.size());
+      ASSERT_EQ(flat.at(key), tree.at(key));
+      ASSERT_EQ(flat.count(key + "\x01"), tree.count(key + "\x01"));
+    }
+    // The same entries added last to first give equal parameters.
+    Parameters reversed;
+    const auto in_order = entries_of(tree);
+    for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) reversed.emplace(it->first, it->second);
+    EXPECT_TRUE(reversed == flat);
+    EXPECT_TRUE(reversed == tree);
+    Parameters moved = std::move(reversed);
+    EXPECT_EQ(entries_of(moved), in_order);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(moved.begin(), moved.end());
+    EXPECT_TRUE(moved.emplace("k", "v").second);
+    EXPECT_EQ(entries_of(moved), (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+  }
+}
+
 }  // namespace
 }  // namespace zelqa

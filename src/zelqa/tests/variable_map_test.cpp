@@ -64,7 +64,7 @@ std::string record_text(const VariableID& key, const DecisionVariable& v) {
   std::string out = std::to_string(key.value) + ":" + std::to_string(v.id.value) + " " + v.name.value_or("-") + " [";
   for (auto s : v.subscripts) out += std::to_string(s) + ";";
   out += "]";
-  for (const auto& [k, value] : v.parameters) out += " " + k + "=" + value;
+  for (const auto& [k, value] : v.parameters) out += " " + std::string(k) + "=" + std::string(value);
   out += " " + v.bound.text() + " " + v.description.value_or("-");
   return out;
 }
