@@ -10,13 +10,15 @@ namespace sarvik {
 namespace rule_set_detail {
 
 // The initial subset of `fast` on `table`, which must leave nothing to test
-// row by row; the fault shows `shown`.
+// row by row; the fault shows `shown()`, formatted only then: this runs for
+// every copy of every rule in every run.
+template <typename Shown>
 InitialSubset pushdown(Database& db, TableId table, AtomId atom, std::vector<ScanConstraint> fast,
-                       const std::string& shown) {
+                       const Shown& shown) {
   AtomConstraints done = db.constrained_subset(table, std::move(fast));
   if (!done.slow.empty()) {
-    throw corvane::InternalError(
-        fmt::format("Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown, table));
+    throw corvane::InternalError(fmt::format(
+        "Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown(), table));
   }
   return InitialSubset{std::move(done.fast), std::move(done.subset), atom};
 }
@@ -43,12 +45,14 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
   for (const auto& [atom_id, constraint] : extra) {
     const Atom* atom = cached.plan.atoms->get(atom_id);
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, atom_id, {constraint}, debug(constraint)));
+    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, atom_id, {constraint},
+                                                                 [&] { return debug(constraint); }));
   }
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
     const Atom* atom = cached.plan.atoms->get(initial.atom);
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, initial.atom, initial.fast, debug(initial.fast)));
+    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, initial.atom, initial.fast,
+                                                                 [&] { return debug(initial.fast); }));
   }
   return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
 }
