@@ -25,6 +25,13 @@ InitialSubset pushdown(Database& db, TableId table, AtomId atom, std::vector<Sca
 
 }  // namespace rule_set_detail
 
+bool cannot_match(const Plan& plan) {
+  for (const InitialSubset& initial : plan.initial_subsets) {
+    if (initial.subset.empty()) return true;
+  }
+  return false;
+}
+
 CachedPlan RuleSet::cached_plan(RuleId rule) const {
   const CompiledRule* compiled = rules.get(rule);
   if (compiled == nullptr) throw corvane::InternalError("rule must exist");
@@ -45,6 +52,15 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
   for (const auto& [atom_id, constraint] : extra) {
     const Atom* atom = cached.plan.atoms->get(atom_id);
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
+    if (!db_->get_table(atom->table)->may_satisfy(constraint)) {
+      // Most copies of most rules in a semi-naive run are of this kind: the
+      // atom they want new rows of has none.
+      plan.initial_subsets.assign(1, InitialSubset{{}, Subset(RowRange()), atom_id});
+      return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+    }
+  }
+  for (const auto& [atom_id, constraint] : extra) {
+    const Atom* atom = cached.plan.atoms->get(atom_id);
     plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, atom_id, {constraint},
                                                                  [&] { return debug(constraint); }));
   }
