@@ -64,6 +64,13 @@ bool run(benchmark::State& state, EGraph& egraph, const std::string& program) {
   return false;
 }
 
+bool pop(benchmark::State& state, EGraph& egraph) {
+  auto popped = egraph.pop();
+  if (popped.ok()) return true;
+  state.SkipWithError(popped.error().to_string().c_str());
+  return false;
+}
+
 std::size_t rows(const EGraph& egraph, const std::string& function) {
   return egraph.backend().table_size(egraph.functions().at(function).backend_id);
 }
@@ -293,11 +300,7 @@ void BM_SmallRunOnUniverse(benchmark::State& state) {
         state.SkipWithError(term.error().to_string().c_str());
         return;
       }
-      auto popped = egraph.pop();
-      if (!popped.ok()) {
-        state.SkipWithError(popped.error().to_string().c_str());
-        return;
-      }
+      if (!pop(state, egraph)) return;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
@@ -338,11 +341,7 @@ void BM_ManyRulesSmallRun(benchmark::State& state) {
     for (int k = 0; k < kRuns; ++k) {
       egraph.push();
       if (!run(state, egraph, program)) return;
-      auto popped = egraph.pop();
-      if (!popped.ok()) {
-        state.SkipWithError(popped.error().to_string().c_str());
-        return;
-      }
+      if (!pop(state, egraph)) return;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }

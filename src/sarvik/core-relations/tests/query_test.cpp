@@ -320,6 +320,24 @@ TEST(Planning, ConstraintsRideOnTheFirstScanAndUnnamedIdsPrint) {
   EXPECT_EQ(rows_of(rule.plan.initial_subsets[0].subset), (std::vector<std::uint32_t>{row_of(db, k, {Value(1), Value(1)})}));
 }
 
+// F(x, ts, 7) over a table whose column 1 holds the stamps, compiled
+// into a rule set of its own.
+struct StampedQuery {
+  RuleSet built;
+  RuleId id;
+  AtomId atom;
+};
+
+StampedQuery stamped_query(Database& db, TableId f, const char* description) {
+  RuleSetBuilder scratch(db);
+  QueryBuilder q = scratch.new_rule();
+  Variable x = q.new_var();
+  Variable ts = q.new_var();
+  const AtomId a = q.add_atom(f, std::vector<QueryEntry>{v(x), v(ts), c(7)}, {}).value();
+  const RuleId id = std::move(q).build().build_with_description(description);
+  return {std::move(scratch).build(), id, a};
+}
+
 TEST(CachedPlan, AddedToNewRuleSets) {
   Database db;
   // Keys, then the timestamp (sort column), then an output.
@@ -332,15 +350,10 @@ TEST(CachedPlan, AddedToNewRuleSets) {
     }
     db.merge_all();
   }
-  RuleSetBuilder scratch(db);
-  QueryBuilder q = scratch.new_rule();
-  Variable x = q.new_var();
-  Variable ts = q.new_var();
-  AtomId a = q.add_atom(f, std::vector<QueryEntry>{v(x), v(ts), c(7)}, {}).value();
-  RuleId id = std::move(q).build().build_with_description("cached");
-  RuleSet built = std::move(scratch).build();
-  const CachedPlan cached = built.cached_plan(id);
-  EXPECT_EQ(fault_of([&] { (void)built.cached_plan(RuleId(3)); }), "rule must exist");
+  const StampedQuery built = stamped_query(db, f, "cached");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
+  EXPECT_EQ(fault_of([&] { (void)built.built.cached_plan(RuleId(3)); }), "rule must exist");
 
   {
     ExecutionState state(db);
@@ -388,13 +401,9 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
     }
     db.merge_all();
   }
-  RuleSetBuilder scratch(db);
-  QueryBuilder q = scratch.new_rule();
-  Variable x = q.new_var();
-  Variable ts = q.new_var();
-  AtomId a = q.add_atom(f, std::vector<QueryEntry>{v(x), v(ts), c(7)}, {}).value();
-  const RuleId compiled = std::move(q).build().build_with_description("r");
-  const CachedPlan cached = std::move(scratch).build().cached_plan(compiled);
+  const StampedQuery built = stamped_query(db, f, "r");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
 
   struct Case {
     const char* name;
