@@ -19,6 +19,9 @@
 //   rules, the extraction of that expression, pop; the counter us_per_run
 //   is what one such run costs, which should follow the tables it touched,
 //   not the tables declared;
+// - many rules on a small instance: 300 join rules over 30 relations, a
+//   push, six facts, 8 runs of the rules and a pop (us_per_run), which is
+//   mostly the fixed cost of a rule that finds nothing new;
 // - one rule without query holding n = 10^3, 10^4, 10^5 actions, built as
 //   values the way a host enters a batch of shared-node terms (a `let` per
 //   node, nested constructor calls over earlier lets, a `set` now and
@@ -58,6 +61,13 @@ bool run(benchmark::State& state, EGraph& egraph, const std::string& program) {
   auto ran = egraph.parse_and_run_program(std::nullopt, program);
   if (ran.ok()) return true;
   state.SkipWithError(ran.error().to_string().c_str());
+  return false;
+}
+
+bool pop(benchmark::State& state, EGraph& egraph) {
+  auto popped = egraph.pop();
+  if (popped.ok()) return true;
+  state.SkipWithError(popped.error().to_string().c_str());
   return false;
 }
 
@@ -290,17 +300,54 @@ void BM_SmallRunOnUniverse(benchmark::State& state) {
         state.SkipWithError(term.error().to_string().c_str());
         return;
       }
-      auto popped = egraph.pop();
-      if (!popped.ok()) {
-        state.SkipWithError(popped.error().to_string().c_str());
-        return;
-      }
+      if (!pop(state, egraph)) return;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SmallRunOnUniverse)
+    ->ArgsProduct({{1, 15}})
+    ->ArgNames({"threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Many rules on a small instance, as a detection pass has them: 300 join
+// rules over 30 relations, declared once; each timed run pushes, adds six
+// facts, runs the rules 8 times and pops. Most rules find no new rows in
+// most iterations, so the counter us_per_run is mostly their fixed cost.
+std::string many_rules_program() {
+  constexpr int kRelations = 30;
+  constexpr int kRules = 300;
+  std::string program;
+  for (int r = 0; r < kRelations; ++r) program += "(relation R" + std::to_string(r) + " (i64 i64))\n";
+  for (int k = 0; k < kRules; ++k) {
+    program += "(rule ((R" + std::to_string(k % kRelations) + " a b) (R" + std::to_string((7 * k + 1) % kRelations) +
+               " b c)) ((R" + std::to_string((13 * k + 2) % kRelations) + " a c)))\n";
+  }
+  return program;
+}
+
+void BM_ManyRulesSmallRun(benchmark::State& state) {
+  constexpr int kRuns = 50;
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
+  EGraph egraph = EGraph::make_default();
+  if (!run(state, egraph, many_rules_program())) return;
+  const std::string program =
+      "(R0 1 2)\n(R1 2 3)\n(R8 3 4)\n(R2 4 5)\n(R15 5 1)\n(R22 2 4)\n(run-schedule (repeat 8 (run)))\n";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kRuns; ++k) {
+      egraph.push();
+      if (!run(state, egraph, program)) return;
+      if (!pop(state, egraph)) return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ManyRulesSmallRun)
     ->ArgsProduct({{1, 15}})
     ->ArgNames({"threads"})
     ->UseRealTime()

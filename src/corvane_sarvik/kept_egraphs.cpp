@@ -44,6 +44,9 @@ KeptEGraph::~KeptEGraph() {
   if (!egraph_ || spoiled_) return;
   try {
     if (!egraph_->pop().ok()) return;
+    // No lease reads the statistics of another; kept, they would grow with
+    // every run the instance ever made.
+    egraph_->overall_report() = sarvik::report::RunReport();
     egraph_->push();
     std::lock_guard lock(kept().mutex);
     auto& pool = kept().instances[std::string(program_)];

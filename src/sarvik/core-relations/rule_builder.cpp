@@ -178,7 +178,8 @@ RuleId RuleBuilder::build_with_description(std::string_view description) && {
   Plan plan = build_plan(q_.vars_, std::move(q_.atoms_), q_.action_, q_.strategy_);
   q_.vars_.clear();
   auto text = std::make_shared<const std::string>(description);
-  return rules.rules().rules.push(CompiledRule{std::move(plan), std::move(text), std::move(names), q_.action_});
+  return rules.rules().rules.push(
+      CompiledRule{std::move(plan), std::move(text), std::make_shared<const RuleNames>(std::move(names)), q_.action_});
 }
 
 }  // namespace sarvik

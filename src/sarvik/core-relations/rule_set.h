@@ -30,6 +30,9 @@ struct RuleNames {
   DenseIdMap<AtomId, Name> atoms;
 };
 
+// Shared by every copy of a rule in every rule set.
+using SharedRuleNames = std::shared_ptr<const RuleNames>;
+
 struct ActionProgram {
   // The variables the program reads from each match, in Variable order.
   absl::InlinedVector<Variable, 4> used;
@@ -39,9 +42,13 @@ struct ActionProgram {
 struct CompiledRule {
   Plan plan;
   Name description;
-  RuleNames names;
+  SharedRuleNames names;
   ActionId action;
 };
+
+// Whether some initial subset of the plan is empty, so that a run of it
+// matches nothing and need not be set up.
+bool cannot_match(const Plan& plan);
 
 // A compiled rule outside any rule set: stages, atoms and instructions are
 // shared with every rule set it is added to.
@@ -49,7 +56,7 @@ struct CachedPlan {
   Plan plan;
   ActionProgram action;
   Name description;
-  RuleNames names;
+  SharedRuleNames names;
 };
 
 struct RuleSet {
@@ -70,7 +77,10 @@ class RuleSetBuilder {
 
   // Adds a rule from a cached plan; its atoms get fresh initial subsets
   // from the tables' current rows, and each extra (atom, constraint) an
-  // initial subset of its own. Faults with "atom must exist in plan", and
+  // initial subset of its own. A rule one of whose extra constraints its
+  // table rules out at once (no row is that new) is added idle, with one
+  // empty subset and nothing else: it is reported like any rule that found
+  // nothing, and never joined. Faults with "atom must exist in plan", and
   // with "Cached plans only support constraints with a fast pushdown. Got:
   // ... for table TableId(n)" for a constraint no index answers.
   RuleId add_cached_rule(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra);

@@ -254,6 +254,17 @@ std::optional<Subset> SortedWritesTable::constraint_subset(const ScanConstraint&
   return std::nullopt;
 }
 
+bool SortedWritesTable::may_satisfy(const ScanConstraint& c) const {
+  if (!sort_by_ || c.kind() == ScanConstraint::Kind::Eq || c.col() != *sort_by_) return true;
+  // Runs hold ascending values, so the last one is the newest: with none at
+  // or past the bound, constraint_subset's range for it is empty.
+  switch (c.kind()) {
+    case ScanConstraint::Kind::GeConst: return !offsets_.empty() && !(offsets_.back().value < c.val());
+    case ScanConstraint::Kind::GtConst: return !offsets_.empty() && c.val() < offsets_.back().value;
+    default: return true;
+  }
+}
+
 bool SortedWritesTable::key_matches(std::span<const Value> key, std::span<const Value> row) const {
   return std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n_keys_), row.begin());
 }

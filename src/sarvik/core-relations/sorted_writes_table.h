@@ -118,6 +118,7 @@ class SortedWritesTable final : public Table {
   // a compaction clears it with the stale rows.
   bool may_hold_stale_rows() const override { return stale_ != 0; }
   std::optional<Subset> constraint_subset(const ScanConstraint& c) const override;
+  bool may_satisfy(const ScanConstraint& c) const override;
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;

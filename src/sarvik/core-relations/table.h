@@ -146,6 +146,13 @@ class Table {
   // The exact rows (stale ones possibly included) satisfying `c`, when the
   // table finds them without a scan.
   virtual std::optional<Subset> constraint_subset(const ScanConstraint& c) const = 0;
+  // False only when the table knows in constant time that no row satisfies
+  // `c` (a sorted table asked for rows newer than its newest); true
+  // whenever it cannot tell.
+  virtual bool may_satisfy(const ScanConstraint& c) const {
+    (void)c;
+    return true;
+  }
   // The constraints the table answers directly, the rows they leave, and
   // the rest, to apply row by row.
   ConstraintSplit split_constraints(std::span<const ScanConstraint> cs) const;

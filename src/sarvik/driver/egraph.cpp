@@ -174,8 +174,20 @@ Value EGraph::class_representative(Value value) const {
 }
 
 void EGraph::push() {
+  // pop() keeps the live statistics, so the saved state's are never read:
+  // left out of the copy, they no longer make every push cost more than
+  // the one before.
+  report::RunReport statistics = std::move(overall_report_);
+  overall_report_ = report::RunReport();
+  std::unique_ptr<EGraph> copy;
+  try {
+    copy.reset(new EGraph(*this, CopyTag{}));
+  } catch (...) {
+    overall_report_ = std::move(statistics);
+    throw;
+  }
+  overall_report_ = std::move(statistics);
   std::unique_ptr<EGraph> older = std::move(saved_state_);
-  auto copy = std::unique_ptr<EGraph>(new EGraph(*this, CopyTag{}));
   copy->saved_state_ = std::move(older);
   saved_state_ = std::move(copy);
 }

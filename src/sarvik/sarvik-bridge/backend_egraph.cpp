@@ -53,7 +53,8 @@ BackendEGraph::BackendEGraph(const BackendEGraph& other)
       tracing_(other.tracing_),
       report_level_(other.report_level_) {
   // Each run advances a rule's last run and may fill in its plan, so the
-  // copy's rules are its own; the compiled plan inside stays shared.
+  // copy's rules are its own; the query and the compiled plan inside stay
+  // shared.
   for (auto [id, info] : rules_) {
     if (info != nullptr) info = std::make_shared<RuleInfo>(*info);
   }

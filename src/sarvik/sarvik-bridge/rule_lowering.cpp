@@ -52,7 +52,7 @@ RuleId RuleBuilder::build_with_syntax(std::optional<RuleSyntax> syntax) && {
     corvane::log(corvane::LogLevel::Debug, "sarvik_bridge::rule", fmt::format("created rule {} / {}", id, *name_));
   }
   auto info = std::make_shared<RuleInfo>();
-  info->query = std::move(query_);
+  info->query = std::make_shared<const Query>(std::move(query_));
   info->desc = std::move(name_);
   info->last_run_at = Timestamp(0);
   egraph_->rules().insert(id, std::move(info));

@@ -127,7 +127,8 @@ struct Query {
 
 // A rule stored in the e-graph.
 struct RuleInfo {
-  Query query;
+  // Never changed once the rule is built, so copies of the e-graph share it.
+  std::shared_ptr<const Query> query;
   // Empty until the rule first runs; a failed compilation leaves it empty,
   // so the next run tries again.
   std::optional<CachedPlanInfo> cached_plan;

@@ -42,12 +42,12 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     if (slot == nullptr || *slot == nullptr) throw corvane::InternalError(fmt::format("{} must exist", id));
     RuleInfo& info = **slot;
     // A failed compilation keeps no plan, so the next run tries again.
-    if (!info.cached_plan) info.cached_plan = CORVANE_TRY(info.query.build_cached_plan(*this, *info.desc));
+    if (!info.cached_plan) info.cached_plan = CORVANE_TRY(info.query->build_cached_plan(*this, *info.desc));
     infos.push_back(&info);
   }
   sarvik::RuleSetBuilder builder(*db_);
   for (RuleInfo* info : infos) {
-    info->query.add_to_rule_set(builder, info->last_run_at, *info->cached_plan);
+    info->query->add_to_rule_set(builder, info->last_run_at, *info->cached_plan);
     info->last_run_at = ts;
   }
   const sarvik::RuleSet rule_set = std::move(builder).build();

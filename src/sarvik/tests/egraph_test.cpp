@@ -266,6 +266,7 @@ sarvik::report::RunReport one_run(const char* ruleset) {
 TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
   EGraph egraph;
   egraph.rulesets().insert({"kept", sarvik::Ruleset::plain()});
+  egraph.overall_report().union_with(one_run("kept"));
   egraph.push();
   EXPECT_EQ(egraph.saved_depth(), 1u);
   egraph.rulesets().insert({"undone", sarvik::Ruleset::plain()});
@@ -281,8 +282,9 @@ TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
   EXPECT_FALSE(egraph.rulesets().contains("undone"));
   EXPECT_TRUE(egraph.user_commands().empty());
   EXPECT_FALSE(egraph.parser().user_defined_commands().contains("cmd"));
-  // The undone run stays in the statistics; fresh names go on counting.
-  EXPECT_EQ(egraph.overall_report().iterations.size(), 1u);
+  // The runs before the push and the undone run stay in the statistics;
+  // fresh names go on counting.
+  EXPECT_EQ(egraph.overall_report().iterations.size(), 2u);
   EXPECT_NE(egraph.symbol_gen().fresh("v"), fresh_before_pop);
   // The external function registered after push is gone again.
   EXPECT_EQ(egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(

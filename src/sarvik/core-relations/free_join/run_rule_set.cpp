@@ -36,7 +36,7 @@ std::vector<const CompiledRule*> rules_in_order(const RuleSet& rules) {
 
 report::RuleReport start_report(const CompiledRule& rule, std::uint8_t report_level) {
   report::RuleReport r;
-  if (report_level != 0) r.plan = to_report(rule.plan, rule.names);
+  if (report_level != 0) r.plan = to_report(rule.plan, *rule.names);
   return r;
 }
 
@@ -73,6 +73,10 @@ std::vector<report::RuleReport> run_serially(Database& db, const std::vector<con
   InPlaceActionBuffer buffer(set, counter);
   for (const CompiledRule* rule : rules) {
     report::RuleReport r = start_report(*rule, report_level);
+    if (cannot_match(rule->plan)) {
+      reports.push_back(std::move(r));
+      continue;
+    }
     BindingInfo info = initial_binding_info(db, rule->plan);
     const Clock::time_point rule_start = Clock::now();
     JoinState(db, state).run_header_and_plan(rule->plan, info, buffer);
@@ -104,6 +108,7 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
     TaskScope scope;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const CompiledRule& rule = *rules[i];
+      if (cannot_match(rule.plan)) continue;
       MatchLog& log = *logs[i];
       report::RuleReport& slot = reports[i];
       scope.spawn([&db, &rule, &log, &slot, &scope, &set, &root] {

@@ -13,6 +13,7 @@
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
+#include "sarvik/sarvik-reports/rule_set_report.h"
 #include "support/tests/fault_text.h"
 
 namespace sarvik {
@@ -228,7 +229,7 @@ struct PlanFixture {
     RuleId id = std::move(rb).build_with_description("p");
     RuleSet set = std::move(rules).build();
     const CompiledRule& rule = *set.rules.get(id);
-    return describe_plan(rule.plan, rule.names);
+    return describe_plan(rule.plan, *rule.names);
   }
 
   Database db;
@@ -297,7 +298,7 @@ TEST(Planning, ConstraintsRideOnTheFirstScanAndUnnamedIdsPrint) {
   RuleId id = std::move(rb).build_with_description("c");
   RuleSet set = std::move(rules).build();
   const CompiledRule& rule = *set.rules.get(id);
-  EXPECT_EQ(describe_plan(rule.plan, rule.names),
+  EXPECT_EQ(describe_plan(rule.plan, *rule.names),
             "Plan { stages: [(FusedIntersect { cover: Scan(\"S\", [(\"@xVariable(0)\", 0), (\"y\", 1)]), to_intersect: "
             "[Scan(\"@RAtomId(0)\", [(\"@xVariable(0)\", 0), (\"@xVariable(0)\", 1)]), Scan(\"S\", [(\"y\", 0)])] }, "
             "None, [1]), (Intersect { scans: [SingleScan(\"S\", (\"@xVariable(2)\", 1))] }, None, [])] }");
@@ -319,6 +320,24 @@ TEST(Planning, ConstraintsRideOnTheFirstScanAndUnnamedIdsPrint) {
   EXPECT_EQ(rows_of(rule.plan.initial_subsets[0].subset), (std::vector<std::uint32_t>{row_of(db, k, {Value(1), Value(1)})}));
 }
 
+// F(x, ts, 7) over a table whose column 1 holds the stamps, compiled
+// into a rule set of its own.
+struct StampedQuery {
+  RuleSet built;
+  RuleId id;
+  AtomId atom;
+};
+
+StampedQuery stamped_query(Database& db, TableId f, const char* description) {
+  RuleSetBuilder scratch(db);
+  QueryBuilder q = scratch.new_rule();
+  Variable x = q.new_var();
+  Variable ts = q.new_var();
+  const AtomId a = q.add_atom(f, std::vector<QueryEntry>{v(x), v(ts), c(7)}, {}).value();
+  const RuleId id = std::move(q).build().build_with_description(description);
+  return {std::move(scratch).build(), id, a};
+}
+
 TEST(CachedPlan, AddedToNewRuleSets) {
   Database db;
   // Keys, then the timestamp (sort column), then an output.
@@ -331,15 +350,10 @@ TEST(CachedPlan, AddedToNewRuleSets) {
     }
     db.merge_all();
   }
-  RuleSetBuilder scratch(db);
-  QueryBuilder q = scratch.new_rule();
-  Variable x = q.new_var();
-  Variable ts = q.new_var();
-  AtomId a = q.add_atom(f, std::vector<QueryEntry>{v(x), v(ts), c(7)}, {}).value();
-  RuleId id = std::move(q).build().build_with_description("cached");
-  RuleSet built = std::move(scratch).build();
-  const CachedPlan cached = built.cached_plan(id);
-  EXPECT_EQ(fault_of([&] { (void)built.cached_plan(RuleId(3)); }), "rule must exist");
+  const StampedQuery built = stamped_query(db, f, "cached");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
+  EXPECT_EQ(fault_of([&] { (void)built.built.cached_plan(RuleId(3)); }), "rule must exist");
 
   {
     ExecutionState state(db);
@@ -371,7 +385,57 @@ TEST(CachedPlan, AddedToNewRuleSets) {
   ASSERT_EQ(r2.plan.initial_subsets.size(), 2u);
   EXPECT_EQ(rows_of(r2.plan.initial_subsets[0].subset), (std::vector<std::uint32_t>{4, 5, 6, 7}));
   EXPECT_EQ(*r2.description, "cached");
-  EXPECT_EQ(**r2.names.atoms.get(a), "F");
+  EXPECT_EQ(**r2.names->atoms.get(a), "F");
+}
+
+// A copy asking for rows newer than its table's newest is added idle: it
+// computes no subset, yet is listed and reported like a copy that found
+// nothing. Every other copy joins as before.
+TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
+  Database db;
+  TableId f = add_table(db, "F", 1, 3, 0, true);
+  for (std::uint32_t stamp : {0u, 1u, 5u}) {
+    {
+      ExecutionState state(db);
+      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
+    }
+    db.merge_all();
+  }
+  const StampedQuery built = stamped_query(db, f, "r");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
+
+  struct Case {
+    const char* name;
+    ScanConstraint extra;
+    bool idle;
+    std::uint64_t matches;
+  };
+  const Case cases[] = {
+      {"at the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(5)), false, 1},
+      {"past the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(6)), true, 0},
+      {"after an older stamp", ScanConstraint::gt_const(ColumnId(1), Value(1)), false, 1},
+      {"after the newest stamp", ScanConstraint::gt_const(ColumnId(1), Value(5)), true, 0},
+      {"older rows", ScanConstraint::lt_const(ColumnId(1), Value(6)), false, 3},
+      {"a stamp between runs", ScanConstraint::eq_const(ColumnId(1), Value(3)), false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RuleSetBuilder run(db);
+    const std::pair<AtomId, ScanConstraint> extra[] = {{a, k.extra}};
+    const RuleId id = run.add_cached_rule(cached, extra);
+    const RuleSet set = std::move(run).build();
+    const CompiledRule& rule = *set.rules.get(id);
+    EXPECT_EQ(rule.plan.initial_subsets.size(), k.idle ? 1u : 2u);
+    EXPECT_EQ(cannot_match(rule.plan), k.matches == 0);
+    const report::RuleSetReport out = db.run_rule_set(set, 1);
+    ASSERT_EQ(out.rule_reports.size(), 1u);
+    const std::vector<report::RuleReport>& reports = out.rule_reports.at("r");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].num_matches, k.matches);
+    EXPECT_EQ(reports[0].plan, to_report(rule.plan, *rule.names));
+    EXPECT_TRUE(reports[0].plan.has_value());
+  }
 }
 
 TEST(FrameUpdates, DrainRollbackAndReuse) {

@@ -104,7 +104,7 @@ TEST(ProofRules, ActionsRecordTermsAndReasonsInTheirInstructions) {
   const TableId terms = eg.term_table(tf);
   EXPECT_EQ(eg.term_table(ts), terms);
 
-  auto plan = eg.rules().get(id)->get()->query.build_cached_plan(eg, "proofs");
+  auto plan = eg.rules().get(id)->get()->query->build_cached_plan(eg, "proofs");
   ASSERT_TRUE(plan) << plan.error().display_chain();
   const std::vector<Instr>& got = *plan.value().plan->action.instrs;
   const ExternalFunctionId make_f = std::get<Instr::LookupWithFallback>(got[1].op).func;
@@ -177,7 +177,7 @@ TEST(ProofRules, MisuseStopsWithItsMessage) {
       RuleBuilder rb = eg.new_rule("misuse", true);
       body(rb);
       const RuleId id = std::move(rb).build_with_syntax(std::move(syntax));
-      (void)eg.rules().get(id)->get()->query.build_cached_plan(eg, "misuse");
+      (void)eg.rules().get(id)->get()->query->build_cached_plan(eg, "misuse");
     });
   };
   EXPECT_EQ(lowered([](RuleBuilder& rb) { rb.unite(id_const(1), id_const(2)); }, std::nullopt), "reason must be set");
@@ -205,7 +205,7 @@ TEST(ProofRules, MisuseStopsWithItsMessage) {
     shared.vars = {{x.id, kId}};
     shared.facts = {one(1), {SyntaxFact::Eq{SyntaxId(1), SyntaxId(2)}}};
     const RuleId id = std::move(rb).build_with_syntax(shared);
-    auto plan = eg.rules().get(id)->get()->query.build_cached_plan(eg, "shared");
+    auto plan = eg.rules().get(id)->get()->query->build_cached_plan(eg, "shared");
     ASSERT_TRUE(plan) << plan.error().display_chain();
     std::size_t fallbacks = 0;
     for (const Instr& instr : *plan.value().plan->action.instrs) {

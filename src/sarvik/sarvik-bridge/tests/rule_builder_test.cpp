@@ -140,8 +140,8 @@ TEST_F(ThreeColumns, BuildingSetsThePlanStrategyAndLogsTheRule) {
                                {corvane::LogLevel::Debug, "sarvik_bridge::rule", "created rule RuleId(7) / one atom"},
                                {corvane::LogLevel::Debug, "sarvik_bridge::rule", "created rule RuleId(8) / two atoms"},
                            }));
-  EXPECT_EQ((*eg.rules().get(RuleId(7)))->query.plan_strategy, 1);
-  EXPECT_EQ((*eg.rules().get(RuleId(8)))->query.plan_strategy, 2);
+  EXPECT_EQ((*eg.rules().get(RuleId(7)))->query->plan_strategy, 1);
+  EXPECT_EQ((*eg.rules().get(RuleId(8)))->query->plan_strategy, 2);
   EXPECT_EQ(*(*eg.rules().get(RuleId(7)))->desc, "one atom");
   EXPECT_EQ((*eg.rules().get(RuleId(7)))->last_run_at, Timestamp(0));
 

@@ -1,0 +1,52 @@
+// Kept instances: a returned lease comes back to the next caller as the
+// instance was declared, whatever the run before it did.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "corvane_sarvik/kept_egraphs.h"
+#include "sarvik/driver/egraph.h"
+#include "sarvik/tests/program_text.h"
+
+namespace corvane::sarvik_conversion {
+namespace kept_egraphs_test {
+
+sarvik::EGraph declare_edges() {
+  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  auto declared = egraph.parse_and_run_program(
+      std::nullopt, "(relation edge (i64 i64))\n(relation path (i64 i64))\n(rule ((edge a b)) ((path a b)))\n"
+                    "(rule ((path a b) (edge b c)) ((path a c)))\n");
+  if (!declared.ok()) throw std::runtime_error(declared.error().to_string());
+  return egraph;
+}
+
+std::string run_chain(sarvik::EGraph& egraph, int length) {
+  std::string program;
+  for (int i = 0; i < length; ++i) program += "(edge " + std::to_string(i) + " " + std::to_string(i + 1) + ")\n";
+  program += "(run-schedule (saturate (run)))\n(print-size path)\n";
+  return sarvik::program_text::run(egraph, program);
+}
+
+TEST(KeptEGraph, EachLeaseStartsFromTheDeclaredStateWithNoStatistics) {
+  const KeptProgram program{"kept_egraphs_test.edges", &declare_edges};
+  const std::size_t declared = kept_egraphs_declared();
+  struct Case {
+    int length;
+    const char* size;
+  };
+  // Longer, shorter, then the first chain again: a lease that saw rows or
+  // runs of an earlier one would print a larger size.
+  for (const Case& c : {Case{4, "10"}, Case{2, "3"}, Case{4, "10"}}) {
+    SCOPED_TRACE(c.length);
+    KeptEGraph lease = lease_kept_egraph(program);
+    EXPECT_TRUE(lease.egraph().overall_report().iterations.empty());
+    EXPECT_EQ(run_chain(lease.egraph(), c.length), std::string(c.size) + "\n");
+    EXPECT_FALSE(lease.egraph().overall_report().iterations.empty());
+  }
+  // One instance served every lease.
+  EXPECT_EQ(kept_egraphs_declared(), declared + 1);
+}
+
+}  // namespace kept_egraphs_test
+}  // namespace corvane::sarvik_conversion
