@@ -58,7 +58,7 @@ const Atom& plan_atom(const Plan& plan, AtomId atom) {
 // had been most of a closure's time.
 constexpr std::size_t kScanRows = 16;
 
-// A pair stage whose other side has at most this many keys probes a larger
+// A stage whose enumerated side has at most this many keys probes a larger
 // node by reading its rows once per key, rather than indexing them first:
 // deep in a join such a node is often a few hundred rows probed once, and
 // indexing it on every visit had cost far more than the reads.
@@ -345,20 +345,36 @@ class StageRun {
     return probers;
   }
 
-  // The prober with fewer keys is enumerated; on a tie the second. When
-  // one prober put its index off and the other has few keys, a count of
-  // the deferred one's values up to that many settles which has fewer, and
-  // the deferred one, then only probed, stays unindexed.
-  static std::size_t pair_outer(Probers& probers) {
-    for (const std::size_t deferred : {std::size_t{0}, std::size_t{1}}) {
-      const std::size_t other = 1 - deferred;
-      if (!probers[deferred].deferred() || probers[other].deferred()) continue;
-      const std::size_t keys = probers[other].len();
-      if (keys <= kProbeOnlyKeys && probers[deferred].more_keys_than(keys)) return other;
+  // The prober with the fewest keys, which the stage enumerates; of equal
+  // ones the last or the first. When the fewest keys of the probers that
+  // have an index are few, counting each deferred prober's values up to
+  // that many shows whether it has more: then it cannot be the one, is only
+  // probed, and stays unindexed. Otherwise every index is built.
+  static std::size_t outer_prober(Probers& probers, bool ties_to_last) {
+    std::optional<std::size_t> fewest;
+    bool any_deferred = false;
+    for (const Prober& p : probers) {
+      if (p.deferred()) {
+        any_deferred = true;
+      } else {
+        fewest = std::min(fewest.value_or(p.len()), p.len());
+      }
     }
-    probers[0].materialize();
-    probers[1].materialize();
-    return probers[0].len() < probers[1].len() ? 0 : 1;
+    if (any_deferred) {
+      bool settled = fewest && *fewest <= kProbeOnlyKeys;
+      for (const Prober& p : probers) settled = settled && (!p.deferred() || p.more_keys_than(*fewest));
+      if (!settled) {
+        for (Prober& p : probers) p.materialize();
+      }
+    }
+    std::optional<std::size_t> outer;
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (probers[i].deferred()) continue;
+      const std::size_t len = probers[i].len();
+      if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
+    }
+    if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
+    return *outer;
   }
 
   // A node of one row of a function or relation binds the variable from
@@ -407,7 +423,8 @@ class StageRun {
 
   void pair(const Intersect& s) {
     Probers probers = scan_probers(s, true);
-    const std::size_t outer = pair_outer(probers);
+    // On a tie the second is enumerated.
+    const std::size_t outer = outer_prober(probers, true);
     const std::size_t inner = 1 - outer;
     if (probers[outer].len() > 0) {
       probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
@@ -430,11 +447,8 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
-    Probers probers = scan_probers(s);
-    std::size_t outer = 0;
-    for (std::size_t i = 1; i < probers.size(); ++i) {
-      if (probers[i].len() < probers[outer].len()) outer = i;
-    }
+    Probers probers = scan_probers(s, true);
+    const std::size_t outer = outer_prober(probers, false);
     if (probers[outer].len() > 0) {
       probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
         if (stopped()) return;

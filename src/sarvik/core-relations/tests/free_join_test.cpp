@@ -339,6 +339,8 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"removed rows", {{{fx.gaps, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.gaps, {var(2), var(3)}}}}},
       {"few keys against wide nodes", {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}}}},
       {"wide nodes against few keys", {{{fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
+      {"few keys against wide nodes, three ways",
+       {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
