@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/database.h"
@@ -135,14 +136,23 @@ class Prober {
   }
 
   // Whether a deferred prober's live rows hold more than `n` distinct
-  // values in its column.
+  // values in its column. The read stops once they do, which in a node
+  // of distinct values is after a few rows.
   bool more_keys_than(std::size_t n) const {
+    const SortedWritesTable& t = deferred_table();
+    const SubsetView rows = node_.subset.as_view();
+    t.check_bound(rows);
     absl::InlinedVector<Value, kProbeOnlyKeys + 1> seen;
-    deferred_table().scan_generic(node_.subset.as_view(), [&](RowId, std::span<const Value> values) {
-      const Value v = values[column_.index()];
-      if (seen.size() > n || std::find(seen.begin(), seen.end(), v) != seen.end()) return;
-      seen.push_back(v);
-    });
+    Offset at = 0;
+    bool more = true;
+    while (more && seen.size() <= n) {
+      std::tie(more, at) = rows.for_each_from(at, kScanRows, [&](RowId row) {
+        std::span<const Value> values = t.data().get_row(row);
+        if (values[0] == kStaleValue || seen.size() > n) return;
+        const Value v = values[column_.index()];
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+      });
+    }
     return seen.size() > n;
   }
 
