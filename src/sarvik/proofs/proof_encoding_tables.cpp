@@ -4,6 +4,8 @@
 // one and union two terms.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "sarvik/proofs/proof_encoding.h"
 #include "support/internal_error.h"
 
@@ -29,6 +31,16 @@ std::string sort_list(const std::vector<SortPtr>& sorts) {
 std::string applied(const std::string& head, const std::vector<std::string>& cols) {
   if (cols.empty()) return "(" + head + ")";
   return "(" + head + " " + join_texts(cols, " ") + ")";
+}
+
+// Whether a column of these sorts can be rebuilt. A constructor without
+// such an input needs no congruence rule: its view rows only ever hold
+// their inputs as made, and every output of the same inputs starts as the
+// constructor's one term and is rebuilt to that term's leaders, so such a
+// rule could only unite terms already in one class. Its search over the
+// views, a row's every same-first-input row, had been most of a closure.
+bool any_eq_sort(const std::vector<SortPtr>& sorts) {
+  return std::any_of(sorts.begin(), sorts.end(), [](const SortPtr& sort) { return sort->is_eq_sort(); });
 }
 
 std::vector<std::string> with(std::vector<std::string> cols, std::string last) {
@@ -59,7 +71,11 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   std::string out;
   out += fmt::format("(sort {})\n", u);
   out += fmt::format("(constructor {} ({} {}) {} :internal-hidden)\n", uf, sort, sort, u);
-  out += fmt::format("(function {} ({}) {} :merge new :internal-hidden)\n", uff, sort, sort);
+  // The index keeps the smallest parent a term ever had. Parents only
+  // shrink (edges point from the larger term to the smaller, and path
+  // compression replaces a parent by a smaller one), so once every term
+  // has one parent this is that parent.
+  out += fmt::format("(function {} ({}) {} :merge (ordering-min old new) :internal-hidden)\n", uff, sort, sort);
   out += declare_ast_constructor(sort) + "\n";
   std::string compress_query, compress_proof, single_query, single_proof;
   if (c_.proofs) {
@@ -73,11 +89,17 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   // Path compression: each term points to the representative.
   out += fmt::format("(rule (({0} a b) ({0} b c) (!= b c){1}) ((delete ({0} a b)) ({0} a c){2}) :ruleset {3} :name {4})\n",
                      uf, compress_query, compress_proof, n.parent, generated_string_literal(upd));
-  // One parent per term: of two, the larger is re-pointed to the smaller.
+  // One parent per term: every parent larger than the smallest one the
+  // index has seen is re-pointed to it. Pairing the parents with each
+  // other instead matched every pair, quadratic in a term's parent count.
+  // The index is kept up to date within the same rule set, so that a
+  // settled term never waits for the index pass to lose a parent.
   out += fmt::format(
-      "(rule (({0} a b) ({0} a c) (!= b c) (= (ordering-max b c) b){1}) ((delete ({0} a b)) ({0} b c){2}) :ruleset {3} "
-      ":name {4})\n",
-      uf, single_query, single_proof, n.single_parent, generated_string_literal("singleparent" + upd));
+      "(rule (({0} a b) (= c ({5} a)) (!= b c) (= (ordering-max b c) b){1}) ((delete ({0} a b)) ({0} b c){2}) :ruleset "
+      "{3} :name {4})\n",
+      uf, single_query, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
+  out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.single_parent,
+                     generated_string_literal("singleparent" + ix));
   // The index mirrors union-find rows for the rebuild's lookups.
   out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.uf_function_index,
                      generated_string_literal(ix));
@@ -127,7 +149,11 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
                        ins_out, c_.names.proof);
   }
-  out += custom ? merge_rules(decl, type, inputs) : congruence_rule(type, inputs, vs);
+  if (custom) {
+    out += merge_rules(decl, type, inputs);
+  } else if (any_eq_sort(type.input)) {
+    out += congruence_rule(type, inputs, vs);
+  }
   const std::string request = applied(del, inputs);
   const std::string row = applied(view, with(inputs, "out"));
   out += fmt::format("(rule ({} {}) ((delete {}) (delete {})) :ruleset {} :name {})\n", request, row, row, request,
@@ -214,9 +240,7 @@ std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
   const FuncType& type = decl.resolved_schema.as_func();
   std::vector<SortPtr> sorts = type.input;
   sorts.push_back(type.output);
-  bool any_eq = false;
-  for (const SortPtr& sort : sorts) any_eq = any_eq || sort->is_eq_sort();
-  if (!any_eq) return "";
+  if (!any_eq_sort(sorts)) return "";
   const std::string rr = fresh("rebuild_rule");
   const std::vector<std::string> cols = column_names(sorts.size());
   auto [row, p0] = view_lookup(decl.name, cols);

@@ -76,12 +76,13 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     std::map<std::string, int> first;
   };
   // Without proofs: the six rule sets, the sort again, its union-find sort,
-  // constructor and index function, and three rules. With proofs the
+  // constructor and index function, and four rules (path compression,
+  // single parent, and the index kept by both passes). With proofs the
   // prelude adds the proof sorts and constructors and a wrapper per
   // built-in sort; the sort adds its wrapper and two proof functions.
   const Row rows[] = {
-      {false, {{"ruleset", 6}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 3}}},
-      {true, {{"ruleset", 6}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 3}}},
+      {false, {{"ruleset", 6}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 4}}},
+      {true, {{"ruleset", 6}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 4}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.proofs);
@@ -91,7 +92,7 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     // A second program emits no prelude.
     const std::map<std::string, int> second = kinds(encode("(sort T)", row.proofs));
     EXPECT_FALSE(second.contains("ruleset"));
-    EXPECT_EQ(second.at("rule"), 3);
+    EXPECT_EQ(second.at("rule"), 4);
   }
 }
 
@@ -224,6 +225,47 @@ TEST_F(Encoding, DeepConstructorNests) {
   EXPECT_EQ(lines.size(), 3 * (depth + 1));
   // The outermost call's term comes last and stands for the expression.
   EXPECT_EQ(lines[lines.size() - 3].rfind("(let " + term + " (S @v", 0), 0u) << lines[lines.size() - 3];
+}
+
+}  // namespace proof_encoding_test
+
+namespace proof_encoding_test {
+
+// Programs whose classes the encoding's union-find and rebuild rules must
+// settle as the plain engine does: congruence through an e-class input, a
+// term given several parents by one rule run, a constructor of primitive
+// inputs made again after a union, and a union of two classes' members.
+// Each prints the same in the plain engine, the term encoding and proof
+// mode.
+TEST(EncodedClasses, SettleAsThePlainEngine) {
+  struct Row {
+    const char* program;
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"(datatype Math (Num i64) (Neg Math)) (Neg (Num 1)) (Neg (Num 2)) (union (Num 1) (Num 2))"
+       "(check (= (Neg (Num 1)) (Neg (Num 2)))) (print-size Neg) (print-size Num)",
+       "1\n2\n"},
+      {"(datatype M (C i64) (D M)) (C 1) (C 2) (C 3) (C 4) (D (C 5)) (D (C 4))"
+       "(rule ((= d (D (C 5))) (C x)) ((union (C 5) (C x)))) (run 1)"
+       "(check (= (C 1) (C 2)) (= (C 3) (C 4)) (= (C 4) (C 5)) (= (C 1) (C 5))) (print-size D)",
+       "1\n"},
+      {"(datatype M (C i64)) (C 1) (C 2) (union (C 1) (C 2)) (C 2) (check (= (C 2) (C 1))) (print-size C)", "2\n"},
+      {"(datatype M (C i64)) (union (C 1) (C 3)) (union (C 2) (C 4)) (fail (check (= (C 1) (C 2))))"
+       "(union (C 4) (C 3)) (check (= (C 1) (C 2)))",
+       ""},
+  };
+  for (const Row& row : rows) {
+    for (const int mode : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(row.program) + " in mode " + std::to_string(mode));
+      EGraph egraph = mode == 0 ? EGraph::make_default() : EGraph::make_term_encoded(mode == 2);
+      auto ran = egraph.parse_and_run_program(std::nullopt, row.program);
+      ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+      std::string text;
+      for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+      EXPECT_EQ(text, row.printed);
+    }
+  }
 }
 
 }  // namespace proof_encoding_test

@@ -5,7 +5,9 @@
 // what the stage before them built.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,9 +30,14 @@ class ColumnCache {
   std::size_t size() const { return slots_->size(); }
   // The slot of `col`, which must be below the cache's column count.
   OnceCell<ValueIndex>& slot(ColumnId col);
+  // True on the node's first read without an index only: a node read again
+  // is worth indexing, and which reader of several threads is first
+  // changes only who builds the index.
+  bool first_unindexed_read() { return unindexed_reads_.fetch_add(1, std::memory_order_relaxed) == 0; }
 
  private:
   Pooled<kHandleVecs> slots_;
+  std::atomic<std::uint32_t> unindexed_reads_{0};
 };
 
 struct SubsetNode {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/database.h"
@@ -58,13 +59,22 @@ const Atom& plan_atom(const Plan& plan, AtomId atom) {
 // had been most of a closure's time.
 constexpr std::size_t kScanRows = 16;
 
+// A stage whose enumerated side has at most this many keys probes a larger
+// node by reading its rows once per key, rather than indexing them first:
+// deep in a join such a node is often a few hundred rows probed once, and
+// indexing it on every visit had cost far more than the reads.
+constexpr std::size_t kProbeOnlyKeys = 4;
+
 // An atom's access path for one stage: the table's shared index (when the
 // atom's rows are a dense run of more than half the table), its few rows
 // read in place, or an index over the atom's own rows. It holds the atom's
-// node until the stage puts it back.
+// node until the stage puts it back. With `may_defer`, the index over the
+// atom's own rows is put off until the stage asks for it (materialize), so
+// that a node only probed a few times is read instead.
 class Prober {
  public:
-  Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols)
+  Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
+         bool may_defer = false)
       : atom_(atom), node_(take_node(info, atom)) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
     TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
@@ -89,9 +99,18 @@ class Prober {
     }
     if (cols.size() == 1) {
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
-      const WrappedTable& wrapped = table.table;
-      const SubsetView rows = node_.subset.as_view();
-      value_ = &node_.cache->slot(cols[0]).get_or_init([&] { return wrapped.build_value_index(rows, cols[0]); });
+      wrapped_ = &table.table;
+      column_ = cols[0];
+      if (may_defer && table_->type_id() == SortedWritesTable::kKind && node_.cache->slot(column_).get() == nullptr &&
+          node_.cache->first_unindexed_read()) {
+        const auto& t = static_cast<const SortedWritesTable&>(*table_);
+        if (column_.index() >= t.n_columns()) {
+          throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", column_, t.n_columns()));
+        }
+        deferred_ = true;
+        return;
+      }
+      materialize();
     } else {
       own_key_ = std::make_unique<KeyTupleIndex>(table.table.build_key_index(node_.subset.as_view(), cols));
       key_ = own_key_.get();
@@ -103,7 +122,42 @@ class Prober {
   const SubsetNode& node() const { return node_; }
   SubsetNode release() { return std::move(node_); }
 
+  bool deferred() const { return deferred_; }
+
+  // Builds (or finds in the node's cache) the index a deferred prober put
+  // off.
+  void materialize() {
+    if (value_ != nullptr || wrapped_ == nullptr) return;
+    deferred_ = false;
+    const WrappedTable& wrapped = *wrapped_;
+    const ColumnId col = column_;
+    const SubsetView rows = node_.subset.as_view();
+    value_ = &node_.cache->slot(col).get_or_init([&] { return wrapped.build_value_index(rows, col); });
+  }
+
+  // Whether a deferred prober's live rows hold more than `n` distinct
+  // values in its column. The read stops once they do, which in a node
+  // of distinct values is after a few rows.
+  bool more_keys_than(std::size_t n) const {
+    const SortedWritesTable& t = deferred_table();
+    const SubsetView rows = node_.subset.as_view();
+    t.check_bound(rows);
+    absl::InlinedVector<Value, kProbeOnlyKeys + 1> seen;
+    Offset at = 0;
+    bool more = true;
+    while (more && seen.size() <= n) {
+      std::tie(more, at) = rows.for_each_from(at, kScanRows, [&](RowId row) {
+        std::span<const Value> values = t.data().get_row(row);
+        if (values[0] == kStaleValue || seen.size() > n) return;
+        const Value v = values[column_.index()];
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+      });
+    }
+    return seen.size() > n;
+  }
+
   std::size_t len() const {
+    if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (scanning_) return scanned_keys_.size();
     return value_ != nullptr ? value_->key_count() : key_->key_count();
   }
@@ -115,6 +169,16 @@ class Prober {
     }
     if (scanning_) {
       Subset out = scanned_under(key[0]);
+      if (out.empty()) return std::nullopt;
+      return out;
+    }
+    if (deferred_) {
+      // The live rows holding the key in row order: the entry an index
+      // over them would give.
+      Subset out;
+      deferred_table().scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
+        if (values[column_.index()] == key[0]) out.push(row);
+      });
       if (out.empty()) return std::nullopt;
       return out;
     }
@@ -136,6 +200,7 @@ class Prober {
       if (key.empty()) throw corvane::InternalError("an index enumeration gave an empty key");
       visit(key, rows);
     };
+    if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (scanning_) {
       for (const Value& v : scanned_keys_) {
         const Subset rows = scanned_under(v);
@@ -194,11 +259,17 @@ class Prober {
     return out;
   }
 
+  const SortedWritesTable& deferred_table() const { return static_cast<const SortedWritesTable&>(*table_); }
+
   AtomId atom_;
   SubsetNode node_;
   const Table* table_ = nullptr;
+  // The index over the node's own rows: its table and column.
+  const WrappedTable* wrapped_ = nullptr;
+  ColumnId column_{0};
   bool outer_ = false;
   bool scanning_ = false;
+  bool deferred_ = false;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
   std::shared_ptr<CachedValueIndex> cached_value_;
@@ -275,13 +346,45 @@ class StageRun {
   }
 
   // A prober per scan, in scan order, each on the scan's column.
-  Probers scan_probers(const Intersect& s) {
+  Probers scan_probers(const Intersect& s, bool may_defer = false) {
     Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1));
+      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer);
     }
     return probers;
+  }
+
+  // The prober with the fewest keys, which the stage enumerates; of equal
+  // ones the last or the first. When the fewest keys of the probers that
+  // have an index are few, counting each deferred prober's values up to
+  // that many shows whether it has more: then it cannot be the one, is only
+  // probed, and stays unindexed. Otherwise every index is built.
+  static std::size_t outer_prober(Probers& probers, bool ties_to_last) {
+    std::optional<std::size_t> fewest;
+    bool any_deferred = false;
+    for (const Prober& p : probers) {
+      if (p.deferred()) {
+        any_deferred = true;
+      } else {
+        fewest = std::min(fewest.value_or(p.len()), p.len());
+      }
+    }
+    if (any_deferred) {
+      bool settled = fewest && *fewest <= kProbeOnlyKeys;
+      for (const Prober& p : probers) settled = settled && (!p.deferred() || p.more_keys_than(*fewest));
+      if (!settled) {
+        for (Prober& p : probers) p.materialize();
+      }
+    }
+    std::optional<std::size_t> outer;
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (probers[i].deferred()) continue;
+      const std::size_t len = probers[i].len();
+      if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
+    }
+    if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
+    return *outer;
   }
 
   // A node of one row of a function or relation binds the variable from
@@ -329,9 +432,9 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
-    Probers probers = scan_probers(s);
-    // The prober with fewer keys is enumerated; on a tie the second.
-    const std::size_t outer = probers[0].len() < probers[1].len() ? 0 : 1;
+    Probers probers = scan_probers(s, true);
+    // On a tie the second is enumerated.
+    const std::size_t outer = outer_prober(probers, true);
     const std::size_t inner = 1 - outer;
     if (probers[outer].len() > 0) {
       probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
@@ -354,11 +457,8 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
-    Probers probers = scan_probers(s);
-    std::size_t outer = 0;
-    for (std::size_t i = 1; i < probers.size(); ++i) {
-      if (probers[i].len() < probers[outer].len()) outer = i;
-    }
+    Probers probers = scan_probers(s, true);
+    const std::size_t outer = outer_prober(probers, false);
     if (probers[outer].len() > 0) {
       probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
         if (stopped()) return;

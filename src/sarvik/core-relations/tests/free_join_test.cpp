@@ -285,9 +285,33 @@ struct JoinFixture {
       state.stage_insert(uf, std::vector<Value>{Value(1), Value(9), Value(0)});
     }
     db.merge_all();
+    // Wide nodes under a few keys: 60 rows (30 second values) for each
+    // first value 0 to 2, a few of value 0 removed; 40 rows of two second
+    // values under 3, 20 of one under 4. The few keys probe them after
+    // the first column is bound: 3 keys (one absent), 1, 6, 2 against 2,
+    // and 2 against 1.
+    wide = db.add_table(std::make_unique<SortedWritesTable>(3, 3, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                        std::nullopt, {}, {});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t a = 0; a < 3; ++a) {
+        for (std::uint32_t i = 0; i < 60; ++i) state.stage_insert(wide, std::vector<Value>{Value(a), Value(i / 2), Value(i % 2)});
+      }
+      for (std::uint32_t i = 0; i < 40; ++i) state.stage_insert(wide, std::vector<Value>{Value(3), Value(i % 2), Value(i)});
+      for (std::uint32_t i = 0; i < 20; ++i) state.stage_insert(wide, std::vector<Value>{Value(4), Value(0), Value(i)});
+    }
+    db.merge_all();
+    {
+      ExecutionState state(db);
+      state.stage_remove(wide, std::vector<Value>{Value(0), Value(1), Value(0)});
+      state.stage_remove(wide, std::vector<Value>{Value(0), Value(2), Value(1)});
+    }
+    db.merge_all();
+    few = relation_of(db, {{0, 1}, {0, 2}, {0, 99}, {1, 5}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 0},
+                           {3, 1}, {4, 0}, {4, 3}});
   }
   Database db;
-  TableId r, s, t, big, e, ts, uf, gaps;
+  TableId r, s, t, big, e, ts, uf, gaps, wide, few;
 };
 
 TEST(FreeJoin, MatchesTheNestedLoopReference) {
@@ -313,6 +337,10 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       // Removed rows stay in the store until a compaction: every access
       // path, down to the nodes of one row, passes them by.
       {"removed rows", {{{fx.gaps, {var(0), var(1)}}, {fx.s, {var(1), var(2)}}, {fx.gaps, {var(2), var(3)}}}}},
+      {"few keys against wide nodes", {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}}}},
+      {"wide nodes against few keys", {{{fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
+      {"few keys against wide nodes, three ways",
+       {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
@@ -339,6 +367,7 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_LT(rows_of(fx.db, fx.gaps).size(), fx.db.get_table(fx.gaps)->all().size());
   EXPECT_FALSE(reference(fx.db, queries.at("removed rows")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom alone")).size(), 1u);
+  EXPECT_EQ(reference(fx.db, queries.at("few keys against wide nodes")).size(), 2u + 2 + 12 + 40 + 20);
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
