@@ -269,6 +269,24 @@ BENCHMARK(BM_ActionCommands)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Times `runs` rounds of push, `round`, pop on a kept instance per
+// iteration and reports the mean microseconds a round as us_per_run; a
+// round that fails has already skipped the benchmark.
+template <class Round>
+void time_kept_rounds(benchmark::State& state, EGraph& egraph, int runs, Round round) {
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < runs; ++k) {
+      egraph.push();
+      if (!round()) return;
+      if (!pop(state, egraph)) return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_run"] = seconds * 1e6 / runs / static_cast<double>(state.iterations());
+}
+
 // What a LaTeX simplification or a detection pass does on a kept instance:
 // a saved state, one expression, a short schedule, its extraction, and the
 // state restored.
@@ -284,27 +302,20 @@ void BM_SmallRunOnUniverse(benchmark::State& state) {
   const std::string program =
       "(let $e (Bin (FVar \"x\") (BAdd ) (Bin (FVar \"y\") (BMul ) (Scalar 2.0))))\n"
       "(run-schedule (repeat 3 (run universe_rules)))\n";
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < kRuns; ++k) {
-      egraph.push();
-      if (!run(state, egraph, program)) return;
-      auto root = egraph.eval_expr(sarvik::prelude::var("$e"));
-      if (!root.ok()) {
-        state.SkipWithError(root.error().to_string().c_str());
-        return;
-      }
-      auto term = egraph.extract_cheapest_term(root.value().first, root.value().second);
-      if (!term.ok()) {
-        state.SkipWithError(term.error().to_string().c_str());
-        return;
-      }
-      if (!pop(state, egraph)) return;
+  time_kept_rounds(state, egraph, kRuns, [&] {
+    if (!run(state, egraph, program)) return false;
+    auto root = egraph.eval_expr(sarvik::prelude::var("$e"));
+    if (!root.ok()) {
+      state.SkipWithError(root.error().to_string().c_str());
+      return false;
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
+    auto term = egraph.extract_cheapest_term(root.value().first, root.value().second);
+    if (!term.ok()) {
+      state.SkipWithError(term.error().to_string().c_str());
+      return false;
+    }
+    return true;
+  });
 }
 BENCHMARK(BM_SmallRunOnUniverse)
     ->ArgsProduct({{1, 15}})
@@ -335,17 +346,7 @@ void BM_ManyRulesSmallRun(benchmark::State& state) {
   if (!run(state, egraph, many_rules_program())) return;
   const std::string program =
       "(R0 1 2)\n(R1 2 3)\n(R8 3 4)\n(R2 4 5)\n(R15 5 1)\n(R22 2 4)\n(run-schedule (repeat 8 (run)))\n";
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < kRuns; ++k) {
-      egraph.push();
-      if (!run(state, egraph, program)) return;
-      if (!pop(state, egraph)) return;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["us_per_run"] = seconds * 1e6 / kRuns / static_cast<double>(state.iterations());
+  time_kept_rounds(state, egraph, kRuns, [&] { return run(state, egraph, program); });
 }
 BENCHMARK(BM_ManyRulesSmallRun)
     ->ArgsProduct({{1, 15}})
