@@ -17,6 +17,7 @@
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/log.h"
+#include "support/stack_per_level.h"
 
 namespace corvane::detection {
 
@@ -174,8 +175,8 @@ std::size_t hint_depth(const ConstraintHint& hint) {
 
 // The stack one level of the trees takes in the walks of a member (the
 // conversion, typing, substitution and evaluation frames), with room to
-// spare.
-constexpr std::size_t kHintTreeBytesPerLevel = std::size_t{2} << 10;
+// spare; the sanitizers' redzones make those frames several times larger.
+constexpr std::size_t kHintTreeBytesPerLevel = stack_bytes_per_level(std::size_t{2} << 10, std::size_t{16} << 10);
 // Deeper trees are left out: their walks would need a stack of gigabytes,
 // and a hint is advice that may be dropped. Detection leaves out every
 // constraint deeper than 64 levels, so its hints stay far below.
