@@ -92,7 +92,9 @@ def compiled_objects():
     for seed in range(0, int(sys.argv[2]), int(sys.argv[3])):
         try:
             problem, data, options = models.model(seed)
-            yield f"model {seed}", models.compile_model(problem, data, options)
+            # The family is here for the breadth of its instances; hints come from the small problem below, so
+            # the family compiles without detection, which would multiply the time under the sanitizers.
+            yield f"model {seed}", models.compile_model(problem, data, dict(options, constraint_detection=False))
         except Exception:  # noqa: BLE001 - failing models return no instance
             continue
     p, x = knapsack_model.knapsack()
@@ -105,6 +107,11 @@ def compiled_objects():
     for i, constraint in enumerate(c.eval_constraints(family)):
         yield f"knapsack constraint {i}", constraint
     yield "random instance", p.generate_random_instance(options={"N": {"value": range(2, 5)}}, seed=5)
+    hinted = cv.Problem("hinted")
+    y = hinted.BinaryVar("y", shape=[3, 3])
+    hinted += hinted.Constraint("pick", lambda i: cv.sum(3, lambda j: y[i, j]) == 1, domain=cv.range(2))
+    hinted += hinted.Constraint("at_most", cv.sum(3, lambda j: y[2, j]) <= 1)
+    yield "hinted", hinted.eval({})
 
 
 def main():
