@@ -7,9 +7,8 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
-#include "corvane_sarvik/ast/node_children.h"
+#include "corvane_sarvik/ast/distinct_nodes.h"
 
 namespace corvane::sarvik_simplifier {
 namespace input_nodes_detail {
@@ -23,25 +22,15 @@ class InputNodes {
   // Every expression below the comprehension, walked with an explicit
   // stack, a node held more than once walked once.
   explicit InputNodes(const sarvik_ast::Comprehension<X>& c) {
-    std::vector<std::variant<const E*, const T*>> stack;
-    auto on_expr = [&](const E& x) { stack.emplace_back(&x); };
-    auto on_type = [&](const T& t) { stack.emplace_back(&t); };
-    on_expr(c.term);
-    for (const sarvik_ast::Condition<X>& condition : c.conditions) operands(condition, on_expr);
-    absl::flat_hash_set<const void*> shared;
-    while (!stack.empty()) {
-      const auto next = stack.back();
-      stack.pop_back();
-      if (const E* const* x = std::get_if<const E*>(&next)) {
-        if ((*x)->node().ref_count() > 1 && !shared.insert(&(*x)->node()).second) continue;
-        by_hash_[(*x)->scoped_hash()].push_back(**x);
-        sarvik_ast::for_each_child<X>((*x)->v(), on_expr, on_type);
-      } else {
-        const T& t = *std::get<const T*>(next);
-        if (t.node().ref_count() > 1 && !shared.insert(&t.node()).second) continue;
-        sarvik_ast::for_each_child<X>(t.v(), on_expr, on_type);
-      }
-    }
+    sarvik_ast::find_in_distinct_nodes<X>(
+        [&](auto& push) {
+          push(c.term);
+          for (const sarvik_ast::Condition<X>& condition : c.conditions) operands(condition, push);
+        },
+        [&](const E& x) {
+          by_hash_[x.scoped_hash()].push_back(x);
+          return false;
+        });
   }
 
   // The first input node equal to `e`, or `e`.
