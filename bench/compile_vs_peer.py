@@ -8,8 +8,10 @@ Models:
 
 What each figure covers:
   Corvane build    declaring the problem in Python: placeholders, variables, objective, constraints
-  Corvane compile  cv.Compiler.from_problem(p, data) and eval_problem(p): from the compiler's construction to
-                   the returned zelqa.v1.Instance (the data's conversion, evaluation, assembly, hand-over)
+  Corvane compile  cv.Compiler.from_problem(p, data) and eval_problem(p, constraint_detection=False): from the
+                   compiler's construction to the returned zelqa.v1.Instance (the data's conversion,
+                   evaluation, assembly, hand-over); constraint detection, on by default, is left out, as
+                   the measure is the compilation a solver needs and PuLP finds no hints either
   Corvane bytes    instance.to_bytes(): the bytes a solver reads
   Corvane walk     reading every term of the objective and of every constraint's function through the
                    zelqa.v1 classes, which is what inspecting the instance from Python costs
@@ -146,7 +148,7 @@ def run_corvane(model, n, zelqa_first=False):
     warm = cv.Problem("warm")
     z = warm.ContinuousVar("z", lower_bound=0, upper_bound=1)
     warm += z
-    warm.eval({})
+    warm.eval({}, constraint_detection=False)
 
     data = knapsack_data(n) if model == "knapsack" else {"N": n}
     start = time.perf_counter()
@@ -162,7 +164,7 @@ def run_corvane(model, n, zelqa_first=False):
     before_kb = status_kb("VmRSS")
     peak_reset = reset_peak()
     start = time.perf_counter()
-    instance = compiler.eval_problem(p)
+    instance = compiler.eval_problem(p, constraint_detection=False)
     eval_s = time.perf_counter() - start
     peak_kb = status_kb("VmHWM")
     gc.collect()
