@@ -135,7 +135,9 @@ def _field_property(name, wrapper):
             if not raw.HasField(name):
                 return None
             obj = _new_object(cls)
-            _set_message(obj, getattr(raw, name))
+            # A plain store: the slot's __set__ called as a function costs
+            # several times more.
+            obj._message = getattr(raw, name)
             return obj
 
     return property(get, _refuse(name), _refuse(name))
