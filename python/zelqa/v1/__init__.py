@@ -130,10 +130,15 @@ def _field_property(name, wrapper):
 
         def get(self):
             raw = self._message
-            if type(raw) is bytes:
+            try:
+                if not raw.HasField(name):
+                    return None
+            except AttributeError:
+                # Bytes not decoded yet: a try that rarely raises is cheaper
+                # than testing the type on every read.
                 raw = self._raw
-            if not raw.HasField(name):
-                return None
+                if not raw.HasField(name):
+                    return None
             obj = _new_object(cls)
             # A plain store: the slot's __set__ called as a function costs
             # several times more.
@@ -291,10 +296,10 @@ class Function(_Message):
     @property
     def kind(self) -> str | None:
         """The set member: "constant", "linear", "quadratic", "polynomial" or None."""
-        raw = self._message
-        if type(raw) is bytes:
-            raw = self._raw
-        return raw.WhichOneof("function")
+        try:
+            return self._message.WhichOneof("function")
+        except AttributeError:  # bytes not decoded yet
+            return self._raw.WhichOneof("function")
 
 
 class DecisionVariable(_Message):
