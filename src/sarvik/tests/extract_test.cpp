@@ -1,6 +1,6 @@
 // Extraction: the chosen terms and their costs, variants, the cost
-// models, saturation, the requests' failures and a 10^6-deep term, at 1
-// and 15 worker threads.
+// models, saturation, costs limited to what listed values reach, the
+// requests' failures and a 10^6-deep term, at 1 and 15 worker threads.
 #include <gtest/gtest.h>
 
 #include <limits>
