@@ -248,9 +248,10 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 
 }  // namespace
 
-// The command computes extraction costs over the whole instance before it
-// lists a row, which at thousands of constraints costs more than the
-// schedule; the output with no row, the declaration alone, is made here.
+// The command computes extraction costs over what its rows reach, most of
+// the instance here, before it lists a row, which at thousands of
+// constraints costs more than the schedule; the output with no row, the
+// declaration alone, is made here.
 sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints) {
   const auto found = egraph.functions().find("hint_detected");
   if (found != egraph.functions().end() &&

@@ -53,15 +53,16 @@ Value EGraph::canonical_root(Value value, const Sort& sort) {
   return root;
 }
 
-std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
-                                             Value value, const SortPtr& sort) {
+namespace {
+
+// The cache holds terms of `termdag` only, which shares equal terms: a
+// term found there is the one rebuilding would give.
+std::optional<CostedTerm> best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value,
+                                        const SortPtr& sort, ReconstructCache& cache) {
   const Value root = egraph.canonical_root(value, *sort);
   const std::optional<Cost> cost = extractor.value_cost(egraph, root, *sort);
   std::optional<TermId> term;
-  if (cost) {
-    ReconstructCache cache;
-    term = extractor.reconstruct_term(egraph, termdag, root, sort, cache);
-  }
+  if (cost) term = extractor.reconstruct_term(egraph, termdag, root, sort, cache);
   // A cost without a chosen row (saturated costs) is no term either.
   if (!term) {
     corvane::log_lazy(corvane::LogLevel::Error, kExtractLogTarget, [&] {
@@ -72,6 +73,14 @@ std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGra
   corvane::log_lazy(corvane::LogLevel::Debug, kExtractLogTarget,
                     [&] { return fmt::format("Best cost for the extract root: {}", *cost); });
   return CostedTerm{*cost, *term};
+}
+
+}  // namespace
+
+std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
+                                             Value value, const SortPtr& sort) {
+  ReconstructCache cache;
+  return best_for_sort(extractor, egraph, termdag, value, sort, cache);
 }
 
 std::optional<CostedTerm> extract_best(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value) {
@@ -163,16 +172,30 @@ EngineResult<FunctionRowTerms> EGraph::function_rows_as_terms(const std::string&
   const Function& function = it->second;
   std::vector<SortPtr> roots = function.schema.input;
   if (outputs) roots.push_back(function.schema.output);
-  Extractor extractor = CORVANE_TRY(
-      Extractor::compute_costs(*this, std::move(roots), std::make_unique<SumCostModel>(), ExtractionFilter{}));
+  // Only the columns listed are extracted, so only what they reach is
+  // costed: over a large instance with a small table, relaxing every
+  // e-class cost far more than the rows' terms.
+  const std::size_t inputs = function.schema.input.size();
+  std::vector<std::pair<Value, SortPtr>> listed;
+  std::size_t listed_rows = 0;
+  backend_.for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+    if (listed_rows >= rows) return;
+    ++listed_rows;
+    for (std::size_t i = 0; i < inputs && i < row.vals.size(); ++i) listed.emplace_back(row.vals[i], roots[i]);
+    if (outputs && row.vals.size() > inputs) listed.emplace_back(row.vals[inputs], function.schema.output);
+  });
+  Extractor extractor = CORVANE_TRY(Extractor::compute_costs_reaching(
+      *this, std::move(roots), listed, std::make_unique<SumCostModel>(), ExtractionFilter{}));
   FunctionRowTerms result;
   if (outputs) result.outputs.emplace();
   TermDag& termdag = result.termdag;
+  // One cache for all rows: hints over one set of variables share their
+  // terms.
+  ReconstructCache cache;
   auto column_term = [&](Value value, const SortPtr& sort) {
-    const std::optional<CostedTerm> best = extract_best_for_sort(extractor, *this, termdag, value, sort);
+    const std::optional<CostedTerm> best = best_for_sort(extractor, *this, termdag, value, sort, cache);
     return best ? best->term : termdag.var("Unextractable");
   };
-  const std::size_t inputs = function.schema.input.size();
   backend_.for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
     if (result.terms.size() >= rows) return;
     std::vector<TermId> children;

@@ -120,6 +120,16 @@ class Extractor {
   static EngineResult<Extractor> compute_costs(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
                                                std::unique_ptr<ExtractionCostModel> cost_model,
                                                ExtractionFilter filter);
+  // As compute_costs, with the costs and chosen nodes of only the
+  // e-classes the values reach (through every row producing a reached
+  // e-class, and every element of a reached container): those are the
+  // ones compute_costs gives them, since no other row bears on them, and
+  // the rest of the instance is not relaxed. Any other value is
+  // unextractable here.
+  static EngineResult<Extractor> compute_costs_reaching(EGraph& egraph, std::vector<SortPtr> root_sorts,
+                                                        std::span<const std::pair<Value, SortPtr>> values,
+                                                        std::unique_ptr<ExtractionCostModel> cost_model,
+                                                        ExtractionFilter filter);
 
   // Undefined for an e-class without a usable row, and for a container
   // holding such a value.
@@ -201,6 +211,9 @@ class Extractor {
   static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
 
   Extractor() = default;
+  static EngineResult<Extractor> build(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
+                                       const std::span<const std::pair<Value, SortPtr>>* values,
+                                       std::unique_ptr<ExtractionCostModel> cost_model, ExtractionFilter filter);
   Candidate make_candidate(const Function& function) const;
   const Entry* entry_of(std::size_t table, Value value) const;
   std::size_t table_of(const std::string& sort) const;
@@ -218,6 +231,9 @@ class Extractor {
     std::size_t offset;
   };
   void collect_rows(EGraph& egraph);
+  // Keeps only the rows producing an e-class that the values reach, in
+  // their order.
+  void keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
   // Sizes each table's direct range from the e-classes its rows produce.
   void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;

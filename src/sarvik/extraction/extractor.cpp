@@ -3,6 +3,7 @@
 // rows, and one chosen row per e-class that never leads back to itself;
 // then term reconstruction along the chosen rows.
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
@@ -50,6 +51,19 @@ std::size_t child_count(const Function& function) {
 EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
                                                  std::unique_ptr<ExtractionCostModel> cost_model,
                                                  ExtractionFilter filter) {
+  return build(egraph, std::move(root_sorts), nullptr, std::move(cost_model), filter);
+}
+
+EngineResult<Extractor> Extractor::compute_costs_reaching(EGraph& egraph, std::vector<SortPtr> root_sorts,
+                                                          std::span<const std::pair<Value, SortPtr>> values,
+                                                          std::unique_ptr<ExtractionCostModel> cost_model,
+                                                          ExtractionFilter filter) {
+  return build(egraph, std::move(root_sorts), &values, std::move(cost_model), filter);
+}
+
+EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
+                                         const std::span<const std::pair<Value, SortPtr>>* values,
+                                         std::unique_ptr<ExtractionCostModel> cost_model, ExtractionFilter filter) {
   Extractor extractor;
   extractor.cost_model_ = std::move(cost_model);
 
@@ -110,6 +124,7 @@ EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<s
   }
 
   extractor.collect_rows(egraph);
+  if (values != nullptr) extractor.keep_rows_reaching(egraph, *values);
   extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
@@ -326,6 +341,77 @@ void Extractor::collect_rows(EGraph& egraph) {
       row_columns_.insert(row_columns_.end(), row.vals.begin(), row.vals.begin() + static_cast<std::ptrdiff_t>(width));
     });
   }
+}
+
+// A row's cost reads only its children, so the costs of the reached
+// e-classes come from the reached rows alone, and relaxing those rows in
+// their order settles them in the order of the whole relaxation: the
+// chosen rows (first qualifying in row order) are the same too.
+void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
+  auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
+  // The rows producing each e-class, as (e-class, row) pairs sorted.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> producers;
+  producers.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Candidate& candidate = candidates_[rows_[i].candidate];
+    if (candidate.table == kNoTable) continue;
+    producers.emplace_back(key(candidate.table, row_values(rows_[i])[candidate.eclass_column]),
+                           static_cast<std::uint32_t>(i));
+  }
+  std::sort(producers.begin(), producers.end());
+
+  ContainerValues& containers = egraph.database().container_values();
+  absl::flat_hash_set<std::uint64_t> reached;  // looked up only, never iterated
+  std::vector<std::uint64_t> pending;
+  // Containers may nest to any depth: their elements go through a stack
+  // of their own.
+  std::vector<std::pair<const Sort*, Value>> nested;
+  std::vector<SortPtr> held;
+  auto reach = [&](const Column& column, Value value) {
+    if (column.kind == Column::Kind::EClass) {
+      if (column.table != kNoTable && reached.insert(key(column.table, value)).second) {
+        pending.push_back(key(column.table, value));
+      }
+      return;
+    }
+    if (column.kind != Column::Kind::Container) return;
+    nested.emplace_back(column.sort, value);
+    while (!nested.empty()) {
+      const auto [sort, container] = nested.back();
+      nested.pop_back();
+      for (auto& [inner, inner_value] : sort->inner_values(containers, container)) {
+        const Column element = classify(*inner);
+        if (element.kind == Column::Kind::Container) {
+          nested.emplace_back(inner.get(), inner_value);
+          held.push_back(std::move(inner));
+        } else if (element.kind == Column::Kind::EClass && element.table != kNoTable &&
+                   reached.insert(key(element.table, inner_value)).second) {
+          pending.push_back(key(element.table, inner_value));
+        }
+      }
+    }
+  };
+  for (const auto& [value, sort] : values) reach(classify(*sort), value);
+  std::vector<char> kept(rows_.size(), 0);
+  while (!pending.empty()) {
+    const std::uint64_t eclass = pending.back();
+    pending.pop_back();
+    auto at = std::lower_bound(producers.begin(), producers.end(), std::make_pair(eclass, std::uint32_t{0}));
+    for (; at != producers.end() && at->first == eclass; ++at) {
+      const Row& row = rows_[at->second];
+      kept[at->second] = 1;
+      const Candidate& candidate = candidates_[row.candidate];
+      const std::span<const Value> columns = row_values(row);
+      for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
+        reach(candidate.children[c], columns[c]);
+      }
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (kept[i]) rows_[out++] = rows_[i];
+  }
+  rows_.resize(out);
 }
 
 void Extractor::reserve_tables() {

@@ -1,6 +1,6 @@
 // Extraction: the chosen terms and their costs, variants, the cost
-// models, saturation, the requests' failures and a 10^6-deep term, at 1
-// and 15 worker threads.
+// models, saturation, costs limited to what listed values reach, the
+// requests' failures and a 10^6-deep term, at 1 and 15 worker threads.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -323,6 +323,68 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
     EXPECT_EQ(run_fresh(program), "(Pair (Cheap) (Leaf " + chain + "))\n(Pair (Pair (Cheap) (Leaf " + chain +
                                       ")) (Cheap))\n(\n   (Cheap)\n   (Leaf (Z))\n)\n")
         << gap;
+  }
+}
+
+// Costs built for a few values cover what those values reach and give
+// them the terms and costs of costs built for the whole instance: through
+// a union that brings a cheaper row in from another class, through the
+// elements of a container, through a row whose own cost ties its class's
+// (the first in row order stays chosen), and through a chain stored
+// against its order. A value nothing listed reaches has no cost there.
+TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
+  ScopedThreadCount threads(GetParam());
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> listed;
+    std::vector<std::string> expected;
+    const char* unreached;
+  };
+  const std::vector<Case> cases = {
+      {"a union brings a cheaper row from elsewhere",
+       "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
+       "(let $far (Wrap (Wrap (Leaf 9))))\n(union (Leaf 1) (Cheap))",
+       {"$a"}, {"(Wrap (Cheap))"}, "$far"},
+      {"elements of a container are reached",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1)) (sort V (Vec M)))\n"
+       "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n(let $other (Leaf 3))\n(union (Leaf 2) (Cheap))",
+       {"$p"}, {"(Pack (vec-of (Leaf 1) (Cheap)))"}, "$other"},
+      {"rows of equal cost keep the first in row order",
+       "(datatype T (A :cost 2) (B :cost 2) (F T T))\n(let $x (F (A) (B)))\n(union (A) (B))\n"
+       "(let $y (F (F (A) (A)) (A)))",
+       {"$x", "$y"}, {"(F (A) (A))", "(F (F (A) (A)) (A))"}, "(F (F (F (A) (A)) (A)) (A))"},
+      {"a chain stored against its order",
+       "(datatype N (Z :cost 9) (S N) (One))\n(let $top (S (S (S (Z)))))\n(union (S (Z)) (One))\n"
+       "(let $side (S (S (S (S (S (S (Z))))))))",
+       {"$top"}, {"(S (S (One)))"}, "$side"},
+  };
+  for (const Case& c : cases) {
+    EGraph egraph = EGraph::make_default();
+    ASSERT_EQ(run(egraph, c.program), "") << c.name;
+    std::vector<std::pair<Value, SortPtr>> listed;
+    for (const std::string& expr : c.listed) {
+      const auto [sort, value] = eval(egraph, expr);
+      listed.emplace_back(value, sort);
+    }
+    const auto [unreached_sort, unreached] = eval(egraph, c.unreached);
+    Extractor whole = build(egraph, std::make_unique<SumCostModel>());
+    auto reaching = Extractor::compute_costs_reaching(egraph, whole.root_sorts(), listed,
+                                                      std::make_unique<SumCostModel>(), ExtractionFilter{});
+    ASSERT_TRUE(reaching.ok()) << c.name;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const auto& [value, sort] = listed[i];
+      TermDag whole_dag;
+      TermDag reaching_dag;
+      const auto from_whole = extract_best_for_sort(whole, egraph, whole_dag, value, sort);
+      const auto from_reaching = extract_best_for_sort(reaching.value(), egraph, reaching_dag, value, sort);
+      ASSERT_TRUE(from_whole.has_value() && from_reaching.has_value()) << c.name;
+      EXPECT_EQ(whole_dag.to_string(from_whole->term), c.expected[i]) << c.name;
+      EXPECT_EQ(reaching_dag.to_string(from_reaching->term), c.expected[i]) << c.name;
+      EXPECT_EQ(from_reaching->cost, from_whole->cost) << c.name;
+    }
+    EXPECT_TRUE(whole.value_cost(egraph, unreached, *unreached_sort).has_value()) << c.name;
+    EXPECT_EQ(reaching.value().value_cost(egraph, unreached, *unreached_sort), std::nullopt) << c.name;
   }
 }
 
