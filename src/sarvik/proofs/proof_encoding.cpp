@@ -43,6 +43,25 @@ bool rebuilds_after(const ResolvedCommand& command) {
          !command.is<ResolvedCommand::Rule>();
 }
 
+// A fact such as (edge 0 1): one constructor call on literals. Its rebuild
+// only indexes the self edges of its own term (or re-settles that term
+// when it was unioned before), touching nothing another such fact writes
+// or reads, so a run of them reaches the same rows and proofs with one
+// rebuild at its end as with one after each. Such a fact cannot fail
+// either, so no error can leave the rebuild unrun.
+bool shares_rebuild(const ResolvedCommand& command) {
+  if (!command.is<ResolvedCommand::Action_>()) return false;
+  const ResolvedAction& action = command.as<ResolvedCommand::Action_>().action;
+  if (action.kind() != ResolvedAction::Kind::Expr) return false;
+  const ResolvedExpr& expr = action.as<ResolvedAction::ExprNode>().expr;
+  if (!expr.is_call() || !expr.as_call().head.is_func()) return false;
+  if (expr.as_call().head.as_func().subtype != DeclSubtype::Constructor) return false;
+  for (const ResolvedExpr& arg : expr.as_call().args) {
+    if (!arg.is_lit()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string generated_string_literal(std::string_view text) {
@@ -162,10 +181,28 @@ std::vector<Command> ProofEncoding::encode_program(std::vector<ResolvedCommand> 
     c_.prelude_emitted = true;
   }
   for (ResolvedCommand& command : commands) {
+    const bool shared = shares_rebuild(command);
+    // Declarations wait for the owed rebuild too, so that it runs the
+    // rules it would have run right after the facts.
+    if (!shared) {
+      for (Command& owed : settle_owed_rebuild()) out.push_back(std::move(owed));
+    }
     const bool rebuild = rebuilds_after(command);
     encode_resolved_command(std::move(command), out);
-    if (rebuild) out.push_back(Command::RunSchedule{rebuild_schedule()});
+    if (shared) {
+      c_.rebuild_owed = true;
+    } else if (rebuild) {
+      out.push_back(Command::RunSchedule{rebuild_schedule()});
+    }
   }
+  return out;
+}
+
+std::vector<Command> ProofEncoding::settle_owed_rebuild() {
+  std::vector<Command> out;
+  if (!c_.rebuild_owed) return out;
+  c_.rebuild_owed = false;
+  out.push_back(Command::RunSchedule{rebuild_schedule()});
   return out;
 }
 
