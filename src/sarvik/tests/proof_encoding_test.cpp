@@ -3,6 +3,7 @@
 // keep away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,26 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
     EXPECT_EQ(rebuild_owed_, row.owed);
     EXPECT_EQ(encoder.settle_owed_rebuild().size(), row.owed ? 1u : 0u);
     EXPECT_FALSE(rebuild_owed_);
+  }
+}
+
+// A fact of literals declares no table of its own: its term and proof
+// stand in its lines instead of let-bound names, and a string literal
+// that looks like such a line stays as it is.
+TEST_F(Encoding, FactsOfLiteralsBindNoNames) {
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs);
+    reset();
+    const std::vector<Command> out =
+        encode("(datatype T (Name String) (Pair T T)) (Name \"(let @v1 x) @v1\") (Pair (Name \"a\") (Name \"b\"))", proofs);
+    std::vector<std::string> texts;
+    for (const Command& c : out) texts.push_back(c.to_string());
+    auto fact = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("(@NameView", 0) == 0; });
+    ASSERT_NE(fact, texts.end());
+    EXPECT_EQ(*fact, "(@NameView \"(let @v1 x) @v1\" (Name \"(let @v1 x) @v1\"))");
+    // Lets stay for the nested fact only: its terms, and with proofs their
+    // proofs.
+    EXPECT_EQ(kinds(out)["let"], proofs ? 6 : 3);
   }
 }
 
