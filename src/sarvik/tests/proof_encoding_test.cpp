@@ -165,6 +165,23 @@ TEST_F(Encoding, FactsOfLiteralsBindNoNames) {
   }
 }
 
+// The rebuild owed after a program's last facts runs at its end, also
+// when a later command fails before its encoding.
+TEST(EncodedPrograms, SettleTheRebuildOwedAtTheirEnd) {
+  const char* const programs[] = {
+      "(datatype Math (Num i64)) (Num 1) (Num 2)",
+      "(datatype Math (Num i64)) (Num 1) (Num 2) (Num \"not a number\")",
+  };
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    EGraph egraph = EGraph::make_term_encoded(false);
+    (void)egraph.parse_and_run_program(std::nullopt, program);
+    EXPECT_FALSE(egraph.proof_state().rebuild_owed);
+    // The facts alone run no rule set but the rebuild.
+    EXPECT_FALSE(egraph.overall_report().iterations.empty());
+  }
+}
+
 TEST_F(Encoding, RebuildRules) {
   typed("(datatype Math (Num i64) (Add Math Math)) (function f (i64) i64 :merge old)");
   sarvik::ProofEncoding proofs = encoding(true);
