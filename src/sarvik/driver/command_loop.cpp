@@ -31,7 +31,12 @@ constexpr std::size_t kMaxIncludeDepth = 64;
 
 EngineResult<std::vector<CommandOutput>> EGraph::run_program(std::vector<Command> program) {
   std::vector<CommandOutput> outputs;
-  CORVANE_TRY(process_commands(std::move(program), outputs, 0));
+  auto processed = process_commands(std::move(program), outputs, 0);
+  // The rebuild owed after the last facts runs even when a later command
+  // failed, so that what the program left is settled.
+  auto settled = run_owed_rebuild();
+  if (!processed.ok()) return corvane::err(std::move(processed).error());
+  if (!settled.ok()) return corvane::err(std::move(settled).error());
   return outputs;
 }
 

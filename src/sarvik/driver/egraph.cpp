@@ -63,6 +63,7 @@ ProofState::ProofState(const ProofState& other)
                            ? std::unique_ptr<EGraph>(new EGraph(*other.unencoded_egraph, EGraph::CopyTag{}))
                            : nullptr),
       support_declared(other.support_declared),
+      rebuild_owed(other.rebuild_owed),
       term_encoding(other.term_encoding),
       proofs(other.proofs),
       desugar_for_proofs(other.desugar_for_proofs) {}

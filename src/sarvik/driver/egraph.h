@@ -88,6 +88,8 @@ struct ProofState {
   tsl::ordered_map<std::string, std::string> proof_functions;
   std::unique_ptr<EGraph> unencoded_egraph;
   bool support_declared = false;
+  // The encoding put off the rebuild after a run of facts.
+  bool rebuild_owed = false;
   bool term_encoding = false;
   // Every encoded row and union-find edge also records its proof.
   bool proofs = false;
@@ -208,6 +210,8 @@ class EGraph final : public FrontEndHost {
   // it, refused when the term encoding cannot represent it, recorded in
   // proof normal form, encoded, and the encoding prepared here.
   EngineResult<PreparedCommands> prepare_term_encoded(Command command);
+  // Runs the rebuild the term encoding still owes at the end of a program.
+  EngineResult<corvane::Unit> run_owed_rebuild();
   // A sort declaration of a malformed shape (a Vec or UnstableFn given
   // something else than sort names) as a parse error at the command.
   EngineResult<corvane::Unit> check_declaration_shape(const DesugaredCommand& command) const;

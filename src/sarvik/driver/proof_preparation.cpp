@@ -145,6 +145,28 @@ bool is_eq_sorted(const TypeInfo& type_info, const ResolvedExpr& expr) {
   return output_sort(type_info, expr)->is_eq_sort();
 }
 
+// The generated commands prepared against the main e-graph like any
+// program's, appended to `to_run`.
+EngineResult<corvane::Unit> prepare_encoded(EGraph& egraph, std::vector<Command> encoded,
+                                            std::vector<ResolvedCommand>& to_run) {
+  SymbolGen& symbol_gen = egraph.parser().symbol_gen();
+  for (Command& generated : encoded) {
+    std::vector<DesugaredCommand> cores =
+        CORVANE_TRY(desugar_command(std::move(generated), symbol_gen, egraph.proof_state().desugar_for_proofs));
+    std::vector<ResolvedCommand> typed;
+    typed.reserve(cores.size());
+    for (const DesugaredCommand& core : cores) {
+      corvane::log_lazy(corvane::LogLevel::Debug, "sarvik",
+                        [&] { return "Desugared term encoding: " + to_command(core).to_string(); });
+      typed.push_back(CORVANE_TRY(typecheck_command(egraph, core)));
+    }
+    for (ResolvedCommand& ready : remove_globals(std::move(typed), symbol_gen, egraph.type_info())) {
+      to_run.push_back(std::move(ready));
+    }
+  }
+  return corvane::Unit{};
+}
+
 }  // namespace
 
 std::optional<UnsupportedProofReason> unsupported_reason(const ResolvedCommand& command, const TypeInfo& type_info) {
@@ -214,23 +236,19 @@ EngineResult<PreparedCommands> EGraph::prepare_term_encoded(Command command) {
   std::vector<ResolvedCommand> without_globals = proof_remove_globals(prepared.proof_record, companion.type_info());
   for (const ResolvedCommand& resolved : without_globals) CORVANE_TRY(declared_names_.check_command(resolved));
   ProofEncoding encoding(ProofEncodingContext{proof_state_.names, parser_, type_info_, proof_state_.proofs,
-                                              proof_state_.support_declared});
-  std::vector<Command> encoded = encoding.encode_program(std::move(without_globals));
-  for (Command& generated : encoded) {
-    std::vector<DesugaredCommand> cores =
-        CORVANE_TRY(desugar_command(std::move(generated), parser_.symbol_gen(), proof_state_.desugar_for_proofs));
-    std::vector<ResolvedCommand> typed;
-    typed.reserve(cores.size());
-    for (const DesugaredCommand& core : cores) {
-      corvane::log_lazy(corvane::LogLevel::Debug, "sarvik",
-                        [&] { return "Desugared term encoding: " + to_command(core).to_string(); });
-      typed.push_back(CORVANE_TRY(typecheck_command(*this, core)));
-    }
-    for (ResolvedCommand& ready : remove_globals(std::move(typed), parser_.symbol_gen(), type_info_)) {
-      prepared.to_run.push_back(std::move(ready));
-    }
-  }
+                                              proof_state_.support_declared, proof_state_.rebuild_owed});
+  CORVANE_TRY(prepare_encoded(*this, encoding.encode_program(std::move(without_globals)), prepared.to_run));
   return prepared;
+}
+
+EngineResult<corvane::Unit> EGraph::run_owed_rebuild() {
+  if (!proof_state_.rebuild_owed) return corvane::Unit{};
+  ProofEncoding encoding(ProofEncodingContext{proof_state_.names, parser_, type_info_, proof_state_.proofs,
+                                              proof_state_.support_declared, proof_state_.rebuild_owed});
+  std::vector<ResolvedCommand> to_run;
+  CORVANE_TRY(prepare_encoded(*this, encoding.settle_owed_rebuild(), to_run));
+  for (ResolvedCommand& resolved : to_run) CORVANE_TRY(run_command(std::move(resolved)));
+  return corvane::Unit{};
 }
 
 }  // namespace sarvik

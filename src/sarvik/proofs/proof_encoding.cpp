@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
+
 #include "support/internal_error.h"
 #include "support/log.h"
 #include "support/overloaded.h"
@@ -41,6 +44,86 @@ T parsed_or_fault(ParseResult<T> result, std::string_view text) {
 bool rebuilds_after(const ResolvedCommand& command) {
   return !command.is<ResolvedCommand::Sort>() && !command.is<ResolvedCommand::Function>() &&
          !command.is<ResolvedCommand::Rule>();
+}
+
+// A fact such as (edge 0 1): one constructor call on literals. Its rebuild
+// only indexes the self edges of its own term (or re-settles that term
+// when it was unioned before), touching nothing another such fact writes
+// or reads, so a run of them reaches the same rows and proofs with one
+// rebuild at its end as with one after each. Such a fact cannot fail
+// either, so no error can leave the rebuild unrun.
+bool shares_rebuild(const ResolvedCommand& command) {
+  if (!command.is<ResolvedCommand::Action_>()) return false;
+  const ResolvedAction& action = command.as<ResolvedCommand::Action_>().action;
+  if (action.kind() != ResolvedAction::Kind::Expr) return false;
+  const ResolvedExpr& expr = action.as<ResolvedAction::ExprNode>().expr;
+  if (!expr.is_call() || !expr.as_call().head.is_func()) return false;
+  if (expr.as_call().head.as_func().subtype != DeclSubtype::Constructor) return false;
+  for (const ResolvedExpr& arg : expr.as_call().args) {
+    if (!arg.is_lit()) return false;
+  }
+  return true;
+}
+
+bool is_name_char(char ch) { return ch != ' ' && ch != '(' && ch != ')' && ch != '\n' && ch != '\t' && ch != '"'; }
+
+// The text with each name of `bound` replaced by its expression; string
+// literals are copied as they are.
+std::string substitute_names(std::string_view text, const std::map<std::string, std::string, std::less<>>& bound) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      const std::size_t start = i++;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, text.size());
+      out += text.substr(start, i - start);
+      continue;
+    }
+    if (!is_name_char(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && is_name_char(text[i])) ++i;
+    const std::string_view name = text.substr(start, i - start);
+    const auto found = bound.find(name);
+    out += found == bound.end() ? name : std::string_view(found->second);
+  }
+  return out;
+}
+
+// The action lines of a fact with its own lets, "(let @v (f 1 2))", put in
+// place of their names: a top-level let declares a table of its own, and
+// thousands of facts left thousands of tables that every later rule-set
+// run and rebuild walked. Terms and proofs are hash-consed, so each
+// repeated call finds the row the first one made, and the first use of
+// each name makes its rows in the order the let did. Only for a fact's
+// few short lines: a nest of terms would repeat each subterm in every
+// line above it.
+std::vector<std::string> inline_own_lets(const std::vector<std::string>& texts) {
+  constexpr std::string_view kLet = "(let @";
+  std::map<std::string, std::string, std::less<>> bound;
+  std::vector<std::string> out;
+  for (const std::string& text : texts) {
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = substitute_names(std::string_view(text).substr(at, end - at), bound);
+      at = end + 1;
+      if (line.rfind(kLet, 0) == 0 && line.back() == ')') {
+        const std::size_t space = line.find(' ', kLet.size());
+        if (space != std::string::npos) {
+          bound.insert_or_assign(line.substr(5, space - 5), line.substr(space + 1, line.size() - space - 2));
+          continue;
+        }
+      }
+      out.push_back(line);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -162,10 +245,28 @@ std::vector<Command> ProofEncoding::encode_program(std::vector<ResolvedCommand> 
     c_.prelude_emitted = true;
   }
   for (ResolvedCommand& command : commands) {
+    const bool shared = shares_rebuild(command);
+    // Declarations wait for the owed rebuild too, so that it runs the
+    // rules it would have run right after the facts.
+    if (!shared) {
+      for (Command& owed : settle_owed_rebuild()) out.push_back(std::move(owed));
+    }
     const bool rebuild = rebuilds_after(command);
     encode_resolved_command(std::move(command), out);
-    if (rebuild) out.push_back(Command::RunSchedule{rebuild_schedule()});
+    if (shared) {
+      c_.rebuild_owed = true;
+    } else if (rebuild) {
+      out.push_back(Command::RunSchedule{rebuild_schedule()});
+    }
   }
+  return out;
+}
+
+std::vector<Command> ProofEncoding::settle_owed_rebuild() {
+  std::vector<Command> out;
+  if (!c_.rebuild_owed) return out;
+  c_.rebuild_owed = false;
+  out.push_back(Command::RunSchedule{rebuild_schedule()});
   return out;
 }
 
@@ -198,7 +299,9 @@ void ProofEncoding::encode_resolved_command(ResolvedCommand command, std::vector
   }
   if (command.is<RC::Rule>()) return encode_rule(command.as<RC::Rule>(), out);
   if (command.is<RC::Action_>()) {
-    return append_program(join_texts(encode_action(command.as<RC::Action_>().action, {ActionJustification::Fiat{}}), "\n"));
+    std::vector<std::string> lines = encode_action(command.as<RC::Action_>().action, {ActionJustification::Fiat{}});
+    if (shares_rebuild(command)) lines = inline_own_lets(lines);
+    return append_program(join_texts(lines, "\n"));
   }
   if (command.is<RC::Extract>()) {
     const RC::Extract& extract = command.as<RC::Extract>();

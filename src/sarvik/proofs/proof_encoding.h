@@ -58,6 +58,9 @@ struct ProofEncodingContext {
   const TypeInfo& type_info;
   bool proofs;
   bool& prelude_emitted;
+  // A run of facts has ended without its rebuild: the next command of
+  // another kind, or the end of the program, runs it first.
+  bool& rebuild_owed;
 };
 
 class ProofEncoding {
@@ -66,8 +69,12 @@ class ProofEncoding {
 
   // The commands to run in place of the program's: the prelude on the
   // first call, then each command's encoding, each but declarations and
-  // rules followed by a rebuild run.
+  // rules followed by a rebuild run. Consecutive facts that only make
+  // terms of literals share one rebuild, owed until a command of another
+  // kind comes.
   std::vector<Command> encode_program(std::vector<ResolvedCommand> commands);
+  // The owed rebuild run, if any, which is then no longer owed.
+  std::vector<Command> settle_owed_rebuild();
   void encode_resolved_command(ResolvedCommand command, std::vector<Command>& out);
   // Restores every union-find and view table: repeats the clean-up,
   // single-parent, path-compression, index and rebuild passes until

@@ -295,8 +295,11 @@ std::string ProofEncoding::view_insert(const std::string& function, const std::v
 
 std::string ProofEncoding::encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
                                         const ActionJustification& justification) {
-  const std::string max = fmt::format("(ordering-max {} {})", t1, t2);
-  const std::string min = fmt::format("(ordering-min {} {})", t1, t2);
+  // A term's self edge, made with every constructed term, needs no
+  // ordering: four primitive calls fewer per term a rule builds.
+  const bool self = t1 == t2;
+  const std::string max = self ? t1 : fmt::format("(ordering-max {} {})", t1, t2);
+  const std::string min = self ? t1 : fmt::format("(ordering-min {} {})", t1, t2);
   std::string out = fmt::format("({} {} {})", c_.names.uf_name(gen(), sort), max, min);
   if (!c_.proofs) return out;
   const std::string& ast = ast_constructor(sort);

@@ -3,6 +3,7 @@
 // keep away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ class Encoding : public ::testing::Test {
   }
   sarvik::ProofEncoding encoding(bool proofs) {
     return sarvik::ProofEncoding(
-        sarvik::ProofEncodingContext{names_, main_.parser(), main_.type_info(), proofs, prelude_});
+        sarvik::ProofEncodingContext{names_, main_.parser(), main_.type_info(), proofs, prelude_, rebuild_owed_});
   }
   std::vector<Command> encode(const std::string& program, bool proofs) {
     return encoding(proofs).encode_program(typed(program));
@@ -53,6 +54,7 @@ class Encoding : public ::testing::Test {
     main_ = EGraph::make_default();
     names_ = main_.proof_state().names;
     prelude_ = false;
+    rebuild_owed_ = false;
   }
   // The commands counted by their printed keyword.
   static std::map<std::string, int> kinds(const std::vector<Command>& commands) {
@@ -68,6 +70,7 @@ class Encoding : public ::testing::Test {
   EGraph main_ = EGraph::make_default();
   sarvik::ProofNames names_ = main_.proof_state().names;
   bool prelude_ = false;
+  bool rebuild_owed_ = false;
 };
 
 TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
@@ -97,23 +100,86 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
 }
 
 TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
-  const std::vector<Command> out = encode(
-      "(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
-      "(fail (union (Num 1) (Num 2)))",
-      false);
-  std::vector<std::string> tail;
-  for (const Command& c : out) {
-    const std::string text = c.to_string();
-    if (text.rfind("(run-schedule", 0) == 0) tail.push_back("rebuild");
-    if (text.rfind("(check", 0) == 0) tail.push_back("check");
-    if (text.rfind("(fail", 0) == 0) tail.push_back("fail");
-    if (text.rfind("(@UF_Math", 0) == 0) tail.push_back("edge");
+  struct Row {
+    const char* program;
+    std::vector<std::string> want;
+    bool owed;
+  };
+  // "edge" is an encoded union-find edge, "owed" the rebuild still owed
+  // at the end, settled afterwards.
+  const Row rows[] = {
+      // The constructor's own action makes its self edge; the check and
+      // the fail each get a rebuild; only the last command of the union
+      // is wrapped.
+      {"(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
+       "(fail (union (Num 1) (Num 2)))",
+       {"edge", "rebuild", "check", "rebuild", "edge", "edge", "fail", "rebuild"},
+       false},
+      // Facts of literals share the rebuild that the next other command
+      // (a declaration too) runs first.
+      {"(datatype Math (Num i64)) (Num 1) (Num 2) (Num 2) (datatype Other (O))",
+       {"edge", "edge", "edge", "rebuild"},
+       false},
+      // A fact with a term argument, or a union, keeps its own rebuild.
+      {"(datatype Math (Num i64) (Neg Math)) (Num 1) (Neg (Num 1)) (union (Num 1) (Num 2)) (Num 3)",
+       {"edge", "rebuild", "edge", "edge", "rebuild", "edge", "edge", "edge", "rebuild", "edge"},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    reset();
+    sarvik::ProofEncoding encoder = encoding(false);
+    const std::vector<Command> out = encoder.encode_program(typed(row.program));
+    std::vector<std::string> tail;
+    for (const Command& c : out) {
+      const std::string text = c.to_string();
+      if (text.rfind("(run-schedule", 0) == 0) tail.push_back("rebuild");
+      if (text.rfind("(check", 0) == 0) tail.push_back("check");
+      if (text.rfind("(fail", 0) == 0) tail.push_back("fail");
+      if (text.rfind("(@UF_Math", 0) == 0) tail.push_back("edge");
+    }
+    EXPECT_EQ(tail, row.want);
+    EXPECT_EQ(rebuild_owed_, row.owed);
+    EXPECT_EQ(encoder.settle_owed_rebuild().size(), row.owed ? 1u : 0u);
+    EXPECT_FALSE(rebuild_owed_);
   }
-  // The constructor's own action makes its self edge; the check and the
-  // fail each get a rebuild; only the last command of the union is
-  // wrapped.
-  const std::vector<std::string> want = {"edge", "rebuild", "check", "rebuild", "edge", "edge", "fail", "rebuild"};
-  EXPECT_EQ(tail, want);
+}
+
+// A fact of literals declares no table of its own: its term and proof
+// stand in its lines instead of let-bound names, and a string literal
+// that looks like such a line stays as it is.
+TEST_F(Encoding, FactsOfLiteralsBindNoNames) {
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs);
+    reset();
+    const std::vector<Command> out =
+        encode("(datatype T (Name String) (Pair T T)) (Name \"(let @v1 x) @v1\") (Pair (Name \"a\") (Name \"b\"))", proofs);
+    std::vector<std::string> texts;
+    for (const Command& c : out) texts.push_back(c.to_string());
+    auto fact = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("(@NameView", 0) == 0; });
+    ASSERT_NE(fact, texts.end());
+    EXPECT_EQ(*fact, "(@NameView \"(let @v1 x) @v1\" (Name \"(let @v1 x) @v1\"))");
+    // Lets stay for the nested fact only: its terms, and with proofs their
+    // proofs.
+    EXPECT_EQ(kinds(out)["let"], proofs ? 6 : 3);
+  }
+}
+
+// The rebuild owed after a program's last facts runs at its end, also
+// when a later command fails before its encoding.
+TEST(EncodedPrograms, SettleTheRebuildOwedAtTheirEnd) {
+  const char* const programs[] = {
+      "(datatype Math (Num i64)) (Num 1) (Num 2)",
+      "(datatype Math (Num i64)) (Num 1) (Num 2) (Num \"not a number\")",
+  };
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    EGraph egraph = EGraph::make_term_encoded(false);
+    (void)egraph.parse_and_run_program(std::nullopt, program);
+    EXPECT_FALSE(egraph.proof_state().rebuild_owed);
+    // The facts alone run no rule set but the rebuild.
+    EXPECT_FALSE(egraph.overall_report().iterations.empty());
+  }
 }
 
 TEST_F(Encoding, RebuildRules) {
