@@ -31,6 +31,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
 #include "sarvik/core-relations/maintained_index.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
@@ -122,6 +123,22 @@ class SortedWritesTable final : public Table {
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
+  // Batched lookups call these with keys some rows ahead of the one they
+  // look up: the first starts loading the key's hash slot, the second
+  // (once that has arrived) the row its entry names, so that a lookup
+  // finds both in cache. Keys of the wrong length are ignored.
+  void prefetch_slot(std::span<const Value> key) const {
+    if (key.size() != n_keys_) return;
+    const std::uint64_t h = hash_key(key);
+    hash_.get_shard(h).prefetch(h);
+  }
+  void prefetch_row(std::span<const Value> key) const {
+    if (key.size() != n_keys_) return;
+    const std::uint64_t h = hash_key(key);
+    const Entry* e = hash_.get_shard(h).first_tagged(h);
+    if (e == nullptr || e->row.index() >= data_.size()) return;
+    prefetch_read(data_.raw().data() + e->row.index() * n_columns_);
+  }
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every
