@@ -2,7 +2,15 @@
 // loops that know the rows or slots they will read a few steps ahead.
 #pragma once
 
+#include <cstddef>
+
 namespace sarvik {
+
+// How many keys ahead of a lookup a loop loads the hash slot of a later
+// key, and the row its entry names: far enough for a load to arrive before
+// its lookup, near enough that it is still cached.
+inline constexpr std::size_t kPrefetchSlotsAhead = 32;
+inline constexpr std::size_t kPrefetchRowsAhead = 12;
 
 // A hint only: it never faults, whatever the address. On x86-64 it is the
 // instruction itself, because g++ 12 drops or misplaces __builtin_prefetch

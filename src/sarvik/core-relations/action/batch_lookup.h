@@ -9,6 +9,7 @@
 #include <span>
 
 #include "sarvik/core-relations/action/masked_batch.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
 
 namespace sarvik {
@@ -21,13 +22,10 @@ concept Prefetching = requires(const T& t, std::span<const Value> k) {
   t.prefetch_row(k);
 };
 
-// How many rows ahead of a lookup a later key's hash slot is loaded, and
-// the row its entry names: far enough for a load to arrive before its
-// lookup, near enough that it is still cached. Longer keys are not
-// prefetched.
-inline constexpr std::size_t kSlotAhead = 32;
-inline constexpr std::size_t kRowAhead = 12;
+// Keys longer than this are not prefetched.
 inline constexpr std::size_t kMaxPrefetchKey = 8;
+inline constexpr std::size_t kSlotAhead = kPrefetchSlotsAhead;
+inline constexpr std::size_t kRowAhead = kPrefetchRowsAhead;
 
 // Before the lookup of row i, starts the loads of the live rows that come
 // later, so that a batch's lookups wait on their cache misses side by
