@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "sarvik/core-relations/prefetch.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -45,6 +46,30 @@ class RawTable {
   template <class Eq>
   const Entry* find(std::uint64_t hash, Eq&& eq) const {
     return const_cast<RawTable*>(this)->find(hash, std::forward<Eq>(eq));
+  }
+
+  // Starts loading the first control byte and slot a find under `hash`
+  // reads, for a caller that knows its keys some lookups ahead.
+  void prefetch(std::uint64_t hash) const {
+    if (ctrl_.empty()) return;
+    const std::size_t pos = hash & mask();
+    prefetch_read(ctrl_.data() + pos);
+    prefetch_read(slots_.data() + pos);
+  }
+
+  // The first entry on the probe sequence of `hash` whose tag matches, not
+  // compared: what a find will most likely return, so that a caller can
+  // prefetch what the entry names. Looks at most a few slots on.
+  const Entry* first_tagged(std::uint64_t hash) const {
+    if (ctrl_.empty()) return nullptr;
+    const std::uint8_t tag = tag_of(hash);
+    std::size_t pos = hash & mask();
+    for (std::size_t step = 0; step < 16 && step <= mask(); ++step, pos = (pos + 1) & mask()) {
+      std::uint8_t c = ctrl_[pos];
+      if (c == kEmpty) return nullptr;
+      if (c == tag) return &slots_[pos];
+    }
+    return nullptr;
   }
 
   // Stores `entry` under `hash` (the caller knows no equal entry is

@@ -304,11 +304,34 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
+// Every staged row (or key) of one shard's batches, in batch order, with
+// its key hash: a flush spreads its rows over all the shards, so a shard's
+// batches hold a few rows each and the loads ahead must run across them.
+struct SortedWritesTable::StagedRows {
+  std::vector<std::span<const Value>> rows;
+  std::vector<std::uint64_t> hashes;
+
+  void add(const RowBuffer& buffer, std::size_t n_keys) {
+    buffer.for_each([&](std::span<const Value> row) {
+      rows.push_back(row);
+      hashes.push_back(hash_key(row.first(n_keys)));
+    });
+  }
+};
+
+void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes,
+                                       std::size_t i) const {
+  if (i == 0) {
+    for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) shard.prefetch(hashes[j]);
+  }
+  if (i + kPrefetchSlotsAhead < hashes.size()) shard.prefetch(hashes[i + kPrefetchSlotsAhead]);
+  if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
+}
+
 std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::vector<RemoveBatch>& batches) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
-  auto remove_key = [&](std::span<const Value> key) {
-    const std::uint64_t h = hash_key(key);
+  auto remove_key = [&](std::span<const Value> key, std::uint64_t h) {
     if (hash_.shard_id(h).index() != s) {
       throw corvane::InternalError(fmt::format("a key staged for removal in shard {} hashes to another shard", s));
     }
@@ -323,12 +346,17 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::vector<RemoveB
     shard.erase(e);
     ++removed;
   };
+  StagedRows all;
   for (RemoveBatch& batch : batches) {
     if (!batch.keys) {
-      for (std::uint64_t i = 0; i < batch.count; ++i) remove_key({});
+      for (std::uint64_t i = 0; i < batch.count; ++i) remove_key({}, hash_key({}));
       continue;
     }
-    batch.keys->for_each(remove_key);
+    all.add(*batch.keys, n_keys_);
+  }
+  for (std::size_t i = 0; i < all.rows.size(); ++i) {
+    prefetch_ahead(shard, all.hashes, i);
+    remove_key(all.rows[i], all.hashes[i]);
   }
   return removed;
 }
@@ -348,39 +376,40 @@ void SortedWritesTable::insert_shard(std::size_t s, std::vector<InsertBatch>& ba
   };
   auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
-  for (InsertBatch& batch : batches) {
-    for (std::size_t i = 0; i < batch.rows->size(); ++i) {
-      std::span<const Value> staged = batch.rows->get_row(RowId::from_usize(i));
-      if (staged[0] == kStale) continue;
-      const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
-      const std::uint64_t h = key_hash(staged);
-      Entry* e = shard.find(h, [&](const Entry& en) {
-        if (en.hash != h) return false;
-        std::span<const Value> row = row_at(en.row);
-        return row[0] != kStale && key_matches(staged, row);
-      });
-      if (e == nullptr) {
-        std::size_t j = local.add_row(staged).index();
-        if (sort_by_) work.record(sort_value, j, false);
-        shard.insert(h, Entry{h, RowId::from_usize(base + j)}, rehash);
-        work.changed = true;
-        continue;
-      }
-      out->clear();
-      if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
-      std::size_t j = local.add_row(*out).index();
-      if (sort_by_) work.record(sort_value, j, true);
-      row_at(e->row)[0] = kStale;
-      ++work.stale;
-      if ((*out)[0] == kStale) {
-        // The merge function dropped the row: no entry may name a stale row.
-        ++work.stale;
-        shard.erase(e);
-      } else {
-        e->row = RowId::from_usize(base + j);
-      }
+  StagedRows all;
+  for (InsertBatch& batch : batches) all.add(*batch.rows, n_keys_);
+  for (std::size_t i = 0; i < all.rows.size(); ++i) {
+    prefetch_ahead(shard, all.hashes, i);
+    std::span<const Value> staged = all.rows[i];
+    if (staged[0] == kStale) continue;
+    const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
+    const std::uint64_t h = all.hashes[i];
+    Entry* e = shard.find(h, [&](const Entry& en) {
+      if (en.hash != h) return false;
+      std::span<const Value> row = row_at(en.row);
+      return row[0] != kStale && key_matches(staged, row);
+    });
+    if (e == nullptr) {
+      std::size_t j = local.add_row(staged).index();
+      if (sort_by_) work.record(sort_value, j, false);
+      shard.insert(h, Entry{h, RowId::from_usize(base + j)}, rehash);
       work.changed = true;
+      continue;
     }
+    out->clear();
+    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
+    std::size_t j = local.add_row(*out).index();
+    if (sort_by_) work.record(sort_value, j, true);
+    row_at(e->row)[0] = kStale;
+    ++work.stale;
+    if ((*out)[0] == kStale) {
+      // The merge function dropped the row: no entry may name a stale row.
+      ++work.stale;
+      shard.erase(e);
+    } else {
+      e->row = RowId::from_usize(base + j);
+    }
+    work.changed = true;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
 #include "sarvik/core-relations/maintained_index.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
@@ -122,6 +123,20 @@ class SortedWritesTable final : public Table {
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
+  // Batched lookups call these with keys some rows ahead of the one they
+  // look up: the first starts loading the key's hash slot, the second
+  // (once that has arrived) the row its entry names, so that a lookup
+  // finds both in cache. Keys of the wrong length are ignored.
+  void prefetch_slot(std::span<const Value> key) const {
+    if (key.size() != n_keys_) return;
+    const std::uint64_t h = hash_key(key);
+    hash_.get_shard(h).prefetch(h);
+  }
+  void prefetch_row(std::span<const Value> key) const {
+    if (key.size() != n_keys_) return;
+    const std::uint64_t h = hash_key(key);
+    prefetch_stored_row(hash_.get_shard(h), h);
+  }
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every
@@ -165,6 +180,7 @@ class SortedWritesTable final : public Table {
   };
   using Shard = RawTable<Entry>;
   struct ShardWork;
+  struct StagedRows;
 
   SortedWritesTable(const SortedWritesTable& other);
 
@@ -174,6 +190,17 @@ class SortedWritesTable final : public Table {
   // The entry of the live row with this key; faults on an entry that points
   // at a stale row.
   const Entry* probe(std::span<const Value> key) const;
+
+  // The row the entry found under `hash` most likely names, when it is in
+  // the store (rows of the merge under way are not).
+  void prefetch_stored_row(const Shard& shard, std::uint64_t hash) const {
+    const Entry* e = shard.first_tagged(hash);
+    if (e == nullptr || e->row.index() >= data_.size()) return;
+    prefetch_read(data_.raw().data() + e->row.index() * n_columns_);
+  }
+  // Before the write of staged row i of a batch whose key hashes are
+  // `hashes`: the loads of the slots and rows of the rows after it.
+  void prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes, std::size_t i) const;
 
   std::uint64_t remove_shard(std::size_t shard, std::vector<RemoveBatch>& batches);
   // Works out one shard's staged rows (its batches in task-key order) into

@@ -316,6 +316,69 @@ TEST(MaskedBatch, LookupDefaultsOnTheDocumentedBatch) {
   }
 }
 
+TEST(MaskedBatch, BatchLookupsAgreeWithSingleLookupsAcrossLongBatches) {
+  // A two-key table of 2000 rows, 300 of them removed and 400 replaced by
+  // a later merge, looked up in batches longer than the distance the
+  // batch lookup reads ahead: each result must be what a single lookup
+  // of the row's key gives, for keys present, removed, replaced and never
+  // stored, with dead rows between them and at the batch's end.
+  Database db;
+  const TableId f =
+      db.add_table(std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                   std::nullopt, {}, {});
+  auto stage = [&](std::uint32_t first, std::uint32_t last, std::uint32_t out_base, bool remove) {
+    ExecutionState s(db);
+    for (std::uint32_t k = first; k < last; ++k) {
+      const Value row[3] = {Value(k), Value(k * 7 + 1), Value(out_base + k)};
+      if (remove) {
+        s.stage_remove(f, std::span<const Value>(row, 2));
+      } else {
+        s.stage_insert(f, row);
+      }
+    }
+  };
+  stage(0, 2000, 10000, false);
+  db.merge_all();
+  stage(500, 800, 0, true);
+  db.merge_all();
+  // The table keeps the current row, so the new rows of keys 1000..1400
+  // come in after a removal.
+  stage(1000, 1400, 0, true);
+  db.merge_all();
+  stage(1000, 1400, 50000, false);
+  db.merge_all();
+  const WrappedTable& table = db.get_table(f);
+  const SortedWritesTable& concrete = as_sorted_writes(table.table());
+  std::mt19937 rng(11);
+  for (std::size_t rows : {std::size_t{1}, std::size_t{31}, std::size_t{128}, std::size_t{300}}) {
+    SCOPED_TRACE("rows " + std::to_string(rows));
+    std::vector<Value> a, b;
+    Mask m(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::uint32_t k = static_cast<std::uint32_t>(rng() % 2600);
+      a.push_back(Value(k));
+      // One key in eight has a second value no row has.
+      b.push_back(Value(rng() % 8 == 0 ? k * 7 + 2 : k * 7 + 1));
+      if (rng() % 5 == 0 || i + 1 == rows) m.kill(i);
+    }
+    std::vector<bool> live_before;
+    for (std::size_t i = 0; i < rows; ++i) live_before.push_back(m.is_live(i));
+    Bindings bindings;
+    bindings.insert(Variable(0), a);
+    bindings.insert(Variable(1), b);
+    const QueryEntry key[2] = {QueryEntry::var(Variable(0)), QueryEntry::var(Variable(1))};
+    table.lookup_batch(m, bindings, key, ColumnId(2), Variable(2));
+    const std::span<const Value> got = bindings.column(Variable(2));
+    ASSERT_EQ(got.size(), rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const Value k[2] = {a[i], b[i]};
+      const std::optional<Value> want = live_before[i] ? concrete.lookup(k, ColumnId(2)) : std::nullopt;
+      EXPECT_EQ(got[i], want.value_or(kStaleValue)) << "row " << i;
+      EXPECT_EQ(m.is_live(i), want.has_value()) << "row " << i;
+    }
+  }
+}
+
 // Records its calls; answers the sum of its arguments unless it is
 // divisible by 3.
 struct Summer : ExternalFunction {
