@@ -35,7 +35,9 @@ ResolvedCall SignatureSorts::head_at(std::size_t k, SharedHeads& shared) const {
   if (heads[k] != nullptr) return shared.head(*heads[k]);
   auto it = std::lower_bound(primitives.begin(), primitives.end(), k,
                              [](const auto& entry, std::size_t place) { return entry.first < place; });
-  if (it == primitives.end() || it->first != k) throw corvane::InternalError("a primitive call the sort walk met has no head");
+  if (it == primitives.end() || it->first != k) {
+    throw corvane::InternalError("a primitive call the sort walk met has no head");
+  }
   return it->second;
 }
 

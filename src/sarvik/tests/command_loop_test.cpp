@@ -527,20 +527,34 @@ TEST_P(CommandLoop, HostExpressionsEvaluatedTogether) {
 // alone and all together; a misfit keeps the checker's text.
 TEST_P(CommandLoop, HostExpressionsWithVectorPrimitives) {
   ScopedThreadCount threads(GetParam());
-  const std::string program = "(datatype Math (Num i64))\n(sort IV (Vec i64))\n(datatype Box (MkBox IV Math))";
+  const std::string program =
+      "(datatype Math (Num i64))\n(sort IV (Vec i64))\n(datatype Box (MkBox IV Math) (MkTwo IV IV))";
   struct Row {
     const char* text;
     const char* want;  // the extracted term and the next names of the heads
   };
   const Row rows[] = {
       // A primitive without arguments takes its sort from the constructor.
-      {"(MkBox (vec-empty) (Num 1))", "(MkBox (vec-empty) (Num 1)) @MkBox2 @Num2 @vec-empty2 @vec-of @vec-push @eval_resolved_expr1"},
+      {"(MkBox (vec-empty) (Num 1))",
+       "(MkBox (vec-empty) (Num 1)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty2 @vec-of @vec-push @eval_resolved_expr1"},
       // One whose arguments are settled.
-      {"(MkBox (vec-of 1 2) (Num 2))", "(MkBox (vec-of 1 2) (Num 2)) @MkBox2 @Num2 @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      {"(MkBox (vec-of 1 2) (Num 2))",
+       "(MkBox (vec-of 1 2) (Num 2)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      // Two, each settled by its own place.
+      {"(MkTwo (vec-of 5) (vec-empty))",
+       "(MkTwo (vec-of 5) (vec-empty)) "
+       "@MkBox @MkTwo2 @Num @vec-empty2 @vec-of2 @vec-push @eval_resolved_expr1"},
       // A primitive below a primitive.
-      {"(MkBox (vec-push (vec-empty) 3) (Num 1))", "(MkBox (vec-of 3) (Num 1)) @MkBox2 @Num2 @vec-empty2 @vec-of @vec-push2 @eval_resolved_expr1"},
+      {"(MkBox (vec-push (vec-empty) 3) (Num 1))",
+       "(MkBox (vec-of 3) (Num 1)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty2 @vec-of @vec-push2 @eval_resolved_expr1"},
       // A primitive at the root.
-      {"(vec-of 4)", "(vec-of 4) @MkBox @Num @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      {"(vec-of 4)",
+       "(vec-of 4) "
+       "@MkBox @MkTwo @Num @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      // A misfit argument of a primitive.
       {"(MkBox (vec-of 1.5) (Num 1))",
        "In 1:16-18: 1.5\n Expect expression 1.5 to have type i64, but get type f64"},
   };
@@ -565,7 +579,7 @@ TEST_P(CommandLoop, HostExpressionsWithVectorPrimitives) {
     std::string got = shown(egraph, value);
     if (value.ok()) {
       alone.push_back(got);
-      for (const char* hint : {"MkBox", "Num", "vec-empty", "vec-of", "vec-push", "eval_resolved_expr"}) {
+      for (const char* hint : {"MkBox", "MkTwo", "Num", "vec-empty", "vec-of", "vec-push", "eval_resolved_expr"}) {
         got += " " + egraph.symbol_gen().fresh(hint);
       }
       fitting.push_back(parse(together, row.text));
