@@ -131,8 +131,7 @@ std::vector<CoreAction> signature_lets(SymbolGen& symbol_gen, const Span& span, 
         return AtomTerm::literal(leaf.span(), leaf.as_lit().lit);
       },
       [&](const Expr::CallNode& call, std::vector<AtomTerm> args) {
-        if (next >= sorts.heads.size()) throw corvane::InternalError("the sort walk settled fewer calls than met");
-        ResolvedCall head = heads.head(*sorts.heads[next++]);
+        ResolvedCall head = sorts.head_at(next++, heads);
         ResolvedVar var = fresh_from_display(symbol_gen, head);
         AtomTerm atom = AtomTerm::var(call.span, var);
         core.push_back(CoreAction(CoreAction::Let{call.span, std::move(var), std::move(head), std::move(args)}));
@@ -236,6 +235,8 @@ class ConstructorRows {
     for (const PreparedRoot& root : roots) {
       if (!root.sorts) return std::nullopt;
       for (const FuncType* head : root.sorts->heads) {
+        // A primitive computes its value: the rule's road runs it.
+        if (head == nullptr) return std::nullopt;
         if (rows.actions_.contains(head)) continue;
         const auto it = egraph.functions().find(head->name);
         if (it == egraph.functions().end()) throw corvane::InternalError("no entry found for key");

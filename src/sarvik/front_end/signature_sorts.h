@@ -2,6 +2,10 @@
 // function and no primitive shares that name, a call's sort is its
 // function's output and its arguments must have the input sorts, so one
 // bottom-up walk settles every sort that constraint solving would find.
+// A primitive call directly below such a function (an empty vector in a
+// constructor's argument, say) takes the input sort there as its result:
+// with its arguments' sorts settled, that fixes the one primitive solving
+// would resolve it to.
 // Any doubt (an overloaded or unknown head, a wrong arity, a sort that does
 // not fit, a variable neither bound nor global) gives up and leaves the
 // expression to the solver, whose errors stay what they were.
@@ -9,6 +13,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sarvik/front_end/expression_typecheck.h"
@@ -16,14 +21,6 @@
 #include "sarvik/front_end/type_info.h"
 
 namespace sarvik {
-
-struct SignatureSorts {
-  // The function of every call, children before their call (the order of
-  // visit_expr and build_expr).
-  std::vector<const FuncType*> heads;
-  // Whether a leaf is a variable (bound or global).
-  bool reads_variables = false;
-};
 
 // One shared head per function for the calls a walk resolves, so that a
 // long expression holds counts of a few types, not a copy per call.
@@ -34,6 +31,19 @@ class SharedHeads {
  private:
   // Looked up only, never iterated.
   std::unordered_map<const FuncType*, ResolvedCall> heads_;
+};
+
+struct SignatureSorts {
+  // The function of every call, children before their call (the order of
+  // visit_expr and build_expr); null where the call is a primitive.
+  std::vector<const FuncType*> heads;
+  // The heads of the primitive calls, by their place in `heads`, in order.
+  std::vector<std::pair<std::size_t, ResolvedCall>> primitives;
+  // Whether a leaf is a variable (bound or global).
+  bool reads_variables = false;
+
+  // The resolved head of the call at place `k` of `heads`.
+  ResolvedCall head_at(std::size_t k, SharedHeads& shared) const;
 };
 
 std::optional<SignatureSorts> signature_sorts(const TypeInfo& type_info, const Expr& expr,

@@ -522,6 +522,78 @@ TEST_P(CommandLoop, HostExpressionsEvaluatedTogether) {
   EXPECT_EQ(together.class_representative(all.value()[2].second), again.value().second);
 }
 
+// Host expressions with vector primitives below constructors: each
+// evaluates to the term, and draws the names, the checker's road gives it,
+// alone and all together; a misfit keeps the checker's text.
+TEST_P(CommandLoop, HostExpressionsWithVectorPrimitives) {
+  ScopedThreadCount threads(GetParam());
+  const std::string program =
+      "(datatype Math (Num i64))\n(sort IV (Vec i64))\n(datatype Box (MkBox IV Math) (MkTwo IV IV))";
+  struct Row {
+    const char* text;
+    const char* want;  // the extracted term and the next names of the heads
+  };
+  const Row rows[] = {
+      // A primitive without arguments takes its sort from the constructor.
+      {"(MkBox (vec-empty) (Num 1))",
+       "(MkBox (vec-empty) (Num 1)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty2 @vec-of @vec-push @eval_resolved_expr1"},
+      // One whose arguments are settled.
+      {"(MkBox (vec-of 1 2) (Num 2))",
+       "(MkBox (vec-of 1 2) (Num 2)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      // Two, each settled by its own place.
+      {"(MkTwo (vec-of 5) (vec-empty))",
+       "(MkTwo (vec-of 5) (vec-empty)) "
+       "@MkBox @MkTwo2 @Num @vec-empty2 @vec-of2 @vec-push @eval_resolved_expr1"},
+      // A primitive below a primitive.
+      {"(MkBox (vec-push (vec-empty) 3) (Num 1))",
+       "(MkBox (vec-of 3) (Num 1)) "
+       "@MkBox2 @MkTwo @Num2 @vec-empty2 @vec-of @vec-push2 @eval_resolved_expr1"},
+      // A primitive at the root.
+      {"(vec-of 4)",
+       "(vec-of 4) "
+       "@MkBox @MkTwo @Num @vec-empty @vec-of2 @vec-push @eval_resolved_expr1"},
+      // A misfit argument of a primitive.
+      {"(MkBox (vec-of 1.5) (Num 1))",
+       "In 1:16-18: 1.5\n Expect expression 1.5 to have type i64, but get type f64"},
+  };
+  auto parse = [](EGraph& egraph, const std::string& text) {
+    auto e = egraph.parser().parse_expr_from_text(std::nullopt, text);
+    EXPECT_TRUE(e.ok()) << text;
+    return std::move(e).value();
+  };
+  auto shown = [](EGraph& egraph, const EngineResult<std::pair<SortPtr, Value>>& value) {
+    if (!value.ok()) return value.error().to_string();
+    auto best = egraph.extract_cheapest_term(value.value().first, egraph.class_representative(value.value().second));
+    return best.ok() ? best.value().termdag.to_string(best.value().term) : best.error().to_string();
+  };
+  EGraph together = EGraph::make_default();
+  ASSERT_EQ(run(together, program), "");
+  std::vector<Expr> fitting;
+  std::vector<std::string> alone;
+  for (const Row& row : rows) {
+    EGraph egraph = EGraph::make_default();
+    ASSERT_EQ(run(egraph, program), "");
+    auto value = egraph.eval_expr(parse(egraph, row.text));
+    std::string got = shown(egraph, value);
+    if (value.ok()) {
+      alone.push_back(got);
+      for (const char* hint : {"MkBox", "MkTwo", "Num", "vec-empty", "vec-of", "vec-push", "eval_resolved_expr"}) {
+        got += " " + egraph.symbol_gen().fresh(hint);
+      }
+      fitting.push_back(parse(together, row.text));
+    }
+    EXPECT_TRUE(got.ends_with(row.want)) << row.text << ": " << got;
+  }
+  auto all = together.eval_exprs(fitting);
+  ASSERT_TRUE(all.ok()) << all.error().to_string();
+  ASSERT_EQ(all.value().size(), alone.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(shown(together, all.value()[i]), alone[i]) << i;
+  }
+}
+
 // Closed terms of constructors from the host get the classes, rows and
 // later behaviour the command language's own evaluation gives the same
 // terms: shared subterms once, children before parents, and a rule run
