@@ -57,7 +57,7 @@ class RowBuffer {
 
  private:
   // On the first row: a small vector is exchanged for a larger one the
-  // pool may hold.
+  // pool may hold, or else given the least capacity the pool keeps.
   void refresh();
 
   Pooled<kRowVecs> values_;
