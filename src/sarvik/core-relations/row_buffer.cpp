@@ -40,10 +40,13 @@ RowId RowBuffer::add_row(std::span<const Value> row) {
   if (row.size() != n_columns_) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
   if (n_rows_ == 0) refresh();
   RowId id = RowId::from_usize(n_rows_);
+  // Appended value by value: rows are a few values, and a ranged insert
+  // or a resize is a call of its own for each.
   std::vector<Value>& values = *values_;
-  const std::size_t at = values.size();
-  values.resize(at + n_columns_);
-  std::copy(row.begin(), row.end(), values.begin() + static_cast<std::ptrdiff_t>(at));
+  if (values.capacity() - values.size() < n_columns_) {
+    values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
+  }
+  for (const Value v : row) values.push_back(v);
   ++n_rows_;
   return id;
 }
