@@ -51,18 +51,8 @@ RowId RowBuffer::add_row(std::span<const Value> row) {
   return id;
 }
 
-std::span<const Value> RowBuffer::get_row(RowId row) const {
-  if (row.index() >= n_rows_) {
-    throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
-  }
-  return {values_->data() + row.index() * n_columns_, n_columns_};
-}
-
-std::span<Value> RowBuffer::get_row_mut(RowId row) {
-  if (row.index() >= n_rows_) {
-    throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
-  }
-  return {values_->data() + row.index() * n_columns_, n_columns_};
+void RowBuffer::fault_beyond(RowId row) const {
+  throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
 }
 
 std::span<Value> RowBuffer::append_rows(std::size_t n) {
