@@ -4,31 +4,54 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace sarvik {
 
 RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
   if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
 }
 
+namespace {
+
+// The least capacity the row-vector pool keeps. A buffer's first storage
+// has it: staged writes and merges fill a buffer per shard and table, most
+// with a row or two, and storage that grew from nothing was freed and made
+// again by the growth steps of every one of them.
+constexpr std::size_t kPooledCapacity = 257;
+
+}  // namespace
+
 void RowBuffer::refresh() {
   values_->clear();
-  if (values_->capacity() > 256) return;
+  if (values_->capacity() >= kPooledCapacity) return;
   Pool<kRowVecs>& pool = with_pool_set().pool<kRowVecs>();
-  if (pool.stored() == 0) return;
-  std::vector<Value> popped = pool.get();
-  if (popped.capacity() > 256) values_->swap(popped);
+  if (pool.stored() != 0) {
+    std::vector<Value> popped = pool.get();
+    if (popped.capacity() >= kPooledCapacity) {
+      values_->swap(popped);
+      return;
+    }
+  }
+  values_->reserve(kPooledCapacity);
 }
 
 RowId RowBuffer::add_row(std::span<const Value> row) {
   if (row.size() != n_columns_) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
   if (n_rows_ == 0) refresh();
   RowId id = RowId::from_usize(n_rows_);
-  values_->insert(values_->end(), row.begin(), row.end());
+  // Appended value by value: rows are a few values, and a ranged insert
+  // or a resize is a call of its own for each.
+  std::vector<Value>& values = *values_;
+  if (values.capacity() - values.size() < n_columns_) {
+    values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
+  }
+  for (const Value v : row) values.push_back(v);
   ++n_rows_;
   return id;
 }
 
-void RowBuffer::row_fault(RowId row) const {
+void RowBuffer::fault_beyond(RowId row) const {
   throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
 }
 

@@ -31,13 +31,14 @@ class RowBuffer {
   // with "attempting to add a row with mismatched arity to table".
   RowId add_row(std::span<const Value> row);
 
-  // Inline: every probe and scan of a table reads its rows through these.
+  // Fault with "... is beyond the ... rows of a row buffer". Inline: a
+  // merge reads every staged row and the rows its probes meet through them.
   std::span<const Value> get_row(RowId row) const {
-    if (row.index() >= n_rows_) row_fault(row);
+    if (row.index() >= n_rows_) fault_beyond(row);
     return {values_->data() + row.index() * n_columns_, n_columns_};
   }
   std::span<Value> get_row_mut(RowId row) {
-    if (row.index() >= n_rows_) row_fault(row);
+    if (row.index() >= n_rows_) fault_beyond(row);
     return {values_->data() + row.index() * n_columns_, n_columns_};
   }
   void set_stale(RowId row) { get_row_mut(row)[0] = kStale; }
@@ -64,10 +65,9 @@ class RowBuffer {
 
  private:
   // On the first row: a small vector is exchanged for a larger one the
-  // pool may hold.
+  // pool may hold, or else given the least capacity the pool keeps.
   void refresh();
-  // Faults with "<row> is beyond the <n> rows of a row buffer".
-  [[noreturn]] void row_fault(RowId row) const;
+  [[noreturn]] void fault_beyond(RowId row) const;
 
   Pooled<kRowVecs> values_;
   std::size_t n_columns_;

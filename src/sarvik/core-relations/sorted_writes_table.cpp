@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -37,19 +38,33 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
 }
 
 // The batches of a queue sorted out by shard, each shard's in task-key
-// order (push order among equal keys, which come from one thread).
+// order (push order among equal keys, which come from one thread), back to
+// back in one vector: a vector per shard had been most of a small merge's
+// allocations.
 template <class Batch>
-std::vector<std::vector<Batch>> drain_by_shard(FifoQueue<Batch>& queue, std::size_t shards) {
-  std::vector<std::vector<Batch>> by_shard(shards);
-  while (std::optional<Batch> b = queue.try_pop()) {
-    if (b->shard >= shards) throw corvane::InternalError("a batch staged for a shard the table does not have");
-    by_shard[b->shard].push_back(std::move(*b));
+class ShardBatches {
+ public:
+  ShardBatches(FifoQueue<Batch>& queue, std::size_t shards) : starts_(shards + 1, 0) {
+    while (std::optional<Batch> b = queue.try_pop()) {
+      if (b->shard >= shards) throw corvane::InternalError("a batch staged for a shard the table does not have");
+      batches_.push_back(std::move(*b));
+    }
+    std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) {
+      if (a.shard != b.shard) return a.shard < b.shard;
+      return a.key < b.key;
+    });
+    for (const Batch& b : batches_) ++starts_[b.shard + 1];
+    for (std::size_t s = 0; s < shards; ++s) starts_[s + 1] += starts_[s];
   }
-  for (std::vector<Batch>& batches : by_shard) {
-    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
+
+  std::span<Batch> of(std::size_t shard) {
+    return std::span<Batch>(batches_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
   }
-  return by_shard;
-}
+
+ private:
+  std::vector<Batch> batches_;
+  std::vector<std::size_t> starts_;
+};
 
 template <class Batch>
 void copy_queue(FifoQueue<Batch>& source, FifoQueue<Batch>& copy) {
@@ -328,7 +343,7 @@ void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::
   if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
 }
 
-std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::vector<RemoveBatch>& batches) {
+std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<RemoveBatch> batches) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   auto remove_key = [&](std::span<const Value> key, std::uint64_t h) {
@@ -361,7 +376,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::vector<RemoveB
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, std::vector<InsertBatch>& batches, std::size_t base,
+void SortedWritesTable::insert_shard(std::size_t s, std::span<InsertBatch> batches, std::size_t base,
                                      ShardWork& work, ExecutionState& state) {
   if (batches.empty()) return;
   work.rows.emplace(n_columns_);
@@ -424,16 +439,16 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   // to since its last merge costs no pass over its shards.
   if (removes == 0 && inserts == 0) return result;
 
-  std::vector<std::vector<RemoveBatch>> remove_batches = drain_by_shard(pending_->removes, shards);
+  ShardBatches<RemoveBatch> remove_batches(pending_->removes, shards);
   std::vector<std::uint64_t> removed(shards, 0);
   for_each_index(shards, go_parallel(removes),
-                 [&](std::size_t s) { removed[s] = remove_shard(s, remove_batches[s]); });
+                 [&](std::size_t s) { removed[s] = remove_shard(s, remove_batches.of(s)); });
   for (std::uint64_t r : removed) {
     stale_ += r;
     if (r != 0) result.removed = true;
   }
 
-  std::vector<std::vector<InsertBatch>> insert_batches = drain_by_shard(pending_->inserts, shards);
+  ShardBatches<InsertBatch> insert_batches(pending_->inserts, shards);
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -442,7 +457,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (parallel_inserts) {
     for_each_index(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
-      insert_shard(s, insert_batches[s], n0, work[s], task_state);
+      insert_shard(s, insert_batches.of(s), n0, work[s], task_state);
       work[s].check_parallel_sort(last_run);
     });
   } else {
@@ -450,7 +465,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // published, so no entry needs renumbering afterwards.
     std::size_t base = n0;
     for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, insert_batches[s], base, work[s], state);
+      insert_shard(s, insert_batches.of(s), base, work[s], state);
       if (work[s].rows) base += work[s].rows->size();
     }
   }

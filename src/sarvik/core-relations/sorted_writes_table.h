@@ -202,10 +202,10 @@ class SortedWritesTable final : public Table {
   // `hashes`: the loads of the slots and rows of the rows after it.
   void prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes, std::size_t i) const;
 
-  std::uint64_t remove_shard(std::size_t shard, std::vector<RemoveBatch>& batches);
+  std::uint64_t remove_shard(std::size_t shard, std::span<RemoveBatch> batches);
   // Works out one shard's staged rows (its batches in task-key order) into
   // `work`, numbering its new rows from `base`.
-  void insert_shard(std::size_t shard, std::vector<InsertBatch>& batches, std::size_t base, ShardWork& work,
+  void insert_shard(std::size_t shard, std::span<InsertBatch> batches, std::size_t base, ShardWork& work,
                     ExecutionState& state);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new

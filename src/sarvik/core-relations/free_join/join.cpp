@@ -300,18 +300,22 @@ class StageRun {
         info_(info),
         buffer_(buffer),
         morsel_(buffer.morsel_size(level, order.size())),
-        frames_(FrameUpdates::with_capacity(std::min(estimate, morsel_))) {}
+        capacity_(std::min(estimate, morsel_)) {}
 
   void run(const JoinStage& stage) {
     if (const auto* s = std::get_if<Intersect>(&stage)) {
       if (s->scans.size() == 1) {
         single(*s);
-      } else if (s->scans.size() == 2) {
+        return;
+      }
+      frames_ = FrameUpdates::with_capacity(capacity_);
+      if (s->scans.size() == 2) {
         pair(*s);
       } else if (s->scans.size() > 2) {
         many(*s);
       }
     } else {
+      frames_ = FrameUpdates::with_capacity(capacity_);
       fused(std::get<FusedIntersect>(stage));
     }
   }
@@ -416,6 +420,7 @@ class StageRun {
     const SingleScan& scan = s.scans[0];
     if (node_of(info_, scan.atom).subset.empty()) return;
     if (single_row(scan, s.var)) return;
+    frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {
@@ -544,6 +549,10 @@ class StageRun {
   BindingInfo& info_;
   ActionBuffer& buffer_;
   std::size_t morsel_;
+  // The frames the batch makes room for, once the stage takes the general
+  // road: a single-row descent records none, and deep in a join that is
+  // nearly every stage run.
+  std::size_t capacity_;
   FrameUpdates frames_;
 };
 

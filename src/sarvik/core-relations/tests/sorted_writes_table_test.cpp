@@ -463,6 +463,48 @@ TEST(SortedWritesWorkload, MergeFunctionFaultReachesTheCaller) {
   EXPECT_EQ(ran.load(), 1000u);
 }
 
+// Writes of one key from several buffers meet in the merge in task-key
+// order, whatever shard the key falls in and whichever thread dropped its
+// buffer: under a replacing merge function the last buffer to write a key
+// leaves its value. Buffer b writes the keys that b + 1 divides, so each
+// key's winner is a different buffer and most shards get several batches.
+TEST(SortedWritesWorkload, LastBufferToWriteAKeyWins) {
+  constexpr std::uint32_t kKeys = 600;
+  constexpr std::size_t kBuffers = 6;
+  struct Case {
+    std::size_t threads;
+    bool from_chunks;  // each buffer dropped by a chunk of one parallel loop
+  };
+  for (const Case c : {Case{1, false}, Case{15, false}, Case{1, true}, Case{15, true}}) {
+    SCOPED_TRACE(fmt::format("{} threads, from chunks {}", c.threads, c.from_chunks));
+    ScopedThreadCount count(c.threads);
+    SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
+    auto stage = [&](std::size_t b) {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t k = 0; k < kKeys; ++k) {
+        if (k % (b + 1) == 0) buf->stage_insert(vals({k, static_cast<std::uint32_t>(b)}));
+      }
+    };
+    if (c.from_chunks) {
+      parallel_for(kBuffers, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b) stage(b);
+      });
+    } else {
+      for (std::size_t b = 0; b < kBuffers; ++b) stage(b);
+    }
+    ExecutionState state;
+    t.merge(state);
+    EXPECT_EQ(t.len(), kKeys);
+    for (std::uint32_t k = 0; k < kKeys; ++k) {
+      std::uint32_t last = 0;
+      for (std::uint32_t b = 0; b < kBuffers; ++b) {
+        if (k % (b + 1) == 0) last = b;
+      }
+      ASSERT_EQ(t.lookup(vals({k}), ColumnId(1)), Value(last)) << "key " << k;
+    }
+  }
+}
+
 TEST(SortedWritesWorkload, SameRowsAtOneAndFifteenThreads) {
   Snapshot one = run_workload(1);
   Snapshot fifteen = run_workload(15);
