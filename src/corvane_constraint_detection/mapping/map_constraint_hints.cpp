@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
@@ -30,28 +32,53 @@ const ConstraintSource& first_source(const ConstraintSources& sources) {
   return *sources.begin();
 }
 
-// The member's variable tree: typed in its context, in the compiler's
-// phase, with the member's values in place of the family's variables.
-Result<VariablesExpr, CompileError> member_variables(const VariablesExpr& tree, SourceInstance& member) {
-  Result<VariablesExpr, typing::TypingError> typed = tree.infer_types(member.context);
-  if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
-  VariablesExpr compiled = std::move(typed).value().to_compiler_phase();
-  if (member.bound_vars.empty()) return compiled;
-  return std::move(compiled).abstract_fvars(0, member.bound_vars).instantiate(0, member.bound_values);
-}
+// The typed, compiler-phase tree of each member of one source. Every
+// member of a family has the same context and bound variables, so the tree
+// is typed and closed over them once, at the first member, and each member
+// only puts its values in: typed anew per member, the tree was most of the
+// mapping of a family of 10^4 members. A member without bound variables is
+// typed in its own context, as it has no values to put in.
+template <class Tree>
+class MemberTrees {
+ public:
+  explicit MemberTrees(const Tree& tree) : tree_(tree) {}
+
+  Result<Tree, CompileError> of(SourceInstance& member) {
+    if (member.bound_vars.empty()) return typed(member);
+    if (!closed_) {
+      Result<Tree, CompileError> first = typed(member);
+      if (!first.ok()) return first;
+      closed_.emplace(std::move(first).value().abstract_fvars(0, member.bound_vars));
+    }
+    return closed_->instantiate(0, member.bound_values);
+  }
+
+ private:
+  Result<Tree, CompileError> typed(SourceInstance& member) const {
+    Result<Tree, typing::TypingError> t = infer(member.context);
+    if (!t.ok()) return err(compiler::from_typing_error_with_stack(std::move(t).error()));
+    return std::move(t).value().to_compiler_phase();
+  }
+  Result<Tree, typing::TypingError> infer(typing::TypingContext& cx) const {
+    if constexpr (std::is_same_v<Tree, VariablesExpr>) {
+      return tree_.infer_types(cx);
+    } else {
+      return tree_.infer(cx);
+    }
+  }
+
+  const Tree& tree_;
+  std::optional<Tree> closed_;
+};
 
 // The member's big-M constraint ids, ascending.
 Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const compiler::Compiler& compiler,
-                                                                        const ConstraintInstanceSet& big_m,
+                                                                        MemberTrees<ConstraintInstanceSet>& big_m,
                                                                         SourceInstance& member) {
-  Result<ConstraintInstanceSet, typing::TypingError> typed = big_m.infer(member.context);
-  if (!typed.ok()) return err(compiler::from_typing_error_with_stack(std::move(typed).error()));
-  ConstraintInstanceSet compiled = std::move(typed).value().to_compiler_phase();
-  if (!member.bound_vars.empty()) {
-    compiled = std::move(compiled).abstract_fvars(0, member.bound_vars).instantiate(0, member.bound_values);
-  }
+  Result<ConstraintInstanceSet, CompileError> compiled = big_m.of(member);
+  if (!compiled.ok()) return err(std::move(compiled).error());
   Result<std::unique_ptr<ConstraintIdSequence>, CompileError> ids =
-      resolve_constraint_instances(compiler, std::move(compiled));
+      resolve_constraint_instances(compiler, std::move(compiled).value());
   if (!ids.ok()) return err(std::move(ids).error());
   std::set<compiler::ConstraintId> out;
   while (std::optional<ConstraintIdItem> item = ids.value()->next()) {
@@ -64,8 +91,9 @@ Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const co
 // The decision variables of a member, or nothing when its record is left
 // out.
 Result<std::optional<std::set<compiler::DecisionVarId>>, CompileError> kept_variables(
-    const compiler::Compiler& compiler, const VariablesExpr& tree, SourceInstance& member, const std::string& name) {
-  Result<VariablesExpr, CompileError> compiled = member_variables(tree, member);
+    const compiler::Compiler& compiler, MemberTrees<VariablesExpr>& tree, SourceInstance& member,
+    const std::string& name) {
+  Result<VariablesExpr, CompileError> compiled = tree.of(member);
   if (!compiled.ok()) return err(std::move(compiled).error());
   Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, compiled.value());
   if (!collected.ok()) return err(std::move(collected).error());
@@ -94,10 +122,11 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
+  MemberTrees<VariablesExpr> trees(tree.value());
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = kept_variables(compiler, tree.value(), member, source.name);
+    auto vars = kept_variables(compiler, trees, member, source.name);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), variable_ids(*vars.value())});
@@ -114,13 +143,15 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
+  MemberTrees<VariablesExpr> trees(tree.value());
+  MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
-        member_big_m_ids(compiler, big_m.value(), member);
+        member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = kept_variables(compiler, tree.value(), member, source.name);
+    auto vars = kept_variables(compiler, trees, member, source.name);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, variable_ids(*vars.value())};

@@ -3,7 +3,8 @@
 // subscript terms name, for a family every member, in the order of its
 // domain. Each member comes with its constraint id, the typing context of
 // the compiler's namespace (extended by the family's bound variables) and
-// the values this member binds to them.
+// the values this member binds to them; the context and the bound
+// variables are the same for every member of one source.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "support/internal_error.h"
 
@@ -13,20 +15,40 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   if (inserted_) throw corvane::InternalError("assertion failed: a match pushed into a batch whose program has begun");
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
+    if (matches_ == width_) widen();
     for (Variable v : used) {
       const Value* value = match.get(v);
       if (value == nullptr) throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
       (*data_)[offset_of(v) + matches_] = *value;
     }
   } else {
-    const std::size_t width = std::max<std::size_t>(max_batch_size_, 1);
+    width_ = std::min<std::size_t>(kFirstWidth, std::max<std::size_t>(max_batch_size_, 1));
     for (const auto& [v, value] : match) {
       offsets_.insert(v, data_->size());
       data_->push_back(value);
-      data_->resize(data_->size() + width - 1, kStaleValue);
+      data_->resize(data_->size() + width_ - 1, kStaleValue);
     }
   }
   return ++matches_;
+}
+
+void Bindings::widen() {
+  const std::size_t width = std::min(2 * width_, max_batch_size_);
+  const std::size_t columns = data_->size() / width_;
+  data_->resize(columns * width, kStaleValue);
+  // Column k moves from k * width_ to k * width, the last first, so that no
+  // column is overwritten before it has moved.
+  for (std::size_t k = columns; k-- > 0;) {
+    const auto from = data_->begin() + static_cast<std::ptrdiff_t>(k * width_);
+    const auto to = data_->begin() + static_cast<std::ptrdiff_t>(k * width);
+    std::copy_backward(from, from + static_cast<std::ptrdiff_t>(matches_), to + static_cast<std::ptrdiff_t>(matches_));
+    std::fill(to + static_cast<std::ptrdiff_t>(matches_), to + static_cast<std::ptrdiff_t>(width), kStaleValue);
+  }
+  std::vector<std::pair<Variable, std::size_t>> moved;
+  moved.reserve(columns);
+  for (const auto& [v, offset] : offsets_) moved.emplace_back(v, offset / width_ * width);
+  for (const auto& [v, offset] : moved) offsets_.insert(v, offset);
+  width_ = width;
 }
 
 void Bindings::insert(Variable v, std::span<const Value> column) {

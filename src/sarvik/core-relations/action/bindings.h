@@ -1,7 +1,10 @@
 // Bindings: the batch of matches an action program runs over, held column
 // by column in one flat vector. While the join fills the batch (`push`),
-// each variable of its first match owns a column of `max_batch_size` slots,
-// the slots past the match count holding the stale marker. Once the program
+// each variable of its first match owns a column of a few slots, doubled
+// (up to `max_batch_size`) each time the batch fills them, the slots past
+// the match count holding the stale marker: most batches of a small run
+// hold one match, and filling 128 slots per variable for it was a large
+// part of such a run. Once the program
 // runs, instructions bind their outputs as whole columns of exactly the
 // match count (`insert`), or take a column out and put it back when they
 // complete it in place (`take`, `replace`). Output columns get no padding:
@@ -68,12 +71,19 @@ class Bindings {
   void clear();
 
  private:
+  // The slots each column had made for it before a program ran.
+  static constexpr std::size_t kFirstWidth = 4;
+
   std::size_t offset_of(Variable v) const;
+  // Doubles every column's slots, keeping the matches pushed so far.
+  void widen();
 
   Pooled<kValueVecs> data_;
   DenseIdMap<Variable, std::size_t> offsets_;
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
+  // The slots of each column while matches are pushed.
+  std::size_t width_ = 0;
   // Whether a column was inserted since the last clear: from then on the
   // columns hold exactly `matches_` slots and cannot grow.
   bool inserted_ = false;
