@@ -223,6 +223,10 @@ class Extractor {
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
   std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
   std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;
+  // Calls `visit(column, value)` for every element of a container that is
+  // not itself a container, at any depth, on a stack of its own.
+  template <typename Visit>
+  void for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Visit&& visit) const;
   // A live row of an extractable function, in function order, then table
   // order.
   struct Row {

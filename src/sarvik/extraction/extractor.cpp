@@ -265,9 +265,9 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
   }
 }
 
-std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value value) const {
+template <typename Visit>
+void Extractor::for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Visit&& visit) const {
   ContainerValues& containers = egraph.database().container_values();
-  std::uint64_t stamp = 0;
   std::vector<std::pair<const Sort*, Value>> stack{{&sort, value}};
   // Keeps the element sorts alive while their values wait on the stack.
   std::vector<SortPtr> held;
@@ -281,9 +281,16 @@ std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value
         held.push_back(std::move(inner));
         continue;
       }
-      stamp = std::max(stamp, column_stamp(egraph, column, inner_value));
+      visit(column, inner_value);
     }
   }
+}
+
+std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value value) const {
+  std::uint64_t stamp = 0;
+  for_each_leaf(egraph, sort, value, [&](const Column& column, Value inner_value) {
+    stamp = std::max(stamp, column_stamp(egraph, column, inner_value));
+  });
   return stamp;
 }
 
@@ -360,35 +367,19 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
   }
   std::sort(producers.begin(), producers.end());
 
-  ContainerValues& containers = egraph.database().container_values();
   absl::flat_hash_set<std::uint64_t> reached;  // looked up only, never iterated
   std::vector<std::uint64_t> pending;
-  // Containers may nest to any depth: their elements go through a stack
-  // of their own.
-  std::vector<std::pair<const Sort*, Value>> nested;
-  std::vector<SortPtr> held;
-  auto reach = [&](const Column& column, Value value) {
-    if (column.kind == Column::Kind::EClass) {
-      if (column.table != kNoTable && reached.insert(key(column.table, value)).second) {
-        pending.push_back(key(column.table, value));
-      }
-      return;
+  auto reach_eclass = [&](const Column& column, Value value) {
+    if (column.kind == Column::Kind::EClass && column.table != kNoTable &&
+        reached.insert(key(column.table, value)).second) {
+      pending.push_back(key(column.table, value));
     }
-    if (column.kind != Column::Kind::Container) return;
-    nested.emplace_back(column.sort, value);
-    while (!nested.empty()) {
-      const auto [sort, container] = nested.back();
-      nested.pop_back();
-      for (auto& [inner, inner_value] : sort->inner_values(containers, container)) {
-        const Column element = classify(*inner);
-        if (element.kind == Column::Kind::Container) {
-          nested.emplace_back(inner.get(), inner_value);
-          held.push_back(std::move(inner));
-        } else if (element.kind == Column::Kind::EClass && element.table != kNoTable &&
-                   reached.insert(key(element.table, inner_value)).second) {
-          pending.push_back(key(element.table, inner_value));
-        }
-      }
+  };
+  auto reach = [&](const Column& column, Value value) {
+    if (column.kind == Column::Kind::Container) {
+      for_each_leaf(egraph, *column.sort, value, reach_eclass);
+    } else {
+      reach_eclass(column, value);
     }
   };
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
