@@ -12,28 +12,17 @@ RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
   if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
 }
 
-namespace {
-
-// The least capacity the row-vector pool keeps. A buffer's first storage
-// has it: staged writes and merges fill a buffer per shard and table, most
-// with a row or two, and storage that grew from nothing was freed and made
-// again by the growth steps of every one of them.
-constexpr std::size_t kPooledCapacity = 257;
-
-}  // namespace
-
 void RowBuffer::refresh() {
   values_->clear();
-  if (values_->capacity() >= kPooledCapacity) return;
+  if (values_->capacity() > 256) return;
+  // Only storage the pool already holds is taken. Giving every buffer the
+  // pool's least capacity instead doubled the peak memory of a saturation:
+  // long-lived buffers (the key tuples of every index shard) hold a row or
+  // two for good.
   Pool<kRowVecs>& pool = with_pool_set().pool<kRowVecs>();
-  if (pool.stored() != 0) {
-    std::vector<Value> popped = pool.get();
-    if (popped.capacity() >= kPooledCapacity) {
-      values_->swap(popped);
-      return;
-    }
-  }
-  values_->reserve(kPooledCapacity);
+  if (pool.stored() == 0) return;
+  std::vector<Value> popped = pool.get();
+  if (popped.capacity() > 256) values_->swap(popped);
 }
 
 RowId RowBuffer::add_row(std::span<const Value> row) {

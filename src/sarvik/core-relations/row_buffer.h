@@ -65,7 +65,7 @@ class RowBuffer {
 
  private:
   // On the first row: a small vector is exchanged for a larger one the
-  // pool may hold, or else given the least capacity the pool keeps.
+  // pool may hold.
   void refresh();
   [[noreturn]] void fault_beyond(RowId row) const;
 
