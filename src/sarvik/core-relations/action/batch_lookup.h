@@ -24,8 +24,6 @@ concept Prefetching = requires(const T& t, std::span<const Value> k) {
 
 // Keys longer than this are not prefetched.
 inline constexpr std::size_t kMaxPrefetchKey = 8;
-inline constexpr std::size_t kSlotAhead = kPrefetchSlotsAhead;
-inline constexpr std::size_t kRowAhead = kPrefetchRowsAhead;
 
 // Before the lookup of row i, starts the loads of the live rows that come
 // later, so that a batch's lookups wait on their cache misses side by
@@ -38,7 +36,7 @@ class Prefetcher {
       : table_(table), mask_(mask), ops_(ops), enabled_(ops.size() <= kMaxPrefetchKey) {
     if constexpr (Prefetching<T>) {
       if (!enabled_) return;
-      for (std::size_t j = 0; j < std::min(kSlotAhead, mask.size()); ++j) {
+      for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, mask.size()); ++j) {
         if (mask.is_live(j)) table_.prefetch_slot(key_at(j));
       }
     }
@@ -48,8 +46,10 @@ class Prefetcher {
     if constexpr (Prefetching<T>) {
       if (!enabled_) return;
       const std::size_t rows = mask_.size();
-      if (i + kSlotAhead < rows && mask_.is_live(i + kSlotAhead)) table_.prefetch_slot(key_at(i + kSlotAhead));
-      if (i + kRowAhead < rows && mask_.is_live(i + kRowAhead)) table_.prefetch_row(key_at(i + kRowAhead));
+      const std::size_t slot = i + kPrefetchSlotsAhead;
+      const std::size_t row = i + kPrefetchRowsAhead;
+      if (slot < rows && mask_.is_live(slot)) table_.prefetch_slot(key_at(slot));
+      if (row < rows && mask_.is_live(row)) table_.prefetch_row(key_at(row));
     }
   }
 
