@@ -9,6 +9,7 @@ back wrapped in that class; map fields come back as dictionaries.
 
 from __future__ import annotations
 
+import sys
 import threading
 from collections import deque as _deque
 from itertools import repeat as _repeat
@@ -41,6 +42,17 @@ def _register_compiled_classes():
 
 
 _register_compiled_classes()
+
+
+def _native_field_reader():
+    """corvane's C-level field descriptor when its extension module is loaded
+    (see _field_property), else None. Only looked up, never imported here: a
+    process whose compiled classes come from elsewhere must not load the
+    extension, which registers them a second time."""
+    return getattr(sys.modules.get("corvane._corvane"), "_ZelqaField", None)
+
+
+_NativeField = _native_field_reader()
 
 try:
     from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
@@ -90,7 +102,13 @@ def _field_property(name, wrapper):
     attribute, and __getattr__ then decodes and reads the field from the
     message. Wrapped messages are made inline, and a repeated field's wrappers
     by C-level loops, for the same reason: the frames cost as much as
-    protobuf's own reads."""
+    protobuf's own reads. With corvane's extension loaded, message fields
+    and repeated message fields are its descriptors instead, which do the
+    same in C."""
+    if _NativeField is not None and (type(wrapper) is list or isinstance(wrapper, type) and wrapper is not dict):
+        if type(wrapper) is list:
+            return _NativeField("repeated", name, wrapper[0], _message_slot, _Message)
+        return _NativeField("message", name, wrapper, _message_slot, _Message)
     if wrapper is None:
         if not hasattr(bytes, name):
             return property(_attrgetter("_message." + name), _refuse(name), _refuse(name))
@@ -272,7 +290,8 @@ class _Message:
 
 
 _new_object = object.__new__
-_set_message = _Message.__dict__["_message"].__set__
+_message_slot = _Message.__dict__["_message"]
+_set_message = _message_slot.__set__
 
 
 def _wrapper_of(cls):
@@ -293,13 +312,15 @@ class Function(_Message):
     _pb_class = _function_pb2.Function
     __slots__ = ()
 
-    @property
-    def kind(self) -> str | None:
+    def _kind(self) -> str | None:
         """The set member: "constant", "linear", "quadratic", "polynomial" or None."""
         try:
             return self._message.WhichOneof("function")
         except AttributeError:  # bytes not decoded yet
             return self._raw.WhichOneof("function")
+
+    kind = property(_kind)
+    del _kind
 
 
 class DecisionVariable(_Message):
@@ -383,3 +404,7 @@ class Instance(_Message):
 
     MINIMIZE = _instance_pb2.Instance.SENSE_MINIMIZE
     MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
+
+
+if _NativeField is not None:
+    Function.kind = _NativeField("kind", "function", None, _message_slot, _Message)

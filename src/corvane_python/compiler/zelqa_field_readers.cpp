@@ -1,0 +1,265 @@
+// zelqa.v1 field descriptors: message fields, repeated message fields and
+// one-of kinds read in C.
+#include "corvane_python/compiler/zelqa_field_readers.h"
+
+#include <Python.h>
+#include <structmember.h>
+
+#include <cstring>
+
+#include "corvane_python/binding/python_error.h"
+#include "corvane_python/binding/type_spec.h"
+
+namespace corvane::python {
+
+namespace {
+
+enum class Mode { Message, Repeated, Kind };
+
+struct FieldReader {
+  PyObject_HEAD
+  Mode mode;
+  // The field's (or the one-of's) name, a str.
+  PyObject* name;
+  // The class each message read is wrapped in; null for a kind.
+  PyTypeObject* wrapper;
+  // The class whose slot at `offset` holds the message or its bytes.
+  PyTypeObject* base;
+  Py_ssize_t offset;
+};
+
+FieldReader* as_reader(PyObject* self) { return reinterpret_cast<FieldReader*>(self); }
+
+PyObject*& slot_of(PyObject* obj, Py_ssize_t offset) {
+  return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
+}
+
+// Interned once per process: the names called on every read.
+struct Names {
+  PyObject* raw = nullptr;
+  PyObject* has_field = nullptr;
+  PyObject* which_oneof = nullptr;
+};
+Names names;
+
+bool intern_names() {
+  if (names.raw != nullptr) return true;
+  PyObject* raw = PyUnicode_InternFromString("_raw");
+  PyObject* has_field = PyUnicode_InternFromString("HasField");
+  PyObject* which_oneof = PyUnicode_InternFromString("WhichOneof");
+  if (raw == nullptr || has_field == nullptr || which_oneof == nullptr) {
+    Py_XDECREF(raw);
+    Py_XDECREF(has_field);
+    Py_XDECREF(which_oneof);
+    return false;
+  }
+  names = {raw, has_field, which_oneof};
+  return true;
+}
+
+// A new reference to obj's decoded message, decoding its bytes through
+// `_raw` first; null with an exception set.
+PyObject* message_of(FieldReader* r, PyObject* obj) {
+  if (!PyObject_TypeCheck(obj, r->base)) {
+    PyErr_Format(PyExc_TypeError, "descriptor '%U' for '%s' objects doesn't apply to a '%s' object", r->name,
+                 r->base->tp_name, Py_TYPE(obj)->tp_name);
+    return nullptr;
+  }
+  PyObject* raw = slot_of(obj, r->offset);
+  // An unset slot (an object made by __new__ alone) and undecoded bytes both
+  // go through `_raw`, which raises what it always has for the one and
+  // decodes the other.
+  if (raw == nullptr || PyBytes_CheckExact(raw)) return PyObject_GetAttr(obj, names.raw);
+  Py_INCREF(raw);
+  return raw;
+}
+
+// `message` wrapped in r's class, stealing the reference; null with an
+// exception set.
+PyObject* wrap(FieldReader* r, PyObject* message) {
+  PyObject* obj = r->wrapper->tp_alloc(r->wrapper, 0);
+  if (obj == nullptr) {
+    Py_DECREF(message);
+    return nullptr;
+  }
+  slot_of(obj, r->offset) = message;
+  return obj;
+}
+
+PyObject* read_message(FieldReader* r, PyObject* raw) {
+  PyObject* has = PyObject_CallMethodOneArg(raw, names.has_field, r->name);
+  if (has == nullptr) return nullptr;
+  int set = PyObject_IsTrue(has);
+  Py_DECREF(has);
+  if (set < 0) return nullptr;
+  if (set == 0) Py_RETURN_NONE;
+  PyObject* message = PyObject_GetAttr(raw, r->name);
+  if (message == nullptr) return nullptr;
+  return wrap(r, message);
+}
+
+// By index up to the length read first, not by iteration: protobuf's
+// containers iterate through the sequence protocol, which ends on an
+// IndexError made and discarded for every field.
+PyObject* read_repeated(FieldReader* r, PyObject* raw) {
+  PyObject* messages = PyObject_GetAttr(raw, r->name);
+  if (messages == nullptr) return nullptr;
+  Py_ssize_t n = PySequence_Size(messages);
+  PyObject* list = n < 0 ? nullptr : PyList_New(n);
+  for (Py_ssize_t i = 0; list != nullptr && i < n; ++i) {
+    PyObject* message = PySequence_GetItem(messages, i);
+    PyObject* obj = message == nullptr ? nullptr : wrap(r, message);
+    if (obj == nullptr) Py_CLEAR(list);  // the unfilled items are null, which the list's release skips
+    else PyList_SET_ITEM(list, i, obj);
+  }
+  Py_DECREF(messages);
+  return list;
+}
+
+PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
+  FieldReader* r = as_reader(self);
+  if (obj == nullptr || obj == Py_None) return Py_NewRef(self);
+  PyObject* raw = message_of(r, obj);
+  if (raw == nullptr) return nullptr;
+  PyObject* result = nullptr;
+  switch (r->mode) {
+    case Mode::Message:
+      result = read_message(r, raw);
+      break;
+    case Mode::Repeated:
+      result = read_repeated(r, raw);
+      break;
+    case Mode::Kind:
+      result = PyObject_CallMethodOneArg(raw, names.which_oneof, r->name);
+      break;
+  }
+  Py_DECREF(raw);
+  return result;
+}
+
+// What assigning or deleting the attribute has always raised: a field's
+// Python property refused both as if it had no such attribute; `kind` was a
+// property with a getter alone.
+int reader_set(PyObject* self, PyObject* obj, PyObject* value) {
+  PyObject* type_name = PyType_GetName(Py_TYPE(obj));
+  if (type_name == nullptr) return -1;
+  FieldReader* r = as_reader(self);
+  if (r->mode != Mode::Kind) {
+    PyErr_Format(PyExc_AttributeError, "'%U' object has no attribute '%U'", type_name, r->name);
+  } else {
+    PyErr_Format(PyExc_AttributeError, "property 'kind' of '%U' object has no %s", type_name,
+                 value == nullptr ? "deleter" : "setter");
+  }
+  Py_DECREF(type_name);
+  return -1;
+}
+
+bool parse_mode(PyObject* text, Mode& mode) {
+  const char* s = PyUnicode_AsUTF8(text);
+  if (s == nullptr) return false;
+  if (std::strcmp(s, "message") == 0) mode = Mode::Message;
+  else if (std::strcmp(s, "repeated") == 0) mode = Mode::Repeated;
+  else if (std::strcmp(s, "kind") == 0) mode = Mode::Kind;
+  else {
+    PyErr_Format(PyExc_ValueError, "unknown field mode %R", text);
+    return false;
+  }
+  return true;
+}
+
+// The offset of an object slot of `base`, from its member descriptor.
+bool slot_offset(PyObject* slot, PyTypeObject* base, Py_ssize_t& offset) {
+  if (!Py_IS_TYPE(slot, &PyMemberDescr_Type)) {
+    PyErr_SetString(PyExc_TypeError, "slot must be a member descriptor");
+    return false;
+  }
+  auto* member = reinterpret_cast<PyMemberDescrObject*>(slot);
+  if (member->d_member->type != T_OBJECT_EX || member->d_common.d_type != base) {
+    PyErr_SetString(PyExc_TypeError, "slot must be an object slot of base");
+    return false;
+  }
+  offset = member->d_member->offset;
+  return true;
+}
+
+PyObject* reader_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  PyObject *mode_text, *name, *wrapper, *slot, *base;
+  static const char* keywords[] = {"mode", "name", "wrapper", "slot", "base", nullptr};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "UUOOO!:_ZelqaField", const_cast<char**>(keywords), &mode_text,
+                                   &name, &wrapper, &slot, &PyType_Type, &base)) {
+    return nullptr;
+  }
+  if (!intern_names()) return nullptr;
+  Mode mode;
+  Py_ssize_t offset;
+  auto* base_type = reinterpret_cast<PyTypeObject*>(base);
+  if (!parse_mode(mode_text, mode) || !slot_offset(slot, base_type, offset)) return nullptr;
+  PyTypeObject* wrapper_type = nullptr;
+  if (mode != Mode::Kind) {
+    if (!PyType_Check(wrapper) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(wrapper), base_type)) {
+      PyErr_SetString(PyExc_TypeError, "wrapper must be a subclass of base");
+      return nullptr;
+    }
+    wrapper_type = reinterpret_cast<PyTypeObject*>(wrapper);
+  } else if (wrapper != Py_None) {
+    PyErr_SetString(PyExc_TypeError, "a kind has no wrapper");
+    return nullptr;
+  }
+  PyObject* self = type->tp_alloc(type, 0);
+  if (self == nullptr) return nullptr;
+  FieldReader* r = as_reader(self);
+  r->mode = mode;
+  r->name = Py_NewRef(name);
+  r->wrapper = reinterpret_cast<PyTypeObject*>(Py_XNewRef(reinterpret_cast<PyObject*>(wrapper_type)));
+  r->base = reinterpret_cast<PyTypeObject*>(Py_NewRef(base));
+  r->offset = offset;
+  return self;
+}
+
+int reader_traverse(PyObject* self, visitproc visit, void* arg) {
+  FieldReader* r = as_reader(self);
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(r->name);
+  Py_VISIT(r->wrapper);
+  Py_VISIT(r->base);
+  return 0;
+}
+
+int reader_clear(PyObject* self) {
+  FieldReader* r = as_reader(self);
+  Py_CLEAR(r->name);
+  Py_CLEAR(r->wrapper);
+  Py_CLEAR(r->base);
+  return 0;
+}
+
+void reader_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  reader_clear(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyObject* reader_repr(PyObject* self) {
+  return PyUnicode_FromFormat("<zelqa field %R>", as_reader(self)->name);
+}
+
+}  // namespace
+
+void add_zelqa_field_readers(PyObject* module) {
+  TypeSpec spec("corvane._corvane._ZelqaField", sizeof(FieldReader),
+                Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
+  spec.slot(Py_tp_new, &reader_new)
+      .slot(Py_tp_descr_get, &reader_get)
+      .slot(Py_tp_descr_set, &reader_set)
+      .slot(Py_tp_traverse, &reader_traverse)
+      .slot(Py_tp_clear, &reader_clear)
+      .slot(Py_tp_dealloc, &reader_dealloc)
+      .slot(Py_tp_repr, &reader_repr)
+      .doc("A read-only zelqa.v1 field attribute read in C (see zelqa.v1).");
+  PyRef type = spec.create(module);
+  if (PyModule_AddObjectRef(module, "_ZelqaField", type.get()) < 0) throw PythonErrorSet{};
+}
+
+}  // namespace corvane::python

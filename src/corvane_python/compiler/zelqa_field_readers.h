@@ -1,0 +1,27 @@
+// The attribute descriptors zelqa.v1's classes take for their message
+// fields, repeated message fields and one-of kinds when corvane._corvane is
+// loaded: what the package's Python properties do, without a Python frame
+// per read, which cost as much as protobuf's own reads when every term of an
+// instance is read.
+#pragma once
+
+#include "corvane_python/binding/py_ref.h"
+
+namespace corvane::python {
+
+// Adds the type `_ZelqaField` to `module`. Its objects are made as
+// `_ZelqaField(mode, name, wrapper, slot, base)`:
+//   mode     "message" (the field's message wrapped in `wrapper`, None when
+//            unset), "repeated" (a new list of the field's messages, each
+//            wrapped in `wrapper`) or "kind" (the set member of the one-of
+//            `name`, as WhichOneof gives it; `wrapper` is None)
+//   slot     the member descriptor of the slot that holds an object's
+//            protobuf message, or the bytes object of an encoding not
+//            decoded yet, which the descriptor decodes through the object's
+//            `_raw`
+//   base     the class that defines `slot`; `wrapper` must derive from it
+// Assigning or deleting the attribute raises AttributeError, as for a
+// read-only field. Throws PythonErrorSet when the type cannot be made.
+void add_zelqa_field_readers(PyObject* module);
+
+}  // namespace corvane::python
