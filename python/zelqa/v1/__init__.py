@@ -44,15 +44,18 @@ def _register_compiled_classes():
 _register_compiled_classes()
 
 
-def _native_field_reader():
-    """corvane's C-level field descriptor when its extension module is loaded
-    (see _field_property), else None. Only looked up, never imported here: a
-    process whose compiled classes come from elsewhere must not load the
-    extension, which registers them a second time."""
-    return getattr(sys.modules.get("corvane._corvane"), "_ZelqaField", None)
+def _native(name):
+    """A helper of corvane's extension module when it is loaded, else None:
+    the C-level field descriptor (see _field_property) and the splitter of
+    an encoding into its top-level fields (see Instance). Only looked up,
+    never imported here: a process whose compiled classes come from
+    elsewhere must not load the extension, which registers them a second
+    time."""
+    return getattr(sys.modules.get("corvane._corvane"), name, None)
 
 
-_NativeField = _native_field_reader()
+_NativeField = _native("_ZelqaField")
+_field_runs = _native("_zelqa_field_runs")
 
 try:
     from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
@@ -116,13 +119,13 @@ def _field_property(name, wrapper):
         def get(self):
             raw = self._message
             if type(raw) is bytes:
-                raw = self._raw
+                raw = self._raw_for(name)
             return getattr(raw, name)
     elif wrapper is dict:
         def get(self):
             raw = self._message
             if type(raw) is bytes:
-                raw = self._raw
+                raw = self._raw_for(name)
             return _entries_to_dict(getattr(raw, name))
     elif type(wrapper) is tuple:  # (dict, class): a map whose values are wrapped
         wrap = wrapper[1]._wrap
@@ -130,7 +133,7 @@ def _field_property(name, wrapper):
         def get(self):
             raw = self._message
             if type(raw) is bytes:
-                raw = self._raw
+                raw = self._raw_for(name)
             return {e.key: wrap(e.value) for e in getattr(raw, name)}
     elif type(wrapper) is list:
         cls = wrapper[0]
@@ -138,7 +141,7 @@ def _field_property(name, wrapper):
         def get(self):
             raw = self._message
             if type(raw) is bytes:
-                raw = self._raw
+                raw = self._raw_for(name)
             messages = getattr(raw, name)
             wrapped = list(map(_new_object, _repeat(cls, len(messages))))
             _consume(map(_set_message, wrapped, messages))
@@ -154,7 +157,7 @@ def _field_property(name, wrapper):
             except AttributeError:
                 # Bytes not decoded yet: a try that rarely raises is cheaper
                 # than testing the type on every read.
-                raw = self._raw
+                raw = self._raw_for(name)
                 if not raw.HasField(name):
                     return None
             obj = _new_object(cls)
@@ -239,6 +242,11 @@ class _Message:
                 self._message = decoded
             return self._message
 
+    def _raw_for(self, name):
+        """The decoded message to read the field `name` from: the whole message
+        (Instance may decode only that field)."""
+        return self._raw
+
     def to_bytes(self) -> bytes:
         """The protobuf encoding of this message."""
         raw = self._message
@@ -265,11 +273,13 @@ class _Message:
             raise AttributeError(name)
         # So does a field read by attrgetter before the bytes were decoded
         # (see _field_property): the message gives what the property would.
+        if name in self._pb_class.DESCRIPTOR.fields_by_name:
+            return getattr(self._raw_for(name), name)
         return getattr(self._raw, name)
 
     def has(self, name: str) -> bool:
         """Whether a field with presence (message, optional or one-of member) is set."""
-        return self._raw.HasField(name)
+        return self._raw_for(name).HasField(name)
 
     def __eq__(self, other):
         if type(other) is not type(self):
@@ -387,7 +397,20 @@ class ConstraintHints(_Message):
 
 
 class Instance(_Message):
-    """An optimisation instance."""
+    """An optimisation instance.
+
+    An instance holding its bytes decodes them on the first read of a field,
+    but for its repeated fields, which hold nearly all of its bytes: each of
+    them is decoded into the same message on its own first read (the fields
+    located by corvane's extension; without it the whole message is decoded
+    at once). A program that reads the constraints never decodes the
+    decision variables. Whatever needs the whole message (``raw``,
+    equality, ``repr``, ``to_bytes`` once decoded) decodes the rest first,
+    into the same message, so the objects read before stay the ones in it.
+    Decoding fields apart gives the message a whole decode gives: its
+    fields are disjoint, and the runs of each are decoded in the order they
+    occur.
+    """
 
     _pb_class = _instance_pb2.Instance
     _wrapped = {
@@ -400,10 +423,95 @@ class Instance(_Message):
         # A map from variable id to the Function that defines the variable.
         "decision_variable_dependency": (dict, Function),
     }
-    __slots__ = ()
+    # While _message lacks repeated fields: the encoding and the runs of the
+    # fields not decoded yet (field number -> [(start, end), ...]); unset or
+    # None otherwise.
+    __slots__ = ("_partial",)
 
     MINIMIZE = _instance_pb2.Instance.SENSE_MINIMIZE
     MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
+
+    _field_numbers = {f.name: f.number for f in _instance_pb2.Instance.DESCRIPTOR.fields}
+    # The fields decoded apart, each when first read: the repeated ones, which
+    # hold nearly all of an instance's bytes.
+    _deferred = frozenset(f.number for f in _instance_pb2.Instance.DESCRIPTOR.fields if f.label == f.LABEL_REPEATED)
+
+    def _raw_for(self, name):
+        if _field_runs is None or name not in self._field_numbers:
+            return self._raw
+        with _decoding:
+            raw = self._message
+            if type(raw) is bytes:
+                runs = _field_runs(raw)
+                if runs is None:  # not well-formed: the whole decode below raises protobuf's error
+                    message = None
+                else:
+                    message = self._pb_class()
+                    _merge(message, raw, sorted(run for number, field_runs in runs.items()
+                                                if number not in self._deferred for run in field_runs))
+                    # Set before the message, so that a reader who finds the
+                    # message decoded also finds what it still lacks.
+                    self._partial = (raw, {n: r for n, r in runs.items() if n in self._deferred})
+                    self._message = message
+            partial = getattr(self, "_partial", None)
+            if partial is not None:
+                data, pending = partial
+                number = self._field_numbers[name]
+                if number in pending:
+                    _merge(self._message, data, pending[number])
+                    del pending[number]
+                if not pending:
+                    self._partial = None
+            message = self._message
+        if type(message) is bytes:
+            return self._raw
+        return message
+
+    @property
+    def _raw(self):
+        message = _Message._raw.fget(self)
+        if getattr(self, "_partial", None) is None:
+            return message
+        with _decoding:
+            partial = self._partial
+            if partial is not None:
+                data, pending = partial
+                _merge(self._message, data, sorted(run for runs in pending.values() for run in runs))
+                self._partial = None
+            return self._message
+
+    def to_bytes(self) -> bytes:
+        """The protobuf encoding of this message."""
+        raw = self._message
+        if type(raw) is bytes:
+            return raw
+        return self._raw.SerializeToString(deterministic=True)
+
+
+def _merge(message, data, runs):
+    """Decodes the given (start, end) runs of the encoding data into message, in turn."""
+    view = memoryview(data)
+    for start, end in runs:
+        message.MergeFromString(view[start:end])
+
+
+def _deferred_field(name, reader):
+    """The attribute of a field that an Instance decodes apart: its runs are
+    decoded first if the message lacks them still."""
+    get = reader.__get__
+
+    def read(self):
+        if getattr(self, "_partial", None) is not None:
+            self._raw_for(name)
+        return get(self, Instance)
+
+    return property(read, _refuse(name), _refuse(name))
+
+
+for _field in _instance_pb2.Instance.DESCRIPTOR.fields:
+    if _field.number in Instance._deferred:
+        setattr(Instance, _field.name, _deferred_field(_field.name, Instance.__dict__[_field.name]))
+del _field
 
 
 if _NativeField is not None:

@@ -36,15 +36,15 @@ PyObject*& slot_of(PyObject* obj, Py_ssize_t offset) {
 
 // Interned once per process: the names called on every read.
 struct Names {
-  PyObject* raw = nullptr;
+  PyObject* raw_for = nullptr;
   PyObject* has_field = nullptr;
   PyObject* which_oneof = nullptr;
 };
 Names names;
 
 bool intern_names() {
-  if (names.raw != nullptr) return true;
-  PyObject* raw = PyUnicode_InternFromString("_raw");
+  if (names.raw_for != nullptr) return true;
+  PyObject* raw = PyUnicode_InternFromString("_raw_for");
   PyObject* has_field = PyUnicode_InternFromString("HasField");
   PyObject* which_oneof = PyUnicode_InternFromString("WhichOneof");
   if (raw == nullptr || has_field == nullptr || which_oneof == nullptr) {
@@ -58,7 +58,8 @@ bool intern_names() {
 }
 
 // A new reference to obj's decoded message, decoding its bytes through
-// `_raw` first; null with an exception set.
+// `_raw_for(name)` first (which may decode only the field read); null with
+// an exception set.
 PyObject* message_of(FieldReader* r, PyObject* obj) {
   if (!PyObject_TypeCheck(obj, r->base)) {
     PyErr_Format(PyExc_TypeError, "descriptor '%U' for '%s' objects doesn't apply to a '%s' object", r->name,
@@ -67,9 +68,9 @@ PyObject* message_of(FieldReader* r, PyObject* obj) {
   }
   PyObject* raw = slot_of(obj, r->offset);
   // An unset slot (an object made by __new__ alone) and undecoded bytes both
-  // go through `_raw`, which raises what it always has for the one and
+  // go through `_raw_for`, which raises what it always has for the one and
   // decodes the other.
-  if (raw == nullptr || PyBytes_CheckExact(raw)) return PyObject_GetAttr(obj, names.raw);
+  if (raw == nullptr || PyBytes_CheckExact(raw)) return PyObject_CallMethodOneArg(obj, names.raw_for, r->name);
   Py_INCREF(raw);
   return raw;
 }

@@ -17,8 +17,8 @@ namespace corvane::python {
 //            `name`, as WhichOneof gives it; `wrapper` is None)
 //   slot     the member descriptor of the slot that holds an object's
 //            protobuf message, or the bytes object of an encoding not
-//            decoded yet, which the descriptor decodes through the object's
-//            `_raw`
+//            decoded yet, for which the descriptor reads the message the
+//            object's `_raw_for(name)` returns
 //   base     the class that defines `slot`; `wrapper` must derive from it
 // Assigning or deleting the attribute raises AttributeError, as for a
 // read-only field. Throws PythonErrorSet when the type cannot be made.

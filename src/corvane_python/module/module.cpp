@@ -5,6 +5,7 @@
 #include "corvane_python/compiler/compile_function.h"
 #include "corvane_python/compiler/compiler_class.h"
 #include "corvane_python/compiler/zelqa_field_readers.h"
+#include "corvane_python/compiler/zelqa_field_runs.h"
 #include "corvane_python/generation/random_generation.h"
 #include "corvane_python/module/engine_switch.h"
 #include "corvane_python/registration/module_init.h"
@@ -16,6 +17,7 @@ void add_module_functions(PyObject* module) {
   corvane::python::add_compile_function(module);
   corvane::python::add_engine_switch(module);
   corvane::python::add_zelqa_field_readers(module);
+  corvane::python::add_zelqa_field_runs(module);
 }
 
 }  // namespace
