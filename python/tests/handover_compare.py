@@ -7,7 +7,6 @@ Usage: handover_compare.py zelqa-first|corvane-first MODELS STEP SDK_BYTES_PATH
 (the models of the compile-digest family with seeds 0, STEP, 2 STEP, ... below MODELS)"""
 
 import json
-import struct
 import sys
 
 if sys.argv[1] == "zelqa-first":
@@ -17,47 +16,10 @@ else:
     import corvane as cv
     import zelqa.v1 as zv1
 
-from google.protobuf.message import Message
-
 import compile_digest_models as models
 import knapsack_model
 from test_zelqa_handover import malformed_outcomes
-
-
-def scalar(value):
-    # Floats by their bits, so that -0.0 and NaN payloads count.
-    if isinstance(value, float):
-        return ["float", struct.pack("<d", value).hex()]
-    if isinstance(value, (bool, int, str, type(None))):
-        return [type(value).__name__, value]
-    raise AssertionError(f"unexpected field value {value!r}")
-
-
-def exposed(obj):
-    """Everything `obj` shows through its class: each field as the class gives it, presence where a field has
-    it, the function kind, and the encoding; nested values the same way."""
-    if isinstance(obj, zv1._Message):
-        out = {"class": type(obj).__name__}
-        for field in type(obj)._pb_class.DESCRIPTOR.fields:
-            out[field.name] = exposed(getattr(obj, field.name))
-            if field.has_presence:
-                out["has " + field.name] = obj.has(field.name)
-        if isinstance(obj, zv1.Function):
-            out["kind"] = obj.kind
-        out["to_bytes"] = obj.to_bytes().hex()
-        return out
-    if isinstance(obj, Message):
-        out = {"message": obj.DESCRIPTOR.full_name}
-        for field in obj.DESCRIPTOR.fields:
-            out[field.name] = exposed(getattr(obj, field.name))
-            if field.has_presence:
-                out["has " + field.name] = obj.HasField(field.name)
-        return out
-    if isinstance(obj, dict):
-        return [["dict"]] + [[scalar(k), exposed(v)] for k, v in obj.items()]
-    if isinstance(obj, (str, bytes, int, float, type(None))):
-        return scalar(obj)
-    return [exposed(item) for item in obj]  # lists and repeated containers
+from zelqa_exposed import exposed
 
 
 def differences(obj, label):

@@ -13,6 +13,7 @@ import pytest
 from google.protobuf.message import DecodeError
 
 import corvane as cv
+import knapsack_model
 import zelqa.v1 as zv1
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -119,3 +120,131 @@ def test_handed_over_objects_equal_eager_parses_in_either_import_order(order, sd
     assert result["differences"] == []
     assert result["objects"] > MODELS // STEP // 2
     assert result["malformed"] == expected_outcomes()
+
+
+def test_zelqa_alone_reads_what_it_reads_with_the_extension(tmp_path, sdk_sample):
+    """Without corvane's extension module zelqa.v1 falls back to its Python attributes and whole decodes, on
+    protobuf's reflection-based classes, and shows the same objects and refusals as with it."""
+    from zelqa_exposed import exposed, refusals
+
+    p, x = knapsack_model.knapsack()
+    hinted = cv.Problem("hinted")
+    y = hinted.BinaryVar("y", shape=[2, 2])
+    hinted += hinted.Constraint("pick", lambda i: cv.sum(2, lambda j: y[i, j]) == 1, domain=cv.range(2))
+    instances = [cv.Compiler.from_problem(p, knapsack_model.knapsack_data()).eval_problem(p), hinted.eval({}),
+                 zv1.Instance._from_trusted_bytes(sdk_sample.read_bytes())]
+    paths = []
+    for i, instance in enumerate(instances):
+        paths.append(tmp_path / f"instance{i}.bin")
+        paths[-1].write_bytes(instance.to_bytes())
+    done = subprocess.run([sys.executable, str(HERE / "zelqa_without_extension.py"), *map(str, paths)],
+                          capture_output=True, text=True, env=fresh_process_env())
+    assert done.returncode == 0, done.stderr
+    alone = json.loads(done.stdout)
+    assert alone["helpers"] == {"field descriptor": False, "field runs": False}
+    here = [[exposed(zv1.Instance._from_trusted_bytes(path.read_bytes())),
+             exposed(zv1.Instance.from_bytes(path.read_bytes()))] for path in paths]
+    assert alone["shown"] == json.loads(json.dumps(here))
+    assert alone["refusals"] == refusals()
+    assert zv1._NativeField is not None and zv1._field_runs is not None
+
+
+# (encoding, its top-level field runs as _zelqa_field_runs gives them)
+FIELD_RUNS = [
+    ("", {}),
+    # Consecutive entries of one field make one run; a field that comes back starts another.
+    ("0801" "0802" "1200" "0803", {1: [(0, 4), (6, 8)], 2: [(4, 6)]}),
+    # Each wire type's value is skipped whole: a ten-byte varint, fixed64, a length-delimited value, fixed32.
+    ("08ffffffffffffffffff01" "110000000000000000" "1a03010203" "2500000000",
+     {1: [(0, 11)], 2: [(11, 20)], 3: [(20, 25)], 4: [(25, 30)]}),
+    # The highest field number, in a five-byte key.
+    ("f8ffffff0f00", {(1 << 29) - 1: [(0, 6)]}),
+    # Not well-formed: field number 0, a group, wire types 6 and 7, an eleven-byte varint, a length past the
+    # end, a fixed64 cut off, a key whose varint never ends, a field number above the highest.
+    ("0001", None), ("0b0c", None), ("0e", None), ("0f", None), ("08ffffffffffffffffffff01", None),
+    ("1a0301", None), ("0900", None), ("a0", None), ("808080807f00", None),
+]
+
+
+def test_top_level_field_runs():
+    from corvane import _corvane
+
+    assert [_corvane._zelqa_field_runs(bytes.fromhex(data)) for data, _ in FIELD_RUNS] == [r for _, r in FIELD_RUNS]
+    with pytest.raises(TypeError, match="^expected bytes, not bytearray$"):
+        _corvane._zelqa_field_runs(bytearray(b"\x08\x01"))
+
+
+@pytest.fixture(scope="module")
+def compiled_instance():
+    p = cv.Problem("p")
+    x = p.BinaryVar("x", shape=[3])
+    y = p.IntegerVar("y", lower_bound=0, upper_bound=5)
+    p += cv.sum(3, lambda i: (i + 1) * x[i]) - y
+    p += p.Constraint("pick", cv.sum(3, lambda i: x[i]) == 1)
+    p += p.Constraint("cap", lambda i: x[i] + y <= 4 + i, domain=cv.range(3))
+    return p.eval({}).to_bytes()
+
+
+def test_instance_fields_decoded_apart_make_one_message(compiled_instance):
+    """Every pair of top-level fields read in turn from an instance's bytes gives what an eager decode gives, and
+    what was read first, changed through its message, is what to_bytes encodes afterwards, with every field still
+    undecoded at that point decoded in full."""
+    eager = zv1.Instance.from_bytes(compiled_instance)
+    names = [field.name for field in zv1.Instance._pb_class.DESCRIPTOR.fields]
+    for first in names:
+        for second in names:
+            lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+            read = getattr(lazy, first)
+            assert getattr(lazy, second) == getattr(eager, second), (first, second)
+            assert read == getattr(eager, first) and lazy == eager, (first, second)
+            assert lazy.to_bytes() == compiled_instance and repr(lazy) == repr(eager), (first, second)
+
+    lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+    changed = zv1.Instance.from_bytes(compiled_instance)
+    for instance in (lazy, changed):
+        instance.constraints[1].raw.id = 99
+        instance.objective.raw.linear.constant = 2.5
+    assert lazy.to_bytes() == changed.to_bytes() != compiled_instance
+    assert len(lazy.decision_variables) == 4 and lazy == changed
+
+
+def test_malformed_trusted_instance_bytes_raise_on_the_read(compiled_instance):
+    """Bytes that break the contract of _from_trusted_bytes raise protobuf's DecodeError on the read that decodes
+    them, whichever field it is: bytes that are not a sequence of fields, and a repeated field whose value is
+    broken, read first or after another field."""
+    text = "Error parsing message with type 'zelqa.v1.Instance'"
+    broken_constraint = compiled_instance + bytes.fromhex("2a020801" "2a03")[:-1]
+    for data, reads in [(bytes.fromhex("1f"), ["constraints"]), (bytes.fromhex("1a0508"), ["objective"]),
+                        (broken_constraint, ["constraints"]), (broken_constraint, ["objective", "constraints"])]:
+        lazy = zv1.Instance._from_trusted_bytes(data)
+        with pytest.raises(DecodeError, match=f"^{text}$"):
+            for name in reads:
+                getattr(lazy, name)
+
+
+def test_field_descriptors_refuse_what_they_cannot_read():
+    from corvane import _corvane
+
+    slot = zv1._Message.__dict__["_message"]
+    assert zv1.Constraint.function.__get__(None, zv1.Constraint) is zv1.Constraint.function
+    with pytest.raises(TypeError, match="doesn't apply to a 'object' object"):
+        zv1.Constraint.function.__get__(object(), object)
+    # Objects made by __new__ alone hold nothing: what they have always raised.
+    for cls, name in [(zv1.Constraint, "function"), (zv1.Instance, "constraints"), (zv1.Function, "kind"),
+                      (zv1.Constraint, "id")]:
+        with pytest.raises(AttributeError, match="^_raw$"):
+            getattr(cls.__new__(cls), name)
+    for args, error in [
+        (("message", "function", zv1.Function, slot, zv1._Message), None),
+        (("sideways", "function", zv1.Function, slot, zv1._Message), ValueError),
+        (("message", "function", int, slot, zv1._Message), TypeError),  # not a wrapper class
+        (("message", "function", zv1.Function, zv1.Instance.__dict__["_partial"], zv1._Message), TypeError),
+        (("message", "function", zv1.Function, property(), zv1._Message), TypeError),
+        (("kind", "function", zv1.Function, slot, zv1._Message), TypeError),  # a kind wraps nothing
+        (("message", "function", zv1.Function, slot), TypeError),
+    ]:
+        if error is None:
+            _corvane._ZelqaField(*args)
+        else:
+            with pytest.raises(error):
+                _corvane._ZelqaField(*args)

@@ -437,7 +437,8 @@ class Instance(_Message):
     _deferred = frozenset(f.number for f in _instance_pb2.Instance.DESCRIPTOR.fields if f.label == f.LABEL_REPEATED)
 
     def _raw_for(self, name):
-        if _field_runs is None or name not in self._field_numbers:
+        if _field_runs is None or name not in self._field_numbers or not hasattr(self, "_message"):
+            # What the whole decode gives, or raises for an object that holds nothing.
             return self._raw
         with _decoding:
             raw = self._message
