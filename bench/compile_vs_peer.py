@@ -20,7 +20,7 @@ What each figure covers:
   ratio            (PuLP build + write) / (Corvane build + compile + bytes); target at least 20x
   walk ratio       (PuLP build + write) / (Corvane build + compile + bytes + walk); target at least 5x
 For each case the Corvane side also runs with zelqa.v1 imported before corvane, each such process right
-after one that imports corvane first, to show that the import order changes nothing: eval_problem + to_bytes
+after or right before one that imports corvane first (alternately), to show that the import order changes nothing: eval_problem + to_bytes
 within 10%, as the median ratio within a pair (eval_problem, to_bytes and the walk are shown too).
 For the largest knapsack also:
   encoded          bytes of instance.to_bytes()
@@ -278,11 +278,22 @@ def median_runs(side, spec, runs=None):
 
 def import_order_runs(spec):
     """The two import orders' medians, from RUNS pairs of fresh processes run in turn (corvane first, then
-    zelqa.v1 first), and each figure's median ratio within a pair as "<name>_pair_ratio": on a shared
+    zelqa.v1 first, and the other way round in every other pair), and each figure's median ratio within a
+    pair as "<name>_pair_ratio": on a shared
     machine the load drifts between one batch of processes and the next, so two separate batches' medians
     can differ by a fifth either way where the pairs agree."""
-    pairs = [(in_fresh_process("corvane", spec), in_fresh_process("corvane-zelqa-first", spec))
-             for _ in range(RUNS)]
+    pairs = []
+    for i in range(RUNS):
+        # Which order runs first alternates from pair to pair, so that a drift of the load, or a difference
+        # between the first and the second process of a pair, is not taken for one between the orders: with
+        # zelqa.v1 first always second, eval_problem of basic 300 was once measured 31% slower with it;
+        # alternated, on the same build, the pairs' median ratio was 0.93 and 1.01 in two series, within
+        # their spread (0.55-1.52).
+        if i % 2 == 0:
+            pairs.append((in_fresh_process("corvane", spec), in_fresh_process("corvane-zelqa-first", spec)))
+        else:
+            second = in_fresh_process("corvane-zelqa-first", spec)
+            pairs.append((in_fresh_process("corvane", spec), second))
     cv_r = median_runs("corvane", spec, [a for a, _ in pairs])
     zf_r = median_runs("corvane-zelqa-first", spec, [b for _, b in pairs])
     for key in ("eval_s", "bytes_s", "walk_s"):

@@ -248,3 +248,13 @@ def test_field_descriptors_refuse_what_they_cannot_read():
         else:
             with pytest.raises(error):
                 _corvane._ZelqaField(*args)
+
+
+@pytest.mark.parametrize("order", sorted(IMPORTS))
+def test_the_extension_reads_the_fields_in_either_import_order(order):
+    probe = ("import json\nprint(json.dumps([type(zv1.Instance.__dict__['objective']).__name__, "
+             "zv1._NativeField is not None, zv1._field_runs is not None]))\n")
+    done = subprocess.run([sys.executable, "-c", IMPORTS[order] + probe], capture_output=True, text=True,
+                          env=fresh_process_env())
+    assert done.returncode == 0, done.stderr
+    assert json.loads(done.stdout) == ["_ZelqaField", True, True]
