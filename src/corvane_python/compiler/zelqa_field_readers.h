@@ -20,8 +20,10 @@ namespace corvane::python {
 //            decoded yet, for which the descriptor reads the message the
 //            object's `_raw_for(name)` returns
 //   base     the class that defines `slot`; `wrapper` must derive from it
-// Assigning or deleting the attribute raises AttributeError, as for a
-// read-only field. Throws PythonErrorSet when the type cannot be made.
+// Assigning or deleting the attribute raises the AttributeError the Python
+// attribute it replaces raised: for a field, that the object has no such
+// attribute; for a kind (Function.kind), that the property `kind` has no
+// setter or deleter. Throws PythonErrorSet when the type cannot be made.
 void add_zelqa_field_readers(PyObject* module);
 
 }  // namespace corvane::python
