@@ -258,3 +258,39 @@ def test_the_extension_reads_the_fields_in_either_import_order(order):
                           env=fresh_process_env())
     assert done.returncode == 0, done.stderr
     assert json.loads(done.stdout) == ["_ZelqaField", True, True]
+
+
+def test_threads_reading_one_instance_apart_see_one_message(compiled_instance):
+    """Threads that read different fields of one undecoded instance at once, some of them the whole message,
+    all get what an eager decode gives, and the instance ends as one message."""
+    eager = zv1.Instance.from_bytes(compiled_instance)
+    reads = [lambda i: i.constraints, lambda i: i.decision_variables, lambda i: i.objective, lambda i: i.raw,
+             lambda i: i.decision_variable_dependency, lambda i: i.to_bytes(), lambda i: i.named_functions]
+    want = [read(eager) for read in reads]
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # threads switch between the steps of a decode
+    try:
+        check_threads_reading_apart(compiled_instance, reads, want, eager)
+    finally:
+        sys.setswitchinterval(interval)
+
+
+def check_threads_reading_apart(compiled_instance, reads, want, eager):
+    import threading
+
+    for _ in range(50):
+        lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+        start = threading.Barrier(len(reads))
+        got = [None] * len(reads)
+
+        def run(k):
+            start.wait()
+            got[k] = reads[k](lazy)
+
+        threads = [threading.Thread(target=run, args=(k,)) for k in range(len(reads))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert got == want
+        assert lazy.raw is lazy.raw and lazy == eager and lazy.to_bytes() == compiled_instance
