@@ -502,7 +502,10 @@ def _deferred_field(name, reader):
     get = reader.__get__
 
     def read(self):
-        if getattr(self, "_partial", None) is not None:
+        # _message first: _partial is set before _message is replaced, so a
+        # message found decoded here has its _partial set by now, unless the
+        # message is complete; testing _partial first could miss both.
+        if type(getattr(self, "_message", None)) is bytes or getattr(self, "_partial", None) is not None:
             self._raw_for(name)
         return get(self, Instance)
 
