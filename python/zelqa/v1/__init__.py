@@ -322,15 +322,13 @@ class Function(_Message):
     _pb_class = _function_pb2.Function
     __slots__ = ()
 
-    def _kind(self) -> str | None:
+    @property
+    def kind(self) -> str | None:
         """The set member: "constant", "linear", "quadratic", "polynomial" or None."""
         try:
             return self._message.WhichOneof("function")
         except AttributeError:  # bytes not decoded yet
             return self._raw.WhichOneof("function")
-
-    kind = property(_kind)
-    del _kind
 
 
 class DecisionVariable(_Message):
@@ -518,5 +516,6 @@ for _field in _instance_pb2.Instance.DESCRIPTOR.fields:
 del _field
 
 
+# Read on every function of a walk, so in C too when the extension is loaded.
 if _NativeField is not None:
     Function.kind = _NativeField("kind", "function", None, _message_slot, _Message)
