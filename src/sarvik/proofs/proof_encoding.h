@@ -100,6 +100,8 @@ class ProofEncoding {
 
   // The atoms of the facts and the list of their proofs.
   std::pair<std::vector<std::string>, std::string> encode_query(const std::vector<ResolvedFact>& facts);
+  // The call reading the proof of a view row (its columns, term last).
+  std::string view_proof_call(const FuncType& function, const std::vector<std::string>& row);
   // The text standing for the expression and its proof; atoms appended.
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
 
 #include <array>
 #include <cstddef>
@@ -57,6 +58,9 @@ struct ProofNames {
   // function name -> the sort whose wrapper stands for its terms.
   NameCache sort_to_ast_constructor;
   NameCache function_to_sort;
+  // Proof mode only: the sorts declared as not unionable (a relation's
+  // sort), whose union-find tables only ever hold self edges.
+  tsl::ordered_set<std::string> non_unionable_sorts;
 
   static constexpr std::size_t kBuiltinCount = 17;
 
