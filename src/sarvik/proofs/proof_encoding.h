@@ -93,6 +93,8 @@ class ProofEncoding {
   std::pair<std::string, std::string> view_lookup(const std::string& function, const std::vector<std::string>& cols);
   std::string view_insert(const std::string& function, const std::vector<std::string>& cols,
                           const std::string& proof);
+  // The columns of a view row (its term last) that key its proof.
+  std::vector<std::string> view_proof_key(const std::string& function, const std::vector<std::string>& cols) const;
   std::string encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
                            const ActionJustification& justification);
 
@@ -100,8 +102,6 @@ class ProofEncoding {
 
   // The atoms of the facts and the list of their proofs.
   std::pair<std::vector<std::string>, std::string> encode_query(const std::vector<ResolvedFact>& facts);
-  // The call reading the proof of a view row (its columns, term last).
-  std::string view_proof_call(const FuncType& function, const std::vector<std::string>& row);
   // The text standing for the expression and its proof; atoms appended.
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);

@@ -4,8 +4,6 @@
 // rule's name and one proof per query fact.
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "sarvik/proofs/proof_encoding.h"
 #include "support/deep_stack.h"
 #include "support/stack_per_level.h"
@@ -143,7 +141,8 @@ std::pair<std::string, std::string> ProofEncoding::fact_expr_here(const Resolved
     std::string proof;
     if (c_.proofs) {
       proof = fresh("v");
-      atoms.push_back(fmt::format("(= {} {})", proof, view_proof_call(f, row)));
+      atoms.push_back(fmt::format("(= {} {})", proof, call_text(c_.names.view_proof_name(gen(), f.name),
+                                                                  view_proof_key(f.name, row))));
       for (const auto& [j, q] : arg_proofs) proof = fmt::format("({} {} {} {})", c_.names.congr, proof, j, q);
     }
     return {e, proof};
@@ -157,21 +156,6 @@ std::pair<std::string, std::string> ProofEncoding::fact_expr_here(const Resolved
   if (!c_.proofs) return {v, ""};
   const std::string& ast = ast_constructor(prim.output->name());
   return {v, fmt::format("({} ({} {}) ({} {}))", c_.names.fiat, ast, v, ast, v)};
-}
-
-std::string ProofEncoding::view_proof_call(const FuncType& function, const std::vector<std::string>& row) {
-  // A view row of a relation over literals is never rebuilt: no input can
-  // change, and its term's sort is never unioned. Every write of its proof
-  // also writes the same proof for its term, under the same :merge old, so
-  // the two hold one proof. The term's proof is keyed by the term alone: a
-  // closure's rule had joined the view proofs on their leading columns
-  // first, and read every row of a node the rows sharing one column left,
-  // once per match.
-  const bool fixed = c_.names.non_unionable_sorts.contains(function.output->name()) &&
-                     std::none_of(function.input.begin(), function.input.end(),
-                                  [](const SortPtr& sort) { return sort->is_eq_sort(); });
-  if (fixed) return fmt::format("({} {})", c_.names.proof_func_name(gen(), function.output->name()), row.back());
-  return call_text(c_.names.view_proof_name(gen(), function.name), row);
 }
 
 std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& action,

@@ -146,8 +146,20 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
   if (c_.proofs) {
+    // A constructor over literals into a sort no union reaches but a
+    // global's has one term per class of its sort: its rows are never
+    // rebuilt but to a global's term, which no other row of it reaches, so
+    // the row's term alone keys its proof. A rule then reads the proof by
+    // the term it has bound, where the whole row had been joined column by
+    // column, its leading ones first, and a closure's step rule read every
+    // row one column left, once per match.
+    std::string keyed_by = ins_out;
+    if (!custom && !any_eq_sort(type.input) && c_.names.non_unionable_sorts.contains(type.output->name())) {
+      c_.names.term_keyed_view_proofs.insert(decl.name);
+      keyed_by = type.output->name();
+    }
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
-                       ins_out, c_.names.proof);
+                       keyed_by, c_.names.proof);
   }
   if (custom) {
     out += merge_rules(decl, type, inputs);
@@ -282,15 +294,24 @@ std::pair<std::string, std::string> ProofEncoding::view_lookup(const std::string
   std::string atoms = applied(c_.names.view_name(gen(), function), cols);
   if (!c_.proofs) return {atoms, ""};
   const std::string v = fresh("v");
-  atoms += fmt::format("\n(= {} {})", v, applied(c_.names.view_proof_name(gen(), function), cols));
+  atoms += fmt::format("\n(= {} {})", v, applied(c_.names.view_proof_name(gen(), function), view_proof_key(function, cols)));
   return {atoms, v};
 }
 
 std::string ProofEncoding::view_insert(const std::string& function, const std::vector<std::string>& cols,
                                        const std::string& proof) {
   std::string out = applied(c_.names.view_name(gen(), function), cols);
-  if (c_.proofs) out += fmt::format("\n(set {} {})", applied(c_.names.view_proof_name(gen(), function), cols), proof);
+  if (c_.proofs) {
+    out += fmt::format("\n(set {} {})", applied(c_.names.view_proof_name(gen(), function), view_proof_key(function, cols)),
+                       proof);
+  }
   return out;
+}
+
+std::vector<std::string> ProofEncoding::view_proof_key(const std::string& function,
+                                                       const std::vector<std::string>& cols) const {
+  if (cols.empty() || !c_.names.term_keyed_view_proofs.contains(function)) return cols;
+  return {cols.back()};
 }
 
 std::string ProofEncoding::encode_union(const std::string& sort, const std::string& t1, const std::string& t2,

@@ -59,8 +59,10 @@ struct ProofNames {
   NameCache sort_to_ast_constructor;
   NameCache function_to_sort;
   // Proof mode only: the sorts declared as not unionable (a relation's
-  // sort), whose union-find tables only ever hold self edges.
+  // sort), and the constructors over literals into them, whose view proofs
+  // are keyed by the row's term alone.
   tsl::ordered_set<std::string> non_unionable_sorts;
+  tsl::ordered_set<std::string> term_keyed_view_proofs;
 
   static constexpr std::size_t kBuiltinCount = 17;
 
