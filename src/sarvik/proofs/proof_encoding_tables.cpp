@@ -146,13 +146,13 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
   if (c_.proofs) {
-    // A constructor over literals into a sort no union reaches but a
-    // global's has one term per class of its sort: its rows are never
-    // rebuilt but to a global's term, which no other row of it reaches, so
-    // the row's term alone keys its proof. A rule then reads the proof by
-    // the term it has bound, where the whole row had been joined column by
-    // column, its leading ones first, and a closure's step rule read every
-    // row one column left, once per match.
+    // A constructor over literals into a sort that is not unionable (a
+    // relation): only a global's union reaches such a sort, so each class
+    // holds at most one row of it, and the row's term alone keys the row's
+    // proof. A rule then reads the proof by the term it has bound; keyed
+    // by the whole row, the proof table had been joined column by column,
+    // leading ones first, and a closure's step rule read every row one
+    // column left, once per match.
     std::string keyed_by = ins_out;
     if (!custom && !any_eq_sort(type.input) && c_.names.non_unionable_sorts.contains(type.output->name())) {
       c_.names.term_keyed_view_proofs.insert(decl.name);
