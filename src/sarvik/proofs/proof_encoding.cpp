@@ -286,10 +286,8 @@ void ProofEncoding::encode_resolved_command(ResolvedCommand command, std::vector
       for (const auto& arg : sort.presort->second) args.push_back(arg);
       encoded.presort = std::make_pair(sort.presort->first, std::move(args));
     }
-    if (c_.proofs) {
-      encoded.proof_func = c_.names.proof_func_name(gen(), sort.name);
-      if (!sort.unionable) c_.names.non_unionable_sorts.insert(sort.name);
-    }
+    if (c_.proofs) encoded.proof_func = c_.names.proof_func_name(gen(), sort.name);
+    if (!sort.unionable) c_.names.non_unionable_sorts.insert(sort.name);
     out.push_back(std::move(encoded));
     append_program(declare_sort(sort.name));
     return;

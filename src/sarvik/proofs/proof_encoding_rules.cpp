@@ -270,7 +270,7 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
     lines.push_back(std::move(line));
   }
   lines.push_back(view_insert(function.name, row, p));
-  if (constructor) {
+  if (constructor && !c_.names.literal_relations.contains(function.name)) {
     lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
   }
   return {std::move(lines), v};

@@ -145,21 +145,22 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   out += fmt::format("(constructor {} ({}) {} :term-constructor {}{})\n", view, ins_out, vs, decl.name, flags);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
+  // A constructor over literals into a sort that is not unionable (a
+  // relation): only a global's union reaches such a sort, so each class
+  // holds at most one row of it. Its terms need no self edge: a term
+  // without edges is its own leader to every reader of the union-find, as
+  // one whose only edge is its self edge, and a closure's self edges had
+  // cost its union-find and rebuild rules a search per new path. With
+  // proofs the row's term alone keys the row's proof. A rule then reads
+  // the proof by the term it has bound; keyed by the whole row, the proof
+  // table had been joined column by column, leading ones first, and a
+  // closure's step rule read every row one column left, once per match.
+  const bool literal =
+      !custom && !any_eq_sort(type.input) && c_.names.non_unionable_sorts.contains(type.output->name());
+  if (literal) c_.names.literal_relations.insert(decl.name);
   if (c_.proofs) {
-    // A constructor over literals into a sort that is not unionable (a
-    // relation): only a global's union reaches such a sort, so each class
-    // holds at most one row of it, and the row's term alone keys the row's
-    // proof. A rule then reads the proof by the term it has bound; keyed
-    // by the whole row, the proof table had been joined column by column,
-    // leading ones first, and a closure's step rule read every row one
-    // column left, once per match.
-    std::string keyed_by = ins_out;
-    if (!custom && !any_eq_sort(type.input) && c_.names.non_unionable_sorts.contains(type.output->name())) {
-      c_.names.term_keyed_view_proofs.insert(decl.name);
-      keyed_by = type.output->name();
-    }
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
-                       keyed_by, c_.names.proof);
+                       literal ? type.output->name() : ins_out, c_.names.proof);
   }
   if (custom) {
     out += merge_rules(decl, type, inputs);
@@ -310,7 +311,7 @@ std::string ProofEncoding::view_insert(const std::string& function, const std::v
 
 std::vector<std::string> ProofEncoding::view_proof_key(const std::string& function,
                                                        const std::vector<std::string>& cols) const {
-  if (cols.empty() || !c_.names.term_keyed_view_proofs.contains(function)) return cols;
+  if (cols.empty() || !c_.names.literal_relations.contains(function)) return cols;
   return {cols.back()};
 }
 

@@ -58,11 +58,11 @@ struct ProofNames {
   // function name -> the sort whose wrapper stands for its terms.
   NameCache sort_to_ast_constructor;
   NameCache function_to_sort;
-  // Proof mode only: the sorts declared as not unionable (a relation's
-  // sort), and the constructors over literals into them, whose view proofs
-  // are keyed by the row's term alone.
+  // The sorts declared as not unionable (a relation's sort), and the
+  // constructors over literals into them: their terms get no self edge,
+  // and with proofs their view proofs are keyed by the row's term alone.
   tsl::ordered_set<std::string> non_unionable_sorts;
-  tsl::ordered_set<std::string> term_keyed_view_proofs;
+  tsl::ordered_set<std::string> literal_relations;
 
   static constexpr std::size_t kBuiltinCount = 17;
 
