@@ -49,8 +49,8 @@ bool rebuilds_after(const ResolvedCommand& command) {
 // A fact such as (edge 0 1): one constructor call on literals. Its rebuild
 // only indexes the self edge of its own term, if it has one (or
 // re-settles that term when it was unioned before), touching nothing
-// another such fact writes or reads, so a run of them reaches the same rows and proofs with one
-// rebuild at its end as with one after each. Such a fact cannot fail
+// another such fact writes or reads, so a run of them reaches the same
+// rows and proofs with one rebuild at its end as with one after each. Such a fact cannot fail
 // either, so no error can leave the rebuild unrun.
 bool shares_rebuild(const ResolvedCommand& command) {
   if (!command.is<ResolvedCommand::Action_>()) return false;
