@@ -47,10 +47,10 @@ bool rebuilds_after(const ResolvedCommand& command) {
 }
 
 // A fact such as (edge 0 1): one constructor call on literals. Its rebuild
-// only indexes the self edges of its own term (or re-settles that term
-// when it was unioned before), touching nothing another such fact writes
-// or reads, so a run of them reaches the same rows and proofs with one
-// rebuild at its end as with one after each. Such a fact cannot fail
+// only indexes the self edge of its own term, if it has one (or
+// re-settles that term when it was unioned before), touching nothing
+// another such fact writes or reads, so a run of them reaches the same
+// rows and proofs with one rebuild at its end as with one after each. Such a fact cannot fail
 // either, so no error can leave the rebuild unrun.
 bool shares_rebuild(const ResolvedCommand& command) {
   if (!command.is<ResolvedCommand::Action_>()) return false;
@@ -287,6 +287,7 @@ void ProofEncoding::encode_resolved_command(ResolvedCommand command, std::vector
       encoded.presort = std::make_pair(sort.presort->first, std::move(args));
     }
     if (c_.proofs) encoded.proof_func = c_.names.proof_func_name(gen(), sort.name);
+    if (!sort.unionable) c_.names.non_unionable_sorts.insert(sort.name);
     out.push_back(std::move(encoded));
     append_program(declare_sort(sort.name));
     return;

@@ -93,6 +93,8 @@ class ProofEncoding {
   std::pair<std::string, std::string> view_lookup(const std::string& function, const std::vector<std::string>& cols);
   std::string view_insert(const std::string& function, const std::vector<std::string>& cols,
                           const std::string& proof);
+  // The columns of a view row (its term last) that key its proof.
+  std::vector<std::string> view_proof_key(const std::string& function, const std::vector<std::string>& cols) const;
   std::string encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
                            const ActionJustification& justification);
 

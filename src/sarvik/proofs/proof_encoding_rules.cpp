@@ -141,7 +141,8 @@ std::pair<std::string, std::string> ProofEncoding::fact_expr_here(const Resolved
     std::string proof;
     if (c_.proofs) {
       proof = fresh("v");
-      atoms.push_back(fmt::format("(= {} {})", proof, call_text(c_.names.view_proof_name(gen(), f.name), row)));
+      atoms.push_back(fmt::format("(= {} {})", proof, call_text(c_.names.view_proof_name(gen(), f.name),
+                                                                  view_proof_key(f.name, row))));
       for (const auto& [j, q] : arg_proofs) proof = fmt::format("({} {} {} {})", c_.names.congr, proof, j, q);
     }
     return {e, proof};
@@ -269,7 +270,7 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
     lines.push_back(std::move(line));
   }
   lines.push_back(view_insert(function.name, row, p));
-  if (constructor) {
+  if (constructor && !c_.names.literal_relations.contains(function.name)) {
     lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
   }
   return {std::move(lines), v};

@@ -145,9 +145,22 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   out += fmt::format("(constructor {} ({}) {} :term-constructor {}{})\n", view, ins_out, vs, decl.name, flags);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
+  // A constructor over literals into a sort that is not unionable (a
+  // relation): only a global's union reaches such a sort, so each class
+  // holds at most one row of it. Its terms need no self edge: a term
+  // without edges is its own leader to every reader of the union-find, as
+  // one whose only edge is its self edge, and a closure's self edges had
+  // cost its union-find and rebuild rules a search per new path. With
+  // proofs the row's term alone keys the row's proof. A rule then reads
+  // the proof by the term it has bound; keyed by the whole row, the proof
+  // table had been joined column by column, leading ones first, and a
+  // closure's step rule read every row one column left, once per match.
+  const bool literal =
+      !custom && !any_eq_sort(type.input) && c_.names.non_unionable_sorts.contains(type.output->name());
+  if (literal) c_.names.literal_relations.insert(decl.name);
   if (c_.proofs) {
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
-                       ins_out, c_.names.proof);
+                       literal ? type.output->name() : ins_out, c_.names.proof);
   }
   if (custom) {
     out += merge_rules(decl, type, inputs);
@@ -282,15 +295,24 @@ std::pair<std::string, std::string> ProofEncoding::view_lookup(const std::string
   std::string atoms = applied(c_.names.view_name(gen(), function), cols);
   if (!c_.proofs) return {atoms, ""};
   const std::string v = fresh("v");
-  atoms += fmt::format("\n(= {} {})", v, applied(c_.names.view_proof_name(gen(), function), cols));
+  atoms += fmt::format("\n(= {} {})", v, applied(c_.names.view_proof_name(gen(), function), view_proof_key(function, cols)));
   return {atoms, v};
 }
 
 std::string ProofEncoding::view_insert(const std::string& function, const std::vector<std::string>& cols,
                                        const std::string& proof) {
   std::string out = applied(c_.names.view_name(gen(), function), cols);
-  if (c_.proofs) out += fmt::format("\n(set {} {})", applied(c_.names.view_proof_name(gen(), function), cols), proof);
+  if (c_.proofs) {
+    out += fmt::format("\n(set {} {})", applied(c_.names.view_proof_name(gen(), function), view_proof_key(function, cols)),
+                       proof);
+  }
   return out;
+}
+
+std::vector<std::string> ProofEncoding::view_proof_key(const std::string& function,
+                                                       const std::vector<std::string>& cols) const {
+  if (cols.empty() || !c_.names.literal_relations.contains(function)) return cols;
+  return {cols.back()};
 }
 
 std::string ProofEncoding::encode_union(const std::string& sort, const std::string& t1, const std::string& t2,

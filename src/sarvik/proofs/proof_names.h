@@ -7,6 +7,7 @@
 #pragma once
 
 #include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
 
 #include <array>
 #include <cstddef>
@@ -57,6 +58,11 @@ struct ProofNames {
   // function name -> the sort whose wrapper stands for its terms.
   NameCache sort_to_ast_constructor;
   NameCache function_to_sort;
+  // The sorts declared as not unionable (a relation's sort), and the
+  // constructors over literals into them: their terms get no self edge,
+  // and with proofs their view proofs are keyed by the row's term alone.
+  tsl::ordered_set<std::string> non_unionable_sorts;
+  tsl::ordered_set<std::string> literal_relations;
 
   static constexpr std::size_t kBuiltinCount = 17;
 
