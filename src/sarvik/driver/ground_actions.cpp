@@ -57,7 +57,8 @@ bool is_constructor(const Function& function) { return function.decl.subtype == 
 // or none at the first action the road does not take.
 class GroundPlan {
  public:
-  GroundPlan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions, const TypeInfo& type_info)
+  GroundPlan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
+             const TypeInfo& type_info)
       : backend_(&backend), functions_(&functions), type_info_(&type_info) {}
 
   bool add(const Action& action) {
