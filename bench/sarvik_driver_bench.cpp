@@ -440,6 +440,51 @@ BENCHMARK(BM_ActionBatchRule)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same actions entered as ground facts, straight into the tables: no
+// rule to check, lower, translate and run.
+void BM_GroundActions(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  const bool sources = state.range(2) != 0;
+  const std::string declarations =
+      "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
+      "(function weight (M) i64 :merge (max old new))\n"
+      "(datatype Src (Source String M))\n"
+      "(sort Sources (Set Src))\n"
+      "(function sources (M) Sources :merge (set-union old new))\n";
+  double seconds = 0;
+  reset_peak_rss();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      EGraph egraph = EGraph::make_default();
+      if (!run(state, egraph, declarations)) return;
+      std::vector<sarvik::Action> actions;
+      actions.reserve(static_cast<std::size_t>(n));
+      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k, sources));
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      auto entered = egraph.enter_ground_actions(actions);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+      if (!entered.ok() || !entered.value()) {
+        state.SkipWithError(entered.ok() ? "the ground road refused the actions" : entered.error().to_string().c_str());
+        return;
+      }
+      state.counters["weights"] = static_cast<double>(rows(egraph, "weight"));
+      state.counters["sources"] = static_cast<double>(rows(egraph, "sources"));
+    }
+    state.ResumeTiming();
+  }
+  state.counters["us_per_action"] = seconds * 1e6 / static_cast<double>(n) / static_cast<double>(state.iterations());
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_GroundActions)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 15}, {0, 1}})
+    ->ArgNames({"actions", "threads", "sources"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -74,4 +74,22 @@ RunResult run_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
   return egraph.run_program(std::move(program));
 }
 
+RunResult run_ground_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
+                                    std::vector<sarvik::Action> actions) {
+  std::vector<sarvik::CommandOutput> outputs = CORVANE_TRY(run_one(egraph, Command::AddRuleset{Span::code(), ruleset}));
+  const bool entered = CORVANE_TRY(egraph.enter_ground_actions(actions));
+  std::vector<Command> program;
+  if (entered) actions.clear();
+  program.push_back(Command::Rule{sarvik::Rule{Span::code(), std::move(actions), {}, ruleset, ruleset}});
+  // The rule keeps the rule ids of the rules declared after as they were;
+  // one of no actions has nothing to run.
+  if (!entered) {
+    program.push_back(Command::RunSchedule{
+        sarvik::Schedule::run(Span::code(), sarvik::RunConfig{ruleset, std::nullopt})});
+  }
+  std::vector<sarvik::CommandOutput> ran = CORVANE_TRY(egraph.run_program(std::move(program)));
+  for (sarvik::CommandOutput& output : ran) outputs.push_back(std::move(output));
+  return outputs;
+}
+
 }  // namespace corvane::sarvik_conversion

@@ -54,5 +54,12 @@ RunResult run_commands(sarvik::EGraph& egraph, std::vector<sarvik::Action> actio
 // with its rule: no schedule may run it again.
 RunResult run_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
                              std::vector<sarvik::Action> actions);
+// run_action_program with the same ids, rows and errors, but ground
+// actions (EGraph::enter_ground_actions) go straight into the tables
+// instead of through the rule's front end; the set is declared first, and
+// holds a rule of no actions after. Actions of any other form take the
+// rule. The outputs are those of the declarations alone.
+RunResult run_ground_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
+                                    std::vector<sarvik::Action> actions);
 
 }  // namespace corvane::sarvik_conversion

@@ -192,8 +192,11 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     st::push_type_of_action(facts, entry.expr, entry.cvtype);
   }
   std::vector<sarvik::Action> program = facts.take_actions();
-  if (!program.empty()) {
+  // A traced run records the commands it ran, so it takes the rule.
+  if (!program.empty() && tracer != nullptr) {
     CORVANE_TRY(run_step(sarvik_conversion::run_action_program(egraph, kFactsRuleset, std::move(program))));
+  } else if (!program.empty()) {
+    CORVANE_TRY(run_step(sarvik_conversion::run_ground_action_program(egraph, kFactsRuleset, std::move(program))));
   }
 
   // Steps 14 and 15: the detection predicates and the requested kinds.

@@ -8,6 +8,7 @@
 
 #include "corvane_sarvik/rule_operations.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/tests/table_rows.h"
 #include "sarvik/tests/program_text.h"
 
 namespace corvane::sarvik_conversion {
@@ -149,6 +150,105 @@ TEST_P(RuleOperations, MessagesNameTheBuildingSource) {
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().to_string().find("corvane_sarvik/rule_operations.cpp"), std::string::npos)
       << result.error().to_string();
+}
+
+// Everything the facts leave in the engine: each table's raw rows (ids,
+// timestamps and subsumption flags), the union-find, the next fresh id
+// and the clock.
+struct EngineState {
+  std::vector<std::vector<std::vector<std::uint32_t>>> tables;
+  std::uint64_t next_id = 0;
+  std::uint64_t clock = 0;
+  friend bool operator==(const EngineState&, const EngineState&) = default;
+};
+
+EngineState engine_state(EGraph& egraph) {
+  EngineState state;
+  const sarvik_bridge::BackendEGraph& backend = egraph.backend();
+  for (const auto& [name, function] : egraph.functions()) {
+    state.tables.push_back(
+        sarvik::table_rows::rows_of(backend.database(), backend.function_info(function.backend_id).table));
+  }
+  state.tables.push_back(sarvik::table_rows::rows_of(backend.database(), backend.uf_table()));
+  state.next_id = backend.database().counters().read(backend.id_counter());
+  state.clock = backend.current_timestamp().raw();
+  return state;
+}
+
+std::vector<Action> actions(EGraph& egraph, const std::string& text) {
+  auto parsed = sarvik::parse_program(egraph.parser(), std::nullopt, text);
+  EXPECT_TRUE(parsed.ok()) << text;
+  std::vector<Action> out;
+  for (sarvik::Command& command : parsed.value()) out.push_back(command.as<sarvik::Command::Action>().action);
+  return out;
+}
+
+// Facts entered through the ground road and through the one-off rule
+// leave the same engine state, ids and row order included, and answer
+// the same; facts the ground road does not take (a union, a primitive
+// whose sort its place does not fix, an unbound name, a mistyped value)
+// go through the rule, with its result or error. Later commands see the
+// same instance.
+TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
+  const char* declarations =
+      "(datatype Node (Leaf i64) (Name String) (Pair Node Node) (Tag Node f64))"
+      "(relation seen (Node)) (sort Sources (Set i64))"
+      "(function sources (Node) Sources :merge (set-union old new))"
+      "(function weight (Node) i64 :merge (max old new))"
+      "(Leaf 7)";
+  const char* after = "(check (= (Pair (Leaf 1) (Leaf 2)) (Pair (Leaf 1) (Leaf 2)))) (Pair (Leaf 40) (Leaf 41))";
+  struct Case {
+    const char* facts;
+    bool ground;  // the ground road takes the facts
+    bool errs;
+  };
+  const Case cases[] = {
+      // Shared lets, a term met again in place, the row made before the
+      // program, strings, floats and relation facts.
+      {"(let a (Leaf 1)) (let b (Leaf 2)) (let p (Pair a b)) (seen p) (seen (Pair b a)) (seen (Pair a b))"
+       "(seen (Leaf 7)) (let n (Name \"x\")) (seen (Tag n 1.5)) (seen (Tag n 1.5)) (let c a) (seen (Pair c n))",
+       true, false},
+      // Sets of one key merged through the functions' merges, with a
+      // container value from a primitive, and the key's row made by the set.
+      {"(let a (Leaf 1)) (set (sources a) (set-of 3)) (set (sources a) (set-of 1 2)) (set (weight a) 4)"
+       "(set (weight a) 9) (set (weight a) 2) (set (sources (Pair a (Leaf 5))) (set-of 8)) (set (weight (Leaf 6)) 1)",
+       true, false},
+      // A union, then a primitive at a let: the rule's road.
+      {"(let a (Leaf 1)) (let b (Leaf 2)) (union a b) (seen (Pair a b))", false, false},
+      {"(let k (+ 1 2)) (seen (Leaf k)) (seen (Leaf 3))", false, false},
+      // Errors: an unbound name, and a mistyped value.
+      {"(seen (Pair a (Leaf 1)))", false, true},
+      {"(let a (Leaf 1)) (set (weight a) \"heavy\")", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.facts);
+    EGraph by_rule = EGraph::make_default();
+    EGraph ground = EGraph::make_default();
+    ASSERT_EQ(run(by_rule, declarations), "");
+    ASSERT_EQ(run(ground, declarations), "");
+    {
+      EGraph probe = EGraph::make_default();
+      ASSERT_EQ(run(probe, declarations), "");
+      auto taken = probe.enter_ground_actions(actions(probe, c.facts));
+      ASSERT_TRUE(taken.ok());
+      EXPECT_EQ(taken.value(), c.ground);
+    }
+    RunResult ruled = run_action_program(by_rule, "facts", actions(by_rule, c.facts));
+    RunResult entered = run_ground_action_program(ground, "facts", actions(ground, c.facts));
+    ASSERT_EQ(ruled.ok(), !c.errs);
+    ASSERT_EQ(entered.ok(), !c.errs);
+    if (c.errs) {
+      EXPECT_EQ(entered.error().to_string(), ruled.error().to_string());
+      continue;
+    }
+    EXPECT_TRUE(engine_state(ground) == engine_state(by_rule));
+    EXPECT_EQ(run(ground, after), run(by_rule, after));
+    EXPECT_TRUE(engine_state(ground) == engine_state(by_rule));
+    const char* listing = "(print-function seen 100) (print-function sources 100) (print-function weight 100)";
+    EXPECT_EQ(run(ground, listing), run(by_rule, listing));
+    // Both leave the rule set declared: the name is taken.
+    EXPECT_FALSE(run_ground_action_program(ground, "facts", {}).ok());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RuleOperations, ::testing::Values(1, 15));

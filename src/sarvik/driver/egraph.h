@@ -197,6 +197,17 @@ class EGraph final : public FrontEndHost {
   // and runs its file in place, at most 64 files deep); the outputs in
   // order, or the first error, the effects of the commands before it kept.
   EngineResult<std::vector<CommandOutput>> run_program(std::vector<Command> program);
+  // Ground actions entered straight into the tables: lets of calls and
+  // sets whose arguments are literals, variables of earlier lets of the
+  // list, or such calls, of declared constructors and of primitives whose
+  // sort the place of the call fixes. Each call is looked up (a missing
+  // row of a constructor gets a fresh id) or applied and each set staged,
+  // in the order a query-less rule over the same actions runs them, then
+  // everything is merged and rebuilt as that rule's run does, so the ids
+  // and rows are the same. False, with nothing changed, when an action is
+  // of another form or does not type (the caller then takes the rule);
+  // a failing primitive is a BackendError.
+  EngineResult<bool> enter_ground_actions(const std::vector<Action>& actions);
   // Parses the text (spans naming `file_name` when given) and runs it.
   EngineResult<std::vector<CommandOutput>> parse_and_run_program(std::optional<std::string> file_name,
                                                                  std::string_view text);

@@ -1,0 +1,238 @@
+// Ground actions entered straight into the tables. A long list of facts
+// through a query-less rule pays for its desugaring, type check, lowering
+// and translation action by action, where entering a ground term only
+// needs each call's table or primitive: the list is resolved first, with
+// nothing changed, then run on one execution state in action order.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/driver/rule_translator.h"
+#include "sarvik/front_end/call_resolution.h"
+#include "sarvik/sarvik-bridge/base_value_constant.h"
+#include "sarvik/sarvik-bridge/table_action.h"
+
+namespace sarvik {
+
+namespace {
+
+// A step's argument: a literal's value, or the result of an earlier step.
+struct GroundOperand {
+  bool literal;
+  Value value;
+  std::size_t step;
+};
+
+struct GroundStep {
+  enum class Kind : std::uint8_t { Lookup, Apply, Set } kind;
+  // The table action's index for Lookup and Set, the primitive for Apply.
+  std::size_t table;
+  ExternalFunctionId primitive;
+  std::vector<GroundOperand> args;
+  // The primitive's name, for the message of a failed call.
+  std::string name;
+};
+
+const char* literal_sort_name(const Literal& lit) {
+  switch (lit.kind()) {
+    case Literal::Kind::Int:
+      return "i64";
+    case Literal::Kind::Float:
+      return "f64";
+    case Literal::Kind::String:
+      return "String";
+    case Literal::Kind::Bool:
+      return "bool";
+    case Literal::Kind::Unit:
+      return "Unit";
+  }
+  return "";
+}
+
+bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
+
+// The resolution of a list into steps: the steps and their table actions,
+// or none at the first action the road does not take.
+class GroundPlan {
+ public:
+  GroundPlan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
+             const TypeInfo& type_info)
+      : backend_(&backend), functions_(&functions), type_info_(&type_info) {}
+
+  bool add(const Action& action) {
+    if (action.kind() == Action::Kind::Let) {
+      const auto& let = std::get<Action::LetNode>(action.node());
+      if (bound_.contains(let.var) || type_info_->is_global(let.var)) return false;
+      std::optional<Bound> value = expr(let.expr, nullptr);
+      if (!value) return false;
+      bound_.emplace(let.var, std::move(*value));
+      return true;
+    }
+    // A call standing alone enters its row, a relation's included (its
+    // table is a constructor's of a sort of its own).
+    if (action.kind() == Action::Kind::Expr) {
+      return expr(std::get<Action::ExprNode>(action.node()).expr, nullptr).has_value();
+    }
+    if (action.kind() != Action::Kind::Set) return false;
+    const auto& set = std::get<Action::SetNode>(action.node());
+    const auto found = functions_->find(set.head);
+    if (found == functions_->end() || is_constructor(found->second) || type_info_->is_primitive(set.head)) {
+      return false;
+    }
+    const Function& function = found->second;
+    if (set.args.size() != function.schema.input.size()) return false;
+    GroundStep step{GroundStep::Kind::Set, table_of(function), ExternalFunctionId(0), {}, {}};
+    for (std::size_t i = 0; i < set.args.size(); ++i) {
+      std::optional<Bound> arg = expr(set.args[i], &function.schema.input[i]);
+      if (!arg) return false;
+      step.args.push_back(arg->operand);
+    }
+    std::optional<Bound> value = expr(set.value, &function.schema.output);
+    if (!value) return false;
+    step.args.push_back(value->operand);
+    steps_.push_back(std::move(step));
+    return true;
+  }
+
+  std::vector<GroundStep>& steps() { return steps_; }
+  std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
+
+ private:
+  struct Bound {
+    GroundOperand operand;
+    SortPtr sort;
+  };
+
+  std::size_t table_of(const Function& function) {
+    const auto [it, inserted] = table_index_.try_emplace(function.decl.name, tables_.size());
+    if (inserted) tables_.emplace_back(*backend_, function.backend_id);
+    return it->second;
+  }
+
+  // The expression's operand, its calls' steps appended arguments first
+  // and left to right, as the lowering lets them; `want` is the sort its
+  // place fixes, if any (a primitive call needs one).
+  std::optional<Bound> expr(const Expr& root, const SortPtr* want) {
+    if (root.is_lit()) {
+      const Literal& lit = root.as_lit().lit;
+      SortPtr sort = type_info_->get_sort_by_name(literal_sort_name(lit));
+      if (!sort || (want != nullptr && !same_sort(sort, *want))) return std::nullopt;
+      const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
+      return Bound{GroundOperand{true, value, 0}, std::move(sort)};
+    }
+    if (root.is_var()) {
+      const auto it = bound_.find(root.as_var().var);
+      if (it == bound_.end() || (want != nullptr && !same_sort(it->second.sort, *want))) return std::nullopt;
+      return it->second;
+    }
+    // Facts nest a few levels; a deeper term is left to the rule, whose
+    // lowering walks on its own stack.
+    if (++depth_ > kMaxDepth) return std::nullopt;
+    std::optional<Bound> done = call(root.as_call(), want);
+    --depth_;
+    return done;
+  }
+
+  std::optional<Bound> call(const Expr::CallNode& node, const SortPtr* want) {
+    if (type_info_->is_primitive(node.head)) {
+      if (want == nullptr) return std::nullopt;
+      std::vector<SortPtr> sorts;
+      std::vector<GroundOperand> args;
+      for (const Expr& arg : node.args) {
+        std::optional<Bound> done = expr(arg, nullptr);
+        if (!done) return std::nullopt;
+        sorts.push_back(done->sort);
+        args.push_back(done->operand);
+      }
+      sorts.push_back(*want);
+      const std::vector<PrimitiveEntry>* entries = type_info_->get_prims(node.head);
+      if (entries == nullptr) return std::nullopt;
+      const PrimitiveEntry* chosen = nullptr;
+      for (const PrimitiveEntry& entry : *entries) {
+        if (!primitive_accepts(entry, sorts, *type_info_)) continue;
+        if (chosen != nullptr) return std::nullopt;
+        chosen = &entry;
+      }
+      if (chosen == nullptr || chosen->primitive->name() == "unstable-fn") return std::nullopt;
+      steps_.push_back(GroundStep{GroundStep::Kind::Apply, 0, chosen->id, std::move(args), chosen->primitive->name()});
+      return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, *want};
+    }
+    const auto found = functions_->find(node.head);
+    if (found == functions_->end() || !is_constructor(found->second)) return std::nullopt;
+    const Function& function = found->second;
+    if (node.args.size() != function.schema.input.size()) return std::nullopt;
+    if (want != nullptr && !same_sort(function.schema.output, *want)) return std::nullopt;
+    GroundStep step{GroundStep::Kind::Lookup, table_of(function), ExternalFunctionId(0), {}, {}};
+    for (std::size_t i = 0; i < node.args.size(); ++i) {
+      std::optional<Bound> arg = expr(node.args[i], &function.schema.input[i]);
+      if (!arg) return std::nullopt;
+      step.args.push_back(arg->operand);
+    }
+    steps_.push_back(std::move(step));
+    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, function.schema.output};
+  }
+
+  static constexpr std::size_t kMaxDepth = 256;
+
+  sarvik_bridge::BackendEGraph* backend_;
+  const tsl::ordered_map<std::string, Function>* functions_;
+  const TypeInfo* type_info_;
+  std::vector<GroundStep> steps_;
+  std::vector<sarvik_bridge::TableAction> tables_;
+  tsl::ordered_map<std::string, std::size_t> table_index_;
+  tsl::ordered_map<std::string, Bound> bound_;
+  std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actions) {
+  // The term encoding and proofs write rows of their own for every term.
+  if (proof_state_.term_encoding || proof_state_.unencoded_egraph || backend_.tracing()) return false;
+  GroundPlan plan(backend_, functions_, type_info_);
+  for (const Action& action : actions) {
+    if (!plan.add(action)) return false;
+  }
+  std::vector<GroundStep>& steps = plan.steps();
+  std::vector<sarvik_bridge::TableAction>& tables = plan.tables();
+  std::vector<Value> results(steps.size(), Value(0));
+  std::vector<Value> row;
+  std::optional<std::string> failed;
+  {
+    ExecutionState state(backend_.database());
+    for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
+      const GroundStep& step = steps[i];
+      row.clear();
+      for (const GroundOperand& arg : step.args) row.push_back(arg.literal ? arg.value : results[arg.step]);
+      switch (step.kind) {
+        case GroundStep::Kind::Lookup:
+          // A constructor's table always has its fresh-id default.
+          results[i] = *tables[step.table].lookup_or_default(state, row);
+          break;
+        case GroundStep::Kind::Apply: {
+          std::optional<Value> value = backend_.database().external_function(step.primitive).invoke(state, row);
+          if (!value) {
+            failed = "call of primitive " + step.name + " failed";
+            break;
+          }
+          results[i] = *value;
+          break;
+        }
+        case GroundStep::Kind::Set:
+          tables[step.table].insert(state, row);
+          break;
+      }
+    }
+  }
+  // As a rule's run: its writes merged, then rebuilt when they changed a
+  // table.
+  if (backend_.database().merge_all()) backend_.rebuild();
+  std::optional<std::string> panic = backend_.take_panic_message();
+  if (failed) return corvane::err(Error(Error::BackendError{"Panic: " + *failed}));
+  if (panic) return corvane::err(Error(Error::BackendError{"Panic: " + *panic}));
+  return true;
+}
+
+}  // namespace sarvik
