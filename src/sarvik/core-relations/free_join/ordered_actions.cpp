@@ -118,9 +118,12 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
   Bindings full = std::exchange(batch.bindings, Bindings(Bindings::kMaxBatchSize));
   batch.len = 0;
   const BatchOrder order = *order_.get(action);
-  if (order == BatchOrder::kFreshValues) {
+  // An order-free batch behind batches set aside waits with them, so that
+  // it does not run when one of them fails, as in the serial order.
+  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && !set_aside_.empty())) {
     // The key of this place: its writes flush there, whenever it runs.
-    set_aside_.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot});
+    set_aside_.push_back(
+        SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot, order});
     if (set_aside_.size() >= kSetAsideGroup) run_set_aside();
     return;
   }
@@ -157,6 +160,10 @@ void OrderedActionRunner::run_set_aside() {
   std::vector<char> counted(group.size(), 0);
   parallel_for(group.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
+      if (group[i].order != BatchOrder::kFreshValues) {
+        counted[i] = 1;
+        continue;
+      }
       try {
         ExecutionState counting = root_->clone();
         counting.count_fresh_values();
@@ -205,7 +212,7 @@ void OrderedActionRunner::run_set_aside() {
       t.first += r.limit;
     }
     auto job = std::make_shared<SetAside>(std::move(group[i]));
-    job->state.reserve_fresh_values(std::move(ranges));
+    if (job->order == BatchOrder::kFreshValues) job->state.reserve_fresh_values(std::move(ranges));
     TaskKey key = job->key;
     scope_.spawn_under(std::move(key), [job, &counter] {
       try {

@@ -10,7 +10,8 @@
 // fresh ids it draws is set aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing), a
 // prefix sum in batch order gives each its range of ids, and each then
-// runs as a task under its key. Either way the ids, the writes and their
+// runs as a task under its key; an order-free batch fed while some are
+// set aside waits with them, so none runs past a failing one. Either way the ids, the writes and their
 // order are those of a serial run.
 #pragma once
 
@@ -76,6 +77,8 @@ class OrderedActionRunner {
     const ActionProgram* program;
     ActionId action;
     std::shared_ptr<std::exception_ptr> slot;
+    // kFreshValues, or kAny for an order-free batch fed after one.
+    BatchOrder order;
   };
 
   bool accepting() const { return !failed_ && !root_->should_stop(); }

@@ -245,7 +245,14 @@ TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
     }
     for (std::size_t threads : {2, 4, 15}) {
       SCOPED_TRACE(threads);
-      EXPECT_EQ(run_fresh_rules(threads, c.start), serial);
+      const FreshRun parallel = run_fresh_rules(threads, c.start);
+      EXPECT_EQ(parallel.raised, serial.raised);
+      EXPECT_EQ(parallel.ids, serial.ids);
+      EXPECT_EQ(parallel.counts, serial.counts);
+      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+        EXPECT_EQ(parallel.tables[t].size(), serial.tables[t].size()) << "table " << t;
+        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+      }
     }
   }
 }
