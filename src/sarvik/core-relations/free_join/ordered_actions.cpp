@@ -16,8 +16,10 @@ namespace sarvik {
 namespace {
 
 // Batches set aside before a group is counted and run: enough for every
-// thread to count several, few enough that a group holds little.
-constexpr std::size_t kSetAsideGroup = 256;
+// thread to count several. At AC N = 11 on 15 threads, groups of 256 had
+// a peak of 640 MiB against 535 MiB for 64, at the same speed; 32 were
+// slower.
+constexpr std::size_t kSetAsideGroup = 64;
 
 template <class F>
 void for_each_op(const RuleSet& rules, F&& visit) {
