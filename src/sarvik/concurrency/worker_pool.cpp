@@ -226,9 +226,10 @@ TaskScope::~TaskScope() {
   }
 }
 
-void TaskScope::spawn(std::function<void()> task) {
+void TaskScope::spawn(std::function<void()> task) { spawn_under(extended(t_key, draw_numbers(1)), std::move(task)); }
+
+void TaskScope::spawn_under(TaskKey key, std::function<void()> task) {
   State* s = state_.get();
-  TaskKey key = extended(t_key, draw_numbers(1));
   s->waited = false;
   // oneTBB calls a task through a const reference.
   auto run = [s, key = std::move(key), task = std::move(task)] {

@@ -94,6 +94,10 @@ class TaskScope {
   // Starts `task` under the spawning work's key extended by that work's
   // next number. A task may spawn into its own scope.
   void spawn(std::function<void()> task);
+  // Starts `task` under `key`, drawn earlier with next_position_key(): work
+  // whose inputs are known only later still runs, and flushes its buffers,
+  // at the place in key order where it was set aside.
+  void spawn_under(TaskKey key, std::function<void()> task);
 
   // Returns when every task has ended, then re-raises the first exception a
   // task threw.

@@ -52,6 +52,8 @@ class Counters {
   // Adds 1 and returns the value before.
   std::uint64_t inc(CounterId id) const { return cell(id).fetch_add(1, std::memory_order_seq_cst); }
   std::uint64_t read(CounterId id) const { return cell(id).load(std::memory_order_seq_cst); }
+  // Adds n and returns the value before: n values drawn at once.
+  std::uint64_t advance(CounterId id, std::uint64_t n) const { return cell(id).fetch_add(n, std::memory_order_seq_cst); }
   std::size_t size() const { return cells_.size(); }
   // Sets a counter's value, for tests that need one near the id limit.
   void set_for_testing(CounterId id, std::uint64_t value) const { cell(id).store(value, std::memory_order_seq_cst); }

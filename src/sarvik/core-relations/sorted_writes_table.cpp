@@ -37,33 +37,65 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
   });
 }
 
-// The batches of a queue sorted out by shard, each shard's in task-key
-// order (push order among equal keys, which come from one thread), back to
-// back in one vector: a vector per shard had been most of a small merge's
-// allocations.
+// Every staged row (or key) of a queue's batches sorted out by shard, each
+// shard's in task-key order of their batches (push order among equal keys,
+// which come from one thread) and staging order within a batch, with the
+// hash the batch carried: one pointer and one hash per row in two vectors,
+// where a vector per shard per flush had been most of a merge's
+// allocations. The batches stay alive in here as long as the pointers.
 template <class Batch>
-class ShardBatches {
+class ShardRows {
  public:
-  ShardBatches(FifoQueue<Batch>& queue, std::size_t shards) : starts_(shards + 1, 0) {
-    while (std::optional<Batch> b = queue.try_pop()) {
-      if (b->shard >= shards) throw corvane::InternalError("a batch staged for a shard the table does not have");
-      batches_.push_back(std::move(*b));
-    }
-    std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) {
-      if (a.shard != b.shard) return a.shard < b.shard;
-      return a.key < b.key;
+  // `width`: the values of a staged row; `keys(batch)` its row buffer.
+  template <class Keys>
+  ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Keys&& keys)
+      : starts_((std::size_t{1} << shard_bits) + 1, 0) {
+    while (std::optional<Batch> b = queue.try_pop()) batches_.push_back(std::move(*b));
+    // Sorting indices moves no batch; a stable sort keeps push order.
+    std::vector<std::uint32_t> order(batches_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return batches_[x].key < batches_[y].key; });
+    const std::uint64_t keyless_hash = hash_key({});
+    auto for_each_row = [&](auto&& visit) {
+      for (std::uint32_t i : order) {
+        const Batch& batch = batches_[i];
+        const RowBuffer* buffer = keys(batch);
+        if (buffer == nullptr) {
+          for (std::uint64_t k = 0; k < batch.size(); ++k) visit(nullptr, keyless_hash);
+          continue;
+        }
+        if (batch.hashes.size() != buffer->size()) {
+          throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
+        }
+        const Value* row = buffer->raw().data();
+        for (std::size_t r = 0; r < buffer->size(); ++r, row += width) visit(row, batch.hashes[r]);
+      }
+    };
+    for_each_row([&](const Value*, std::uint64_t h) { ++starts_[shard_of(h, shard_bits).index() + 1]; });
+    for (std::size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
+    rows_.resize(starts_.back());
+    hashes_.resize(starts_.back());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for_each_row([&](const Value* row, std::uint64_t h) {
+      const std::size_t at = next[shard_of(h, shard_bits).index()]++;
+      rows_[at] = row;
+      hashes_[at] = h;
     });
-    for (const Batch& b : batches_) ++starts_[b.shard + 1];
-    for (std::size_t s = 0; s < shards; ++s) starts_[s + 1] += starts_[s];
   }
 
-  std::span<Batch> of(std::size_t shard) {
-    return std::span<Batch>(batches_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
+  std::span<const Value* const> rows(std::size_t shard) const {
+    return std::span<const Value* const>(rows_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
+  }
+  std::span<const std::uint64_t> hashes(std::size_t shard) const {
+    return std::span<const std::uint64_t>(hashes_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
   }
 
  private:
   std::vector<Batch> batches_;
   std::vector<std::size_t> starts_;
+  std::vector<const Value*> rows_;
+  std::vector<std::uint64_t> hashes_;
 };
 
 template <class Batch>
@@ -319,21 +351,6 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-// Every staged row (or key) of one shard's batches, in batch order, with
-// its key hash: a flush spreads its rows over all the shards, so a shard's
-// batches hold a few rows each and the loads ahead must run across them.
-struct SortedWritesTable::StagedRows {
-  std::vector<std::span<const Value>> rows;
-  std::vector<std::uint64_t> hashes;
-
-  void add(const RowBuffer& buffer, std::size_t n_keys) {
-    buffer.for_each([&](std::span<const Value> row) {
-      rows.push_back(row);
-      hashes.push_back(hash_key(row.first(n_keys)));
-    });
-  }
-};
-
 void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes,
                                        std::size_t i) const {
   if (i == 0) {
@@ -343,42 +360,32 @@ void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::
   if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
 }
 
-std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<RemoveBatch> batches) {
+std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Value* const> keys,
+                                              std::span<const std::uint64_t> hashes) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
-  auto remove_key = [&](std::span<const Value> key, std::uint64_t h) {
-    if (hash_.shard_id(h).index() != s) {
-      throw corvane::InternalError(fmt::format("a key staged for removal in shard {} hashes to another shard", s));
-    }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    prefetch_ahead(shard, hashes, i);
+    const std::span<const Value> key(keys[i], keys[i] == nullptr ? 0 : n_keys_);
+    const std::uint64_t h = hashes[i];
     Entry* e = shard.find(h, [&](const Entry& en) {
       if (en.hash != h) return false;
       std::span<const Value> row = data_.get_row(en.row);
       if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", en.row));
       return key_matches(key, row);
     });
-    if (e == nullptr) return;
+    if (e == nullptr) continue;
     data_.set_stale(e->row);
     shard.erase(e);
     ++removed;
-  };
-  StagedRows all;
-  for (RemoveBatch& batch : batches) {
-    if (!batch.keys) {
-      for (std::uint64_t i = 0; i < batch.count; ++i) remove_key({}, hash_key({}));
-      continue;
-    }
-    all.add(*batch.keys, n_keys_);
-  }
-  for (std::size_t i = 0; i < all.rows.size(); ++i) {
-    prefetch_ahead(shard, all.hashes, i);
-    remove_key(all.rows[i], all.hashes[i]);
   }
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, std::span<InsertBatch> batches, std::size_t base,
-                                     ShardWork& work, ExecutionState& state) {
-  if (batches.empty()) return;
+void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const> rows,
+                                     std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
+                                     ExecutionState& state) {
+  if (rows.empty()) return;
   work.rows.emplace(n_columns_);
   RowBuffer& local = *work.rows;
   Shard& shard = hash_.shards()[s];
@@ -391,14 +398,12 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<InsertBatch> batch
   };
   auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
-  StagedRows all;
-  for (InsertBatch& batch : batches) all.add(*batch.rows, n_keys_);
-  for (std::size_t i = 0; i < all.rows.size(); ++i) {
-    prefetch_ahead(shard, all.hashes, i);
-    std::span<const Value> staged = all.rows[i];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    prefetch_ahead(shard, hashes, i);
+    const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
-    const std::uint64_t h = all.hashes[i];
+    const std::uint64_t h = hashes[i];
     Entry* e = shard.find(h, [&](const Entry& en) {
       if (en.hash != h) return false;
       std::span<const Value> row = row_at(en.row);
@@ -439,16 +444,20 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   // to since its last merge costs no pass over its shards.
   if (removes == 0 && inserts == 0) return result;
 
-  ShardBatches<RemoveBatch> remove_batches(pending_->removes, shards);
   std::vector<std::uint64_t> removed(shards, 0);
-  for_each_index(shards, go_parallel(removes),
-                 [&](std::size_t s) { removed[s] = remove_shard(s, remove_batches.of(s)); });
+  if (removes != 0) {
+    const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
+                                      [](const RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
+    for_each_index(shards, go_parallel(removes),
+                   [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
+  }
   for (std::uint64_t r : removed) {
     stale_ += r;
     if (r != 0) result.removed = true;
   }
 
-  ShardBatches<InsertBatch> insert_batches(pending_->inserts, shards);
+  const ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
+                                      [](const InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -457,7 +466,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (parallel_inserts) {
     for_each_index(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
-      insert_shard(s, insert_batches.of(s), n0, work[s], task_state);
+      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[s], task_state);
       work[s].check_parallel_sort(last_run);
     });
   } else {
@@ -465,7 +474,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // published, so no entry needs renumbering afterwards.
     std::size_t base = n0;
     for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, insert_batches.of(s), base, work[s], state);
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[s], state);
       if (work[s].rows) base += work[s].rows->size();
     }
   }
@@ -611,10 +620,10 @@ void SortedWritesBuffer::stage_insert(std::span<const Value> row) {
   if (row.size() < n_keys_) {
     throw corvane::InternalError(fmt::format("a row of {} values for a table with {} key columns", row.size(), n_keys_));
   }
-  std::size_t s = shard_of(hash_key(row.first(n_keys_)), shard_bits_).index();
-  if (inserts_.size() <= s) inserts_.resize(s + 1);
-  if (!inserts_[s]) inserts_[s].emplace(n_columns_);
-  inserts_[s]->add_row(row);
+  const std::uint64_t h = hash_key(row.first(n_keys_));
+  if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
+  inserts_.rows->add_row(row);
+  inserts_.hashes.push_back(h);
 }
 
 void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
@@ -622,17 +631,13 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
     throw corvane::InternalError(
         fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
   }
-  std::size_t s = shard_of(hash_key(key), shard_bits_).index();
-  if (removes_.size() <= s) removes_.resize(s + 1);
-  if (!removes_[s]) {
-    removes_[s].emplace();
-    if (n_keys_ > 0) removes_[s]->keys.emplace(n_keys_);
+  if (n_keys_ == 0) {
+    ++removes_.count;
+    return;
   }
-  if (n_keys_ > 0) {
-    removes_[s]->keys->add_row(key);
-  } else {
-    ++removes_[s]->count;
-  }
+  if (!removes_.keys) removes_.keys.emplace(n_keys_);
+  removes_.keys->add_row(key);
+  removes_.hashes.push_back(hash_key(key));
 }
 
 std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
@@ -642,29 +647,21 @@ std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
 void SortedWritesBuffer::flush() {
   std::shared_ptr<PendingWrites> pending = pending_.lock();
   if (!pending) {
-    inserts_.clear();
-    removes_.clear();
+    inserts_ = InsertBatch{};
+    removes_ = RemoveBatch{};
     return;
   }
   const TaskKey key = next_position_key();
-  std::uint64_t rows = 0;
-  for (std::size_t s = 0; s < inserts_.size(); ++s) {
-    if (!inserts_[s]) continue;
-    rows += inserts_[s]->size();
-    pending->inserts.push(InsertBatch{key, static_cast<std::uint32_t>(s), std::move(*inserts_[s])});
-    inserts_[s].reset();
+  if (const std::uint64_t rows = inserts_.size(); rows != 0) {
+    inserts_.key = key;
+    pending->inserts.push(std::exchange(inserts_, InsertBatch{}));
+    pending->pending_inserts.fetch_add(rows);
   }
-  pending->pending_inserts.fetch_add(rows);
-  std::uint64_t keys = 0;
-  for (std::size_t s = 0; s < removes_.size(); ++s) {
-    if (!removes_[s]) continue;
-    keys += removes_[s]->size();
-    removes_[s]->key = key;
-    removes_[s]->shard = static_cast<std::uint32_t>(s);
-    pending->removes.push(std::move(*removes_[s]));
-    removes_[s].reset();
+  if (const std::uint64_t keys = removes_.size(); keys != 0) {
+    removes_.key = key;
+    pending->removes.push(std::exchange(removes_, RemoveBatch{}));
+    pending->pending_removes.fetch_add(keys);
   }
-  pending->pending_removes.fetch_add(keys);
 }
 
 }  // namespace sarvik

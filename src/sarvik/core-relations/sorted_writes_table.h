@@ -55,26 +55,30 @@ inline constexpr std::size_t kMergeParallelThreshold = 20000;
 // when over 10000 ids leave the full form to two or more threads.
 bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads);
 
-// The rows one buffer staged for one shard (always present in a queued
-// batch; optional only so that a queue can hold an empty slot).
+// The rows one buffer staged between two flushes, in staging order, each
+// with the hash of its key, which also names its shard: one batch per flush
+// rather than one per shard it touched (a flush of an action batch spreads
+// a few rows over every shard), and a merge hashes no staged key again.
 struct InsertBatch {
   TaskKey key;
-  std::uint32_t shard = 0;
   std::optional<RowBuffer> rows;
+  std::vector<std::uint64_t> hashes;
+  std::uint64_t size() const { return rows ? rows->size() : 0; }
 };
 
-// The removals one buffer staged for one shard: keys, or a count when the
-// table has no key columns (every removal names the empty key).
+// The removals one buffer staged between two flushes: keys with their
+// hashes, or a count when the table has no key columns (every removal
+// names the empty key).
 struct RemoveBatch {
   TaskKey key;
-  std::uint32_t shard = 0;
   std::optional<RowBuffer> keys;
+  std::vector<std::uint64_t> hashes;
   std::uint64_t count = 0;
   std::uint64_t size() const { return keys ? keys->size() : count; }
 };
 
 // One queue per kind of write, not per shard: the queues of a table
-// nobody writes cost nothing, and a merge sorts the batches out by shard.
+// nobody writes cost nothing, and a merge sorts the rows out by shard.
 struct PendingWrites {
   FifoQueue<InsertBatch> inserts;
   FifoQueue<RemoveBatch> removes;
@@ -180,7 +184,6 @@ class SortedWritesTable final : public Table {
   };
   using Shard = RawTable<Entry>;
   struct ShardWork;
-  struct StagedRows;
 
   SortedWritesTable(const SortedWritesTable& other);
 
@@ -202,11 +205,14 @@ class SortedWritesTable final : public Table {
   // `hashes`: the loads of the slots and rows of the rows after it.
   void prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes, std::size_t i) const;
 
-  std::uint64_t remove_shard(std::size_t shard, std::span<RemoveBatch> batches);
-  // Works out one shard's staged rows (its batches in task-key order) into
-  // `work`, numbering its new rows from `base`.
-  void insert_shard(std::size_t shard, std::span<InsertBatch> batches, std::size_t base, ShardWork& work,
-                    ExecutionState& state);
+  // One shard's staged keys or rows (in task-key order of their batches)
+  // with their hashes; a key of a keyless table is a null pointer.
+  std::uint64_t remove_shard(std::size_t shard, std::span<const Value* const> keys,
+                             std::span<const std::uint64_t> hashes);
+  // Works out one shard's staged rows into `work`, numbering its new rows
+  // from `base`.
+  void insert_shard(std::size_t shard, std::span<const Value* const> rows, std::span<const std::uint64_t> hashes,
+                    std::size_t base, ShardWork& work, ExecutionState& state);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.
@@ -262,8 +268,8 @@ class SortedWritesBuffer final : public MutationBuffer {
   void flush();
 
  private:
-  std::vector<std::optional<RowBuffer>> inserts_;
-  std::vector<std::optional<RemoveBatch>> removes_;
+  InsertBatch inserts_;
+  RemoveBatch removes_;
   std::weak_ptr<PendingWrites> pending_;
   std::uint32_t n_keys_;
   std::uint32_t n_columns_;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,35 @@ TEST(WorkerPool, TasksExtendTheKeyOfTheWorkThatStartedThem) {
   for (std::size_t count : {1u, 15u}) {
     ScopedThreadCount threads(count);
     EXPECT_EQ(nested_keys(), expected) << count << " threads";
+  }
+}
+
+TEST(WorkerPool, ATaskSpawnedUnderAnEarlierKeySortsWhereItsKeyWasDrawn) {
+  // Keys drawn in the order early, spawn, late; the set-aside task starts
+  // last but runs, and flushes, under the first key, and its own draws
+  // extend that key, before the plain spawn's.
+  for (std::size_t count : {1u, 15u}) {
+    ScopedThreadCount threads(count);
+    std::mutex mutex;
+    std::vector<std::pair<TaskKey, std::string>> seen;
+    auto record = [&](std::string what) {
+      const TaskKey flushed = next_position_key();
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.emplace_back(flushed, std::move(what));
+    };
+    const TaskKey early = next_position_key();
+    TaskScope scope;
+    scope.spawn([&] { record("spawned"); });
+    record("late");
+    scope.spawn_under(early, [&] {
+      EXPECT_EQ(current_task_key(), early);
+      record("set aside");
+    });
+    scope.wait();
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> order;
+    for (const auto& [key, what] : seen) order.push_back(what);
+    EXPECT_EQ(order, (std::vector<std::string>{"set aside", "spawned", "late"})) << count << " threads";
   }
 }
 

@@ -43,18 +43,21 @@ void ExecutionState::mark_pending(TableId table) {
 }
 
 void ExecutionState::stage_insert(TableId table, std::span<const Value> row) {
+  if (counting_fresh_values()) return;
   ensure_buffer(table).stage_insert(row);
   mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_remove(TableId table, std::span<const Value> key) {
+  if (counting_fresh_values()) return;
   ensure_buffer(table).stage_remove(key);
   mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value> row) {
+  if (counting_fresh_values()) return;
   std::unique_ptr<MutationBuffer>* b = buffers_.get(table);
   if (b == nullptr) throw corvane::InternalError(fmt::format("no mutation buffer for {} was made", table));
   (*b)->stage_insert(row);
@@ -64,7 +67,23 @@ void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value>
 
 std::uint64_t ExecutionState::inc_counter(CounterId counter) const {
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no counters");
+  if (fresh_mode_ != FreshMode::kShared) return draw_apart(counter);
   return db_->counters().inc(counter);
+}
+
+std::uint64_t ExecutionState::draw_apart(CounterId counter) const {
+  auto it = std::find_if(fresh_.begin(), fresh_.end(), [&](const FreshDraw& d) { return d.counter == counter; });
+  if (fresh_mode_ == FreshMode::kCounting) {
+    if (it == fresh_.end()) {
+      fresh_.push_back(FreshDraw{counter, db_->counters().read(counter), 0, 0});
+      it = fresh_.end() - 1;
+    }
+    return it->first + it->drawn++;
+  }
+  if (it == fresh_.end() || it->drawn == it->limit) {
+    throw corvane::InternalError(fmt::format("a batch drew more fresh values of {} than it had counted", counter));
+  }
+  return it->first + it->drawn++;
 }
 
 std::uint64_t ExecutionState::read_counter(CounterId counter) const {
@@ -129,8 +148,10 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   std::vector<Value>& row = row_scratch_;
   row.assign(key.begin(), key.end());
   fill(row);
-  ensure_buffer(table);
-  stage_insert_buffered(table, row);
+  if (!counting_fresh_values()) {
+    ensure_buffer(table);
+    stage_insert_buffered(table, row);
+  }
   const std::uint64_t hash = pending_hash(table, key);
   if (key.size() > row.size() || key.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw corvane::InternalError("a created row is shorter than its key");

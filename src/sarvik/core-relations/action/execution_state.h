@@ -53,6 +53,16 @@ struct MergeVal {
 
 using BufferMap = DenseIdMap<TableId, std::unique_ptr<MutationBuffer>>;
 
+// The fresh values one counter gave a batch run out of the serial order:
+// from `first` on, `drawn` of them so far, at most `limit` in a range
+// reserved for it.
+struct FreshDraw {
+  CounterId counter;
+  std::uint64_t first = 0;
+  std::uint64_t drawn = 0;
+  std::uint64_t limit = 0;
+};
+
 class ExecutionState {
  public:
   ExecutionState() : stop_(std::make_shared<std::atomic<bool>>(false)) {}
@@ -81,6 +91,25 @@ class ExecutionState {
   void stage_remove(TableId table, std::span<const Value> key);
   // As stage_insert, into a buffer that must exist already.
   void stage_insert_buffered(TableId table, std::span<const Value> row);
+
+  // A batch whose fresh values must be the serial order's, run as a task,
+  // runs twice. Counting, it draws stand-ins from each counter's current
+  // value on without moving the counter, and stages no write; reserved, it
+  // draws only from the ranges a prefix sum over the counts gave it, and
+  // faults past them. Batches of a run cannot see each other (writes land
+  // at the next merge, and each batch has a clone of its own), and a
+  // stand-in, at or above its counter, names no row as a fresh id does, so
+  // the count is what the batch draws in the serial order.
+  void count_fresh_values() {
+    fresh_mode_ = FreshMode::kCounting;
+    fresh_.clear();
+  }
+  void reserve_fresh_values(std::vector<FreshDraw> ranges) {
+    fresh_mode_ = FreshMode::kReserved;
+    fresh_ = std::move(ranges);
+  }
+  bool counting_fresh_values() const { return fresh_mode_ == FreshMode::kCounting; }
+  const std::vector<FreshDraw>& fresh_draws() const { return fresh_; }
 
   std::uint64_t inc_counter(CounterId counter) const;
   std::uint64_t read_counter(CounterId counter) const;
@@ -159,7 +188,13 @@ class ExecutionState {
   template <class Fill>
   std::span<const Value> create_row(TableId table, std::span<const Value> key, Fill&& fill);
 
+  enum class FreshMode : std::uint8_t { kShared, kCounting, kReserved };
+  std::uint64_t draw_apart(CounterId counter) const;
+
   BufferMap buffers_;
+  // Drawn through the const counter calls, as the database's counters are.
+  FreshMode fresh_mode_ = FreshMode::kShared;
+  mutable std::vector<FreshDraw> fresh_;
   // The created rows back to back, so that creating one allocates nothing
   // once the vectors have grown; `row_scratch_` is where a row is built.
   RawTable<CreatedRow> pending_rows_;

@@ -43,7 +43,7 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
   std::visit(
       corvane::Overloaded{
           [&](const Instr::LookupOrInsert& op) {
-            ensure_buffer(op.table);
+            if (!counting_fresh_values()) ensure_buffer(op.table);
             const WrappedTable& table = get_table(op.table);
             // The clone keeps the rows the lookup found; xor with the live
             // mask turns it into the rows it missed.

@@ -1,40 +1,90 @@
 // The parallel run's action half.
 #include "sarvik/core-relations/free_join/ordered_actions.h"
 
+#include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/scoped_action_buffer.h"
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
 namespace sarvik {
 
-bool runs_in_batch_order(const ActionProgram& program) {
-  for (const Instr& instr : *program.instrs) {
-    const bool ordered = std::visit(
-        corvane::Overloaded{
-            [](const Instr::LookupOrInsert& op) {
-              for (const WriteVal& d : op.defaults) {
-                if (std::holds_alternative<WriteVal::IncCounter>(d.val)) return true;
-              }
-              return false;
-            },
-            [](const Instr::LookupWithFallback&) { return true; },
-            [](const Instr::CallExternal&) { return true; },
-            [](const Instr::CallExternalWithFallback&) { return true; },
-            [](const Instr::ReadCounter&) { return true; },
-            [](const auto&) { return false; },
-        },
-        instr.op);
-    if (ordered) return true;
+namespace {
+
+// Batches set aside before a group is counted and run: enough for every
+// thread to count several. At AC N = 11 on 15 threads, groups of 256 had
+// a peak of 640 MiB against 535 MiB for 64, at the same speed; 32 were
+// slower.
+constexpr std::size_t kSetAsideGroup = 64;
+
+template <class F>
+void for_each_op(const RuleSet& rules, F&& visit) {
+  for (const auto& [id, program] : rules.actions) {
+    for (const Instr& instr : *program.instrs) visit(instr.op);
+  }
+}
+
+bool draws_fresh_values(const Instr::LookupOrInsert& op, std::optional<CounterId> counter = std::nullopt) {
+  for (const WriteVal& d : op.defaults) {
+    const auto* inc = std::get_if<WriteVal::IncCounter>(&d.val);
+    if (inc != nullptr && (!counter || inc->counter == *counter)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+OrderTies order_ties(const RuleSet& rules) {
+  OrderTies ties;
+  for_each_op(rules, [&](const Instr::Op& op) {
+    if (std::holds_alternative<Instr::LookupWithFallback>(op) || std::holds_alternative<Instr::CallExternal>(op) ||
+        std::holds_alternative<Instr::CallExternalWithFallback>(op)) {
+      ties.calls_out = true;
+    }
+    if (const auto* l = std::get_if<Instr::LookupOrInsert>(&op)) {
+      for (const WriteVal& d : l->defaults) {
+        const auto* inc = std::get_if<WriteVal::IncCounter>(&d.val);
+        if (inc != nullptr && std::find(ties.drawn.begin(), ties.drawn.end(), inc->counter) == ties.drawn.end()) {
+          ties.drawn.push_back(inc->counter);
+        }
+      }
+    }
+  });
+  return ties;
+}
+
+BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
+  BatchOrder order = BatchOrder::kAny;
+  for (const Instr& instr : *program.instrs) {
+    const BatchOrder of_instr = std::visit(
+        corvane::Overloaded{
+            [](const Instr::LookupOrInsert& op) {
+              return draws_fresh_values(op) ? BatchOrder::kFreshValues : BatchOrder::kAny;
+            },
+            [](const Instr::LookupWithFallback&) { return BatchOrder::kSerial; },
+            [](const Instr::CallExternal&) { return BatchOrder::kSerial; },
+            [](const Instr::CallExternalWithFallback&) { return BatchOrder::kSerial; },
+            [&](const Instr::ReadCounter& op) {
+              const bool moves = ties.calls_out ||
+                                 std::find(ties.drawn.begin(), ties.drawn.end(), op.counter) != ties.drawn.end();
+              return moves ? BatchOrder::kSerial : BatchOrder::kAny;
+            },
+            [](const auto&) { return BatchOrder::kAny; },
+        },
+        instr.op);
+    order = std::max(order, of_instr);
+  }
+  return order;
+}
+
 OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& counter, const ExecutionState& root)
     : rules_(&rules), counter_(&counter), root_(&root) {
-  for (const auto& [id, program] : rules.actions) in_order_.insert(id, runs_in_batch_order(program));
+  const OrderTies ties = order_ties(rules);
+  for (const auto& [id, program] : rules.actions) order_.insert(id, batch_order(program, ties));
 }
 
 std::shared_ptr<std::exception_ptr> OrderedActionRunner::next_slot() {
@@ -69,7 +119,18 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
   ExecutionState clone = root_->clone();
   Bindings full = std::exchange(batch.bindings, Bindings(Bindings::kMaxBatchSize));
   batch.len = 0;
-  if (*in_order_.get(action)) {
+  const BatchOrder order = *order_.get(action);
+  // An order-free batch behind batches set aside waits with them, so that
+  // it does not run when one of them fails, as in the serial order.
+  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && !set_aside_.empty())) {
+    // The key of this place: its writes flush there, whenever it runs.
+    set_aside_.push_back(
+        SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot, order});
+    if (set_aside_.size() >= kSetAsideGroup) run_set_aside();
+    return;
+  }
+  if (order == BatchOrder::kSerial) {
+    run_set_aside();
     try {
       run_action_batch(std::move(clone), std::move(full), program, action, *counter_);
     } catch (...) {
@@ -93,13 +154,109 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
   });
 }
 
+void OrderedActionRunner::run_set_aside() {
+  if (set_aside_.empty()) return;
+  std::vector<SetAside> group = std::exchange(set_aside_, {});
+  // Each batch's draws, counted in parallel on clones that stage nothing.
+  std::vector<std::vector<FreshDraw>> draws(group.size());
+  std::vector<char> counted(group.size(), 0);
+  parallel_for(group.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (group[i].order != BatchOrder::kFreshValues) {
+        counted[i] = 1;
+        continue;
+      }
+      try {
+        ExecutionState counting = root_->clone();
+        counting.count_fresh_values();
+        Bindings batch = group[i].batch;
+        counting.run_instrs(*group[i].program->instrs, batch);
+        draws[i] = counting.fresh_draws();
+        counted[i] = 1;
+      } catch (...) {
+        // The batch fails again, in turn, where the serial run fails.
+      }
+    }
+  });
+  if (std::find(counted.begin(), counted.end(), 0) != counted.end()) {
+    run_set_aside_in_turn(group);
+    return;
+  }
+  // Each counter's draws in all, reserved at once; ids past 32 bits fault
+  // in turn, at the batch the serial run faults at.
+  std::vector<FreshDraw> totals;
+  for (const std::vector<FreshDraw>& batch : draws) {
+    for (const FreshDraw& d : batch) {
+      auto it = std::find_if(totals.begin(), totals.end(), [&](const FreshDraw& t) { return t.counter == d.counter; });
+      if (it == totals.end()) {
+        totals.push_back(FreshDraw{d.counter, 0, 0, 0});
+        it = totals.end() - 1;
+      }
+      it->limit += d.drawn;
+    }
+  }
+  const Counters& counters = root_->database()->counters();
+  for (const FreshDraw& t : totals) {
+    if (counters.read(t.counter) + t.limit > std::uint64_t{1} << 32) {
+      run_set_aside_in_turn(group);
+      return;
+    }
+  }
+  for (FreshDraw& t : totals) t.first = counters.advance(t.counter, t.limit);
+  MatchCounter& counter = *counter_;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    std::vector<FreshDraw> ranges = std::move(draws[i]);
+    for (FreshDraw& r : ranges) {
+      FreshDraw& t =
+          *std::find_if(totals.begin(), totals.end(), [&](const FreshDraw& x) { return x.counter == r.counter; });
+      r.limit = std::exchange(r.drawn, 0);
+      r.first = t.first;
+      t.first += r.limit;
+    }
+    auto job = std::make_shared<SetAside>(std::move(group[i]));
+    if (job->order == BatchOrder::kFreshValues) job->state.reserve_fresh_values(std::move(ranges));
+    TaskKey key = job->key;
+    scope_.spawn_under(std::move(key), [job, &counter] {
+      try {
+        ExecutionState state = std::move(job->state);
+        const std::size_t survivors = state.run_instrs(*job->program->instrs, job->batch);
+        for (const FreshDraw& r : state.fresh_draws()) {
+          if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
+        }
+        counter.add(job->action, survivors);
+      } catch (...) {
+        *job->slot = std::current_exception();
+      }
+    });
+  }
+}
+
+void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
+  for (SetAside& aside : group) {
+    if (failed_) return;
+    TaskScope one;
+    MatchCounter& counter = *counter_;
+    one.spawn_under(aside.key, [&aside, &counter] {
+      run_action_batch(std::move(aside.state), std::move(aside.batch), *aside.program, aside.action, counter);
+    });
+    try {
+      one.wait();
+    } catch (...) {
+      *aside.slot = std::current_exception();
+      failed_ = true;
+    }
+  }
+}
+
 void OrderedActionRunner::fail(std::exception_ptr error) {
+  run_set_aside();
   if (failed_) return;
   *next_slot() = std::move(error);
   failed_ = true;
 }
 
 void OrderedActionRunner::finish() {
+  run_set_aside();
   if (!failed_) {
     std::shared_ptr<std::exception_ptr> slot = next_slot();
     try {

@@ -2,14 +2,21 @@
 // search tasks have logged every match; the runner is fed them on the
 // calling thread in the serial run's order (rule after rule, each rule's
 // log depth first) and fills the same per-program batches of 128. A full
-// batch of a program that draws ids, reads a counter or calls an external
-// function runs at once on the calling thread, so ids are drawn in the
-// serial order; a full batch of a program that only looks up, checks and
-// stages runs as a task, spawned in batch order, so its writes are keyed
-// in that order. Either way the tables end up as after a serial run.
+// batch of a program that only looks up, checks and stages runs as a task,
+// spawned in batch order, so its writes are keyed in that order. A full
+// batch of a program that reads a counter or calls an external function
+// runs at once on the calling thread, so it sees the serial order's
+// values. A full batch of a program whose only tie to that order is the
+// fresh ids it draws is set aside with the key of its place; a group of
+// them is counted in parallel (each batch's draws, without drawing), a
+// prefix sum in batch order gives each its range of ids, and each then
+// runs as a task under its key; an order-free batch fed while some are
+// set aside waits with them, so none runs past a failing one. Either way the ids, the writes and their
+// order are those of a serial run.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <span>
@@ -17,15 +24,30 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
 #include "sarvik/core-relations/free_join/match_counter.h"
 #include "sarvik/core-relations/rule_set.h"
 
 namespace sarvik {
 
-// Whether the program's results depend on the order batches run in: it
-// draws fresh values, reads a counter or calls an external function.
-bool runs_in_batch_order(const ActionProgram& program);
+// How a program's batches depend on the order they run in: not at all;
+// through the fresh values their lookups-or-inserts draw alone; or as
+// well by calling an external function or reading a counter that moves
+// during the run.
+enum class BatchOrder : std::uint8_t { kAny, kFreshValues, kSerial };
+
+// What moves during a run of a rule set: the counters its programs draw
+// fresh values from, and, when some program calls an external function,
+// any counter. A counter nothing moves (the timestamp) reads the same in
+// every batch.
+struct OrderTies {
+  std::vector<CounterId> drawn;
+  bool calls_out = false;
+};
+OrderTies order_ties(const RuleSet& rules);
+BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties);
 
 class OrderedActionRunner {
  public:
@@ -47,8 +69,26 @@ class OrderedActionRunner {
   void finish();
 
  private:
+  // A batch set aside until its fresh values are known.
+  struct SetAside {
+    TaskKey key;
+    ExecutionState state;
+    Bindings batch;
+    const ActionProgram* program;
+    ActionId action;
+    std::shared_ptr<std::exception_ptr> slot;
+    // kFreshValues, or kAny for an order-free batch fed after one.
+    BatchOrder order;
+  };
+
   bool accepting() const { return !failed_ && !root_->should_stop(); }
   void run_full(ActionId action, ActionState& batch);
+  // Runs the batches set aside so far (see the file comment).
+  void run_set_aside();
+  // Runs them one after the other, each under its key: when a count
+  // failed (its batch fails where the serial run did) or the ids would
+  // overflow.
+  void run_set_aside_in_turn(std::vector<SetAside>& group);
   // The next batch's failure slot.
   std::shared_ptr<std::exception_ptr> next_slot();
 
@@ -56,7 +96,8 @@ class OrderedActionRunner {
   MatchCounter* counter_;
   const ExecutionState* root_;
   ActionStates batches_;
-  DenseIdMap<ActionId, bool> in_order_;
+  DenseIdMap<ActionId, BatchOrder> order_;
+  std::vector<SetAside> set_aside_;
   DenseIdMap<Variable, Value> match_;
   // One slot per batch run, in batch order.
   std::vector<std::shared_ptr<std::exception_ptr>> failures_;

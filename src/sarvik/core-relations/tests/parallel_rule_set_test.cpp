@@ -1,6 +1,7 @@
 // The parallel branch of rule-set runs against the serial one: which
 // branch a run takes, programs that draw ids, read counters and call out,
-// a deep chain, and failures; every case at 1 and at 15 threads.
+// id batches counted apart from the serial order, a deep chain, and
+// failures; every case at 1 and at 15 threads or more.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -156,6 +157,104 @@ TEST(ParallelRuleSet, IdsCountersAndCallsFollowTheSerialOrder) {
   EXPECT_EQ(serial.counter, parallel.counter);
   EXPECT_EQ(serial.calls, parallel.calls);
   EXPECT_EQ(serial.tables, parallel.tables);
+}
+
+// Two id-drawing rules beside one that reads a counter no program moves:
+// the id batches are counted apart and run as tasks, the reading ones
+// run as tasks too. `start` is the id counter's first value; a run that
+// fails records its message and stops.
+struct FreshRun {
+  std::vector<std::vector<Row>> tables;
+  std::uint64_t ids = 0;
+  std::vector<std::vector<std::uint64_t>> counts;
+  std::string raised;
+  friend bool operator==(const FreshRun&, const FreshRun&) = default;
+};
+
+FreshRun run_fresh_rules(std::size_t threads, std::uint64_t start) {
+  ScopedThreadCount count(threads);
+  Database db;
+  const TableId e = add_relation(db, 2);
+  auto function = [&](std::size_t keys) {
+    return db.add_table(std::make_unique<SortedWritesTable>(keys, keys + 1, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                        std::nullopt, {}, {});
+  };
+  const TableId id = function(1);
+  const TableId pair = function(2);
+  const TableId named = add_relation(db, 3);
+  const TableId stamped = add_relation(db, 2);
+  const CounterId ids = db.add_counter();
+  const CounterId still = db.add_counter();
+  db.counters().set_for_testing(ids, start);
+  db.counters().set_for_testing(still, 77);
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 5));
+  add_side_table(db, corvane::testing::sanitized_test_run() ? 10001 : 0, 17);
+
+  RuleSetBuilder builder(db);
+  const WriteVal fresh = WriteVal::inc_counter(ids);
+  add_rule(builder, "name", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[1])}, std::span(&fresh, 1), ColumnId(1))
+                           .value();
+    rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(v[1]), var(n)}).value();
+  });
+  // The second lookup is keyed on the first one's id: a fresh id finds no
+  // row, so it draws again, in the count as in the run.
+  add_rule(builder, "pair", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[2])}, std::span(&fresh, 1), ColumnId(1))
+                           .value();
+    const Variable p =
+        rb.lookup_or_insert(pair, std::vector<QueryEntry>{var(n), var(v[0])}, std::span(&fresh, 1), ColumnId(2))
+            .value();
+    rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(n), var(p)}).value();
+  });
+  add_rule(builder, "stamp", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable now = rb.read_counter(still);
+    rb.insert(stamped, std::vector<QueryEntry>{var(v[0]), var(now)}).value();
+  });
+  const RuleSet rules = std::move(builder).build();
+
+  FreshRun out;
+  try {
+    for (int run = 0; run < 2; ++run) {
+      const report::RuleSetReport r = db.run_rule_set(rules, 0);
+      out.counts.push_back({counts_of(r, "name")[0], counts_of(r, "pair")[0], counts_of(r, "stamp")[0]});
+    }
+  } catch (const std::exception& error) {
+    out.raised = error.what();
+    db.merge_all();
+  }
+  for (TableId t : {id, pair, named, stamped}) out.tables.push_back(rows_of(db, t));
+  out.ids = db.counters().read(ids);
+  return out;
+}
+
+TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
+  struct Case {
+    std::uint64_t start;
+    bool overflows;
+  };
+  // From 0, and so near the last id that the first run's draws pass it.
+  for (const Case& c : {Case{0, false}, Case{(std::uint64_t{1} << 32) - 2000, true}}) {
+    SCOPED_TRACE(c.start);
+    const FreshRun serial = run_fresh_rules(1, c.start);
+    EXPECT_EQ(!serial.raised.empty(), c.overflows) << serial.raised;
+    if (!c.overflows) {
+      EXPECT_GT(serial.tables[1].size(), 0u);
+      EXPECT_EQ(serial.counts.size(), 2u);
+    }
+    for (std::size_t threads : {2, 4, 15}) {
+      SCOPED_TRACE(threads);
+      const FreshRun parallel = run_fresh_rules(threads, c.start);
+      EXPECT_EQ(parallel.raised, serial.raised);
+      EXPECT_EQ(parallel.ids, serial.ids);
+      EXPECT_EQ(parallel.counts, serial.counts);
+      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+        EXPECT_EQ(parallel.tables[t].size(), serial.tables[t].size()) << "table " << t;
+        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+      }
+    }
+  }
 }
 
 TEST(ParallelRuleSet, AChainOfTenThousandAtomsFindsItsMatchesAtBothThreadCounts) {
