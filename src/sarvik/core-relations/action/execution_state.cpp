@@ -68,8 +68,21 @@ std::uint64_t ExecutionState::inc_counter(CounterId counter) const {
 }
 
 std::uint64_t ExecutionState::read_counter(CounterId counter) const {
+  for (const auto& [pinned, value] : pinned_) {
+    if (pinned == counter) return value;
+  }
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no counters");
   return db_->counters().read(counter);
+}
+
+void ExecutionState::pin_counter(CounterId counter, std::uint64_t value) {
+  for (auto& [pinned, held] : pinned_) {
+    if (pinned == counter) {
+      held = value;
+      return;
+    }
+  }
+  pinned_.emplace_back(counter, value);
 }
 
 std::optional<Value> ExecutionState::call_external_func(ExternalFunctionId func, std::span<const Value> args) {

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sarvik/core-relations/ids.h"
@@ -83,7 +84,12 @@ class ExecutionState {
   void stage_insert_buffered(TableId table, std::span<const Value> row);
 
   std::uint64_t inc_counter(CounterId counter) const;
+  // The counter's value: the pinned one, when the counter is pinned.
   std::uint64_t read_counter(CounterId counter) const;
+  // Makes read_counter answer `value` for the counter in this state (not
+  // in its clones): a batch run as a task reads what its counters held
+  // when it was spawned, in the serial order, however late it runs.
+  void pin_counter(CounterId counter, std::uint64_t value);
   // The counter's value before an increment, as a Value: past 32 bits the
   // id overflow fault.
   Value fresh_value(CounterId counter) const { return Value::from_usize(inc_counter(counter)); }
@@ -168,6 +174,7 @@ class ExecutionState {
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;
+  absl::InlinedVector<std::pair<CounterId, std::uint64_t>, 1> pinned_;
   std::shared_ptr<std::atomic<bool>> stop_;
   bool changed_ = false;
 };

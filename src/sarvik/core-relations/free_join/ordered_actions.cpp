@@ -1,6 +1,7 @@
 // The parallel run's action half.
 #include "sarvik/core-relations/free_join/ordered_actions.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "sarvik/core-relations/action/execution_state.h"
@@ -23,7 +24,6 @@ bool runs_in_batch_order(const ActionProgram& program) {
             [](const Instr::LookupWithFallback&) { return true; },
             [](const Instr::CallExternal&) { return true; },
             [](const Instr::CallExternalWithFallback&) { return true; },
-            [](const Instr::ReadCounter&) { return true; },
             [](const auto&) { return false; },
         },
         instr.op);
@@ -32,9 +32,21 @@ bool runs_in_batch_order(const ActionProgram& program) {
   return false;
 }
 
+std::vector<CounterId> counters_read(const ActionProgram& program) {
+  std::vector<CounterId> out;
+  for (const Instr& instr : *program.instrs) {
+    const auto* read = std::get_if<Instr::ReadCounter>(&instr.op);
+    if (read != nullptr && std::find(out.begin(), out.end(), read->counter) == out.end()) out.push_back(read->counter);
+  }
+  return out;
+}
+
 OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& counter, const ExecutionState& root)
     : rules_(&rules), counter_(&counter), root_(&root) {
-  for (const auto& [id, program] : rules.actions) in_order_.insert(id, runs_in_batch_order(program));
+  for (const auto& [id, program] : rules.actions) {
+    in_order_.insert(id, runs_in_batch_order(program));
+    reads_.insert(id, counters_read(program));
+  }
 }
 
 std::shared_ptr<std::exception_ptr> OrderedActionRunner::next_slot() {
@@ -78,6 +90,10 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
     }
     return;
   }
+  // Every batch before this one in the serial order that could move a
+  // counter has run by now, on this thread, and none after it has begun:
+  // what the counters hold now is what the serial run's batch reads.
+  for (CounterId c : *reads_.get(action)) clone.pin_counter(c, root_->read_counter(c));
   struct Job {
     ExecutionState state;
     Bindings batch;

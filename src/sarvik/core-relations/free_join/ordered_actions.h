@@ -2,11 +2,12 @@
 // search tasks have logged every match; the runner is fed them on the
 // calling thread in the serial run's order (rule after rule, each rule's
 // log depth first) and fills the same per-program batches of 128. A full
-// batch of a program that draws ids, reads a counter or calls an external
-// function runs at once on the calling thread, so ids are drawn in the
-// serial order; a full batch of a program that only looks up, checks and
-// stages runs as a task, spawned in batch order, so its writes are keyed
-// in that order. Either way the tables end up as after a serial run.
+// batch of a program that draws ids or calls an external function runs at
+// once on the calling thread, so ids are drawn in the serial order; a full
+// batch of a program that only looks up, reads counters, checks and stages
+// runs as a task, spawned in batch order, so its writes are keyed in that
+// order, with the counters it reads pinned at the values they hold when it
+// is spawned. Either way the tables end up as after a serial run.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,8 @@
 namespace sarvik {
 
 // Whether the program's results depend on the order batches run in: it
-// draws fresh values, reads a counter or calls an external function.
+// draws fresh values or calls an external function (which may draw them).
+// Reading a counter alone does not: the batch's counters are pinned.
 bool runs_in_batch_order(const ActionProgram& program);
 
 class OrderedActionRunner {
@@ -57,6 +59,8 @@ class OrderedActionRunner {
   const ExecutionState* root_;
   ActionStates batches_;
   DenseIdMap<ActionId, bool> in_order_;
+  // The counters each program reads, each once.
+  DenseIdMap<ActionId, std::vector<CounterId>> reads_;
   DenseIdMap<Variable, Value> match_;
   // One slot per batch run, in batch order.
   std::vector<std::shared_ptr<std::exception_ptr>> failures_;
