@@ -9,6 +9,7 @@
 #include <tsl/ordered_map.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -193,7 +194,10 @@ class ValueIndex {
   explicit ValueIndex(std::size_t shards) : shards_(shards) {}
 
   // The flat shard's values in (sharded shard, insertion position) order;
-  // when they arrived in that order already, no sort is needed.
+  // when they arrived in that order already, no sort is needed. Otherwise
+  // they are placed by a counting pass over the shards, which keeps each
+  // shard's values in insertion order: a comparison sort of these pairs had
+  // been a twentieth of a closure's time, rerun on every iteration's delta.
   template <class F>
   void for_each_flat(F& visit) const {
     const ValueShard& s = shards_[0];
@@ -212,13 +216,18 @@ class ValueIndex {
       for (const auto& [v, subset] : values) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
       return;
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
-    order.reserve(values.size());
+    constexpr std::size_t kShards = std::size_t{1} << kTableShardBits;
+    static_assert(kTableShardBits <= 8, "a shard number must fit in a byte");
+    std::vector<std::uint8_t> shard_of_value(values.size());
+    std::array<std::uint32_t, kShards + 1> starts{};
     for (std::size_t i = 0; i < values.size(); ++i) {
-      order.emplace_back(static_cast<std::uint32_t>(sharded_shard_of(values[i].first)), static_cast<std::uint32_t>(i));
+      shard_of_value[i] = static_cast<std::uint8_t>(sharded_shard_of(values[i].first));
+      ++starts[shard_of_value[i] + 1];
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [shard, i] : order) {
+    for (std::size_t k = 0; k < kShards; ++k) starts[k + 1] += starts[k];
+    std::vector<std::uint32_t> order(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) order[starts[shard_of_value[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::uint32_t i : order) {
       const auto& [v, subset] = values[i];
       visit(std::span<const Value>(&v, 1), subset.view(s.arena));
     }

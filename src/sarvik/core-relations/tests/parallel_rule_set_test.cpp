@@ -99,6 +99,7 @@ IdRun run_id_rules(std::size_t threads) {
   const TableId named = add_relation(db, 3);
   const TableId stamped = add_relation(db, 2);
   const TableId flipped = add_relation(db, 2);
+  const TableId early = add_relation(db, 2);
   const CounterId ids = db.add_counter();
   auto calls = std::make_shared<std::vector<Row>>();
   const ExternalFunctionId rec = db.add_external_function(std::make_unique<Recorder>(calls, 0));
@@ -109,6 +110,13 @@ IdRun run_id_rules(std::size_t threads) {
   add_side_table(db, corvane::testing::sanitized_test_run() ? 10001 : 0, 13);
 
   RuleSetBuilder builder(db);
+  // Reads the counter "name" draws from, before it: its batches run as
+  // tasks while the calling thread runs those of "name", so each must read
+  // the value its batch would have read in the serial run, not a later one.
+  add_rule(builder, "early", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable now = rb.read_counter(ids);
+    rb.insert(early, std::vector<QueryEntry>{var(v[0]), var(now)}).value();
+  });
   add_rule(builder, "name", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
     const WriteVal fresh = WriteVal::inc_counter(ids);
     const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[2])}, std::span(&fresh, 1), ColumnId(1))
@@ -136,7 +144,7 @@ IdRun run_id_rules(std::size_t threads) {
                           counts_of(r, "call")[0]});
     out.changed.push_back(r.changed);
   }
-  for (TableId t : {e, id, named, stamped, flipped}) out.tables.push_back(rows_of(db, t));
+  for (TableId t : {e, id, named, stamped, flipped, early}) out.tables.push_back(rows_of(db, t));
   out.counter = db.counters().read(ids);
   out.calls = *calls;
   return out;
@@ -152,6 +160,7 @@ TEST(ParallelRuleSet, IdsCountersAndCallsFollowTheSerialOrder) {
   EXPECT_TRUE(serial.changed[0]);
   EXPECT_GT(serial.counts[1][2], 0u);
   EXPECT_GT(serial.calls.size(), 0u);
+  EXPECT_GT(serial.tables[5].size(), 0u);
   EXPECT_EQ(serial.counts, parallel.counts);
   EXPECT_EQ(serial.changed, parallel.changed);
   EXPECT_EQ(serial.counter, parallel.counter);
