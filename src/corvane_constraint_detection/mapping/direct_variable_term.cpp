@@ -32,12 +32,18 @@ bool into_element(const ast::Extension& ext, std::size_t count) {
   return true;
 }
 
-// The position a subscript expression gives, when it is a stored value or
-// a literal that converts to a natural number.
-std::optional<std::uint64_t> position(const ast::LExpr& e) {
+// The position a subscript expression gives, when it is a stored value, a
+// literal or a variable of `bound` that converts to a natural number.
+std::optional<std::uint64_t> position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound) {
   const ast::Expr& x = e.inner;
   std::optional<compiler::EvalValue> value;
-  if (x.kind() == ast::ExprKind::Ext) {
+  if (x.kind() == ast::ExprKind::BVar) {
+    const ast::BoundVar& var = x.as<ast::node::BVar>().index;
+    if (var.binder_index != 0 || var.var_offset >= bound.size()) return std::nullopt;
+    const compiler::EvalValue& v = bound[var.var_offset].value;
+    if (v.kind() != compiler::ValueKind::Constant) return std::nullopt;
+    value.emplace(v);
+  } else if (x.kind() == ast::ExprKind::Ext) {
     const auto* stored = dynamic_cast<const compiler::ValueExtNode*>(x.as<ast::node::Ext>().value.get());
     if (stored == nullptr || stored->value().kind() != compiler::ValueKind::Constant) return std::nullopt;
     value.emplace(stored->value());
@@ -57,7 +63,8 @@ std::optional<std::uint64_t> position(const ast::LExpr& e) {
 
 std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
                                                             const std::vector<ast::LExpr>& subscripts,
-                                                            const ast::Extension& ext) {
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound) {
   // Data of the name would shadow the variable; the reference evaluation
   // reads no element directly.
   if (subscripts.empty() || compiler::reference_evaluation() || !into_element(ext, subscripts.size()) ||
@@ -69,7 +76,7 @@ std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Comp
   if (shape == nullptr || shape->dims.size() != subscripts.size()) return std::nullopt;
   std::uint64_t offset = 0;
   for (std::size_t pos = 0; pos < subscripts.size(); ++pos) {
-    std::optional<std::uint64_t> n = position(subscripts[pos]);
+    std::optional<std::uint64_t> n = position(subscripts[pos], bound);
     if (!n || *n >= shape->dims[pos]) return std::nullopt;
     offset = offset * shape->dims[pos] + *n;
   }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "corvane_ast/expr.h"
 #include "corvane_zelqa_compiler/domains/decision_var_id.h"
+#include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/symbol.h"
 
 namespace corvane::compiler {
@@ -20,11 +22,14 @@ class Compiler;
 namespace corvane::detection {
 
 // The id the general evaluator would give `name[subscripts]`, whose
-// subscript node carries `ext`; nothing whenever the term is of any other
-// shape, a position is out of range or not a natural number, so that the
-// general evaluator decides it, with its errors.
+// subscript node carries `ext`, with the variables of the innermost binder
+// standing for `bound` (a family body read without putting its member's
+// values in); nothing whenever the term is of any other shape, a position
+// is out of range or not a natural number, so that the general evaluator
+// decides it, with its errors.
 std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
                                                             const std::vector<ast::LExpr>& subscripts,
-                                                            const ast::Extension& ext);
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound = {});
 
 }  // namespace corvane::detection

@@ -133,6 +133,13 @@ class Collector {
       compiler::EvalResult<compiler::PatternBindings> bound =
           compiler::bind_lambda_pattern(std::move(*element), count, *f.head->dict);
       if (!bound.ok()) return err(std::move(bound).error());
+      if (const auto* x = std::get_if<VariablesExpr::SubscriptedVar>(&f.body->variant())) {
+        if (std::optional<DecisionVarId> id =
+                direct_variable_term(compiler_, x->id, x->subscripts, x->ext, bound.value())) {
+          out_.insert(*id);
+          continue;
+        }
+      }
       const std::vector<ast::LExpr> terms = bound_value_terms(std::move(bound).value());
       Result<Unit, CompileError> r = collect(f.body->instantiate(0, terms));
       if (!r.ok()) return r;
