@@ -140,6 +140,41 @@ def test_a_family_gives_one_record_a_member_in_domain_order(domain_of, n, member
     assert r.sos1 == []
 
 
+def member_rows(name, shape, body, sense="=="):
+    """A family over range(count) of rows body(var, i), and the elements each member's record must name."""
+    def make(count):
+        p = cv.Problem("p")
+        var = p.BinaryVar(name, shape=shape)
+        p += p.Constraint("m", lambda i: body(var, i) == 1 if sense == "==" else body(var, i) <= 1, domain=count)
+        return p
+    return make
+
+
+# Each member's record names exactly the elements its row subscripts, at
+# every axis (row-major ids), with literal and computed positions, and not
+# when one of them is fixed to a value.
+MEMBER_ELEMENTS = {
+    "three axes, a literal last": (
+        member_rows("x3", [2, 3, 4], lambda v, i: cv.sum(3, lambda j: v[i, j, 1])), 2, None, "one_hot",
+        lambda i: [("x3", i, j, 1) for j in range(3)]),
+    "axes swapped, SOS1": (
+        member_rows("t", [3, 2], lambda v, i: cv.sum(3, lambda j: v[j, i]), "<="), 2, None, "sos1",
+        lambda i: [("t", j, i) for j in range(3)]),
+    "computed positions": (
+        member_rows("y", [4], lambda v, i: v[3 - i] + v[i]), 3, None, "one_hot", lambda i: [("y", 3 - i), ("y", i)]),
+    "a fixed element drops its member": (
+        member_rows("x2", [2, 3], lambda v, i: cv.sum(3, lambda j: v[i, j])), 2, {"x2": {(1, 2): 1}}, "one_hot",
+        lambda i: [("x2", 0, j) for j in range(3)] if i == 0 else None),
+}
+
+
+@pytest.mark.parametrize("make,count,fixed,kind,elements", MEMBER_ELEMENTS.values(), ids=MEMBER_ELEMENTS.keys())
+def test_family_members_name_the_elements_they_subscript(make, count, fixed, kind, elements):
+    r = Compiled(make(count), {}, fixed=fixed)
+    expected = [(r.C("m", i), frozenset(r.V(*e) for e in elements(i))) for i in range(count) if elements(i)]
+    assert [(c, v) for c, *_, v in getattr(r, kind)] == expected
+
+
 def keyed(constraint_of):
     def make():
         p = cv.Problem("p")

@@ -7,6 +7,7 @@
 #include "corvane_ast/print_context.h"
 #include "corvane_ast/print_expr.h"
 #include "corvane_ast/print_sink.h"
+#include "corvane_constraint_detection/mapping/direct_variable_term.h"
 #include "corvane_constraint_detection/mapping/variables_collection.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
@@ -63,6 +64,10 @@ class Collector {
       return variable_term(ast::LExpr(ast::Expr::make(ast::node::FVar{x->id, x->ext})));
     }
     if (const auto* x = std::get_if<V::SubscriptedVar>(&v)) {
+      if (std::optional<DecisionVarId> id = direct_variable_term(compiler_, x->id, x->subscripts, x->ext)) {
+        out_.insert(*id);
+        return Unit{};
+      }
       ast::LExpr base(ast::Expr::make(ast::node::FVar{x->id, x->var_ext}));
       return variable_term(ast::LExpr(ast::Expr::make(ast::node::Subscript{
           std::move(base), ast::Located<ast::SubscriptList>(ast::SubscriptList(x->subscripts)), x->ext})));
@@ -128,6 +133,13 @@ class Collector {
       compiler::EvalResult<compiler::PatternBindings> bound =
           compiler::bind_lambda_pattern(std::move(*element), count, *f.head->dict);
       if (!bound.ok()) return err(std::move(bound).error());
+      if (const auto* x = std::get_if<VariablesExpr::SubscriptedVar>(&f.body->variant())) {
+        if (std::optional<DecisionVarId> id =
+                direct_variable_term(compiler_, x->id, x->subscripts, x->ext, bound.value())) {
+          out_.insert(*id);
+          continue;
+        }
+      }
       const std::vector<ast::LExpr> terms = bound_value_terms(std::move(bound).value());
       Result<Unit, CompileError> r = collect(f.body->instantiate(0, terms));
       if (!r.ok()) return r;

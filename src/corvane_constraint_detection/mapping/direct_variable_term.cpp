@@ -1,0 +1,86 @@
+#include "corvane_constraint_detection/mapping/direct_variable_term.h"
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+#include "corvane_typing/evidence_record.h"
+#include "corvane_typing/subscript_dict.h"
+#include "corvane_zelqa_compiler/compiler/compiler.h"
+#include "corvane_zelqa_compiler/eval/eval_nodes.h"
+#include "corvane_zelqa_compiler/eval/ext_value.h"
+#include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "corvane_zelqa_compiler/operations/subscript_eval.h"
+
+namespace corvane::detection {
+
+namespace {
+
+using typing::AxisIndexDict;
+using typing::SubscriptDict;
+
+// Whether the subscript names one element on every axis, as the general
+// evaluator's element read requires.
+bool into_element(const ast::Extension& ext, std::size_t count) {
+  const auto* typed = ast::get_if<ast::WithTypeAndDictionary>(&ext);
+  if (typed == nullptr) return false;
+  const SubscriptDict* dict = typing::evidence_record<SubscriptDict>(typed->dictionary);
+  if (dict == nullptr || dict->kind != SubscriptDict::Kind::Tensor) return false;
+  if (dict->array.kind != typing::ArraySubscriptDict::Kind::IntoElement || dict->array.axes.size() < count) return false;
+  for (std::size_t pos = 0; pos < count; ++pos)
+    if (dict->array.axes[pos] != AxisIndexDict::SingleIndex) return false;
+  return true;
+}
+
+// The position a subscript expression gives, when it is a stored value, a
+// literal or a variable of `bound` that converts to a natural number.
+std::optional<std::uint64_t> position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound) {
+  const ast::Expr& x = e.inner;
+  std::optional<compiler::EvalValue> value;
+  if (x.kind() == ast::ExprKind::BVar) {
+    const ast::BoundVar& var = x.as<ast::node::BVar>().index;
+    if (var.binder_index != 0 || var.var_offset >= bound.size()) return std::nullopt;
+    const compiler::EvalValue& v = bound[var.var_offset].value;
+    if (v.kind() != compiler::ValueKind::Constant) return std::nullopt;
+    value.emplace(v);
+  } else if (x.kind() == ast::ExprKind::Ext) {
+    const auto* stored = dynamic_cast<const compiler::ValueExtNode*>(x.as<ast::node::Ext>().value.get());
+    if (stored == nullptr || stored->value().kind() != compiler::ValueKind::Constant) return std::nullopt;
+    value.emplace(stored->value());
+  } else if (x.kind() == ast::ExprKind::Literal) {
+    compiler::EvalResult<compiler::EvalValue> literal = compiler::eval_nodes::literal(x.as<ast::node::Literal>());
+    if (!literal.ok() || literal.value().kind() != compiler::ValueKind::Constant) return std::nullopt;
+    value.emplace(std::move(literal).value());
+  } else {
+    return std::nullopt;
+  }
+  compiler::EvalResult<std::uint64_t> n = compiler::into_natural_subscript(std::move(*value));
+  if (!n.ok()) return std::nullopt;
+  return n.value();
+}
+
+}  // namespace
+
+std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
+                                                            const std::vector<ast::LExpr>& subscripts,
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound) {
+  // Data of the name would shadow the variable; the reference evaluation
+  // reads no element directly.
+  if (subscripts.empty() || compiler::reference_evaluation() || !into_element(ext, subscripts.size()) ||
+      compiler.placeholder_values.find(name) != compiler.placeholder_values.end())
+    return std::nullopt;
+  auto entry = compiler.dvar_namespace.lookup(name);
+  if (!entry.ok() || entry.value()->fixed) return std::nullopt;
+  const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.value()->shape.v);
+  if (shape == nullptr || shape->dims.size() != subscripts.size()) return std::nullopt;
+  std::uint64_t offset = 0;
+  for (std::size_t pos = 0; pos < subscripts.size(); ++pos) {
+    std::optional<std::uint64_t> n = position(subscripts[pos], bound);
+    if (!n || *n >= shape->dims[pos]) return std::nullopt;
+    offset = offset * shape->dims[pos] + *n;
+  }
+  return compiler::DecisionVarId(entry.value()->first_id.value + offset);
+}
+
+}  // namespace corvane::detection

@@ -1,0 +1,35 @@
+// The decision variable of a subscripted variable term read straight from
+// the compiler's variable table, for the shape a family member's terms
+// nearly always have: an array variable without fixed values, subscripted
+// on every axis by natural numbers in range (values put in for bound
+// variables, or literals). The general evaluator built and walked a value
+// for each such term, most of the mapping of a family's members.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "corvane_ast/expr.h"
+#include "corvane_zelqa_compiler/domains/decision_var_id.h"
+#include "corvane_zelqa_compiler/values/pattern_binding.h"
+#include "support/symbol.h"
+
+namespace corvane::compiler {
+class Compiler;
+}
+
+namespace corvane::detection {
+
+// The id the general evaluator would give `name[subscripts]`, whose
+// subscript node carries `ext`, with the variables of the innermost binder
+// standing for `bound` (a family body read without putting its member's
+// values in); nothing whenever the term is of any other shape, a position
+// is out of range or not a natural number, so that the general evaluator
+// decides it, with its errors.
+std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
+                                                            const std::vector<ast::LExpr>& subscripts,
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound = {});
+
+}  // namespace corvane::detection
