@@ -1,5 +1,6 @@
 """Leak check of one entry point: warm-up calls, then many more, comparing traced memory and reference counts."""
 
+import ctypes
 import gc
 import os
 import sys
@@ -106,3 +107,37 @@ def resident_bytes():
     with open("/proc/self/statm") as f:
         pages = int(f.read().split()[1])
     return pages * os.sysconf("SC_PAGE_SIZE")
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+                 "keepcost")]
+
+
+def _libc_mallinfo2():
+    try:
+        f = ctypes.CDLL(None).mallinfo2
+    except AttributeError:
+        return None
+    f.restype = _MallInfo2
+    f.argtypes = []
+    return f
+
+
+_mallinfo2 = None if SANITIZED else _libc_mallinfo2()
+
+
+def native_bytes_in_use():
+    """The bytes the C allocator has handed out and not had back, over all
+    its arenas. Freed memory the allocator keeps (it gives back only what
+    lies above the last block in use) counts in the resident size, so that
+    size after a round depends on where earlier work left its long-lived
+    blocks: in a process that had run other engine tests first, a round
+    that kept nothing showed 23 MiB more resident than the round before,
+    all of it free. Where the allocator is not glibc's (the sanitizer pass),
+    the resident size stands in."""
+    if _mallinfo2 is None:
+        return resident_bytes()
+    info = _mallinfo2()
+    return info.uordblks + info.hblkhd

@@ -4,7 +4,7 @@ display formula, "$$" + the LaTeX + "$$"."""
 import pytest
 
 import corvane._corvane as cv
-from leakcheck import resident_bytes
+from leakcheck import native_bytes_in_use
 
 
 def fixture():
@@ -335,9 +335,11 @@ def test_deep_subscript_chain_in_a_problem():
 @pytest.mark.no_refleak(reason="renders a long chain twice; too slow to repeat six times")
 def test_rendering_and_dropping_a_long_chain_gives_its_memory_back():
     # The conversion's nodes, type facts and LaTeX trees are native and
-    # invisible to tracemalloc: the resident size shows what a display
-    # keeps. The first round gives the allocator its working set; the
-    # second must not grow it by much.
+    # invisible to tracemalloc: the allocator's bytes in use show what a
+    # display keeps (the resident size also holds whatever free memory the
+    # allocator keeps, which depends on what ran before in the process).
+    # The first round fills the caches a display keeps for good; the second
+    # must not grow what is in use by much.
     n = 100_000
     after = []
     for _ in range(2):
@@ -346,5 +348,5 @@ def test_rendering_and_dropping_a_long_chain_gives_its_memory_back():
         p.objective = e
         assert p._repr_latex_().startswith("$$\\begin{array}{rl}")
         del p, e
-        after.append(resident_bytes())
+        after.append(native_bytes_in_use())
     assert after[1] <= after[0] * 1.10, after

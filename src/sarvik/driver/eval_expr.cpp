@@ -2,8 +2,9 @@
 // hands each value to a sink registered for that run only. One expression
 // (eval_expr) or many (eval_exprs) take the same road, so a host adding
 // many terms pays one run, its merges and rebuild over every table, instead
-// of one per term. Closed terms of constructors, what hosts add most, skip
-// the rule and write their rows directly, with the same ids, rows and names.
+// of one per term. Closed terms of constructors, what hosts add most (with
+// the primitives that build their containers), skip the rule and write
+// their rows directly, with the same ids, rows, names and failures.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -218,26 +219,32 @@ SortPtr root_sort(const EGraph& egraph, const PreparedRoot& root) {
 }
 
 // The rows of closed expressions whose every call makes a constructor's
-// fresh id. The one-off rule has one match, and its lets look each call up
-// or make its row in call order, innermost first; so does this, in one
-// execution state, without the rule's program of one step a call and its
-// columns of one variable a call, which for a long term cost far more than
-// the rows. It draws the names the rule's lowering draws, and merges and
-// rebuilds as its run does, so that what follows sees the same instance.
+// fresh id or calls a primitive. The one-off rule has one match, and its
+// lets look each call up or make its row, or call its primitive, in call
+// order, innermost first; so does this, in one execution state, without
+// the rule's program of one step a call and its columns of one variable a
+// call, which for a long term cost far more than the rows. It draws the
+// names the rule's lowering draws, and merges and rebuilds as its run does,
+// so that what follows sees the same instance. A primitive without a
+// result ends the match as the rule's does: its failure message is
+// recorded, no later call of any root is made, the rows made so far are
+// merged and nothing is rebuilt.
 class ConstructorRows {
  public:
   // None when a call's function has no fresh-id default (its lookups may
-  // fail or write a constant: the rule's road reports those) or every row
-  // is traced for proofs.
+  // fail or write a constant: the rule's road reports those), a primitive
+  // takes a function as its argument (the rule's road resolves it), or
+  // every row is traced for proofs.
   static std::optional<ConstructorRows> of(EGraph& egraph, std::span<const PreparedRoot> roots) {
     if (egraph.backend().tracing()) return std::nullopt;
     ConstructorRows rows;
     for (const PreparedRoot& root : roots) {
       if (!root.sorts) return std::nullopt;
+      for (const auto& [place, head] : root.sorts->primitives) {
+        if (head.as_primitive().prim_with_id.primitive->name() == "unstable-fn") return std::nullopt;
+      }
       for (const FuncType* head : root.sorts->heads) {
-        // A primitive computes its value: the rule's road runs it.
-        if (head == nullptr) return std::nullopt;
-        if (rows.actions_.contains(head)) continue;
+        if (head == nullptr || rows.actions_.contains(head)) continue;
         const auto it = egraph.functions().find(head->name);
         if (it == egraph.functions().end()) throw corvane::InternalError("no entry found for key");
         const sarvik_bridge::FunctionId func = it->second.backend_id;
@@ -258,40 +265,75 @@ class ConstructorRows {
     SymbolGen& symbol_gen = egraph.symbol_gen();
     std::vector<Value> values;
     values.reserve(roots.size());
+    // Once a primitive has no result, calls only draw their names.
+    bool failed = false;
     {
       ExecutionState state(backend.database());
       for (const PreparedRoot& root : roots) {
         // The rule's result variable and its lets' variables.
         symbol_gen.fresh("eval_resolved_expr");
         std::size_t next = 0;
+        std::size_t next_primitive = 0;
         values.push_back(build_expr<Value>(
             *root.expr,
             [&](const Expr& leaf) {
               if (!leaf.is_lit()) throw corvane::InternalError("a variable reached the evaluation of a closed expression");
               return sarvik_bridge::base_value_constant(backend, literal_base_value(leaf.as_lit().lit)).val;
             },
-            [&](const Expr::CallNode&, std::vector<Value> args) {
+            [&](const Expr::CallNode& call, std::vector<Value> args) {
               if (next >= root.sorts->heads.size()) {
                 throw corvane::InternalError("the sort walk settled fewer calls than met");
               }
-              const FuncType* head = root.sorts->heads[next++];
-              symbol_gen.fresh(head->name);
-              const std::optional<Value> value = actions_.at(head).lookup_or_default(state, args);
-              if (!value) throw corvane::InternalError("a constructor's lookup made no row");
-              return *value;
+              const std::size_t place = next++;
+              if (const FuncType* head = root.sorts->heads[place]) {
+                symbol_gen.fresh(head->name);
+                if (failed) return Value(0);
+                const std::optional<Value> value = actions_.at(head).lookup_or_default(state, args);
+                if (!value) throw corvane::InternalError("a constructor's lookup made no row");
+                return *value;
+              }
+              const auto& primitives = root.sorts->primitives;
+              if (next_primitive >= primitives.size() || primitives[next_primitive].first != place) {
+                throw corvane::InternalError("a primitive call the sort walk met has no head");
+              }
+              const ResolvedCall& head = primitives[next_primitive++].second;
+              symbol_gen.fresh(head.display());
+              if (failed) return Value(0);
+              const PrimitiveEntry& prim = head.as_primitive().prim_with_id;
+              if (const std::optional<Value> value = state.call_external_func(prim.id, args)) return *value;
+              failed = true;
+              record_failure(backend, state, call.span, prim.primitive->name());
+              return Value(0);
             }));
       }
     }
-    if (backend.database().merge_all()) backend.rebuild();
-    if (std::optional<std::string> message = backend.take_panic_message()) {
-      return corvane::err(
-          Error(Error::BackendError{failure(sarvik_bridge::BridgeError(sarvik_bridge::PanicError{std::move(*message)})
-                                                .display())}));
-    }
+    const bool changed = backend.database().merge_all();
+    if (std::optional<Error> error = panic_error(backend, failure)) return corvane::err(std::move(*error));
+    if (!changed) return values;
+    backend.rebuild();
+    // A merge run by the rebuild may have failed too.
+    if (std::optional<Error> error = panic_error(backend, failure)) return corvane::err(std::move(*error));
     return values;
   }
 
  private:
+  // What the rule's fallback for a failed primitive call records.
+  static void record_failure(sarvik_bridge::BackendEGraph& backend, ExecutionState& state, const Span& span,
+                             std::string name) {
+    const ExternalFunctionId fallback = backend.register_failure_func(
+        [span, name = std::move(name)] { return span.to_string() + ": call of primitive " + name + " failed"; });
+    (void)state.call_external_func(fallback, {});
+    backend.database().free_external_function(fallback);
+  }
+
+  template <class Failure>
+  static std::optional<Error> panic_error(sarvik_bridge::BackendEGraph& backend, Failure& failure) {
+    std::optional<std::string> message = backend.take_panic_message();
+    if (!message) return std::nullopt;
+    return Error(Error::BackendError{
+        failure(sarvik_bridge::BridgeError(sarvik_bridge::PanicError{std::move(*message)}).display())});
+  }
+
   // Looked up only, never iterated.
   std::unordered_map<const FuncType*, sarvik_bridge::TableAction> actions_;
 };

@@ -594,6 +594,59 @@ TEST_P(CommandLoop, HostExpressionsWithVectorPrimitives) {
   }
 }
 
+// A primitive below a constructor that has no result ends the evaluation
+// as the rule's match ends: its text, the rows made before it kept and
+// none after (in this root or a later one), the names every call draws,
+// and an instance that goes on. One case a row, on a fresh instance.
+TEST_P(CommandLoop, HostExpressionsWithAFailingPrimitive) {
+  ScopedThreadCount threads(GetParam());
+  const std::string program =
+      "(datatype Math (Num i64))\n(sort IV (Vec i64))\n(datatype Box (MkBox IV Math) (MkTwo IV IV))";
+  struct Row {
+    std::vector<const char*> texts;
+    const char* want;  // the error, the table sizes after it, and the next names of the heads
+  };
+  const Row rows[] = {
+      // Fails after the vector was made, before its parent.
+      {{"(MkBox (vec-of 1) (Num (/ 1 0)))"},
+       "Failed to evaluate expression '(MkBox (vec-of 1) (Num (/ 1 0)))': Panic: In 1:24-30: (/ 1 0): call of "
+       "primitive / failed\n0\n0\n0\n@MkBox2 @MkTwo @Num2 @vec-of2 @/2 @eval_resolved_expr1"},
+      // Among several: the first root's rows kept, the third's never made.
+      {{"(MkTwo (vec-of 7) (vec-empty))", "(MkBox (vec-of 1) (Num (/ 1 0)))", "(Num 3)"},
+       "Failed to evaluate expressions: Panic: In 1:24-30: (/ 1 0): call of primitive / failed\n1\n0\n0\n"
+       "@MkBox2 @MkTwo2 @Num4 @vec-of4 @/2 @eval_resolved_expr3"},
+  };
+  auto parse = [](EGraph& egraph, const std::string& text) {
+    auto e = egraph.parser().parse_expr_from_text(std::nullopt, text);
+    EXPECT_TRUE(e.ok()) << text;
+    return std::move(e).value();
+  };
+  for (const Row& row : rows) {
+    EGraph egraph = EGraph::make_default();
+    ASSERT_EQ(run(egraph, program), "");
+    std::vector<Expr> exprs;
+    for (const char* text : row.texts) exprs.push_back(parse(egraph, text));
+    std::string got;
+    if (exprs.size() == 1) {
+      auto value = egraph.eval_expr(exprs.front());
+      ASSERT_FALSE(value.ok()) << row.texts.front();
+      got = value.error().to_string();
+    } else {
+      auto values = egraph.eval_exprs(exprs);
+      ASSERT_FALSE(values.ok()) << row.texts.front();
+      got = values.error().to_string();
+    }
+    got += "\n" + run(egraph, "(print-size MkTwo)\n(print-size MkBox)\n(print-size Num)");
+    for (const char* hint : {"MkBox", "MkTwo", "Num", "vec-of", "/", "eval_resolved_expr"}) {
+      got += egraph.symbol_gen().fresh(hint) + " ";
+    }
+    EXPECT_EQ(got, std::string(row.want) + " ") << row.texts.front();
+    EXPECT_EQ(live_rules(egraph), 0u);
+    auto after = egraph.eval_expr(parse(egraph, "(MkBox (vec-of 1) (Num 2))"));
+    EXPECT_TRUE(after.ok()) << after.error().to_string();
+  }
+}
+
 // Closed terms of constructors from the host get the classes, rows and
 // later behaviour the command language's own evaluation gives the same
 // terms: shared subterms once, children before parents, and a rule run
