@@ -391,26 +391,33 @@ sarvik::Action batch_action(std::int64_t k, bool sources) {
   return sarvik::Action::LetNode{span, "v" + std::to_string(k), std::move(value)};
 }
 
+// What the action benchmarks declare before they enter their actions.
+constexpr const char* kBatchDeclarations =
+    "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
+    "(function weight (M) i64 :merge (max old new))\n"
+    "(datatype Src (Source String M))\n"
+    "(sort Sources (Set Src))\n"
+    "(function sources (M) Sources :merge (set-union old new))\n";
+
+std::vector<sarvik::Action> batch_actions(std::int64_t n, bool sources) {
+  std::vector<sarvik::Action> actions;
+  actions.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k, sources));
+  return actions;
+}
+
 void BM_ActionBatchRule(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
   const bool sources = state.range(2) != 0;
-  const std::string declarations =
-      "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
-      "(function weight (M) i64 :merge (max old new))\n"
-      "(datatype Src (Source String M))\n"
-      "(sort Sources (Set Src))\n"
-      "(function sources (M) Sources :merge (set-union old new))\n";
   double seconds = 0;
   reset_peak_rss();
   for (auto _ : state) {
     state.PauseTiming();
     {
       EGraph egraph = EGraph::make_default();
-      if (!run(state, egraph, declarations)) return;
-      std::vector<sarvik::Action> actions;
-      actions.reserve(static_cast<std::size_t>(n));
-      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k, sources));
+      if (!run(state, egraph, kBatchDeclarations)) return;
+      std::vector<sarvik::Action> actions = batch_actions(n, sources);
       const sarvik::Span span = sarvik::Span::code();
       std::vector<sarvik::Command> program;
       program.push_back(sarvik::Command::AddRuleset{span, "batch"});
@@ -446,22 +453,14 @@ void BM_GroundActions(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
   const bool sources = state.range(2) != 0;
-  const std::string declarations =
-      "(datatype M (Leaf i64) (Num i64) (Name String) (Add M M) (Mul M M) (Pair M M))\n"
-      "(function weight (M) i64 :merge (max old new))\n"
-      "(datatype Src (Source String M))\n"
-      "(sort Sources (Set Src))\n"
-      "(function sources (M) Sources :merge (set-union old new))\n";
   double seconds = 0;
   reset_peak_rss();
   for (auto _ : state) {
     state.PauseTiming();
     {
       EGraph egraph = EGraph::make_default();
-      if (!run(state, egraph, declarations)) return;
-      std::vector<sarvik::Action> actions;
-      actions.reserve(static_cast<std::size_t>(n));
-      for (std::int64_t k = 0; k < n; ++k) actions.push_back(batch_action(k, sources));
+      if (!run(state, egraph, kBatchDeclarations)) return;
+      std::vector<sarvik::Action> actions = batch_actions(n, sources);
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
       auto entered = egraph.enter_ground_actions(actions);
