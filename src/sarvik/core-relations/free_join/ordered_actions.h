@@ -2,17 +2,18 @@
 // search tasks have logged every match; the runner is fed them on the
 // calling thread in the serial run's order (rule after rule, each rule's
 // log depth first) and fills the same per-program batches of 128. A full
-// batch of a program that only looks up, checks and stages runs as a task,
-// spawned in batch order, so its writes are keyed in that order. A full
-// batch of a program that reads a counter or calls an external function
+// batch of a program that only looks up, checks, stages or reads a counter
+// nothing moves during the run (the timestamp) runs as a task, spawned in
+// batch order, so its writes are keyed in that order. A full batch of a
+// program that calls an external function, or reads a counter that moves,
 // runs at once on the calling thread, so it sees the serial order's
 // values. A full batch of a program whose only tie to that order is the
 // fresh ids it draws is set aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing), a
 // prefix sum in batch order gives each its range of ids, and each then
 // runs as a task under its key; an order-free batch fed while some are
-// set aside waits with them, so none runs past a failing one. Either way the ids, the writes and their
-// order are those of a serial run.
+// set aside waits with them, so none runs past a failing one. Either way
+// the ids, the writes and their order are those of a serial run.
 #pragma once
 
 #include <cstddef>
