@@ -11,6 +11,7 @@
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/call_resolution.h"
+#include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-bridge/base_value_constant.h"
 #include "sarvik/sarvik-bridge/table_action.h"
 
@@ -34,22 +35,6 @@ struct GroundStep {
   // The primitive's name, for the message of a failed call.
   std::string name;
 };
-
-const char* literal_sort_name(const Literal& lit) {
-  switch (lit.kind()) {
-    case Literal::Kind::Int:
-      return "i64";
-    case Literal::Kind::Float:
-      return "f64";
-    case Literal::Kind::String:
-      return "String";
-    case Literal::Kind::Bool:
-      return "bool";
-    case Literal::Kind::Unit:
-      return "Unit";
-  }
-  return "";
-}
 
 bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
 
@@ -117,8 +102,8 @@ class GroundPlan {
   std::optional<Bound> expr(const Expr& root, const SortPtr* want) {
     if (root.is_lit()) {
       const Literal& lit = root.as_lit().lit;
-      SortPtr sort = type_info_->get_sort_by_name(literal_sort_name(lit));
-      if (!sort || (want != nullptr && !same_sort(sort, *want))) return std::nullopt;
+      SortPtr sort = literal_sort(*type_info_, lit);
+      if (want != nullptr && !same_sort(sort, *want)) return std::nullopt;
       const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
       return Bound{GroundOperand{true, value, 0}, std::move(sort)};
     }
