@@ -2,7 +2,6 @@
 #include "sarvik/core-relations/free_join/ordered_actions.h"
 
 #include <algorithm>
-#include <optional>
 #include <variant>
 
 #include "sarvik/core-relations/action/execution_state.h"
@@ -28,10 +27,9 @@ void for_each_op(const RuleSet& rules, F&& visit) {
   }
 }
 
-bool draws_fresh_values(const Instr::LookupOrInsert& op, std::optional<CounterId> counter = std::nullopt) {
+bool draws_fresh_values(const Instr::LookupOrInsert& op) {
   for (const WriteVal& d : op.defaults) {
-    const auto* inc = std::get_if<WriteVal::IncCounter>(&d.val);
-    if (inc != nullptr && (!counter || inc->counter == *counter)) return true;
+    if (std::holds_alternative<WriteVal::IncCounter>(d.val)) return true;
   }
   return false;
 }
