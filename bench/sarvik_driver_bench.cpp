@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "corvane_sarvik/term/universe.h"
@@ -406,7 +407,11 @@ std::vector<sarvik::Action> batch_actions(std::int64_t n, bool sources) {
   return actions;
 }
 
-void BM_ActionBatchRule(benchmark::State& state) {
+// Times `enter` over the benchmark's actions on a fresh instance each
+// iteration: `prepare` turns the actions into its input untimed, and
+// `enter` returns an error text, if any.
+template <class Prepare, class Enter>
+void time_actions(benchmark::State& state, Prepare&& prepare, Enter&& enter) {
   const std::int64_t n = state.range(0);
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
   const bool sources = state.range(2) != 0;
@@ -417,20 +422,14 @@ void BM_ActionBatchRule(benchmark::State& state) {
     {
       EGraph egraph = EGraph::make_default();
       if (!run(state, egraph, kBatchDeclarations)) return;
-      std::vector<sarvik::Action> actions = batch_actions(n, sources);
-      const sarvik::Span span = sarvik::Span::code();
-      std::vector<sarvik::Command> program;
-      program.push_back(sarvik::Command::AddRuleset{span, "batch"});
-      program.push_back(sarvik::Command::Rule{sarvik::Rule{span, std::move(actions), {}, "batch", "batch"}});
-      program.push_back(
-          sarvik::Command::RunSchedule{sarvik::Schedule::run(span, sarvik::RunConfig{"batch", std::nullopt})});
+      auto input = prepare(batch_actions(n, sources));
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
-      auto ran = egraph.run_program(std::move(program));
+      std::optional<std::string> error = enter(egraph, input);
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       state.PauseTiming();
-      if (!ran.ok()) {
-        state.SkipWithError(ran.error().to_string().c_str());
+      if (error) {
+        state.SkipWithError(error->c_str());
         return;
       }
       state.counters["weights"] = static_cast<double>(rows(egraph, "weight"));
@@ -441,6 +440,25 @@ void BM_ActionBatchRule(benchmark::State& state) {
   state.counters["us_per_action"] = seconds * 1e6 / static_cast<double>(n) / static_cast<double>(state.iterations());
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
+
+void BM_ActionBatchRule(benchmark::State& state) {
+  time_actions(
+      state,
+      [](std::vector<sarvik::Action> actions) {
+        const sarvik::Span span = sarvik::Span::code();
+        std::vector<sarvik::Command> program;
+        program.push_back(sarvik::Command::AddRuleset{span, "batch"});
+        program.push_back(sarvik::Command::Rule{sarvik::Rule{span, std::move(actions), {}, "batch", "batch"}});
+        program.push_back(
+            sarvik::Command::RunSchedule{sarvik::Schedule::run(span, sarvik::RunConfig{"batch", std::nullopt})});
+        return program;
+      },
+      [](EGraph& egraph, std::vector<sarvik::Command>& program) -> std::optional<std::string> {
+        auto ran = egraph.run_program(std::move(program));
+        if (!ran.ok()) return ran.error().to_string();
+        return std::nullopt;
+      });
+}
 BENCHMARK(BM_ActionBatchRule)
     ->ArgsProduct({{1000, 10000, 100000}, {1, 15}, {0, 1}})
     ->ArgNames({"actions", "threads", "sources"})
@@ -450,33 +468,14 @@ BENCHMARK(BM_ActionBatchRule)
 // The same actions entered as ground facts, straight into the tables: no
 // rule to check, lower, translate and run.
 void BM_GroundActions(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
-  const bool sources = state.range(2) != 0;
-  double seconds = 0;
-  reset_peak_rss();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      EGraph egraph = EGraph::make_default();
-      if (!run(state, egraph, kBatchDeclarations)) return;
-      std::vector<sarvik::Action> actions = batch_actions(n, sources);
-      state.ResumeTiming();
-      const auto start = std::chrono::steady_clock::now();
-      auto entered = egraph.enter_ground_actions(actions);
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-      if (!entered.ok() || !entered.value()) {
-        state.SkipWithError(entered.ok() ? "the ground road refused the actions" : entered.error().to_string().c_str());
-        return;
-      }
-      state.counters["weights"] = static_cast<double>(rows(egraph, "weight"));
-      state.counters["sources"] = static_cast<double>(rows(egraph, "sources"));
-    }
-    state.ResumeTiming();
-  }
-  state.counters["us_per_action"] = seconds * 1e6 / static_cast<double>(n) / static_cast<double>(state.iterations());
-  state.counters["peak_rss_MiB"] = peak_rss_mib();
+  time_actions(
+      state, [](std::vector<sarvik::Action> actions) { return actions; },
+      [](EGraph& egraph, const std::vector<sarvik::Action>& actions) -> std::optional<std::string> {
+        auto entered = egraph.enter_ground_actions(actions);
+        if (!entered.ok()) return entered.error().to_string();
+        if (!entered.value()) return "the ground road refused the actions";
+        return std::nullopt;
+      });
 }
 BENCHMARK(BM_GroundActions)
     ->ArgsProduct({{1000, 10000, 100000}, {1, 15}, {0, 1}})
