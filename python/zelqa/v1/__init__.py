@@ -252,7 +252,8 @@ class _Message:
         raw = self._message
         if type(raw) is bytes:
             return raw
-        return raw.SerializeToString(deterministic=True)
+        # Through _raw: an Instance may hold fields not decoded yet.
+        return self._raw.SerializeToString(deterministic=True)
 
     @property
     def raw(self):
@@ -478,13 +479,6 @@ class Instance(_Message):
                 _merge(self._message, data, sorted(run for runs in pending.values() for run in runs))
                 self._partial = None
             return self._message
-
-    def to_bytes(self) -> bytes:
-        """The protobuf encoding of this message."""
-        raw = self._message
-        if type(raw) is bytes:
-            return raw
-        return self._raw.SerializeToString(deterministic=True)
 
 
 def _merge(message, data, runs):
