@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "corvane_typing/evidence_record.h"
 #include "corvane_typing/subscript_dict.h"
@@ -10,6 +11,7 @@
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
 #include "corvane_zelqa_compiler/operations/subscript_eval.h"
 
 namespace corvane::detection {
@@ -74,13 +76,15 @@ std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Comp
   if (!entry.ok() || entry.value()->fixed) return std::nullopt;
   const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.value()->shape.v);
   if (shape == nullptr || shape->dims.size() != subscripts.size()) return std::nullopt;
-  std::uint64_t offset = 0;
-  for (std::size_t pos = 0; pos < subscripts.size(); ++pos) {
-    std::optional<std::uint64_t> n = position(subscripts[pos], bound);
-    if (!n || *n >= shape->dims[pos]) return std::nullopt;
-    offset = offset * shape->dims[pos] + *n;
+  std::vector<std::uint64_t> index;
+  index.reserve(subscripts.size());
+  for (const ast::LExpr& subscript : subscripts) {
+    std::optional<std::uint64_t> n = position(subscript, bound);
+    if (!n) return std::nullopt;
+    index.push_back(*n);
   }
-  return compiler::DecisionVarId(entry.value()->first_id.value + offset);
+  // Nothing outside the shape: the general evaluator reports that.
+  return compiler::element_id(*entry.value(), compiler::Subscript::from_index(index));
 }
 
 }  // namespace corvane::detection
