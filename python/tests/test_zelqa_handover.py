@@ -3,9 +3,11 @@ the same bytes shows (every field, to_bytes, equality, repr), with protobuf's co
 whichever of zelqa.v1 and corvane a program imports first; each order in a fresh process (handover_compare.py).
 from_bytes of malformed bytes raises at the call, with protobuf's DecodeError and its text."""
 
+import copy
 import json
 import os
 import pathlib
+import pickle
 import subprocess
 import sys
 
@@ -294,3 +296,113 @@ def check_threads_reading_apart(compiled_instance, reads, want, eager):
             thread.join()
         assert got == want
         assert lazy.raw is lazy.raw and lazy == eager and lazy.to_bytes() == compiled_instance
+
+
+# What a program may read of a constraint that its instance has not decoded beyond its id, equality and function
+# yet: each read decodes the rest of every constraint, once.
+CONSTRAINT_READS = [
+    lambda c, i: c.name, lambda c, i: c.parameters, lambda c, i: c.subscripts, lambda c, i: c.description,
+    lambda c, i: c.raw, lambda c, i: repr(c), lambda c, i: c == c, lambda c, i: c.to_bytes(),
+    lambda c, i: c.has("name"), lambda c, i: c.ListFields(), lambda c, i: copy.copy(c).name,
+    lambda c, i: pickle.loads(pickle.dumps(c)), lambda c, i: i.raw, lambda c, i: i.to_bytes(),
+    lambda c, i: i == i, lambda c, i: repr(i),
+]
+
+
+@pytest.mark.parametrize("read", range(len(CONSTRAINT_READS)))
+def test_constraint_fields_decoded_later_make_one_message(compiled_instance, read):
+    """Constraints read from an instance's bytes, in two lists, show what an eager decode shows whichever read
+    decodes their other fields, and the decoded messages are the ones in the instance: each constraint's
+    subscripts once, a change through the instance seen through both lists, to_bytes the bytes handed over."""
+    eager = zv1.Instance.from_bytes(compiled_instance)
+    want = eager.constraints
+    lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+    first = lazy.constraints
+    assert [c.function for c in first] == [c.function for c in want]
+    second = lazy.constraints
+    got = CONSTRAINT_READS[read](first[1], lazy)
+    assert got == CONSTRAINT_READS[read](want[1], eager)
+    assert first == want and second == want and lazy.constraints == want
+    assert [(c.name, c.parameters, list(c.subscripts)) for c in second] == \
+        [(c.name, c.parameters, list(c.subscripts)) for c in want]
+    assert lazy.to_bytes() == compiled_instance and lazy == eager
+    lazy.raw.constraints[2].name = "renamed"
+    assert first[2].name == second[2].name == "renamed" and first[2].raw is lazy.raw.constraints[2]
+
+
+def test_constraints_read_after_a_whole_decode_have_their_fields(compiled_instance):
+    want = zv1.Instance.from_bytes(compiled_instance).constraints
+    for decode in (lambda i: i.raw, lambda i: i.to_bytes(), lambda i: i.constraints[0].name):
+        lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+        lazy.objective
+        decode(lazy)
+        assert [(c.name, c.parameters, list(c.subscripts)) for c in lazy.constraints] == \
+            [(c.name, c.parameters, list(c.subscripts)) for c in want]
+
+
+def test_threads_reading_constraints_decode_their_fields_once(compiled_instance):
+    eager = zv1.Instance.from_bytes(compiled_instance)
+    reads = [lambda c: c.name, lambda c: list(c.subscripts), lambda c: c.parameters, lambda c: c.raw,
+             lambda c: c.to_bytes(), lambda c: c.function]
+    want = [[read(c) for c in eager.constraints] for read in reads]
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        import threading
+
+        for _ in range(50):
+            lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+            constraints = lazy.constraints
+            start = threading.Barrier(len(reads))
+            got = [None] * len(reads)
+
+            def run(k):
+                start.wait()
+                got[k] = [reads[k](c) for c in constraints]
+
+            threads = [threading.Thread(target=run, args=(k,)) for k in range(len(reads))]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            assert got == want and lazy.to_bytes() == compiled_instance
+    finally:
+        sys.setswitchinterval(interval)
+
+
+def test_constraint_field_helpers_refuse_bad_arguments(compiled_instance):
+    from corvane import _corvane
+
+    split, merge = _corvane._zelqa_split_messages, _corvane._zelqa_merge_rests
+    # Each entry keeps the numbered fields and leaves the others, in their order, to the rests.
+    entry = bytes.fromhex("22" "0a" "0801" "2a020801" "1000" "4001")
+    assert split(entry, [(0, len(entry))], (1, 2)) == (bytes.fromhex("22040801" "1000"),
+                                                      bytes.fromhex("2a020801" "4001"), (6).to_bytes(8, sys.byteorder))
+    # Entries that are not length-delimited, or messages that are not well-formed, are left to the whole decode.
+    assert split(bytes.fromhex("2001"), [(0, 2)], (1,)) is None
+    assert split(bytes.fromhex("22020f00"), [(0, 4)], (1,)) is None
+    for args, error in [((entry, [(0, 99)], (1,)), ValueError), ((entry, [(0, len(entry))], (64,)), ValueError),
+                        ((entry, [(0,)], (1,)), TypeError), ((bytearray(entry), [], ()), TypeError)]:
+        with pytest.raises(error):
+            split(*args)
+
+    message = zv1.Instance.from_bytes(compiled_instance).raw
+    count = len(message.constraints)
+    ends = b"".join((0).to_bytes(8, sys.byteorder) for _ in range(count))
+    merge(message, "constraints", b"", ends)
+    bad_rest = b"\x07" + bytes(8 * count - 1)
+    for args, error in [
+        ((object(), "constraints", b"", ends), TypeError),  # not a protobuf message
+        ((message, "objective", b"", ends), ValueError),  # not a repeated message field
+        ((message, "nothing", b"", ends), ValueError),
+        ((message, "constraints", b"", ends[8:]), ValueError),  # one offset short
+        ((message, "constraints", b"", ends + b"\x00"), ValueError),
+        ((message, "constraints", b"", (1).to_bytes(8, sys.byteorder) + ends[8:]), ValueError),  # past the rests
+        ((message, "constraints", b"\x2a", (1).to_bytes(8, sys.byteorder) + ends[8:]), ValueError),  # cut off
+        ((message, "constraints", b"", bad_rest), ValueError),
+        ((message, 4, b"", ends), TypeError),
+    ]:
+        with pytest.raises(error):
+            merge(*args)
+    # The refused calls touched nothing but the message a rest failed in.
+    assert zv1.Instance(message).constraints[1:] == zv1.Instance.from_bytes(compiled_instance).constraints[1:]

@@ -56,6 +56,8 @@ def _native(name):
 
 _NativeField = _native("_ZelqaField")
 _field_runs = _native("_zelqa_field_runs")
+_split_messages = _native("_zelqa_split_messages")
+_merge_rests = _native("_zelqa_merge_rests")
 
 try:
     from zelqa.v1 import constraint_hints_pb2 as _hints_pb2
@@ -263,10 +265,14 @@ class _Message:
     def __init_subclass__(cls, **kwargs):
         super().__init_subclass__(**kwargs)
         wrapped = cls.__dict__.get("_wrapped", {})
+        head = cls.__dict__.get("_head_fields")
         cls._wrap = _wrapper_of(cls)
         for field in cls._pb_class.DESCRIPTOR.fields:
             if not hasattr(cls, field.name):
-                setattr(cls, field.name, _field_property(field.name, wrapped.get(field.name)))
+                reader = _field_property(field.name, wrapped.get(field.name))
+                if head is not None and field.name not in head:
+                    reader = _completing_field(field.name, reader)
+                setattr(cls, field.name, reader)
 
     def __getattr__(self, name):
         # What is not a field (protobuf's methods, DESCRIPTOR) comes from the message.
@@ -303,6 +309,22 @@ class _Message:
 _new_object = object.__new__
 _message_slot = _Message.__dict__["_message"]
 _set_message = _message_slot.__set__
+
+
+def _completing_field(name, reader):
+    """The attribute of a field that a Constraint read from an Instance may
+    not have decoded yet (see Constraint._rests): those fields are decoded
+    first."""
+    get = reader.__get__
+
+    def read(self):
+        rests = getattr(self, "_rests", None)
+        if rests is not None:
+            rests.decode()
+            self._rests = None
+        return get(self, type(self))
+
+    return property(read, _refuse(name), _refuse(name))
 
 
 def _wrapper_of(cls):
@@ -351,10 +373,70 @@ class Constraint(_Message):
 
     _pb_class = _constraint_pb2.Constraint
     _wrapped = {"function": Function, "parameters": dict}
-    __slots__ = ()
+    # What an Instance decodes of its constraints when they are first read:
+    # what a walk of their functions reads. The rest (parameters, name,
+    # subscripts), about half their bytes and more than half their decoding,
+    # is decoded into the same messages when any constraint needs it.
+    _head_fields = frozenset({"id", "equality", "function"})
+    # The _Rests of the Instance it was read from while its fields beyond
+    # _head_fields are not decoded yet; unset or None otherwise.
+    __slots__ = ("_rests",)
 
     EQUAL_TO_ZERO = _constraint_pb2.EQUALITY_EQUAL_TO_ZERO
     LESS_THAN_OR_EQUAL_TO_ZERO = _constraint_pb2.EQUALITY_LESS_THAN_OR_EQUAL_TO_ZERO
+
+    @property
+    def _raw(self):
+        rests = getattr(self, "_rests", None)
+        if rests is not None:
+            rests.decode()
+            self._rests = None
+        return _Message._raw.fget(self)
+
+    def _raw_for(self, name):
+        # Only a constraint read from an Instance has rests, and a message.
+        if name in self._head_fields and getattr(self, "_rests", None) is not None:
+            return _Message._raw.fget(self)
+        return self._raw
+
+    def __getstate__(self):
+        # What pickling and copying took before the rests were deferred:
+        # the message alone, whole.
+        return None, {"_message": self._raw}
+
+
+class _Rests:
+    """The fields beyond Constraint._head_fields of an Instance's constraints,
+    not decoded yet: the encoding of each constraint's other fields, in the
+    order they occur, all in one bytes object, and the end offset of each
+    constraint's in it. `decode` decodes them into the instance's message,
+    all at once, and only once: the constraint messages stay the ones the
+    objects read before hold. Every route to the instance's message that
+    could add, remove or reorder its constraints (``raw``, anything reading
+    the whole message) decodes them first, so the i-th offsets always
+    belong to the i-th constraint."""
+
+    __slots__ = ("_message", "_data", "_ends")
+
+    def __init__(self, message, data, ends):
+        self._message = message
+        self._data = data
+        self._ends = ends
+
+    def decode(self):
+        with _decoding:
+            self._decode_held()
+
+    def _decode_held(self):
+        data = self._data
+        if data is None:
+            return
+        # Cleared first: a decode that fails half-way must not be repeated
+        # over the messages it has filled.
+        self._data = None
+        _merge_rests(self._message, "constraints", data, self._ends)
+        self._ends = None
+
 
 
 class NamedFunction(_Message):
@@ -425,7 +507,10 @@ class Instance(_Message):
     # While _message lacks repeated fields: the encoding and the runs of the
     # fields not decoded yet (field number -> [(start, end), ...]); unset or
     # None otherwise.
-    __slots__ = ("_partial",)
+    # _rests: while the constraints in _message lack their fields beyond
+    # Constraint._head_fields, the _Rests that decodes them; unset or None
+    # otherwise.
+    __slots__ = ("_partial", "_rests")
 
     MINIMIZE = _instance_pb2.Instance.SENSE_MINIMIZE
     MAXIMIZE = _instance_pb2.Instance.SENSE_MAXIMIZE
@@ -458,7 +543,10 @@ class Instance(_Message):
                 data, pending = partial
                 number = self._field_numbers[name]
                 if number in pending:
-                    _merge(self._message, data, pending[number])
+                    if number == _CONSTRAINTS:
+                        self._merge_constraints(data, pending[number])
+                    else:
+                        _merge(self._message, data, pending[number])
                     del pending[number]
                 if not pending:
                     self._partial = None
@@ -467,17 +555,35 @@ class Instance(_Message):
             return self._raw
         return message
 
+    def _merge_constraints(self, data, runs):
+        """Decodes the constraints' runs of the encoding data into the message,
+        each constraint but for its fields beyond Constraint._head_fields,
+        which are left to a _Rests, when the extension can split them off."""
+        split = None if _split_messages is None else _split_messages(data, runs, _CONSTRAINT_HEAD)
+        if split is None or not split[1]:
+            # Nothing to leave out, or no well-formed entries: the whole
+            # decode gives the message, or protobuf's own error.
+            _merge(self._message, data, runs)
+            return
+        heads, rests, ends = split
+        self._message.MergeFromString(heads)
+        self._rests = _Rests(self._message, rests, ends)
+
     @property
     def _raw(self):
         message = _Message._raw.fget(self)
-        if getattr(self, "_partial", None) is None:
+        if getattr(self, "_partial", None) is None and getattr(self, "_rests", None) is None:
             return message
         with _decoding:
-            partial = self._partial
+            partial = getattr(self, "_partial", None)
             if partial is not None:
                 data, pending = partial
                 _merge(self._message, data, sorted(run for runs in pending.values() for run in runs))
                 self._partial = None
+            rests = getattr(self, "_rests", None)
+            if rests is not None:
+                rests._decode_held()
+                self._rests = None
             return self._message
 
 
@@ -486,6 +592,12 @@ def _merge(message, data, runs):
     view = memoryview(data)
     for start, end in runs:
         message.MergeFromString(view[start:end])
+
+
+_CONSTRAINTS = Instance._field_numbers["constraints"]
+_CONSTRAINT_HEAD = tuple(sorted(_constraint_pb2.Constraint.DESCRIPTOR.fields_by_name[name].number
+                                for name in Constraint._head_fields))
+_set_rests = Constraint.__dict__["_rests"].__set__
 
 
 def _deferred_field(name, reader):
@@ -501,7 +613,19 @@ def _deferred_field(name, reader):
             self._raw_for(name)
         return get(self, Instance)
 
-    return property(read, _refuse(name), _refuse(name))
+    if name != "constraints":
+        return property(read, _refuse(name), _refuse(name))
+
+    def read_constraints(self):
+        constraints = read(self)
+        rests = getattr(self, "_rests", None)
+        if rests is not None and rests._data is not None:
+            # Each constraint read decodes the rests before it reads what
+            # they hold; one decoded meanwhile makes this a no-op for all.
+            _consume(map(_set_rests, constraints, _repeat(rests, len(constraints))))
+        return constraints
+
+    return property(read_constraints, _refuse(name), _refuse(name))
 
 
 for _field in _instance_pb2.Instance.DESCRIPTOR.fields:

@@ -4,8 +4,11 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "corvane_python/binding/python_error.h"
+#include "corvane_python/compiler/zelqa_field_rests.h"
 
 namespace corvane::python {
 
@@ -104,9 +107,107 @@ PyObject* field_runs(PyObject*, PyObject* data) {
   return runs;
 }
 
+void put_varint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80u) {
+    out.push_back(static_cast<char>((value & 0x7fu) | 0x80u));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+// Where the fields of one message's encoding [p, end) go: those whose number
+// is set in `keep` to the head, the others, in the order they occur, to
+// `rest`. Returns the head's length and sets `head_fields` to its fields;
+// false when a field is malformed.
+bool split_fields(const unsigned char* p, const unsigned char* end, std::uint64_t keep, std::string& head_fields,
+                  std::string& rest) {
+  head_fields.clear();
+  while (p < end) {
+    const unsigned char* entry = p;
+    std::uint64_t tag = 0;
+    if (!read_varint(p, end, tag) || (tag >> 3) == 0 || (tag >> 3) > kMaxFieldNumber || !skip_value(p, end, tag & 7)) {
+      return false;
+    }
+    std::uint64_t number = tag >> 3;
+    std::string& to = number < 64 && ((keep >> number) & 1u) != 0 ? head_fields : rest;
+    to.append(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(p - entry));
+  }
+  return true;
+}
+
+// A run's offsets, checked against the encoding's size; false with an
+// exception set.
+bool run_bounds(PyObject* run, Py_ssize_t size, Py_ssize_t& start, Py_ssize_t& end) {
+  if (!PyArg_ParseTuple(run, "nn:run", &start, &end)) return false;
+  if (start < 0 || start > end || end > size) {
+    PyErr_SetString(PyExc_ValueError, "run outside the encoding");
+    return false;
+  }
+  return true;
+}
+
+PyObject* split_messages(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 3 || !PyBytes_CheckExact(args[0]) || !PyList_Check(args[1]) || !PyTuple_Check(args[2])) {
+    PyErr_SetString(PyExc_TypeError, "_zelqa_split_messages(data: bytes, runs: list, keep: tuple)");
+    return nullptr;
+  }
+  std::uint64_t keep = 0;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(args[2]); ++i) {
+    long number = PyLong_AsLong(PyTuple_GET_ITEM(args[2], i));
+    if (number == -1 && PyErr_Occurred()) return nullptr;
+    if (number < 1 || number > 63) {
+      PyErr_SetString(PyExc_ValueError, "a kept field number must be in [1, 63]");
+      return nullptr;
+    }
+    keep |= std::uint64_t{1} << number;
+  }
+  const auto* base = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(args[0]));
+  const Py_ssize_t size = PyBytes_GET_SIZE(args[0]);
+  std::string heads;
+  std::string rests;
+  std::string head_fields;
+  std::vector<std::uint64_t> ends;
+  for (Py_ssize_t r = 0; r < PyList_GET_SIZE(args[1]); ++r) {
+    Py_ssize_t start = 0, stop = 0;
+    if (!run_bounds(PyList_GET_ITEM(args[1], r), size, start, stop)) return nullptr;
+    const unsigned char* p = base + start;
+    const unsigned char* end = base + stop;
+    while (p < end) {
+      const unsigned char* entry = p;
+      std::uint64_t tag = 0, length = 0;
+      // Only length-delimited entries are split; anything else is left to
+      // the caller's whole decode, which also gives protobuf's own error.
+      if (!read_varint(p, end, tag) || (tag & 7) != 2 || !read_varint(p, end, length) ||
+          length > static_cast<std::uint64_t>(end - p)) {
+        Py_RETURN_NONE;
+      }
+      const unsigned char* tag_end = entry;
+      while ((*tag_end & 0x80u) != 0) ++tag_end;
+      const unsigned char* value_end = p + length;
+      if (!split_fields(p, value_end, keep, head_fields, rests)) Py_RETURN_NONE;
+      heads.append(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(tag_end + 1 - entry));
+      put_varint(heads, head_fields.size());
+      heads += head_fields;
+      ends.push_back(rests.size());
+      p = value_end;
+    }
+  }
+  return Py_BuildValue("(y#y#y#)", heads.data(), static_cast<Py_ssize_t>(heads.size()), rests.data(),
+                       static_cast<Py_ssize_t>(rests.size()), reinterpret_cast<const char*>(ends.data()),
+                       static_cast<Py_ssize_t>(ends.size() * sizeof(std::uint64_t)));
+}
+
 PyMethodDef methods[] = {
     {"_zelqa_field_runs", &field_runs, METH_O,
      "_zelqa_field_runs(data, /)\n--\n\nThe runs of each top-level field of a protobuf encoding (see zelqa.v1)."},
+    {"_zelqa_split_messages", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&split_messages)),
+     METH_FASTCALL,
+     "_zelqa_split_messages(data, runs, keep, /)\n--\n\n"
+     "The entries of a repeated message field split into the kept fields and the rest (see zelqa.v1)."},
+    {"_zelqa_merge_rests", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&merge_rests)),
+     METH_FASTCALL,
+     "_zelqa_merge_rests(message, name, rests, ends, /)\n--\n\n"
+     "Decodes each message's rest into the repeated field `name` of `message` (see zelqa.v1)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -13,8 +13,18 @@ namespace corvane::python {
 // value) of that field, in the order they occur; None when the bytes are
 // not a sequence of well-formed fields (a group, a reserved wire type, a
 // field number 0, a varint or a length running past the end), which the
-// caller decodes whole to get protobuf's own error. Throws PythonErrorSet
-// when the function cannot be added.
+// caller decodes whole to get protobuf's own error. Also adds
+// `_zelqa_split_messages(data, runs, keep)`: the entries of a repeated
+// message field found in the given runs of `data`, each split in two, as
+// `(heads, rests, ends)`: `heads` the field's entries (tag, length, value)
+// holding only the fields whose numbers (1 to 63) the tuple `keep` lists,
+// `rests` the other fields of every entry, in the order they occur,
+// and `ends` each entry's end offset in `rests`, as native uint64s (see
+// zelqa_field_rests.h, which decodes them later); None when an entry is
+// not length-delimited or its value is not a sequence of well-formed
+// fields, which the caller decodes whole. And `_zelqa_merge_rests`
+// (zelqa_field_rests.h). Throws PythonErrorSet when the functions cannot
+// be added.
 void add_zelqa_field_runs(PyObject* module);
 
 }  // namespace corvane::python
