@@ -406,3 +406,29 @@ def test_constraint_field_helpers_refuse_bad_arguments(compiled_instance):
             merge(*args)
     # The refused calls touched nothing but the message a rest failed in.
     assert zv1.Instance(message).constraints[1:] == zv1.Instance.from_bytes(compiled_instance).constraints[1:]
+
+
+def test_field_descriptors_read_any_message_their_class_may_hold():
+    """The C readers give what protobuf's own calls give for every message they meet, also one of another type
+    than their class's or an object that is no message at all, in any order (what they learn of one type must
+    not be applied to the next)."""
+    function = zv1.Function.from_bytes(zv1.Function(zv1.Function._pb_class(constant=2.0)).to_bytes())
+    constraint = zv1.Constraint._pb_class(function=function.raw)
+    odd = [(zv1.Function, "kind", function.raw, "constant"),
+           (zv1.Function, "kind", zv1.Function._pb_class(), None),
+           (zv1.Function, "kind", constraint, ValueError),  # no such one-of
+           (zv1.Function, "kind", object(), AttributeError),
+           (zv1.Constraint, "function", constraint, function),
+           (zv1.Constraint, "function", zv1.Constraint._pb_class(), None),
+           (zv1.Constraint, "function", function.raw, AttributeError),  # a one-of there, not a field
+           (zv1.Constraint, "function", zv1.Instance._pb_class(), ValueError),  # neither
+           (zv1.Constraint, "function", object(), AttributeError)]
+    for _ in range(2):
+        for cls, name, message, want in odd + odd[::-1]:
+            obj = cls.__new__(cls)
+            obj._message = message
+            if isinstance(want, type):
+                with pytest.raises(want):
+                    getattr(obj, name)
+            else:
+                assert getattr(obj, name) == want, (cls, name, message, want)

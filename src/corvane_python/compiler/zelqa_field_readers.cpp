@@ -5,10 +5,14 @@
 #include <Python.h>
 #include <structmember.h>
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
 #include <cstring>
 
 #include "corvane_python/binding/python_error.h"
 #include "corvane_python/binding/type_spec.h"
+#include "corvane_python/compiler/zelqa_field_messages.h"
 
 namespace corvane::python {
 
@@ -26,6 +30,15 @@ struct FieldReader {
   // The class whose slot at `offset` holds the message or its bytes.
   PyTypeObject* base;
   Py_ssize_t offset;
+  // What reflection reads for the message type last read (`type`): the
+  // field (a message), or the one-of and the names of its fields as a
+  // tuple (a kind). Null until a read, and `field` and `oneof` both null
+  // when the type has no such field or one-of, which the Python call then
+  // reports.
+  const google::protobuf::Descriptor* type;
+  const google::protobuf::FieldDescriptor* field;
+  const google::protobuf::OneofDescriptor* oneof;
+  PyObject* member_names;
 };
 
 FieldReader* as_reader(PyObject* self) { return reinterpret_cast<FieldReader*>(self); }
@@ -87,11 +100,73 @@ PyObject* wrap(FieldReader* r, PyObject* message) {
   return obj;
 }
 
-PyObject* read_message(FieldReader* r, PyObject* raw) {
+// The C++ message behind `raw` with r's cache filled for its type; null,
+// with no exception set, when reflection cannot read it (another protobuf
+// implementation, or a type without the field), and the caller takes the
+// Python call, which gives what it always has. Reading through reflection
+// saves the call of HasField or WhichOneof, which took most of a read.
+const google::protobuf::Message* reflected(FieldReader* r, PyObject* raw) {
+  const google::protobuf::Message* message = message_behind(raw);
+  if (message == nullptr) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  const google::protobuf::Descriptor* type = message->GetDescriptor();
+  if (type != r->type) {
+    const char* name = PyUnicode_AsUTF8(r->name);
+    if (name == nullptr) {
+      PyErr_Clear();
+      return nullptr;
+    }
+    const google::protobuf::FieldDescriptor* field = nullptr;
+    const google::protobuf::OneofDescriptor* oneof = nullptr;
+    PyObject* member_names = nullptr;
+    if (r->mode == Mode::Kind) {
+      oneof = type->FindOneofByName(name);
+      member_names = oneof == nullptr ? nullptr : PyTuple_New(oneof->field_count());
+      for (int i = 0; member_names != nullptr && i < oneof->field_count(); ++i) {
+        PyObject* member = PyUnicode_InternFromString(oneof->field(i)->name().c_str());
+        if (member == nullptr) Py_CLEAR(member_names);
+        else PyTuple_SET_ITEM(member_names, i, member);
+      }
+      if (oneof != nullptr && member_names == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+      }
+    } else {
+      field = type->FindFieldByName(name);
+      if (field != nullptr && !field->has_presence()) field = nullptr;
+    }
+    r->type = type;
+    r->field = field;
+    r->oneof = oneof;
+    Py_XSETREF(r->member_names, member_names);
+  }
+  return r->field == nullptr && r->oneof == nullptr ? nullptr : message;
+}
+
+// Whether r's field is set in `raw`: 1, 0, or -1 with an exception set.
+int has_field(FieldReader* r, PyObject* raw) {
+  if (const google::protobuf::Message* message = reflected(r, raw)) {
+    return message->GetReflection()->HasField(*message, r->field) ? 1 : 0;
+  }
   PyObject* has = PyObject_CallMethodOneArg(raw, names.has_field, r->name);
-  if (has == nullptr) return nullptr;
+  if (has == nullptr) return -1;
   int set = PyObject_IsTrue(has);
   Py_DECREF(has);
+  return set;
+}
+
+PyObject* read_kind(FieldReader* r, PyObject* raw) {
+  const google::protobuf::Message* message = reflected(r, raw);
+  if (message == nullptr) return PyObject_CallMethodOneArg(raw, names.which_oneof, r->name);
+  const google::protobuf::FieldDescriptor* set = message->GetReflection()->GetOneofFieldDescriptor(*message, r->oneof);
+  if (set == nullptr) Py_RETURN_NONE;
+  return Py_NewRef(PyTuple_GET_ITEM(r->member_names, set->index_in_oneof()));
+}
+
+PyObject* read_message(FieldReader* r, PyObject* raw) {
+  int set = has_field(r, raw);
   if (set < 0) return nullptr;
   if (set == 0) Py_RETURN_NONE;
   PyObject* message = PyObject_GetAttr(raw, r->name);
@@ -131,7 +206,7 @@ PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
       result = read_repeated(r, raw);
       break;
     case Mode::Kind:
-      result = PyObject_CallMethodOneArg(raw, names.which_oneof, r->name);
+      result = read_kind(r, raw);
       break;
   }
   Py_DECREF(raw);
@@ -231,6 +306,8 @@ int reader_clear(PyObject* self) {
   Py_CLEAR(r->name);
   Py_CLEAR(r->wrapper);
   Py_CLEAR(r->base);
+  Py_CLEAR(r->member_names);
+  r->type = nullptr;
   return 0;
 }
 

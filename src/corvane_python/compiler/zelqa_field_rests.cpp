@@ -8,38 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "corvane_python/compiler/zelqa_field_messages.h"
+
 namespace corvane::python {
 
-// The head of protobuf's C++ interface for Python extensions (the capsule
-// "google.protobuf.pyext._message.proto_API"), declared here because the
-// distribution installs no header for it: a virtual destructor, then the
-// message pointer of a Python message. Nothing after it is used. External
-// linkage, so that the compiler cannot assume that no class derives from it.
-struct PyProtoApiHead {
-  virtual ~PyProtoApiHead() = default;
-  virtual const google::protobuf::Message* GetMessagePointer(PyObject* msg) const = 0;
-};
-
 namespace {
-
-// The capsule's object is protobuf's own implementation class, which
-// PyProtoApiHead only mirrors, so UndefinedBehaviorSanitizer's vptr check
-// refuses the call: it is off for this one call.
-__attribute__((no_sanitize("vptr"))) const google::protobuf::Message* message_pointer(const PyProtoApiHead* api,
-                                                                                    PyObject* msg) {
-  return api->GetMessagePointer(msg);
-}
-
-// Null with an exception set when the capsule cannot be imported (a
-// protobuf without its C++ implementation). The capsule lives as long as
-// protobuf's extension module, which is never unloaded.
-const PyProtoApiHead* proto_api() {
-  static const PyProtoApiHead* api = nullptr;
-  if (api == nullptr) {
-    api = static_cast<const PyProtoApiHead*>(PyCapsule_Import("google.protobuf.pyext._message.proto_API", 0));
-  }
-  return api;
-}
 
 bool merge_into(google::protobuf::Message* message, const char* data, std::uint64_t size) {
   google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(data), static_cast<int>(size));
@@ -53,9 +26,7 @@ PyObject* merge_rests(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     PyErr_SetString(PyExc_TypeError, "_zelqa_merge_rests(message, name: str, rests: bytes, ends: bytes)");
     return nullptr;
   }
-  const PyProtoApiHead* api = proto_api();
-  if (api == nullptr) return nullptr;
-  const google::protobuf::Message* held = message_pointer(api, args[0]);
+  const google::protobuf::Message* held = message_behind(args[0]);
   if (held == nullptr) return nullptr;
   const char* name = PyUnicode_AsUTF8(args[1]);
   if (name == nullptr) return nullptr;
