@@ -116,12 +116,14 @@ void put_varint(std::string& out, std::uint64_t value) {
 }
 
 // Where the fields of one message's encoding [p, end) go: those whose number
-// is set in `keep` to the head, the others, in the order they occur, to
-// `rest`. Returns the head's length and sets `head_fields` to its fields;
-// false when a field is malformed.
+// is set in `keep` to `head_fields` (cleared first), the others, in the
+// order they occur, to `rest`; consecutive fields bound for the same side
+// are copied as one. False when a field is malformed.
 bool split_fields(const unsigned char* p, const unsigned char* end, std::uint64_t keep, std::string& head_fields,
                   std::string& rest) {
   head_fields.clear();
+  const unsigned char* segment = p;
+  bool segment_kept = true;
   while (p < end) {
     const unsigned char* entry = p;
     std::uint64_t tag = 0;
@@ -129,9 +131,16 @@ bool split_fields(const unsigned char* p, const unsigned char* end, std::uint64_
       return false;
     }
     std::uint64_t number = tag >> 3;
-    std::string& to = number < 64 && ((keep >> number) & 1u) != 0 ? head_fields : rest;
-    to.append(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(p - entry));
+    const bool kept = number < 64 && ((keep >> number) & 1u) != 0;
+    if (kept != segment_kept) {
+      (segment_kept ? head_fields : rest).append(reinterpret_cast<const char*>(segment),
+                                                  static_cast<std::size_t>(entry - segment));
+      segment = entry;
+      segment_kept = kept;
+    }
   }
+  (segment_kept ? head_fields : rest).append(reinterpret_cast<const char*>(segment),
+                                              static_cast<std::size_t>(end - segment));
   return true;
 }
 
@@ -167,6 +176,15 @@ PyObject* split_messages(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string rests;
   std::string head_fields;
   std::vector<std::uint64_t> ends;
+  // Each side gets at most the runs' bytes: room made once, not by doubling.
+  Py_ssize_t run_bytes = 0;
+  for (Py_ssize_t r = 0; r < PyList_GET_SIZE(args[1]); ++r) {
+    Py_ssize_t start = 0, stop = 0;
+    if (!run_bounds(PyList_GET_ITEM(args[1], r), size, start, stop)) return nullptr;
+    run_bytes += stop - start;
+  }
+  heads.reserve(static_cast<std::size_t>(run_bytes));
+  rests.reserve(static_cast<std::size_t>(run_bytes));
   for (Py_ssize_t r = 0; r < PyList_GET_SIZE(args[1]); ++r) {
     Py_ssize_t start = 0, stop = 0;
     if (!run_bounds(PyList_GET_ITEM(args[1], r), size, start, stop)) return nullptr;
