@@ -432,3 +432,15 @@ def test_field_descriptors_read_any_message_their_class_may_hold():
                     getattr(obj, name)
             else:
                 assert getattr(obj, name) == want, (cls, name, message, want)
+
+
+def test_pickling_a_constraint_takes_its_message_whole(compiled_instance):
+    lazy = zv1.Instance._from_trusted_bytes(compiled_instance)
+    read, = [c for c in lazy.constraints if c.id == 1]
+    want = zv1.Instance.from_bytes(compiled_instance).constraints[1]
+    data = want.to_bytes()
+    trusted = zv1.Constraint._from_trusted_bytes(data)
+    # The state is the one slot that holds the message or the bytes not decoded yet; none when nothing is held.
+    assert [c.__reduce_ex__(4)[2] for c in (read, trusted, zv1.Constraint.__new__(zv1.Constraint))] == \
+        [(None, {"_message": want.raw}), (None, {"_message": data}), None]
+    assert pickle.loads(pickle.dumps(read)).name == want.name and copy.copy(trusted) == want

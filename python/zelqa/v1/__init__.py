@@ -401,8 +401,12 @@ class Constraint(_Message):
 
     def __getstate__(self):
         # What pickling and copying took before the rests were deferred:
-        # the message alone, whole.
-        return None, {"_message": self._raw}
+        # the held message (whole) or bytes alone, or nothing when unset.
+        if getattr(self, "_rests", None) is not None:
+            self._raw
+        if not hasattr(self, "_message"):
+            return None
+        return None, {"_message": self._message}
 
 
 class _Rests:
