@@ -244,6 +244,9 @@ def test_field_descriptors_refuse_what_they_cannot_read():
         (("message", "function", zv1.Function, property(), zv1._Message), TypeError),
         (("kind", "function", zv1.Function, slot, zv1._Message), TypeError),  # a kind wraps nothing
         (("message", "function", zv1.Function, slot), TypeError),
+        (("completing", "name", property(), zv1.Constraint.__dict__["_rests"], zv1.Constraint), None),
+        (("completing", "name", 5, zv1.Constraint.__dict__["_rests"], zv1.Constraint), TypeError),  # no descriptor
+        (("completing", "name", property(), slot, zv1.Constraint), TypeError),  # not a slot of base
     ]:
         if error is None:
             _corvane._ZelqaField(*args)

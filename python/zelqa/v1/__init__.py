@@ -271,7 +271,7 @@ class _Message:
             if not hasattr(cls, field.name):
                 reader = _field_property(field.name, wrapped.get(field.name))
                 if head is not None and field.name not in head:
-                    reader = _completing_field(field.name, reader)
+                    reader = _completing_field(cls, field.name, reader)
                 setattr(cls, field.name, reader)
 
     def __getattr__(self, name):
@@ -311,10 +311,13 @@ _message_slot = _Message.__dict__["_message"]
 _set_message = _message_slot.__set__
 
 
-def _completing_field(name, reader):
+def _completing_field(cls, name, reader):
     """The attribute of a field that a Constraint read from an Instance may
     not have decoded yet (see Constraint._rests): those fields are decoded
-    first."""
+    first. In C when the extension is loaded, so that reading such a field
+    of any other constraint costs what it did before they were deferred."""
+    if _NativeField is not None:
+        return _NativeField("completing", name, reader, cls.__dict__["_rests"], cls)
     get = reader.__get__
 
     def read(self):
@@ -428,6 +431,11 @@ class _Rests:
         self._ends = ends
 
     def decode(self):
+        # Every constraint read calls this once: done, it takes no lock.
+        # _data is cleared only once the decode has ended, which no other
+        # thread interrupts (it holds the interpreter lock throughout).
+        if self._data is None:
+            return
         with _decoding:
             self._decode_held()
 
@@ -435,11 +443,12 @@ class _Rests:
         data = self._data
         if data is None:
             return
-        # Cleared first: a decode that fails half-way must not be repeated
-        # over the messages it has filled.
-        self._data = None
-        _merge_rests(self._message, "constraints", data, self._ends)
-        self._ends = None
+        try:
+            _merge_rests(self._message, "constraints", data, self._ends)
+        finally:
+            # Also after a failure: a decode that stopped half-way must not
+            # be repeated over the messages it has filled.
+            self._data = self._ends = None
 
 
 

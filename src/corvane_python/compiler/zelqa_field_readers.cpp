@@ -18,15 +18,18 @@ namespace corvane::python {
 
 namespace {
 
-enum class Mode { Message, Repeated, Kind };
+enum class Mode { Message, Repeated, Kind, Completing };
 
 struct FieldReader {
   PyObject_HEAD
   Mode mode;
   // The field's (or the one-of's) name, a str.
   PyObject* name;
-  // The class each message read is wrapped in; null for a kind.
+  // The class each message read is wrapped in; null for a kind and a
+  // completing reader.
   PyTypeObject* wrapper;
+  // A completing reader's inner attribute descriptor; null otherwise.
+  PyObject* inner;
   // The class whose slot at `offset` holds the message or its bytes.
   PyTypeObject* base;
   Py_ssize_t offset;
@@ -52,6 +55,7 @@ struct Names {
   PyObject* raw_for = nullptr;
   PyObject* has_field = nullptr;
   PyObject* which_oneof = nullptr;
+  PyObject* decode = nullptr;
 };
 Names names;
 
@@ -60,13 +64,15 @@ bool intern_names() {
   PyObject* raw = PyUnicode_InternFromString("_raw_for");
   PyObject* has_field = PyUnicode_InternFromString("HasField");
   PyObject* which_oneof = PyUnicode_InternFromString("WhichOneof");
-  if (raw == nullptr || has_field == nullptr || which_oneof == nullptr) {
+  PyObject* decode = PyUnicode_InternFromString("decode");
+  if (raw == nullptr || has_field == nullptr || which_oneof == nullptr || decode == nullptr) {
     Py_XDECREF(raw);
     Py_XDECREF(has_field);
     Py_XDECREF(which_oneof);
+    Py_XDECREF(decode);
     return false;
   }
-  names = {raw, has_field, which_oneof};
+  names = {raw, has_field, which_oneof, decode};
   return true;
 }
 
@@ -192,9 +198,32 @@ PyObject* read_repeated(FieldReader* r, PyObject* raw) {
   return list;
 }
 
+// The slot at r's offset holds what still has to be decoded before the
+// field is read (unset or None when nothing): its `decode()` is called and
+// the slot set to None, then the inner attribute read.
+PyObject* read_completing(FieldReader* r, PyObject* obj) {
+  if (!PyObject_TypeCheck(obj, r->base)) {
+    PyErr_Format(PyExc_TypeError, "descriptor '%U' for '%s' objects doesn't apply to a '%s' object", r->name,
+                 r->base->tp_name, Py_TYPE(obj)->tp_name);
+    return nullptr;
+  }
+  PyObject*& pending = slot_of(obj, r->offset);
+  if (pending != nullptr && pending != Py_None) {
+    PyObject* held = Py_NewRef(pending);  // the call may replace the slot
+    PyObject* done = PyObject_CallMethodNoArgs(held, names.decode);
+    Py_DECREF(held);
+    if (done == nullptr) return nullptr;
+    Py_DECREF(done);
+    Py_XSETREF(pending, Py_NewRef(Py_None));
+  }
+  descrgetfunc get = Py_TYPE(r->inner)->tp_descr_get;
+  return get(r->inner, obj, reinterpret_cast<PyObject*>(Py_TYPE(obj)));
+}
+
 PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
   FieldReader* r = as_reader(self);
   if (obj == nullptr || obj == Py_None) return Py_NewRef(self);
+  if (r->mode == Mode::Completing) return read_completing(r, obj);
   PyObject* raw = message_of(r, obj);
   if (raw == nullptr) return nullptr;
   PyObject* result = nullptr;
@@ -207,6 +236,8 @@ PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
       break;
     case Mode::Kind:
       result = read_kind(r, raw);
+      break;
+    case Mode::Completing:
       break;
   }
   Py_DECREF(raw);
@@ -236,6 +267,7 @@ bool parse_mode(PyObject* text, Mode& mode) {
   if (std::strcmp(s, "message") == 0) mode = Mode::Message;
   else if (std::strcmp(s, "repeated") == 0) mode = Mode::Repeated;
   else if (std::strcmp(s, "kind") == 0) mode = Mode::Kind;
+  else if (std::strcmp(s, "completing") == 0) mode = Mode::Completing;
   else {
     PyErr_Format(PyExc_ValueError, "unknown field mode %R", text);
     return false;
@@ -271,7 +303,14 @@ PyObject* reader_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   auto* base_type = reinterpret_cast<PyTypeObject*>(base);
   if (!parse_mode(mode_text, mode) || !slot_offset(slot, base_type, offset)) return nullptr;
   PyTypeObject* wrapper_type = nullptr;
-  if (mode != Mode::Kind) {
+  PyObject* inner = nullptr;
+  if (mode == Mode::Completing) {
+    if (Py_TYPE(wrapper)->tp_descr_get == nullptr) {
+      PyErr_SetString(PyExc_TypeError, "a completing reader wraps an attribute descriptor");
+      return nullptr;
+    }
+    inner = wrapper;
+  } else if (mode != Mode::Kind) {
     if (!PyType_Check(wrapper) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(wrapper), base_type)) {
       PyErr_SetString(PyExc_TypeError, "wrapper must be a subclass of base");
       return nullptr;
@@ -287,6 +326,7 @@ PyObject* reader_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   r->mode = mode;
   r->name = Py_NewRef(name);
   r->wrapper = reinterpret_cast<PyTypeObject*>(Py_XNewRef(reinterpret_cast<PyObject*>(wrapper_type)));
+  r->inner = Py_XNewRef(inner);
   r->base = reinterpret_cast<PyTypeObject*>(Py_NewRef(base));
   r->offset = offset;
   return self;
@@ -297,6 +337,7 @@ int reader_traverse(PyObject* self, visitproc visit, void* arg) {
   Py_VISIT(Py_TYPE(self));
   Py_VISIT(r->name);
   Py_VISIT(r->wrapper);
+  Py_VISIT(r->inner);
   Py_VISIT(r->base);
   return 0;
 }
@@ -305,6 +346,7 @@ int reader_clear(PyObject* self) {
   FieldReader* r = as_reader(self);
   Py_CLEAR(r->name);
   Py_CLEAR(r->wrapper);
+  Py_CLEAR(r->inner);
   Py_CLEAR(r->base);
   Py_CLEAR(r->member_names);
   r->type = nullptr;

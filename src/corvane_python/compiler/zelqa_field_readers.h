@@ -14,12 +14,19 @@ namespace corvane::python {
 //   mode     "message" (the field's message wrapped in `wrapper`, None when
 //            unset), "repeated" (a new list of the field's messages, each
 //            wrapped in `wrapper`) or "kind" (the set member of the one-of
-//            `name`, as WhichOneof gives it; `wrapper` is None)
+//            `name`, as WhichOneof gives it; `wrapper` is None) or
+//            "completing" (what the attribute descriptor `wrapper` gives,
+//            after calling `decode()` on what the object's slot `slot`
+//            holds, unless it is unset or None, and setting the slot to
+//            None: a Constraint's fields decoded after its instance's
+//            first read of them)
 //   slot     the member descriptor of the slot that holds an object's
 //            protobuf message, or the bytes object of an encoding not
 //            decoded yet, for which the descriptor reads the message the
-//            object's `_raw_for(name)` returns
+//            object's `_raw_for(name)` returns; for a completing reader,
+//            the slot of what is still to be decoded
 //   base     the class that defines `slot`; `wrapper` must derive from it
+//            (but for a completing reader)
 // Assigning or deleting the attribute raises the AttributeError the Python
 // attribute it replaces raised: for a field, that the object has no such
 // attribute; for a kind (Function.kind), that the property `kind` has no
