@@ -300,7 +300,8 @@ class StageRun {
         info_(info),
         buffer_(buffer),
         morsel_(buffer.morsel_size(level, order.size())),
-        capacity_(std::min(estimate, morsel_)) {}
+        capacity_(std::min(estimate, morsel_)),
+        in_place_(buffer.recurs_in_place()) {}
 
   void run(const JoinStage& stage) {
     if (const auto* s = std::get_if<Intersect>(&stage)) {
@@ -308,7 +309,7 @@ class StageRun {
         single(*s);
         return;
       }
-      frames_ = FrameUpdates::with_capacity(capacity_);
+      if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
       if (s->scans.size() == 2) {
         pair(*s);
       } else if (s->scans.size() > 2) {
@@ -341,6 +342,22 @@ class StageRun {
       return;
     }
     frames_.drain(info_, [&] { join_.run_stages(plan_, order_, level_ + 1, info_, buffer_); });
+  }
+
+  // With a buffer that recurs in place, a match descends at once: what a
+  // frame would record goes straight into `info_`, in the order a drain
+  // applies it, and the stages below run as the drain would run them, so
+  // a serial run neither records nor drains a frame per match.
+  void descend(Variable var, Value value, AtomId a, Subset a_rows) {
+    info_.bindings.insert(var, value);
+    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
+  }
+  void descend(Variable var, Value value, AtomId a, Subset a_rows, AtomId b, Subset b_rows) {
+    info_.bindings.insert(var, value);
+    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
+    info_.subsets.insert(b, SubsetNode(std::move(b_rows)));
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 
   // Puts the stage's nodes back, unless the run stopped meanwhile.
@@ -420,13 +437,14 @@ class StageRun {
     const SingleScan& scan = s.scans[0];
     if (node_of(info_, scan.atom).subset.empty()) return;
     if (single_row(scan, s.var)) return;
-    frames_ = FrameUpdates::with_capacity(capacity_);
+    if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {
       if (stopped()) return;
       Subset found = refine(p.table(), to_owned(rows), scan.constraints);
       if (found.empty()) return;
+      if (in_place_) return descend(s.var, key[0], scan.atom, std::move(found));
       frames_.push_binding(s.var, key[0]);
       frames_.refine_atom(scan.atom, std::move(found));
       frames_.finish_frame();
@@ -450,6 +468,9 @@ class StageRun {
         if (in.empty()) return;
         Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
         if (out.empty()) return;
+        if (in_place_) {
+          return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
+        }
         frames_.push_binding(s.var, key[0]);
         frames_.refine_atom(probers[outer].atom(), std::move(out));
         frames_.refine_atom(probers[inner].atom(), std::move(in));
@@ -553,6 +574,7 @@ class StageRun {
   // road: a single-row descent records none, and deep in a join that is
   // nearly every stage run.
   std::size_t capacity_;
+  bool in_place_;
   FrameUpdates frames_;
 };
 
