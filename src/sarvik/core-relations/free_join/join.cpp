@@ -283,8 +283,11 @@ class Prober {
 // A stage's probers; most stages scan one or two atoms.
 using Probers = absl::InlinedVector<Prober, 2>;
 
-// The atom's rows that are live and pass `cs`.
+// The atom's rows that are live and pass `cs`. Most calls have nothing to
+// test, and every match of a stage makes one or two of them: those hand
+// the rows back without passing them through the filters.
 Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> cs) {
+  if (cs.empty() && !table.may_hold_stale_rows()) return rows;
   return table.filter_all(table.keep_live(std::move(rows)), cs);
 }
 
@@ -414,8 +417,7 @@ class StageRun {
   // cost several allocations and, on the parallel run, a task per match.
   // Whether the descent runs here or as a task, the matches come in the
   // same order. False when the general road must take the stage.
-  bool single_row(const SingleScan& scan, Variable var) {
-    const SubsetNode& node = node_of(info_, scan.atom);
+  bool single_row(const SingleScan& scan, Variable var, const SubsetNode& node) {
     if (node.subset.size() != 1) return false;
     if (buffer_.hands_on_deep_frames() && stack_running_low()) return false;
     const Table& table = join_.db().get_table(plan_atom(plan_, scan.atom).table).table();
@@ -435,8 +437,9 @@ class StageRun {
 
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
-    if (node_of(info_, scan.atom).subset.empty()) return;
-    if (single_row(scan, s.var)) return;
+    const SubsetNode& node = node_of(info_, scan.atom);
+    if (node.subset.empty()) return;
+    if (single_row(scan, s.var, node)) return;
     if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
