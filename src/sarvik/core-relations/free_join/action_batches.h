@@ -34,6 +34,7 @@ class InPlaceActionBuffer final : public ActionBuffer {
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
   void recur(Continuation& cont) override { cont.drain_in_place(*this); }
+  bool recurs_in_place() const override { return true; }
   std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
   // The leftover batches, run with `state`.
   void flush(ExecutionState& state) { flush_action_states(state, batches_, *rules_, *counter_); }

@@ -48,6 +48,10 @@ class ActionBuffer {
   // runs low. A buffer that does not (the serial ones) has deep plans run
   // on a deep stack instead.
   virtual bool hands_on_deep_frames() const { return false; }
+  // Whether recur() always drains the frames in place, on this thread and
+  // at once: a stage may then descend at each match instead of recording
+  // frames, and the matches come in the same order.
+  virtual bool recurs_in_place() const { return false; }
 };
 
 }  // namespace sarvik

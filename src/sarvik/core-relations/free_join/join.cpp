@@ -283,8 +283,11 @@ class Prober {
 // A stage's probers; most stages scan one or two atoms.
 using Probers = absl::InlinedVector<Prober, 2>;
 
-// The atom's rows that are live and pass `cs`.
+// The atom's rows that are live and pass `cs`. Most calls have nothing to
+// test, and every match of a stage makes one or two of them: those hand
+// the rows back without passing them through the filters.
 Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> cs) {
+  if (cs.empty() && !table.may_hold_stale_rows()) return rows;
   return table.filter_all(table.keep_live(std::move(rows)), cs);
 }
 
@@ -300,7 +303,8 @@ class StageRun {
         info_(info),
         buffer_(buffer),
         morsel_(buffer.morsel_size(level, order.size())),
-        capacity_(std::min(estimate, morsel_)) {}
+        capacity_(std::min(estimate, morsel_)),
+        in_place_(buffer.recurs_in_place()) {}
 
   void run(const JoinStage& stage) {
     if (const auto* s = std::get_if<Intersect>(&stage)) {
@@ -308,7 +312,7 @@ class StageRun {
         single(*s);
         return;
       }
-      frames_ = FrameUpdates::with_capacity(capacity_);
+      if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
       if (s->scans.size() == 2) {
         pair(*s);
       } else if (s->scans.size() > 2) {
@@ -341,6 +345,22 @@ class StageRun {
       return;
     }
     frames_.drain(info_, [&] { join_.run_stages(plan_, order_, level_ + 1, info_, buffer_); });
+  }
+
+  // With a buffer that recurs in place, a match descends at once: what a
+  // frame would record goes straight into `info_`, in the order a drain
+  // applies it, and the stages below run as the drain would run them, so
+  // a serial run neither records nor drains a frame per match.
+  void descend(Variable var, Value value, AtomId a, Subset a_rows) {
+    info_.bindings.insert(var, value);
+    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
+  }
+  void descend(Variable var, Value value, AtomId a, Subset a_rows, AtomId b, Subset b_rows) {
+    info_.bindings.insert(var, value);
+    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
+    info_.subsets.insert(b, SubsetNode(std::move(b_rows)));
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 
   // Puts the stage's nodes back, unless the run stopped meanwhile.
@@ -397,8 +417,7 @@ class StageRun {
   // cost several allocations and, on the parallel run, a task per match.
   // Whether the descent runs here or as a task, the matches come in the
   // same order. False when the general road must take the stage.
-  bool single_row(const SingleScan& scan, Variable var) {
-    const SubsetNode& node = node_of(info_, scan.atom);
+  bool single_row(const SingleScan& scan, Variable var, const SubsetNode& node) {
     if (node.subset.size() != 1) return false;
     if (buffer_.hands_on_deep_frames() && stack_running_low()) return false;
     const Table& table = join_.db().get_table(plan_atom(plan_, scan.atom).table).table();
@@ -418,15 +437,17 @@ class StageRun {
 
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
-    if (node_of(info_, scan.atom).subset.empty()) return;
-    if (single_row(scan, s.var)) return;
-    frames_ = FrameUpdates::with_capacity(capacity_);
+    const SubsetNode& node = node_of(info_, scan.atom);
+    if (node.subset.empty()) return;
+    if (single_row(scan, s.var, node)) return;
+    if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
     p.for_each([&](std::span<const Value> key, SubsetView rows) {
       if (stopped()) return;
       Subset found = refine(p.table(), to_owned(rows), scan.constraints);
       if (found.empty()) return;
+      if (in_place_) return descend(s.var, key[0], scan.atom, std::move(found));
       frames_.push_binding(s.var, key[0]);
       frames_.refine_atom(scan.atom, std::move(found));
       frames_.finish_frame();
@@ -450,6 +471,9 @@ class StageRun {
         if (in.empty()) return;
         Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
         if (out.empty()) return;
+        if (in_place_) {
+          return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
+        }
         frames_.push_binding(s.var, key[0]);
         frames_.refine_atom(probers[outer].atom(), std::move(out));
         frames_.refine_atom(probers[inner].atom(), std::move(in));
@@ -553,6 +577,7 @@ class StageRun {
   // road: a single-row descent records none, and deep in a join that is
   // nearly every stage run.
   std::size_t capacity_;
+  bool in_place_;
   FrameUpdates frames_;
 };
 

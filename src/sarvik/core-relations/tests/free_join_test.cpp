@@ -31,10 +31,12 @@ using Row = std::vector<std::uint32_t>;
 using corvane::testing::fault_of;
 
 // Records each match's values of `read`, and the size of each batch of
-// frames handed on, which it drains in place.
+// frames handed on, which it drains in place. With `descends`, it says so,
+// and the stages descend at each match without recording frames.
 class Recording final : public ActionBuffer {
  public:
-  explicit Recording(std::vector<Variable> read, std::size_t stop_at = 0) : read_(std::move(read)), stop_at_(stop_at) {}
+  explicit Recording(std::vector<Variable> read, std::size_t stop_at = 0, bool descends = false)
+      : read_(std::move(read)), stop_at_(stop_at), descends_(descends) {}
 
   void push_bindings(ActionId, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override {
     Row row;
@@ -47,6 +49,7 @@ class Recording final : public ActionBuffer {
     cont.drain_in_place(*this);
   }
   std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
+  bool recurs_in_place() const override { return descends_; }
 
   std::vector<Row> matches;
   std::vector<std::size_t> batches;
@@ -54,6 +57,7 @@ class Recording final : public ActionBuffer {
  private:
   std::vector<Variable> read_;
   std::size_t stop_at_;
+  bool descends_;
 };
 
 // Records each match's values of `read`, and continues every batch of
@@ -150,7 +154,8 @@ void join_into(Database& db, const Plan& plan, ActionBuffer& out) {
 
 // Adds the compiled query to a fresh rule set with the query's extras and
 // joins it: the matches in order and the batches handed on.
-Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::size_t stop_at = 0) {
+Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::size_t stop_at = 0,
+                       bool descends = false) {
   RuleSetBuilder run(db);
   std::vector<std::pair<AtomId, ScanConstraint>> extra;
   for (const auto& [i, constraint] : q.extra) extra.emplace_back(c.atoms[i], constraint);
@@ -158,13 +163,14 @@ Recording run_compiled(Database& db, const Compiled& c, const Query& q, std::siz
   const RuleSet set = std::move(run).build();
   const Plan& plan = set.rules.get(rule)->plan;
 
-  Recording out(c.vars, stop_at);
+  Recording out(c.vars, stop_at, descends);
   join_into(db, plan, out);
   return out;
 }
 
-Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::size_t stop_at = 0) {
-  return run_compiled(db, compile(db, q, strategy), q, stop_at);
+Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::size_t stop_at = 0,
+                   bool descends = false) {
+  return run_compiled(db, compile(db, q, strategy), q, stop_at, descends);
 }
 
 using table_rows::rows_of;
@@ -358,6 +364,9 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected);
       }
+      // Descending at each match instead of recording frames.
+      SCOPED_TRACE(fmt::format("{}, strategy {}, descending", name, strategy));
+      EXPECT_EQ(run_join(fx.db, q, strategy, 0, true).matches, first);
     }
   }
   // The fixtures are not trivial.
@@ -426,6 +435,9 @@ TEST(FreeJoin, MatchOrderDoesNotDependOnHowFramesAreCut) {
     join_into(db, plan, cut);
     EXPECT_EQ(cut.matches, in_place.matches);
   }
+  Recording descending(compiled.vars, 0, true);
+  join_into(db, plan, descending);
+  EXPECT_EQ(descending.matches, in_place.matches);
 }
 
 TEST(FreeJoin, FusedCoverGoesOnInMorsels) {
@@ -544,7 +556,7 @@ TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   TableId t = relation(db, 300, 9);
   const Query q{{{t, {var(0), var(1)}}, {t, {var(1), var(2)}}}};
   ASSERT_GT(reference(db, q).size(), 10u);
-  EXPECT_EQ(run_join(db, q, 2, 10).matches.size(), 10u);
+  for (bool descends : {false, true}) EXPECT_EQ(run_join(db, q, 2, 10, descends).matches.size(), 10u) << descends;
 }
 
 TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
