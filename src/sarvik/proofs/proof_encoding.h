@@ -28,11 +28,13 @@ namespace sarvik {
 
 // Why the rows and edges an encoded action makes hold.
 struct ActionJustification {
-  // The rule `name` fired; `proof_list` names the variable bound to the
-  // list of its query's proofs.
+  // The rule `name` fired; `premises` are the variables bound to its
+  // query's proofs (one or two, each an argument of the step) or to the
+  // list of them, and `head` the proof constructor that takes them.
   struct Rule {
     std::string name;
-    std::string proof_list;
+    std::string head;
+    std::vector<std::string> premises;
   };
   struct Fiat {};
   // A proof already written out.
@@ -100,8 +102,8 @@ class ProofEncoding {
 
   // ---- Queries, actions and schedules
 
-  // The atoms of the facts and the list of their proofs.
-  std::pair<std::vector<std::string>, std::string> encode_query(const std::vector<ResolvedFact>& facts);
+  // The atoms of the facts and their proofs, one per fact.
+  std::pair<std::vector<std::string>, std::vector<std::string>> encode_query(const std::vector<ResolvedFact>& facts);
   // The text standing for the expression and its proof; atoms appended.
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);

@@ -334,8 +334,8 @@ std::string ProofEncoding::justification_proof(const ActionJustification& justif
                                                const std::string& lhs, const std::string& rhs) const {
   const ProofNames& n = c_.names;
   if (const auto* rule = std::get_if<ActionJustification::Rule>(&justification.node)) {
-    return fmt::format("({} {} {} ({} {}) ({} {}))", n.rule, generated_string_literal(rule->name), rule->proof_list,
-                       ast, lhs, ast, rhs);
+    return fmt::format("({} {} {} ({} {}) ({} {}))", rule->head, generated_string_literal(rule->name),
+                       join_texts(rule->premises, " "), ast, lhs, ast, rhs);
   }
   if (const auto* given = std::get_if<ActionJustification::Given>(&justification.node)) return given->proof;
   if (std::holds_alternative<ActionJustification::Merge>(justification.node)) {

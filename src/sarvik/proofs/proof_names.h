@@ -54,6 +54,13 @@ struct ProofNames {
   NameCache to_delete_names;
   NameCache to_subsume_names;
 
+  // Proof mode only, drawn with the proof constructors: the rule steps
+  // whose one or two premises are their own arguments, since a rule of
+  // one or two atoms is most rules, and its list had been a row per match
+  // (a closure's step rule made half a million lists of two).
+  std::string rule_one;
+  std::string rule_two;
+
   // Proof mode only: sort name -> its Ast wrapper constructor, and
   // function name -> the sort whose wrapper stands for its terms.
   NameCache sort_to_ast_constructor;
