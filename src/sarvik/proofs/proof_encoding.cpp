@@ -207,10 +207,6 @@ const std::string& ProofEncoding::ast_constructor(const std::string& sort) const
 }
 
 void ProofEncoding::emit_prelude(std::vector<Command>& out) {
-  if (c_.proofs) {
-    c_.names.rule_one = fresh("RuleOne");
-    c_.names.rule_two = fresh("RuleTwo");
-  }
   const ProofNames& n = c_.names;
   std::string rulesets;
   for (const std::string* name : {&n.parent, &n.single_parent, &n.uf_function_index, &n.rebuilding,
@@ -236,11 +232,9 @@ void ProofEncoding::emit_prelude(std::vector<Command>& out) {
       "(constructor {8} (String {2} {2} {1}) {2} :internal-hidden)\n"
       "(constructor {9} ({2} {2}) {2} :internal-hidden)\n"
       "(constructor {10} ({2}) {2} :internal-hidden)\n"
-      "(constructor {11} ({2} i64 {2}) {2} :internal-hidden)\n"
-      "(constructor {12} (String {2} {1} {1}) {2} :internal-hidden)\n"
-      "(constructor {13} (String {2} {2} {1} {1}) {2} :internal-hidden)\n",
+      "(constructor {11} ({2} i64 {2}) {2} :internal-hidden)\n",
       n.proof_list, n.ast, n.proof, n.pcons, n.pnil, join_texts(wrappers, "\n"), n.fiat, n.rule, n.merge, n.trans,
-      n.sym, n.congr, n.rule_one, n.rule_two);
+      n.sym, n.congr);
   for (Command& command : parse_generated_program(text)) out.push_back(std::move(command));
 }
 

@@ -29,11 +29,11 @@ namespace sarvik {
 // Why the rows and edges an encoded action makes hold.
 struct ActionJustification {
   // The rule `name` fired; `premises` are the variables bound to its
-  // query's proofs (one or two, each an argument of the step) or to the
-  // list of them, and `head` the proof constructor that takes them.
+  // query's proofs when there are one or two (each an argument of the
+  // step), or else the one variable bound to the list of them.
   struct Rule {
     std::string name;
-    std::string head;
+    bool listed;
     std::vector<std::string> premises;
   };
   struct Fiat {};
@@ -132,6 +132,9 @@ class ProofEncoding {
                                const ActionJustification& justification);
   SymbolGen& gen() { return c_.parser.symbol_gen(); }
   const std::string& ast_constructor(const std::string& sort) const;
+  // The rule step of `premises` (1 or 2) premises over the terms the Ast
+  // wrapper `ast` stands for; its declaration is queued on first use.
+  const std::string& rule_head(const std::string& ast, std::size_t premises) const;
   std::string justification_proof(const ActionJustification& justification, const std::string& ast,
                                   const std::string& lhs, const std::string& rhs) const;
   void emit_prelude(std::vector<Command>& out);
@@ -140,6 +143,9 @@ class ProofEncoding {
   std::string congruence_rule(const FuncType& type, const std::vector<std::string>& cols, const std::string& view_sort);
 
   ProofEncodingContext c_;
+  // Declarations of rule steps drawn while a rule is encoded, emitted
+  // before it.
+  mutable std::vector<std::string> pending_heads_;
 };
 
 // A string literal of generated text that the reader reads back as `text`.

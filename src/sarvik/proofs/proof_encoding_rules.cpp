@@ -277,10 +277,10 @@ void ProofEncoding::encode_rule(const ResolvedCommand::Rule& rule, std::vector<C
   auto [atoms, proofs] = encode_query(rule.body);
   const std::string pl = fresh("v");
   std::string proof_let;
-  ActionJustification::Rule fired{rule.name, c_.names.rule, {pl}};
+  ActionJustification::Rule fired{rule.name, true, {pl}};
   if (c_.proofs && (proofs.size() == 1 || proofs.size() == 2)) {
     // Each premise is bound once: the rule's every step names it.
-    fired.head = proofs.size() == 1 ? c_.names.rule_one : c_.names.rule_two;
+    fired.listed = false;
     if (proofs.size() == 2) fired.premises.push_back(fresh("v"));
     for (std::size_t i = 0; i < proofs.size(); ++i) {
       proof_let += fmt::format("{}(let {} {})", i == 0 ? "" : "\n", fired.premises[i], proofs[i]);
@@ -298,8 +298,10 @@ void ProofEncoding::encode_rule(const ResolvedCommand::Rule& rule, std::vector<C
     for (std::string& line : encode_action(action, justification)) actions.push_back(std::move(line));
   }
   const std::string ruleset = rule.ruleset.empty() ? "" : " :ruleset " + rule.ruleset;
-  const std::string text = fmt::format("(rule ({}) ({}\n{}){} :name {})", join_texts(atoms, " "), proof_let,
-                                       join_texts(actions, "\n"), ruleset, generated_string_literal(rule.name));
+  std::string text = join_texts(pending_heads_, "\n");
+  pending_heads_.clear();
+  text += fmt::format("(rule ({}) ({}\n{}){} :name {})", join_texts(atoms, " "), proof_let,
+                      join_texts(actions, "\n"), ruleset, generated_string_literal(rule.name));
   for (Command& c : parse_generated_program(text)) out.push_back(std::move(c));
 }
 

@@ -16,8 +16,9 @@ namespace sarvik {
 
 namespace {
 
-// RuleOne and RuleTwo, the rule steps carrying their premises as
-// arguments, come before Rule, whose hint their names contain.
+// RuleOne and RuleTwo, the rule steps carrying their premises and their
+// bare terms as arguments, come before Rule, whose hint their names
+// contain.
 enum class ProofHead { Fiat, RuleOne, RuleTwo, Rule, Merge, Trans, Sym, Congr };
 
 struct ProofHeadShape {
@@ -194,8 +195,7 @@ Proof converted_proof(ProofStore& store, const ProofProgram& program, const Subs
                                        premises.size()));
             }
             Substitution substitution = rule_substitution(store, rule, premises, globals);
-            return Proof{{unwrap_ast(wrapped, p.lhs), unwrap_ast(wrapped, p.rhs)},
-                         Justification::Rule{p.name, std::move(premises), std::move(substitution)}};
+            return Proof{{p.lhs, p.rhs}, Justification::Rule{p.name, std::move(premises), std::move(substitution)}};
           },
           [&](const RawProof::MergeFn& p) {
             const TermId merged = unwrap_ast(wrapped, p.merged);
@@ -341,10 +341,13 @@ RawProofId RawProofReader::read_proof(TermId root) {
       case ProofHead::Rule:
       case ProofHead::RuleOne:
       case ProofHead::RuleTwo: {
-        // The rule's two terms are its last two arguments.
+        // The rule's two terms are its last two arguments, wrapped in the
+        // list form only.
         const std::size_t n = children.size();
+        const bool wrapped = head == ProofHead::Rule;
         raw.emplace(RawProof::Rule{string_literal(dag_, children[0]), raw_ids(memo_, premise_terms(head, children)),
-                                   children[n - 2], children[n - 1]});
+                                   wrapped ? unwrap_ast(dag_, children[n - 2]) : children[n - 2],
+                                   wrapped ? unwrap_ast(dag_, children[n - 1]) : children[n - 1]});
         break;
       }
       case ProofHead::Merge:

@@ -36,13 +36,14 @@ struct ProofTerms {
   TermId rule(const std::string& name, std::vector<TermId> premises, TermId a, TermId b) {
     return dag.app("@Rule", {dag.lit(Literal::string(name)), list(std::move(premises)), ast(a), ast(b)});
   }
-  // The step of one or two premises, which takes them as arguments.
+  // The step of one or two premises, which takes them and its terms, bare,
+  // as arguments; the second sort's heads are numbered on.
   TermId rule_with_arguments(const std::string& name, std::vector<TermId> premises, TermId a, TermId b) {
     std::vector<TermId> children{dag.lit(Literal::string(name))};
     children.insert(children.end(), premises.begin(), premises.end());
-    children.push_back(ast(a));
-    children.push_back(ast(b));
-    return dag.app(premises.size() == 1 ? "@RuleOne" : "@RuleTwo", std::move(children));
+    children.push_back(a);
+    children.push_back(b);
+    return dag.app(premises.size() == 1 ? "@RuleOne1" : "@RuleTwo", std::move(children));
   }
   TermId congr(TermId base, std::int64_t index, TermId child) {
     return dag.app("@Congr", {base, dag.lit(Literal::integer(index)), child});
@@ -147,12 +148,12 @@ TEST(ProofReader, MalformedTermsAreInternalErrors) {
       {p.dag.lit(Literal::integer(3)), "Expected proof term to be an app, got Lit(Int(3)). Proof parsing assumes valid proofs."},
       {p.congr(fiat, -1, fiat), "expected non-negative integer literal for congruence index, got Lit(Int(-1))"},
       {p.dag.app("@Sym", {fiat, fiat}), "sym constructor should have 1 arg"},
-      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), fiat, p.ast(one)}),
+      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), fiat, one}),
        "rule constructor of one premise should have 4 args"},
-      {p.dag.app("@RuleTwo", {p.dag.lit(Literal::string("twice")), fiat, p.ast(one), p.ast(one)}),
+      {p.dag.app("@RuleTwo", {p.dag.lit(Literal::string("twice")), fiat, one, one}),
        "rule constructor of two premises should have 5 args"},
       // A premise argument must be a proof.
-      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), one, p.ast(one), p.ast(one)}),
+      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), one, one, one}),
        "Unrecognized proof term head: Num. Proof parsing assumes valid proofs."},
       {p.dag.app("@Rule", {one, p.list({}), p.ast(one), p.ast(one)}),
        "expected string literal in proof term, got App(\"Num\", [0]). Proof parsing expects valid proofs."},
