@@ -28,11 +28,13 @@ namespace sarvik {
 
 // Why the rows and edges an encoded action makes hold.
 struct ActionJustification {
-  // The rule `name` fired; `proof_list` names the variable bound to the
-  // list of its query's proofs.
+  // The rule `name` fired; `premises` are the variables bound to its
+  // query's proofs when there are one or two (each an argument of the
+  // step), or else the one variable bound to the list of them.
   struct Rule {
     std::string name;
-    std::string proof_list;
+    bool listed;
+    std::vector<std::string> premises;
   };
   struct Fiat {};
   // A proof already written out.
@@ -100,8 +102,8 @@ class ProofEncoding {
 
   // ---- Queries, actions and schedules
 
-  // The atoms of the facts and the list of their proofs.
-  std::pair<std::vector<std::string>, std::string> encode_query(const std::vector<ResolvedFact>& facts);
+  // The atoms of the facts and their proofs, one per fact.
+  std::pair<std::vector<std::string>, std::vector<std::string>> encode_query(const std::vector<ResolvedFact>& facts);
   // The text standing for the expression and its proof; atoms appended.
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);
@@ -130,6 +132,9 @@ class ProofEncoding {
                                const ActionJustification& justification);
   SymbolGen& gen() { return c_.parser.symbol_gen(); }
   const std::string& ast_constructor(const std::string& sort) const;
+  // The rule step of `premises` (1 or 2) premises over the terms the Ast
+  // wrapper `ast` stands for; its declaration is queued on first use.
+  const std::string& rule_head(const std::string& ast, std::size_t premises) const;
   std::string justification_proof(const ActionJustification& justification, const std::string& ast,
                                   const std::string& lhs, const std::string& rhs) const;
   void emit_prelude(std::vector<Command>& out);
@@ -138,6 +143,9 @@ class ProofEncoding {
   std::string congruence_rule(const FuncType& type, const std::vector<std::string>& cols, const std::string& view_sort);
 
   ProofEncodingContext c_;
+  // Declarations of rule steps drawn while a rule is encoded, emitted
+  // before it.
+  mutable std::vector<std::string> pending_heads_;
 };
 
 // A string literal of generated text that the reader reads back as `text`.

@@ -42,7 +42,8 @@ const SortPtr& expr_sort(const TypeInfo& type_info, const ResolvedExpr& expr, So
 
 }  // namespace
 
-std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_query(const std::vector<ResolvedFact>& facts) {
+std::pair<std::vector<std::string>, std::vector<std::string>> ProofEncoding::encode_query(
+    const std::vector<ResolvedFact>& facts) {
   std::vector<std::string> atoms;
   std::vector<std::string> proofs;
   for (const ResolvedFact& fact : facts) {
@@ -81,11 +82,7 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_query(con
     atoms.push_back(fmt::format("(= {} {})", t1, t2));
     proofs.push_back(c_.proofs ? fmt::format("({} ({} {}) {})", c_.names.trans, c_.names.sym, q1, q2) : "");
   }
-  std::string list = fmt::format("({})", c_.names.pnil);
-  for (auto it = proofs.rbegin(); it != proofs.rend(); ++it) {
-    list = fmt::format("({} {} {})", c_.names.pcons, *it, list);
-  }
-  return {std::move(atoms), std::move(list)};
+  return {std::move(atoms), std::move(proofs)};
 }
 
 std::pair<std::string, std::string> ProofEncoding::encode_fact_expr(const ResolvedExpr& expr,
@@ -277,17 +274,34 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
 }
 
 void ProofEncoding::encode_rule(const ResolvedCommand::Rule& rule, std::vector<Command>& out) {
-  auto [atoms, list] = encode_query(rule.body);
+  auto [atoms, proofs] = encode_query(rule.body);
   const std::string pl = fresh("v");
-  const std::string proof_let = c_.proofs ? fmt::format("(let {} {})", pl, list) : "";
+  std::string proof_let;
+  ActionJustification::Rule fired{rule.name, true, {pl}};
+  if (c_.proofs && (proofs.size() == 1 || proofs.size() == 2)) {
+    // Each premise is bound once: the rule's every step names it.
+    fired.listed = false;
+    if (proofs.size() == 2) fired.premises.push_back(fresh("v"));
+    for (std::size_t i = 0; i < proofs.size(); ++i) {
+      proof_let += fmt::format("{}(let {} {})", i == 0 ? "" : "\n", fired.premises[i], proofs[i]);
+    }
+  } else if (c_.proofs) {
+    std::string list = fmt::format("({})", c_.names.pnil);
+    for (auto it = proofs.rbegin(); it != proofs.rend(); ++it) {
+      list = fmt::format("({} {} {})", c_.names.pcons, *it, list);
+    }
+    proof_let = fmt::format("(let {} {})", pl, list);
+  }
   std::vector<std::string> actions;
-  const ActionJustification justification{ActionJustification::Rule{rule.name, pl}};
+  const ActionJustification justification{std::move(fired)};
   for (const ResolvedAction& action : rule.head) {
     for (std::string& line : encode_action(action, justification)) actions.push_back(std::move(line));
   }
   const std::string ruleset = rule.ruleset.empty() ? "" : " :ruleset " + rule.ruleset;
-  const std::string text = fmt::format("(rule ({}) ({}\n{}){} :name {})", join_texts(atoms, " "), proof_let,
-                                       join_texts(actions, "\n"), ruleset, generated_string_literal(rule.name));
+  std::string text = join_texts(pending_heads_, "\n");
+  pending_heads_.clear();
+  text += fmt::format("(rule ({}) ({}\n{}){} :name {})", join_texts(atoms, " "), proof_let,
+                      join_texts(actions, "\n"), ruleset, generated_string_literal(rule.name));
   for (Command& c : parse_generated_program(text)) out.push_back(std::move(c));
 }
 

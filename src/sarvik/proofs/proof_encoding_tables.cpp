@@ -113,6 +113,22 @@ std::string ProofEncoding::declare_ast_constructor(const std::string& sort) {
   return fmt::format("(constructor {} ({}) {} :internal-hidden)", ast, sort, c_.names.ast);
 }
 
+const std::string& ProofEncoding::rule_head(const std::string& ast, std::size_t premises) const {
+  ProofNames& n = c_.names;
+  ProofNames::NameCache& heads = premises == 1 ? n.rule_one_heads : n.rule_two_heads;
+  if (auto found = heads.find(ast); found != heads.end()) return found->second;
+  const std::string* sort = nullptr;
+  for (const auto& [s, wrapper] : n.sort_to_ast_constructor) {
+    if (wrapper == ast) sort = &s;
+  }
+  if (sort == nullptr) throw corvane::InternalError(fmt::format("the term encoding has no sort wrapped by {}", ast));
+  const std::string head = c_.parser.symbol_gen().fresh(premises == 1 ? "RuleOne" : "RuleTwo");
+  const std::string proofs = premises == 1 ? n.proof : n.proof + " " + n.proof;
+  pending_heads_.push_back(
+      fmt::format("(constructor {} (String {} {} {}) {} :internal-hidden)", head, proofs, *sort, *sort, n.proof));
+  return heads.insert({ast, head}).first->second;
+}
+
 std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   const FuncType& type = decl.resolved_schema.as_func();
   const bool custom = decl.subtype == DeclSubtype::Custom;
@@ -334,8 +350,12 @@ std::string ProofEncoding::justification_proof(const ActionJustification& justif
                                                const std::string& lhs, const std::string& rhs) const {
   const ProofNames& n = c_.names;
   if (const auto* rule = std::get_if<ActionJustification::Rule>(&justification.node)) {
-    return fmt::format("({} {} {} ({} {}) ({} {}))", n.rule, generated_string_literal(rule->name), rule->proof_list,
-                       ast, lhs, ast, rhs);
+    if (rule->listed) {
+      return fmt::format("({} {} {} ({} {}) ({} {}))", n.rule, generated_string_literal(rule->name),
+                         rule->premises.front(), ast, lhs, ast, rhs);
+    }
+    return fmt::format("({} {} {} {} {})", rule_head(ast, rule->premises.size()), generated_string_literal(rule->name),
+                       join_texts(rule->premises, " "), lhs, rhs);
   }
   if (const auto* given = std::get_if<ActionJustification::Given>(&justification.node)) return given->proof;
   if (std::holds_alternative<ActionJustification::Merge>(justification.node)) {

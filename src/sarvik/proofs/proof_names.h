@@ -54,6 +54,16 @@ struct ProofNames {
   NameCache to_delete_names;
   NameCache to_subsume_names;
 
+  // Proof mode only: Ast wrapper -> the rule steps of one and of two
+  // premises over terms of the wrapper's sort. Most rules have one or two
+  // atoms, and such a step takes its premises and its terms as its own
+  // arguments: a list of premises and a wrapper per term it made had been
+  // two rows per match (a closure's step rule made half a million of
+  // each). Drawn from the hints "RuleOne" and "RuleTwo" alone, so no
+  // user's sort name reaches a proof head.
+  NameCache rule_one_heads;
+  NameCache rule_two_heads;
+
   // Proof mode only: sort name -> its Ast wrapper constructor, and
   // function name -> the sort whose wrapper stands for its terms.
   NameCache sort_to_ast_constructor;

@@ -16,7 +16,10 @@ namespace sarvik {
 
 namespace {
 
-enum class ProofHead { Fiat, Rule, Merge, Trans, Sym, Congr };
+// RuleOne and RuleTwo, the rule steps carrying their premises and their
+// bare terms as arguments, come before Rule, whose hint their names
+// contain.
+enum class ProofHead { Fiat, RuleOne, RuleTwo, Rule, Merge, Trans, Sym, Congr };
 
 struct ProofHeadShape {
   std::string_view hint;
@@ -24,8 +27,10 @@ struct ProofHeadShape {
   const char* arity_message;
 };
 
-constexpr std::array<ProofHeadShape, 6> kProofHeads = {{
+constexpr std::array<ProofHeadShape, 8> kProofHeads = {{
     {"Fiat", 2, "fiat constructor should have 2 args"},
+    {"RuleOne", 4, "rule constructor of one premise should have 4 args"},
+    {"RuleTwo", 5, "rule constructor of two premises should have 5 args"},
     {"Rule", 4, "rule constructor should have 4 args"},
     {"Merge", 4, "merge constructor should have 4 args"},
     {"Trans", 2, "trans constructor should have 2 args"},
@@ -190,8 +195,7 @@ Proof converted_proof(ProofStore& store, const ProofProgram& program, const Subs
                                        premises.size()));
             }
             Substitution substitution = rule_substitution(store, rule, premises, globals);
-            return Proof{{unwrap_ast(wrapped, p.lhs), unwrap_ast(wrapped, p.rhs)},
-                         Justification::Rule{p.name, std::move(premises), std::move(substitution)}};
+            return Proof{{p.lhs, p.rhs}, Justification::Rule{p.name, std::move(premises), std::move(substitution)}};
           },
           [&](const RawProof::MergeFn& p) {
             const TermId merged = unwrap_ast(wrapped, p.merged);
@@ -281,6 +285,12 @@ RawProofId RawProofReader::read_proof(TermId root) {
   };
   std::vector<Frame> stack{{root, false}};
   std::unordered_set<TermId> open;
+  // A rule step's premises: its own one or two arguments, or its list.
+  auto premise_terms = [&](ProofHead head, const std::vector<TermId>& children) -> std::vector<TermId> {
+    if (head == ProofHead::RuleOne) return {children[1]};
+    if (head == ProofHead::RuleTwo) return {children[1], children[2]};
+    return proof_list_terms(children[1]);
+  };
   while (!stack.empty()) {
     const Frame frame = stack.back();
     if (memo_.contains(frame.term)) {
@@ -297,8 +307,10 @@ RawProofId RawProofReader::read_proof(TermId root) {
         case ProofHead::Fiat:
           break;
         case ProofHead::Rule:
+        case ProofHead::RuleOne:
+        case ProofHead::RuleTwo:
           (void)string_literal(dag_, children[0]);
-          sub_terms = proof_list_terms(children[1]);
+          sub_terms = premise_terms(head, children);
           break;
         case ProofHead::Merge:
           (void)string_literal(dag_, children[0]);
@@ -327,9 +339,17 @@ RawProofId RawProofReader::read_proof(TermId root) {
         raw.emplace(RawProof::Fiat{children[0], children[1]});
         break;
       case ProofHead::Rule:
-        raw.emplace(RawProof::Rule{string_literal(dag_, children[0]), raw_ids(memo_, proof_list_terms(children[1])),
-                                   children[2], children[3]});
+      case ProofHead::RuleOne:
+      case ProofHead::RuleTwo: {
+        // The rule's two terms are its last two arguments, wrapped in the
+        // list form only.
+        const std::size_t n = children.size();
+        const bool wrapped = head == ProofHead::Rule;
+        raw.emplace(RawProof::Rule{string_literal(dag_, children[0]), raw_ids(memo_, premise_terms(head, children)),
+                                   wrapped ? unwrap_ast(dag_, children[n - 2]) : children[n - 2],
+                                   wrapped ? unwrap_ast(dag_, children[n - 1]) : children[n - 1]});
         break;
+      }
       case ProofHead::Merge:
         raw.emplace(RawProof::MergeFn{string_literal(dag_, children[0]), memo_.at(children[1]),
                                       memo_.at(children[2]), children[3]});

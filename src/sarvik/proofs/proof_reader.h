@@ -28,9 +28,9 @@ class RawProofReader {
   explicit RawProofReader(TermDag dag) : dag_(std::move(dag)) {}
 
   // The raw proof of a proof term. Heads are recognised by the hint word
-  // their generated name contains (Fiat, Rule, Merge, Trans, Sym, Congr,
-  // tested in that order); equal raw proofs share one id and a term read
-  // once is not read again.
+  // their generated name contains (Fiat, RuleOne, RuleTwo, Rule, Merge,
+  // Trans, Sym, Congr, tested in that order); equal raw proofs share one
+  // id and a term read once is not read again.
   RawProofId read_proof(TermId term);
   // The proofs of a PCons/PNil list, in order.
   std::vector<RawProofId> read_proof_list(TermId term);

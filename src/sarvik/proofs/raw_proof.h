@@ -1,7 +1,8 @@
 // RawProof: one step of a proof as read out of a proof term, before it is
 // interpreted against the program. Children are positions in the reader's
-// set and terms are still inside their per-sort Ast wrappers. Compared and
-// hashed by value, so that equal steps read twice are one.
+// set; terms are still inside their per-sort Ast wrappers, but for a rule
+// step's, which some steps carry bare. Compared and hashed by value, so
+// that equal steps read twice are one.
 #pragma once
 
 #include <cstddef>

@@ -36,6 +36,15 @@ struct ProofTerms {
   TermId rule(const std::string& name, std::vector<TermId> premises, TermId a, TermId b) {
     return dag.app("@Rule", {dag.lit(Literal::string(name)), list(std::move(premises)), ast(a), ast(b)});
   }
+  // The step of one or two premises, which takes them and its terms, bare,
+  // as arguments; the second sort's heads are numbered on.
+  TermId rule_with_arguments(const std::string& name, std::vector<TermId> premises, TermId a, TermId b) {
+    std::vector<TermId> children{dag.lit(Literal::string(name))};
+    children.insert(children.end(), premises.begin(), premises.end());
+    children.push_back(a);
+    children.push_back(b);
+    return dag.app(premises.size() == 1 ? "@RuleOne1" : "@RuleTwo", std::move(children));
+  }
   TermId congr(TermId base, std::int64_t index, TermId child) {
     return dag.app("@Congr", {base, dag.lit(Literal::integer(index)), child});
   }
@@ -90,6 +99,39 @@ TEST(ProofReader, RuleStepsRecoverTheirSubstitution) {
   EXPECT_TRUE(sarvik::ProofChecker::check_proof(bare_store, bare_root, program).ok());
 }
 
+// A step whose premises are its arguments reads as the step over their
+// list: the same store, the same text, the same checked proposition.
+TEST(ProofReader, PremisesAsArgumentsReadAsTheirList) {
+  EGraph egraph = EGraph::make_default();
+  const sarvik::ProofProgram program = prepare_and_run(egraph,
+                                                       "(datatype Math (Num i64) (Neg Math))"
+                                                       "(rule ((Num x)) ((Neg (Num x))) :name \"one\")"
+                                                       "(rule ((Num x) (Num y)) ((Neg (Num y))) :name \"two\")"
+                                                       "(Num 1) (Num 2)");
+  ProofTerms p;
+  const TermId one = p.num(1);
+  const TermId two = p.num(2);
+  const std::vector<TermId> both{p.fiat(one, one), p.fiat(two, two)};
+  const struct {
+    std::string rule;
+    std::vector<TermId> premises;
+    TermId made;
+  } cases[] = {
+      {"one", {both[0]}, p.dag.app("Neg", {one})},
+      {"two", both, p.dag.app("Neg", {two})},
+  };
+  for (const auto& c : cases) {
+    auto [listed, listed_root] = ProofStore::from_proof_term(p.dag, p.rule(c.rule, c.premises, c.made, c.made), program);
+    auto [given, given_root] =
+        ProofStore::from_proof_term(p.dag, p.rule_with_arguments(c.rule, c.premises, c.made, c.made), program);
+    EXPECT_EQ(given.proof(given_root).justification, listed.proof(listed_root).justification) << c.rule;
+    EXPECT_EQ(given.proof_to_string(given_root), listed.proof_to_string(listed_root)) << c.rule;
+    auto checked = sarvik::ProofChecker::check_proof(given, given_root, program);
+    ASSERT_TRUE(checked.ok()) << checked.error()->message();
+    EXPECT_EQ(checked.value(), (Proposition{c.made, c.made})) << c.rule;
+  }
+}
+
 TEST(ProofReader, MalformedTermsAreInternalErrors) {
   EGraph egraph = EGraph::make_default();
   const sarvik::ProofProgram program = prepare_and_run(egraph,
@@ -106,6 +148,13 @@ TEST(ProofReader, MalformedTermsAreInternalErrors) {
       {p.dag.lit(Literal::integer(3)), "Expected proof term to be an app, got Lit(Int(3)). Proof parsing assumes valid proofs."},
       {p.congr(fiat, -1, fiat), "expected non-negative integer literal for congruence index, got Lit(Int(-1))"},
       {p.dag.app("@Sym", {fiat, fiat}), "sym constructor should have 1 arg"},
+      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), fiat, one}),
+       "rule constructor of one premise should have 4 args"},
+      {p.dag.app("@RuleTwo", {p.dag.lit(Literal::string("twice")), fiat, one, one}),
+       "rule constructor of two premises should have 5 args"},
+      // A premise argument must be a proof.
+      {p.dag.app("@RuleOne", {p.dag.lit(Literal::string("twice")), one, one, one}),
+       "Unrecognized proof term head: Num. Proof parsing assumes valid proofs."},
       {p.dag.app("@Rule", {one, p.list({}), p.ast(one), p.ast(one)}),
        "expected string literal in proof term, got App(\"Num\", [0]). Proof parsing expects valid proofs."},
       {p.dag.app("@Rule", {p.dag.lit(Literal::string("twice")), fiat, p.ast(one), p.ast(one)}),
