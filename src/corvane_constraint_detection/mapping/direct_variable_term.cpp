@@ -76,19 +76,24 @@ std::optional<std::uint64_t> position(const ast::LExpr& e, std::span<const compi
 
 }  // namespace
 
-std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
-                                                            const std::vector<ast::LExpr>& subscripts,
-                                                            const ast::Extension& ext,
-                                                            std::span<const compiler::PatternBinding> bound) {
+const compiler::DecisionVarEntry* direct_variable_entry(const compiler::Compiler& compiler, Symbol name,
+                                                       const std::vector<ast::LExpr>& subscripts,
+                                                       const ast::Extension& ext) {
   // Data of the name would shadow the variable; the reference evaluation
   // reads no element directly.
   if (subscripts.empty() || compiler::reference_evaluation() || !into_element(ext, subscripts.size()) ||
       compiler.placeholder_values.find(name) != compiler.placeholder_values.end())
-    return std::nullopt;
+    return nullptr;
   auto entry = compiler.dvar_namespace.lookup(name);
-  if (!entry.ok() || entry.value()->fixed) return std::nullopt;
+  if (!entry.ok() || entry.value()->fixed) return nullptr;
   const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.value()->shape.v);
-  if (shape == nullptr || shape->dims.size() != subscripts.size()) return std::nullopt;
+  if (shape == nullptr || shape->dims.size() != subscripts.size()) return nullptr;
+  return entry.value();
+}
+
+std::optional<compiler::DecisionVarId> direct_variable_element(const compiler::DecisionVarEntry& entry,
+                                                               const std::vector<ast::LExpr>& subscripts,
+                                                               std::span<const compiler::PatternBinding> bound) {
   absl::InlinedVector<std::uint64_t, 4> index;
   for (const ast::LExpr& subscript : subscripts) {
     std::optional<std::uint64_t> n = position(subscript, bound);
@@ -96,7 +101,16 @@ std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Comp
     index.push_back(*n);
   }
   // Nothing outside the shape: the general evaluator reports that.
-  return compiler::element_id(*entry.value(), compiler::Subscript::from_index(index));
+  return compiler::element_id(entry, compiler::Subscript::from_index(index));
+}
+
+std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
+                                                            const std::vector<ast::LExpr>& subscripts,
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound) {
+  const compiler::DecisionVarEntry* entry = direct_variable_entry(compiler, name, subscripts, ext);
+  if (entry == nullptr) return std::nullopt;
+  return direct_variable_element(*entry, subscripts, bound);
 }
 
 }  // namespace corvane::detection
