@@ -1,5 +1,7 @@
 #include "corvane_constraint_detection/mapping/direct_variable_term.h"
 
+#include <absl/container/inlined_vector.h>
+
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -13,6 +15,7 @@
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
 #include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
 #include "corvane_zelqa_compiler/operations/subscript_eval.h"
+#include "corvane_zelqa_compiler/operations/value_conversions.h"
 
 namespace corvane::detection {
 
@@ -34,57 +37,80 @@ bool into_element(const ast::Extension& ext, std::size_t count) {
   return true;
 }
 
+// The natural number a constant converts to, as a subscript would.
+std::optional<std::uint64_t> natural(const ast::Number& n) {
+  auto index = compiler::number_as_index(n);
+  if (!index.ok()) return std::nullopt;
+  return static_cast<std::uint64_t>(index.value());
+}
+
 // The position a subscript expression gives, when it is a stored value, a
-// literal or a variable of `bound` that converts to a natural number.
+// literal or a variable of `bound` that converts to a natural number. The
+// constants are read in place: a family of 10^4 members with ten terms
+// each copied a value per subscript.
 std::optional<std::uint64_t> position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound) {
   const ast::Expr& x = e.inner;
-  std::optional<compiler::EvalValue> value;
   if (x.kind() == ast::ExprKind::BVar) {
     const ast::BoundVar& var = x.as<ast::node::BVar>().index;
     if (var.binder_index != 0 || var.var_offset >= bound.size()) return std::nullopt;
-    const compiler::EvalValue& v = bound[var.var_offset].value;
-    if (v.kind() != compiler::ValueKind::Constant) return std::nullopt;
-    value.emplace(v);
-  } else if (x.kind() == ast::ExprKind::Ext) {
-    const auto* stored = dynamic_cast<const compiler::ValueExtNode*>(x.as<ast::node::Ext>().value.get());
-    if (stored == nullptr || stored->value().kind() != compiler::ValueKind::Constant) return std::nullopt;
-    value.emplace(stored->value());
-  } else if (x.kind() == ast::ExprKind::Literal) {
-    compiler::EvalResult<compiler::EvalValue> literal = compiler::eval_nodes::literal(x.as<ast::node::Literal>());
-    if (!literal.ok() || literal.value().kind() != compiler::ValueKind::Constant) return std::nullopt;
-    value.emplace(std::move(literal).value());
-  } else {
-    return std::nullopt;
+    const ast::Number* n = bound[var.var_offset].value.get_if<compiler::ValueKind::Constant>();
+    if (n == nullptr) return std::nullopt;
+    return natural(*n);
   }
-  compiler::EvalResult<std::uint64_t> n = compiler::into_natural_subscript(std::move(*value));
-  if (!n.ok()) return std::nullopt;
-  return n.value();
+  if (x.kind() == ast::ExprKind::Ext) {
+    const auto* stored = dynamic_cast<const compiler::ValueExtNode*>(x.as<ast::node::Ext>().value.get());
+    if (stored == nullptr) return std::nullopt;
+    const ast::Number* n = stored->value().get_if<compiler::ValueKind::Constant>();
+    if (n == nullptr) return std::nullopt;
+    return natural(*n);
+  }
+  if (x.kind() == ast::ExprKind::Literal) {
+    compiler::EvalResult<compiler::EvalValue> literal = compiler::eval_nodes::literal(x.as<ast::node::Literal>());
+    if (!literal.ok()) return std::nullopt;
+    const ast::Number* n = literal.value().get_if<compiler::ValueKind::Constant>();
+    if (n == nullptr) return std::nullopt;
+    return natural(*n);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
-                                                            const std::vector<ast::LExpr>& subscripts,
-                                                            const ast::Extension& ext,
-                                                            std::span<const compiler::PatternBinding> bound) {
+const compiler::DecisionVarEntry* direct_variable_entry(const compiler::Compiler& compiler, Symbol name,
+                                                       const std::vector<ast::LExpr>& subscripts,
+                                                       const ast::Extension& ext) {
   // Data of the name would shadow the variable; the reference evaluation
   // reads no element directly.
   if (subscripts.empty() || compiler::reference_evaluation() || !into_element(ext, subscripts.size()) ||
       compiler.placeholder_values.find(name) != compiler.placeholder_values.end())
-    return std::nullopt;
+    return nullptr;
   auto entry = compiler.dvar_namespace.lookup(name);
-  if (!entry.ok() || entry.value()->fixed) return std::nullopt;
+  if (!entry.ok() || entry.value()->fixed) return nullptr;
   const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.value()->shape.v);
-  if (shape == nullptr || shape->dims.size() != subscripts.size()) return std::nullopt;
-  std::vector<std::uint64_t> index;
-  index.reserve(subscripts.size());
+  if (shape == nullptr || shape->dims.size() != subscripts.size()) return nullptr;
+  return entry.value();
+}
+
+std::optional<compiler::DecisionVarId> direct_variable_element(const compiler::DecisionVarEntry& entry,
+                                                               const std::vector<ast::LExpr>& subscripts,
+                                                               std::span<const compiler::PatternBinding> bound) {
+  absl::InlinedVector<std::uint64_t, 4> index;
   for (const ast::LExpr& subscript : subscripts) {
     std::optional<std::uint64_t> n = position(subscript, bound);
     if (!n) return std::nullopt;
     index.push_back(*n);
   }
   // Nothing outside the shape: the general evaluator reports that.
-  return compiler::element_id(*entry.value(), compiler::Subscript::from_index(index));
+  return compiler::element_id(entry, compiler::Subscript::from_index(index));
+}
+
+std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,
+                                                            const std::vector<ast::LExpr>& subscripts,
+                                                            const ast::Extension& ext,
+                                                            std::span<const compiler::PatternBinding> bound) {
+  const compiler::DecisionVarEntry* entry = direct_variable_entry(compiler, name, subscripts, ext);
+  if (entry == nullptr) return std::nullopt;
+  return direct_variable_element(*entry, subscripts, bound);
 }
 
 }  // namespace corvane::detection

@@ -17,6 +17,7 @@
 
 namespace corvane::compiler {
 class Compiler;
+struct DecisionVarEntry;
 }
 
 namespace corvane::detection {
@@ -31,5 +32,16 @@ std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Comp
                                                             const std::vector<ast::LExpr>& subscripts,
                                                             const ast::Extension& ext,
                                                             std::span<const compiler::PatternBinding> bound = {});
+
+// The two halves of direct_variable_term, for a family body read once per
+// element: the variable's entry when the term's name and shape allow a
+// direct read (nothing otherwise), which no element changes, and the
+// element's id in it.
+const compiler::DecisionVarEntry* direct_variable_entry(const compiler::Compiler& compiler, Symbol name,
+                                                       const std::vector<ast::LExpr>& subscripts,
+                                                       const ast::Extension& ext);
+std::optional<compiler::DecisionVarId> direct_variable_element(const compiler::DecisionVarEntry& entry,
+                                                               const std::vector<ast::LExpr>& subscripts,
+                                                               std::span<const compiler::PatternBinding> bound);
 
 }  // namespace corvane::detection

@@ -129,13 +129,17 @@ class Collector {
     if (!elements.ok()) return err(std::move(elements).error());
     if (!f.head->dict) throw InternalError("a variable-set family evaluated before it was typed");
     const std::uint64_t count = ast::bound_var_count(f.head->pattern.inner);
+    // The body's variable and shape are the same for every element: only
+    // the element's position is read per element.
+    const auto* direct = std::get_if<VariablesExpr::SubscriptedVar>(&f.body->variant());
+    const compiler::DecisionVarEntry* entry =
+        direct != nullptr ? direct_variable_entry(compiler_, direct->id, direct->subscripts, direct->ext) : nullptr;
     while (std::optional<compiler::EvalValue> element = elements.value().next()) {
       compiler::EvalResult<compiler::PatternBindings> bound =
           compiler::bind_lambda_pattern(std::move(*element), count, *f.head->dict);
       if (!bound.ok()) return err(std::move(bound).error());
-      if (const auto* x = std::get_if<VariablesExpr::SubscriptedVar>(&f.body->variant())) {
-        if (std::optional<DecisionVarId> id =
-                direct_variable_term(compiler_, x->id, x->subscripts, x->ext, bound.value())) {
+      if (entry != nullptr) {
+        if (std::optional<DecisionVarId> id = direct_variable_element(*entry, direct->subscripts, bound.value())) {
           out_.insert(*id);
           continue;
         }

@@ -5,6 +5,7 @@
 // which the driver stages in between in the rule's decided table.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,23 +26,34 @@ namespace {
 
 // Sorts the whole tuples of `values` from tuple `from` on, by their values
 // in column order. The collector appends in whatever order the workers
-// run; sorting fixes the order schedulers see for any thread count.
+// run; sorting fixes the order schedulers see for any thread count. Equal
+// tuples are the same values, so the sort need not be stable; it orders
+// the first two columns as one 64-bit key and reads the rest on ties only.
 void sort_tuples_from(std::vector<Value>& values, std::size_t len, std::size_t from) {
   const std::size_t count = values.size() / len;
   if (count <= from + 1) return;
-  std::vector<std::size_t> order(count - from);
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = from + i;
-  auto less = [&](std::size_t a, std::size_t b) {
-    return std::lexicographical_compare(values.begin() + static_cast<std::ptrdiff_t>(a * len),
-                                        values.begin() + static_cast<std::ptrdiff_t>((a + 1) * len),
-                                        values.begin() + static_cast<std::ptrdiff_t>(b * len),
-                                        values.begin() + static_cast<std::ptrdiff_t>((b + 1) * len));
+  struct Keyed {
+    std::uint64_t head;
+    std::size_t at;
   };
-  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<Keyed> order(count - from);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t at = (from + i) * len;
+    const std::uint64_t second = len > 1 ? values[at + 1].raw() : 0;
+    order[i] = Keyed{(std::uint64_t{values[at].raw()} << 32) | second, at};
+  }
+  auto less = [&](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (len <= 2) return false;
+    const auto tail = [&](std::size_t at) { return values.begin() + static_cast<std::ptrdiff_t>(at); };
+    return std::lexicographical_compare(tail(a.at + 2), tail(a.at + len), tail(b.at + 2), tail(b.at + len));
+  };
+  if (std::is_sorted(order.begin(), order.end(), less)) return;
+  std::sort(order.begin(), order.end(), less);
   std::vector<Value> sorted;
   sorted.reserve((count - from) * len);
-  for (std::size_t t : order) {
-    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(t * len);
+  for (const Keyed& t : order) {
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(t.at);
     sorted.insert(sorted.end(), begin, begin + static_cast<std::ptrdiff_t>(len));
   }
   std::copy(sorted.begin(), sorted.end(), values.begin() + static_cast<std::ptrdiff_t>(from * len));

@@ -159,7 +159,10 @@ class Prober {
   std::size_t len() const {
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (scanning_) return scanned_keys_.size();
-    return value_ != nullptr ? value_->key_count() : key_->key_count();
+    // A shared index counts its keys over all its shards, and the choice of
+    // a stage's outer side asks each prober several times.
+    if (!key_count_) key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
+    return *key_count_;
   }
 
   // The atom's rows under `key`, none when it has none.
@@ -278,6 +281,9 @@ class Prober {
   std::unique_ptr<KeyTupleIndex> own_key_;
   const ValueIndex* value_ = nullptr;
   const KeyTupleIndex* key_ = nullptr;
+  // The keys of value_ or key_, counted on the first len(): neither changes
+  // while the prober holds it.
+  mutable std::optional<std::size_t> key_count_;
 };
 
 // A stage's probers; most stages scan one or two atoms.
