@@ -351,12 +351,16 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes,
-                                       std::size_t i) const {
+void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const Value* const> staged,
+                                       std::span<const std::uint64_t> hashes, std::size_t i) const {
+  auto ahead = [&](std::size_t j) {
+    shard.prefetch(hashes[j]);
+    if (staged[j] != nullptr) prefetch_read(staged[j]);
+  };
   if (i == 0) {
-    for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) shard.prefetch(hashes[j]);
+    for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) ahead(j);
   }
-  if (i + kPrefetchSlotsAhead < hashes.size()) shard.prefetch(hashes[i + kPrefetchSlotsAhead]);
+  if (i + kPrefetchSlotsAhead < hashes.size()) ahead(i + kPrefetchSlotsAhead);
   if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
 }
 
@@ -365,7 +369,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    prefetch_ahead(shard, hashes, i);
+    prefetch_ahead(shard, keys, hashes, i);
     const std::span<const Value> key(keys[i], keys[i] == nullptr ? 0 : n_keys_);
     const std::uint64_t h = hashes[i];
     Entry* e = shard.find(h, [&](const Entry& en) {
@@ -399,7 +403,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
   auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, hashes, i);
+    prefetch_ahead(shard, rows, hashes, i);
     const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);

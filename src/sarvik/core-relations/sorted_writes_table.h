@@ -201,9 +201,13 @@ class SortedWritesTable final : public Table {
     if (e == nullptr || e->row.index() >= data_.size()) return;
     prefetch_read(data_.raw().data() + e->row.index() * n_columns_);
   }
-  // Before the write of staged row i of a batch whose key hashes are
-  // `hashes`: the loads of the slots and rows of the rows after it.
-  void prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes, std::size_t i) const;
+  // Before the write of staged row i of a shard's `staged` rows (or keys)
+  // whose key hashes are `hashes`: the loads of the staged rows after it,
+  // their slots and the stored rows their entries name. The staged rows lie
+  // scattered over every flushed batch, so reading them in shard order
+  // misses the cache as often as the probes do.
+  void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
+                      std::size_t i) const;
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with their hashes; a key of a keyless table is a null pointer.
