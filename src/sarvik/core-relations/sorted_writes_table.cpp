@@ -323,10 +323,9 @@ const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> 
   }
   if (key.size() != n_keys_) return nullptr;
   const std::uint64_t h = hash_key(key);
-  return hash_.get_shard(h).find(h, [&](const Entry& e) {
-    if (e.hash != h) return false;
-    std::span<const Value> row = data_.get_row(e.row);
-    if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", e.row));
+  return hash_.get_shard(h).find(h, [&](RowId id) {
+    std::span<const Value> row = data_.get_row(id);
+    if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
     return key_matches(key, row);
   });
 }
@@ -372,10 +371,9 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
     prefetch_ahead(shard, keys, hashes, i);
     const std::span<const Value> key(keys[i], keys[i] == nullptr ? 0 : n_keys_);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](const Entry& en) {
-      if (en.hash != h) return false;
-      std::span<const Value> row = data_.get_row(en.row);
-      if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", en.row));
+    Entry* e = shard.find(h, [&](RowId id) {
+      std::span<const Value> row = data_.get_row(id);
+      if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
       return key_matches(key, row);
     });
     if (e == nullptr) continue;
@@ -400,7 +398,6 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
   auto row_at = [&](RowId id) -> std::span<Value> {
     return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
   };
-  auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     prefetch_ahead(shard, rows, hashes, i);
@@ -408,15 +405,14 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](const Entry& en) {
-      if (en.hash != h) return false;
-      std::span<const Value> row = row_at(en.row);
+    Entry* e = shard.find(h, [&](RowId id) {
+      std::span<const Value> row = row_at(id);
       return row[0] != kStale && key_matches(staged, row);
     });
     if (e == nullptr) {
       std::size_t j = local.add_row(staged).index();
       if (sort_by_) work.record(sort_value, j, false);
-      shard.insert(h, Entry{h, RowId::from_usize(base + j)}, rehash);
+      shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
       continue;
     }
@@ -528,7 +524,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
       if (row[0] == kStale) continue;
       const std::uint64_t h = key_hash(row);
       const RowId provisional = RowId::from_usize(n0 + j);
-      Entry* e = shard.find(h, [&](const Entry& en) { return en.hash == h && en.row == provisional; });
+      Entry* e = shard.find(h, [&](RowId id) { return id == provisional; });
       if (e == nullptr) throw corvane::InternalError("non-stale entry not mapped in hash");
       e->row = RowId::from_usize(n0 + w.start + j);
     }
@@ -581,9 +577,9 @@ void SortedWritesTable::compact() {
   });
   std::vector<std::size_t> mapped(hash_.size(), 0);
   for_each_index(hash_.size(), parallel, [&](std::size_t s) {
-    hash_.shards()[s].for_each([&](Entry& e) {
-      if (data_.get_row(e.row)[0] == kStale) throw corvane::InternalError("shard should not map to a stale value");
-      e.row = RowId(before[e.row.index()]);
+    hash_.shards()[s].for_each([&](RowId& row) {
+      if (data_.get_row(row)[0] == kStale) throw corvane::InternalError("shard should not map to a stale value");
+      row = RowId(before[row.index()]);
       ++mapped[s];
     });
   });

@@ -1,10 +1,10 @@
 // SortedWritesTable: the table behind every function and relation. Rows
 // live in one append-only row store; a removed or replaced row stays as a
 // stale row (first value all ones) until the table compacts. A sharded hash
-// maps each key to its live row, storing only the key's hash and the
-// RowId. With a sort column (a function's timestamp), rows are appended in
-// non-decreasing order of it, and a run list turns comparisons with that
-// column into binary searches.
+// maps each key to its live row, storing only the low half of the key's
+// hash and the RowId. With a sort column (a function's timestamp), rows
+// are appended in non-decreasing order of it, and a run list turns
+// comparisons with that column into binary searches.
 //
 // Writes are staged in SortedWritesBuffers, per shard, and handed on when a
 // buffer is destroyed to the table's PendingWrites: one queue of inserts and
@@ -30,9 +30,9 @@
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/key_row_table.h"
 #include "sarvik/core-relations/maintained_index.h"
 #include "sarvik/core-relations/prefetch.h"
-#include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 
@@ -178,11 +178,8 @@ class SortedWritesTable final : public Table {
   void check_bound(SubsetView subset) const;
 
  private:
-  struct Entry {
-    std::uint64_t hash = 0;
-    RowId row;
-  };
-  using Shard = RawTable<Entry>;
+  using Shard = KeyRowTable;
+  using Entry = KeyRowTable::Slot;
   struct ShardWork;
 
   SortedWritesTable(const SortedWritesTable& other);
@@ -197,9 +194,9 @@ class SortedWritesTable final : public Table {
   // The row the entry found under `hash` most likely names, when it is in
   // the store (rows of the merge under way are not).
   void prefetch_stored_row(const Shard& shard, std::uint64_t hash) const {
-    const Entry* e = shard.first_tagged(hash);
-    if (e == nullptr || e->row.index() >= data_.size()) return;
-    prefetch_read(data_.raw().data() + e->row.index() * n_columns_);
+    const RowId* row = shard.first_match(hash);
+    if (row == nullptr || row->index() >= data_.size()) return;
+    prefetch_read(data_.raw().data() + row->index() * n_columns_);
   }
   // Before the write of staged row i of a shard's `staged` rows (or keys)
   // whose key hashes are `hashes`: the loads of the staged rows after it,
