@@ -511,12 +511,22 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   (void)RowId::from_usize(n0 + total);
 
   const bool parallel = go_parallel(total);
-  std::span<Value> fresh = data_.append_rows(total);
+  if (!parallel) {
+    // One copy of each shard's rows, without the zeros a parallel copy
+    // needs written first.
+    data_.reserve_rows(total);
+    for (ShardWork& w : work) {
+      if (w.rows) data_.append_values(w.rows->raw());
+    }
+  }
+  std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
   for_each_index(shards, parallel, [&](std::size_t s) {
     ShardWork& w = work[s];
     if (!w.rows || w.rows->empty()) return;
-    const std::vector<Value>& values = w.rows->raw();
-    std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    if (parallel) {
+      const std::vector<Value>& values = w.rows->raw();
+      std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    }
     if (!parallel_inserts) return;
     Shard& shard = hash_.shards()[s];
     for (std::size_t j = 0; j < w.rows->size(); ++j) {
