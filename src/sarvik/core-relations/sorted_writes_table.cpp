@@ -316,13 +316,12 @@ bool SortedWritesTable::key_matches(std::span<const Value> key, std::span<const 
   return std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n_keys_), row.begin());
 }
 
-const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> key) const {
+const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> key, std::uint64_t h) const {
   if (key.size() < n_keys_) {
     throw corvane::InternalError(
         fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
   }
   if (key.size() != n_keys_) return nullptr;
-  const std::uint64_t h = hash_key(key);
   return hash_.get_shard(h).find(h, [&](RowId id) {
     std::span<const Value> row = data_.get_row(id);
     if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
@@ -338,10 +337,15 @@ std::optional<std::pair<Pooled<kValueVecs>, RowId>> SortedWritesTable::get_row(s
 }
 
 std::optional<Value> SortedWritesTable::lookup(std::span<const Value> key, ColumnId col) const {
+  return lookup_hashed(key, hash_key(key), col);
+}
+
+std::optional<Value> SortedWritesTable::lookup_hashed(std::span<const Value> key, std::uint64_t hash,
+                                                      ColumnId col) const {
   if (col.index() >= n_columns_) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
   }
-  const Entry* e = probe(key);
+  const Entry* e = probe(key, hash);
   if (e == nullptr) return std::nullopt;
   return data_.get_row(e->row)[col.index()];
 }

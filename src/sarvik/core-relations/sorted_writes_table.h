@@ -127,20 +127,17 @@ class SortedWritesTable final : public Table {
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
-  // Batched lookups call these with keys some rows ahead of the one they
-  // look up: the first starts loading the key's hash slot, the second
-  // (once that has arrived) the row its entry names, so that a lookup
-  // finds both in cache. Keys of the wrong length are ignored.
-  void prefetch_slot(std::span<const Value> key) const {
-    if (key.size() != n_keys_) return;
-    const std::uint64_t h = hash_key(key);
-    hash_.get_shard(h).prefetch(h);
-  }
-  void prefetch_row(std::span<const Value> key) const {
-    if (key.size() != n_keys_) return;
-    const std::uint64_t h = hash_key(key);
-    prefetch_stored_row(hash_.get_shard(h), h);
-  }
+  // Batched lookups call these with the hashes (`lookup_hash`) of keys
+  // some rows ahead of the one they look up: the first starts loading the
+  // key's hash slot, the second (once that has arrived) the row its entry
+  // names, so that a lookup finds both in cache; the lookup then takes the
+  // hash it carried along. A key of the wrong length hashes to something
+  // that names no row.
+  static std::uint64_t lookup_hash(std::span<const Value> key) { return hash_key(key); }
+  void prefetch_slot(std::uint64_t hash) const { hash_.get_shard(hash).prefetch(hash); }
+  void prefetch_row(std::uint64_t hash) const { prefetch_stored_row(hash_.get_shard(hash), hash); }
+  // `lookup` of a key whose lookup_hash is `hash`.
+  std::optional<Value> lookup_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col) const;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every
@@ -189,7 +186,8 @@ class SortedWritesTable final : public Table {
   bool key_matches(std::span<const Value> key, std::span<const Value> row) const;
   // The entry of the live row with this key; faults on an entry that points
   // at a stale row.
-  const Entry* probe(std::span<const Value> key) const;
+  const Entry* probe(std::span<const Value> key) const { return probe(key, hash_key(key)); }
+  const Entry* probe(std::span<const Value> key, std::uint64_t hash) const;
 
   // The row the entry found under `hash` most likely names, when it is in
   // the store (rows of the merge under way are not).
