@@ -1,6 +1,6 @@
-// RawTable<Entry>: the engine's one open-addressing hash table, for the
-// sorted-writes shards, the key-tuple index shards, the intern shard sets
-// and the merge tasks' key tables. The hash and the equality are supplied
+// RawTable<Entry>: the engine's general open-addressing hash table, for
+// the key-tuple index shards, the intern shard sets and the merge tasks'
+// key tables (the sorted-writes shards keep a KeyRowTable). The hash and the equality are supplied
 // per call, so a table may store bare row offsets or ids and compare
 // through the rows they name. Each slot keeps a tag of the top 7 hash bits;
 // shards are chosen by the bits below them, so the tags of one shard still

@@ -1,7 +1,6 @@
 // Row buffers over pooled value vectors.
 #include "sarvik/core-relations/row_buffer.h"
 
-#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -44,6 +43,44 @@ void RowBuffer::fault_beyond(RowId row) const {
   throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
 }
 
+RowId RowBuffer::add_row_then(std::span<const Value> row, Value last) {
+  if (row.size() + 1 != n_columns_) {
+    throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  }
+  if (n_rows_ == 0) refresh();
+  RowId id = RowId::from_usize(n_rows_);
+  std::vector<Value>& values = *values_;
+  if (values.capacity() - values.size() < n_columns_) {
+    values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
+  }
+  for (const Value v : row) values.push_back(v);
+  values.push_back(last);
+  ++n_rows_;
+  return id;
+}
+
+void RowBuffer::reserve_rows(std::size_t n) {
+  if (n == 0) return;
+  if (n_rows_ == 0) refresh();
+  std::vector<Value>& values = *values_;
+  const std::size_t needed = values.size() + n * n_columns_;
+  // Grown as a vector grows on its own, so that reserving before every
+  // merge does not move the rows every time.
+  if (needed > values.capacity()) values.reserve(std::max(2 * values.capacity(), needed));
+}
+
+void RowBuffer::append_values(std::span<const Value> values) {
+  if (values.empty()) return;
+  if (values.size() % n_columns_ != 0) {
+    throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  }
+  const std::size_t rows = values.size() / n_columns_;
+  if (n_rows_ == 0) refresh();
+  (void)RowId::from_usize(n_rows_ + rows - 1);
+  values_->insert(values_->end(), values.begin(), values.end());
+  n_rows_ += rows;
+}
+
 std::span<Value> RowBuffer::append_rows(std::size_t n) {
   if (n == 0) return {};
   if (n_rows_ == 0) refresh();
@@ -68,10 +105,7 @@ void RowBuffer::set_values(Pooled<kRowVecs> values) {
 }
 
 RowId IdTaggedRowBuffer::add_row(RowId source, std::span<const Value> row) {
-  if (row.size() != arity()) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
-  absl::InlinedVector<Value, 8> tagged(row.begin(), row.end());
-  tagged.push_back(Value(source.raw()));
-  return buffer_.add_row(tagged);
+  return buffer_.add_row_then(row, Value(source.raw()));
 }
 
 }  // namespace sarvik

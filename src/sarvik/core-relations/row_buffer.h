@@ -43,9 +43,18 @@ class RowBuffer {
   }
   void set_stale(RowId row) { get_row_mut(row)[0] = kStale; }
 
+  // Appends a row of `arity() - 1` values followed by `last`, as the
+  // id-tagged buffers store a row and its source.
+  RowId add_row_then(std::span<const Value> row, Value last);
+
   // Appends n rows of zeros and returns their values, to be filled in
   // place (parallel fills write disjoint rows).
   std::span<Value> append_rows(std::size_t n);
+  // Appends whole rows given back to back, without the zeros append_rows
+  // writes first; `reserve_rows` makes room for n more rows at once, so that
+  // a run of appends moves the stored rows once at most.
+  void append_values(std::span<const Value> values);
+  void reserve_rows(std::size_t n);
 
   // Empties the buffer, keeping its storage.
   void clear();

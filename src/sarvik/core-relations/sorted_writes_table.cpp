@@ -316,17 +316,15 @@ bool SortedWritesTable::key_matches(std::span<const Value> key, std::span<const 
   return std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n_keys_), row.begin());
 }
 
-const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> key) const {
+const SortedWritesTable::Entry* SortedWritesTable::probe(std::span<const Value> key, std::uint64_t h) const {
   if (key.size() < n_keys_) {
     throw corvane::InternalError(
         fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
   }
   if (key.size() != n_keys_) return nullptr;
-  const std::uint64_t h = hash_key(key);
-  return hash_.get_shard(h).find(h, [&](const Entry& e) {
-    if (e.hash != h) return false;
-    std::span<const Value> row = data_.get_row(e.row);
-    if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", e.row));
+  return hash_.get_shard(h).find(h, [&](RowId id) {
+    std::span<const Value> row = data_.get_row(id);
+    if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
     return key_matches(key, row);
   });
 }
@@ -339,10 +337,15 @@ std::optional<std::pair<Pooled<kValueVecs>, RowId>> SortedWritesTable::get_row(s
 }
 
 std::optional<Value> SortedWritesTable::lookup(std::span<const Value> key, ColumnId col) const {
+  return lookup_hashed(key, hash_key(key), col);
+}
+
+std::optional<Value> SortedWritesTable::lookup_hashed(std::span<const Value> key, std::uint64_t hash,
+                                                      ColumnId col) const {
   if (col.index() >= n_columns_) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
   }
-  const Entry* e = probe(key);
+  const Entry* e = probe(key, hash);
   if (e == nullptr) return std::nullopt;
   return data_.get_row(e->row)[col.index()];
 }
@@ -351,12 +354,16 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes,
-                                       std::size_t i) const {
+void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const Value* const> staged,
+                                       std::span<const std::uint64_t> hashes, std::size_t i) const {
+  auto ahead = [&](std::size_t j) {
+    shard.prefetch(hashes[j]);
+    if (staged[j] != nullptr) prefetch_read(staged[j]);
+  };
   if (i == 0) {
-    for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) shard.prefetch(hashes[j]);
+    for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) ahead(j);
   }
-  if (i + kPrefetchSlotsAhead < hashes.size()) shard.prefetch(hashes[i + kPrefetchSlotsAhead]);
+  if (i + kPrefetchSlotsAhead < hashes.size()) ahead(i + kPrefetchSlotsAhead);
   if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
 }
 
@@ -365,13 +372,12 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    prefetch_ahead(shard, hashes, i);
+    prefetch_ahead(shard, keys, hashes, i);
     const std::span<const Value> key(keys[i], keys[i] == nullptr ? 0 : n_keys_);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](const Entry& en) {
-      if (en.hash != h) return false;
-      std::span<const Value> row = data_.get_row(en.row);
-      if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", en.row));
+    Entry* e = shard.find(h, [&](RowId id) {
+      std::span<const Value> row = data_.get_row(id);
+      if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
       return key_matches(key, row);
     });
     if (e == nullptr) continue;
@@ -396,23 +402,21 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
   auto row_at = [&](RowId id) -> std::span<Value> {
     return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
   };
-  auto rehash = [](const Entry& e) { return e.hash; };
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, hashes, i);
+    prefetch_ahead(shard, rows, hashes, i);
     const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](const Entry& en) {
-      if (en.hash != h) return false;
-      std::span<const Value> row = row_at(en.row);
+    Entry* e = shard.find(h, [&](RowId id) {
+      std::span<const Value> row = row_at(id);
       return row[0] != kStale && key_matches(staged, row);
     });
     if (e == nullptr) {
       std::size_t j = local.add_row(staged).index();
       if (sort_by_) work.record(sort_value, j, false);
-      shard.insert(h, Entry{h, RowId::from_usize(base + j)}, rehash);
+      shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
       continue;
     }
@@ -511,12 +515,22 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   (void)RowId::from_usize(n0 + total);
 
   const bool parallel = go_parallel(total);
-  std::span<Value> fresh = data_.append_rows(total);
+  if (!parallel) {
+    // One copy of each shard's rows, without the zeros a parallel copy
+    // needs written first.
+    data_.reserve_rows(total);
+    for (ShardWork& w : work) {
+      if (w.rows) data_.append_values(w.rows->raw());
+    }
+  }
+  std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
   for_each_index(shards, parallel, [&](std::size_t s) {
     ShardWork& w = work[s];
     if (!w.rows || w.rows->empty()) return;
-    const std::vector<Value>& values = w.rows->raw();
-    std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    if (parallel) {
+      const std::vector<Value>& values = w.rows->raw();
+      std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+    }
     if (!parallel_inserts) return;
     Shard& shard = hash_.shards()[s];
     for (std::size_t j = 0; j < w.rows->size(); ++j) {
@@ -524,7 +538,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
       if (row[0] == kStale) continue;
       const std::uint64_t h = key_hash(row);
       const RowId provisional = RowId::from_usize(n0 + j);
-      Entry* e = shard.find(h, [&](const Entry& en) { return en.hash == h && en.row == provisional; });
+      Entry* e = shard.find(h, [&](RowId id) { return id == provisional; });
       if (e == nullptr) throw corvane::InternalError("non-stale entry not mapped in hash");
       e->row = RowId::from_usize(n0 + w.start + j);
     }
@@ -577,9 +591,9 @@ void SortedWritesTable::compact() {
   });
   std::vector<std::size_t> mapped(hash_.size(), 0);
   for_each_index(hash_.size(), parallel, [&](std::size_t s) {
-    hash_.shards()[s].for_each([&](Entry& e) {
-      if (data_.get_row(e.row)[0] == kStale) throw corvane::InternalError("shard should not map to a stale value");
-      e.row = RowId(before[e.row.index()]);
+    hash_.shards()[s].for_each([&](RowId& row) {
+      if (data_.get_row(row)[0] == kStale) throw corvane::InternalError("shard should not map to a stale value");
+      row = RowId(before[row.index()]);
       ++mapped[s];
     });
   });

@@ -1,10 +1,10 @@
 // SortedWritesTable: the table behind every function and relation. Rows
 // live in one append-only row store; a removed or replaced row stays as a
 // stale row (first value all ones) until the table compacts. A sharded hash
-// maps each key to its live row, storing only the key's hash and the
-// RowId. With a sort column (a function's timestamp), rows are appended in
-// non-decreasing order of it, and a run list turns comparisons with that
-// column into binary searches.
+// maps each key to its live row, storing only the low half of the key's
+// hash and the RowId. With a sort column (a function's timestamp), rows
+// are appended in non-decreasing order of it, and a run list turns
+// comparisons with that column into binary searches.
 //
 // Writes are staged in SortedWritesBuffers, per shard, and handed on when a
 // buffer is destroyed to the table's PendingWrites: one queue of inserts and
@@ -30,9 +30,9 @@
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/key_row_table.h"
 #include "sarvik/core-relations/maintained_index.h"
 #include "sarvik/core-relations/prefetch.h"
-#include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 
@@ -127,20 +127,17 @@ class SortedWritesTable final : public Table {
   std::size_t split_base() const override { return data_.size(); }
   std::optional<std::pair<Pooled<kValueVecs>, RowId>> get_row(std::span<const Value> key) const override;
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
-  // Batched lookups call these with keys some rows ahead of the one they
-  // look up: the first starts loading the key's hash slot, the second
-  // (once that has arrived) the row its entry names, so that a lookup
-  // finds both in cache. Keys of the wrong length are ignored.
-  void prefetch_slot(std::span<const Value> key) const {
-    if (key.size() != n_keys_) return;
-    const std::uint64_t h = hash_key(key);
-    hash_.get_shard(h).prefetch(h);
-  }
-  void prefetch_row(std::span<const Value> key) const {
-    if (key.size() != n_keys_) return;
-    const std::uint64_t h = hash_key(key);
-    prefetch_stored_row(hash_.get_shard(h), h);
-  }
+  // Batched lookups call these with the hashes (`lookup_hash`) of keys
+  // some rows ahead of the one they look up: the first starts loading the
+  // key's hash slot, the second (once that has arrived) the row its entry
+  // names, so that a lookup finds both in cache; the lookup then takes the
+  // hash it carried along. A key of the wrong length hashes to something
+  // that names no row.
+  static std::uint64_t lookup_hash(std::span<const Value> key) { return hash_key(key); }
+  void prefetch_slot(std::uint64_t hash) const { hash_.get_shard(hash).prefetch(hash); }
+  void prefetch_row(std::uint64_t hash) const { prefetch_stored_row(hash_.get_shard(hash), hash); }
+  // `lookup` of a key whose lookup_hash is `hash`.
+  std::optional<Value> lookup_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col) const;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every
@@ -178,11 +175,8 @@ class SortedWritesTable final : public Table {
   void check_bound(SubsetView subset) const;
 
  private:
-  struct Entry {
-    std::uint64_t hash = 0;
-    RowId row;
-  };
-  using Shard = RawTable<Entry>;
+  using Shard = KeyRowTable;
+  using Entry = KeyRowTable::Slot;
   struct ShardWork;
 
   SortedWritesTable(const SortedWritesTable& other);
@@ -192,18 +186,23 @@ class SortedWritesTable final : public Table {
   bool key_matches(std::span<const Value> key, std::span<const Value> row) const;
   // The entry of the live row with this key; faults on an entry that points
   // at a stale row.
-  const Entry* probe(std::span<const Value> key) const;
+  const Entry* probe(std::span<const Value> key) const { return probe(key, hash_key(key)); }
+  const Entry* probe(std::span<const Value> key, std::uint64_t hash) const;
 
   // The row the entry found under `hash` most likely names, when it is in
   // the store (rows of the merge under way are not).
   void prefetch_stored_row(const Shard& shard, std::uint64_t hash) const {
-    const Entry* e = shard.first_tagged(hash);
-    if (e == nullptr || e->row.index() >= data_.size()) return;
-    prefetch_read(data_.raw().data() + e->row.index() * n_columns_);
+    const RowId* row = shard.first_match(hash);
+    if (row == nullptr || row->index() >= data_.size()) return;
+    prefetch_read(data_.raw().data() + row->index() * n_columns_);
   }
-  // Before the write of staged row i of a batch whose key hashes are
-  // `hashes`: the loads of the slots and rows of the rows after it.
-  void prefetch_ahead(const Shard& shard, std::span<const std::uint64_t> hashes, std::size_t i) const;
+  // Before the write of staged row i of a shard's `staged` rows (or keys)
+  // whose key hashes are `hashes`: the loads of the staged rows after it,
+  // their slots and the stored rows their entries name. The staged rows lie
+  // scattered over every flushed batch, so reading them in shard order
+  // misses the cache as often as the probes do.
+  void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
+                      std::size_t i) const;
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with their hashes; a key of a keyless table is a null pointer.

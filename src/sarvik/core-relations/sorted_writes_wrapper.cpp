@@ -5,6 +5,8 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
+#include "sarvik/core-relations/prefetch.h"
+
 namespace sarvik {
 
 const SortedWritesTable& as_sorted_writes(const Table& table) {
@@ -69,7 +71,16 @@ std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, Subs
   }
   const RowBuffer& data = t.data();
   absl::InlinedVector<Value, 8> projected(cols.size());
+  // A listed subset (an index's rows of one value) names rows scattered
+  // over the store: each is loaded some rows before it is read, as the
+  // hardware does for a range.
+  const std::span<const RowId> listed = subset.is_dense() ? std::span<const RowId>() : subset.sorted();
+  std::size_t at = start;
   auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
+    if (const std::size_t ahead = at++ + kPrefetchRowsAhead; ahead < listed.size()) {
+      const std::size_t index = listed[ahead].index();
+      if (index < data.size()) prefetch_read(data.raw().data() + index * t.n_columns());
+    }
     if (!t.row_passes(row, cs)) return;
     std::span<const Value> values = data.get_row(row);
     for (std::size_t i = 0; i < cols.size(); ++i) projected[i] = values[cols[i].index()];

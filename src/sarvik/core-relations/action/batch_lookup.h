@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 
 #include "sarvik/core-relations/action/masked_batch.h"
@@ -17,9 +22,11 @@ namespace sarvik {
 namespace batch_lookup_detail {
 
 template <class T>
-concept Prefetching = requires(const T& t, std::span<const Value> k) {
-  t.prefetch_slot(k);
-  t.prefetch_row(k);
+concept Prefetching = requires(const T& t, std::span<const Value> k, std::uint64_t h, ColumnId c) {
+  { T::lookup_hash(k) } -> std::same_as<std::uint64_t>;
+  t.prefetch_slot(h);
+  t.prefetch_row(h);
+  { t.lookup_hashed(k, h, c) } -> std::same_as<std::optional<Value>>;
 };
 
 // Keys longer than this are not prefetched.
@@ -27,8 +34,10 @@ inline constexpr std::size_t kMaxPrefetchKey = 8;
 
 // Before the lookup of row i, starts the loads of the live rows that come
 // later, so that a batch's lookups wait on their cache misses side by
-// side rather than one after another. It only reads: the lookups give
-// the same results with or without it.
+// side rather than one after another. Each live row's key is hashed once,
+// when its slot is loaded, and the hash is kept for its row load and its
+// lookup. It only reads: the lookups give the same results with or
+// without it.
 template <class T>
 class Prefetcher {
  public:
@@ -37,7 +46,7 @@ class Prefetcher {
     if constexpr (Prefetching<T>) {
       if (!enabled_) return;
       for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, mask.size()); ++j) {
-        if (mask.is_live(j)) table_.prefetch_slot(key_at(j));
+        if (mask.is_live(j)) load_slot(j);
       }
     }
   }
@@ -48,15 +57,31 @@ class Prefetcher {
       const std::size_t rows = mask_.size();
       const std::size_t slot = i + kPrefetchSlotsAhead;
       const std::size_t row = i + kPrefetchRowsAhead;
-      if (slot < rows && mask_.is_live(slot)) table_.prefetch_slot(key_at(slot));
-      if (row < rows && mask_.is_live(row)) table_.prefetch_row(key_at(row));
+      if (slot < rows && mask_.is_live(slot)) load_slot(slot);
+      if (row < rows && rows_[row % kRing] == row) table_.prefetch_row(hashes_[row % kRing]);
     }
   }
 
+  // The lookup of live row i's key `k`, with the hash its slot load took.
+  // A row whose slot was not loaded (`before` runs for live rows only, so
+  // the row kPrefetchSlotsAhead before it may have been dead) is hashed here.
+  std::optional<Value> lookup(std::size_t i, std::span<const Value> k, ColumnId col) const {
+    if constexpr (Prefetching<T>) {
+      if (enabled_ && rows_[i % kRing] == i) return table_.lookup_hashed(k, hashes_[i % kRing], col);
+    }
+    return table_.lookup(k, col);
+  }
+
  private:
-  std::span<const Value> key_at(std::size_t row) {
+  // Rows between a slot load and their lookup, rounded up to a power of two.
+  static constexpr std::size_t kRing = std::bit_ceil(kPrefetchSlotsAhead + 1);
+
+  void load_slot(std::size_t row) {
     for (std::size_t k = 0; k < ops_.size(); ++k) key_[k] = ops_[k].at(row);
-    return {key_.data(), ops_.size()};
+    const std::uint64_t h = T::lookup_hash({key_.data(), ops_.size()});
+    hashes_[row % kRing] = h;
+    rows_[row % kRing] = row;
+    table_.prefetch_slot(h);
   }
 
   const T& table_;
@@ -64,6 +89,15 @@ class Prefetcher {
   std::span<const BatchOperand> ops_;
   bool enabled_;
   std::array<Value, kMaxPrefetchKey> key_{};
+  // Ring entry r: the hash of the key of row rows_[r].
+  std::array<std::uint64_t, kRing> hashes_{};
+  std::array<std::size_t, kRing> rows_ = filled_with(std::numeric_limits<std::size_t>::max());
+
+  static std::array<std::size_t, kRing> filled_with(std::size_t v) {
+    std::array<std::size_t, kRing> out;
+    out.fill(v);
+    return out;
+  }
 };
 
 }  // namespace batch_lookup_detail
@@ -79,7 +113,7 @@ void lookup_column(const T& table, Mask& mask, Bindings& bindings, std::span<con
   batch_lookup_detail::Prefetcher<T> ahead(table, mask, ops);
   BasicMaskedBatch<General>(mask, ops).map_column(*out, [&](std::size_t i, std::span<const Value> k) {
     ahead.before(i);
-    return table.lookup(k, col);
+    return ahead.lookup(i, k, col);
   });
   bindings.insert(dst, *out);
 }
@@ -98,7 +132,7 @@ void lookup_column_with_default(const T& table, Mask& mask, Bindings& bindings, 
   batch_lookup_detail::Prefetcher<T> ahead(table, mask, ops);
   BasicMaskedBatch<General>(mask, ops).map_column(*out, [&](std::size_t i, std::span<const Value> k) {
     ahead.before(i);
-    std::optional<Value> found = table.lookup(k, col);
+    std::optional<Value> found = ahead.lookup(i, k, col);
     return found ? found : std::optional<Value>(fb.at(i));
   });
   bindings.insert(dst, *out);

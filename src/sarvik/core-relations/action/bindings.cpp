@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
       (*data_)[offset_of(v) + matches_] = *value;
     }
   } else {
-    width_ = std::min<std::size_t>(kFirstWidth, std::max<std::size_t>(max_batch_size_, 1));
+    width_ = std::min<std::size_t>(first_width_, std::max<std::size_t>(max_batch_size_, 1));
     for (const auto& [v, value] : match) {
       offsets_.insert(v, data_->size());
       data_->push_back(value);
@@ -98,6 +99,9 @@ void Bindings::replace(ExtractedBinding binding) {
 }
 
 void Bindings::clear() {
+  // The next batch of a run is most likely as large as this one: a run of
+  // full batches widens none of them after the first.
+  first_width_ = std::bit_ceil(std::max(matches_, kFirstWidth));
   data_->clear();
   offsets_.clear();
   matches_ = 0;

@@ -1,10 +1,11 @@
 // Bindings: the batch of matches an action program runs over, held column
 // by column in one flat vector. While the join fills the batch (`push`),
-// each variable of its first match owns a column of a few slots, doubled
-// (up to `max_batch_size`) each time the batch fills them, the slots past
-// the match count holding the stale marker: most batches of a small run
-// hold one match, and filling 128 slots per variable for it was a large
-// part of such a run. Once the program
+// each variable of its first match owns a column of a few slots (as many
+// as the previous batch needed), doubled (up to `max_batch_size`) each time
+// the batch fills them, the slots past the match count holding the stale
+// marker: most batches of a small run hold one match, and filling 128 slots
+// per variable for it was a large part of such a run, while widening every
+// batch of a large run step by step was a part of that. Once the program
 // runs, instructions bind their outputs as whole columns of exactly the
 // match count (`insert`), or take a column out and put it back when they
 // complete it in place (`take`, `replace`). Output columns get no padding:
@@ -82,8 +83,11 @@ class Bindings {
   DenseIdMap<Variable, std::size_t> offsets_;
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
-  // The slots of each column while matches are pushed.
+  // The slots of each column while matches are pushed, and the slots the
+  // first match of a batch makes: the last batch's match count rounded up
+  // to a power of two.
   std::size_t width_ = 0;
+  std::size_t first_width_ = kFirstWidth;
   // Whether a column was inserted since the last clear: from then on the
   // columns hold exactly `matches_` slots and cannot grow.
   bool inserted_ = false;

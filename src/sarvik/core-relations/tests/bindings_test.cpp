@@ -97,42 +97,49 @@ TEST(Bindings, OutputColumnsFollowAPushedBatchWithoutPadding) {
 }
 
 TEST(Bindings, ColumnsGrowAsMatchesArriveUpToTheBatchLimit) {
-  // Columns start with a few slots and grow as the batch fills: every
-  // match pushed before and after a growth reads back in order, in every
-  // column, and an output column bound afterwards follows without overlap.
+  // Columns start with a few slots (as many as the batch before a clear
+  // needed) and grow as the batch fills: every match pushed before and
+  // after a growth reads back in order, in every column, and an output
+  // column bound afterwards follows without overlap. Each case fills a
+  // batch, clears it and fills it again with another count.
   struct Case {
     std::size_t max_batch_size;
     std::size_t matches;
+    std::size_t then;
   };
-  for (const Case c : {Case{128, 1}, Case{128, 4}, Case{128, 5}, Case{128, 9}, Case{128, 128}, Case{6, 6},
-                       Case{3, 3}, Case{1, 1}}) {
-    SCOPED_TRACE(testing::Message() << "batch of " << c.max_batch_size << ", " << c.matches << " matches");
+  for (const Case c : {Case{128, 1, 128}, Case{128, 4, 5}, Case{128, 5, 1}, Case{128, 9, 3}, Case{128, 128, 1},
+                       Case{128, 128, 128}, Case{128, 33, 70}, Case{6, 6, 2}, Case{3, 3, 3}, Case{1, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "batch of " << c.max_batch_size << ", " << c.matches << " then " << c.then
+                                    << " matches");
     Bindings b(c.max_batch_size);
     const std::vector<Variable> used = {Variable(0), Variable(2)};
-    std::vector<std::uint32_t> first, second, stale_after_first;
-    for (std::uint32_t i = 0; i < c.matches; ++i) {
-      // Variable 1 is bound only in the first match; it keeps that value.
-      const DenseIdMap<Variable, Value> m =
-          i == 0 ? match({{0, 100 + i}, {1, 7}, {2, 500 + i}}) : match({{0, 100 + i}, {2, 500 + i}});
-      ASSERT_EQ(b.push(m, used), i + 1);
-      first.push_back(100 + i);
-      second.push_back(500 + i);
-      stale_after_first.push_back(i == 0 ? 7 : 0xFFFFFFFF);
+    for (const std::size_t matches : {c.matches, c.then}) {
+      b.clear();
+      std::vector<std::uint32_t> first, second, stale_after_first;
+      for (std::uint32_t i = 0; i < matches; ++i) {
+        // Variable 1 is bound only in the first match; it keeps that value.
+        const DenseIdMap<Variable, Value> m =
+            i == 0 ? match({{0, 100 + i}, {1, 7}, {2, 500 + i}}) : match({{0, 100 + i}, {2, 500 + i}});
+        ASSERT_EQ(b.push(m, used), i + 1);
+        first.push_back(100 + i);
+        second.push_back(500 + i);
+        stale_after_first.push_back(i == 0 ? 7 : 0xFFFFFFFF);
+      }
+      std::vector<Value> output;
+      for (std::uint32_t i = 0; i < matches; ++i) output.push_back(Value(900 + i));
+      b.insert(Variable(3), output);
+      EXPECT_EQ(raw(b.column(Variable(0))), first);
+      EXPECT_EQ(raw(b.column(Variable(1))), stale_after_first);
+      EXPECT_EQ(raw(b.column(Variable(2))), second);
+      EXPECT_EQ(raw(b.column(Variable(3))), raw(output));
+      std::optional<ExtractedBinding> taken = b.take(Variable(2));
+      ASSERT_TRUE(taken.has_value());
+      EXPECT_EQ(raw(*taken->vals), second);
+      b.replace(std::move(*taken));
+      EXPECT_EQ(raw(b.column(Variable(0))), first);
+      EXPECT_EQ(raw(b.column(Variable(2))), second);
     }
-    std::vector<Value> output;
-    for (std::uint32_t i = 0; i < c.matches; ++i) output.push_back(Value(900 + i));
-    b.insert(Variable(3), output);
-    EXPECT_EQ(raw(b.column(Variable(0))), first);
-    EXPECT_EQ(raw(b.column(Variable(1))), stale_after_first);
-    EXPECT_EQ(raw(b.column(Variable(2))), second);
-    EXPECT_EQ(raw(b.column(Variable(3))), raw(output));
-    std::optional<ExtractedBinding> taken = b.take(Variable(2));
-    ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(raw(*taken->vals), second);
-    b.replace(std::move(*taken));
-    EXPECT_EQ(raw(b.column(Variable(0))), first);
-    EXPECT_EQ(raw(b.column(Variable(2))), second);
-    if (c.matches == c.max_batch_size) {
+    if (c.then == c.max_batch_size) {
       b.clear();
       for (std::size_t i = 0; i < c.max_batch_size; ++i) b.push(match({{0, 1}}), std::vector<Variable>{Variable(0)});
       EXPECT_EQ(fault_of([&] { b.push(match({{0, 1}}), std::vector<Variable>{Variable(0)}); }),

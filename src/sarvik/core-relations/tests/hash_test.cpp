@@ -1,6 +1,8 @@
 // The value hash and shard choice, and the open-addressing table under the
 // shards.
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/key_row_table.h"
 #include "sarvik/core-relations/raw_table.h"
 
 namespace sarvik {
@@ -85,6 +88,62 @@ TEST(RawTable, FindsGrowsErasesAndClearsKeepingCapacity) {
   EXPECT_EQ(t.table.size(), 0u);
   EXPECT_GE(t.table.capacity(), capacity);
   EXPECT_EQ(t.find(33), nullptr);
+}
+
+// Keys come in pairs whose hashes differ only above the 32 bits a slot
+// keeps, and all crowd 97 positions, so that probes run through long
+// clusters with deleted slots in them; checked against a map through
+// inserts, erasures, growth, in-place reserves and a clear.
+TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
+  std::vector<std::uint64_t> key_of_row;
+  auto hash_of = [](std::uint64_t key) { return ((key / 2) % 97) | ((key % 2) << 40); };
+  KeyRowTable table;
+  std::map<std::uint64_t, RowId> model;
+  auto find = [&](std::uint64_t key) -> KeyRowTable::Slot* {
+    return table.find(hash_of(key), [&](RowId row) { return key_of_row[row.index()] == key; });
+  };
+  std::mt19937 rng(7);
+  for (int step = 0; step < 20000; ++step) {
+    const std::uint64_t key = rng() % 600;
+    KeyRowTable::Slot* found = find(key);
+    auto it = model.find(key);
+    ASSERT_EQ(found != nullptr, it != model.end()) << step;
+    if (found != nullptr) {
+      ASSERT_EQ(found->row, it->second);
+      if (rng() % 2 == 0) {
+        table.erase(found);
+        model.erase(it);
+      }
+    } else {
+      const RowId row = RowId::from_usize(key_of_row.size());
+      key_of_row.push_back(key);
+      table.insert(hash_of(key), row);
+      model.emplace(key, row);
+    }
+    ASSERT_EQ(table.size(), model.size());
+    if (step % 5000 == 4999) table.reserve(table.size() + 1);
+  }
+  std::size_t visited = 0;
+  table.for_each([&](RowId& row) {
+    EXPECT_EQ(model.at(key_of_row[row.index()]), row);
+    ++visited;
+  });
+  EXPECT_EQ(visited, model.size());
+  const std::size_t capacity = table.capacity();
+  table.clear();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_GE(table.capacity(), capacity);
+  for (const auto& [key, row] : model) EXPECT_EQ(find(key), nullptr) << key;
+}
+
+TEST(KeyRowTable, RefusesTheRowIdsThatMarkSlots) {
+  KeyRowTable table;
+  for (std::uint32_t raw : {KeyRowTable::kFree.raw(), KeyRowTable::kDeleted.raw()}) {
+    EXPECT_THROW(table.insert(5, RowId(raw)), corvane::InternalError) << raw;
+  }
+  table.insert(5, RowId(KeyRowTable::kMaxRow));
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_NE(table.find(5, [](RowId) { return true; }), nullptr);
 }
 
 }  // namespace hash_test

@@ -64,5 +64,24 @@ TEST(RowBuffer, IdTaggedRowsSplitTheirLastColumn) {
   EXPECT_EQ(source, RowId(42));
 }
 
+// A merge publishes its shards' rows by whole-row appends after one
+// reserve: the rows continue the buffer's RowIds, the reserve holds every
+// append without moving the stored rows, and a partial row is refused.
+TEST(RowBuffer, WholeRowAppendsAfterAReserve) {
+  RowBuffer rows(2);
+  rows.add_row(vals({1, 2}));
+  rows.reserve_rows(300);
+  const Value* before = rows.raw().data();
+  for (std::uint32_t i = 0; i < 100; ++i) rows.append_values(vals({i, i, i + 1, i + 1, i + 2, i + 2}));
+  EXPECT_EQ(rows.raw().data(), before);
+  ASSERT_EQ(rows.size(), 301u);
+  EXPECT_EQ(std::vector<Value>(rows.get_row(RowId(0)).begin(), rows.get_row(RowId(0)).end()), vals({1, 2}));
+  EXPECT_EQ(std::vector<Value>(rows.get_row(RowId(300)).begin(), rows.get_row(RowId(300)).end()), vals({101, 101}));
+  EXPECT_THROW(rows.append_values(vals({1, 2, 3})), corvane::InternalError);
+  EXPECT_EQ(rows.size(), 301u);
+  rows.append_values({});
+  EXPECT_EQ(rows.size(), 301u);
+}
+
 }  // namespace row_buffer_test
 }  // namespace sarvik

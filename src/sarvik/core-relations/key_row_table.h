@@ -1,0 +1,164 @@
+// KeyRowTable: the open-addressing table of a sorted-writes shard, mapping
+// a key's hash to the RowId of the key's live row. A slot is the low 32
+// bits of the hash and the RowId, eight bytes with no control array beside
+// them: a lookup meets its slot in one cache line and the row in a second,
+// where a control byte array and an entry array had been two lines before
+// the row. Free and deleted slots are marked by two reserved RowIds.
+//
+// Slots are placed, grown and freed as in RawTable, whose positions need
+// only the hash bits kept here. `clear` keeps the capacity, and there is no
+// per-process seed.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/prefetch.h"
+#include "support/internal_error.h"
+
+namespace sarvik {
+
+class KeyRowTable {
+ public:
+  // The marks of a free and of a deleted slot.
+  static constexpr RowId kFree{std::numeric_limits<std::uint32_t>::max()};
+  static constexpr RowId kDeleted{std::numeric_limits<std::uint32_t>::max() - 1};
+
+  struct Slot {
+    std::uint32_t hash = 0;
+    RowId row = kFree;
+  };
+
+  // The rows a table may name: the two highest RowIds mark slots.
+  static constexpr std::uint32_t kMaxRow = std::numeric_limits<std::uint32_t>::max() - 2;
+
+  std::size_t size() const { return items_; }
+  bool empty() const { return items_ == 0; }
+  std::size_t slot_count() const { return slots_.size(); }
+  // Items plus the free slots left before the table must grow.
+  std::size_t capacity() const { return items_ + growth_left_; }
+
+  // The slot of the row for which eq(row) holds among those stored under
+  // `hash`; eq sees only rows whose slots carry the hash's low bits.
+  template <class Eq>
+  Slot* find(std::uint64_t hash, Eq&& eq) {
+    if (slots_.empty()) return nullptr;
+    const auto bits = static_cast<std::uint32_t>(hash);
+    for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
+      Slot& s = slots_[pos];
+      if (s.row == kFree) return nullptr;
+      if (s.hash == bits && s.row != kDeleted && eq(s.row)) return &s;
+    }
+    return nullptr;
+  }
+  template <class Eq>
+  const Slot* find(std::uint64_t hash, Eq&& eq) const {
+    return const_cast<KeyRowTable*>(this)->find(hash, std::forward<Eq>(eq));
+  }
+
+  // Starts loading the slot a find under `hash` reads first.
+  void prefetch(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    prefetch_read(slots_.data() + (hash & mask()));
+  }
+
+  // The row of the first slot on the probe sequence of `hash` that carries
+  // its bits, not compared: what a find will most likely return, so that a
+  // caller can prefetch the row. Looks at most a few slots on.
+  const RowId* first_match(std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const auto bits = static_cast<std::uint32_t>(hash);
+    std::size_t pos = hash & mask();
+    for (std::size_t step = 0; step < 16 && step <= mask(); ++step, pos = (pos + 1) & mask()) {
+      const Slot& s = slots_[pos];
+      if (s.row == kFree) return nullptr;
+      if (s.hash == bits && s.row != kDeleted) return &s.row;
+    }
+    return nullptr;
+  }
+
+  // Stores `row` under `hash` (the caller knows no slot names its key);
+  // faults on a RowId reserved for marking slots.
+  void insert(std::uint64_t hash, RowId row) {
+    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
+    if (growth_left_ == 0) reserve(items_ + 1);
+    place(hash, row);
+  }
+
+  // Removes a stored slot (by its address from find or iteration).
+  void erase(Slot* slot) {
+    std::size_t pos = static_cast<std::size_t>(slot - slots_.data());
+    // A slot whose successor is free can become free again: no probe runs
+    // through it.
+    if (slots_[(pos + 1) & mask()].row == kFree) {
+      slot->row = kFree;
+      ++growth_left_;
+    } else {
+      slot->row = kDeleted;
+    }
+    slot->hash = 0;
+    --items_;
+  }
+
+  // Empties the table, keeping its slots.
+  void clear() {
+    if (items_ == 0 && growth_left_ == usable(slots_.size())) return;
+    std::fill(slots_.begin(), slots_.end(), Slot());
+    items_ = 0;
+    growth_left_ = usable(slots_.size());
+  }
+
+  // Makes room for `count` items in all. Deleted slots become free again.
+  void reserve(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) throw corvane::InternalError("hash table capacity overflow");
+    // In place while the items take at most half the room (the deleted
+    // slots come back); otherwise at least one more item than now fits.
+    std::size_t n = slots_.empty() ? 8 : slots_.size();
+    std::size_t target = count;
+    if (!slots_.empty() && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
+    while (usable(n) < target) n *= 2;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(n, Slot());
+    growth_left_ = usable(n);
+    items_ = 0;
+    for (const Slot& s : old) {
+      if (s.row != kFree && s.row != kDeleted) place(s.hash, s.row);
+    }
+  }
+
+  // Visits every stored row, in slot order; the visitor may renumber it.
+  template <class F>
+  void for_each(F&& visit) {
+    for (Slot& s : slots_) {
+      if (s.row != kFree && s.row != kDeleted) visit(s.row);
+    }
+  }
+
+  void copy_from(const KeyRowTable& other) {
+    slots_ = other.slots_;
+    items_ = other.items_;
+    growth_left_ = other.growth_left_;
+  }
+
+ private:
+  static std::size_t usable(std::size_t slots) { return slots <= 8 ? (slots == 0 ? 0 : slots - 1) : slots / 8 * 7; }
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(std::uint64_t hash, RowId row) {
+    std::size_t pos = hash & mask();
+    while (slots_[pos].row != kFree && slots_[pos].row != kDeleted) pos = (pos + 1) & mask();
+    if (slots_[pos].row == kFree) --growth_left_;
+    slots_[pos] = Slot{static_cast<std::uint32_t>(hash), row};
+    ++items_;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t items_ = 0;
+  std::size_t growth_left_ = 0;
+};
+
+}  // namespace sarvik
