@@ -177,7 +177,7 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   return true;
 }
 
-std::uint32_t DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
+ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
   std::vector<std::size_t> starts;
   std::size_t total = 0;
   for (const DisplacedBatch& batch : batches) {
@@ -190,11 +190,13 @@ std::uint32_t DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
   // it, the pool finds every staged pair's roots; the serial pass after it
   // skips the pairs already joined and walks from the roots of the others.
   std::atomic<std::uint32_t> largest{0};
+  std::atomic<std::size_t> apart{0};
   parallel_for(
       total,
       [&](std::size_t begin, std::size_t end) {
         std::size_t b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
         std::uint32_t chunk_largest = 0;
+        std::size_t chunk_apart = 0;
         for (std::size_t i = begin; i < end; ++b) {
           RowBuffer& rows = *batches[b].rows;
           const std::size_t stop = std::min(end - starts[b], rows.size());
@@ -207,15 +209,17 @@ std::uint32_t DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
             row[0] = Value(uf_.find(row[0].raw()));
             row[1] = Value(uf_.find(row[1].raw()));
+            chunk_apart += row[0] != row[1];
           }
           i = starts[b] + stop;
         }
+        apart.fetch_add(chunk_apart, std::memory_order_relaxed);
         std::uint32_t seen = largest.load(std::memory_order_relaxed);
         while (seen < chunk_largest && !largest.compare_exchange_weak(seen, chunk_largest, std::memory_order_relaxed)) {
         }
       },
       4096);
-  return largest.load();
+  return {largest.load(), apart.load()};
 }
 
 MergeResult DisplacedTable::merge(ExecutionState& state) {
@@ -229,9 +233,17 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::size_t staged = 0;
   for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
   const bool resolved = should_parallelize_large(staged);
-  // The serial pass passes over pairs it would have entered into the
-  // union-find: entering the largest id of all gives it the same size.
-  if (resolved) (void)uf_.find_mut(resolve_to_roots(batches));
+  if (resolved) {
+    const ResolvedPairs pairs = resolve_to_roots(batches);
+    // The serial pass passes over pairs it would have entered into the
+    // union-find: entering the largest id of all gives it the same size.
+    (void)uf_.find_mut(pairs.largest);
+    // Room for every union the pairs can make, at once rather than by
+    // doubling as they are made.
+    displaced_.reserve(before + pairs.apart);
+    if (with_reasons_) reasons_.reserve(before + pairs.apart);
+    if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+  }
   for (DisplacedBatch& batch : batches) {
     for (std::size_t i = 0; i < batch.rows->size(); ++i) {
       std::span<const Value> row = batch.rows->get_row(RowId::from_usize(i));

@@ -41,6 +41,13 @@ struct TimestampSearch {
   RowId position;
 };
 
+// What finding the roots of a merge's staged pairs saw: the largest id the
+// pairs name, and how many pairs have two roots.
+struct ResolvedPairs {
+  std::uint32_t largest;
+  std::size_t apart;
+};
+
 class DisplacedTable final : public Table {
  public:
   static const KindId kKind;
@@ -83,9 +90,8 @@ class DisplacedTable final : public Table {
   RowId row_count() const { return RowId::from_usize(displaced_.size()); }
   std::optional<RowId> row_of(Value id) const;
   bool insert(std::span<const Value> row);
-  // Replaces both ids of every staged pair by their roots, in parallel,
-  // and returns the largest id the pairs named.
-  std::uint32_t resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
+  // Replaces both ids of every staged pair by their roots, in parallel.
+  ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;
