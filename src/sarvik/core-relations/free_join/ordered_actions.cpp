@@ -97,12 +97,19 @@ bool OrderedActionRunner::feed(ActionId action, std::span<const Value> values, b
   if (values.size() != program->used.size()) {
     throw corvane::InternalError("a logged match has the wrong number of values");
   }
-  match_.clear();
+  // The slots of the last match are emptied one by one: clearing the map
+  // gave up its slots, and making them again was a large part of each
+  // match fed.
+  for (Variable v : match_vars_) (void)match_.take(v);
+  match_vars_.assign(program->used.begin(), program->used.end());
   for (std::size_t i = 0; i < values.size(); ++i) match_.insert(program->used[i], values[i]);
   // A serial batch binds every variable of its first match; the program
   // reads only the used ones, but a batch binding none counts as one
   // match, so a match that bound only unread variables binds a stand-in.
-  if (values.empty() && binds_variables) match_.insert(Variable(0), kStaleValue);
+  if (values.empty() && binds_variables) {
+    match_.insert(Variable(0), kStaleValue);
+    match_vars_.push_back(Variable(0));
+  }
   ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{}; });
   batch.bindings.push(match_, program->used);
   if (++batch.len < Bindings::kMaxBatchSize) return true;
