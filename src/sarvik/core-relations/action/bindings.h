@@ -38,7 +38,14 @@ class Bindings {
   // The batch size of the join's action batches.
   static constexpr std::size_t kMaxBatchSize = 128;
 
-  explicit Bindings(std::size_t max_batch_size = kMaxBatchSize) : max_batch_size_(max_batch_size) {}
+  // The slots each column has made for it by the first match, doubled as
+  // later ones fill them.
+  static constexpr std::size_t kFirstWidth = 4;
+
+  // `first_width` is the slots of each column the first match makes: a
+  // feed that knows its batches fill up makes them all at once.
+  explicit Bindings(std::size_t max_batch_size = kMaxBatchSize, std::size_t first_width = kFirstWidth)
+      : max_batch_size_(max_batch_size), first_width_(first_width) {}
 
   std::size_t matches() const { return matches_; }
   std::size_t max_batch_size() const { return max_batch_size_; }
@@ -71,9 +78,6 @@ class Bindings {
   void clear();
 
  private:
-  // The slots each column had made for it before a program ran.
-  static constexpr std::size_t kFirstWidth = 4;
-
   std::size_t offset_of(Variable v) const;
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
@@ -82,6 +86,7 @@ class Bindings {
   DenseIdMap<Variable, std::size_t> offsets_;
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
+  std::size_t first_width_;
   // The slots of each column while matches are pushed.
   std::size_t width_ = 0;
   // Whether a column was inserted since the last clear: from then on the
