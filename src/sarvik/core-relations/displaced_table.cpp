@@ -14,10 +14,17 @@
 namespace sarvik {
 namespace displaced_table_detail {
 
+template <class T>
+void grow_to(std::vector<T>& v, std::size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
 }  // namespace displaced_table_detail
+
+using displaced_table_detail::grow_to;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -239,9 +246,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     // union-find: entering the largest id of all gives it the same size.
     (void)uf_.find_mut(pairs.largest);
     // Room for every union the pairs can make, at once rather than by
-    // doubling as they are made.
-    displaced_.reserve(before + pairs.apart);
-    if (with_reasons_) reasons_.reserve(before + pairs.apart);
+    // doubling as they are made; still at least doubling, so that a run of
+    // merges does not move the rows at each.
+    grow_to(displaced_, before + pairs.apart);
+    if (with_reasons_) grow_to(reasons_, before + pairs.apart);
     if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
   }
   for (DisplacedBatch& batch : batches) {
