@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -13,10 +14,17 @@
 namespace sarvik {
 namespace displaced_table_detail {
 
+template <class T>
+void grow_to(std::vector<T>& v, std::size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
 }  // namespace displaced_table_detail
+
+using displaced_table_detail::grow_to;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -35,7 +43,7 @@ DisplacedTable::DisplacedTable(const DisplacedTable& other)
       displaced_(other.displaced_),
       reasons_(other.reasons_),
       with_reasons_(other.with_reasons_),
-      rows_by_id_(other.rows_by_id_),
+      row_of_(other.row_of_),
       pending_(std::make_shared<DisplacedQueue>()),
       changed_(other.changed_),
       major_(other.major_) {}
@@ -60,7 +68,12 @@ void DisplacedTable::clear() {
   if (!displaced_.empty()) ++major_;
   displaced_.clear();
   reasons_.clear();
-  rows_by_id_.clear();
+  row_of_.clear();
+}
+
+std::optional<RowId> DisplacedTable::row_of(Value id) const {
+  if (id.index() >= row_of_.size() || row_of_[id.index()] == 0) return std::nullopt;
+  return RowId(row_of_[id.index()] - 1);
 }
 
 Subset DisplacedTable::updates_since(Offset offset) const {
@@ -111,9 +124,9 @@ std::optional<Subset> DisplacedTable::constraint_subset(const ScanConstraint& c)
   if (c.kind() == Kind::Eq) return std::nullopt;
   const std::size_t col = c.col().index();
   if (c.kind() == Kind::EqConst && col == 0) {
-    auto it = rows_by_id_.find(c.val());
-    if (it == rows_by_id_.end()) return Subset(RowRange());
-    return Subset(RowRange(it->second, it->second.next()));
+    std::optional<RowId> row = row_of(c.val());
+    if (!row) return Subset(RowRange());
+    return Subset(RowRange(*row, row->next()));
   }
   if (col != 2) return std::nullopt;
   TimestampSearch t = timestamp_range(c.val());
@@ -134,10 +147,10 @@ std::optional<Subset> DisplacedTable::constraint_subset(const ScanConstraint& c)
 
 std::optional<std::pair<Pooled<kValueVecs>, RowId>> DisplacedTable::get_row(std::span<const Value> key) const {
   if (key.size() != 1) throw corvane::InternalError("attempt to lookup a row with the wrong key");
-  auto it = rows_by_id_.find(key[0]);
-  if (it == rows_by_id_.end()) return std::nullopt;
-  std::array<Value, 4> r = row_at(it->second);
-  return std::make_pair(pooled_values(r.data(), arity()), it->second);
+  std::optional<RowId> row = row_of(key[0]);
+  if (!row) return std::nullopt;
+  std::array<Value, 4> r = row_at(*row);
+  return std::make_pair(pooled_values(r.data(), arity()), *row);
 }
 
 std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId col) const {
@@ -146,9 +159,9 @@ std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId
   if (col.index() >= arity()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the union-find table", col, arity()));
   }
-  auto it = rows_by_id_.find(key[0]);
-  if (it == rows_by_id_.end()) return std::nullopt;
-  return row_at(it->second)[col.index()];
+  std::optional<RowId> row = row_of(key[0]);
+  if (!row) return std::nullopt;
+  return row_at(*row)[col.index()];
 }
 
 bool DisplacedTable::insert(std::span<const Value> row) {
@@ -159,13 +172,61 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   if (!displaced_.empty() && row[2] < displaced_.back().second) {
     throw corvane::InternalError("must insert rows with increasing timestamps");
   }
-  const RowId at = RowId::from_usize(displaced_.size());
+  // One more than the row, as the index stores it; a table of 2^32 - 1
+  // rows has displaced every id a union can name.
+  const std::uint32_t entry = RowId::from_usize(displaced_.size()).next().raw();
   auto [root, child] = uf_.union_(a, b);
   (void)root;
   displaced_.emplace_back(Value(child), row[2]);
   if (with_reasons_) reasons_.push_back(row[3]);
-  rows_by_id_[Value(child)] = at;
+  if (child >= row_of_.size()) row_of_.resize(std::size_t{child} + 1, 0);
+  row_of_[child] = entry;
   return true;
+}
+
+ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
+  std::vector<std::size_t> starts;
+  std::size_t total = 0;
+  for (const DisplacedBatch& batch : batches) {
+    starts.push_back(total);
+    total += batch.rows->size();
+  }
+  // Unions only join classes, so a pair in one class now is in one class
+  // when its turn comes, and one that is not has the same roots then as
+  // the classes of these roots. Reading the union-find while nobody writes
+  // it, the pool finds every staged pair's roots; the serial pass after it
+  // skips the pairs already joined and walks from the roots of the others.
+  std::atomic<std::uint32_t> largest{0};
+  std::atomic<std::size_t> apart{0};
+  parallel_for(
+      total,
+      [&](std::size_t begin, std::size_t end) {
+        std::size_t b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        std::uint32_t chunk_largest = 0;
+        std::size_t chunk_apart = 0;
+        for (std::size_t i = begin; i < end; ++b) {
+          RowBuffer& rows = *batches[b].rows;
+          const std::size_t stop = std::min(end - starts[b], rows.size());
+          if (rows.arity() < 2) {
+            i = starts[b] + stop;
+            continue;
+          }
+          for (std::size_t r = i - starts[b]; r < stop; ++r) {
+            std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
+            chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
+            row[0] = Value(uf_.find(row[0].raw()));
+            row[1] = Value(uf_.find(row[1].raw()));
+            chunk_apart += row[0] != row[1];
+          }
+          i = starts[b] + stop;
+        }
+        apart.fetch_add(chunk_apart, std::memory_order_relaxed);
+        std::uint32_t seen = largest.load(std::memory_order_relaxed);
+        while (seen < chunk_largest && !largest.compare_exchange_weak(seen, chunk_largest, std::memory_order_relaxed)) {
+        }
+      },
+      4096);
+  return {largest.load(), apart.load()};
 }
 
 MergeResult DisplacedTable::merge(ExecutionState& state) {
@@ -176,9 +237,26 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
   std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
   const std::size_t before = displaced_.size();
+  std::size_t staged = 0;
+  for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
+  const bool resolved = should_parallelize_large(staged);
+  if (resolved) {
+    const ResolvedPairs pairs = resolve_to_roots(batches);
+    // The serial pass passes over pairs it would have entered into the
+    // union-find: entering the largest id of all gives it the same size.
+    (void)uf_.find_mut(pairs.largest);
+    // Room for every union the pairs can make, at once rather than by
+    // doubling as they are made; still at least doubling, so that a run of
+    // merges does not move the rows at each.
+    grow_to(displaced_, before + pairs.apart);
+    if (with_reasons_) grow_to(reasons_, before + pairs.apart);
+    if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+  }
   for (DisplacedBatch& batch : batches) {
     for (std::size_t i = 0; i < batch.rows->size(); ++i) {
-      if (insert(batch.rows->get_row(RowId::from_usize(i)))) changed_ = true;
+      std::span<const Value> row = batch.rows->get_row(RowId::from_usize(i));
+      if (resolved && row.size() == arity() && row[0] == row[1]) continue;
+      if (insert(row)) changed_ = true;
     }
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks

@@ -13,8 +13,6 @@
 // class changes nothing and keeps no reason.
 #pragma once
 
-#include <absl/container/flat_hash_map.h>
-
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +39,13 @@ struct TimestampSearch {
   bool found;
   RowRange range;
   RowId position;
+};
+
+// What finding the roots of a merge's staged pairs saw: the largest id the
+// pairs name, and how many pairs have two roots.
+struct ResolvedPairs {
+  std::uint32_t largest;
+  std::size_t apart;
 };
 
 class DisplacedTable final : public Table {
@@ -83,14 +88,21 @@ class DisplacedTable final : public Table {
  private:
   DisplacedTable(const DisplacedTable& other);
   RowId row_count() const { return RowId::from_usize(displaced_.size()); }
+  std::optional<RowId> row_of(Value id) const;
   bool insert(std::span<const Value> row);
+  // Replaces both ids of every staged pair by their roots, in parallel.
+  ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;
   // Beside `displaced_`, row by row, in the form with reasons.
   std::vector<Value> reasons_;
   bool with_reasons_ = false;
-  absl::flat_hash_map<Value, RowId> rows_by_id_;
+  // Indexed by id: 1 + the row of a displaced id, 0 for an id that is a
+  // root. Dense, as the union-find's own parents are: a merge writes one
+  // entry per union near the last, where a hash map missed the cache on
+  // each.
+  std::vector<std::uint32_t> row_of_;
   std::shared_ptr<DisplacedQueue> pending_;
   bool changed_ = false;
   // Raised by a clear that dropped rows, so that readers who remember a

@@ -23,7 +23,7 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
       (*data_)[offset_of(v) + matches_] = *value;
     }
   } else {
-    width_ = std::min<std::size_t>(first_width_, std::max<std::size_t>(max_batch_size_, 1));
+    width_ = std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
     for (const auto& [v, value] : match) {
       offsets_.insert(v, data_->size());
       data_->push_back(value);

@@ -39,7 +39,14 @@ class Bindings {
   // The batch size of the join's action batches.
   static constexpr std::size_t kMaxBatchSize = 128;
 
-  explicit Bindings(std::size_t max_batch_size = kMaxBatchSize) : max_batch_size_(max_batch_size) {}
+  // The slots each column has made for it by the first match, doubled as
+  // later ones fill them.
+  static constexpr std::size_t kFirstWidth = 4;
+
+  // `first_width` is the slots of each column the first match makes: a
+  // feed that knows its batches fill up makes them all at once.
+  explicit Bindings(std::size_t max_batch_size = kMaxBatchSize, std::size_t first_width = kFirstWidth)
+      : max_batch_size_(max_batch_size), first_width_(first_width) {}
 
   std::size_t matches() const { return matches_; }
   std::size_t max_batch_size() const { return max_batch_size_; }
@@ -72,9 +79,6 @@ class Bindings {
   void clear();
 
  private:
-  // The slots each column had made for it before a program ran.
-  static constexpr std::size_t kFirstWidth = 4;
-
   std::size_t offset_of(Variable v) const;
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
@@ -84,10 +88,10 @@ class Bindings {
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
   // The slots of each column while matches are pushed, and the slots the
-  // first match of a batch makes: the last batch's match count rounded up
-  // to a power of two.
+  // first match of a batch makes: at first the constructor's, after a clear
+  // the last batch's match count rounded up to a power of two.
   std::size_t width_ = 0;
-  std::size_t first_width_ = kFirstWidth;
+  std::size_t first_width_;
   // Whether a column was inserted since the last clear: from then on the
   // columns hold exactly `matches_` slots and cannot grow.
   bool inserted_ = false;

@@ -27,6 +27,11 @@ void for_each_op(const RuleSet& rules, F&& visit) {
   }
 }
 
+// The feed's batches: a log fills all but the last of each program's, so
+// their columns are made whole by the first match instead of doubling five
+// times on the way to 128 matches.
+Bindings full_width_batch() { return Bindings(Bindings::kMaxBatchSize, Bindings::kMaxBatchSize); }
+
 bool draws_fresh_values(const Instr::LookupOrInsert& op) {
   for (const WriteVal& d : op.defaults) {
     if (std::holds_alternative<WriteVal::IncCounter>(d.val)) return true;
@@ -97,13 +102,20 @@ bool OrderedActionRunner::feed(ActionId action, std::span<const Value> values, b
   if (values.size() != program->used.size()) {
     throw corvane::InternalError("a logged match has the wrong number of values");
   }
-  match_.clear();
+  // The slots of the last match are emptied one by one: clearing the map
+  // gave up its slots, and making them again was a large part of each
+  // match fed.
+  for (Variable v : match_vars_) (void)match_.take(v);
+  match_vars_.assign(program->used.begin(), program->used.end());
   for (std::size_t i = 0; i < values.size(); ++i) match_.insert(program->used[i], values[i]);
   // A serial batch binds every variable of its first match; the program
   // reads only the used ones, but a batch binding none counts as one
   // match, so a match that bound only unread variables binds a stand-in.
-  if (values.empty() && binds_variables) match_.insert(Variable(0), kStaleValue);
-  ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{}; });
+  if (values.empty() && binds_variables) {
+    match_.insert(Variable(0), kStaleValue);
+    match_vars_.push_back(Variable(0));
+  }
+  ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{full_width_batch(), 0}; });
   batch.bindings.push(match_, program->used);
   if (++batch.len < Bindings::kMaxBatchSize) return true;
   run_full(action, batch);
@@ -115,7 +127,7 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
   std::shared_ptr<std::exception_ptr> slot = next_slot();
   // The clone is made here, in batch order, on the calling thread.
   ExecutionState clone = root_->clone();
-  Bindings full = std::exchange(batch.bindings, Bindings(Bindings::kMaxBatchSize));
+  Bindings full = std::exchange(batch.bindings, full_width_batch());
   batch.len = 0;
   const BatchOrder order = *order_.get(action);
   // An order-free batch behind batches set aside waits with them, so that

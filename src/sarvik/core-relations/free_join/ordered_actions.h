@@ -100,6 +100,8 @@ class OrderedActionRunner {
   DenseIdMap<ActionId, BatchOrder> order_;
   std::vector<SetAside> set_aside_;
   DenseIdMap<Variable, Value> match_;
+  // The variables `match_` holds.
+  std::vector<Variable> match_vars_;
   // One slot per batch run, in batch order.
   std::vector<std::shared_ptr<std::exception_ptr>> failures_;
   bool failed_ = false;

@@ -47,6 +47,32 @@ TEST(Bindings, PushFillsOnlyUsedColumnsAfterTheFirstMatch) {
   EXPECT_EQ(raw(b.column(Variable(3))), (std::vector<std::uint32_t>{1}));
 }
 
+// Whatever slots the first match makes, from none (one) to more than the
+// batch holds (the batch's size), the columns read the same after a full
+// batch, through the widenings and after a clear.
+TEST(Bindings, TheFirstWidthLeavesTheColumnsAsPushed) {
+  const std::vector<Variable> used = {Variable(0), Variable(2)};
+  for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{3}, Bindings::kFirstWidth, std::size_t{10},
+                            std::size_t{64}}) {
+    Bindings b(10, first);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::uint32_t> zeros, twos;
+      for (std::uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(b.push(match({{0, i}, {2, 100 + i}, {5, 7}}), used), i + 1);
+        zeros.push_back(i);
+        twos.push_back(100 + i);
+      }
+      EXPECT_EQ(raw(b.column(Variable(0))), zeros) << first;
+      EXPECT_EQ(raw(b.column(Variable(2))), twos) << first;
+      EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{7, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                                        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                                        0xFFFFFFFF}))
+          << first;
+      b.clear();
+    }
+  }
+}
+
 TEST(Bindings, InsertTakeAndReplace) {
   Bindings b;
   // A batch without variables takes its match count from the first column.

@@ -260,33 +260,52 @@ TEST(DisplacedTable, TheFormWithReasonsKeepsEachUnionsReason) {
 }
 
 // Unions staged from pool tasks: the rows at 1 and at 15 threads, in both
-// forms (each union's reason is its position).
-std::vector<ReasonedRow> staged_unions(std::size_t threads, bool with_reasons) {
+// forms (each union's reason is its position). A second merge stages pairs
+// that the first already joined, pairs across its classes and ids the
+// union-find has not seen, the largest in a pair with itself.
+struct Staged {
+  std::vector<ReasonedRow> rows;
+  std::size_t union_find_size;
+  friend bool operator==(const Staged&, const Staged&) = default;
+};
+
+Staged staged_unions(std::size_t threads, bool with_reasons) {
   ScopedThreadCount count(threads);
   const std::size_t n = corvane::testing::stress_size(200000, 25000);
   WrappedTable t = wrap_displaced(with_reasons ? DisplacedTable::with_reasons() : std::make_unique<DisplacedTable>());
-  parallel_for(n, [&](std::size_t begin, std::size_t end) {
-    std::unique_ptr<MutationBuffer> buf = t->new_buffer();
-    for (std::size_t i = begin; i < end; ++i) {
-      std::uint32_t a = static_cast<std::uint32_t>((i * 2654435761u) % n);
-      std::uint32_t b = static_cast<std::uint32_t>((i * 40503u + 17) % n);
-      std::vector<Value> row{Value(a), Value(b), Value(1)};
-      if (with_reasons) row.push_back(Value(static_cast<std::uint32_t>(i)));
-      buf->stage_insert(row);
-    }
-  });
-  ExecutionState state;
-  t->merge(state);
-  if (with_reasons) return scanned_rows(t);
-  std::vector<ReasonedRow> rows;
-  for (const Row& r : rows_of(static_cast<const DisplacedTable&>(t.table()))) rows.push_back({r[0], r[1], r[2], 0});
-  return rows;
+  auto stage = [&](std::size_t ids, std::uint32_t ts, std::size_t largest) {
+    parallel_for(n, [&](std::size_t begin, std::size_t end) {
+      std::unique_ptr<MutationBuffer> buf = t->new_buffer();
+      for (std::size_t i = begin; i < end; ++i) {
+        std::uint32_t a = static_cast<std::uint32_t>((i * 2654435761u) % ids);
+        std::uint32_t b = static_cast<std::uint32_t>((i * 40503u + 17) % ids);
+        if (i + 1 == n) a = b = static_cast<std::uint32_t>(largest);
+        std::vector<Value> row{Value(a), Value(b), Value(ts)};
+        if (with_reasons) row.push_back(Value(static_cast<std::uint32_t>(i)));
+        buf->stage_insert(row);
+      }
+    });
+    ExecutionState state;
+    t->merge(state);
+  };
+  stage(n, 1, 0);
+  stage(2 * n, 2, 3 * n);
+  const auto& table = static_cast<const DisplacedTable&>(t.table());
+  Staged out{{}, table.union_find().size()};
+  if (with_reasons) {
+    out.rows = scanned_rows(t);
+    return out;
+  }
+  for (const Row& r : rows_of(table)) out.rows.push_back({r[0], r[1], r[2], 0});
+  return out;
 }
 
 TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
   for (bool with_reasons : {false, true}) {
-    std::vector<ReasonedRow> one = staged_unions(1, with_reasons);
-    EXPECT_GT(one.size(), 1000u);
+    Staged one = staged_unions(1, with_reasons);
+    EXPECT_GT(one.rows.size(), 1000u);
+    EXPECT_GT(one.rows.back()[2], 1u);
+    EXPECT_EQ(one.union_find_size, 3 * corvane::testing::stress_size(200000, 25000) + 1);
     EXPECT_TRUE(one == staged_unions(15, with_reasons)) << "with reasons: " << with_reasons;
   }
 }
