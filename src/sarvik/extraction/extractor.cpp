@@ -436,13 +436,15 @@ std::span<const Value> Extractor::row_values(const Row& row) const {
 //
 // A row whose children did not change since it was last relaxed cannot
 // change anything, so a pass visits only the rows whose children improved
-// (those after the improving row in this pass, the others in the next)
-// and the rows with a container child (re-read every pass). That gives
-// the stamps and costs of full passes without their quadratic cost on a
-// chain stored against its order.
+// (those after the improving row in this pass, the others in the next).
+// A container child is read through the e-classes among its leaves:
+// stored contents never change, so its cost changes only when one of
+// theirs does. That gives the stamps and costs of full passes without
+// their quadratic cost on a chain stored against its order, and without
+// re-reading every container (a set of sources per detected hint) in
+// every pass.
 void Extractor::relax_all(EGraph& egraph) {
   const std::size_t count = rows_.size();
-  std::vector<std::uint32_t> always;
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
   // The rows reading each e-class, by table and value: (e-class, row)
   // pairs sorted, so each e-class's readers are one run in row order, and
@@ -454,14 +456,18 @@ void Extractor::relax_all(EGraph& egraph) {
     if (row.subsumed) continue;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
-    bool container = false;
+    auto read = [&](const Column& column, Value value) {
+      if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
+      reads.emplace_back(key(column.table, value), static_cast<std::uint32_t>(i));
+    };
     for (std::size_t c = 0; c < candidate.children.size(); ++c) {
       const Column& column = candidate.children[c];
-      if (column.kind == Column::Kind::Container) container = true;
-      if (column.kind != Column::Kind::EClass || column.table == kNoTable) continue;
-      reads.emplace_back(key(column.table, values[c]), static_cast<std::uint32_t>(i));
+      if (column.kind == Column::Kind::Container) {
+        for_each_leaf(egraph, *column.sort, values[c], read);
+      } else {
+        read(column, values[c]);
+      }
     }
-    if (container) always.push_back(static_cast<std::uint32_t>(i));
   }
   std::sort(reads.begin(), reads.end());
   reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
@@ -514,12 +520,6 @@ void Extractor::relax_all(EGraph& egraph) {
   bool changed = false;
   for (std::size_t i = 0; i < count; ++i) changed = relax(static_cast<std::uint32_t>(i)) || changed;
   while (changed) {
-    for (std::uint32_t user : always) {
-      if (!in_next[user]) {
-        in_next[user] = 1;
-        next.push_back(user);
-      }
-    }
     if (next.empty()) return;
     for (std::uint32_t user : next) {
       in_next[user] = 0;

@@ -56,6 +56,12 @@ const ProgramCase kPrograms[] = {
      "(sort V (Vec i64))\n(datatype M (Pack V :cost 1) (Two :cost 2))\n(union (Pack (vec-empty)) (Two))\n"
      "(extract (Two))\n(extract (vec-of 1 2))",
      "(Pack (vec-empty))\n(vec-of 1 2)\n"},
+    // Pack's row comes before any S row is costed, so only the cheaper
+    // element found later, two containers down, gives Pack its cost.
+    {"containers: a row is costed again when an element inside improves",
+     "(datatype* (M (Leaf i64 :cost 4) (Pack W) (Cheap :cost 1) (S M)) (sort V (Vec M)) (sort W (Vec V)))\n"
+     "(let $p (Pack (vec-of (vec-of (S (S (Leaf 1)))) (vec-empty))))\n(union (Leaf 1) (Cheap))\n(extract $p)",
+     "(Pack (vec-of (vec-of (S (S (Cheap)))) (vec-empty)))\n"},
     {"output appends evaluated terms",
      "(datatype Math (Num i64))\n(output \"extract_test_o.txt\" (Num 1) (Num 2))\n"
      "(output \"extract_test_o.txt\" (Num 3))",
