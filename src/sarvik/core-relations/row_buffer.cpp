@@ -26,17 +26,22 @@ void RowBuffer::refresh() {
 
 RowId RowBuffer::add_row(std::span<const Value> row) {
   if (row.size() != n_columns_) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+  const RowId id = RowId::from_usize(n_rows_);
+  std::vector<Value>& values = start_row();
+  for (const Value v : row) values.push_back(v);
+  ++n_rows_;
+  return id;
+}
+
+std::vector<Value>& RowBuffer::start_row() {
   if (n_rows_ == 0) refresh();
-  RowId id = RowId::from_usize(n_rows_);
   // Appended value by value: rows are a few values, and a ranged insert
   // or a resize is a call of its own for each.
   std::vector<Value>& values = *values_;
   if (values.capacity() - values.size() < n_columns_) {
     values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
   }
-  for (const Value v : row) values.push_back(v);
-  ++n_rows_;
-  return id;
+  return values;
 }
 
 void RowBuffer::fault_beyond(RowId row) const {
@@ -47,12 +52,8 @@ RowId RowBuffer::add_row_then(std::span<const Value> row, Value last) {
   if (row.size() + 1 != n_columns_) {
     throw corvane::InternalError("attempting to add a row with mismatched arity to table");
   }
-  if (n_rows_ == 0) refresh();
-  RowId id = RowId::from_usize(n_rows_);
-  std::vector<Value>& values = *values_;
-  if (values.capacity() - values.size() < n_columns_) {
-    values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
-  }
+  const RowId id = RowId::from_usize(n_rows_);
+  std::vector<Value>& values = start_row();
   for (const Value v : row) values.push_back(v);
   values.push_back(last);
   ++n_rows_;

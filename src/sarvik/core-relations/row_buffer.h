@@ -76,6 +76,8 @@ class RowBuffer {
   // On the first row: a small vector is exchanged for a larger one the
   // pool may hold.
   void refresh();
+  // The values, with room for one more row, which the caller appends.
+  std::vector<Value>& start_row();
   [[noreturn]] void fault_beyond(RowId row) const;
 
   Pooled<kRowVecs> values_;
