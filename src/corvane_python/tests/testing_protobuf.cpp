@@ -14,31 +14,13 @@
 #include "corvane_protobuf/encode_message.h"
 #include "corvane_protobuf/serialize.h"
 #include "corvane_python/binding/python_error.h"
+#include "corvane_python/compiler/zelqa_field_messages.h"
 #include "corvane_python/errors/entry_guard.h"
 #include "corvane_python/errors/protobuf_errors.h"
 
 namespace corvane::python {
 
-// The head of protobuf's C++ interface for Python extensions (the capsule
-// "google.protobuf.pyext._message.proto_API"), declared here because the
-// distribution installs no header for it: a virtual destructor, then the
-// message pointer of a Python message. Nothing after it is used. It has
-// external linkage: in an anonymous namespace the compiler would know that
-// no class derives from it and turn the call into one of the pure function.
-struct ProtoApiHead {
-  virtual ~ProtoApiHead() = default;
-  virtual const google::protobuf::Message* GetMessagePointer(PyObject* msg) const = 0;
-};
-
 namespace {
-
-// The capsule's object is protobuf's own implementation class, which
-// ProtoApiHead only mirrors, so UndefinedBehaviorSanitizer's vptr check
-// refuses the call: it is off for this one call.
-__attribute__((no_sanitize("vptr"))) const google::protobuf::Message* message_pointer(const ProtoApiHead* api,
-                                                                                    PyObject* msg) {
-  return api->GetMessagePointer(msg);
-}
 
 using namespace ast;
 
@@ -104,10 +86,7 @@ PyObject* encode_failure(PyObject*, PyObject* arg) {
 // descriptors; otherwise the message is a reflection-based one.
 PyObject* message_is_compiled(PyObject*, PyObject* msg) {
   return guard([&]() -> PyRef {
-    auto* api = static_cast<const ProtoApiHead*>(
-        PyCapsule_Import("google.protobuf.pyext._message.proto_API", 0));
-    if (api == nullptr) throw PythonErrorSet{};
-    const google::protobuf::Message* message = message_pointer(api, msg);
+    const google::protobuf::Message* message = message_behind(msg);
     if (message == nullptr) throw PythonErrorSet{};
     const bool compiled = message->GetDescriptor()->file()->pool() == google::protobuf::DescriptorPool::generated_pool();
     return PyRef::new_ref(compiled ? Py_True : Py_False);
