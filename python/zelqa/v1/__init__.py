@@ -314,20 +314,12 @@ _set_message = _message_slot.__set__
 def _completing_field(cls, name, reader):
     """The attribute of a field that a Constraint read from an Instance may
     not have decoded yet (see Constraint._rests): those fields are decoded
-    first. In C when the extension is loaded, so that reading such a field
-    of any other constraint costs what it did before they were deferred."""
-    if _NativeField is not None:
-        return _NativeField("completing", name, reader, cls.__dict__["_rests"], cls)
-    get = reader.__get__
-
-    def read(self):
-        rests = getattr(self, "_rests", None)
-        if rests is not None:
-            rests.decode()
-            self._rests = None
-        return get(self, type(self))
-
-    return property(read, _refuse(name), _refuse(name))
+    first, in C, so that reading such a field of any other constraint costs
+    what it did before they were deferred. Without the extension nothing is
+    deferred (see Instance._merge_constraints), and the plain reader serves."""
+    if _NativeField is None:
+        return reader
+    return _NativeField("completing", name, reader, cls.__dict__["_rests"], cls)
 
 
 def _wrapper_of(cls):
@@ -572,7 +564,9 @@ class Instance(_Message):
         """Decodes the constraints' runs of the encoding data into the message,
         each constraint but for its fields beyond Constraint._head_fields,
         which are left to a _Rests, when the extension can split them off."""
-        split = None if _split_messages is None else _split_messages(data, runs, _CONSTRAINT_HEAD)
+        # Only the extension's completing readers decode what is left out.
+        deferring = _split_messages is not None and _NativeField is not None
+        split = _split_messages(data, runs, _CONSTRAINT_HEAD) if deferring else None
         if split is None or not split[1]:
             # Nothing to leave out, or no well-formed entries: the whole
             # decode gives the message, or protobuf's own error.
