@@ -10,8 +10,10 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
@@ -64,6 +66,11 @@ constexpr std::size_t kScanRows = 16;
 // deep in a join such a node is often a few hundred rows probed once, and
 // indexing it on every visit had cost far more than the reads.
 constexpr std::size_t kProbeOnlyKeys = 4;
+
+// A stage whose enumerated side has at least this many keys, in a search
+// run as tasks, is enumerated in chunks run as tasks of their own: below
+// it a chunk's keys cost less than its task.
+constexpr std::size_t kChunkedKeys = 2048;
 
 // An atom's access path for one stage: the table's shared index (when the
 // atom's rows are a dense run of more than half the table), its few rows
@@ -154,6 +161,24 @@ class Prober {
       });
     }
     return seen.size() > n;
+  }
+
+  // The fixed pieces for_each's keys can be enumerated in, each by
+  // for_each_chunk: the shards of a sharded index, else the whole.
+  std::size_t chunk_count() const {
+    if (deferred_ || scanning_ || value_ == nullptr || value_->flat()) return 1;
+    return value_->shard_count();
+  }
+
+  // for_each restricted to the keys of chunk i, in for_each's order.
+  template <class F>
+  void for_each_chunk(std::size_t i, F&& visit) const {
+    if (chunk_count() == 1) {
+      if (i != 0) throw corvane::InternalError("an enumeration was cut into more chunks than it has");
+      return for_each(visit);
+    }
+    if (outer_) return value_->for_each_of_shard_in(i, node_.subset.as_view(), visit);
+    value_->for_each_of_shard(i, visit);
   }
 
   std::size_t len() const {
@@ -467,28 +492,62 @@ class StageRun {
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
-    const std::size_t inner = 1 - outer;
-    if (probers[outer].len() > 0) {
-      probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
-        if (stopped()) return;
-        std::optional<Subset> other = probers[inner].get_subset(key);
-        if (!other) return;
-        Subset in = refine(probers[inner].table(), std::move(*other), s.scans[inner].constraints);
-        if (in.empty()) return;
-        Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
-        if (out.empty()) return;
-        if (in_place_) {
-          return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
-        }
-        frames_.push_binding(s.var, key[0]);
-        frames_.refine_atom(probers[outer].atom(), std::move(out));
-        frames_.refine_atom(probers[inner].atom(), std::move(in));
-        frames_.finish_frame();
-        after_frame(true);
-      });
+    if (cut_into_chunks(probers[outer])) {
+      pair_in_chunks(s, probers, outer);
+    } else if (probers[outer].len() > 0) {
+      probers[outer].for_each(
+          [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, outer, key, rows); });
     }
     hand_on(false);
     restore(probers);
+  }
+
+  void pair_match(const Intersect& s, const Probers& probers, std::size_t outer, std::span<const Value> key,
+                  SubsetView rows) {
+    if (stopped()) return;
+    const std::size_t inner = 1 - outer;
+    std::optional<Subset> other = probers[inner].get_subset(key);
+    if (!other) return;
+    Subset in = refine(probers[inner].table(), std::move(*other), s.scans[inner].constraints);
+    if (in.empty()) return;
+    Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
+    if (out.empty()) return;
+    if (in_place_) {
+      return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
+    }
+    frames_.push_binding(s.var, key[0]);
+    frames_.refine_atom(probers[outer].atom(), std::move(out));
+    frames_.refine_atom(probers[inner].atom(), std::move(in));
+    frames_.finish_frame();
+    after_frame(true);
+  }
+
+  // Whether the stage enumerates `outer` in chunks run as tasks: a search
+  // task that walked many keys alone left the other workers idle.
+  bool cut_into_chunks(const Prober& outer) const {
+    return buffer_.runs_chunks_apart() && outer.len() >= kChunkedKeys && outer.chunk_count() > 1;
+  }
+
+  // Each chunk of the outer keys is matched by a stage run of its own, with
+  // its own frames, execution state and buffer; they only read this run's
+  // bindings, nodes and order, and hand every batch on, so that nothing
+  // they share changes until all have ended. The chunks' logs keep the
+  // order of a single enumeration.
+  void pair_in_chunks(const Intersect& s, const Probers& probers, std::size_t outer) {
+    const Prober& p = probers[outer];
+    const std::size_t n = p.chunk_count();
+    std::vector<ExecutionState> states;
+    states.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
+    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
+      JoinState join(join_.db(), states[i]);
+      StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+      if (run.in_place_) throw corvane::InternalError("a chunk of a stage must hand its frames on");
+      run.frames_ = FrameUpdates::with_capacity(capacity_);
+      p.for_each_chunk(i,
+                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, outer, key, rows); });
+      run.hand_on(true);
+    });
   }
 
   void many(const Intersect& s) {
