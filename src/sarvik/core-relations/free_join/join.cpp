@@ -322,6 +322,13 @@ Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> c
   return table.filter_all(table.keep_live(std::move(rows)), cs);
 }
 
+// Whether refine may drop rows of the table's: a stage's tables do not
+// change while it runs, so a stage asks once rather than at every key.
+bool refines(const Table& table, std::span<const ScanConstraint> cs) {
+  return !cs.empty() || table.may_hold_stale_rows();
+}
+
+
 // One stage's evaluation at one level.
 class StageRun {
  public:
@@ -382,12 +389,12 @@ class StageRun {
   // frame would record goes straight into `info_`, in the order a drain
   // applies it, and the stages below run as the drain would run them, so
   // a serial run neither records nor drains a frame per match.
-  void descend(Variable var, Value value, AtomId a, Subset a_rows) {
+  void descend(Variable var, Value value, AtomId a, Subset&& a_rows) {
     info_.bindings.insert(var, value);
     info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
-  void descend(Variable var, Value value, AtomId a, Subset a_rows, AtomId b, Subset b_rows) {
+  void descend(Variable var, Value value, AtomId a, Subset&& a_rows, AtomId b, Subset&& b_rows) {
     info_.bindings.insert(var, value);
     info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
     info_.subsets.insert(b, SubsetNode(std::move(b_rows)));
@@ -492,32 +499,48 @@ class StageRun {
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
+    const PairSides sides{outer, refines(probers[outer].table(), s.scans[outer].constraints),
+                          refines(probers[1 - outer].table(), s.scans[1 - outer].constraints)};
     if (cut_into_chunks(probers[outer])) {
-      pair_in_chunks(s, probers, outer);
+      pair_in_chunks(s, probers, sides);
     } else if (probers[outer].len() > 0) {
       probers[outer].for_each(
-          [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, outer, key, rows); });
+          [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, sides, key, rows); });
     }
     hand_on(false);
     restore(probers);
   }
 
-  void pair_match(const Intersect& s, const Probers& probers, std::size_t outer, std::span<const Value> key,
+  // The enumerated prober of a pair stage, and whether refine tests each
+  // side's rows.
+  struct PairSides {
+    std::size_t outer;
+    bool test_outer;
+    bool test_inner;
+  };
+
+  void pair_match(const Intersect& s, const Probers& probers, const PairSides& sides, std::span<const Value> key,
                   SubsetView rows) {
     if (stopped()) return;
+    const std::size_t outer = sides.outer;
     const std::size_t inner = 1 - outer;
-    std::optional<Subset> other = probers[inner].get_subset(key);
-    if (!other) return;
-    Subset in = refine(probers[inner].table(), std::move(*other), s.scans[inner].constraints);
-    if (in.empty()) return;
-    Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
-    if (out.empty()) return;
+    std::optional<Subset> in = probers[inner].get_subset(key);
+    if (!in) return;
+    if (sides.test_inner) {
+      *in = refine(probers[inner].table(), std::move(*in), s.scans[inner].constraints);
+      if (in->empty()) return;
+    }
+    Subset out = to_owned(rows);
+    if (sides.test_outer) {
+      out = refine(probers[outer].table(), std::move(out), s.scans[outer].constraints);
+      if (out.empty()) return;
+    }
     if (in_place_) {
-      return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
+      return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(*in));
     }
     frames_.push_binding(s.var, key[0]);
     frames_.refine_atom(probers[outer].atom(), std::move(out));
-    frames_.refine_atom(probers[inner].atom(), std::move(in));
+    frames_.refine_atom(probers[inner].atom(), std::move(*in));
     frames_.finish_frame();
     after_frame(true);
   }
@@ -533,8 +556,8 @@ class StageRun {
   // bindings, nodes and order, and hand every batch on, so that nothing
   // they share changes until all have ended. The chunks' logs keep the
   // order of a single enumeration.
-  void pair_in_chunks(const Intersect& s, const Probers& probers, std::size_t outer) {
-    const Prober& p = probers[outer];
+  void pair_in_chunks(const Intersect& s, const Probers& probers, const PairSides& sides) {
+    const Prober& p = probers[sides.outer];
     const std::size_t n = p.chunk_count();
     std::vector<ExecutionState> states;
     states.reserve(n);
@@ -545,7 +568,7 @@ class StageRun {
       if (run.in_place_) throw corvane::InternalError("a chunk of a stage must hand its frames on");
       run.frames_ = FrameUpdates::with_capacity(capacity_);
       p.for_each_chunk(i,
-                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, outer, key, rows); });
+                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
       run.hand_on(true);
     });
   }
