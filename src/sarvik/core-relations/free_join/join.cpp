@@ -329,6 +329,31 @@ bool refines(const Table& table, std::span<const ScanConstraint> cs) {
 }
 
 
+// A node of one row of a function or relation binds the variable from
+// that row and descends at once: no prober, no frame batch, no task.
+// Deep in a join nearly every node holds one row, and the general road
+// cost several allocations and, on the parallel run, a task per match.
+// Whether the descent runs here or as a task, the matches come in the
+// same order. False when the general road must take the stage.
+bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
+  if (node.subset.size() != 1) return false;
+  if (buffer.hands_on_deep_frames() && stack_running_low()) return false;
+  const Table& table = join.db().get_table(plan_atom(plan, scan.atom).table).table();
+  if (table.type_id() != SortedWritesTable::kKind) return false;
+  const auto& t = static_cast<const SortedWritesTable&>(table);
+  if (scan.column.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
+  }
+  const SubsetView rows = node.subset.as_view();
+  t.check_bound(rows);
+  const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
+  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return true;
+  info.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
+  join.run_stages(plan, order, level + 1, info, buffer);
+  return true;
+}
+
 // One stage's evaluation at one level.
 class StageRun {
  public:
@@ -449,35 +474,11 @@ class StageRun {
     return *outer;
   }
 
-  // A node of one row of a function or relation binds the variable from
-  // that row and descends at once: no prober, no frame batch, no task.
-  // Deep in a join nearly every node holds one row, and the general road
-  // cost several allocations and, on the parallel run, a task per match.
-  // Whether the descent runs here or as a task, the matches come in the
-  // same order. False when the general road must take the stage.
-  bool single_row(const SingleScan& scan, Variable var, const SubsetNode& node) {
-    if (node.subset.size() != 1) return false;
-    if (buffer_.hands_on_deep_frames() && stack_running_low()) return false;
-    const Table& table = join_.db().get_table(plan_atom(plan_, scan.atom).table).table();
-    if (table.type_id() != SortedWritesTable::kKind) return false;
-    const auto& t = static_cast<const SortedWritesTable&>(table);
-    if (scan.column.index() >= t.n_columns()) {
-      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
-    }
-    const SubsetView rows = node.subset.as_view();
-    t.check_bound(rows);
-    const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
-    if (stopped() || !t.row_passes(row, scan.constraints)) return true;
-    info_.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
-    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
-    return true;
-  }
-
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
     const SubsetNode& node = node_of(info_, scan.atom);
     if (node.subset.empty()) return;
-    if (single_row(scan, s.var, node)) return;
+    if (descend_one_row(join_, plan_, order_, level_, info_, buffer_, scan, s.var, node)) return;
     if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
@@ -800,6 +801,14 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     return;
   }
   const std::vector<JoinStage>& stages = *plan.stages;
+  // Most levels of a deep join scan one atom of one row: that descent
+  // needs no stage run, nor a revised order (its estimate is 1).
+  if (const auto* s = std::get_if<Intersect>(&stages[order[level]]); s != nullptr && s->scans.size() == 1) {
+    const SingleScan& scan = s->scans[0];
+    const SubsetNode& node = node_of(info, scan.atom);
+    if (node.subset.empty()) return;
+    if (join_detail::descend_one_row(*this, plan, order, level, info, buffer, scan, s->var, node)) return;
+  }
   std::size_t estimate = estimate_size(stages[order[level]], info);
   if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
     join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
