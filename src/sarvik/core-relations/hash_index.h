@@ -20,6 +20,7 @@
 #include "sarvik/core-relations/raw_table.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/subset_arena.h"
+#include "support/internal_error.h"
 
 namespace sarvik {
 
@@ -170,17 +171,23 @@ class ValueIndex {
       for_each_flat(visit);
       return;
     }
-    for (const ValueShard& s : shards_) {
-      for (const auto& [v, subset] : *s.entries) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
-    }
+    for (std::size_t i = 0; i < shards_.size(); ++i) for_each_of_shard(i, visit);
   }
   template <class F>
   void for_each_in(SubsetView restriction, F&& visit) const {
-    for_each([&](std::span<const Value> key, SubsetView rows) {
-      Subset cut = to_owned(rows);
-      cut.intersect(restriction);
-      if (!cut.empty()) visit(key, cut.as_view());
-    });
+    for_each(restricted(restriction, visit));
+  }
+  // The values of shard i of a sharded index, in the order for_each visits
+  // them: a join cuts a large enumeration into its shards.
+  template <class F>
+  void for_each_of_shard(std::size_t i, F&& visit) const {
+    if (flat()) throw corvane::InternalError("a flat index has no shards to enumerate apart");
+    const ValueShard& s = shards_.at(i);
+    for (const auto& [v, subset] : *s.entries) visit(std::span<const Value>(&v, 1), subset.view(s.arena));
+  }
+  template <class F>
+  void for_each_of_shard_in(std::size_t i, SubsetView restriction, F&& visit) const {
+    for_each_of_shard(i, restricted(restriction, visit));
   }
   void clear();
 
@@ -192,6 +199,17 @@ class ValueIndex {
 
  private:
   explicit ValueIndex(std::size_t shards) : shards_(shards) {}
+
+  // visit(key, rows) with the rows cut to `restriction`, skipping keys left
+  // without any.
+  template <class F>
+  static auto restricted(SubsetView restriction, F& visit) {
+    return [restriction, &visit](std::span<const Value> key, SubsetView rows) {
+      Subset cut = to_owned(rows);
+      cut.intersect(restriction);
+      if (!cut.empty()) visit(key, cut.as_view());
+    };
+  }
 
   // The flat shard's values in (sharded shard, insertion position) order;
   // when they arrived in that order already, no sort is needed. Otherwise

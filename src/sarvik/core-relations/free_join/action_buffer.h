@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "sarvik/core-relations/free_join/frame_updates.h"
 #include "sarvik/core-relations/ids.h"
@@ -52,6 +53,15 @@ class ActionBuffer {
   // at once: a stage may then descend at each match instead of recording
   // frames, and the matches come in the same order.
   virtual bool recurs_in_place() const { return false; }
+  // Whether run_chunks runs its chunks as tasks: only then is a large
+  // stage's enumeration worth cutting.
+  virtual bool runs_chunks_apart() const { return false; }
+  // Runs chunk(i, buffer) for every i in [0, n), chunk i's matches coming
+  // after those of chunk i - 1 whichever ran first; returns once all have
+  // ended. Here they run in order on this thread with this buffer.
+  virtual void run_chunks(std::size_t n, const std::function<void(std::size_t, ActionBuffer&)>& chunk) {
+    for (std::size_t i = 0; i < n; ++i) chunk(i, *this);
+  }
 };
 
 }  // namespace sarvik

@@ -10,8 +10,10 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
@@ -64,6 +66,11 @@ constexpr std::size_t kScanRows = 16;
 // deep in a join such a node is often a few hundred rows probed once, and
 // indexing it on every visit had cost far more than the reads.
 constexpr std::size_t kProbeOnlyKeys = 4;
+
+// A stage whose enumerated side has at least this many keys, in a search
+// run as tasks, is enumerated in chunks run as tasks of their own: below
+// it a chunk's keys cost less than its task.
+constexpr std::size_t kChunkedKeys = 2048;
 
 // An atom's access path for one stage: the table's shared index (when the
 // atom's rows are a dense run of more than half the table), its few rows
@@ -154,6 +161,24 @@ class Prober {
       });
     }
     return seen.size() > n;
+  }
+
+  // The fixed pieces for_each's keys can be enumerated in, each by
+  // for_each_chunk: the shards of a sharded index, else the whole.
+  std::size_t chunk_count() const {
+    if (deferred_ || scanning_ || value_ == nullptr || value_->flat()) return 1;
+    return value_->shard_count();
+  }
+
+  // for_each restricted to the keys of chunk i, in for_each's order.
+  template <class F>
+  void for_each_chunk(std::size_t i, F&& visit) const {
+    if (chunk_count() == 1) {
+      if (i != 0) throw corvane::InternalError("an enumeration was cut into more chunks than it has");
+      return for_each(visit);
+    }
+    if (outer_) return value_->for_each_of_shard_in(i, node_.subset.as_view(), visit);
+    value_->for_each_of_shard(i, visit);
   }
 
   std::size_t len() const {
@@ -297,6 +322,38 @@ Subset refine(const Table& table, Subset rows, std::span<const ScanConstraint> c
   return table.filter_all(table.keep_live(std::move(rows)), cs);
 }
 
+// Whether refine may drop rows of the table's: a stage's tables do not
+// change while it runs, so a stage asks once rather than at every key.
+bool refines(const Table& table, std::span<const ScanConstraint> cs) {
+  return !cs.empty() || table.may_hold_stale_rows();
+}
+
+
+// A node of one row of a function or relation binds the variable from
+// that row and descends at once: no prober, no frame batch, no task.
+// Deep in a join nearly every node holds one row, and the general road
+// cost several allocations and, on the parallel run, a task per match.
+// Whether the descent runs here or as a task, the matches come in the
+// same order. False when the general road must take the stage.
+bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
+  if (node.subset.size() != 1) return false;
+  if (buffer.hands_on_deep_frames() && stack_running_low()) return false;
+  const Table& table = join.db().get_table(plan_atom(plan, scan.atom).table).table();
+  if (table.type_id() != SortedWritesTable::kKind) return false;
+  const auto& t = static_cast<const SortedWritesTable&>(table);
+  if (scan.column.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
+  }
+  const SubsetView rows = node.subset.as_view();
+  t.check_bound(rows);
+  const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
+  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return true;
+  info.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
+  join.run_stages(plan, order, level + 1, info, buffer);
+  return true;
+}
+
 // One stage's evaluation at one level.
 class StageRun {
  public:
@@ -357,12 +414,12 @@ class StageRun {
   // frame would record goes straight into `info_`, in the order a drain
   // applies it, and the stages below run as the drain would run them, so
   // a serial run neither records nor drains a frame per match.
-  void descend(Variable var, Value value, AtomId a, Subset a_rows) {
+  void descend(Variable var, Value value, AtomId a, Subset&& a_rows) {
     info_.bindings.insert(var, value);
     info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
-  void descend(Variable var, Value value, AtomId a, Subset a_rows, AtomId b, Subset b_rows) {
+  void descend(Variable var, Value value, AtomId a, Subset&& a_rows, AtomId b, Subset&& b_rows) {
     info_.bindings.insert(var, value);
     info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
     info_.subsets.insert(b, SubsetNode(std::move(b_rows)));
@@ -417,35 +474,11 @@ class StageRun {
     return *outer;
   }
 
-  // A node of one row of a function or relation binds the variable from
-  // that row and descends at once: no prober, no frame batch, no task.
-  // Deep in a join nearly every node holds one row, and the general road
-  // cost several allocations and, on the parallel run, a task per match.
-  // Whether the descent runs here or as a task, the matches come in the
-  // same order. False when the general road must take the stage.
-  bool single_row(const SingleScan& scan, Variable var, const SubsetNode& node) {
-    if (node.subset.size() != 1) return false;
-    if (buffer_.hands_on_deep_frames() && stack_running_low()) return false;
-    const Table& table = join_.db().get_table(plan_atom(plan_, scan.atom).table).table();
-    if (table.type_id() != SortedWritesTable::kKind) return false;
-    const auto& t = static_cast<const SortedWritesTable&>(table);
-    if (scan.column.index() >= t.n_columns()) {
-      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
-    }
-    const SubsetView rows = node.subset.as_view();
-    t.check_bound(rows);
-    const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
-    if (stopped() || !t.row_passes(row, scan.constraints)) return true;
-    info_.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
-    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
-    return true;
-  }
-
   void single(const Intersect& s) {
     const SingleScan& scan = s.scans[0];
     const SubsetNode& node = node_of(info_, scan.atom);
     if (node.subset.empty()) return;
-    if (single_row(scan, s.var, node)) return;
+    if (descend_one_row(join_, plan_, order_, level_, info_, buffer_, scan, s.var, node)) return;
     if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
@@ -467,28 +500,78 @@ class StageRun {
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
-    const std::size_t inner = 1 - outer;
-    if (probers[outer].len() > 0) {
-      probers[outer].for_each([&](std::span<const Value> key, SubsetView rows) {
-        if (stopped()) return;
-        std::optional<Subset> other = probers[inner].get_subset(key);
-        if (!other) return;
-        Subset in = refine(probers[inner].table(), std::move(*other), s.scans[inner].constraints);
-        if (in.empty()) return;
-        Subset out = refine(probers[outer].table(), to_owned(rows), s.scans[outer].constraints);
-        if (out.empty()) return;
-        if (in_place_) {
-          return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(in));
-        }
-        frames_.push_binding(s.var, key[0]);
-        frames_.refine_atom(probers[outer].atom(), std::move(out));
-        frames_.refine_atom(probers[inner].atom(), std::move(in));
-        frames_.finish_frame();
-        after_frame(true);
-      });
+    const PairSides sides{outer, refines(probers[outer].table(), s.scans[outer].constraints),
+                          refines(probers[1 - outer].table(), s.scans[1 - outer].constraints)};
+    if (cut_into_chunks(probers[outer])) {
+      pair_in_chunks(s, probers, sides);
+    } else if (probers[outer].len() > 0) {
+      probers[outer].for_each(
+          [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, sides, key, rows); });
     }
     hand_on(false);
     restore(probers);
+  }
+
+  // The enumerated prober of a pair stage, and whether refine tests each
+  // side's rows.
+  struct PairSides {
+    std::size_t outer;
+    bool test_outer;
+    bool test_inner;
+  };
+
+  void pair_match(const Intersect& s, const Probers& probers, const PairSides& sides, std::span<const Value> key,
+                  SubsetView rows) {
+    if (stopped()) return;
+    const std::size_t outer = sides.outer;
+    const std::size_t inner = 1 - outer;
+    std::optional<Subset> in = probers[inner].get_subset(key);
+    if (!in) return;
+    if (sides.test_inner) {
+      *in = refine(probers[inner].table(), std::move(*in), s.scans[inner].constraints);
+      if (in->empty()) return;
+    }
+    Subset out = to_owned(rows);
+    if (sides.test_outer) {
+      out = refine(probers[outer].table(), std::move(out), s.scans[outer].constraints);
+      if (out.empty()) return;
+    }
+    if (in_place_) {
+      return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(*in));
+    }
+    frames_.push_binding(s.var, key[0]);
+    frames_.refine_atom(probers[outer].atom(), std::move(out));
+    frames_.refine_atom(probers[inner].atom(), std::move(*in));
+    frames_.finish_frame();
+    after_frame(true);
+  }
+
+  // Whether the stage enumerates `outer` in chunks run as tasks: a search
+  // task that walked many keys alone left the other workers idle.
+  bool cut_into_chunks(const Prober& outer) const {
+    return buffer_.runs_chunks_apart() && outer.len() >= kChunkedKeys && outer.chunk_count() > 1;
+  }
+
+  // Each chunk of the outer keys is matched by a stage run of its own, with
+  // its own frames, execution state and buffer; they only read this run's
+  // bindings, nodes and order, and hand every batch on, so that nothing
+  // they share changes until all have ended. The chunks' logs keep the
+  // order of a single enumeration.
+  void pair_in_chunks(const Intersect& s, const Probers& probers, const PairSides& sides) {
+    const Prober& p = probers[sides.outer];
+    const std::size_t n = p.chunk_count();
+    std::vector<ExecutionState> states;
+    states.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
+    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
+      JoinState join(join_.db(), states[i]);
+      StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+      if (run.in_place_) throw corvane::InternalError("a chunk of a stage must hand its frames on");
+      run.frames_ = FrameUpdates::with_capacity(capacity_);
+      p.for_each_chunk(i,
+                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
+      run.hand_on(true);
+    });
   }
 
   void many(const Intersect& s) {
@@ -718,6 +801,14 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     return;
   }
   const std::vector<JoinStage>& stages = *plan.stages;
+  // Most levels of a deep join scan one atom of one row: that descent
+  // needs no stage run, nor a revised order (its estimate is 1).
+  if (const auto* s = std::get_if<Intersect>(&stages[order[level]]); s != nullptr && s->scans.size() == 1) {
+    const SingleScan& scan = s->scans[0];
+    const SubsetNode& node = node_of(info, scan.atom);
+    if (node.subset.empty()) return;
+    if (join_detail::descend_one_row(*this, plan, order, level, info, buffer, scan, s->var, node)) return;
+  }
   std::size_t estimate = estimate_size(stages[order[level]], info);
   if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
     join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);

@@ -4,6 +4,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <memory>
+#include <vector>
 
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
@@ -63,6 +64,22 @@ void ScopedActionBuffer::recur(Continuation& cont) {
   const RuleSet& rules = *rules_;
   scope_->spawn([&db, &plan, level, local, &scope, &rules, &child] {
     scoped_action_buffer_detail::run_continuation(db, plan, level, *local, scope, rules, child);
+  });
+}
+
+void ScopedActionBuffer::run_chunks(std::size_t n, const std::function<void(std::size_t, ActionBuffer&)>& chunk) {
+  std::vector<MatchLog*> logs;
+  logs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) logs.push_back(&log_->open_child());
+  parallel_for(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      try {
+        ScopedActionBuffer buffer(*scope_, *rules_, *logs[i]);
+        chunk(i, buffer);
+      } catch (...) {
+        logs[i]->fail(std::current_exception());
+      }
+    }
   });
 }
 

@@ -34,6 +34,10 @@ class ScopedActionBuffer final : public ActionBuffer {
     return level == 0 && stages >= 3 ? 32 : 256;
   }
   bool hands_on_deep_frames() const override { return true; }
+  bool runs_chunks_apart() const override { return true; }
+  // Each chunk logs into a child log opened, in chunk order, before any
+  // runs; a chunk's failure stays in its log, at its point.
+  void run_chunks(std::size_t n, const std::function<void(std::size_t, ActionBuffer&)>& chunk) override;
 
  private:
   TaskScope* scope_;

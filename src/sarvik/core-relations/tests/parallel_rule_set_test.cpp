@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -263,6 +264,48 @@ TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
         EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
       }
     }
+  }
+}
+
+TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
+  // l(a, b), r(b, c) over about 3,000 distinct b on either side (2,500
+  // under the sanitizers, still above the cut): the join's outer keys are
+  // enumerated in chunks run as tasks, and each match draws an id for its
+  // (a, c), so the ids and the rows' order show the order of the matches.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 2500));
+  auto run = [&](std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId l = add_relation(db, 2);
+    const TableId r = add_relation(db, 2);
+    const TableId id = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
+        {});
+    const TableId named = add_relation(db, 3);
+    const CounterId ids = db.add_counter();
+    load(db, l, seeded_pairs(4 * nodes, nodes, 21));
+    load(db, r, seeded_pairs(4 * nodes, nodes, 22));
+    RuleSetBuilder builder(db);
+    add_rule(builder, "join", {{l, {0, 1}}, {r, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      const WriteVal fresh = WriteVal::inc_counter(ids);
+      const Variable n =
+          rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[2])}, std::span(&fresh, 1), ColumnId(2))
+              .value();
+      rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(v[2]), var(n)}).value();
+    });
+    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+    return std::make_tuple(counts_of(out, "join"), rows_of(db, id), rows_of(db, named), db.counters().read(ids));
+  };
+  const auto serial = run(1);
+  EXPECT_GT(std::get<0>(serial)[0], 8 * std::size_t{nodes});
+  EXPECT_GT(std::get<1>(serial).size(), 0u);
+  for (std::size_t threads : {2, 4, 8, 15}) {
+    SCOPED_TRACE(threads);
+    const auto parallel = run(threads);
+    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
+    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
+    EXPECT_TRUE(std::get<2>(parallel) == std::get<2>(serial));
+    EXPECT_EQ(std::get<3>(parallel), std::get<3>(serial));
   }
 }
 

@@ -101,8 +101,7 @@ struct Closure {
   std::size_t iterations;
 };
 
-Closure closure(std::uint32_t n) {
-  rule_workloads::Program p = rule_workloads::cycle_closure(n);
+Closure closure_run(rule_workloads::Program p) {
   Closure out;
   out.iterations = run_to_fixed_point(p.eg, p.rules);
   out.paths = table_rows(p.eg, p.eg.function_info(p.funcs[1]).table);
@@ -115,11 +114,11 @@ TEST(RuleRuns, TransitiveClosureIsTheSameAtOneAndFifteenThreads) {
   Closure one, fifteen;
   {
     sarvik::ScopedThreadCount threads(1);
-    one = closure(n);
+    one = closure_run(rule_workloads::cycle_closure(n));
   }
   {
     sarvik::ScopedThreadCount threads(15);
-    fifteen = closure(n);
+    fifteen = closure_run(rule_workloads::cycle_closure(n));
   }
   ASSERT_EQ(one.paths.size(), std::size_t{n} * n);
   std::set<std::pair<std::uint32_t, std::uint32_t>> pairs;
@@ -127,6 +126,28 @@ TEST(RuleRuns, TransitiveClosureIsTheSameAtOneAndFifteenThreads) {
   EXPECT_EQ(pairs.size(), std::size_t{n} * n);
   EXPECT_EQ(one.paths, fifteen.paths);
   EXPECT_EQ(one.iterations, fifteen.iterations);
+}
+
+TEST(RuleRuns, AClosureWhoseStepsJoinThousandsOfKeysIsTheSameAtEveryThreadCount) {
+  // 25 chains of 100: the first steps' new paths end in about 2,400
+  // distinct nodes, a join stage large enough to be cut into chunks run
+  // as tasks; later steps fall below the cut. The rows' order is the
+  // order the matches were found in.
+  constexpr std::uint32_t kChains = 25, kLength = 100;
+  Closure one;
+  {
+    sarvik::ScopedThreadCount threads(1);
+    one = closure_run(rule_workloads::chains_closure(kChains, kLength));
+  }
+  ASSERT_EQ(one.paths.size(), std::size_t{kChains} * kLength * (kLength - 1) / 2);
+  EXPECT_EQ(one.iterations, kLength);
+  for (std::size_t n : {2, 4, 8, 15}) {
+    SCOPED_TRACE(n);
+    sarvik::ScopedThreadCount threads(n);
+    const Closure other = closure_run(rule_workloads::chains_closure(kChains, kLength));
+    EXPECT_EQ(other.iterations, one.iterations);
+    EXPECT_TRUE(other.paths == one.paths);
+  }
 }
 
 // AC saturation's tables in scan order, runs and classes.

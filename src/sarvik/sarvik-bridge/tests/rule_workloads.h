@@ -1,7 +1,7 @@
-// Two whole programs written through the rule builder, shared by the run
-// tests and the bridge benchmark: transitive closure of a cycle, and AC
-// saturation of a left-nested sum. Each comes with its data loaded and its
-// rules built, ready for run_rules.
+// Whole programs written through the rule builder, shared by the run tests
+// and the bridge benchmark: transitive closure of a cycle or of chains, and
+// AC saturation of a left-nested sum. Each comes with its data loaded and
+// its rules built, ready for run_rules.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +33,10 @@ inline FunctionId declare(BackendEGraph& eg, std::string name, std::vector<Colum
 
 inline QueryEntry entry(const Variable& v) { return QueryEntry::var(v); }
 
-// edge and path over [i64, i64, Unit], edges i -> i+1 mod n; funcs are
+// edge and path over [i64, i64, Unit] with the given edges; funcs are
 // (edge, path), rules path(a, b) <- edge(a, b) and path(a, c) <- path(a,
 // b), edge(b, c).
-inline Program cycle_closure(std::uint32_t n) {
+inline Program closure_of(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
   Program p;
   BackendEGraph& eg = p.eg;
   const ColumnTy i64 = ColumnTy::base(eg.database().base_values().register_type<std::int64_t>());
@@ -50,8 +50,8 @@ inline Program cycle_closure(std::uint32_t n) {
     sarvik::ExecutionState state(eg.database());
     TableAction table(eg, edge);
     const sarvik::BaseValues& bv = eg.database().base_values();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      table.insert(state, std::vector{bv.get<std::int64_t>(i), bv.get<std::int64_t>((i + 1) % n), Value(0)});
+    for (const auto& [from, to] : edges) {
+      table.insert(state, std::vector{bv.get<std::int64_t>(from), bv.get<std::int64_t>(to), Value(0)});
     }
   }
   eg.flush_updates();
@@ -75,6 +75,23 @@ inline Program cycle_closure(std::uint32_t n) {
 
   p.rules = {std::move(base).build(), std::move(step).build()};
   return p;
+}
+
+// The closure of the cycle i -> i+1 mod n.
+inline Program cycle_closure(std::uint32_t n) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::uint32_t i = 0; i < n; ++i) edges.emplace_back(i, (i + 1) % n);
+  return closure_of(edges);
+}
+
+// The closure of `chains` disjoint chains of `length` nodes: each
+// iteration's new paths end in thousands of distinct nodes.
+inline Program chains_closure(std::uint32_t chains, std::uint32_t length) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::uint32_t c = 0; c < chains; ++c) {
+    for (std::uint32_t i = 1; i < length; ++i) edges.emplace_back(c * length + i - 1, c * length + i);
+  }
+  return closure_of(edges);
 }
 
 // Num [i64, Id] and Add [Id, Id, Id] with fresh ids and union merges;
