@@ -61,6 +61,10 @@ class UnionFind {
 
   void clear() { parents_.clear(); }
 
+  // Where `id`'s parent is kept, for a caller that loads it ahead of a
+  // find; null for an id without an entry, which is its own root.
+  const Id* parent_address(Id id) const { return id < parents_.size() ? parents_.data() + id : nullptr; }
+
  private:
   void reserve_id(Id id) {
     std::size_t old = parents_.size();
