@@ -11,6 +11,7 @@
 
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
+#include "support/huge_pages.h"
 
 namespace sarvik {
 namespace displaced_table_detail {
@@ -24,7 +25,7 @@ constexpr std::size_t kGrandparentsAhead = 6;
 
 template <class T>
 void grow_to(std::vector<T>& v, std::size_t n) {
-  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+  if (n > v.capacity()) corvane::reserve_advised(v, std::max(n, 2 * v.capacity()));
 }
 
 const char kDisplacedTableTag = 0;
@@ -197,9 +198,16 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   const std::uint32_t entry = RowId::from_usize(displaced_.size()).next().raw();
   auto [root, child] = uf_.union_(a, b);
   (void)root;
+  grow_to(displaced_, displaced_.size() + 1);
   displaced_.emplace_back(Value(child), row[2]);
-  if (with_reasons_) reasons_.push_back(row[3]);
-  if (child >= row_of_.size()) row_of_.resize(std::size_t{child} + 1, 0);
+  if (with_reasons_) {
+    grow_to(reasons_, reasons_.size() + 1);
+    reasons_.push_back(row[3]);
+  }
+  if (child >= row_of_.size()) {
+    grow_to(row_of_, std::size_t{child} + 1);
+    row_of_.resize(std::size_t{child} + 1, 0);
+  }
   row_of_[child] = entry;
   return true;
 }
@@ -270,7 +278,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     // merges does not move the rows at each.
     grow_to(displaced_, before + pairs.apart);
     if (with_reasons_) grow_to(reasons_, before + pairs.apart);
-    if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+    if (pairs.largest >= row_of_.size()) {
+      grow_to(row_of_, std::size_t{pairs.largest} + 1);
+      row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+    }
   }
   for (DisplacedBatch& batch : batches) {
     const RowBuffer& rows = *batch.rows;
