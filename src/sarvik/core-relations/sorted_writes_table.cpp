@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
+#include "support/huge_pages.h"
 
 namespace sarvik {
 namespace {
@@ -652,6 +653,19 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
   if (!removes_.keys) removes_.keys.emplace(n_keys_);
   removes_.keys->add_row(key);
   removes_.hashes.push_back(hash_key(key));
+}
+
+void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
+  if (inserts != 0) {
+    if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
+    inserts_.rows->reserve_rows(inserts);
+    corvane::reserve_advised(inserts_.hashes, inserts_.hashes.size() + inserts);
+  }
+  if (removes != 0 && n_keys_ != 0) {
+    if (!removes_.keys) removes_.keys.emplace(n_keys_);
+    removes_.keys->reserve_rows(removes);
+    corvane::reserve_advised(removes_.hashes, removes_.hashes.size() + removes);
+  }
 }
 
 std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
