@@ -187,9 +187,9 @@ std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId
 
 bool DisplacedTable::insert(std::span<const Value> row) {
   if (row.size() != arity()) throw corvane::InternalError("attempt to insert a row with the wrong arity");
-  const std::uint32_t a = row[0].raw();
-  const std::uint32_t b = row[1].raw();
-  if (uf_.find_mut(a) == uf_.find_mut(b)) return false;
+  const std::uint32_t a = uf_.find_mut(row[0].raw());
+  const std::uint32_t b = uf_.find_mut(row[1].raw());
+  if (a == b) return false;
   if (!displaced_.empty() && row[2] < displaced_.back().second) {
     throw corvane::InternalError("must insert rows with increasing timestamps");
   }

@@ -75,6 +75,8 @@ class ShardRows {
     };
     for_each_row([&](const Value*, std::uint64_t h) { ++starts_[shard_of(h, shard_bits).index() + 1]; });
     for (std::size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
+    corvane::reserve_advised(rows_, starts_.back());
+    corvane::reserve_advised(hashes_, starts_.back());
     rows_.resize(starts_.back());
     hashes_.resize(starts_.back());
     std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
