@@ -9,14 +9,23 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
+#include "support/huge_pages.h"
 
 namespace sarvik {
 namespace displaced_table_detail {
 
+// How many rows ahead of a row's finds a loop starts loading the parent
+// entries of its ids, and the entries of their parents: the ids of
+// consecutive rows lie anywhere in the union-find, so each find missed the
+// cache on its own.
+constexpr std::size_t kParentsAhead = 16;
+constexpr std::size_t kGrandparentsAhead = 6;
+
 template <class T>
 void grow_to(std::vector<T>& v, std::size_t n) {
-  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+  if (n > v.capacity()) corvane::reserve_advised(v, std::max(n, 2 * v.capacity()));
 }
 
 const char kDisplacedTableTag = 0;
@@ -25,6 +34,8 @@ const char kDisplacedBufferTag = 0;
 }  // namespace displaced_table_detail
 
 using displaced_table_detail::grow_to;
+using displaced_table_detail::kGrandparentsAhead;
+using displaced_table_detail::kParentsAhead;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -86,6 +97,16 @@ std::array<Value, 4> DisplacedTable::row_at(RowId row) const {
   }
   auto [id, ts] = displaced_[row.index()];
   return {id, find(id), ts, with_reasons_ ? reasons_[row.index()] : Value(0)};
+}
+
+void DisplacedTable::prefetch_find(Value v) const {
+  if (const UnionFind::Id* parent = uf_.parent_address(v.raw())) prefetch_read(parent);
+}
+
+void DisplacedTable::prefetch_find_parent(Value v) const {
+  const UnionFind::Id* parent = uf_.parent_address(v.raw());
+  if (parent == nullptr) return;
+  if (const UnionFind::Id* next = uf_.parent_address(*parent)) prefetch_read(next);
 }
 
 bool DisplacedTable::row_matches(const ScanConstraint& c, RowId row) const {
@@ -166,9 +187,9 @@ std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId
 
 bool DisplacedTable::insert(std::span<const Value> row) {
   if (row.size() != arity()) throw corvane::InternalError("attempt to insert a row with the wrong arity");
-  const std::uint32_t a = row[0].raw();
-  const std::uint32_t b = row[1].raw();
-  if (uf_.find_mut(a) == uf_.find_mut(b)) return false;
+  const std::uint32_t a = uf_.find_mut(row[0].raw());
+  const std::uint32_t b = uf_.find_mut(row[1].raw());
+  if (a == b) return false;
   if (!displaced_.empty() && row[2] < displaced_.back().second) {
     throw corvane::InternalError("must insert rows with increasing timestamps");
   }
@@ -177,9 +198,16 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   const std::uint32_t entry = RowId::from_usize(displaced_.size()).next().raw();
   auto [root, child] = uf_.union_(a, b);
   (void)root;
+  grow_to(displaced_, displaced_.size() + 1);
   displaced_.emplace_back(Value(child), row[2]);
-  if (with_reasons_) reasons_.push_back(row[3]);
-  if (child >= row_of_.size()) row_of_.resize(std::size_t{child} + 1, 0);
+  if (with_reasons_) {
+    grow_to(reasons_, reasons_.size() + 1);
+    reasons_.push_back(row[3]);
+  }
+  if (child >= row_of_.size()) {
+    grow_to(row_of_, std::size_t{child} + 1);
+    row_of_.resize(std::size_t{child} + 1, 0);
+  }
   row_of_[child] = entry;
   return true;
 }
@@ -250,11 +278,28 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     // merges does not move the rows at each.
     grow_to(displaced_, before + pairs.apart);
     if (with_reasons_) grow_to(reasons_, before + pairs.apart);
-    if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+    if (pairs.largest >= row_of_.size()) {
+      grow_to(row_of_, std::size_t{pairs.largest} + 1);
+      row_of_.resize(std::size_t{pairs.largest} + 1, 0);
+    }
   }
   for (DisplacedBatch& batch : batches) {
-    for (std::size_t i = 0; i < batch.rows->size(); ++i) {
-      std::span<const Value> row = batch.rows->get_row(RowId::from_usize(i));
+    const RowBuffer& rows = *batch.rows;
+    // The pairs' ids are anywhere in the union-find and in the row index:
+    // their entries are loaded a few pairs ahead of the unions that read
+    // and write them.
+    auto ahead = [&](std::size_t j) {
+      if (j >= rows.size() || rows.arity() < 2) return;
+      std::span<const Value> row = rows.get_row(RowId::from_usize(j));
+      for (const Value id : row.first(2)) {
+        prefetch_find(id);
+        if (id.index() < row_of_.size()) prefetch_read(row_of_.data() + id.index());
+      }
+    };
+    for (std::size_t j = 0; j < kParentsAhead; ++j) ahead(j);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ahead(i + kParentsAhead);
+      std::span<const Value> row = rows.get_row(RowId::from_usize(i));
       if (resolved && row.size() == arity() && row[0] == row[1]) continue;
       if (insert(row)) changed_ = true;
     }
@@ -304,8 +349,22 @@ void DisplacedRebuilder::rebuild_rows(const RowBuffer& buf, std::size_t start, s
     }
   }
   absl::InlinedVector<Value, 8> scratch(buf.arity());
+  auto ahead = [&](std::size_t j, auto&& load) {
+    if (j >= end) return;
+    std::span<const Value> row = buf.get_row(RowId::from_usize(j));
+    if (row[0] == kStale) return;
+    for (ColumnId c : cols_) load(row[c.index()]);
+  };
+  auto parents = [&](Value v) { table_.prefetch_find(v); };
+  auto grandparents = [&](Value v) { table_.prefetch_find_parent(v); };
+  for (std::size_t j = start; j < start + kParentsAhead; ++j) ahead(j, parents);
+  for (std::size_t j = start; j < start + kGrandparentsAhead; ++j) ahead(j, grandparents);
   for (std::size_t i = start; i < end; ++i) {
+    ahead(i + kParentsAhead, parents);
+    ahead(i + kGrandparentsAhead, grandparents);
     std::span<const Value> row = buf.get_row(RowId::from_usize(i));
+    // A stale row is passed over: restaging drops it whatever it holds.
+    if (row[0] == kStale) continue;
     bool changed = false;
     for (ColumnId c : cols_) {
       if (table_.find(row[c.index()]) != row[c.index()]) {

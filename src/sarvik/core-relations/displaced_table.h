@@ -83,6 +83,13 @@ class DisplacedTable final : public Table {
   bool row_matches(const ScanConstraint& c, RowId row) const;
   TimestampSearch timestamp_range(Value ts) const;
   Value find(Value v) const { return Value(uf_.find(v.raw())); }
+  // Loads ahead of a find of v, for loops that know the ids they will
+  // canonicalise: `prefetch_find` starts loading v's parent entry, and
+  // `prefetch_find_parent`, once that has arrived, the entry of v's parent,
+  // which a find meets next (and last, after a merge's compression). Hints
+  // only: results are the same without them.
+  void prefetch_find(Value v) const;
+  void prefetch_find_parent(Value v) const;
   const UnionFind& union_find() const { return uf_; }
 
  private:

@@ -18,6 +18,7 @@
 
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/prefetch.h"
+#include "support/huge_pages.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -122,6 +123,8 @@ class KeyRowTable {
     if (!slots_.empty() && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
     while (usable(n) < target) n *= 2;
     std::vector<Slot> old = std::move(slots_);
+    slots_ = std::vector<Slot>();
+    corvane::reserve_advised(slots_, n);
     slots_.assign(n, Slot());
     growth_left_ = usable(n);
     items_ = 0;

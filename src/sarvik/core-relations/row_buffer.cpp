@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "support/huge_pages.h"
+
 namespace sarvik {
 
 RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
@@ -39,7 +41,7 @@ std::vector<Value>& RowBuffer::start_row() {
   // or a resize is a call of its own for each.
   std::vector<Value>& values = *values_;
   if (values.capacity() - values.size() < n_columns_) {
-    values.reserve(std::max(2 * values.capacity(), values.size() + n_columns_));
+    corvane::reserve_advised(values, std::max(2 * values.capacity(), values.size() + n_columns_));
   }
   return values;
 }
@@ -67,7 +69,7 @@ void RowBuffer::reserve_rows(std::size_t n) {
   const std::size_t needed = values.size() + n * n_columns_;
   // Grown as a vector grows on its own, so that reserving before every
   // merge does not move the rows every time.
-  if (needed > values.capacity()) values.reserve(std::max(2 * values.capacity(), needed));
+  if (needed > values.capacity()) corvane::reserve_advised(values, std::max(2 * values.capacity(), needed));
 }
 
 void RowBuffer::append_values(std::span<const Value> values) {
@@ -87,7 +89,9 @@ std::span<Value> RowBuffer::append_rows(std::size_t n) {
   if (n_rows_ == 0) refresh();
   (void)RowId::from_usize(n_rows_ + n - 1);
   const std::size_t first = values_->size();
-  values_->resize(first + n * n_columns_);
+  const std::size_t needed = first + n * n_columns_;
+  if (needed > values_->capacity()) corvane::reserve_advised(*values_, std::max(2 * values_->capacity(), needed));
+  values_->resize(needed);
   n_rows_ += n;
   return {values_->data() + first, n * n_columns_};
 }

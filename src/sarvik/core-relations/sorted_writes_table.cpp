@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
+#include "support/huge_pages.h"
 
 namespace sarvik {
 namespace {
@@ -74,6 +75,8 @@ class ShardRows {
     };
     for_each_row([&](const Value*, std::uint64_t h) { ++starts_[shard_of(h, shard_bits).index() + 1]; });
     for (std::size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
+    corvane::reserve_advised(rows_, starts_.back());
+    corvane::reserve_advised(hashes_, starts_.back());
     rows_.resize(starts_.back());
     hashes_.resize(starts_.back());
     std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
@@ -652,6 +655,19 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
   if (!removes_.keys) removes_.keys.emplace(n_keys_);
   removes_.keys->add_row(key);
   removes_.hashes.push_back(hash_key(key));
+}
+
+void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
+  if (inserts != 0) {
+    if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
+    inserts_.rows->reserve_rows(inserts);
+    corvane::reserve_advised(inserts_.hashes, inserts_.hashes.size() + inserts);
+  }
+  if (removes != 0 && n_keys_ != 0) {
+    if (!removes_.keys) removes_.keys.emplace(n_keys_);
+    removes_.keys->reserve_rows(removes);
+    corvane::reserve_advised(removes_.hashes, removes_.hashes.size() + removes);
+  }
 }
 
 std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {

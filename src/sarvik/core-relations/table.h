@@ -67,7 +67,8 @@ class Rebuilder {
   virtual std::optional<ColumnId> hint_column() const = 0;
   virtual Value canonical(Value v) const = 0;
   // Appends each row of buf[start, end) in which a listed value changes,
-  // canonicalised and tagged with its position.
+  // canonicalised and tagged with its position. Stale rows may be passed
+  // over.
   virtual void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
                             ExecutionState& state) const = 0;
   // Scans the subset of `table` into `out` and canonicalises the scanned

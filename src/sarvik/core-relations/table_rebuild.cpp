@@ -38,6 +38,10 @@ bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t 
 bool SortedWritesTable::restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const {
   bool staged = false;
   absl::InlinedVector<Value, 8> row;
+  // At most one removal and one insert per scratch row.
+  if (buf.type_id() == SortedWritesBuffer::kKind) {
+    static_cast<SortedWritesBuffer&>(buf).reserve(scratch.size(), scratch.size());
+  }
   scratch.for_each([&](std::span<const Value> values, RowId source) {
     if (values[0] == kStale) return;
     std::span<const Value> old = data_.get_row(source);

@@ -7,10 +7,13 @@
 // walk. Walks are loops: a chain of 10^6 unions costs no stack.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "support/huge_pages.h"
 
 namespace sarvik {
 
@@ -61,10 +64,19 @@ class UnionFind {
 
   void clear() { parents_.clear(); }
 
+  // Where `id`'s parent is kept, for a caller that loads it ahead of a
+  // find; null for an id without an entry, which is its own root.
+  const Id* parent_address(Id id) const { return id < parents_.size() ? parents_.data() + id : nullptr; }
+
  private:
   void reserve_id(Id id) {
     std::size_t old = parents_.size();
     if (id < old) return;
+    // Grown as resize would grow it, through the reserve that gives a
+    // large array huge pages: finds read it at random.
+    if (id >= parents_.capacity()) {
+      corvane::reserve_advised(parents_, std::max(2 * parents_.capacity(), std::size_t{id} + 1));
+    }
     parents_.resize(std::size_t{id} + 1);
     for (std::size_t i = old; i < parents_.size(); ++i) parents_[i] = static_cast<Id>(i);
   }
