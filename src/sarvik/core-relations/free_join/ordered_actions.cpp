@@ -167,12 +167,13 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const BatchOrder order = *order_.get(action);
   // An order-free batch behind batches set aside waits with them, so that
   // it does not run when one of them fails, as in the serial order.
-  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && !set_aside_.empty())) {
+  const bool behind_set_aside = !filling_.batches.empty() || !counted_.batches.empty();
+  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && behind_set_aside)) {
     // The key of this place: its writes flush there, whenever it runs.
-    set_aside_.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot, order,
-                                  std::make_shared<Count>()});
-    start_count(set_aside_.back());
-    if (set_aside_.size() >= kSetAsideGroup) run_set_aside();
+    filling_.batches.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot,
+                                        order, std::make_shared<Count>()});
+    start_count(filling_.batches.back());
+    if (filling_.batches.size() >= kSetAsideGroup) rotate_groups();
     return;
   }
   if (order == BatchOrder::kSerial) {
@@ -205,11 +206,11 @@ void OrderedActionRunner::start_count(const SetAside& aside) {
     aside.count->counted = true;
     return;
   }
-  if (!counting_) counting_.emplace();
+  if (filling_.counting == nullptr) filling_.counting = std::make_unique<TaskScope>();
   // The task lays out its own copy: the batch itself runs later.
   auto batch = std::make_shared<Batch>(Batch{aside.batch.rows.empty() ? aside.batch.bindings : Bindings(),
                                              aside.batch.rows});
-  counting_->spawn([batch, count = aside.count, program = aside.program, root = root_] {
+  filling_.counting->spawn([batch, count = aside.count, program = aside.program, root = root_] {
     try {
       ExecutionState counting = root->clone();
       counting.count_fresh_values();
@@ -224,14 +225,28 @@ void OrderedActionRunner::start_count(const SetAside& aside) {
 }
 
 void OrderedActionRunner::run_set_aside() {
-  if (set_aside_.empty()) return;
-  std::vector<SetAside> group = std::exchange(set_aside_, {});
+  run_group(counted_);
+  // A group behind a failed one never runs, as the serial run stops there.
+  if (!failed_) run_group(filling_);
+  filling_ = Group{};
+}
+
+void OrderedActionRunner::rotate_groups() {
+  run_group(counted_);
+  if (failed_) {
+    filling_ = Group{};
+    return;
+  }
+  counted_ = std::exchange(filling_, Group{});
+}
+
+void OrderedActionRunner::run_group(Group& from) {
   // Each batch's draws, counted on clones that stage nothing; the tasks
   // catch their own failures.
-  if (counting_) {
-    counting_->wait();
-    counting_.reset();
-  }
+  if (from.counting != nullptr) from.counting->wait();
+  from.counting.reset();
+  std::vector<SetAside> group = std::exchange(from.batches, {});
+  if (group.empty()) return;
   std::vector<std::vector<FreshDraw>> draws(group.size());
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (!group[i].count->counted) {

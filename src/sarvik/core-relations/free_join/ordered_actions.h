@@ -11,7 +11,8 @@
 // fresh ids it draws is set aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing: a
 // task per batch, started as it is set aside, so the counting overlaps
-// the feed), a prefix sum in batch order gives each its range of ids, and
+// the feed, and a full group is run only once the next one is full, so
+// the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
 // each then runs as a task under its key; an order-free batch fed while
 // some are set aside waits with them, so none runs past a failing one.
 // Either way the ids, the writes and their order are those of a serial
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -111,12 +111,23 @@ class OrderedActionRunner {
     std::shared_ptr<Count> count;
   };
 
+  // Batches set aside together, and the tasks counting them.
+  struct Group {
+    std::vector<SetAside> batches;
+    std::unique_ptr<TaskScope> counting;
+  };
+
   bool accepting() const { return !failed_ && !root_->should_stop(); }
   void run_full(ActionId action, Batch full);
   // Starts counting the draws of the batch just set aside.
   void start_count(const SetAside& aside);
-  // Runs the batches set aside so far (see the file comment).
+  // Runs the batches set aside so far (see the file comment), the older
+  // group first; none of a group behind one that failed.
   void run_set_aside();
+  // The filling group is full: runs the one counted behind it, and moves
+  // the full one there.
+  void rotate_groups();
+  void run_group(Group& group);
   // Runs them one after the other, each under its key: when a count
   // failed (its batch fails where the serial run did) or the ids would
   // overflow.
@@ -130,7 +141,9 @@ class OrderedActionRunner {
   ActionStates batches_;
   DenseIdMap<ActionId, PendingRows> pending_rows_;
   DenseIdMap<ActionId, BatchOrder> order_;
-  std::vector<SetAside> set_aside_;
+  // The group being set aside, and the full one behind it still counting.
+  Group filling_;
+  Group counted_;
   DenseIdMap<Variable, Value> match_;
   // The variables `match_` holds.
   std::vector<Variable> match_vars_;
@@ -138,9 +151,6 @@ class OrderedActionRunner {
   std::vector<std::shared_ptr<std::exception_ptr>> failures_;
   bool failed_ = false;
   TaskScope scope_;
-  // The counting tasks of the batches set aside (a scope per group, so
-  // that waiting for a group's counts does not wait for batches running).
-  std::optional<TaskScope> counting_;
 };
 
 }  // namespace sarvik
