@@ -1,6 +1,7 @@
 // The column layout of action batches.
 #include "sarvik/core-relations/action/bindings.h"
 
+#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -31,6 +32,42 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
     }
   }
   return ++matches_;
+}
+
+std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const Value> rows) {
+  if (inserted_) throw corvane::InternalError("assertion failed: a match pushed into a batch whose program has begun");
+  if (used.empty() || rows.size() % used.size() != 0) {
+    throw corvane::InternalError("assertion failed: rows of a batch are whole matches of at least one value");
+  }
+  const std::size_t count = rows.size() / used.size();
+  if (count == 0) return matches_;
+  if (matches_ + count > max_batch_size_) {
+    throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
+  }
+  if (matches_ == 0) {
+    // The columns `push` makes for the first match: one per variable, in
+    // variable order.
+    width_ = std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
+    std::vector<Variable> order(used.begin(), used.end());
+    std::sort(order.begin(), order.end());
+    if (std::adjacent_find(order.begin(), order.end()) != order.end()) {
+      throw corvane::InternalError("assertion failed: a batch's rows name a variable twice");
+    }
+    for (Variable v : order) {
+      offsets_.insert(v, data_->size());
+      data_->resize(data_->size() + width_, kStaleValue);
+    }
+  }
+  while (matches_ + count > width_) widen();
+  // The columns' starts, looked up once for all the rows.
+  absl::InlinedVector<Value*, 8> columns;
+  for (Variable v : used) columns.push_back(data_->data() + offset_of(v) + matches_);
+  for (std::size_t r = 0; r < count; ++r) {
+    const Value* row = rows.data() + r * used.size();
+    for (std::size_t k = 0; k < used.size(); ++k) columns[k][r] = row[k];
+  }
+  matches_ += count;
+  return matches_;
 }
 
 void Bindings::widen() {

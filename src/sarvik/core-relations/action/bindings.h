@@ -60,6 +60,11 @@ class Bindings {
   // the columns of `used`, which must all be bound in `match`. A batch that
   // already had a column inserted takes no more matches.
   std::size_t push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
+  // Appends `rows.size() / used.size()` matches held row by row, each the
+  // values of `used` in that order, and returns the new match count: the
+  // batch `push` makes from matches binding exactly `used`, without a map
+  // per match. `used` must be non-empty and name no variable twice.
+  std::size_t push_rows(std::span<const Variable> used, std::span<const Value> rows);
 
   // Binds `v` to `column` (replacing an earlier binding). A batch that binds
   // nothing yet takes its match count from the column; otherwise the length

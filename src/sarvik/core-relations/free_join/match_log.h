@@ -41,6 +41,11 @@ class MatchLog {
   // when visit stopped the reading).
   template <class F>
   std::exception_ptr read(F&& visit) const;
+  // The same reading in runs: calls visit(values, count) for each stretch
+  // of `count` consecutive matches (their values one after the other) that
+  // no child interrupts, while it returns true. A run is never empty.
+  template <class F>
+  std::exception_ptr read_runs(F&& visit) const;
 
  private:
   struct Child {
@@ -77,6 +82,37 @@ std::exception_ptr MatchLog::read(F&& visit) const {
       const Value* first = log.values_.data() + c.match * log.width_;
       ++c.match;
       if (!visit(std::span<const Value>(first, log.width_))) return nullptr;
+      continue;
+    }
+    if (log.error_) return log.error_;
+    stack.pop_back();
+  }
+  return nullptr;
+}
+
+template <class F>
+std::exception_ptr MatchLog::read_runs(F&& visit) const {
+  struct Cursor {
+    const MatchLog* log;
+    std::size_t match;
+    std::size_t child;
+  };
+  std::vector<Cursor> stack{{this, 0, 0}};
+  while (!stack.empty()) {
+    Cursor& c = stack.back();
+    const MatchLog& log = *c.log;
+    if (c.child < log.children_.size() && log.children_[c.child].at == c.match) {
+      const MatchLog* child = log.children_[c.child++].log.get();
+      stack.push_back({child, 0, 0});
+      continue;
+    }
+    if (c.match < log.matches_) {
+      // Up to the next child's point, or the log's end.
+      const std::size_t end = c.child < log.children_.size() ? log.children_[c.child].at : log.matches_;
+      const std::size_t count = end - c.match;
+      const Value* first = log.values_.data() + c.match * log.width_;
+      c.match = end;
+      if (!visit(std::span<const Value>(first, count * log.width_), count)) return nullptr;
       continue;
     }
     if (log.error_) return log.error_;

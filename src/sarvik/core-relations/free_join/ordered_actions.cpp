@@ -90,6 +90,13 @@ OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& cou
   for (const auto& [id, program] : rules.actions) order_.insert(id, batch_order(program, ties));
 }
 
+Bindings OrderedActionRunner::Batch::take(const ActionProgram& program) {
+  if (rows.empty()) return std::move(bindings);
+  Bindings out = full_width_batch();
+  for (std::span<const Value> stretch : rows) out.push_rows(program.used, stretch);
+  return out;
+}
+
 std::shared_ptr<std::exception_ptr> OrderedActionRunner::next_slot() {
   failures_.push_back(std::make_shared<std::exception_ptr>());
   return failures_.back();
@@ -118,31 +125,61 @@ bool OrderedActionRunner::feed(ActionId action, std::span<const Value> values, b
   ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{full_width_batch(), 0}; });
   batch.bindings.push(match_, program->used);
   if (++batch.len < Bindings::kMaxBatchSize) return true;
-  run_full(action, batch);
+  batch.len = 0;
+  run_full(action, Batch{std::exchange(batch.bindings, full_width_batch()), {}});
   return accepting();
 }
 
-void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
+bool OrderedActionRunner::feed_rows(ActionId action, std::span<const Value> values, std::size_t count,
+                                    bool binds_variables) {
+  const ActionProgram* program = rules_->actions.get(action);
+  if (program == nullptr) throw corvane::InternalError("action must exist");
+  const std::size_t width = program->used.size();
+  if (values.size() != count * width) throw corvane::InternalError("a logged match has the wrong number of values");
+  // A match without values binds no column to lay out: fed one by one.
+  if (width == 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!feed(action, {}, binds_variables)) return false;
+    }
+    return true;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    // Checked per stretch, as the serial join checks between matches.
+    if (!accepting()) return false;
+    PendingRows& batch = pending_rows_.get_or_insert_with(action, [] { return PendingRows{}; });
+    const std::size_t take = std::min(count - done, Bindings::kMaxBatchSize - batch.len);
+    batch.rows.push_back(values.subspan(done * width, take * width));
+    batch.len += take;
+    done += take;
+    if (batch.len < Bindings::kMaxBatchSize) continue;
+    batch.len = 0;
+    run_full(action, Batch{Bindings(), std::exchange(batch.rows, {})});
+  }
+  return accepting();
+}
+
+void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const ActionProgram& program = *rules_->actions.get(action);
   std::shared_ptr<std::exception_ptr> slot = next_slot();
   // The clone is made here, in batch order, on the calling thread.
   ExecutionState clone = root_->clone();
-  Bindings full = std::exchange(batch.bindings, full_width_batch());
-  batch.len = 0;
   const BatchOrder order = *order_.get(action);
   // An order-free batch behind batches set aside waits with them, so that
   // it does not run when one of them fails, as in the serial order.
-  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && !set_aside_.empty())) {
+  const bool behind_set_aside = !filling_.batches.empty() || !counted_.batches.empty();
+  if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && behind_set_aside)) {
     // The key of this place: its writes flush there, whenever it runs.
-    set_aside_.push_back(
-        SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot, order});
-    if (set_aside_.size() >= kSetAsideGroup) run_set_aside();
+    filling_.batches.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot,
+                                        order, std::make_shared<Count>()});
+    start_count(filling_.batches.back());
+    if (filling_.batches.size() >= kSetAsideGroup) rotate_groups();
     return;
   }
   if (order == BatchOrder::kSerial) {
     run_set_aside();
     try {
-      run_action_batch(std::move(clone), std::move(full), program, action, *counter_);
+      run_action_batch(std::move(clone), full.take(program), program, action, *counter_);
     } catch (...) {
       *slot = std::current_exception();
       failed_ = true;
@@ -151,46 +188,72 @@ void OrderedActionRunner::run_full(ActionId action, ActionState& batch) {
   }
   struct Job {
     ExecutionState state;
-    Bindings batch;
+    Batch batch;
   };
   auto job = std::make_shared<Job>(Job{std::move(clone), std::move(full)});
   MatchCounter& counter = *counter_;
   scope_.spawn([job, slot, &program, action, &counter] {
     try {
-      run_action_batch(std::move(job->state), std::move(job->batch), program, action, counter);
+      run_action_batch(std::move(job->state), job->batch.take(program), program, action, counter);
     } catch (...) {
       *slot = std::current_exception();
     }
   });
 }
 
-void OrderedActionRunner::run_set_aside() {
-  if (set_aside_.empty()) return;
-  std::vector<SetAside> group = std::exchange(set_aside_, {});
-  // Each batch's draws, counted in parallel on clones that stage nothing.
-  std::vector<std::vector<FreshDraw>> draws(group.size());
-  std::vector<char> counted(group.size(), 0);
-  parallel_for(group.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (group[i].order != BatchOrder::kFreshValues) {
-        counted[i] = 1;
-        continue;
-      }
-      try {
-        ExecutionState counting = root_->clone();
-        counting.count_fresh_values();
-        Bindings batch = group[i].batch;
-        counting.run_instrs(*group[i].program->instrs, batch);
-        draws[i] = counting.fresh_draws();
-        counted[i] = 1;
-      } catch (...) {
-        // The batch fails again, in turn, where the serial run fails.
-      }
+void OrderedActionRunner::start_count(const SetAside& aside) {
+  if (aside.order != BatchOrder::kFreshValues) {
+    aside.count->counted = true;
+    return;
+  }
+  if (filling_.counting == nullptr) filling_.counting = std::make_unique<TaskScope>();
+  // The task lays out its own copy: the batch itself runs later.
+  auto batch = std::make_shared<Batch>(Batch{aside.batch.rows.empty() ? aside.batch.bindings : Bindings(),
+                                             aside.batch.rows});
+  filling_.counting->spawn([batch, count = aside.count, program = aside.program, root = root_] {
+    try {
+      ExecutionState counting = root->clone();
+      counting.count_fresh_values();
+      Bindings bindings = batch->take(*program);
+      counting.run_instrs(*program->instrs, bindings);
+      count->draws = counting.fresh_draws();
+      count->counted = true;
+    } catch (...) {
+      // The batch fails again, in turn, where the serial run fails.
     }
   });
-  if (std::find(counted.begin(), counted.end(), 0) != counted.end()) {
-    run_set_aside_in_turn(group);
+}
+
+void OrderedActionRunner::run_set_aside() {
+  run_group(counted_);
+  // A group behind a failed one never runs, as the serial run stops there.
+  if (!failed_) run_group(filling_);
+  filling_ = Group{};
+}
+
+void OrderedActionRunner::rotate_groups() {
+  run_group(counted_);
+  if (failed_) {
+    filling_ = Group{};
     return;
+  }
+  counted_ = std::exchange(filling_, Group{});
+}
+
+void OrderedActionRunner::run_group(Group& from) {
+  // Each batch's draws, counted on clones that stage nothing; the tasks
+  // catch their own failures.
+  if (from.counting != nullptr) from.counting->wait();
+  from.counting.reset();
+  std::vector<SetAside> group = std::exchange(from.batches, {});
+  if (group.empty()) return;
+  std::vector<std::vector<FreshDraw>> draws(group.size());
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (!group[i].count->counted) {
+      run_set_aside_in_turn(group);
+      return;
+    }
+    draws[i] = std::move(group[i].count->draws);
   }
   // Each counter's draws in all, reserved at once; ids past 32 bits fault
   // in turn, at the batch the serial run faults at.
@@ -229,7 +292,8 @@ void OrderedActionRunner::run_set_aside() {
     scope_.spawn_under(std::move(key), [job, &counter] {
       try {
         ExecutionState state = std::move(job->state);
-        const std::size_t survivors = state.run_instrs(*job->program->instrs, job->batch);
+        Bindings batch = job->batch.take(*job->program);
+        const std::size_t survivors = state.run_instrs(*job->program->instrs, batch);
         for (const FreshDraw& r : state.fresh_draws()) {
           if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
         }
@@ -247,7 +311,8 @@ void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
     TaskScope one;
     MatchCounter& counter = *counter_;
     one.spawn_under(aside.key, [&aside, &counter] {
-      run_action_batch(std::move(aside.state), std::move(aside.batch), *aside.program, aside.action, counter);
+      run_action_batch(std::move(aside.state), aside.batch.take(*aside.program), *aside.program, aside.action,
+                       counter);
     });
     try {
       one.wait();
@@ -270,6 +335,14 @@ void OrderedActionRunner::finish() {
   if (!failed_) {
     std::shared_ptr<std::exception_ptr> slot = next_slot();
     try {
+      // The partial batches of matches fed in runs join the others, each
+      // at its program's place in ActionId order.
+      for (auto&& [action, pending] : pending_rows_) {
+        if (pending.len == 0) continue;
+        ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{full_width_batch(), 0}; });
+        batch.bindings = Batch{Bindings(), std::exchange(pending.rows, {})}.take(*rules_->actions.get(action));
+        batch.len = std::exchange(pending.len, 0);
+      }
       ExecutionState last = root_->clone();
       flush_action_states(last, batches_, *rules_, *counter_);
     } catch (...) {

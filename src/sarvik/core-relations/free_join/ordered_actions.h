@@ -9,11 +9,16 @@
 // runs at once on the calling thread, so it sees the serial order's
 // values. A full batch of a program whose only tie to that order is the
 // fresh ids it draws is set aside with the key of its place; a group of
-// them is counted in parallel (each batch's draws, without drawing), a
-// prefix sum in batch order gives each its range of ids, and each then
-// runs as a task under its key; an order-free batch fed while some are
-// set aside waits with them, so none runs past a failing one. Either way
-// the ids, the writes and their order are those of a serial run.
+// them is counted in parallel (each batch's draws, without drawing: a
+// task per batch, started as it is set aside, so the counting overlaps
+// the feed, and a full group is run only once the next one is full, so
+// the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
+// each then runs as a task under its key; an order-free batch fed while
+// some are set aside waits with them, so none runs past a failing one.
+// Either way the ids, the writes and their order are those of a serial
+// run. Matches fed in runs of a log stay in the log: a batch is the list
+// of its stretches of the log, and its task lays them out in columns, so
+// the feed copies no values.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +67,11 @@ class OrderedActionRunner {
   // rule without variables fires once per batch). False once the stop flag is set or a batch failed: nothing further is
   // fed, as a serial join stops producing matches then.
   bool feed(ActionId action, std::span<const Value> values, bool binds_variables);
+  // `count` matches of `action` at once, their values one after the other
+  // (`values` holds count times the program's used variables). The values
+  // are read by the batch tasks: they must stay put until finish returns.
+  // Same result as feeding them one by one.
+  bool feed_rows(ActionId action, std::span<const Value> values, std::size_t count, bool binds_variables);
   // Ends the feed with a failure of the search, at the current point.
   void fail(std::exception_ptr error);
   // Runs the leftover batches with one clone in ActionId order (unless a
@@ -70,22 +80,54 @@ class OrderedActionRunner {
   void finish();
 
  private:
+  // A full batch: matches fed one by one in `bindings`, or matches fed in
+  // runs as the stretches of the logs that hold them, laid out in columns
+  // only by whoever runs the batch.
+  struct Batch {
+    Bindings bindings;
+    std::vector<std::span<const Value>> rows;
+    Bindings take(const ActionProgram& program);
+  };
+  // A program's batch of matches fed in runs, while it fills.
+  struct PendingRows {
+    std::vector<std::span<const Value>> rows;
+    std::size_t len = 0;
+  };
+  // What counting a set-aside batch found: its draws, once `counted`.
+  struct Count {
+    std::vector<FreshDraw> draws;
+    bool counted = false;
+  };
   // A batch set aside until its fresh values are known.
   struct SetAside {
     TaskKey key;
     ExecutionState state;
-    Bindings batch;
+    Batch batch;
     const ActionProgram* program;
     ActionId action;
     std::shared_ptr<std::exception_ptr> slot;
     // kFreshValues, or kAny for an order-free batch fed after one.
     BatchOrder order;
+    std::shared_ptr<Count> count;
+  };
+
+  // Batches set aside together, and the tasks counting them.
+  struct Group {
+    std::vector<SetAside> batches;
+    std::unique_ptr<TaskScope> counting;
   };
 
   bool accepting() const { return !failed_ && !root_->should_stop(); }
-  void run_full(ActionId action, ActionState& batch);
-  // Runs the batches set aside so far (see the file comment).
+  void run_full(ActionId action, Batch full);
+  // Starts counting the draws of the batch just set aside.
+  void start_count(const SetAside& aside);
+  // Runs the batches set aside so far (see the file comment), the older
+  // group first; none of a group behind one that failed.
   void run_set_aside();
+  // The filling group is full: runs the one counted behind it, and moves
+  // the full one there.
+  void rotate_groups();
+  void run_group(Group& group);
   // Runs them one after the other, each under its key: when a count
   // failed (its batch fails where the serial run did) or the ids would
   // overflow.
@@ -97,8 +139,11 @@ class OrderedActionRunner {
   MatchCounter* counter_;
   const ExecutionState* root_;
   ActionStates batches_;
+  DenseIdMap<ActionId, PendingRows> pending_rows_;
   DenseIdMap<ActionId, BatchOrder> order_;
-  std::vector<SetAside> set_aside_;
+  // The group being set aside, and the full one behind it still counting.
+  Group filling_;
+  Group counted_;
   DenseIdMap<Variable, Value> match_;
   // The variables `match_` holds.
   std::vector<Variable> match_vars_;

@@ -131,14 +131,15 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
     bool fed = true;
     // Every stage binds a variable, and a plan without stages binds none.
     const bool binds_variables = !rules[i]->plan.stages->empty();
-    std::exception_ptr error = logs[i]->read([&](std::span<const Value> values) {
-      fed = runner.feed(rules[i]->action, values, binds_variables);
+    std::exception_ptr error = logs[i]->read_runs([&](std::span<const Value> values, std::size_t count) {
+      fed = runner.feed_rows(rules[i]->action, values, count, binds_variables);
       return fed;
     });
     if (error) runner.fail(error);
     if (error || !fed) break;
   }
-  logs.clear();
+  // The batch tasks read their matches in the logs, which go only after
+  // them (the runner goes first, also on the way out of a failure).
   runner.finish();
   return reports;
 }

@@ -73,6 +73,63 @@ TEST(Bindings, TheFirstWidthLeavesTheColumnsAsPushed) {
   }
 }
 
+// Rows pushed in stretches of any length make the batch that pushing the
+// same matches one by one makes, whatever slots the first match makes and
+// in whatever order `used` names the variables; a clear starts over.
+TEST(Bindings, PushRowsMakesTheColumnsOfPushingOneByOne) {
+  const std::vector<Variable> used = {Variable(4), Variable(1), Variable(2)};
+  struct Case {
+    std::size_t first_width;
+    std::vector<std::size_t> stretches;
+  };
+  for (const Case& c : {Case{Bindings::kFirstWidth, {10}}, Case{1, {1, 1, 3, 5}}, Case{0, {7, 3}},
+                        Case{10, {2, 8}}, Case{64, {9, 1}}}) {
+    SCOPED_TRACE(testing::Message() << "first width " << c.first_width << ", " << c.stretches.size() << " stretches");
+    Bindings by_rows(10, c.first_width), by_match(10, c.first_width);
+    for (int round = 0; round < 2; ++round) {
+      std::uint32_t next = 0;
+      for (std::size_t stretch : c.stretches) {
+        std::vector<Value> rows;
+        for (std::size_t r = 0; r < stretch; ++r, ++next) {
+          const std::uint32_t a = next, b = 100 + next, d = 200 + next;
+          rows.insert(rows.end(), {Value(a), Value(b), Value(d)});
+          by_match.push(match({{4, a}, {1, b}, {2, d}}), used);
+        }
+        EXPECT_EQ(by_rows.push_rows(used, rows), next);
+      }
+      EXPECT_EQ(by_rows.matches(), by_match.matches());
+      for (Variable v : used) EXPECT_EQ(raw(by_rows.column(v)), raw(by_match.column(v))) << v;
+      EXPECT_FALSE(by_rows.is_bound(Variable(0)));
+      EXPECT_FALSE(by_rows.is_bound(Variable(3)));
+      by_rows.clear();
+      by_match.clear();
+    }
+  }
+}
+
+TEST(Bindings, PushRowsRefusesWhatNoMatchCanBe) {
+  const std::vector<Value> two = {Value(1), Value(2)};
+  const std::vector<Variable> one_var = {Variable(0)};
+  struct Case {
+    std::vector<Variable> used;
+    std::size_t max;
+    std::string fault;
+  };
+  for (const Case& c :
+       {Case{{}, 4, "assertion failed: rows of a batch are whole matches of at least one value"},
+        Case{{Variable(0), Variable(1), Variable(2)}, 4,
+             "assertion failed: rows of a batch are whole matches of at least one value"},
+        Case{{Variable(1), Variable(1)}, 4, "assertion failed: a batch's rows name a variable twice"},
+        Case{{Variable(0)}, 1, "assertion failed: self.matches < self.max_batch_size"}}) {
+    Bindings b(c.max);
+    EXPECT_EQ(fault_of([&] { b.push_rows(c.used, two); }), c.fault);
+  }
+  Bindings begun;
+  begun.insert(Variable(0), std::vector<Value>{Value(1)});
+  EXPECT_EQ(fault_of([&] { begun.push_rows(one_var, two); }),
+            "assertion failed: a match pushed into a batch whose program has begun");
+}
+
 TEST(Bindings, InsertTakeAndReplace) {
   Bindings b;
   // A batch without variables takes its match count from the first column.

@@ -72,6 +72,48 @@ TEST(MatchLog, ReadsChildrenAtTheirPointsAndStopsAtTheFirstFailure) {
   EXPECT_EQ(n, 2u);
 }
 
+// Reading in runs meets the matches of a reading one by one, in runs that
+// end at the children's points (two children at one point, a child at the
+// start and at the end), stops when told, and meets the same failure.
+TEST(MatchLog, ReadingInRunsBreaksOnlyAtChildren) {
+  MatchLog root(2);
+  auto push2 = [](MatchLog& log, std::uint32_t v) {
+    const Value vals[2] = {Value(v), Value(v + 100)};
+    log.push(vals);
+  };
+  MatchLog& first = root.open_child();
+  push2(first, 1);
+  push2(root, 2);
+  push2(root, 3);
+  MatchLog& a = root.open_child();
+  MatchLog& b = root.open_child();
+  push2(root, 6);
+  push2(b, 5);
+  push2(a, 4);
+  push2(root, 7);
+  push2(root, 8);
+  MatchLog& last = root.open_child();
+  push2(last, 9);
+  fail(last, "last failed");
+
+  std::vector<std::vector<std::uint32_t>> runs;
+  std::exception_ptr error = root.read_runs([&](std::span<const Value> values, std::size_t count) {
+    EXPECT_EQ(values.size(), 2 * count);
+    std::vector<std::uint32_t> run;
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(values[2 * i + 1].raw(), values[2 * i].raw() + 100);
+      run.push_back(values[2 * i].raw());
+    }
+    runs.push_back(run);
+    return true;
+  });
+  EXPECT_EQ(runs, (std::vector<std::vector<std::uint32_t>>{{1}, {2, 3}, {4}, {5}, {6, 7, 8}, {9}}));
+  ASSERT_NE(error, nullptr);
+  std::size_t seen = 0;
+  EXPECT_EQ(root.read_runs([&](std::span<const Value>, std::size_t) { return ++seen < 3; }), nullptr);
+  EXPECT_EQ(seen, 3u);
+}
+
 TEST(MatchLog, ATreeAsDeepAsAPlanIsReadAndDroppedWithoutRecursion) {
   constexpr std::uint32_t kDepth = 200000;
   std::vector<std::uint32_t> seen;

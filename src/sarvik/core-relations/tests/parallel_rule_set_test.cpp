@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
@@ -306,6 +307,74 @@ TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
     EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
     EXPECT_TRUE(std::get<2>(parallel) == std::get<2>(serial));
     EXPECT_EQ(std::get<3>(parallel), std::get<3>(serial));
+  }
+}
+
+// One id drawn per match, over enough matches for several groups of
+// set-aside batches, with an order-free rule fed between them; the ids
+// either last or run out in the second group, while the third is already
+// fed and counting: nothing of the third may run, and the ids, rows and
+// fault are the serial run's at every thread count.
+TEST(ParallelRuleSet, GroupsOfIdBatchesRunInOrderAndNoneRunsPastAFailedOne) {
+  constexpr std::size_t kBatch = Bindings::kMaxBatchSize;
+  // Three groups of 64 batches and a partial batch.
+  const std::uint32_t matches = static_cast<std::uint32_t>(3 * 64 * kBatch + 50);
+  struct Outcome {
+    std::vector<std::vector<Row>> tables;
+    std::uint64_t ids = 0;
+    std::string raised;
+  };
+  auto run = [&](std::size_t threads, std::uint64_t start) {
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId source = add_relation(db, 1);
+    const TableId id = db.add_table(
+        std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const TableId named = add_relation(db, 2);
+    const TableId copied = add_relation(db, 1);
+    const CounterId ids = db.add_counter();
+    db.counters().set_for_testing(ids, start);
+    std::vector<Row> rows;
+    for (std::uint32_t i = 0; i < matches; ++i) rows.push_back({i});
+    load(db, source, rows);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "name", {{source, {0}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      const Variable n =
+          rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0])}, std::span(&fresh, 1), ColumnId(1)).value();
+      rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(n)}).value();
+    });
+    add_rule(builder, "copy", {{source, {0}}}, insert_into(copied, {0}));
+    const RuleSet set = std::move(builder).build();
+    Outcome out;
+    try {
+      (void)db.run_rule_set(set, 0);
+    } catch (const std::exception& error) {
+      out.raised = error.what();
+      db.merge_all();
+    }
+    for (TableId t : {id, named, copied}) out.tables.push_back(rows_of(db, t));
+    out.ids = db.counters().read(ids);
+    return out;
+  };
+  // Enough ids for all; ids that run out at the 100th batch.
+  for (std::uint64_t start : {std::uint64_t{0}, (std::uint64_t{1} << 32) - 100 * kBatch + 7}) {
+    SCOPED_TRACE(start);
+    const Outcome serial = run(1, start);
+    EXPECT_EQ(serial.raised.empty(), start == 0) << serial.raised;
+    if (!serial.raised.empty()) {
+      EXPECT_LT(serial.tables[1].size(), 100 * kBatch);
+    }
+    for (std::size_t threads : {2, 15}) {
+      SCOPED_TRACE(threads);
+      const Outcome parallel = run(threads, start);
+      EXPECT_EQ(parallel.raised, serial.raised);
+      EXPECT_EQ(parallel.ids, serial.ids);
+      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+        EXPECT_EQ(parallel.tables[t].size(), serial.tables[t].size()) << "table " << t;
+        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+      }
+    }
   }
 }
 
