@@ -177,35 +177,41 @@ class Extractor {
     std::uint64_t stamp;
     // Index into candidates_ and offset into row_columns_, when chosen.
     std::uint32_t chosen_function = kNone;
+    // The sort's table: the entries of all tables share one store.
+    std::uint32_t table = 0;
     std::size_t chosen_offset = 0;
   };
-  // The entries of one sort's e-classes. Ids are drawn in order from one
-  // counter, so a sort's e-classes mostly fill a range of ids: there a
-  // vector indexed by id reads the rows of a long term in memory order,
-  // where a hash table would miss the cache on nearly every lookup. Ids
-  // spread too thin for that go to a hash table.
-  class EntryTable {
+  // The entries of every sort's e-classes, by table and id. Ids are drawn
+  // from one counter for all sorts, so one sort's e-classes are spread
+  // over a range many times their number, while the e-classes of all the
+  // sorts an extraction reaches fill most of their common range: a slot
+  // per id of that range, indexing a dense vector of entries, reads the
+  // rows of a long term near memory order, where a hash table would miss
+  // the cache on nearly every lookup. Ids spread too thin for that, and
+  // an id some other table already holds, go to a hash table.
+  class EntryStore {
    public:
-    // Makes the range [low, high] direct when it is dense enough for
+    // Makes the ids [low, high] direct when they are dense enough for
     // `count` e-classes; called once, before any entry is made.
     void reserve_range(Value low, Value high, std::size_t count);
-    const Entry* find(Value value) const;
-    Entry* find(Value value);
-    // The entry of `value`, made from `made` when there was none.
-    std::pair<Entry*, bool> try_emplace(Value value, const Entry& made);
+    const Entry* find(std::uint32_t table, Value value) const;
+    Entry* find(std::uint32_t table, Value value);
+    // The entry of `value` in `table`, made from `made` when there was
+    // none. The pointer holds until the next entry is made.
+    std::pair<Entry*, bool> try_emplace(std::uint32_t table, Value value, const Entry& made);
 
    private:
-    bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < present_.size(); }
+    static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
+    bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < slots_.size(); }
 
     std::uint64_t low_ = 0;
-    std::vector<Entry> direct_;
-    std::vector<char> present_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Entry> entries_;
     // Looked up only, never iterated.
-    absl::flat_hash_map<Value, Entry> sparse_;
+    absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };
   struct SortTable {
     std::string name;
-    EntryTable values;
   };
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
@@ -238,7 +244,7 @@ class Extractor {
   // Keeps only the rows producing an e-class that the values reach, in
   // their order.
   void keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
-  // Sizes each table's direct range from the e-classes its rows produce.
+  // Sizes the entries' direct range from the e-classes the rows produce.
   void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
@@ -249,6 +255,7 @@ class Extractor {
   std::vector<Candidate> candidates_;
   std::unique_ptr<ExtractionCostModel> cost_model_;
   std::vector<SortTable> tables_;
+  EntryStore entries_;
   std::unordered_map<std::string, std::size_t> table_index_;
   std::unordered_map<std::string, std::size_t> candidate_index_;
   std::vector<Row> rows_;
