@@ -100,10 +100,24 @@ class ReconstructCache {
   // The terms of one sort, by value; the table stays where it is for the
   // cache's life.
   Terms& of_sort(const std::string& sort) { return terms_[sort]; }
+  // As of_sort(sort.name()), found by the sort object after the first
+  // time: a request meets its few sorts once per value, and each lookup
+  // by name would build and hash the name. `held` (the sort, or null for
+  // one that outlives the cache) is kept, so that no other sort takes
+  // its address.
+  Terms& of_sort(const Sort& sort, const SortPtr* held) {
+    auto [it, fresh] = by_object_.try_emplace(&sort);
+    if (fresh) {
+      it->second.first = &of_sort(sort.name());
+      if (held != nullptr) it->second.second = *held;
+    }
+    return *it->second.first;
+  }
 
  private:
   // Looked up only, never iterated.
   absl::node_hash_map<std::string, Terms> terms_;
+  absl::flat_hash_map<const Sort*, std::pair<Terms*, SortPtr>> by_object_;
 };
 
 class Extractor {
@@ -224,6 +238,12 @@ class Extractor {
   const Entry* entry_of(std::size_t table, Value value) const;
   std::size_t table_of(const std::string& sort) const;
   Column classify(const Sort& sort) const;
+  // classify, remembered per sort: a walk meets the sorts once per value,
+  // and classifying builds and hashes the sort's name. `held` (the sort,
+  // or null for one in a function's schema, which outlives the
+  // extractor) is kept, so that no other sort takes its address.
+  Column column_of(const Sort& sort, const SortPtr* held) const;
+  Column element_column(const SortPtr& sort) const { return column_of(*sort, &sort); }
   std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
@@ -263,6 +283,9 @@ class Extractor {
   std::uint64_t stamp_counter_ = 0;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
+  // Looked up only, never iterated. Each entry holds its sort, so that no
+  // other sort takes its address while the extractor lives.
+  mutable absl::flat_hash_map<const Sort*, std::pair<SortPtr, Column>> columns_;
 };
 
 // ---- Requests

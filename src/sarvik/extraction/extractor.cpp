@@ -158,6 +158,15 @@ Extractor::Column Extractor::classify(const Sort& sort) const {
   return Column{Column::Kind::Primitive, &sort, kNoTable};
 }
 
+Extractor::Column Extractor::column_of(const Sort& sort, const SortPtr* held) const {
+  auto [it, fresh] = columns_.try_emplace(&sort);
+  if (fresh) {
+    it->second.second = classify(sort);
+    if (held != nullptr) it->second.first = *held;
+  }
+  return it->second.second;
+}
+
 // A range at most this many times as wide as its e-classes, and some
 // slack for small extractions, is held directly: a slot is an eighth of
 // an entry.
@@ -255,7 +264,7 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Frame& frame = stack.back();
     if (frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      const Column column = classify(*inner);
+      const Column column = element_column(inner);
       if (column.kind == Column::Kind::Container) {
         const Sort* inner_sort = inner.get();
         stack.push_back(Frame{inner_sort, inner_value, inner_sort->inner_values(containers, inner_value), 0, {}});
@@ -283,7 +292,7 @@ void Extractor::for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Vis
     const auto [container, container_value] = stack.back();
     stack.pop_back();
     for (auto& [inner, inner_value] : container->inner_values(containers, container_value)) {
-      const Column column = classify(*inner);
+      const Column column = element_column(inner);
       if (column.kind == Column::Kind::Container) {
         stack.emplace_back(inner.get(), inner_value);
         held.push_back(std::move(inner));
@@ -584,59 +593,44 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   const BaseValues& base_values = egraph.database().base_values();
   std::vector<Frame> stack;
   std::vector<TermId> results;
-  // A sort's cached terms and column kind. Those of the sorts in the
-  // functions' schemas (and the root's), which outlive the walk, are kept
-  // by the sort object: a long term meets them millions of times, and
-  // each lookup by name would hash the name twice. Element sorts of
-  // containers are looked up by name each time.
-  struct SortInfo {
-    ReconstructCache::Terms* terms;
-    Column column;
-  };
-  absl::flat_hash_map<const Sort*, SortInfo> lasting;  // looked up only, never iterated
-  auto info_of = [&](const Sort& s, bool lasts) {
-    if (!lasts) return SortInfo{&cache.of_sort(s.name()), classify(s)};
-    auto [it, fresh] = lasting.try_emplace(&s, SortInfo{nullptr, Column{}});
-    if (fresh) it->second = SortInfo{&cache.of_sort(s.name()), classify(s)};
-    return it->second;
-  };
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
-  auto visit = [&](Value v, const Sort& s, bool lasts) {
-    const SortInfo info = info_of(s, lasts);
-    if (const auto cached = info.terms->find(v); cached != info.terms->end()) {
+  auto visit = [&](Value v, const Sort& s, const SortPtr* held) {
+    ReconstructCache::Terms& terms = cache.of_sort(s, held);
+    const Column column = column_of(s, held);
+    if (const auto cached = terms.find(v); cached != terms.end()) {
       results.push_back(cached->second);
       return true;
     }
-    if (info.column.kind == Column::Kind::Primitive) {
+    if (column.kind == Column::Kind::Primitive) {
       const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      info.terms->insert_or_assign(v, term);
+      terms.insert_or_assign(v, term);
       results.push_back(term);
       return true;
     }
-    if (info.column.kind == Column::Kind::Container) {
-      stack.push_back(Frame{v, &s, info.terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+    if (column.kind == Column::Kind::Container) {
+      stack.push_back(Frame{v, &s, &terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
       return true;
     }
-    const Entry* entry = entry_of(info.column.table, v);
+    const Entry* entry = entry_of(column.table, v);
     if (entry == nullptr || entry->chosen_function == kNone) return false;
     stack.push_back(
-        Frame{v, &s, info.terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+        Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort, true)) return std::nullopt;
+  if (!visit(value, *sort, &sort)) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], true)) {
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], nullptr)) {
         return std::nullopt;
       }
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner, false)) return std::nullopt;
+      if (!visit(inner_value, *inner, &inner)) return std::nullopt;
       continue;
     }
     std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());
