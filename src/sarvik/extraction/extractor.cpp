@@ -3,6 +3,7 @@
 // rows, and one chosen row per e-class that never leads back to itself;
 // then term reconstruction along the chosen rows.
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
@@ -382,30 +383,14 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
                            static_cast<std::uint32_t>(i));
   }
   std::sort(producers.begin(), producers.end());
-  // Each e-class's run of producers, found by one lookup: a search of the
-  // sorted list per e-class missed the cache at nearly every step. Only
-  // e-classes with producers have work to do, so only theirs are marked.
-  struct Run {
-    std::uint32_t begin;
-    std::uint32_t end;
-    bool reached = false;
-  };
-  absl::flat_hash_map<std::uint64_t, Run> runs;  // looked up only, never iterated
-  for (std::size_t begin = 0; begin < producers.size();) {
-    std::size_t end = begin + 1;
-    while (end < producers.size() && producers[end].first == producers[begin].first) ++end;
-    runs.emplace(producers[begin].first, Run{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
-    begin = end;
-  }
 
-  // Nothing is added to `runs` from here on, so its entries stay put.
-  std::vector<const Run*> pending;
+  absl::flat_hash_set<std::uint64_t> reached;  // looked up only, never iterated
+  std::vector<std::uint64_t> pending;
   auto reach_eclass = [&](const Column& column, Value value) {
-    if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
-    const auto run = runs.find(key(column.table, value));
-    if (run == runs.end() || run->second.reached) return;
-    run->second.reached = true;
-    pending.push_back(&run->second);
+    if (column.kind == Column::Kind::EClass && column.table != kNoTable &&
+        reached.insert(key(column.table, value)).second) {
+      pending.push_back(key(column.table, value));
+    }
   };
   auto reach = [&](const Column& column, Value value) {
     if (column.kind == Column::Kind::Container) {
@@ -417,12 +402,12 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
   std::vector<char> kept(rows_.size(), 0);
   while (!pending.empty()) {
-    const Run run = *pending.back();
+    const std::uint64_t eclass = pending.back();
     pending.pop_back();
-    for (std::uint32_t at = run.begin; at < run.end; ++at) {
-      const std::uint32_t index = producers[at].second;
-      const Row& row = rows_[index];
-      kept[index] = 1;
+    auto at = std::lower_bound(producers.begin(), producers.end(), std::make_pair(eclass, std::uint32_t{0}));
+    for (; at != producers.end() && at->first == eclass; ++at) {
+      const Row& row = rows_[at->second];
+      kept[at->second] = 1;
       const Candidate& candidate = candidates_[row.candidate];
       const std::span<const Value> columns = row_values(row);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
