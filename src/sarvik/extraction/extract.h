@@ -100,10 +100,24 @@ class ReconstructCache {
   // The terms of one sort, by value; the table stays where it is for the
   // cache's life.
   Terms& of_sort(const std::string& sort) { return terms_[sort]; }
+  // As of_sort(sort.name()), found by the sort object after the first
+  // time: a request meets its few sorts once per value, and each lookup
+  // by name would build and hash the name. `held` (the sort, or null for
+  // one that outlives the cache) is kept, so that no other sort takes
+  // its address.
+  Terms& of_sort(const Sort& sort, const SortPtr* held) {
+    auto [it, fresh] = by_object_.try_emplace(&sort);
+    if (fresh) {
+      it->second.first = &of_sort(sort.name());
+      if (held != nullptr) it->second.second = *held;
+    }
+    return *it->second.first;
+  }
 
  private:
   // Looked up only, never iterated.
   absl::node_hash_map<std::string, Terms> terms_;
+  absl::flat_hash_map<const Sort*, std::pair<Terms*, SortPtr>> by_object_;
 };
 
 class Extractor {
@@ -177,35 +191,41 @@ class Extractor {
     std::uint64_t stamp;
     // Index into candidates_ and offset into row_columns_, when chosen.
     std::uint32_t chosen_function = kNone;
+    // The sort's table: the entries of all tables share one store.
+    std::uint32_t table = 0;
     std::size_t chosen_offset = 0;
   };
-  // The entries of one sort's e-classes. Ids are drawn in order from one
-  // counter, so a sort's e-classes mostly fill a range of ids: there a
-  // vector indexed by id reads the rows of a long term in memory order,
-  // where a hash table would miss the cache on nearly every lookup. Ids
-  // spread too thin for that go to a hash table.
-  class EntryTable {
+  // The entries of every sort's e-classes, by table and id. Ids are drawn
+  // from one counter for all sorts, so one sort's e-classes are spread
+  // over a range many times their number, while the e-classes of all the
+  // sorts an extraction reaches fill most of their common range: a slot
+  // per id of that range, indexing a dense vector of entries, reads the
+  // rows of a long term near memory order, where a hash table would miss
+  // the cache on nearly every lookup. Ids spread too thin for that, and
+  // an id some other table already holds, go to a hash table.
+  class EntryStore {
    public:
-    // Makes the range [low, high] direct when it is dense enough for
+    // Makes the ids [low, high] direct when they are dense enough for
     // `count` e-classes; called once, before any entry is made.
     void reserve_range(Value low, Value high, std::size_t count);
-    const Entry* find(Value value) const;
-    Entry* find(Value value);
-    // The entry of `value`, made from `made` when there was none.
-    std::pair<Entry*, bool> try_emplace(Value value, const Entry& made);
+    const Entry* find(std::uint32_t table, Value value) const;
+    Entry* find(std::uint32_t table, Value value);
+    // The entry of `value` in `table`, made from `made` when there was
+    // none. The pointer holds until the next entry is made.
+    std::pair<Entry*, bool> try_emplace(std::uint32_t table, Value value, const Entry& made);
 
    private:
-    bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < present_.size(); }
+    static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
+    bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < slots_.size(); }
 
     std::uint64_t low_ = 0;
-    std::vector<Entry> direct_;
-    std::vector<char> present_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Entry> entries_;
     // Looked up only, never iterated.
-    absl::flat_hash_map<Value, Entry> sparse_;
+    absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };
   struct SortTable {
     std::string name;
-    EntryTable values;
   };
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
@@ -218,6 +238,12 @@ class Extractor {
   const Entry* entry_of(std::size_t table, Value value) const;
   std::size_t table_of(const std::string& sort) const;
   Column classify(const Sort& sort) const;
+  // classify, remembered per sort: a walk meets the sorts once per value,
+  // and classifying builds and hashes the sort's name. `held` (the sort,
+  // or null for one in a function's schema, which outlives the
+  // extractor) is kept, so that no other sort takes its address.
+  Column column_of(const Sort& sort, const SortPtr* held) const;
+  Column element_column(const SortPtr& sort) const { return column_of(*sort, &sort); }
   std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
@@ -238,7 +264,7 @@ class Extractor {
   // Keeps only the rows producing an e-class that the values reach, in
   // their order.
   void keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
-  // Sizes each table's direct range from the e-classes its rows produce.
+  // Sizes the entries' direct range from the e-classes the rows produce.
   void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
@@ -249,6 +275,7 @@ class Extractor {
   std::vector<Candidate> candidates_;
   std::unique_ptr<ExtractionCostModel> cost_model_;
   std::vector<SortTable> tables_;
+  EntryStore entries_;
   std::unordered_map<std::string, std::size_t> table_index_;
   std::unordered_map<std::string, std::size_t> candidate_index_;
   std::vector<Row> rows_;
@@ -256,6 +283,9 @@ class Extractor {
   std::uint64_t stamp_counter_ = 0;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
+  // Looked up only, never iterated. Each entry holds its sort, so that no
+  // other sort takes its address while the extractor lives.
+  mutable absl::flat_hash_map<const Sort*, std::pair<SortPtr, Column>> columns_;
 };
 
 // ---- Requests

@@ -115,7 +115,7 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
     const std::string name = extraction_output_sort(*function)->name();
     if (extractor.table_index_.contains(name)) continue;
     extractor.table_index_.emplace(name, extractor.tables_.size());
-    extractor.tables_.push_back(SortTable{name, {}});
+    extractor.tables_.push_back(SortTable{name});
   }
   for (const Function* function : reached) {
     extractor.extractable_names_.push_back(function->decl.name);
@@ -158,47 +158,64 @@ Extractor::Column Extractor::classify(const Sort& sort) const {
   return Column{Column::Kind::Primitive, &sort, kNoTable};
 }
 
-// A range at most this many times as wide as its e-classes, and some
-// slack for small tables, is held directly.
-constexpr std::uint64_t kDirectSpread = 4;
-constexpr std::uint64_t kDirectSlack = 1024;
+Extractor::Column Extractor::column_of(const Sort& sort, const SortPtr* held) const {
+  auto [it, fresh] = columns_.try_emplace(&sort);
+  if (fresh) {
+    it->second.second = classify(sort);
+    if (held != nullptr) it->second.first = *held;
+  }
+  return it->second.second;
+}
 
-void Extractor::EntryTable::reserve_range(Value low, Value high, std::size_t count) {
+// A range at most this many times as wide as its e-classes, and some
+// slack for small extractions, is held directly: a slot is an eighth of
+// an entry.
+constexpr std::uint64_t kDirectSpread = 16;
+constexpr std::uint64_t kDirectSlack = 4096;
+constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+
+void Extractor::EntryStore::reserve_range(Value low, Value high, std::size_t count) {
   if (high.raw() < low.raw()) return;
   const std::uint64_t width = std::uint64_t{high.raw()} - low.raw() + 1;
   if (width > kDirectSpread * count + kDirectSlack) return;
   low_ = low.raw();
-  direct_.resize(width);
-  present_.assign(width, 0);
+  slots_.assign(width, kNoSlot);
+  entries_.reserve(count);
 }
 
-const Extractor::Entry* Extractor::EntryTable::find(Value value) const {
-  if (direct(value)) return present_[value.raw() - low_] ? &direct_[value.raw() - low_] : nullptr;
-  const auto it = sparse_.find(value);
-  return it == sparse_.end() ? nullptr : &it->second;
-}
-
-Extractor::Entry* Extractor::EntryTable::find(Value value) {
-  return const_cast<Entry*>(std::as_const(*this).find(value));
-}
-
-std::pair<Extractor::Entry*, bool> Extractor::EntryTable::try_emplace(Value value, const Entry& made) {
+const Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) const {
   if (direct(value)) {
-    const std::size_t at = value.raw() - low_;
-    const bool fresh = present_[at] == 0;
-    if (fresh) {
-      direct_[at] = made;
-      present_[at] = 1;
-    }
-    return {&direct_[at], fresh};
+    const std::uint32_t slot = slots_[value.raw() - low_];
+    // An empty slot was free for any table, so nothing went elsewhere.
+    if (slot == kNoSlot) return nullptr;
+    if (entries_[slot].table == table) return &entries_[slot];
   }
-  auto [it, fresh] = sparse_.try_emplace(value, made);
-  return {&it->second, fresh};
+  const auto it = sparse_.find(key(table, value));
+  return it == sparse_.end() ? nullptr : &entries_[it->second];
+}
+
+Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) {
+  return const_cast<Entry*>(std::as_const(*this).find(table, value));
+}
+
+std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint32_t table, Value value,
+                                                                      const Entry& made) {
+  if (Entry* found = find(table, value)) return {found, false};
+  if (entries_.size() >= kNoSlot) throw corvane::InternalError("too many e-classes to extract");
+  const auto slot = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back(made);
+  entries_.back().table = table;
+  if (direct(value) && slots_[value.raw() - low_] == kNoSlot) {
+    slots_[value.raw() - low_] = slot;
+  } else {
+    sparse_.emplace(key(table, value), slot);
+  }
+  return {&entries_.back(), true};
 }
 
 const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
   if (table == kNoTable) return nullptr;
-  return tables_[table].values.find(value);
+  return entries_.find(static_cast<std::uint32_t>(table), value);
 }
 
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value) const {
@@ -247,7 +264,7 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Frame& frame = stack.back();
     if (frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      const Column column = classify(*inner);
+      const Column column = element_column(inner);
       if (column.kind == Column::Kind::Container) {
         const Sort* inner_sort = inner.get();
         stack.push_back(Frame{inner_sort, inner_value, inner_sort->inner_values(containers, inner_value), 0, {}});
@@ -275,7 +292,7 @@ void Extractor::for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Vis
     const auto [container, container_value] = stack.back();
     stack.pop_back();
     for (auto& [inner, inner_value] : container->inner_values(containers, container_value)) {
-      const Column column = classify(*inner);
+      const Column column = element_column(inner);
       if (column.kind == Column::Kind::Container) {
         stack.emplace_back(inner.get(), inner_value);
         held.push_back(std::move(inner));
@@ -411,18 +428,15 @@ void Extractor::reserve_tables() {
     Value high = Value(0);
     std::size_t count = 0;
   };
-  std::vector<Range> ranges(tables_.size());
+  Range range;
   for (const Row& row : rows_) {
     const Candidate& candidate = candidates_[row.candidate];
     const Value target = row_values(row)[candidate.eclass_column];
-    Range& range = ranges[candidate.table];
     range.low = std::min(range.low, target);
     range.high = std::max(range.high, target);
     ++range.count;
   }
-  for (std::size_t t = 0; t < tables_.size(); ++t) {
-    if (ranges[t].count > 0) tables_[t].values.reserve_range(ranges[t].low, ranges[t].high, ranges[t].count);
-  }
+  if (range.count > 0) entries_.reserve_range(range.low, range.high, range.count);
 }
 
 std::span<const Value> Extractor::row_values(const Row& row) const {
@@ -495,7 +509,8 @@ void Extractor::relax_all(EGraph& egraph) {
     const Value target = values[candidate.eclass_column];
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
     if (!cost) return false;
-    auto [entry, inserted] = tables_[candidate.table].values.try_emplace(target, Entry{*cost, 0});
+    auto [entry, inserted] =
+        entries_.try_emplace(static_cast<std::uint32_t>(candidate.table), target, Entry{*cost, 0});
     if (!inserted && *cost >= entry->cost) return false;
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
@@ -545,7 +560,7 @@ void Extractor::choose_nodes(EGraph& egraph) {
     if (row.subsumed) continue;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
-    Entry* entry = tables_[candidate.table].values.find(values[candidate.eclass_column]);
+    Entry* entry = entries_.find(static_cast<std::uint32_t>(candidate.table), values[candidate.eclass_column]);
     if (entry == nullptr || entry->chosen_function != kNone) continue;
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
     if (!cost || *cost != entry->cost) continue;
@@ -578,59 +593,44 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   const BaseValues& base_values = egraph.database().base_values();
   std::vector<Frame> stack;
   std::vector<TermId> results;
-  // A sort's cached terms and column kind. Those of the sorts in the
-  // functions' schemas (and the root's), which outlive the walk, are kept
-  // by the sort object: a long term meets them millions of times, and
-  // each lookup by name would hash the name twice. Element sorts of
-  // containers are looked up by name each time.
-  struct SortInfo {
-    ReconstructCache::Terms* terms;
-    Column column;
-  };
-  absl::flat_hash_map<const Sort*, SortInfo> lasting;  // looked up only, never iterated
-  auto info_of = [&](const Sort& s, bool lasts) {
-    if (!lasts) return SortInfo{&cache.of_sort(s.name()), classify(s)};
-    auto [it, fresh] = lasting.try_emplace(&s, SortInfo{nullptr, Column{}});
-    if (fresh) it->second = SortInfo{&cache.of_sort(s.name()), classify(s)};
-    return it->second;
-  };
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
-  auto visit = [&](Value v, const Sort& s, bool lasts) {
-    const SortInfo info = info_of(s, lasts);
-    if (const auto cached = info.terms->find(v); cached != info.terms->end()) {
+  auto visit = [&](Value v, const Sort& s, const SortPtr* held) {
+    ReconstructCache::Terms& terms = cache.of_sort(s, held);
+    const Column column = column_of(s, held);
+    if (const auto cached = terms.find(v); cached != terms.end()) {
       results.push_back(cached->second);
       return true;
     }
-    if (info.column.kind == Column::Kind::Primitive) {
+    if (column.kind == Column::Kind::Primitive) {
       const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      info.terms->insert_or_assign(v, term);
+      terms.insert_or_assign(v, term);
       results.push_back(term);
       return true;
     }
-    if (info.column.kind == Column::Kind::Container) {
-      stack.push_back(Frame{v, &s, info.terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+    if (column.kind == Column::Kind::Container) {
+      stack.push_back(Frame{v, &s, &terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
       return true;
     }
-    const Entry* entry = entry_of(info.column.table, v);
+    const Entry* entry = entry_of(column.table, v);
     if (entry == nullptr || entry->chosen_function == kNone) return false;
     stack.push_back(
-        Frame{v, &s, info.terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+        Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort, true)) return std::nullopt;
+  if (!visit(value, *sort, &sort)) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], true)) {
+      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], nullptr)) {
         return std::nullopt;
       }
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner, false)) return std::nullopt;
+      if (!visit(inner_value, *inner, &inner)) return std::nullopt;
       continue;
     }
     std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());

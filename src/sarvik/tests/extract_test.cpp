@@ -313,22 +313,30 @@ TEST(ExtractionDepth, AMillionDeepChainExtracts) {
   EXPECT_TRUE(text.ends_with(" (Z)" + std::string(kDepth, ')')));
 }
 
-// A sort's e-classes are held by id when they fill their range of ids
-// and hashed when another sort's rows spread them thin: with a gap of a
-// few or of thousands of N ids between M's e-classes, the union makes
-// (Cheap) the best of $a's class, inside $b's term too.
+// The extracted e-classes are held by id when they fill their range of
+// ids and hashed when e-classes outside the extraction spread them thin:
+// with a gap of a few or of thousands of N ids (which $b reaches) between
+// M's e-classes, or of thousands of ids of Q (which nothing extracted
+// reaches), the union makes (Cheap) the best of $a's class, inside $b's
+// term too.
 TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
   ScopedThreadCount threads(GetParam());
-  for (const std::size_t gap : {std::size_t{2}, std::size_t{5000}}) {
+  struct Gap {
+    std::size_t reached;
+    std::size_t unreached;
+  };
+  for (const Gap gap : {Gap{2, 0}, Gap{5000, 0}, Gap{2, 6000}}) {
     std::string chain = "(Z)";
-    for (std::size_t i = 0; i < gap; ++i) chain = "(S " + chain + ")";
+    for (std::size_t i = 0; i < gap.reached; ++i) chain = "(S " + chain + ")";
+    std::string filler = "(Q0)";
+    for (std::size_t i = 0; i < gap.unreached; ++i) filler = "(QS " + filler + ")";
     const std::string program =
-        "(datatype N (Z) (S N))\n(datatype M (Leaf N :cost 3) (Pair M M) (Cheap :cost 1))\n"
-        "(let $a (Leaf (Z)))\n(let $n " + chain + ")\n(let $b (Pair $a (Leaf $n)))\n(let $c (Pair $b $a))\n"
-        "(union $a (Cheap))\n(extract $b)\n(extract $c)\n(extract $a 2)";
+        "(datatype N (Z) (S N))\n(datatype Q (Q0) (QS Q))\n(datatype M (Leaf N :cost 3) (Pair M M) (Cheap :cost 1))\n"
+        "(let $a (Leaf (Z)))\n(let $q " + filler + ")\n(let $n " + chain + ")\n(let $b (Pair $a (Leaf $n)))\n"
+        "(let $c (Pair $b $a))\n(union $a (Cheap))\n(extract $b)\n(extract $c)\n(extract $a 2)";
     EXPECT_EQ(run_fresh(program), "(Pair (Cheap) (Leaf " + chain + "))\n(Pair (Pair (Cheap) (Leaf " + chain +
                                       ")) (Cheap))\n(\n   (Cheap)\n   (Leaf (Z))\n)\n")
-        << gap;
+        << gap.reached << " " << gap.unreached;
   }
 }
 
