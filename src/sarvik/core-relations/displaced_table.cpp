@@ -240,10 +240,8 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::size_t staged = 0;
   for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
   const bool resolved = should_parallelize_large(staged);
-  std::uint32_t largest = 0;
   if (resolved) {
     const ResolvedPairs pairs = resolve_to_roots(batches);
-    largest = pairs.largest;
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
     (void)uf_.find_mut(pairs.largest);
@@ -253,11 +251,6 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     grow_to(displaced_, before + pairs.apart);
     if (with_reasons_) grow_to(reasons_, before + pairs.apart);
     if (pairs.largest >= row_of_.size()) row_of_.resize(std::size_t{pairs.largest} + 1, 0);
-  }
-  // With the roots resolved, the classes' unions can run apart.
-  if (resolved && unite_by_class(batches, largest)) {
-    const bool changed = std::exchange(changed_, false);
-    return {changed, changed};
   }
   for (DisplacedBatch& batch : batches) {
     for (std::size_t i = 0; i < batch.rows->size(); ++i) {

@@ -92,11 +92,6 @@ class DisplacedTable final : public Table {
   bool insert(std::span<const Value> row);
   // Replaces both ids of every staged pair by their roots, in parallel.
   ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
-  // After resolve_to_roots: makes the unions of the staged pairs, whose
-  // ids are at most `largest`, class by class on the pool, with the rows,
-  // union-find and paths of making them one by one. False, having changed
-  // nothing, when the serial merge must make them (it faults on them).
-  bool unite_by_class(std::vector<DisplacedBatch>& batches, std::uint32_t largest);
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;
