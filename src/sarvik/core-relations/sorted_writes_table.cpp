@@ -58,32 +58,65 @@ class ShardRows {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t x, std::uint32_t y) { return batches_[x].key < batches_[y].key; });
     const std::uint64_t keyless_hash = hash_key({});
-    auto for_each_row = [&](auto&& visit) {
-      for (std::uint32_t i : order) {
-        const Batch& batch = batches_[i];
+    // Where each batch's rows start among all, in task-key order.
+    std::vector<std::size_t> batch_start;
+    std::size_t total = 0;
+    for (std::uint32_t i : order) {
+      const Batch& batch = batches_[i];
+      const RowBuffer* buffer = keys(batch);
+      if (buffer != nullptr && batch.hashes.size() != buffer->size()) {
+        throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
+      }
+      batch_start.push_back(total);
+      total += batch.size();
+    }
+    // Visits the rows [begin, end) of all, in order.
+    auto for_each_row = [&](std::size_t begin, std::size_t end, auto&& visit) {
+      std::size_t o = static_cast<std::size_t>(std::upper_bound(batch_start.begin(), batch_start.end(), begin) -
+                                               batch_start.begin()) - 1;
+      for (std::size_t i = begin; i < end; ++o) {
+        const Batch& batch = batches_[order[o]];
+        const std::size_t first = i - batch_start[o];
+        const std::size_t stop = std::min<std::size_t>(end - batch_start[o], batch.size());
         const RowBuffer* buffer = keys(batch);
         if (buffer == nullptr) {
-          for (std::uint64_t k = 0; k < batch.size(); ++k) visit(nullptr, keyless_hash);
-          continue;
+          for (std::size_t r = first; r < stop; ++r) visit(nullptr, keyless_hash);
+        } else {
+          const Value* row = buffer->raw().data() + first * width;
+          for (std::size_t r = first; r < stop; ++r, row += width) visit(row, batch.hashes[r]);
         }
-        if (batch.hashes.size() != buffer->size()) {
-          throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
-        }
-        const Value* row = buffer->raw().data();
-        for (std::size_t r = 0; r < buffer->size(); ++r, row += width) visit(row, batch.hashes[r]);
+        i = batch_start[o] + stop;
       }
     };
-    for_each_row([&](const Value*, std::uint64_t h) { ++starts_[shard_of(h, shard_bits).index() + 1]; });
-    for (std::size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
-    corvane::reserve_advised(rows_, starts_.back());
-    corvane::reserve_advised(hashes_, starts_.back());
-    rows_.resize(starts_.back());
-    hashes_.resize(starts_.back());
-    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
-    for_each_row([&](const Value* row, std::uint64_t h) {
-      const std::size_t at = next[shard_of(h, shard_bits).index()]++;
-      rows_[at] = row;
-      hashes_[at] = h;
+    // Counted and placed in fixed chunks of rows, on the pool when there
+    // are many: each chunk's rows of a shard go after those of the chunks
+    // before it, so the order is the serial one.
+    const std::size_t shards = starts_.size() - 1;
+    const std::size_t chunks = (total + kCompactChunk - 1) / kCompactChunk;
+    std::vector<std::size_t> at(chunks * shards, 0);
+    const bool parallel = go_parallel(total);
+    for_each_index(chunks, parallel, [&](std::size_t c) {
+      std::size_t* counts = &at[c * shards];
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk),
+                   [&](const Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
+    });
+    std::size_t placed = 0;
+    for (std::size_t s = 0; s < shards; ++s) {
+      starts_[s] = placed;
+      for (std::size_t c = 0; c < chunks; ++c) placed += std::exchange(at[c * shards + s], placed);
+    }
+    starts_[shards] = placed;
+    corvane::reserve_advised(rows_, placed);
+    corvane::reserve_advised(hashes_, placed);
+    rows_.resize(placed);
+    hashes_.resize(placed);
+    for_each_index(chunks, parallel, [&](std::size_t c) {
+      std::size_t* next = &at[c * shards];
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](const Value* row, std::uint64_t h) {
+        const std::size_t i = next[shard_of(h, shard_bits).index()]++;
+        rows_[i] = row;
+        hashes_[i] = h;
+      });
     });
   }
 

@@ -310,5 +310,86 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
   }
 }
 
+
+// Unions staged from pool tasks in shapes whose roots the pool resolves
+// before the unions are made: many small classes (each new id joins one of a few thousand,
+// now and then two of them meet), one reversed chain (every pair in one
+// class, each union putting a new root on top), and rising timestamps
+// within a merge. The rows, with reasons, and every id's representative
+// are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
+// faults the same way at each, after the same rows.
+struct Shape {
+  std::string name;
+  std::function<ReasonedRow(std::size_t i, std::size_t n)> pair;
+};
+
+struct Outcome {
+  std::vector<ReasonedRow> rows;
+  std::vector<std::uint32_t> representatives;
+  std::string fault;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome unite_shape(const Shape& shape, std::size_t threads) {
+  ScopedThreadCount count(threads);
+  const std::size_t n = corvane::testing::stress_size(300000, 30000);
+  WrappedTable t = wrap_displaced(DisplacedTable::with_reasons());
+  Outcome out;
+  for (std::size_t round = 0; round < 2; ++round) {
+    parallel_for(n, [&](std::size_t begin, std::size_t end) {
+      std::unique_ptr<MutationBuffer> buf = t->new_buffer();
+      for (std::size_t i = begin; i < end; ++i) {
+        ReasonedRow r = shape.pair(i + round * n, n);
+        buf->stage_insert(std::vector<Value>{Value(r[0]), Value(r[1]), Value(r[2]), Value(r[3])});
+      }
+    });
+    ExecutionState state;
+    out.fault = fault_of([&] { t->merge(state); });
+    if (out.fault != "no fault") break;
+  }
+  out.rows = scanned_rows(t);
+  // After a fault only the rows made before it are the same: the union-find
+  // may have room for ids the merge did not reach.
+  if (out.fault != "no fault") return out;
+  const auto& table = static_cast<const DisplacedTable&>(t.table());
+  for (std::uint32_t id = 0; id < table.union_find().size(); ++id) out.representatives.push_back(table.find(Value(id)).raw());
+  return out;
+}
+
+TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
+  auto reason = [](std::size_t i) { return static_cast<std::uint32_t>(i); };
+  auto id = [](std::size_t i) { return static_cast<std::uint32_t>(i); };
+  const Shape shapes[] = {
+      {"many small classes",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         const std::uint32_t ts = id(1 + 4 * i / n);
+         if (i % 5000 == 17) return {id(i % 2003), id((i / 7) % 2003), ts, reason(i)};
+         // Every third new id is named again by a later pair.
+         return {id(2003 + i - (i % 3 == 2 ? 1 : 0)), id((i * 7919) % 2003), ts, reason(i)};
+       }},
+      {"a reversed chain",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         const std::size_t k = 2 * n - i;
+         return {id(k + 1), id(k), id(1 + i / n), reason(i)};
+       }},
+      {"falling timestamps",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         return {id(i + 1), id(i / 2), id(2 * n - i), reason(i)};
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    const Outcome one = unite_shape(shape, 1);
+    for (std::size_t threads : {2, 4, 8, 15}) {
+      EXPECT_TRUE(one == unite_shape(shape, threads)) << shape.name << " at " << threads << " threads";
+    }
+    if (shape.name == "falling timestamps") {
+      EXPECT_EQ(one.fault, "must insert rows with increasing timestamps");
+      continue;
+    }
+    EXPECT_EQ(one.fault, "no fault") << shape.name;
+    EXPECT_GT(one.rows.size(), 1000u) << shape.name;
+  }
+}
+
 }  // namespace displaced_table_test
 }  // namespace sarvik
