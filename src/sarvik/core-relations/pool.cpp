@@ -39,15 +39,6 @@ void PoolSet::clear_all_threads() {
   for (PoolSet* set : list.sets) set->clear();
 }
 
-void PoolSet::clear_other_threads() {
-  PoolSet& own = with_pool_set();
-  PoolSetList& list = pool_set_list();
-  std::lock_guard<std::mutex> lock(list.mutex);
-  for (PoolSet* set : list.sets) {
-    if (set != &own) set->clear();
-  }
-}
-
 std::uint64_t PoolSet::all_threads_bytes() {
   PoolSetList& list = pool_set_list();
   std::lock_guard<std::mutex> lock(list.mutex);

@@ -213,9 +213,6 @@ class PoolSet {
 
   // Empties the pool set of every thread. Only while no engine task runs.
   static void clear_all_threads();
-  // Empties the pool set of every thread but the calling one, whose set
-  // keeps serving the serial steps; the same condition.
-  static void clear_other_threads();
   // The total bytes every thread's set holds; the same condition.
   static std::uint64_t all_threads_bytes();
 

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "sarvik/concurrency/worker_pool.h"
-#include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
@@ -65,13 +63,8 @@ void BackendEGraph::rebuild() {
     const Timestamp ts = current_timestamp();
     const bool rows = db_->apply_rebuild(uf_table_, tables, Value(ts.raw()));
     tick();
-    if (!containers && !rows) break;
+    if (!containers && !rows) return;
   }
-  // The workers' pools hold what the iteration's largest steps left in
-  // them, up to each budget per thread; at many threads that outgrew the
-  // tables themselves, and the next iteration refills what it uses.
-  // Only outside pool tasks: no other thread uses its pools then.
-  if (sarvik::thread_count() > 1 && sarvik::current_task_key().empty()) sarvik::PoolSet::clear_other_threads();
 }
 
 bool BackendEGraph::flush_updates() {

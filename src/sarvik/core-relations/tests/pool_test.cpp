@@ -156,21 +156,5 @@ TEST_F(PoolTest, ClearingEmptiesEveryWorkersSet) {
   EXPECT_EQ(PoolSet::all_threads_bytes(), 0u);
 }
 
-// Between iterations the workers' sets are emptied and the caller's kept:
-// what the workers held is gone, and the caller's vector is still there to
-// be taken again.
-TEST_F(PoolTest, ClearingOtherThreadsKeepsTheCallersSet) {
-  PoolSet::clear_all_threads();
-  std::thread worker([] { drop_vector_of_capacity<kValueVecs>(2000); });
-  worker.join();
-  drop_vector_of_capacity<kValueVecs>(1000);
-  EXPECT_EQ(PoolSet::all_threads_bytes(), 12000u);
-  PoolSet::clear_other_threads();
-  EXPECT_EQ(PoolSet::all_threads_bytes(), 4000u);
-  EXPECT_EQ(with_pool_set().bytes(kValueVecs), 4000u);
-  Pooled<kValueVecs> again;
-  EXPECT_EQ(again->capacity(), 1000u);
-}
-
 }  // namespace pool_test
 }  // namespace sarvik
