@@ -10,6 +10,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/displaced_wrapper.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/sorted_writes_wrapper.h"
 
 namespace sarvik {
@@ -122,6 +123,15 @@ Database::Database(const Database& other)
 }
 
 Database::~Database() = default;
+
+Database::CallerPoolsTrim::~CallerPoolsTrim() {
+  // A pool refuses to be cleared while in use; none is while a database
+  // drops, and were one, its objects would only stay kept.
+  try {
+    with_pool_set().clear();
+  } catch (...) {
+  }
+}
 
 TableId Database::add_table(std::unique_ptr<Table> table, std::optional<std::string> name,
                             std::span<const TableId> dependencies, std::span<const TableId> write_targets) {
