@@ -125,10 +125,15 @@ Database::Database(const Database& other)
 Database::~Database() = default;
 
 Database::CallerPoolsTrim::~CallerPoolsTrim() {
-  // A pool refuses to be cleared while in use; none is while a database
-  // drops, and were one, its objects would only stay kept.
+  // What a small database leaves is kept for the next: detection leases
+  // and drops one per group of constraints, and each would otherwise make
+  // its temporaries anew. A pool refuses to be cleared while in use; none
+  // is while a database drops, and were one, its objects would only stay
+  // kept.
+  constexpr std::uint64_t kKeptOnDrop = kMiB;
   try {
-    with_pool_set().clear();
+    PoolSet& pools = with_pool_set();
+    if (pools.total_bytes() > kKeptOnDrop) pools.clear();
   } catch (...) {
   }
 }
