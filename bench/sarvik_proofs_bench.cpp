@@ -8,9 +8,10 @@
 // Each case times the whole program once and reports its peak resident
 // size; the encoded modes also report their time and memory as multiples
 // of the plain run of the same workload and thread count (which runs
-// first). The proof cases then time one prove of the workload's largest
-// term, (Add (Var 9) (Add (Var 8) ... (Var 1))) or (path 0 999), and count
-// the proofs of its store.
+// first); the pools every thread keeps are emptied before each case. The
+// proof cases then time one prove of the workload's largest term,
+// (Add (Var 9) (Add (Var 8) ... (Var 1))) or (path 0 999), and count the
+// proofs of its store.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 
 #include "peak_rss.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/driver/egraph.h"
 
 namespace {
@@ -133,6 +135,11 @@ void BM_ProofModes(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(thread_count));
   const std::string program = workload == Workload::Ac ? ac_program() : chain_program();
   for (auto _ : state) {
+    // The worker threads' pools keep the last case's temporaries, up to
+    // their budgets (a dropped database frees only the dropping thread's):
+    // freed here, between cases, where no engine task runs, so each case's
+    // peak is its own and not the largest case's before it.
+    sarvik::PoolSet::clear_all_threads();
     reset_peak_rss();
     const auto start = std::chrono::steady_clock::now();
     EGraph egraph = make(mode);

@@ -10,6 +10,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/displaced_wrapper.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/sorted_writes_wrapper.h"
 
 namespace sarvik {
@@ -122,6 +123,20 @@ Database::Database(const Database& other)
 }
 
 Database::~Database() = default;
+
+Database::CallerPoolsTrim::~CallerPoolsTrim() {
+  // What a small database leaves is kept for the next: detection leases
+  // and drops one per group of constraints, and each would otherwise make
+  // its temporaries anew. A pool refuses to be cleared while in use; none
+  // is while a database drops, and were one, its objects would only stay
+  // kept.
+  constexpr std::uint64_t kKeptOnDrop = kMiB;
+  try {
+    PoolSet& pools = with_pool_set();
+    if (pools.total_bytes() > kKeptOnDrop) pools.clear();
+  } catch (...) {
+  }
+}
 
 TableId Database::add_table(std::unique_ptr<Table> table, std::optional<std::string> name,
                             std::span<const TableId> dependencies, std::span<const TableId> write_targets) {

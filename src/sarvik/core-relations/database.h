@@ -206,6 +206,20 @@ class Database {
   std::shared_ptr<TableInfo> take_table(TableId id);
   void put_table(TableId id, std::shared_ptr<TableInfo> info);
 
+  // Declared first, so dropped after every member: the storage those
+  // return to the dropping thread's pools on the way out, and what the
+  // database's work left there, is freed (beyond a small database's
+  // share) rather than kept for the life of the thread. A program's tables
+  // came back whole, and a later database in the process started with the
+  // last one's size resident. Only the calling thread's set: another
+  // database may be running on the others.
+  struct CallerPoolsTrim {
+    CallerPoolsTrim() = default;
+    CallerPoolsTrim(const CallerPoolsTrim&) {}
+    CallerPoolsTrim& operator=(const CallerPoolsTrim&) = delete;
+    ~CallerPoolsTrim();
+  };
+  CallerPoolsTrim trim_pools_;
   DenseIdMap<TableId, std::shared_ptr<TableInfo>> tables_;
   Counters counters_;
   RecyclingIdMap<ExternalFunctionId, std::unique_ptr<ExternalFunction>> external_functions_;

@@ -13,9 +13,10 @@
 // first use.
 //
 // Pool sets are never torn down: an object may still come back to a set of
-// a thread that is ending. Every set joins a process-wide list, through
-// which `clear_all_threads` empties them when a database is dropped (no
-// engine task runs then).
+// a thread that is ending. A dropped database empties the dropping thread's
+// set (its tables' storage comes back there). Every set joins a
+// process-wide list, through which `clear_all_threads` empties them all,
+// only while no engine task runs.
 #pragma once
 
 #include <array>

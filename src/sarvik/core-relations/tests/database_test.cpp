@@ -12,6 +12,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/tests/stress_size.h"
 
@@ -197,6 +198,30 @@ std::vector<std::uint32_t> rows_of(const Database& db, TableId t) {
 void stage(Database& db, TableId t, std::vector<Value> row) {
   ExecutionState state(db);
   state.stage_insert(t, row);
+}
+
+// The storage a dropped database hands back to the dropping thread's pools
+// is freed with it (only a small database's few temporaries stay): kept
+// there, a program's tables stayed resident for the life of the thread,
+// under every later database's figures.
+TEST(Database, ADroppedDatabaseLeavesNothingInTheCallersPools) {
+  with_pool_set().clear();
+  {
+    Database db;
+    TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+    TableId f = add_function(db, 1, union_outputs(uf), {uf});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t i = 0; i < 100000; ++i) state.stage_insert(f, vals({i, 0, 1000000 + i}));
+    }
+    EXPECT_TRUE(db.merge_all());
+    {
+      // A snapshot shares the tables, so its drop frees none of them.
+      Database copy(db);
+    }
+    EXPECT_EQ(db.get_table(f)->len(), 100000u);
+  }
+  EXPECT_EQ(with_pool_set().total_bytes(), 0u);
 }
 
 // A copy shares its tables with the database it was made from until one of
