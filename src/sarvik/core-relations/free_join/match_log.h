@@ -62,36 +62,18 @@ class MatchLog {
 
 template <class F>
 std::exception_ptr MatchLog::read(F&& visit) const {
-  // (log, next match, next child) per open log; the tree can be as deep as
-  // the plan, so no recursion.
-  struct Cursor {
-    const MatchLog* log;
-    std::size_t match;
-    std::size_t child;
-  };
-  std::vector<Cursor> stack{{this, 0, 0}};
-  while (!stack.empty()) {
-    Cursor& c = stack.back();
-    const MatchLog& log = *c.log;
-    if (c.child < log.children_.size() && log.children_[c.child].at == c.match) {
-      const MatchLog* child = log.children_[c.child++].log.get();
-      stack.push_back({child, 0, 0});
-      continue;
+  return read_runs([&](std::span<const Value> values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!visit(values.subspan(i * width_, width_))) return false;
     }
-    if (c.match < log.matches_) {
-      const Value* first = log.values_.data() + c.match * log.width_;
-      ++c.match;
-      if (!visit(std::span<const Value>(first, log.width_))) return nullptr;
-      continue;
-    }
-    if (log.error_) return log.error_;
-    stack.pop_back();
-  }
-  return nullptr;
+    return true;
+  });
 }
 
 template <class F>
 std::exception_ptr MatchLog::read_runs(F&& visit) const {
+  // (log, next match, next child) per open log; the tree can be as deep as
+  // the plan, so no recursion.
   struct Cursor {
     const MatchLog* log;
     std::size_t match;
