@@ -24,7 +24,7 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
       (*data_)[offset_of(v) + matches_] = *value;
     }
   } else {
-    width_ = std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
+    width_ = first_match_width();
     for (const auto& [v, value] : match) {
       offsets_.insert(v, data_->size());
       data_->push_back(value);
@@ -47,7 +47,7 @@ std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const 
   if (matches_ == 0) {
     // The columns `push` makes for the first match: one per variable, in
     // variable order.
-    width_ = std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
+    width_ = first_match_width();
     std::vector<Variable> order(used.begin(), used.end());
     std::sort(order.begin(), order.end());
     if (std::adjacent_find(order.begin(), order.end()) != order.end()) {

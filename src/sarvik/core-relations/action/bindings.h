@@ -13,6 +13,7 @@
 // of one match, and 128 slots each would cost half a kilobyte a node.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -87,6 +88,10 @@ class Bindings {
   std::size_t offset_of(Variable v) const;
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
+  // The slots each column gets at a batch's first match.
+  std::size_t first_match_width() const {
+    return std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
+  }
 
   Pooled<kValueVecs> data_;
   DenseIdMap<Variable, std::size_t> offsets_;
