@@ -328,7 +328,6 @@ bool refines(const Table& table, std::span<const ScanConstraint> cs) {
   return !cs.empty() || table.may_hold_stale_rows();
 }
 
-
 // A node of one row of a function or relation binds the variable from
 // that row and descends at once: no prober, no frame batch, no task.
 // Deep in a join nearly every node holds one row, and the general road
