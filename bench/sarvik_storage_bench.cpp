@@ -8,6 +8,9 @@
 //   rows/s;
 // - apply_rebuild of a 10^6-row table after 10^3 and after 10^5 unions,
 //   rebuild and merge, in table rows/s;
+// - batch lookups of 10^6 keys, half of them present, into a 2-key table
+//   of 2^14, 170000 and 10^6 rows, in batches of 4096 with the loads ahead
+//   of the lookups, in lookups/s;
 // - UnionFind: 10^6 random unions, then 10^6 finds, in operations/s;
 // - interning 10^6 distinct strings and 10^6 integers at or above 2^31
 //   into a fresh table ("first"), then the same values again ("again"),
@@ -23,6 +26,8 @@
 #include <sys/resource.h>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/batch_lookup.h"
+#include "sarvik/core-relations/action/mask.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
@@ -188,6 +193,51 @@ void BM_Rebuild(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kOps * state.iterations()) / total);
 }
 BENCHMARK(BM_Rebuild)->Args({1, 1000})->Args({15, 1000})->Args({1, 100000})->Args({15, 100000})->Unit(benchmark::kMillisecond);
+
+// Rows (k, k * 3, k + 1, 0) for k below `rows`, looked up by keys k and
+// k + rows taken at random, as an action's batch lookups run over an
+// e-graph's function table.
+void BM_BatchLookup(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kBatch = 4096;
+  sarvik::SortedWritesTable table(2, 4, std::nullopt, std::vector<sarvik::ColumnId>{}, nullptr);
+  {
+    std::unique_ptr<sarvik::MutationBuffer> buf = table.new_buffer();
+    for (std::size_t k = 0; k < rows; ++k) {
+      const auto v = static_cast<std::uint32_t>(k);
+      Value row[4] = {Value(v), Value(v * 3), Value(v + 1), Value(0)};
+      buf->stage_insert(row);
+    }
+  }
+  sarvik::ExecutionState es;
+  table.merge(es);
+  std::mt19937 rng(3);
+  std::vector<Value> a(kOps);
+  std::vector<Value> b(kOps);
+  for (std::size_t i = 0; i < kOps; ++i) {
+    const auto k = static_cast<std::uint32_t>(rng() % (2 * rows));
+    a[i] = Value(k);
+    b[i] = Value(k < rows ? k * 3 : k);
+  }
+  std::uint64_t found = 0;
+  for (auto _ : state) {
+    for (std::size_t start = 0; start < kOps; start += kBatch) {
+      const std::size_t n = std::min(kBatch, kOps - start);
+      sarvik::Mask mask(n);
+      const sarvik::BatchOperand ops[2] = {sarvik::BatchOperand::column({a.data() + start, n}),
+                                           sarvik::BatchOperand::column({b.data() + start, n})};
+      sarvik::batch_lookup_detail::Prefetcher<sarvik::SortedWritesTable> ahead(table, mask, ops);
+      for (std::size_t i = 0; i < n; ++i) {
+        ahead.before(i);
+        const Value key[2] = {ops[0].at(i), ops[1].at(i)};
+        if (ahead.lookup(i, key, sarvik::ColumnId(2))) ++found;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOps));
+}
+BENCHMARK(BM_BatchLookup)->Arg(1 << 14)->Arg(170000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_UnionFind(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
