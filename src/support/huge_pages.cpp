@@ -2,7 +2,6 @@
 #include "support/huge_pages.h"
 
 #include <cstdint>
-#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -23,29 +22,6 @@ void advise_huge_pages(void* data, std::size_t size) noexcept {
   (void)data;
   (void)size;
 #endif
-}
-
-void* allocate_huge_aligned(std::size_t bytes) {
-  if (bytes == 0) return nullptr;
-  if (bytes < kHugePageBytes) return ::operator new(bytes);
-  void* data = ::operator new(bytes, std::align_val_t{kHugePageBytes});
-  // A whole number of huge pages, all inside the storage: nothing beyond
-  // what was asked for is backed.
-  if (bytes % kHugePageBytes == 0) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    (void)madvise(data, bytes, MADV_HUGEPAGE);
-#endif
-  }
-  return data;
-}
-
-void free_huge_aligned(void* data, std::size_t bytes) noexcept {
-  if (data == nullptr) return;
-  if (bytes < kHugePageBytes) {
-    ::operator delete(data);
-    return;
-  }
-  ::operator delete(data, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace corvane

@@ -7,17 +7,13 @@
 //
 // Slots are placed, grown and freed as in RawTable, whose positions need
 // only the hash bits kept here. `clear` keeps the capacity, and there is no
-// per-process seed. The slots are the table's own, or a region of a larger
-// buffer it was moved into (KeyRowShards keeps all of a table's shards in
-// one); growing to a larger capacity always moves them to storage of the
-// table's own.
+// per-process seed.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <vector>
 
 #include "sarvik/core-relations/ids.h"
@@ -41,18 +37,9 @@ class KeyRowTable {
   // The rows a table may name: the two highest RowIds mark slots.
   static constexpr std::uint32_t kMaxRow = std::numeric_limits<std::uint32_t>::max() - 2;
 
-  KeyRowTable() = default;
-  // The slots may lie in a region its owner handed over: copies go through
-  // copy_from.
-  KeyRowTable(const KeyRowTable&) = delete;
-  KeyRowTable& operator=(const KeyRowTable&) = delete;
-
   std::size_t size() const { return items_; }
   bool empty() const { return items_ == 0; }
-  std::size_t slot_count() const { return count_; }
-  // Whether the slots lie in storage of the table's own (an empty table
-  // has none to move).
-  bool owns_slots() const { return !own_.empty() || count_ == 0; }
+  std::size_t slot_count() const { return slots_.size(); }
   // Items plus the free slots left before the table must grow.
   std::size_t capacity() const { return items_ + growth_left_; }
 
@@ -60,7 +47,7 @@ class KeyRowTable {
   // `hash`; eq sees only rows whose slots carry the hash's low bits.
   template <class Eq>
   Slot* find(std::uint64_t hash, Eq&& eq) {
-    if (count_ == 0) return nullptr;
+    if (slots_.empty()) return nullptr;
     const auto bits = static_cast<std::uint32_t>(hash);
     for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
       Slot& s = slots_[pos];
@@ -76,15 +63,15 @@ class KeyRowTable {
 
   // Starts loading the slot a find under `hash` reads first.
   void prefetch(std::uint64_t hash) const {
-    if (count_ == 0) return;
-    prefetch_read(slots_ + (hash & mask()));
+    if (slots_.empty()) return;
+    prefetch_read(slots_.data() + (hash & mask()));
   }
 
   // The row of the first slot on the probe sequence of `hash` that carries
   // its bits, not compared: what a find will most likely return, so that a
   // caller can prefetch the row. Looks at most a few slots on.
   const RowId* first_match(std::uint64_t hash) const {
-    if (count_ == 0) return nullptr;
+    if (slots_.empty()) return nullptr;
     const auto bits = static_cast<std::uint32_t>(hash);
     std::size_t pos = hash & mask();
     for (std::size_t step = 0; step < 16 && step <= mask(); ++step, pos = (pos + 1) & mask()) {
@@ -105,7 +92,7 @@ class KeyRowTable {
 
   // Removes a stored slot (by its address from find or iteration).
   void erase(Slot* slot) {
-    std::size_t pos = static_cast<std::size_t>(slot - slots_);
+    std::size_t pos = static_cast<std::size_t>(slot - slots_.data());
     // A slot whose successor is free can become free again: no probe runs
     // through it.
     if (slots_[(pos + 1) & mask()].row == kFree) {
@@ -120,10 +107,10 @@ class KeyRowTable {
 
   // Empties the table, keeping its slots.
   void clear() {
-    if (items_ == 0 && growth_left_ == usable(count_)) return;
-    std::fill(slots_, slots_ + count_, Slot());
+    if (items_ == 0 && growth_left_ == usable(slots_.size())) return;
+    std::fill(slots_.begin(), slots_.end(), Slot());
     items_ = 0;
-    growth_left_ = usable(count_);
+    growth_left_ = usable(slots_.size());
   }
 
   // Makes room for `count` items in all. Deleted slots become free again.
@@ -131,71 +118,38 @@ class KeyRowTable {
     if (count > std::numeric_limits<std::uint32_t>::max()) throw corvane::InternalError("hash table capacity overflow");
     // In place while the items take at most half the room (the deleted
     // slots come back); otherwise at least one more item than now fits.
-    std::size_t n = count_ == 0 ? 8 : count_;
+    std::size_t n = slots_.empty() ? 8 : slots_.size();
     std::size_t target = count;
-    if (count_ != 0 && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
+    if (!slots_.empty() && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
     while (usable(n) < target) n *= 2;
-    if (n == count_) {
-      // Rehashed where the slots are, which may be a region of a larger
-      // buffer that the table cannot replace.
-      const std::vector<Slot> old(slots_, slots_ + count_);
-      rehash_into(old, slots_, count_);
-      return;
-    }
-    std::vector<Slot> fresh;
-    corvane::reserve_advised(fresh, n);
-    fresh.assign(n, Slot());
-    rehash_into(std::span<const Slot>(slots_, count_), fresh.data(), n);
-    own_ = std::move(fresh);
-  }
-
-  // Moves the slots into the `n` slots at `region` (a power of two, at
-  // least slot_count(); what they held is overwritten), which must outlive
-  // the table or its next move; with as many slots as now, each keeps its
-  // position.
-  void move_into(Slot* region, std::size_t n) {
-    if (n == count_) {
-      std::copy(slots_, slots_ + count_, region);
-      slots_ = region;
-    } else {
-      rehash_into(std::span<const Slot>(slots_, count_), region, n);
-    }
-    std::vector<Slot>().swap(own_);
-  }
-
-  // Visits every stored row, in slot order; the visitor may renumber it.
-  template <class F>
-  void for_each(F&& visit) {
-    for (Slot& s : std::span<Slot>(slots_, count_)) {
-      if (s.row != kFree && s.row != kDeleted) visit(s.row);
-    }
-  }
-
-  // A copy of the other table's slots in storage of this table's own.
-  void copy_from(const KeyRowTable& other) {
-    own_.assign(other.slots_, other.slots_ + other.count_);
-    slots_ = own_.data();
-    count_ = other.count_;
-    items_ = other.items_;
-    growth_left_ = other.growth_left_;
-  }
-
- private:
-  static std::size_t usable(std::size_t slots) { return slots <= 8 ? (slots == 0 ? 0 : slots - 1) : slots / 8 * 7; }
-  std::size_t mask() const { return count_ - 1; }
-
-  // Places the stored slots of `old` into the `n` free slots at `to`,
-  // which become the table's.
-  void rehash_into(std::span<const Slot> old, Slot* to, std::size_t n) {
-    std::fill(to, to + n, Slot());
-    slots_ = to;
-    count_ = n;
+    std::vector<Slot> old = std::move(slots_);
+    slots_ = std::vector<Slot>();
+    corvane::reserve_advised(slots_, n);
+    slots_.assign(n, Slot());
     growth_left_ = usable(n);
     items_ = 0;
     for (const Slot& s : old) {
       if (s.row != kFree && s.row != kDeleted) place(s.hash, s.row);
     }
   }
+
+  // Visits every stored row, in slot order; the visitor may renumber it.
+  template <class F>
+  void for_each(F&& visit) {
+    for (Slot& s : slots_) {
+      if (s.row != kFree && s.row != kDeleted) visit(s.row);
+    }
+  }
+
+  void copy_from(const KeyRowTable& other) {
+    slots_ = other.slots_;
+    items_ = other.items_;
+    growth_left_ = other.growth_left_;
+  }
+
+ private:
+  static std::size_t usable(std::size_t slots) { return slots <= 8 ? (slots == 0 ? 0 : slots - 1) : slots / 8 * 7; }
+  std::size_t mask() const { return slots_.size() - 1; }
 
   void place(std::uint64_t hash, RowId row) {
     std::size_t pos = hash & mask();
@@ -205,10 +159,7 @@ class KeyRowTable {
     ++items_;
   }
 
-  // The slots: own_'s, or a region of a buffer the owner keeps.
-  Slot* slots_ = nullptr;
-  std::size_t count_ = 0;
-  std::vector<Slot> own_;
+  std::vector<Slot> slots_;
   std::size_t items_ = 0;
   std::size_t growth_left_ = 0;
 };

@@ -238,7 +238,7 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
       major_(other.major_),
       seen_versions_(other.seen_versions_),
       fully_rebuilt_(other.fully_rebuilt_) {
-  hash_.copy_from(other.hash_);
+  for (std::size_t s = 0; s < hash_.size(); ++s) hash_.shards()[s].copy_from(other.hash_.shards()[s]);
   copy_queue(other.pending_->inserts, pending_->inserts);
   copy_queue(other.pending_->removes, pending_->removes);
   pending_->pending_inserts.store(other.pending_->pending_inserts.load());
@@ -591,8 +591,6 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     offsets_.push_back({*parallel_key, RowId::from_usize(n0)});
   }
 
-  // Shards that grew on their own rejoin the others.
-  hash_.gather();
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
   return result;
 }

@@ -30,7 +30,7 @@
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/hash.h"
-#include "sarvik/core-relations/key_row_shards.h"
+#include "sarvik/core-relations/key_row_table.h"
 #include "sarvik/core-relations/maintained_index.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/row_buffer.h"
@@ -229,7 +229,7 @@ class SortedWritesTable final : public Table {
   RowBuffer data_;
   RowBuffer spare_;
   std::uint64_t stale_ = 0;
-  KeyRowShards hash_;
+  ShardData<Shard> hash_;
   std::optional<ColumnId> sort_by_;
   std::vector<SortRun> offsets_;
   std::vector<ColumnId> rebuild_columns_;
