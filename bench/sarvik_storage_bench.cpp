@@ -10,13 +10,15 @@
 //   rebuild and merge, in table rows/s;
 // - batch lookups of 10^6 keys, half of them present, into a 2-key table
 //   of 2^14, 170000 and 10^6 rows, in batches of 4096 with the loads ahead
-//   of the lookups, in lookups/s;
+//   of the lookups, on one thread (a batch's lookups are one task's), in
+//   lookups/s;
 // - UnionFind: 10^6 random unions, then 10^6 finds, in operations/s;
 // - interning 10^6 distinct strings and 10^6 integers at or above 2^31
 //   into a fresh table ("first"), then the same values again ("again"),
 //   from parallel chunks, in interns/s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -237,7 +239,7 @@ void BM_BatchLookup(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOps));
 }
-BENCHMARK(BM_BatchLookup)->Arg(1 << 14)->Arg(170000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchLookup)->Arg(1 << 10)->Arg(1 << 14)->Arg(170000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_UnionFind(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));
