@@ -226,3 +226,49 @@ def test_every_field_read_first_on_undecoded_bytes(encoded):
             lazy = cls._from_trusted_bytes(data)
             assert getattr(lazy, field.name) == getattr(decoded, field.name), (cls.__name__, field.name)
             assert lazy.to_bytes() == data and lazy == decoded, (cls.__name__, field.name)
+
+
+def test_wrappers_release_what_they_hold_and_run_finalizers():
+    import gc
+    import sys
+
+    raw = zv1.Constraint().raw
+    raw.id = 3
+    held = sys.getrefcount(raw)
+    seen = []
+
+    class Noted(zv1.Constraint):
+        # A subclass with a dictionary and a finalizer of its own.
+        def __del__(self):
+            seen.append(("noted", self.id))
+
+    def read_from_instance():
+        inst = zv1.Instance()
+        inst.raw.constraints.add().id = 5
+        return zv1.Instance.from_bytes(inst.to_bytes()).constraints[0]
+
+    cases = [
+        ("constructed", lambda: zv1.Constraint(raw)),
+        ("subclass", lambda: Noted(raw)),
+        ("subclass with a cycle", lambda: Noted(raw)),
+    ]
+    for label, make in cases:
+        obj = make()
+        if label == "subclass with a cycle":
+            obj.me = obj
+        del obj
+        gc.collect()
+        assert sys.getrefcount(raw) == held, label
+    assert seen == [("noted", 3), ("noted", 3)]
+    # A finalizer given to the class afterwards runs for the objects the
+    # readers made, and one that keeps its object keeps it whole.
+    kept = []
+    zv1.Constraint.__del__ = lambda self: (seen.append(("late", self.id)), kept.append(self))
+    try:
+        c = read_from_instance()
+        del c
+        assert seen[-1] == ("late", 5) and kept[0].id == 5
+    finally:
+        del zv1.Constraint.__del__
+    kept.clear()
+    assert seen[-1] == ("late", 5)
