@@ -18,15 +18,15 @@ namespace corvane::python {
 
 namespace {
 
-enum class Mode { Message, Repeated, Kind, Completing };
+enum class Mode { Plain, Message, Repeated, Kind, Completing };
 
 struct FieldReader {
   PyObject_HEAD
   Mode mode;
   // The field's (or the one-of's) name, a str.
   PyObject* name;
-  // The class each message read is wrapped in; null for a kind and a
-  // completing reader.
+  // The class each message read is wrapped in; null for a plain field, a
+  // kind and a completing reader.
   PyTypeObject* wrapper;
   // A completing reader's inner attribute descriptor; null otherwise.
   PyObject* inner;
@@ -262,6 +262,9 @@ PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
   if (raw == nullptr) return nullptr;
   PyObject* result = nullptr;
   switch (r->mode) {
+    case Mode::Plain:
+      result = PyObject_GetAttr(raw, r->name);
+      break;
     case Mode::Message:
       result = read_message(r, raw);
       break;
@@ -298,7 +301,8 @@ int reader_set(PyObject* self, PyObject* obj, PyObject* value) {
 bool parse_mode(PyObject* text, Mode& mode) {
   const char* s = PyUnicode_AsUTF8(text);
   if (s == nullptr) return false;
-  if (std::strcmp(s, "message") == 0) mode = Mode::Message;
+  if (std::strcmp(s, "plain") == 0) mode = Mode::Plain;
+  else if (std::strcmp(s, "message") == 0) mode = Mode::Message;
   else if (std::strcmp(s, "repeated") == 0) mode = Mode::Repeated;
   else if (std::strcmp(s, "kind") == 0) mode = Mode::Kind;
   else if (std::strcmp(s, "completing") == 0) mode = Mode::Completing;
@@ -344,14 +348,14 @@ PyObject* reader_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
       return nullptr;
     }
     inner = wrapper;
-  } else if (mode != Mode::Kind) {
+  } else if (mode != Mode::Kind && mode != Mode::Plain) {
     if (!PyType_Check(wrapper) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(wrapper), base_type)) {
       PyErr_SetString(PyExc_TypeError, "wrapper must be a subclass of base");
       return nullptr;
     }
     wrapper_type = reinterpret_cast<PyTypeObject*>(wrapper);
   } else if (wrapper != Py_None) {
-    PyErr_SetString(PyExc_TypeError, "a kind has no wrapper");
+    PyErr_SetString(PyExc_TypeError, "a plain field or a kind has no wrapper");
     return nullptr;
   }
   PyObject* self = type->tp_alloc(type, 0);
