@@ -646,13 +646,3 @@ del _field
 # Read on every function of a walk, so in C too when the extension is loaded.
 if _NativeField is not None:
     Function.kind = _NativeField("kind", "function", None, _message_slot, _Message)
-
-# A walk of an instance drops a wrapper for every constraint and function it
-# reads: their objects, slots alone, are freed without the general path of
-# Python's classes when the extension is loaded (subclasses keep it).
-_plain_dealloc = _native("_zelqa_plain_dealloc")
-if _plain_dealloc is not None:
-    for _cls in (Function, DecisionVariable, Constraint, NamedFunction, RemovedConstraint, OneHot, Sos1,
-                 ConstraintHints, Instance):
-        _plain_dealloc(_cls)
-    del _cls

@@ -6,7 +6,6 @@
 #include "corvane_python/compiler/compiler_class.h"
 #include "corvane_python/compiler/zelqa_field_readers.h"
 #include "corvane_python/compiler/zelqa_field_runs.h"
-#include "corvane_python/compiler/zelqa_plain_dealloc.h"
 #include "corvane_python/generation/random_generation.h"
 #include "corvane_python/module/engine_switch.h"
 #include "corvane_python/registration/module_init.h"
@@ -19,7 +18,6 @@ void add_module_functions(PyObject* module) {
   corvane::python::add_engine_switch(module);
   corvane::python::add_zelqa_field_readers(module);
   corvane::python::add_zelqa_field_runs(module);
-  corvane::python::add_zelqa_plain_dealloc(module);
 }
 
 }  // namespace
