@@ -30,7 +30,11 @@ For the largest knapsack also:
                    first); target at most 3x the encoded size
 
 Every process is run RUNS times (default 3; the environment variable RUNS changes it) and each figure is the
-median, with the range beside the totals.
+median, with the range beside the totals; the Corvane side runs in PAIRS pairs of the two import orders (default
+RUNS, at least 7; the environment variable PAIRS changes it). Both orders run the same instructions in
+eval_problem + to_bytes (callgrind: 994.46M for basic 300 either way, 995.62M for knapsack 10^6) with the same
+page faults, so the pairs differ by the load alone, which moved single pairs by a quarter either way: the median of
+three pairs was seen 10% off.
 
 Run: python3 bench/compile_vs_peer.py [model:N ...]   (default: all four cases)
 """
@@ -57,6 +61,7 @@ TARGET_WALK_RATIO = 5.0
 TARGET_PEAK = 3.0
 TARGET_ORDER = 0.10
 RUNS = int(os.environ.get("RUNS", "3"))
+PAIRS = int(os.environ.get("PAIRS", str(max(RUNS, 7))))
 
 
 # ---- process measurements
@@ -277,13 +282,13 @@ def median_runs(side, spec, runs=None):
 
 
 def import_order_runs(spec):
-    """The two import orders' medians, from RUNS pairs of fresh processes run in turn (corvane first, then
+    """The two import orders' medians, from PAIRS pairs of fresh processes run in turn (corvane first, then
     zelqa.v1 first, and the other way round in every other pair), and each figure's median ratio within a
     pair as "<name>_pair_ratio": on a shared
     machine the load drifts between one batch of processes and the next, so two separate batches' medians
     can differ by a fifth either way where the pairs agree."""
     pairs = []
-    for i in range(RUNS):
+    for i in range(PAIRS):
         # Which order runs first alternates from pair to pair, so that a drift of the load, or a difference
         # between the first and the second process of a pair, is not taken for one between the orders: with
         # zelqa.v1 first always second, eval_problem of basic 300 was once measured 31% slower with it;
@@ -313,8 +318,8 @@ def span(pair):
 
 
 def print_table(rows):
-    print(f"Corvane against PuLP: seconds per step, medians of {RUNS} fresh processes per side and size; "
-          f"load {os.getloadavg()[0]:.1f} at the end.")
+    print(f"Corvane against PuLP: seconds per step, medians of {PAIRS} fresh processes per import order and of "
+          f"{RUNS} for PuLP, per size; load {os.getloadavg()[0]:.1f} at the end.")
     header = (f"{'model':<18}{'vars':>8}{'cons':>8}{'cv build':>10}{'cv compile':>11}{'cv bytes':>10}"
               f"{'cv total':>10}{'cv walk':>9}{'pulp build':>11}{'pulp write':>11}{'pulp total':>11}"
               f"{'ratio':>8}{'walk ratio':>11}")

@@ -107,10 +107,12 @@ def _field_property(name, wrapper):
     attribute, and __getattr__ then decodes and reads the field from the
     message. Wrapped messages are made inline, and a repeated field's wrappers
     by C-level loops, for the same reason: the frames cost as much as
-    protobuf's own reads. With corvane's extension loaded, message fields
-    and repeated message fields are its descriptors instead, which do the
-    same in C."""
-    if _NativeField is not None and (type(wrapper) is list or isinstance(wrapper, type) and wrapper is not dict):
+    protobuf's own reads. With corvane's extension loaded, fields but maps
+    are its descriptors instead, which do the same in C."""
+    if _NativeField is not None and (wrapper is None or type(wrapper) is list
+                                     or isinstance(wrapper, type) and wrapper is not dict):
+        if wrapper is None:
+            return _NativeField("plain", name, None, _message_slot, _Message)
         if type(wrapper) is list:
             return _NativeField("repeated", name, wrapper[0], _message_slot, _Message)
         return _NativeField("message", name, wrapper, _message_slot, _Message)

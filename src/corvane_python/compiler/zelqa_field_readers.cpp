@@ -18,15 +18,15 @@ namespace corvane::python {
 
 namespace {
 
-enum class Mode { Message, Repeated, Kind, Completing };
+enum class Mode { Plain, Message, Repeated, Kind, Completing };
 
 struct FieldReader {
   PyObject_HEAD
   Mode mode;
   // The field's (or the one-of's) name, a str.
   PyObject* name;
-  // The class each message read is wrapped in; null for a kind and a
-  // completing reader.
+  // The class each message read is wrapped in; null for a plain field, a
+  // kind and a completing reader.
   PyTypeObject* wrapper;
   // A completing reader's inner attribute descriptor; null otherwise.
   PyObject* inner;
@@ -96,6 +96,17 @@ PyObject* message_of(FieldReader* r, PyObject* obj) {
 
 // `message` wrapped in r's class, stealing the reference; null with an
 // exception set.
+//
+// The wrapper is left out of the cyclic garbage collector, as CPython
+// leaves out a tuple of atomic items: what its slots hold (a protobuf
+// message, and for a Constraint the _Rests of its instance, which holds a
+// message and bytes) never refers back to a zelqa.v1 object, so it can be
+// in no cycle, and every collection during a walk would otherwise traverse
+// each wrapper made, the constraints' tens of thousands among them (this
+// took the collections from 3% of the instructions of walking the functions
+// of a 20,000-constraint instance to 1.4%). Only a program storing an
+// object of its own in these private slots could form a cycle through one,
+// which would then be kept.
 PyObject* wrap(FieldReader* r, PyObject* message) {
   PyObject* obj = r->wrapper->tp_alloc(r->wrapper, 0);
   if (obj == nullptr) {
@@ -103,6 +114,7 @@ PyObject* wrap(FieldReader* r, PyObject* message) {
     return nullptr;
   }
   slot_of(obj, r->offset) = message;
+  if (PyObject_IS_GC(obj)) PyObject_GC_UnTrack(obj);
   return obj;
 }
 
@@ -180,21 +192,43 @@ PyObject* read_message(FieldReader* r, PyObject* raw) {
   return wrap(r, message);
 }
 
-// By index up to the length read first, not by iteration: protobuf's
-// containers iterate through the sequence protocol, which ends on an
-// IndexError made and discarded for every field.
+// The messages of the container `messages` as a new list of its own:
+// through a whole slice, for which protobuf's C++ containers read the field's
+// size once, where taking the items by index reads it (through reflection,
+// a few hundred instructions) for every item, and where iterating ends on an
+// IndexError made and discarded for every field. Null with an exception set.
+PyObject* messages_list(PyObject* messages) {
+  PyObject* all = PySlice_New(nullptr, nullptr, nullptr);
+  if (all == nullptr) return nullptr;
+  PyObject* items = PyObject_GetItem(messages, all);
+  Py_DECREF(all);
+  if (items == nullptr || (PyList_CheckExact(items) && Py_REFCNT(items) == 1)) return items;
+  // Another implementation's slice: the items copied to a list of ours.
+  PyObject* list = PySequence_List(items);
+  Py_DECREF(items);
+  return list;
+}
+
+// The field's messages wrapped, in a new list: the slice's own list, each
+// message replaced in place by its wrapper.
 PyObject* read_repeated(FieldReader* r, PyObject* raw) {
   PyObject* messages = PyObject_GetAttr(raw, r->name);
   if (messages == nullptr) return nullptr;
-  Py_ssize_t n = PySequence_Size(messages);
-  PyObject* list = n < 0 ? nullptr : PyList_New(n);
-  for (Py_ssize_t i = 0; list != nullptr && i < n; ++i) {
-    PyObject* message = PySequence_GetItem(messages, i);
-    PyObject* obj = message == nullptr ? nullptr : wrap(r, message);
-    if (obj == nullptr) Py_CLEAR(list);  // the unfilled items are null, which the list's release skips
-    else PyList_SET_ITEM(list, i, obj);
-  }
+  PyObject* list = messages_list(messages);
   Py_DECREF(messages);
+  if (list == nullptr) return nullptr;
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+    PyObject* message = PyList_GET_ITEM(list, i);
+    // The wrapper takes the list's reference to the message; on failure the
+    // item is left null, which the list's release skips.
+    PyList_SET_ITEM(list, i, nullptr);
+    PyObject* obj = wrap(r, message);
+    if (obj == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, i, obj);
+  }
   return list;
 }
 
@@ -228,6 +262,9 @@ PyObject* reader_get(PyObject* self, PyObject* obj, PyObject*) {
   if (raw == nullptr) return nullptr;
   PyObject* result = nullptr;
   switch (r->mode) {
+    case Mode::Plain:
+      result = PyObject_GetAttr(raw, r->name);
+      break;
     case Mode::Message:
       result = read_message(r, raw);
       break;
@@ -264,7 +301,8 @@ int reader_set(PyObject* self, PyObject* obj, PyObject* value) {
 bool parse_mode(PyObject* text, Mode& mode) {
   const char* s = PyUnicode_AsUTF8(text);
   if (s == nullptr) return false;
-  if (std::strcmp(s, "message") == 0) mode = Mode::Message;
+  if (std::strcmp(s, "plain") == 0) mode = Mode::Plain;
+  else if (std::strcmp(s, "message") == 0) mode = Mode::Message;
   else if (std::strcmp(s, "repeated") == 0) mode = Mode::Repeated;
   else if (std::strcmp(s, "kind") == 0) mode = Mode::Kind;
   else if (std::strcmp(s, "completing") == 0) mode = Mode::Completing;
@@ -310,14 +348,14 @@ PyObject* reader_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
       return nullptr;
     }
     inner = wrapper;
-  } else if (mode != Mode::Kind) {
+  } else if (mode != Mode::Kind && mode != Mode::Plain) {
     if (!PyType_Check(wrapper) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(wrapper), base_type)) {
       PyErr_SetString(PyExc_TypeError, "wrapper must be a subclass of base");
       return nullptr;
     }
     wrapper_type = reinterpret_cast<PyTypeObject*>(wrapper);
   } else if (wrapper != Py_None) {
-    PyErr_SetString(PyExc_TypeError, "a kind has no wrapper");
+    PyErr_SetString(PyExc_TypeError, "a plain field or a kind has no wrapper");
     return nullptr;
   }
   PyObject* self = type->tp_alloc(type, 0);

@@ -1,8 +1,7 @@
-// The attribute descriptors zelqa.v1's classes take for their message
-// fields, repeated message fields and one-of kinds when corvane._corvane is
-// loaded: what the package's Python properties do, without a Python frame
-// per read, which cost as much as protobuf's own reads when every term of an
-// instance is read.
+// The attribute descriptors zelqa.v1's classes take for their fields and
+// one-of kinds when corvane._corvane is loaded: what the package's Python
+// properties do, without a Python frame per read, which cost as much as
+// protobuf's own reads when every term of an instance is read.
 #pragma once
 
 #include "corvane_python/binding/py_ref.h"
@@ -11,7 +10,8 @@ namespace corvane::python {
 
 // Adds the type `_ZelqaField` to `module`. Its objects are made as
 // `_ZelqaField(mode, name, wrapper, slot, base)`:
-//   mode     "message" (the field's message wrapped in `wrapper`, None when
+//   mode     "plain" (the field as protobuf gives it; `wrapper` is None),
+//            "message" (the field's message wrapped in `wrapper`, None when
 //            unset), "repeated" (a new list of the field's messages, each
 //            wrapped in `wrapper`) or "kind" (the set member of the one-of
 //            `name`, as WhichOneof gives it; `wrapper` is None) or
@@ -27,6 +27,8 @@ namespace corvane::python {
 //            the slot of what is still to be decoded
 //   base     the class that defines `slot`; `wrapper` must derive from it
 //            (but for a completing reader)
+// A plain field read before the bytes are decoded gives what the Python
+// attribute gave, which found them through `__getattr__`.
 // Assigning or deleting the attribute raises the AttributeError the Python
 // attribute it replaces raised: for a field, that the object has no such
 // attribute; for a kind (Function.kind), that the property `kind` has no

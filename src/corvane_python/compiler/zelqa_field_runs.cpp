@@ -17,8 +17,16 @@ namespace {
 constexpr std::uint64_t kMaxFieldNumber = (std::uint64_t{1} << 29) - 1;
 
 // Reads a varint at `p`, moving past it; false when it runs past `end` or
-// beyond ten bytes.
-bool read_varint(const unsigned char*& p, const unsigned char* end, std::uint64_t& value) {
+// beyond ten bytes. Inlined, as is skip_value, into the walks over every
+// field of a repeated field's entries, where a call per field cost more
+// than the read.
+[[gnu::always_inline]] inline bool read_varint(const unsigned char*& p, const unsigned char* end,
+                                               std::uint64_t& value) {
+  // Tags and most lengths take one byte.
+  if (p < end && *p < 0x80u) {
+    value = *p++;
+    return true;
+  }
   value = 0;
   for (int shift = 0; shift < 70 && p < end; shift += 7) {
     unsigned char byte = *p++;
@@ -30,7 +38,8 @@ bool read_varint(const unsigned char*& p, const unsigned char* end, std::uint64_
 
 // Moves `p` past the value of a field of wire type `wire_type`; false when it
 // is malformed or runs past `end`.
-bool skip_value(const unsigned char*& p, const unsigned char* end, std::uint64_t wire_type) {
+[[gnu::always_inline]] inline bool skip_value(const unsigned char*& p, const unsigned char* end,
+                                              std::uint64_t wire_type) {
   std::uint64_t length = 0;
   switch (wire_type) {
     case 0:
