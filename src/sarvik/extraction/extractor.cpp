@@ -371,26 +371,58 @@ void Extractor::collect_rows(EGraph& egraph) {
 // e-classes come from the reached rows alone, and relaxing those rows in
 // their order settles them in the order of the whole relaxation: the
 // chosen rows (first qualifying in row order) are the same too.
+//
+// The rows producing each id are a list through `next`, headed by a slot
+// per id of the range the rows produce (ids are drawn from one counter
+// for all sorts, so that range is dense), or by a hash table for a range
+// too thin; a list holds the rows of every table producing that id, and
+// the walk keeps those of the reached e-class's table.
 void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  // The rows producing each e-class, as (e-class, row) pairs sorted.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> producers;
-  producers.reserve(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Candidate& candidate = candidates_[rows_[i].candidate];
-    if (candidate.table == kNoTable) continue;
-    producers.emplace_back(key(candidate.table, row_values(rows_[i])[candidate.eclass_column]),
-                           static_cast<std::uint32_t>(i));
+  if (rows_.size() >= kNone) throw corvane::InternalError("too many rows to extract");
+  std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t high = 0;
+  for (const Row& row : rows_) {
+    const Candidate& candidate = candidates_[row.candidate];
+    const std::uint32_t target = row_values(row)[candidate.eclass_column].raw();
+    low = std::min(low, target);
+    high = std::max(high, target);
   }
-  std::sort(producers.begin(), producers.end());
+  const bool direct = !rows_.empty() && std::uint64_t{high} - low + 1 <= kDirectSpread * rows_.size() + kDirectSlack;
+  std::vector<std::uint32_t> first(direct ? std::size_t{high} - low + 1 : 0, kNone);
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> sparse_first;  // looked up only, never iterated
+  auto head = [&](std::uint32_t id) -> std::uint32_t* {
+    if (direct) return id >= low && id <= high ? &first[id - low] : nullptr;
+    const auto it = sparse_first.find(id);
+    return it == sparse_first.end() ? nullptr : &it->second;
+  };
+  std::vector<std::uint32_t> next(rows_.size(), kNone);
+  for (std::size_t i = rows_.size(); i-- > 0;) {
+    const Candidate& candidate = candidates_[rows_[i].candidate];
+    const std::uint32_t target = row_values(rows_[i])[candidate.eclass_column].raw();
+    std::uint32_t& slot = direct ? first[target - low] : sparse_first.try_emplace(target, kNone).first->second;
+    next[i] = slot;
+    slot = static_cast<std::uint32_t>(i);
+  }
 
-  absl::flat_hash_set<std::uint64_t> reached;  // looked up only, never iterated
-  std::vector<std::uint64_t> pending;
+  // The reached e-classes by id: the table of the first one reached with
+  // that id, and the others in `shared`. An id no row produces has
+  // nothing to keep and is not recorded.
+  std::vector<std::uint32_t> reached_table(first.size(), kNone);
+  absl::flat_hash_set<std::uint64_t> shared;  // looked up only, never iterated
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
   auto reach_eclass = [&](const Column& column, Value value) {
-    if (column.kind == Column::Kind::EClass && column.table != kNoTable &&
-        reached.insert(key(column.table, value)).second) {
-      pending.push_back(key(column.table, value));
+    if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
+    const std::uint32_t id = value.raw();
+    const auto table = static_cast<std::uint32_t>(column.table);
+    const std::uint32_t* producers = head(id);
+    if (producers == nullptr || *producers == kNone) return;
+    if (direct && reached_table[id - low] == kNone) {
+      reached_table[id - low] = table;
+    } else if ((direct && reached_table[id - low] == table) || !shared.insert(key(table, value)).second) {
+      return;
     }
+    pending.emplace_back(table, id);
   };
   auto reach = [&](const Column& column, Value value) {
     if (column.kind == Column::Kind::Container) {
@@ -402,13 +434,13 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
   std::vector<char> kept(rows_.size(), 0);
   while (!pending.empty()) {
-    const std::uint64_t eclass = pending.back();
+    const auto [table, id] = pending.back();
     pending.pop_back();
-    auto at = std::lower_bound(producers.begin(), producers.end(), std::make_pair(eclass, std::uint32_t{0}));
-    for (; at != producers.end() && at->first == eclass; ++at) {
-      const Row& row = rows_[at->second];
-      kept[at->second] = 1;
+    for (std::uint32_t at = *head(id); at != kNone; at = next[at]) {
+      const Row& row = rows_[at];
       const Candidate& candidate = candidates_[row.candidate];
+      if (candidate.table != table) continue;
+      kept[at] = 1;
       const std::span<const Value> columns = row_values(row);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
