@@ -264,6 +264,8 @@ class Extractor {
   // Keeps only the rows producing an e-class that the values reach, in
   // their order.
   void keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
+  // The e-class each row produces, in row order.
+  std::vector<std::uint32_t> row_targets() const;
   // Sizes the entries' direct range from the e-classes the rows produce.
   void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;

@@ -174,6 +174,48 @@ constexpr std::uint64_t kDirectSpread = 16;
 constexpr std::uint64_t kDirectSlack = 4096;
 constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 
+namespace {
+
+// A dense number for each id of the e-classes rows produce, so that what
+// is kept per e-class is a vector rather than a hash table: the id's
+// offset in the ids' range when that range is dense enough (ids are drawn
+// from one counter for all sorts), else a number handed out per id. One
+// id produced in several tables has one number.
+class ProducedIds {
+ public:
+  explicit ProducedIds(const std::vector<std::uint32_t>& targets) {
+    if (targets.size() >= kNoSlot) throw corvane::InternalError("too many rows to extract");
+    if (targets.empty()) return;
+    const auto [low, high] = std::minmax_element(targets.begin(), targets.end());
+    const std::uint64_t width = std::uint64_t{*high} - *low + 1;
+    if (width <= kDirectSpread * targets.size() + kDirectSlack) {
+      low_ = *low;
+      count_ = static_cast<std::size_t>(width);
+      direct_ = true;
+      return;
+    }
+    for (const std::uint32_t id : targets) sparse_.try_emplace(id, static_cast<std::uint32_t>(sparse_.size()));
+    count_ = sparse_.size();
+  }
+  // The numbers run from 0 to count() - 1.
+  std::size_t count() const { return count_; }
+  // The number of an id, or kNoSlot for an id no row produces.
+  std::uint32_t number(std::uint32_t id) const {
+    if (direct_) return id >= low_ && id - low_ < count_ ? id - low_ : kNoSlot;
+    const auto it = sparse_.find(id);
+    return it == sparse_.end() ? kNoSlot : it->second;
+  }
+
+ private:
+  bool direct_ = false;
+  std::uint32_t low_ = 0;
+  std::size_t count_ = 0;
+  // Looked up only, never iterated.
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> sparse_;
+};
+
+}  // namespace
+
 void Extractor::EntryStore::reserve_range(Value low, Value high, std::size_t count) {
   if (high.raw() < low.raw()) return;
   const std::uint64_t width = std::uint64_t{high.raw()} - low.raw() + 1;
@@ -371,26 +413,39 @@ void Extractor::collect_rows(EGraph& egraph) {
 // e-classes come from the reached rows alone, and relaxing those rows in
 // their order settles them in the order of the whole relaxation: the
 // chosen rows (first qualifying in row order) are the same too.
+//
+// The rows producing each id are a list through `next`, headed by the
+// id's number; a list holds the rows of every table producing that id,
+// and the walk keeps those of the reached e-class's table.
 void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  // The rows producing each e-class, as (e-class, row) pairs sorted.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> producers;
-  producers.reserve(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
+  const ProducedIds ids(row_targets());
+  std::vector<std::uint32_t> first(ids.count(), kNone);
+  std::vector<std::uint32_t> next(rows_.size(), kNone);
+  for (std::size_t i = rows_.size(); i-- > 0;) {
     const Candidate& candidate = candidates_[rows_[i].candidate];
-    if (candidate.table == kNoTable) continue;
-    producers.emplace_back(key(candidate.table, row_values(rows_[i])[candidate.eclass_column]),
-                           static_cast<std::uint32_t>(i));
+    std::uint32_t& head = first[ids.number(row_values(rows_[i])[candidate.eclass_column].raw())];
+    next[i] = head;
+    head = static_cast<std::uint32_t>(i);
   }
-  std::sort(producers.begin(), producers.end());
 
-  absl::flat_hash_set<std::uint64_t> reached;  // looked up only, never iterated
-  std::vector<std::uint64_t> pending;
+  // The reached e-classes by number: the table of the first one reached
+  // with that id, and the others in `shared`. An id no row produces has
+  // nothing to keep and is not recorded.
+  std::vector<std::uint32_t> reached_table(ids.count(), kNone);
+  absl::flat_hash_set<std::uint64_t> shared;  // looked up only, never iterated
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
   auto reach_eclass = [&](const Column& column, Value value) {
-    if (column.kind == Column::Kind::EClass && column.table != kNoTable &&
-        reached.insert(key(column.table, value)).second) {
-      pending.push_back(key(column.table, value));
+    if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
+    const std::uint32_t number = ids.number(value.raw());
+    if (number == kNoSlot || first[number] == kNone) return;
+    const auto table = static_cast<std::uint32_t>(column.table);
+    if (reached_table[number] == kNone) {
+      reached_table[number] = table;
+    } else if (reached_table[number] == table || !shared.insert(key(table, value)).second) {
+      return;
     }
+    pending.emplace_back(table, number);
   };
   auto reach = [&](const Column& column, Value value) {
     if (column.kind == Column::Kind::Container) {
@@ -402,13 +457,13 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
   std::vector<char> kept(rows_.size(), 0);
   while (!pending.empty()) {
-    const std::uint64_t eclass = pending.back();
+    const auto [table, number] = pending.back();
     pending.pop_back();
-    auto at = std::lower_bound(producers.begin(), producers.end(), std::make_pair(eclass, std::uint32_t{0}));
-    for (; at != producers.end() && at->first == eclass; ++at) {
-      const Row& row = rows_[at->second];
-      kept[at->second] = 1;
+    for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
+      const Row& row = rows_[at];
       const Candidate& candidate = candidates_[row.candidate];
+      if (candidate.table != table) continue;
+      kept[at] = 1;
       const std::span<const Value> columns = row_values(row);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
@@ -420,6 +475,16 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
     if (kept[i]) rows_[out++] = rows_[i];
   }
   rows_.resize(out);
+}
+
+std::vector<std::uint32_t> Extractor::row_targets() const {
+  std::vector<std::uint32_t> targets;
+  targets.reserve(rows_.size());
+  for (const Row& row : rows_) {
+    const Candidate& candidate = candidates_[row.candidate];
+    targets.push_back(row_values(row)[candidate.eclass_column].raw());
+  }
+  return targets;
 }
 
 void Extractor::reserve_tables() {
@@ -459,12 +524,19 @@ std::span<const Value> Extractor::row_values(const Row& row) const {
 // every pass.
 void Extractor::relax_all(EGraph& egraph) {
   const std::size_t count = rows_.size();
-  auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  // The rows reading each e-class, by table and value: (e-class, row)
-  // pairs sorted, so each e-class's readers are one run in row order, and
-  // the run of each e-class. One flat list instead of a list per e-class
-  // keeps proof mode's millions of rows from allocating as many lists.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> reads;
+  // The rows reading each e-class, in row order: the reads of each
+  // produced id's number are one run of `readers`, from
+  // run_start[number], each with the table it reads (an id may be
+  // produced in several tables). An e-class no row produces never
+  // improves, so its readers are left out. One flat list instead of a
+  // list per e-class keeps proof mode's millions of rows from allocating
+  // as many lists.
+  struct Read {
+    std::uint32_t row;
+    std::uint32_t table;
+  };
+  const ProducedIds ids(row_targets());
+  std::vector<std::pair<std::uint32_t, Read>> found;
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
     if (row.subsumed) continue;
@@ -472,7 +544,9 @@ void Extractor::relax_all(EGraph& egraph) {
     const std::span<const Value> values = row_values(row);
     auto read = [&](const Column& column, Value value) {
       if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
-      reads.emplace_back(key(column.table, value), static_cast<std::uint32_t>(i));
+      const std::uint32_t number = ids.number(value.raw());
+      if (number == kNoSlot) return;
+      found.push_back({number, Read{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(column.table)}});
     };
     for (std::size_t c = 0; c < candidate.children.size(); ++c) {
       const Column& column = candidate.children[c];
@@ -483,15 +557,15 @@ void Extractor::relax_all(EGraph& egraph) {
       }
     }
   }
-  std::sort(reads.begin(), reads.end());
-  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
-  absl::flat_hash_map<std::uint64_t, std::pair<std::size_t, std::size_t>> readers;
-  for (std::size_t begin = 0; begin < reads.size();) {
-    std::size_t end = begin + 1;
-    while (end < reads.size() && reads[end].first == reads[begin].first) ++end;
-    readers.emplace(reads[begin].first, std::make_pair(begin, end));
-    begin = end;
+  std::vector<std::size_t> run_start(ids.count() + 1, 0);
+  for (const auto& [number, read] : found) ++run_start[number + 1];
+  for (std::size_t n = 0; n < ids.count(); ++n) run_start[n + 1] += run_start[n];
+  std::vector<Read> readers(found.size());
+  {
+    std::vector<std::size_t> fill(run_start.begin(), run_start.end() - 1);
+    for (const auto& [number, read] : found) readers[fill[number]++] = read;
   }
+  found = {};
 
   // Every row starts in the first pass.
   std::vector<char> in_pass(count, 1);
@@ -514,10 +588,10 @@ void Extractor::relax_all(EGraph& egraph) {
     if (!inserted && *cost >= entry->cost) return false;
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
-    const auto users = readers.find(key(candidate.table, target));
-    if (users == readers.end()) return true;
-    for (std::size_t r = users->second.first; r < users->second.second; ++r) {
-      const std::uint32_t user = reads[r].second;
+    const std::uint32_t number = ids.number(target.raw());
+    for (std::size_t r = run_start[number]; r < run_start[number + 1]; ++r) {
+      if (readers[r].table != candidate.table) continue;
+      const std::uint32_t user = readers[r].row;
       if (user > i) {
         if (!in_pass[user]) {
           in_pass[user] = 1;

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <unordered_map>
 
 #include "support/hasher.h"
@@ -64,9 +65,58 @@ std::string Term::debug_string() const {
   return {};
 }
 
+TermDag::TermDag(const TermDag& other) : hashes_(other.hashes_), index_(other.index_) {
+  chunks_.reserve(other.chunks_.size());
+  for (const std::vector<Term>& chunk : other.chunks_) {
+    chunks_.emplace_back().reserve(kChunk);
+    chunks_.back().insert(chunks_.back().end(), chunk.begin(), chunk.end());
+  }
+}
+
+TermDag& TermDag::operator=(const TermDag& other) {
+  if (this != &other) *this = TermDag(other);
+  return *this;
+}
+
+std::size_t TermDag::probe(const Term& term, std::uint64_t hash) const {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = index_[slot];
+    if (held == 0) return slot;
+    if (hashes_[held - 1] == hash && node(held - 1) == term) return slot;
+  }
+}
+
+void TermDag::grow_index() {
+  std::vector<std::uint32_t> grown(index_.empty() ? 64 : index_.size() * 2, 0);
+  const std::size_t mask = grown.size() - 1;
+  for (std::size_t id = 0; id < hashes_.size(); ++id) {
+    std::size_t slot = static_cast<std::size_t>(hashes_[id]) & mask;
+    while (grown[slot] != 0) slot = (slot + 1) & mask;
+    grown[slot] = static_cast<std::uint32_t>(id + 1);
+  }
+  index_ = std::move(grown);
+}
+
 TermId TermDag::intern(Term term) {
-  auto [it, inserted] = nodes_.insert(std::move(term));
-  return static_cast<TermId>(it - nodes_.begin());
+  if (2 * (size() + 1) > index_.size()) {
+    if (size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+      throw corvane::InternalError("too many terms in one term store");
+    }
+    grow_index();
+  }
+  const std::uint64_t hash = term.hash();
+  const std::size_t slot = probe(term, hash);
+  if (index_[slot] != 0) return index_[slot] - 1;
+  // What may fail to allocate comes first; the push into the reserved
+  // chunk moves the term without allocating.
+  if (chunks_.empty() || chunks_.back().size() == kChunk) chunks_.emplace_back();
+  chunks_.back().reserve(kChunk);
+  const TermId id = size();
+  hashes_.push_back(hash);
+  chunks_.back().push_back(std::move(term));
+  index_[slot] = static_cast<std::uint32_t>(id + 1);
+  return id;
 }
 
 TermId TermDag::app(std::string head, std::vector<TermId> children) {
@@ -78,14 +128,14 @@ TermId TermDag::lit(Literal literal) { return intern(Term::lit(std::move(literal
 TermId TermDag::var(std::string name) { return intern(Term::var(std::move(name))); }
 
 const Term& TermDag::get(TermId id) const {
-  if (id >= nodes_.size()) throw corvane::InternalError("called `Option::unwrap()` on a `None` value");
-  return nodes_.values_container()[id];
+  if (id >= size()) throw corvane::InternalError("called `Option::unwrap()` on a `None` value");
+  return node(id);
 }
 
 TermId TermDag::lookup(const Term& term) const {
-  auto it = nodes_.find(term);
-  if (it == nodes_.end()) throw corvane::InternalError("called `Option::unwrap()` on a `None` value");
-  return static_cast<TermId>(it - nodes_.begin());
+  const std::uint32_t held = index_.empty() ? 0 : index_[probe(term, term.hash())];
+  if (held == 0) throw corvane::InternalError("called `Option::unwrap()` on a `None` value");
+  return held - 1;
 }
 
 Expr TermDag::term_to_expr(TermId root, const Span& span) const {
@@ -148,11 +198,11 @@ std::string TermDag::to_string(TermId root) const {
       out.append(out, from, to - from);
       continue;
     }
-    if (entry.id >= nodes_.size()) {
+    if (entry.id >= size()) {
       throw corvane::InternalError(
-          fmt::format("index out of bounds: the len is {} but the index is {}", nodes_.size(), entry.id));
+          fmt::format("index out of bounds: the len is {} but the index is {}", size(), entry.id));
     }
-    const Term& term = nodes_.values_container()[entry.id];
+    const Term& term = node(entry.id);
     const std::size_t start = out.size();
     switch (term.kind()) {
       case Term::Kind::Lit:
@@ -189,9 +239,9 @@ void TermDag::collect_subterms(TermId root, tsl::ordered_set<TermId>& out) const
 
 std::string TermDag::debug_string() const {
   std::string out = "TermDag { nodes: {";
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+  for (std::size_t i = 0; i < size(); ++i) {
     if (i > 0) out += ", ";
-    out += nodes_.values_container()[i].debug_string();
+    out += node(i).debug_string();
   }
   return out + "} }";
 }

@@ -50,6 +50,12 @@ struct TermHash {
 
 class TermDag {
  public:
+  TermDag() = default;
+  TermDag(const TermDag& other);
+  TermDag& operator=(const TermDag& other);
+  TermDag(TermDag&&) noexcept = default;
+  TermDag& operator=(TermDag&&) noexcept = default;
+
   // The id of an equal stored term, or of the term appended now.
   TermId app(std::string head, std::vector<TermId> children);
   TermId lit(Literal literal);
@@ -59,7 +65,7 @@ class TermDag {
   const Term& get(TermId id) const;
   // Throws InternalError for a term that is not stored.
   TermId lookup(const Term& term) const;
-  std::size_t size() const { return nodes_.size(); }
+  std::size_t size() const { return hashes_.size(); }
 
   // A fresh expression tree: shared sub-terms once per occurrence, every
   // node with `span`.
@@ -75,7 +81,23 @@ class TermDag {
 
  private:
   TermId intern(Term term);
-  tsl::ordered_set<Term, TermHash> nodes_;
+  // The slot of `term` (hash `hash`) in index_: the one holding it, or
+  // the free one it would go to.
+  std::size_t probe(const Term& term, std::uint64_t hash) const;
+  void grow_index();
+
+  static constexpr std::size_t kChunk = 64;
+  const Term& node(TermId id) const { return chunks_[id / kChunk][id % kChunk]; }
+
+  // The stored terms by id, kChunk to a chunk: a chunk never grows past
+  // the capacity it is made with, so a term read stays where it is while
+  // others are added.
+  std::vector<std::vector<Term>> chunks_;
+  // Each stored term's hash, so that growing the index rehashes nothing.
+  std::vector<std::uint64_t> hashes_;
+  // Open addressing over the ids, with linear probing: id + 1, or 0 for
+  // a free slot; the size is a power of two, at most half full.
+  std::vector<std::uint32_t> index_;
 };
 
 // The terms of a multi-variant extraction: one list of roots per

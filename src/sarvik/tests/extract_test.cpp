@@ -345,16 +345,23 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
 // a union that brings a cheaper row in from another class, through the
 // elements of a container, through a row whose own cost ties its class's
 // (the first in row order stays chosen), and through a chain stored
-// against its order. A value nothing listed reaches has no cost there.
+// against its order; and through e-classes whose ids thousands of ids of
+// a sort outside the root sorts keep apart, so that the rows' ids are too
+// thin to be held by a slot each. A value nothing listed reaches has no
+// cost there.
 TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   ScopedThreadCount threads(GetParam());
   struct Case {
     const char* name;
-    const char* program;
+    std::string program;
     std::vector<std::string> listed;
     std::vector<std::string> expected;
     const char* unreached;
+    // The sorts of the listed values, rather than all the whole instance's.
+    bool listed_sorts_only = false;
   };
+  std::string filler = "(Q0)";
+  for (int i = 0; i < 6000; ++i) filler = "(QS " + filler + ")";
   const std::vector<Case> cases = {
       {"a union brings a cheaper row from elsewhere",
        "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
@@ -372,6 +379,10 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        "(datatype N (Z :cost 9) (S N) (One))\n(let $top (S (S (S (Z)))))\n(union (S (Z)) (One))\n"
        "(let $side (S (S (S (S (S (S (Z))))))))",
        {"$top"}, {"(S (S (One)))"}, "$side"},
+      {"e-classes far apart in the ids",
+       "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(datatype Q (Q0) (QS Q))\n(let $a (Leaf 1))\n"
+       "(let $q " + filler + ")\n(let $b (Wrap (Wrap $a)))\n(let $far (Wrap (Leaf 7)))\n(union (Leaf 1) (Cheap))",
+       {"$b"}, {"(Wrap (Wrap (Cheap)))"}, "$far", true},
   };
   for (const Case& c : cases) {
     EGraph egraph = EGraph::make_default();
@@ -383,7 +394,12 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
     }
     const auto [unreached_sort, unreached] = eval(egraph, c.unreached);
     Extractor whole = build(egraph, std::make_unique<SumCostModel>());
-    auto reaching = Extractor::compute_costs_reaching(egraph, whole.root_sorts(), listed,
+    std::vector<SortPtr> roots = whole.root_sorts();
+    if (c.listed_sorts_only) {
+      roots.clear();
+      for (const auto& [value, sort] : listed) roots.push_back(sort);
+    }
+    auto reaching = Extractor::compute_costs_reaching(egraph, roots, listed,
                                                       std::make_unique<SumCostModel>(), ExtractionFilter{});
     ASSERT_TRUE(reaching.ok()) << c.name;
     for (std::size_t i = 0; i < listed.size(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sarvik/front_end/termdag.h"
 #include "support/internal_error.h"
@@ -79,6 +81,37 @@ TEST(TermDag, DeepAndDoublyShared) {
   tsl::ordered_set<TermId> chain_terms;
   dag.collect_subterms(chain, chain_terms);
   EXPECT_EQ(chain_terms.size(), depth + 1);
+}
+
+// Thousands of terms: each interns again to its id as the store grows,
+// a term read stays where it is while others are added, and a copy holds
+// the same ids and grows apart from its source.
+TEST(TermDag, GrowingAndCopied) {
+  TermDag dag;
+  std::vector<TermId> ids;
+  ids.push_back(dag.var("x"));
+  for (int i = 1; i < 3000; ++i) {
+    ids.push_back(i % 3 == 0 ? dag.lit(Literal::integer(i)) : dag.app(i % 3 == 1 ? "f" : "g", {ids[i - 1]}));
+  }
+  const sarvik::Term& read = dag.get(ids[100]);
+  const std::string before = read.debug_string();
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(dag.lookup(dag.get(ids[i])), ids[i]) << i;
+    EXPECT_EQ(ids[i], static_cast<TermId>(i)) << i;
+  }
+  TermDag copy = dag;
+  const TermId added = copy.app("h", {ids[2999]});
+  EXPECT_EQ(added, 3000u);
+  EXPECT_EQ(copy.size(), 3001u);
+  EXPECT_EQ(dag.size(), 3000u);
+  for (int i = 0; i < 3000; i += 7) EXPECT_EQ(copy.lookup(dag.get(ids[i])), ids[i]) << i;
+  EXPECT_THROW((void)dag.lookup(copy.get(added)), corvane::InternalError);
+  for (int i = 0; i < 200; ++i) dag.var("v" + std::to_string(i));
+  EXPECT_EQ(&dag.get(ids[100]), &read);
+  EXPECT_EQ(read.debug_string(), before);
+  copy = dag;
+  EXPECT_EQ(copy.size(), 3200u);
+  EXPECT_EQ(copy.to_string(ids[2999]), dag.to_string(ids[2999]));
 }
 
 }  // namespace termdag_test
