@@ -12,7 +12,12 @@
 // holding a fresh id, which differs between the runs) is looked up in the
 // table, and a lookup that does not line up with the kept one drops the
 // rest of the memo, so a memo can only save work, never change a result.
+// Of a key, only what can differ is kept: once the program is known, a
+// column of the batch that no instruction binds is the batch's own match
+// values, the same in both runs, and a constant is the instruction's.
 #pragma once
+
+#include <absl/container/inlined_vector.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +31,16 @@ namespace sarvik {
 class Bindings;
 class Mask;
 class WrappedTable;
+struct Instr;
 struct QueryEntry;
 
 class LookupMemo {
  public:
+  // The program both runs run: from here on, a key keeps only its entries
+  // that name a variable some instruction binds. Without it every variable
+  // entry is kept.
+  void watch_program(std::span<const Instr> instrs);
+
   // Looks up each live row's key in `table` as WrappedTable::lookup_batch
   // does (a row whose key has no row is killed, `dst` gets the column's
   // values), and keeps the keys and answers as the next lookup of the memo.
@@ -47,20 +58,27 @@ class LookupMemo {
 
  private:
   enum class Kept : std::uint8_t { kNotLive, kMissing, kFound };
+  // The positions of a key's entries that are kept.
+  using Positions = absl::InlinedVector<std::uint32_t, 4>;
   // One lookup: per row of the batch, whether it was live and what the
-  // table held; its key at [row * width, (row + 1) * width).
+  // table held; the kept entries of its key at [row * width, (row + 1) *
+  // width), width being the number of kept positions.
   struct Lookup {
     const void* site = nullptr;
     ColumnId col;
-    std::size_t width = 0;
+    Positions kept_entries;
     std::vector<Kept> kept;
     std::vector<Value> keys;
     std::vector<Value> values;
   };
 
+  Positions entries_to_keep(std::span<const QueryEntry> key) const;
   // The kept lookup the next replay reads, if it is the same one.
-  const Lookup* next(const void* site, ColumnId col, std::size_t width, std::size_t rows);
+  const Lookup* next(const void* site, ColumnId col, const Positions& entries, std::size_t rows);
 
+  // The variables the watched program's instructions bind, once watched.
+  std::vector<Variable> rebound_;
+  bool watching_ = false;
   std::vector<Lookup> lookups_;
   std::size_t cursor_ = 0;
   // Set once a replay did not line up: later ones all go to the tables.

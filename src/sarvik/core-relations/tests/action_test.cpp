@@ -438,22 +438,26 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
     std::vector<std::size_t> run_dead;
     bool chain;         // the chain of lookups-or-inserts, else a lookup in f
     bool same_program;  // else a copy of it, whose instructions are others
+    bool watched;       // the memo knows the program, as a whole run's does
     std::uint32_t out_var;
     Column out;
     Column live;
     std::size_t read_back, looked_up;
   };
   const Case cases[] = {
-      {"the same keys are read back", {{7, 8, 9}}, {}, {{7, 8, 9}}, {}, false, true, 5, {kStale, 42, kStale}, {1}, 3, 0},
-      {"a missing key that changed is found", {{7, 9}}, {}, {{8, 9}}, {}, false, true, 5, {42, kStale}, {0}, 1, 1},
-      {"a found key that changed is missing", {{8}}, {}, {{7}}, {}, false, true, 5, {kStale}, {}, 0, 1},
-      {"a row dead in the count is looked up", {{8, 8}}, {0}, {{8, 8}}, {}, false, true, 5, {42, 42}, {0, 1}, 1, 1},
-      {"a row dead in the run is skipped", {{8, 8}}, {}, {{8, 8}}, {1}, false, true, 5, {42, kStale}, {0}, 1, 0},
-      {"another program's lookups are not read", {{7, 8}}, {}, {{7, 8}}, {}, false, false, 5, {kStale, 42}, {1}, 0, 0},
+      {"the same keys are read back", {{7, 8, 9}}, {}, {{7, 8, 9}}, {}, false, true, false, 5, {kStale, 42, kStale}, {1}, 3, 0},
+      {"a missing key that changed is found", {{7, 9}}, {}, {{8, 9}}, {}, false, true, false, 5, {42, kStale}, {0}, 1, 1},
+      {"a found key that changed is missing", {{8}}, {}, {{7}}, {}, false, true, false, 5, {kStale}, {}, 0, 1},
+      {"a row dead in the count is looked up", {{8, 8}}, {0}, {{8, 8}}, {}, false, true, false, 5, {42, 42}, {0, 1}, 1, 1},
+      {"a row dead in the run is skipped", {{8, 8}}, {}, {{8, 8}}, {1}, false, true, false, 5, {42, kStale}, {0}, 1, 0},
+      {"another program's lookups are not read", {{7, 8}}, {}, {{7, 8}}, {}, false, false, false, 5, {kStale, 42}, {1}, 0, 0},
       // Counted, the second lookup's keys are the stand-ins 10 and 11;
       // run, they are the drawn 50 and 51.
-      {"a drawn id in a key is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, 6, {52, 53, 52}, {0, 1, 2}, 3,
-       3},
+      {"a drawn id in a key is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, false, 6, {52, 53, 52},
+       {0, 1, 2}, 3, 3},
+      // Only the bound variable 5 of the second key is compared.
+      {"a drawn id in a key of a watched program is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, true, 6,
+       {52, 53, 52}, {0, 1, 2}, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -467,10 +471,12 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
     ExecutionState counting(fx.db);
     counting.count_fresh_values();
     counting.record_lookups(memo);
+    if (c.watched) memo.watch_program(program);
     fx.run(counting, c.counted, program, c.counted_dead);
     ExecutionState drawing(fx.db);
     drawing.reserve_fresh_values({FreshDraw{fx.counter, 50, 0, 4}});
     drawing.replay_lookups(memo);
+    if (c.watched) memo.watch_program(program);
     Fixture::Batch b = fx.run(drawing, c.run, c.same_program ? program : copy, c.run_dead);
     EXPECT_EQ(Fixture::column(b, c.out_var), c.out);
     EXPECT_EQ(Fixture::live_rows(b), c.live);
