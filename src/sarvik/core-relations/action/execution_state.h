@@ -34,6 +34,7 @@ namespace sarvik {
 
 class Database;
 class Bindings;
+class LookupMemo;
 class Mask;
 class WrappedTable;
 struct Instr;
@@ -110,6 +111,18 @@ class ExecutionState {
   }
   bool counting_fresh_values() const { return fresh_mode_ == FreshMode::kCounting; }
   const std::vector<FreshDraw>& fresh_draws() const { return fresh_; }
+  // The table lookups of the counting run are kept in `memo`, and the
+  // drawing run reads them from it rather than probing the tables again
+  // (see LookupMemo for when it still probes). The memo must outlive the
+  // runs.
+  void record_lookups(LookupMemo& memo) {
+    memo_ = &memo;
+    memo_mode_ = MemoMode::kRecording;
+  }
+  void replay_lookups(LookupMemo& memo) {
+    memo_ = &memo;
+    memo_mode_ = MemoMode::kReplaying;
+  }
 
   std::uint64_t inc_counter(CounterId counter) const;
   std::uint64_t read_counter(CounterId counter) const;
@@ -191,10 +204,18 @@ class ExecutionState {
   enum class FreshMode : std::uint8_t { kShared, kCounting, kReserved };
   std::uint64_t draw_apart(CounterId counter) const;
 
+  // The table lookup of a lookup instruction, through the memo when the
+  // state keeps or reads one.
+  void lookup_rows(const Instr& instr, TableId table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                   ColumnId col, Variable dst);
+  enum class MemoMode : std::uint8_t { kOff, kRecording, kReplaying };
+
   BufferMap buffers_;
   // Drawn through the const counter calls, as the database's counters are.
   FreshMode fresh_mode_ = FreshMode::kShared;
   mutable std::vector<FreshDraw> fresh_;
+  MemoMode memo_mode_ = MemoMode::kOff;
+  LookupMemo* memo_ = nullptr;
   // The created rows back to back, so that creating one allocates nothing
   // once the vectors have grown; `row_scratch_` is where a row is built.
   RawTable<CreatedRow> pending_rows_;

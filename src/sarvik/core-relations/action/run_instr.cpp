@@ -9,6 +9,7 @@
 #include "sarvik/core-relations/action/batch_lookup.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/action/external_batch.h"
+#include "sarvik/core-relations/action/lookup_memo.h"
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 #include "support/overloaded.h"
@@ -34,6 +35,19 @@ void retain_compared(Mask& mask, const Bindings& bindings, const QueryEntry& l, 
 
 }  // namespace run_instr_detail
 
+void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, Bindings& bindings,
+                                 std::span<const QueryEntry> key, ColumnId col, Variable dst) {
+  const WrappedTable& wrapped = get_table(table);
+  switch (memo_mode_) {
+    case MemoMode::kOff:
+      return wrapped.lookup_batch(mask, bindings, key, col, dst);
+    case MemoMode::kRecording:
+      return memo_->record(&instr, wrapped, mask, bindings, key, col, dst);
+    case MemoMode::kReplaying:
+      return memo_->replay(&instr, wrapped, mask, bindings, key, col, dst);
+  }
+}
+
 void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& bindings) {
   using namespace run_instr_detail;
   auto external = [&](ExternalFunctionId id) -> ExternalFunction& {
@@ -44,11 +58,10 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
       corvane::Overloaded{
           [&](const Instr::LookupOrInsert& op) {
             if (!counting_fresh_values()) ensure_buffer(op.table);
-            const WrappedTable& table = get_table(op.table);
             // The clone keeps the rows the lookup found; xor with the live
             // mask turns it into the rows it missed.
             Mask misses = mask.clone();
-            table.lookup_batch(misses, bindings, op.args, op.dst_col, op.dst_var);
+            lookup_rows(instr, op.table, misses, bindings, op.args, op.dst_col, op.dst_var);
             misses.xor_with(mask);
             if (misses.is_empty()) return;
             std::optional<ExtractedBinding> column = bindings.take(op.dst_var);
@@ -58,9 +71,7 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           [&](const Instr::LookupWithDefault& op) {
             get_table(op.table).lookup_batch_with_default(mask, bindings, op.args, op.dst_col, op.fallback, op.dst_var);
           },
-          [&](const Instr::Lookup& op) {
-            get_table(op.table).lookup_batch(mask, bindings, op.args, op.dst_col, op.dst_var);
-          },
+          [&](const Instr::Lookup& op) { lookup_rows(instr, op.table, mask, bindings, op.args, op.dst_col, op.dst_var); },
           [&](const Instr::LookupWithFallback& op) {
             Mask found = mask.clone();
             get_table(op.table).lookup_batch(found, bindings, op.args, op.dst_col, op.dst_var);

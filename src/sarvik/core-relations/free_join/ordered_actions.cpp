@@ -214,6 +214,7 @@ void OrderedActionRunner::start_count(const SetAside& aside) {
     try {
       ExecutionState counting = root->clone();
       counting.count_fresh_values();
+      counting.record_lookups(count->lookups);
       Bindings bindings = batch->take(*program);
       counting.run_instrs(*program->instrs, bindings);
       count->draws = counting.fresh_draws();
@@ -287,7 +288,10 @@ void OrderedActionRunner::run_group(Group& from) {
       t.first += r.limit;
     }
     auto job = std::make_shared<SetAside>(std::move(group[i]));
-    if (job->order == BatchOrder::kFreshValues) job->state.reserve_fresh_values(std::move(ranges));
+    if (job->order == BatchOrder::kFreshValues) {
+      job->state.reserve_fresh_values(std::move(ranges));
+      job->state.replay_lookups(job->count->lookups);
+    }
     TaskKey key = job->key;
     scope_.spawn_under(std::move(key), [job, &counter] {
       try {

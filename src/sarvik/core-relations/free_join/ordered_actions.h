@@ -13,7 +13,8 @@
 // task per batch, started as it is set aside, so the counting overlaps
 // the feed, and a full group is run only once the next one is full, so
 // the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
-// each then runs as a task under its key; an order-free batch fed while
+// each then runs as a task under its key, reading the table lookups its
+// count kept rather than probing again; an order-free batch fed while
 // some are set aside waits with them, so none runs past a failing one.
 // Either way the ids, the writes and their order are those of a serial
 // run. Matches fed in runs of a log stay in the log: a batch is the list
@@ -32,6 +33,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/action/lookup_memo.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
 #include "sarvik/core-relations/free_join/match_counter.h"
 #include "sarvik/core-relations/rule_set.h"
@@ -93,9 +95,11 @@ class OrderedActionRunner {
     std::vector<std::span<const Value>> rows;
     std::size_t len = 0;
   };
-  // What counting a set-aside batch found: its draws, once `counted`.
+  // What counting a set-aside batch found: its draws, once `counted`, and
+  // its table lookups, which the batch's run reads back.
   struct Count {
     std::vector<FreshDraw> draws;
+    LookupMemo lookups;
     bool counted = false;
   };
   // A batch set aside until its fresh values are known.

@@ -17,6 +17,7 @@
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/action/instr.h"
+#include "sarvik/core-relations/action/lookup_memo.h"
 #include "sarvik/core-relations/action/mask.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
@@ -421,6 +422,67 @@ TEST(Actions, CreatedRowsAreSharedWithinAState) {
   }
   EXPECT_EQ(fx.rows_of(g), (Rows{{7, 1}, {9, 11}}));
   EXPECT_EQ(fx.conflicts, (Rows{{7, 1, 10}}));
+}
+
+// A batch run twice, counting its fresh ids and then drawing them: the
+// second run reads back what the first one's lookups found, and looks up
+// again every row whose key is not the counted one (a drawn id in it, a
+// row dead in the count) or whose lookup is not the same instruction, so
+// its answers are a plain run's.
+TEST(Actions, ACountedBatchReadsItsLookupsBack) {
+  struct Case {
+    const char* what;
+    std::vector<Column> counted;
+    std::vector<std::size_t> counted_dead;
+    std::vector<Column> run;
+    std::vector<std::size_t> run_dead;
+    bool chain;         // the chain of lookups-or-inserts, else a lookup in f
+    bool same_program;  // else a copy of it, whose instructions are others
+    bool watched;       // the memo knows the program, as a whole run's does
+    std::uint32_t out_var;
+    Column out;
+    Column live;
+    std::size_t read_back, looked_up;
+  };
+  const Case cases[] = {
+      {"the same keys are read back", {{7, 8, 9}}, {}, {{7, 8, 9}}, {}, false, true, false, 5, {kStale, 42, kStale}, {1}, 3, 0},
+      {"a missing key that changed is found", {{7, 9}}, {}, {{8, 9}}, {}, false, true, false, 5, {42, kStale}, {0}, 1, 1},
+      {"a found key that changed is missing", {{8}}, {}, {{7}}, {}, false, true, false, 5, {kStale}, {}, 0, 1},
+      {"a row dead in the count is looked up", {{8, 8}}, {0}, {{8, 8}}, {}, false, true, false, 5, {42, 42}, {0, 1}, 1, 1},
+      {"a row dead in the run is skipped", {{8, 8}}, {}, {{8, 8}}, {1}, false, true, false, 5, {42, kStale}, {0}, 1, 0},
+      {"another program's lookups are not read", {{7, 8}}, {}, {{7, 8}}, {}, false, false, false, 5, {kStale, 42}, {1}, 0, 0},
+      // Counted, the second lookup's keys are the stand-ins 10 and 11;
+      // run, they are the drawn 50 and 51.
+      {"a drawn id in a key is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, false, 6, {52, 53, 52},
+       {0, 1, 2}, 3, 3},
+      // Only the bound variable 5 of the second key is compared.
+      {"a drawn id in a key of a watched program is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, true, 6,
+       {52, 53, 52}, {0, 1, 2}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::vector<Instr> program =
+        c.chain ? std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                     lookup_or_insert(fx.g, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6)}
+                : std::vector<Instr>{Instr{Instr::Lookup{fx.f, {var(0)}, ColumnId(1), Variable(5)}}};
+    const std::vector<Instr> copy = program;
+    LookupMemo memo;
+    ExecutionState counting(fx.db);
+    counting.count_fresh_values();
+    counting.record_lookups(memo);
+    if (c.watched) memo.watch_program(program);
+    fx.run(counting, c.counted, program, c.counted_dead);
+    ExecutionState drawing(fx.db);
+    drawing.reserve_fresh_values({FreshDraw{fx.counter, 50, 0, 4}});
+    drawing.replay_lookups(memo);
+    if (c.watched) memo.watch_program(program);
+    Fixture::Batch b = fx.run(drawing, c.run, c.same_program ? program : copy, c.run_dead);
+    EXPECT_EQ(Fixture::column(b, c.out_var), c.out);
+    EXPECT_EQ(Fixture::live_rows(b), c.live);
+    EXPECT_EQ(memo.replayed_rows(), c.read_back);
+    EXPECT_EQ(memo.probed_rows(), c.looked_up);
+  }
 }
 
 TEST(Actions, Faults) {

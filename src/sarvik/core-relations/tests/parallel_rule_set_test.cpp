@@ -219,6 +219,14 @@ FreshRun run_fresh_rules(std::size_t threads, std::uint64_t start) {
             .value();
     rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(n), var(p)}).value();
   });
+  // A plain lookup in a program that draws ids: a match survives when its
+  // reverse edge exists.
+  add_rule(builder, "probe", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0])}, std::span(&fresh, 1), ColumnId(1))
+                           .value();
+    const Variable back = rb.lookup(e, std::vector<QueryEntry>{var(v[1]), var(v[0])}, ColumnId(0)).value();
+    rb.insert(named, std::vector<QueryEntry>{var(back), var(n), var(v[0])}).value();
+  });
   add_rule(builder, "stamp", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
     const Variable now = rb.read_counter(still);
     rb.insert(stamped, std::vector<QueryEntry>{var(v[0]), var(now)}).value();
@@ -229,7 +237,8 @@ FreshRun run_fresh_rules(std::size_t threads, std::uint64_t start) {
   try {
     for (int run = 0; run < 2; ++run) {
       const report::RuleSetReport r = db.run_rule_set(rules, 0);
-      out.counts.push_back({counts_of(r, "name")[0], counts_of(r, "pair")[0], counts_of(r, "stamp")[0]});
+      out.counts.push_back(
+          {counts_of(r, "name")[0], counts_of(r, "pair")[0], counts_of(r, "probe")[0], counts_of(r, "stamp")[0]});
     }
   } catch (const std::exception& error) {
     out.raised = error.what();
@@ -253,6 +262,8 @@ TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
     if (!c.overflows) {
       EXPECT_GT(serial.tables[1].size(), 0u);
       EXPECT_EQ(serial.counts.size(), 2u);
+      EXPECT_GT(serial.counts[0][2], 0u);
+      EXPECT_LT(serial.counts[0][2], serial.counts[0][0]);
     }
     for (std::size_t threads : {2, 4, 15}) {
       SCOPED_TRACE(threads);
