@@ -430,6 +430,9 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
   if (rows.empty()) return;
   work.rows.emplace(n_columns_);
   RowBuffer& local = *work.rows;
+  // At most one new row per staged one: the shard's rows do not grow row
+  // by row.
+  local.reserve_rows(rows.size());
   Shard& shard = hash_.shards()[s];
   const std::size_t n0 = data_.size();
   // Rows of earlier merges are in the store; this merge's are in the shard's

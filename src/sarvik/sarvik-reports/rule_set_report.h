@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,6 +20,14 @@
 #include <vector>
 
 namespace sarvik::report {
+
+// A map from names in order of first insertion, its entries kept in a
+// vector: the ordered map's default store, a deque, allocates even when
+// empty or moved from, and a saturation makes and moves several reports
+// per iteration, most of them empty.
+template <class V>
+using NamedMap = tsl::ordered_map<std::string, V, std::hash<std::string>, std::equal_to<std::string>,
+                                  std::allocator<std::pair<std::string, V>>, std::vector<std::pair<std::string, V>>>;
 
 class Duration {
  public:
@@ -97,7 +107,7 @@ struct RuleReport {
 
 struct RuleSetReport {
   bool changed = false;
-  tsl::ordered_map<std::string, std::vector<RuleReport>> rule_reports;
+  NamedMap<std::vector<RuleReport>> rule_reports;
   Duration search_and_apply_time;
   Duration merge_time;
 };

@@ -22,7 +22,7 @@ namespace sarvik::report {
 
 class RunReport {
  public:
-  using DurationMap = tsl::ordered_map<std::string, Duration>;
+  using DurationMap = NamedMap<Duration>;
 
   // The report of one run of `ruleset`.
   static RunReport singleton(const std::string& ruleset, IterationReport iteration);
@@ -50,7 +50,7 @@ class RunReport {
   std::vector<std::shared_ptr<const IterationReport>> iterations;
   bool updated = false;
   DurationMap search_and_apply_time_per_rule;
-  tsl::ordered_map<std::string, std::uint64_t> num_matches_per_rule;
+  NamedMap<std::uint64_t> num_matches_per_rule;
   DurationMap search_and_apply_time_per_ruleset;
   DurationMap merge_time_per_ruleset;
   DurationMap rebuild_time_per_ruleset;

@@ -11,6 +11,7 @@
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
 
 namespace sarvik {
 
@@ -135,35 +136,32 @@ ExecutionState::CreatedRow* ExecutionState::find_created(std::uint64_t hash, Tab
   });
 }
 
-std::optional<std::span<const Value>> ExecutionState::cached_row(TableId table, std::span<const Value> key) const {
-  const CreatedRow* r = const_cast<ExecutionState*>(this)->find_created(pending_hash(table, key), table, key);
-  if (r == nullptr) return std::nullopt;
-  return std::span<const Value>(created_values_).subspan(r->start, r->size);
-}
-
 template <class Fill>
-std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key, Fill&& fill) {
-  // `fill` may draw fresh values but creates no row itself, so the scratch
-  // row is not reused under it.
-  std::vector<Value>& row = row_scratch_;
-  row.assign(key.begin(), key.end());
-  fill(row);
-  if (!counting_fresh_values()) {
-    ensure_buffer(table);
-    stage_insert_buffered(table, row);
-  }
-  const std::uint64_t hash = pending_hash(table, key);
-  if (key.size() > row.size() || key.size() > std::numeric_limits<std::uint32_t>::max()) {
+std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key, std::uint64_t hash,
+                                                  std::size_t width, MutationBuffer* buffer, Fill&& fill) {
+  if (key.size() > width || key.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw corvane::InternalError("a created row is shorter than its key");
   }
-  const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), created_values_.size(), row.size()};
-  created_values_.insert(created_values_.end(), row.begin(), row.end());
-  if (CreatedRow* old = find_created(hash, table, key)) {
-    *old = created;
-  } else {
-    pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
+  // Built in place after the rows created before it. `fill` may draw fresh
+  // values but creates no row itself; should it fault, the values it left
+  // at the end are no row's and the next row is built after them.
+  const std::size_t start = created_values_.size();
+  created_values_.resize(start + width);
+  const std::span<Value> row(created_values_.data() + start, width);
+  std::copy(key.begin(), key.end(), row.begin());
+  fill(row);
+  if (buffer != nullptr) buffer->stage_insert(row);
+  const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), start, width};
+  pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
+  return row;
+}
+
+void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
+  if (pending_rows_.capacity() < pending_rows_.size() + rows) {
+    pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
   }
-  return std::span<const Value>(created_values_).subspan(created.start, created.size);
+  const std::size_t values = created_values_.size() + rows * width;
+  if (created_values_.capacity() < values) created_values_.reserve(std::max(values, 2 * created_values_.capacity()));
 }
 
 namespace execution_state_detail {
@@ -173,10 +171,6 @@ Value column_of(std::span<const Value> row, ColumnId col) {
     throw corvane::InternalError(fmt::format("{} is beyond a created row of {} values", col, row.size()));
   }
   return row[col.index()];
-}
-
-void append_merge_vals(const ExecutionState& state, std::vector<Value>& row, std::span<const MergeVal> defaults) {
-  for (const MergeVal& d : defaults) row.push_back(d.is_counter ? state.fresh_value(d.counter_id) : d.value);
 }
 
 // A default of lookup-or-insert with its operand resolved once per batch.
@@ -192,21 +186,35 @@ struct ResolvedDefault {
 Pooled<kValueVecs> ExecutionState::predict_row(TableId table, std::span<const Value> key,
                                                std::span<const MergeVal> defaults) {
   if (auto found = get_table(table)->get_row(key)) return std::move(found->first);
-  std::optional<std::span<const Value>> row = cached_row(table, key);
-  if (!row) {
-    row = create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
-  }
-  return pooled_values(row->data(), row->size());
+  const std::span<const Value> row = created_or_new_row(table, key, defaults);
+  return pooled_values(row.data(), row.size());
 }
 
 Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
                                   ColumnId col) {
   if (std::optional<Value> found = get_table(table)->lookup(key, col)) return *found;
-  std::optional<std::span<const Value>> row = cached_row(table, key);
-  if (!row) {
-    row = create_row(table, key, [&](std::vector<Value>& r) { execution_state_detail::append_merge_vals(*this, r, defaults); });
+  return execution_state_detail::column_of(created_or_new_row(table, key, defaults), col);
+}
+
+std::span<const Value> ExecutionState::created_or_new_row(TableId table, std::span<const Value> key,
+                                                          std::span<const MergeVal> defaults) {
+  const std::uint64_t hash = pending_hash(table, key);
+  if (const CreatedRow* r = find_created(hash, table, key)) {
+    return std::span<const Value>(created_values_).subspan(r->start, r->size);
   }
-  return execution_state_detail::column_of(*row, col);
+  MutationBuffer* buffer = counting_fresh_values() ? nullptr : &ensure_buffer(table);
+  const std::span<const Value> row =
+      create_row(table, key, hash, key.size() + defaults.size(), buffer, [&](std::span<Value> values) {
+        for (std::size_t j = 0; j < defaults.size(); ++j) {
+          const MergeVal& d = defaults[j];
+          values[key.size() + j] = d.is_counter ? fresh_value(d.counter_id) : d.value;
+        }
+      });
+  if (buffer != nullptr) {
+    mark_pending(table);
+    changed_ = true;
+  }
+  return row;
 }
 
 Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std::optional<MergeVal> fallback,
@@ -235,33 +243,51 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
     resolved.push_back(r);
   }
   const BatchOperands ops = operands_from_entries(key, bindings);
+  // Room for every miss to create a row, so that neither the created rows
+  // nor the staged ones grow within the batch.
+  const std::size_t width = key.size() + resolved.size();
+  const std::size_t live = misses.count_live();
+  reserve_created(live, width);
+  MutationBuffer* buffer = nullptr;
+  if (!counting_fresh_values()) {
+    buffer = &ensure_buffer(table);
+    if (buffer->type_id() == SortedWritesBuffer::kKind) static_cast<SortedWritesBuffer*>(buffer)->reserve(live, 0);
+  }
+  // The table is marked pending once, after the first row staged.
+  bool marked = false;
   BasicMaskedBatch<General>(misses, ops).assign_column(out, [&](std::size_t i, std::span<const Value> k) {
-    std::optional<std::span<const Value>> row = cached_row(table, k);
-    if (!row) {
-      row = create_row(table, k, [&](std::vector<Value>& r) {
-        for (const ResolvedDefault& d : resolved) {
-          switch (d.kind) {
-            case ResolvedDefault::Kind::Operand:
-              r.push_back(d.operand.at(i));
-              break;
-            case ResolvedDefault::Kind::Counter:
-              r.push_back(fresh_value(d.counter));
-              break;
-            case ResolvedDefault::Kind::Current:
-              if (d.index >= r.size()) {
-                throw corvane::InternalError(
-                    fmt::format("a default copies position {} of a row of {} values", d.index, r.size()));
-              }
-              {
-                const Value copied = r[d.index];
-                r.push_back(copied);
-              }
-              break;
-          }
-        }
-      });
+    const std::uint64_t hash = pending_hash(table, k);
+    if (const CreatedRow* r = find_created(hash, table, k)) {
+      return execution_state_detail::column_of(std::span<const Value>(created_values_).subspan(r->start, r->size),
+                                               dst_col);
     }
-    return execution_state_detail::column_of(*row, dst_col);
+    const std::span<const Value> row = create_row(table, k, hash, width, buffer, [&](std::span<Value> values) {
+      for (std::size_t j = 0; j < resolved.size(); ++j) {
+        const ResolvedDefault& d = resolved[j];
+        Value& slot = values[key.size() + j];
+        switch (d.kind) {
+          case ResolvedDefault::Kind::Operand:
+            slot = d.operand.at(i);
+            break;
+          case ResolvedDefault::Kind::Counter:
+            slot = fresh_value(d.counter);
+            break;
+          case ResolvedDefault::Kind::Current:
+            if (d.index >= key.size() + j) {
+              throw corvane::InternalError(
+                  fmt::format("a default copies position {} of a row of {} values", d.index, key.size() + j));
+            }
+            slot = values[d.index];
+            break;
+        }
+      }
+    });
+    if (buffer != nullptr && !marked) {
+      mark_pending(table);
+      changed_ = true;
+      marked = true;
+    }
+    return execution_state_detail::column_of(row, dst_col);
   });
 }
 

@@ -194,12 +194,20 @@ class ExecutionState {
   static std::uint64_t pending_hash(TableId table, std::span<const Value> key);
   CreatedRow* find_created(std::uint64_t hash, TableId table, std::span<const Value> key);
 
-  std::optional<std::span<const Value>> cached_row(TableId table, std::span<const Value> key) const;
-  // Builds the key followed by fill(row)'s values, stages it into the
-  // table's buffer and remembers it under the key. The span lasts until
-  // the next row is created.
+  // The row this state created for the key, else a new one from the
+  // defaults.
+  std::span<const Value> created_or_new_row(TableId table, std::span<const Value> key,
+                                            std::span<const MergeVal> defaults);
+  // Builds a row of `width` values, the key first, whose other values
+  // fill(row) writes; stages it into `buffer` (none while counting fresh
+  // values) and remembers it under the key, whose pending_hash is `hash`
+  // and for which no row was created yet. The caller marks the table
+  // pending. The span lasts until the next row is created.
   template <class Fill>
-  std::span<const Value> create_row(TableId table, std::span<const Value> key, Fill&& fill);
+  std::span<const Value> create_row(TableId table, std::span<const Value> key, std::uint64_t hash, std::size_t width,
+                                    MutationBuffer* buffer, Fill&& fill);
+  // Room for `rows` more created rows of `width` values.
+  void reserve_created(std::size_t rows, std::size_t width);
 
   enum class FreshMode : std::uint8_t { kShared, kCounting, kReserved };
   std::uint64_t draw_apart(CounterId counter) const;
@@ -216,11 +224,10 @@ class ExecutionState {
   mutable std::vector<FreshDraw> fresh_;
   MemoMode memo_mode_ = MemoMode::kOff;
   LookupMemo* memo_ = nullptr;
-  // The created rows back to back, so that creating one allocates nothing
-  // once the vectors have grown; `row_scratch_` is where a row is built.
+  // The created rows back to back, each built in place, so that creating
+  // one allocates nothing once the vectors have grown.
   RawTable<CreatedRow> pending_rows_;
   std::vector<Value> created_values_;
-  std::vector<Value> row_scratch_;
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;

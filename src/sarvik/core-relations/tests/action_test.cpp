@@ -323,6 +323,8 @@ TEST(Actions, LookupOrInsertDefaults) {
     std::vector<WriteVal> defaults;
     Column out;
     Rows rows;
+    // The fault the lookup raises, when it raises one.
+    std::string fault = "";
   };
   const CounterId counter(0);
   const Case cases[] = {
@@ -330,6 +332,13 @@ TEST(Actions, LookupOrInsertDefaults) {
       {"a variable default", false, {{1, 2}, {20, 30}}, {WriteVal::query_entry(var(1))}, {20, 30}, {{1, 20}, {2, 30}}},
       {"a constant default", false, {{1}}, {WriteVal::query_entry(cst(9))}, {9}, {{1, 9}}},
       {"a copy of the key", false, {{3}}, {WriteVal::current_val(0)}, {3}, {{3, 3}}},
+      {"a copy of a position the row does not have yet",
+       false,
+       {{3}},
+       {WriteVal::current_val(1)},
+       {},
+       {},
+       "a default copies position 1 of a row of 1 values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,6 +346,13 @@ TEST(Actions, LookupOrInsertDefaults) {
     ASSERT_EQ(fx.counter, counter);
     const TableId t = c.on_f ? fx.f : fx.g;
     std::optional<ExecutionState> state(std::in_place, fx.db);
+    if (!c.fault.empty()) {
+      const Instr instr = lookup_or_insert(t, {var(0)}, c.defaults, 5);
+      EXPECT_EQ(fault_of([&] { fx.run(*state, c.columns, {instr}); }), c.fault);
+      state.reset();
+      EXPECT_EQ(fx.rows_of(t), c.rows);
+      continue;
+    }
     Fixture::Batch b = fx.run(*state, c.columns, {lookup_or_insert(t, {var(0)}, c.defaults, 5)});
     EXPECT_EQ(Fixture::column(b, 5), c.out);
     EXPECT_EQ(state->read_counter(counter), 10u);
