@@ -23,6 +23,11 @@ namespace displaced_table_detail {
 constexpr std::size_t kParentsAhead = 16;
 constexpr std::size_t kGrandparentsAhead = 6;
 
+// Staged pairs per chunk of the pool's root finding, and new rows per chunk
+// of its path compression, which it takes from this many on.
+constexpr std::size_t kResolveChunk = 4096;
+constexpr std::size_t kCompressParallelRows = 16384;
+
 template <class T>
 void grow_to(std::vector<T>& v, std::size_t n) {
   if (n > v.capacity()) corvane::reserve_advised(v, std::max(n, 2 * v.capacity()));
@@ -35,7 +40,9 @@ const char kDisplacedBufferTag = 0;
 
 using displaced_table_detail::grow_to;
 using displaced_table_detail::kGrandparentsAhead;
+using displaced_table_detail::kCompressParallelRows;
 using displaced_table_detail::kParentsAhead;
+using displaced_table_detail::kResolveChunk;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -215,15 +222,21 @@ bool DisplacedTable::insert(std::span<const Value> row) {
 ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
   std::vector<std::size_t> starts;
   std::size_t total = 0;
+  bool uniform = true;
   for (const DisplacedBatch& batch : batches) {
     starts.push_back(total);
     total += batch.rows->size();
+    if (batch.rows->arity() != arity()) uniform = false;
   }
   // Unions only join classes, so a pair in one class now is in one class
   // when its turn comes, and one that is not has the same roots then as
   // the classes of these roots. Reading the union-find while nobody writes
   // it, the pool finds every staged pair's roots; the serial pass after it
-  // skips the pairs already joined and walks from the roots of the others.
+  // reads only the pairs still apart, which each chunk copies out in
+  // staging order. A row of another arity faults in the serial pass, after
+  // the rows before it: with one, every staged row goes there.
+  const std::size_t chunk = parallel_chunk_size(total, kResolveChunk);
+  std::vector<std::vector<Value>> apart_rows(uniform ? (total + chunk - 1) / chunk : 0);
   std::atomic<std::uint32_t> largest{0};
   std::atomic<std::size_t> apart{0};
   parallel_for(
@@ -232,6 +245,7 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
         std::size_t b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
         std::uint32_t chunk_largest = 0;
         std::size_t chunk_apart = 0;
+        std::vector<Value>* out = uniform ? &apart_rows[begin / chunk] : nullptr;
         for (std::size_t i = begin; i < end; ++b) {
           RowBuffer& rows = *batches[b].rows;
           const std::size_t stop = std::min(end - starts[b], rows.size());
@@ -244,7 +258,9 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
             row[0] = Value(uf_.find(row[0].raw()));
             row[1] = Value(uf_.find(row[1].raw()));
-            chunk_apart += row[0] != row[1];
+            if (row[0] == row[1]) continue;
+            ++chunk_apart;
+            if (out != nullptr) out->insert(out->end(), row.begin(), row.end());
           }
           i = starts[b] + stop;
         }
@@ -253,8 +269,31 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
         while (seen < chunk_largest && !largest.compare_exchange_weak(seen, chunk_largest, std::memory_order_relaxed)) {
         }
       },
-      4096);
-  return {largest.load(), apart.load()};
+      kResolveChunk);
+  ResolvedPairs pairs{largest.load(), apart.load(), std::nullopt};
+  if (uniform) pairs.apart_rows = std::move(apart_rows);
+  return pairs;
+}
+
+void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width, bool skip_joined) {
+  const std::size_t n = values.size() / width;
+  // The pairs' ids are anywhere in the union-find and in the row index:
+  // their entries are loaded a few pairs ahead of the unions that read and
+  // write them.
+  auto ahead = [&](std::size_t j) {
+    if (j >= n || width < 2) return;
+    for (const Value id : values.subspan(j * width, 2)) {
+      prefetch_find(id);
+      if (id.index() < row_of_.size()) prefetch_read(row_of_.data() + id.index());
+    }
+  };
+  for (std::size_t j = 0; j < kParentsAhead; ++j) ahead(j);
+  for (std::size_t i = 0; i < n; ++i) {
+    ahead(i + kParentsAhead);
+    std::span<const Value> row = values.subspan(i * width, width);
+    if (skip_joined && width == arity() && row[0] == row[1]) continue;
+    if (insert(row)) changed_ = true;
+  }
 }
 
 MergeResult DisplacedTable::merge(ExecutionState& state) {
@@ -268,8 +307,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::size_t staged = 0;
   for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
   const bool resolved = should_parallelize_large(staged);
+  std::optional<std::vector<std::vector<Value>>> apart_rows;
   if (resolved) {
-    const ResolvedPairs pairs = resolve_to_roots(batches);
+    ResolvedPairs pairs = resolve_to_roots(batches);
+    apart_rows = std::move(pairs.apart_rows);
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
     (void)uf_.find_mut(pairs.largest);
@@ -283,31 +324,25 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       row_of_.resize(std::size_t{pairs.largest} + 1, 0);
     }
   }
-  for (DisplacedBatch& batch : batches) {
-    const RowBuffer& rows = *batch.rows;
-    // The pairs' ids are anywhere in the union-find and in the row index:
-    // their entries are loaded a few pairs ahead of the unions that read
-    // and write them.
-    auto ahead = [&](std::size_t j) {
-      if (j >= rows.size() || rows.arity() < 2) return;
-      std::span<const Value> row = rows.get_row(RowId::from_usize(j));
-      for (const Value id : row.first(2)) {
-        prefetch_find(id);
-        if (id.index() < row_of_.size()) prefetch_read(row_of_.data() + id.index());
-      }
-    };
-    for (std::size_t j = 0; j < kParentsAhead; ++j) ahead(j);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      ahead(i + kParentsAhead);
-      std::span<const Value> row = rows.get_row(RowId::from_usize(i));
-      if (resolved && row.size() == arity() && row[0] == row[1]) continue;
-      if (insert(row)) changed_ = true;
-    }
+  if (apart_rows) {
+    for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
+  } else {
+    for (DisplacedBatch& batch : batches) unite_rows(batch.rows->raw(), batch.rows->arity(), resolved);
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks
   // the whole path: without this, a chain of unions made in one merge would
   // make a rebuild quadratic in its length.
-  for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
+  const std::size_t made = displaced_.size() - before;
+  if (made >= kCompressParallelRows && thread_count() > 1) {
+    parallel_for(
+        made,
+        [&](std::size_t begin, std::size_t end) {
+          for (std::size_t r = before + begin; r < before + end; ++r) uf_.compress_shared(displaced_[r].first.raw());
+        },
+        kResolveChunk);
+  } else {
+    for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
+  }
   const bool changed = std::exchange(changed_, false);
   return {changed, changed};
 }

@@ -42,10 +42,14 @@ struct TimestampSearch {
 };
 
 // What finding the roots of a merge's staged pairs saw: the largest id the
-// pairs name, and how many pairs have two roots.
+// pairs name, how many pairs have two roots, and, when every staged row
+// has the table's arity, those pairs' rows chunk by chunk in staging order
+// (arity values each), so that the serial pass reads no pair already
+// joined.
 struct ResolvedPairs {
   std::uint32_t largest;
   std::size_t apart;
+  std::optional<std::vector<std::vector<Value>>> apart_rows;
 };
 
 class DisplacedTable final : public Table {
@@ -99,6 +103,11 @@ class DisplacedTable final : public Table {
   bool insert(std::span<const Value> row);
   // Replaces both ids of every staged pair by their roots, in parallel.
   ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
+  // Makes the unions of staged rows given back to back, `width` values
+  // each, loading the entries of their ids a few rows ahead; with
+  // `skip_joined`, a row of the table's arity whose ids are one root is
+  // passed over.
+  void unite_rows(std::span<const Value> values, std::size_t width, bool skip_joined);
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;

@@ -26,6 +26,15 @@ constexpr std::size_t kCompactChunk = 4096;
 
 bool go_parallel(std::size_t amount) { return amount > kMergeParallelThreshold && thread_count() > 1; }
 
+// n elements left unwritten, with huge pages when large: whoever writes an
+// element first takes its page fault.
+template <class T>
+std::unique_ptr<T[]> unfilled_array(std::size_t n) {
+  std::unique_ptr<T[]> array = std::make_unique_for_overwrite<T[]>(n);
+  corvane::advise_huge_pages(array.get(), n * sizeof(T));
+  return array;
+}
+
 // Runs f(i) for i in [0, n), on the pool when `parallel`.
 template <class F>
 void for_each_index(std::size_t n, bool parallel, F&& f) {
@@ -106,10 +115,11 @@ class ShardRows {
       for (std::size_t c = 0; c < chunks; ++c) placed += std::exchange(at[c * shards + s], placed);
     }
     starts_[shards] = placed;
-    corvane::reserve_advised(rows_, placed);
-    corvane::reserve_advised(hashes_, placed);
-    rows_.resize(placed);
-    hashes_.resize(placed);
+    // Left unwritten until placed: zeroed first, the calling thread alone
+    // took every page fault of the two arrays, which the chunks placing
+    // the rows now share.
+    rows_ = unfilled_array<const Value*>(placed);
+    hashes_ = unfilled_array<std::uint64_t>(placed);
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* next = &at[c * shards];
       for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](const Value* row, std::uint64_t h) {
@@ -121,17 +131,17 @@ class ShardRows {
   }
 
   std::span<const Value* const> rows(std::size_t shard) const {
-    return std::span<const Value* const>(rows_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
+    return {rows_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
   std::span<const std::uint64_t> hashes(std::size_t shard) const {
-    return std::span<const std::uint64_t>(hashes_).subspan(starts_[shard], starts_[shard + 1] - starts_[shard]);
+    return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
 
  private:
   std::vector<Batch> batches_;
   std::vector<std::size_t> starts_;
-  std::vector<const Value*> rows_;
-  std::vector<std::uint64_t> hashes_;
+  std::unique_ptr<const Value*[]> rows_;
+  std::unique_ptr<std::uint64_t[]> hashes_;
 };
 
 template <class Batch>

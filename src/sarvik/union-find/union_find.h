@@ -4,10 +4,12 @@
 //
 // `find` only reads (no path compression), so any number of threads may
 // call it while nobody unites; `find_mut` and `union_` halve paths as they
-// walk. Walks are loops: a chain of 10^6 unions costs no stack.
+// walk; `compress_shared` is the one write several threads may make at
+// once. Walks are loops: a chain of 10^6 unions costs no stack.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -47,6 +49,27 @@ class UnionFind {
     while (id < parents_.size() && parents_[id] != root) {
       const Id next = parents_[id];
       parents_[id] = root;
+      id = next;
+    }
+  }
+
+  // `compress`, called by several threads at once while nobody unites or
+  // finds: every entry it writes becomes the root of its id, which no
+  // compression moves, and every entry on the path from an id it is
+  // called with ends as that root, so the entries end as the serial calls
+  // leave them in whatever order the calls run. Meanwhile each entry is
+  // read and written through an atomic reference.
+  void compress_shared(Id id) {
+    if (id >= parents_.size()) return;
+    auto parent = [this](Id i) { return std::atomic_ref<Id>(parents_[i]); };
+    Id root = id;
+    for (Id next = parent(root).load(std::memory_order_relaxed); next != root;
+         next = parent(root).load(std::memory_order_relaxed)) {
+      root = next;
+    }
+    for (Id next = parent(id).load(std::memory_order_relaxed); next != root;
+         next = parent(id).load(std::memory_order_relaxed)) {
+      parent(id).store(root, std::memory_order_relaxed);
       id = next;
     }
   }

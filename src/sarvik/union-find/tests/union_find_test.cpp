@@ -1,7 +1,11 @@
 // UnionFind: the smallest id represents its class, reads never change the
-// structure, and a chain of a million unions is walked without recursion.
+// structure, a chain of a million unions is walked without recursion, and
+// compressions from several threads at once leave the serial entries.
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +54,63 @@ TEST(UnionFind, DeepChainWithoutRecursion) {
   EXPECT_EQ(uf.find(kDepth), 0u);
   EXPECT_EQ(uf.find_mut(kDepth), 0u);
   EXPECT_EQ(uf.find(kDepth / 2), 0u);
+}
+
+// The parent entry of every id with one.
+std::vector<std::uint32_t> entries(const UnionFind& uf) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t id = 0; id < uf.size(); ++id) out.push_back(*uf.parent_address(id));
+  return out;
+}
+
+// Threads compress the same ids as one thread does, in turns of a
+// thousand ids each, so that neighbouring turns walk shared paths at the
+// same time: the entries end as the serial compressions leave them.
+TEST(UnionFind, SharedCompressionLeavesTheSerialEntries) {
+  struct Shape {
+    std::string name;
+    std::uint32_t ids;
+    // Makes the classes, with paths many entries long.
+    void (*unite)(UnionFind& uf, std::uint32_t ids);
+  };
+  const Shape shapes[] = {
+      {"one reversed chain", 200'000,
+       [](UnionFind& uf, std::uint32_t ids) {
+         for (std::uint32_t k = ids - 1; k-- > 0;) uf.union_(k, k + 1);
+       }},
+      {"random classes", 200'000,
+       [](UnionFind& uf, std::uint32_t ids) {
+         std::mt19937 rng(11);
+         for (std::uint32_t i = 0; i < ids; ++i) uf.union_(rng() % ids, rng() % (i + 1));
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    UnionFind base;
+    shape.unite(base, shape.ids);
+    // Every id once, leaves and roots mixed, and beyond the entries.
+    std::vector<std::uint32_t> order(shape.ids + 10);
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    UnionFind serial = base;
+    for (std::uint32_t id : order) serial.compress(id);
+    const std::vector<std::uint32_t> expected = entries(serial);
+    for (std::size_t threads : {2, 4, 8, 15}) {
+      UnionFind shared = base;
+      constexpr std::size_t kTurn = 1000;
+      std::vector<std::thread> workers;
+      for (std::size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          for (std::size_t start = t * kTurn; start < order.size(); start += threads * kTurn) {
+            for (std::size_t i = start; i < std::min(order.size(), start + kTurn); ++i) shared.compress_shared(order[i]);
+          }
+        });
+      }
+      for (std::thread& w : workers) w.join();
+      EXPECT_TRUE(entries(shared) == expected) << shape.name << " at " << threads << " threads";
+    }
+    // Every id was compressed: each entry is its root.
+    for (std::uint32_t id = 0; id < serial.size(); ++id) ASSERT_EQ(expected[id], serial.find(expected[id])) << id;
+  }
 }
 
 }  // namespace union_find_test
