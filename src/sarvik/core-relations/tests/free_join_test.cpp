@@ -347,6 +347,16 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"wide nodes against few keys", {{{fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
       {"few keys against wide nodes, three ways",
        {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
+      // Two nodes of one table, neither indexed before: the one of more
+      // rows holds more keys (30 against 2, 2 against 1), so it is probed
+      // by the other's keys only; then one of more rows and fewer keys (2
+      // against 20), which is enumerated.
+      {"wide node probed by another's keys",
+       {{{fx.wide, {lit(3), var(0), var(1)}}, {fx.wide, {lit(0), var(0), var(2)}}}}},
+      {"wide node probed by another's keys, first",
+       {{{fx.wide, {lit(3), var(0), var(1)}}, {fx.wide, {lit(4), var(0), var(2)}}}}},
+      {"wide node of fewer keys enumerated",
+       {{{fx.wide, {lit(0), var(1), var(0)}}, {fx.wide, {lit(4), var(2), var(0)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
@@ -377,6 +387,8 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("removed rows")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom alone")).size(), 1u);
   EXPECT_EQ(reference(fx.db, queries.at("few keys against wide nodes")).size(), 2u + 2 + 12 + 40 + 20);
+  EXPECT_EQ(reference(fx.db, queries.at("wide node probed by another's keys")).size(), 20u * 2 + 20 * 1);
+  EXPECT_EQ(reference(fx.db, queries.at("wide node of fewer keys enumerated")).size(), 58u);
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
