@@ -15,6 +15,7 @@
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
@@ -169,12 +170,41 @@ class Prober {
   void narrow_to(const Prober& outer) {
     const SortedWritesTable& t = deferred_table();
     const std::size_t col = column_.index();
+    const SubsetView rows = node_.subset.as_view();
     narrowed_ = std::make_unique<ValueIndex>(ValueIndex::for_rows(0));
-    t.scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
-      if (outer.may_give(values[col])) narrowed_->add_row(values.subspan(col, 1), row);
-    });
+    // The outer keys as bits, when they are small enough for a set of
+    // at most 8 bytes per row of the node: a probe of the outer index per
+    // row, nearly all for values it lacks, had cost a fortieth of the term
+    // encoding's instructions on an AC saturation.
+    if (std::optional<BitSet> given = outer.key_bits(rows.size() * 64)) {
+      t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
+        if (given->test(values[col].index())) narrowed_->add_row(values.subspan(col, 1), row);
+      });
+    } else {
+      t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
+        if (outer.may_give(values[col])) narrowed_->add_row(values.subspan(col, 1), row);
+      });
+    }
     value_ = narrowed_.get();
     deferred_ = false;
+  }
+
+  // The values may_give accepts, as bits, when every one is below `bound`.
+  std::optional<BitSet> key_bits(std::size_t bound) const {
+    if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
+    std::vector<std::size_t> keys;
+    if (scanning_) {
+      for (Value v : scanned_keys_) keys.push_back(v.index());
+    } else if (value_ != nullptr) {
+      value_->for_each([&](std::span<const Value> key, SubsetView) { keys.push_back(key[0].index()); });
+    } else {
+      return std::nullopt;
+    }
+    const auto top = std::max_element(keys.begin(), keys.end());
+    if (top != keys.end() && *top >= bound) return std::nullopt;
+    BitSet bits(top == keys.end() ? 0 : *top + 1);
+    for (std::size_t k : keys) bits.set(k);
+    return bits;
   }
 
   // Whether `v` may be one of the keys for_each gives: each of them is, and
