@@ -3,6 +3,7 @@
 #include "sarvik/core-relations/free_join/join.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
@@ -146,21 +148,72 @@ class Prober {
   // values in its column. The read stops once they do, which in a node
   // of distinct values is after a few rows.
   bool more_keys_than(std::size_t n) const {
-    const SortedWritesTable& t = deferred_table();
-    const SubsetView rows = node_.subset.as_view();
-    t.check_bound(rows);
+    if (n > kProbeOnlyKeys) {
+      absl::flat_hash_set<Value> seen;
+      return more_keys_than(n, [&](Value v) { return seen.insert(v).second; });
+    }
     absl::InlinedVector<Value, kProbeOnlyKeys + 1> seen;
-    Offset at = 0;
-    bool more = true;
-    while (more && seen.size() <= n) {
-      std::tie(more, at) = rows.for_each_from(at, kScanRows, [&](RowId row) {
-        std::span<const Value> values = t.data().get_row(row);
-        if (values[0] == kStaleValue || seen.size() > n) return;
-        const Value v = values[column_.index()];
-        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+    return more_keys_than(n, [&](Value v) {
+      if (std::find(seen.begin(), seen.end(), v) != seen.end()) return false;
+      seen.push_back(v);
+      return true;
+    });
+  }
+
+  // Indexes, of a deferred prober's rows, only those under values the
+  // enumerated prober `outer` may give as keys: the stage probes this one
+  // with those keys alone, and each finds the rows an index over every
+  // row lists under it, in row order. A node of most of a table's rows
+  // had been indexed in full to be probed by a few thousand keys. The
+  // index is the prober's own: the node's cache serves later readers,
+  // which probe it with other keys.
+  void narrow_to(const Prober& outer) {
+    const SortedWritesTable& t = deferred_table();
+    const std::size_t col = column_.index();
+    const SubsetView rows = node_.subset.as_view();
+    narrowed_ = std::make_unique<ValueIndex>(ValueIndex::for_rows(0));
+    // The outer keys as bits, when they are small enough for a set of
+    // at most 8 bytes per row of the node: a probe of the outer index per
+    // row, nearly all for values it lacks, had cost a fortieth of the term
+    // encoding's instructions on an AC saturation.
+    if (std::optional<BitSet> given = outer.key_bits(rows.size() * 64)) {
+      t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
+        if (given->test(values[col].index())) narrowed_->add_row(values.subspan(col, 1), row);
+      });
+    } else {
+      t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
+        if (outer.may_give(values[col])) narrowed_->add_row(values.subspan(col, 1), row);
       });
     }
-    return seen.size() > n;
+    value_ = narrowed_.get();
+    deferred_ = false;
+  }
+
+  // The values may_give accepts, as bits, when every one is below `bound`.
+  std::optional<BitSet> key_bits(std::size_t bound) const {
+    if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
+    std::vector<std::size_t> keys;
+    if (scanning_) {
+      for (Value v : scanned_keys_) keys.push_back(v.index());
+    } else if (value_ != nullptr) {
+      value_->for_each([&](std::span<const Value> key, SubsetView) { keys.push_back(key[0].index()); });
+    } else {
+      return std::nullopt;
+    }
+    const auto top = std::max_element(keys.begin(), keys.end());
+    if (top != keys.end() && *top >= bound) return std::nullopt;
+    BitSet bits(top == keys.end() ? 0 : *top + 1);
+    for (std::size_t k : keys) bits.set(k);
+    return bits;
+  }
+
+  // Whether `v` may be one of the keys for_each gives: each of them is, and
+  // so are the values of a shared index outside the node.
+  bool may_give(Value v) const {
+    if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
+    if (scanning_) return std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end();
+    if (value_ != nullptr) return value_->get(v).has_value();
+    return true;
   }
 
   // The fixed pieces for_each's keys can be enumerated in, each by
@@ -183,6 +236,7 @@ class Prober {
 
   std::size_t len() const {
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
+    if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were counted");
     if (scanning_) return scanned_keys_.size();
     // A shared index counts its keys over all its shards, and the choice of
     // a stage's outer side asks each prober several times.
@@ -229,6 +283,7 @@ class Prober {
       visit(key, rows);
     };
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
+    if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were enumerated");
     if (scanning_) {
       for (const Value& v : scanned_keys_) {
         const Subset rows = scanned_under(v);
@@ -289,6 +344,26 @@ class Prober {
 
   const SortedWritesTable& deferred_table() const { return static_cast<const SortedWritesTable&>(*table_); }
 
+  // more_keys_than over the live rows with `first_sight(v)`, true on a
+  // value's first sight only, counting them.
+  template <class FirstSight>
+  bool more_keys_than(std::size_t n, FirstSight&& first_sight) const {
+    const SortedWritesTable& t = deferred_table();
+    const SubsetView rows = node_.subset.as_view();
+    t.check_bound(rows);
+    std::size_t seen = 0;
+    Offset at = 0;
+    bool more = true;
+    while (more && seen <= n) {
+      std::tie(more, at) = rows.for_each_from(at, kScanRows, [&](RowId row) {
+        std::span<const Value> values = t.data().get_row(row);
+        if (values[0] == kStaleValue || seen > n) return;
+        if (first_sight(values[column_.index()])) ++seen;
+      });
+    }
+    return seen > n;
+  }
+
   AtomId atom_;
   SubsetNode node_;
   const Table* table_ = nullptr;
@@ -304,6 +379,8 @@ class Prober {
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
   std::unique_ptr<KeyTupleIndex> own_key_;
+  // The index narrow_to built, which value_ then points at.
+  std::unique_ptr<ValueIndex> narrowed_;
   const ValueIndex* value_ = nullptr;
   const KeyTupleIndex* key_ = nullptr;
   // The keys of value_ or key_, counted on the first len(): neither changes
@@ -445,7 +522,10 @@ class StageRun {
   // ones the last or the first. When the fewest keys of the probers that
   // have an index are few, counting each deferred prober's values up to
   // that many shows whether it has more: then it cannot be the one, is only
-  // probed, and stays unindexed. Otherwise every index is built.
+  // probed, and stays unindexed. Otherwise every index is built but that of
+  // the deferred prober with the most rows, whose values are counted up to
+  // the fewest keys of the others: with more, it is only probed, by the
+  // enumerated prober's keys, and indexes only the rows under them.
   static std::size_t outer_prober(Probers& probers, bool ties_to_last) {
     std::optional<std::size_t> fewest;
     bool any_deferred = false;
@@ -456,12 +536,11 @@ class StageRun {
         fewest = std::min(fewest.value_or(p.len()), p.len());
       }
     }
+    std::optional<std::size_t> narrowed;
     if (any_deferred) {
       bool settled = fewest && *fewest <= kProbeOnlyKeys;
       for (const Prober& p : probers) settled = settled && (!p.deferred() || p.more_keys_than(*fewest));
-      if (!settled) {
-        for (Prober& p : probers) p.materialize();
-      }
+      if (!settled) narrowed = index_all_but_largest(probers);
     }
     std::optional<std::size_t> outer;
     for (std::size_t i = 0; i < probers.size(); ++i) {
@@ -470,7 +549,28 @@ class StageRun {
       if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
     }
     if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
+    if (narrowed) probers[*narrowed].narrow_to(probers[*outer]);
     return *outer;
+  }
+
+  // Builds every deferred prober's index but that of the one with the most
+  // rows (the first of equal ones), which stays deferred, and is returned,
+  // when it holds more values than the fewest keys of the others.
+  static std::optional<std::size_t> index_all_but_largest(Probers& probers) {
+    std::optional<std::size_t> largest;
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (!probers[i].deferred()) continue;
+      if (!largest || probers[i].node().subset.size() > probers[*largest].node().subset.size()) largest = i;
+    }
+    std::optional<std::size_t> fewest;
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (i == *largest) continue;
+      probers[i].materialize();
+      fewest = std::min(fewest.value_or(probers[i].len()), probers[i].len());
+    }
+    if (fewest && probers[*largest].more_keys_than(*fewest)) return largest;
+    probers[*largest].materialize();
+    return std::nullopt;
   }
 
   void single(const Intersect& s) {

@@ -293,7 +293,8 @@ struct JoinFixture {
     db.merge_all();
     // Wide nodes under a few keys: 60 rows (30 second values) for each
     // first value 0 to 2, a few of value 0 removed; 40 rows of two second
-    // values under 3, 20 of one under 4. The few keys probe them after
+    // values under 3, 20 of one under 4, and 20 under 5 of 1 and of
+    // second values far above the rest. The few keys probe them after
     // the first column is bound: 3 keys (one absent), 1, 6, 2 against 2,
     // and 2 against 1.
     wide = db.add_table(std::make_unique<SortedWritesTable>(3, 3, std::nullopt, std::vector<ColumnId>{}, nullptr),
@@ -305,6 +306,9 @@ struct JoinFixture {
       }
       for (std::uint32_t i = 0; i < 40; ++i) state.stage_insert(wide, std::vector<Value>{Value(3), Value(i % 2), Value(i)});
       for (std::uint32_t i = 0; i < 20; ++i) state.stage_insert(wide, std::vector<Value>{Value(4), Value(0), Value(i)});
+      for (std::uint32_t i = 0; i < 20; ++i) {
+        state.stage_insert(wide, std::vector<Value>{Value(5), Value(i == 0 ? 1 : 100000 + i), Value(0)});
+      }
     }
     db.merge_all();
     {
@@ -347,6 +351,19 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"wide nodes against few keys", {{{fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
       {"few keys against wide nodes, three ways",
        {{{fx.few, {var(0), var(1)}}, {fx.wide, {var(0), var(1), var(2)}}, {fx.few, {var(0), var(1)}}}}},
+      // Two nodes of one table, neither indexed before: the one of more
+      // rows holds more keys (30 against 2, 2 against 1), so it is probed
+      // by the other's keys only; then one of more rows and fewer keys (2
+      // against 20), which is enumerated.
+      {"wide node probed by another's keys",
+       {{{fx.wide, {lit(3), var(0), var(1)}}, {fx.wide, {lit(0), var(0), var(2)}}}}},
+      {"wide node probed by another's keys, first",
+       {{{fx.wide, {lit(3), var(0), var(1)}}, {fx.wide, {lit(4), var(0), var(2)}}}}},
+      // The other's keys, far above the node's size, are not kept as bits.
+      {"wide node probed by another's far keys",
+       {{{fx.wide, {lit(5), var(0), var(1)}}, {fx.wide, {lit(0), var(0), var(2)}}}}},
+      {"wide node of fewer keys enumerated",
+       {{{fx.wide, {lit(0), var(1), var(0)}}, {fx.wide, {lit(4), var(2), var(0)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
@@ -377,6 +394,9 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("removed rows")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("constant atom alone")).size(), 1u);
   EXPECT_EQ(reference(fx.db, queries.at("few keys against wide nodes")).size(), 2u + 2 + 12 + 40 + 20);
+  EXPECT_EQ(reference(fx.db, queries.at("wide node probed by another's keys")).size(), 20u * 2 + 20 * 1);
+  EXPECT_EQ(reference(fx.db, queries.at("wide node of fewer keys enumerated")).size(), 58u);
+  EXPECT_EQ(reference(fx.db, queries.at("wide node probed by another's far keys")).size(), 1u);
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
