@@ -265,10 +265,9 @@ class SortedWritesBuffer final : public MutationBuffer {
   // Hands on the batches staged so far (the destructor's flush); the buffer
   // stays usable.
   void flush();
-  // Room for `inserts` more rows and `removes` more keys before the next
-  // flush, for a caller that knows how many it will stage: grown row by
-  // row, a large batch copied and first touched its storage twice over.
-  void reserve(std::size_t inserts, std::size_t removes);
+  // Room before the next flush: grown row by row, a large batch copied and
+  // first touched its storage twice over.
+  void reserve(std::size_t inserts, std::size_t removes) override;
 
  private:
   InsertBatch inserts_;

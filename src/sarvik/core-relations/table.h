@@ -85,6 +85,13 @@ class MutationBuffer {
   virtual KindId type_id() const = 0;
   virtual void stage_insert(std::span<const Value> row) = 0;
   virtual void stage_remove(std::span<const Value> key) = 0;
+  // Room for `inserts` more rows and `removes` more keys, for a caller that
+  // knows how many it will stage; a buffer that does not gain by it
+  // ignores it.
+  virtual void reserve(std::size_t inserts, std::size_t removes) {
+    (void)inserts;
+    (void)removes;
+  }
   // A new, empty buffer bound to the same table.
   virtual std::unique_ptr<MutationBuffer> fresh_handle() const = 0;
 };

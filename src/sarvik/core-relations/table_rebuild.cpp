@@ -39,9 +39,7 @@ bool SortedWritesTable::restage(const IdTaggedRowBuffer& scratch, Value next_ts,
   bool staged = false;
   absl::InlinedVector<Value, 8> row;
   // At most one removal and one insert per scratch row.
-  if (buf.type_id() == SortedWritesBuffer::kKind) {
-    static_cast<SortedWritesBuffer&>(buf).reserve(scratch.size(), scratch.size());
-  }
+  buf.reserve(scratch.size(), scratch.size());
   scratch.for_each([&](std::span<const Value> values, RowId source) {
     if (values[0] == kStale) return;
     std::span<const Value> old = data_.get_row(source);

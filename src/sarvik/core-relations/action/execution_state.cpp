@@ -11,7 +11,6 @@
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/hash.h"
-#include "sarvik/core-relations/sorted_writes_table.h"
 
 namespace sarvik {
 
@@ -251,7 +250,7 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   MutationBuffer* buffer = nullptr;
   if (!counting_fresh_values()) {
     buffer = &ensure_buffer(table);
-    if (buffer->type_id() == SortedWritesBuffer::kKind) static_cast<SortedWritesBuffer*>(buffer)->reserve(live, 0);
+    buffer->reserve(live, 0);
   }
   // The table is marked pending once, after the first row staged.
   bool marked = false;
