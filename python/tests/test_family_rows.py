@@ -49,6 +49,13 @@ PAIR_BODIES = {
     "constant side on the left": lambda x, y, c, i, j: i - j <= x[i, j] + y[j, i],
     "element read at a constant position": lambda x, y, c, i, j: x[i, j] - y[0, 2] == c[1],
     "variable against a number element": lambda x, y, c, i, j: c[j] >= x[j, i],
+    # Two sides of variables: the smaller map merged into the larger, or the right one into the left on a tie,
+    # a cancelled term's place taken by the last one.
+    "cancelled side against a sum": lambda x, y, c, i, j: x[i, j] - x[i, j] <= y[i, j] + x[j, i],
+    "sum against one of its variables": lambda x, y, c, i, j: x[i, j] + y[i, j] >= y[i, j],
+    "difference against its transpose": lambda x, y, c, i, j: x[i, j] - y[i, j] <= x[j, i] - y[j, i],
+    "variable against its transpose": lambda x, y, c, i, j: x[i, j] == x[j, i],
+    "sum against a difference sharing both": lambda x, y, c, i, j: x[i, j] + y[j, i] >= y[j, i] - x[i, j],
 }
 
 
