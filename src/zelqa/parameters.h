@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -106,6 +107,34 @@ class Parameters {
   }
   std::pair<const_iterator, bool> insert(const value_type& entry) { return emplace(entry.first, entry.second); }
 
+  // The entries added as emplace would add them one by one. When their
+  // keys ascend after every key held (a record's parameters written in
+  // order), the bytes grow once for all of them and no entry is searched.
+  void append_ascending(std::span<const value_type> entries) {
+    if (!ascend_after_held(entries)) {
+      for (const auto& [key, value] : entries) emplace(key, value);
+      return;
+    }
+    std::size_t n = 0;
+    for (const auto& [key, value] : entries) n += kHead + key.size() + value.size();
+    if (n > UINT32_MAX - bytes_.size())
+      throw std::length_error("a record's parameters are longer than any record can hold");
+    std::size_t offset = bytes_.size();
+    bytes_.resize(offset + n);
+    for (const auto& [key, value] : entries) {
+      const auto k = static_cast<Length>(key.size());
+      const auto v = static_cast<Length>(value.size());
+      char* at = bytes_.data() + offset;
+      std::memcpy(at, &k, sizeof k);
+      std::memcpy(at + sizeof k, &v, sizeof v);
+      if (!key.empty()) std::memcpy(at + kHead, key.data(), key.size());
+      if (!value.empty()) std::memcpy(at + kHead + key.size(), value.data(), value.size());
+      back_ = static_cast<Length>(offset);
+      offset += kHead + key.size() + value.size();
+    }
+    size_ += static_cast<Length>(entries.size());
+  }
+
   const_iterator find(std::string_view key) const {
     const_iterator it = position(key);
     return it != end() && (*it).first == key ? it : end();
@@ -129,6 +158,14 @@ class Parameters {
 
  private:
   std::string_view last_key() const { return (*const_iterator(bytes_.data() + back_)).first; }
+
+  bool ascend_after_held(std::span<const value_type> entries) const {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string_view before = i > 0 ? entries[i - 1].first : empty() ? std::string_view() : last_key();
+      if ((i > 0 || !empty()) && !(before < entries[i].first)) return false;
+    }
+    return true;
+  }
 
   // The first entry whose key is not below `key`.
   const_iterator position(std::string_view key) const {

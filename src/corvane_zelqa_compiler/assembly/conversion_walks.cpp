@@ -2,7 +2,9 @@
 #include "corvane_zelqa_compiler/assembly/conversion_walks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -405,6 +407,24 @@ class ForallKey {
 }  // namespace
 
 EvalResult<Unit> write_forall_parameters(std::span<const std::int64_t> subscripts, zelqa::Parameters& out) {
+  // A row's few entries are written into the record at once: their keys
+  // "forall.0" to "forall.7" ascend.
+  constexpr std::size_t kAtOnce = 8;
+  if (subscripts.size() <= kAtOnce) {
+    constexpr std::size_t kKey = sizeof("forall.0") - 1;
+    constexpr std::size_t kDigits = std::numeric_limits<std::int64_t>::digits10 + 3;
+    char keys[kAtOnce][kKey];
+    char digits[kAtOnce][kDigits];
+    std::array<zelqa::Parameters::value_type, kAtOnce> entries;
+    for (std::size_t i = 0; i < subscripts.size(); ++i) {
+      std::memcpy(keys[i], "forall.", kKey - 1);
+      keys[i][kKey - 1] = static_cast<char>('0' + i);
+      const char* end = std::to_chars(digits[i], digits[i] + kDigits, subscripts[i]).ptr;
+      entries[i] = {std::string_view(keys[i], kKey), std::string_view(digits[i], end)};
+    }
+    out.append_ascending(std::span(entries.data(), subscripts.size()));
+    return Unit{};
+  }
   ForallKey key;
   for (std::size_t i = 0; i < subscripts.size(); ++i) {
     char digits[std::numeric_limits<std::int64_t>::digits10 + 3];

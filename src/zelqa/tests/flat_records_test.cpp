@@ -3,6 +3,7 @@
 // encoder writes records and parameters in that order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -154,6 +155,38 @@ TEST(Parameters, PackedEntriesAgreeWithAnOrderedMapAcrossCopiesAndGrowth) {
     EXPECT_EQ(moved.begin(), moved.end());
     EXPECT_TRUE(moved.emplace("k", "v").second);
     EXPECT_EQ(entries_of(moved), (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+  }
+}
+
+// Seeded random batches appended at once after random entries: sorted
+// batches (the one-growth path), batches out of order or repeating a key,
+// empty keys and values: the parameters are those emplace gives entry by
+// entry, byte for byte, and an entry added after them still lands in order.
+TEST(Parameters, AppendingAnAscendingBatchIsEmplacingEachEntry) {
+  std::mt19937_64 rng(5757);
+  auto text = [&rng] {
+    std::string s(rng() % 4, 'a');
+    for (char& c : s) c = "ab\0z"[rng() % 4];
+    return s;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Parameters one_by_one;
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) one_by_one.emplace(text(), text());
+    Parameters batched = one_by_one;
+    std::vector<std::pair<std::string, std::string>> batch(rng() % 5);
+    for (auto& [key, value] : batch) {
+      key = text();
+      value = text();
+    }
+    if (rng() % 2 == 0) std::sort(batch.begin(), batch.end());
+    std::vector<Parameters::value_type> views(batch.begin(), batch.end());
+    for (const auto& [key, value] : views) one_by_one.emplace(key, value);
+    batched.append_ascending(views);
+    ASSERT_TRUE(batched == one_by_one) << "round " << round;
+    ASSERT_EQ(batched.size(), one_by_one.size());
+    const std::string later = text() + "~";
+    ASSERT_EQ(batched.emplace(later, "v").second, one_by_one.emplace(later, "v").second);
+    ASSERT_TRUE(batched == one_by_one) << "round " << round << ", entry after the batch";
   }
 }
 
