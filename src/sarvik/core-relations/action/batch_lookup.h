@@ -25,8 +25,20 @@ template <class T>
 concept Prefetching = requires(const T& t, std::span<const Value> k, std::uint64_t h, ColumnId c) {
   { T::lookup_hash(k) } -> std::same_as<std::uint64_t>;
   t.prefetch_slot(h);
-  t.prefetch_row(h);
+  { t.prefetch_row(h) } -> std::same_as<typename T::RowGuess>;
   { t.lookup_hashed(k, h, c) } -> std::same_as<std::optional<Value>>;
+  { t.lookup_guessed(k, h, typename T::RowGuess{}, c) } -> std::same_as<std::optional<Value>>;
+};
+
+// What a table's row load guesses of an entry; nothing for a table that
+// does not prefetch.
+template <class T>
+struct RowGuessOf {
+  struct type {};
+};
+template <Prefetching T>
+struct RowGuessOf<T> {
+  using type = typename T::RowGuess;
 };
 
 // Keys longer than this are not prefetched.
@@ -36,8 +48,8 @@ inline constexpr std::size_t kMaxPrefetchKey = 8;
 // later, so that a batch's lookups wait on their cache misses side by
 // side rather than one after another. Each live row's key is hashed once,
 // when its slot is loaded, and the hash is kept for its row load and its
-// lookup. It only reads: the lookups give the same results with or
-// without it.
+// lookup, as is what the row load found of the key's entry. It only
+// reads: the lookups give the same results with or without it.
 template <class T>
 class Prefetcher {
  public:
@@ -58,7 +70,7 @@ class Prefetcher {
       const std::size_t slot = i + kPrefetchSlotsAhead;
       const std::size_t row = i + kPrefetchRowsAhead;
       if (slot < rows && mask_.is_live(slot)) load_slot(slot);
-      if (row < rows && rows_[row % kRing] == row) table_.prefetch_row(hashes_[row % kRing]);
+      if (row < rows && rows_[row % kRing] == row) guesses_[row % kRing] = table_.prefetch_row(hashes_[row % kRing]);
     }
   }
 
@@ -67,7 +79,9 @@ class Prefetcher {
   // the row kPrefetchSlotsAhead before it may have been dead) is hashed here.
   std::optional<Value> lookup(std::size_t i, std::span<const Value> k, ColumnId col) const {
     if constexpr (Prefetching<T>) {
-      if (enabled_ && rows_[i % kRing] == i) return table_.lookup_hashed(k, hashes_[i % kRing], col);
+      if (enabled_ && rows_[i % kRing] == i) {
+        return table_.lookup_guessed(k, hashes_[i % kRing], guesses_[i % kRing], col);
+      }
     }
     return table_.lookup(k, col);
   }
@@ -81,6 +95,7 @@ class Prefetcher {
     const std::uint64_t h = T::lookup_hash({key_.data(), ops_.size()});
     hashes_[row % kRing] = h;
     rows_[row % kRing] = row;
+    guesses_[row % kRing] = Guess{};
     table_.prefetch_slot(h);
   }
 
@@ -91,6 +106,10 @@ class Prefetcher {
   std::array<Value, kMaxPrefetchKey> key_{};
   // Ring entry r: the hash of the key of row rows_[r].
   std::array<std::uint64_t, kRing> hashes_{};
+  // Ring entry r: what the row load of row rows_[r] guessed (nothing
+  // before it ran). The table does not change during the batch.
+  using Guess = typename RowGuessOf<T>::type;
+  std::array<Guess, kRing> guesses_{};
   std::array<std::size_t, kRing> rows_ = filled_with(std::numeric_limits<std::size_t>::max());
 
   static std::array<std::size_t, kRing> filled_with(std::size_t v) {
