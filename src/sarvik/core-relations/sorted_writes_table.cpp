@@ -412,7 +412,7 @@ std::optional<Value> SortedWritesTable::lookup_guessed(std::span<const Value> ke
   const RowId id = guess.slot->row;
   std::span<const Value> row = data_.get_row(id);
   if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
-  if (key_matches(key, row)) return row[col.index()];
+  if (std::equal(key.begin(), key.end(), row.begin())) return row[col.index()];
   return lookup_hashed(key, hash, col);
 }
 
