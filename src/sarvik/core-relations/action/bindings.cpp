@@ -48,14 +48,6 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   return ++matches_;
 }
 
-bool Bindings::knows_offsets_of(std::span<const Variable> used) const {
-  if (!used_known_ || used.size() != used_vars_.size()) return false;
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    if (used[k] != used_vars_[k]) return false;
-  }
-  return true;
-}
-
 std::span<const std::size_t> Bindings::used_offsets(std::span<const Variable> used) {
   used_vars_.assign(used.begin(), used.end());
   used_offsets_.clear();

@@ -93,7 +93,13 @@ class Bindings {
   // each in the map per match had cost as much as the writes.
   std::span<const std::size_t> used_offsets(std::span<const Variable> used);
   // Whether the memo holds the offsets of exactly `used`.
-  bool knows_offsets_of(std::span<const Variable> used) const;
+  bool knows_offsets_of(std::span<const Variable> used) const {
+    if (!used_known_ || used.size() != used_vars_.size()) return false;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      if (used[k] != used_vars_[k]) return false;
+    }
+    return true;
+  }
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
