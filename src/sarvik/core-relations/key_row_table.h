@@ -67,19 +67,33 @@ class KeyRowTable {
     prefetch_read(slots_.data() + (hash & mask()));
   }
 
-  // The row of the first slot on the probe sequence of `hash` that carries
-  // its bits, not compared: what a find will most likely return, so that a
-  // caller can prefetch the row. Looks at most a few slots on.
-  const RowId* first_match(std::uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
+  // Where a find under `hash` most likely ends, found without comparing
+  // rows: at the first slot on its probe sequence that carries the hash's
+  // bits (`slot`), which a find compares first; nowhere, when the sequence
+  // reaches a free slot before any such one (`absent`: the find returns
+  // none). Neither after a few slots.
+  struct Guess {
+    const Slot* slot = nullptr;
+    bool absent = false;
+  };
+  Guess guess(std::uint64_t hash) const {
+    if (slots_.empty()) return {nullptr, true};
     const auto bits = static_cast<std::uint32_t>(hash);
-    std::size_t pos = hash & mask();
-    for (std::size_t step = 0; step < 16 && step <= mask(); ++step, pos = (pos + 1) & mask()) {
+    const std::size_t m = mask();
+    std::size_t pos = hash & m;
+    for (std::size_t step = 0; step < 16 && step <= m; ++step, pos = (pos + 1) & m) {
       const Slot& s = slots_[pos];
-      if (s.row == kFree) return nullptr;
-      if (s.hash == bits && s.row != kDeleted) return &s.row;
+      if (s.row == kFree) return {nullptr, true};
+      if (s.hash == bits && s.row != kDeleted) return {&s, false};
     }
-    return nullptr;
+    return {};
+  }
+
+  // The row of the guessed slot: what a find will most likely return, so
+  // that a caller can prefetch the row.
+  const RowId* first_match(std::uint64_t hash) const {
+    const Slot* s = guess(hash).slot;
+    return s == nullptr ? nullptr : &s->row;
   }
 
   // Stores `row` under `hash` (the caller knows no slot names its key);

@@ -133,11 +133,25 @@ class SortedWritesTable final : public Table {
   // names, so that a lookup finds both in cache; the lookup then takes the
   // hash it carried along. A key of the wrong length hashes to something
   // that names no row.
+  // The row load returns where the key's entry most likely is, which a
+  // lookup with the guess compares first rather than probing again: the
+  // second probe had cost more than the first. A guess holds only while
+  // the table is unchanged.
+  using RowGuess = KeyRowTable::Guess;
   static std::uint64_t lookup_hash(std::span<const Value> key) { return hash_key(key); }
   void prefetch_slot(std::uint64_t hash) const { hash_.get_shard(hash).prefetch(hash); }
-  void prefetch_row(std::uint64_t hash) const { prefetch_stored_row(hash_.get_shard(hash), hash); }
+  RowGuess prefetch_row(std::uint64_t hash) const {
+    const RowGuess guess = hash_.get_shard(hash).guess(hash);
+    if (guess.slot != nullptr && guess.slot->row.index() < data_.size()) {
+      prefetch_read(data_.raw().data() + guess.slot->row.index() * n_columns_);
+    }
+    return guess;
+  }
   // `lookup` of a key whose lookup_hash is `hash`.
   std::optional<Value> lookup_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col) const;
+  // `lookup_hashed`, given what prefetch_row guessed for the hash.
+  std::optional<Value> lookup_guessed(std::span<const Value> key, std::uint64_t hash, RowGuess guess,
+                                      ColumnId col) const;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every

@@ -119,11 +119,14 @@ class DenseIdMap {
   const_iterator end() const { return const_iterator(this, slots_.size()); }
 
  private:
-  // The slot of `id`, growing the array with empty slots up to it.
+  // The slot of `id`, growing the array with empty slots up to it. The
+  // growth is out of line, so that a store into a slot there is is inlined:
+  // the join stores a binding per match.
   std::optional<V>& slot(K id) {
-    if (id.index() >= slots_.size()) slots_.resize(id.index() + 1);
+    if (id.index() >= slots_.size()) [[unlikely]] grow_to(id.index() + 1);
     return slots_[id.index()];
   }
+  [[gnu::noinline]] void grow_to(std::size_t n) { slots_.resize(n); }
 
   std::vector<std::optional<V>> slots_;
 };

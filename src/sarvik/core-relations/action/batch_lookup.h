@@ -25,79 +25,92 @@ template <class T>
 concept Prefetching = requires(const T& t, std::span<const Value> k, std::uint64_t h, ColumnId c) {
   { T::lookup_hash(k) } -> std::same_as<std::uint64_t>;
   t.prefetch_slot(h);
-  t.prefetch_row(h);
+  { t.prefetch_row(h) } -> std::same_as<typename T::RowGuess>;
   { t.lookup_hashed(k, h, c) } -> std::same_as<std::optional<Value>>;
+  { t.lookup_guessed(k, h, typename T::RowGuess{}, c) } -> std::same_as<std::optional<Value>>;
+};
+
+// What a table's row load guesses of an entry; nothing for a table that
+// does not prefetch.
+template <class T>
+struct RowGuessOf {
+  struct type {};
+};
+template <Prefetching T>
+struct RowGuessOf<T> {
+  using type = typename T::RowGuess;
 };
 
 // Keys longer than this are not prefetched.
 inline constexpr std::size_t kMaxPrefetchKey = 8;
 
-// Before the lookup of row i, starts the loads of the live rows that come
-// later, so that a batch's lookups wait on their cache misses side by
-// side rather than one after another. Each live row's key is hashed once,
-// when its slot is loaded, and the hash is kept for its row load and its
-// lookup. It only reads: the lookups give the same results with or
-// without it.
+// Loads the batch's hash slots and rows a block of rows at a time, so that
+// a batch's lookups wait on their cache misses side by side rather than
+// one after another: at the first row of a block, every live row's key in
+// it is hashed and its slot load started, then (the first slot having
+// arrived, the others with it) its entry guessed and the row load started;
+// the lookups then take the hash and the guess. Passes over a block cost
+// fewer instructions than keeping loads a fixed distance ahead of each
+// lookup, which had cost more than the lookups. It only reads: the lookups
+// give the same results with or without it.
 template <class T>
 class Prefetcher {
  public:
   Prefetcher(const T& table, const Mask& mask, std::span<const BatchOperand> ops)
-      : table_(table), mask_(mask), ops_(ops), enabled_(ops.size() <= kMaxPrefetchKey) {
-    if constexpr (Prefetching<T>) {
-      if (!enabled_) return;
-      for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, mask.size()); ++j) {
-        if (mask.is_live(j)) load_slot(j);
-      }
-    }
-  }
+      : table_(table), mask_(mask), ops_(ops), enabled_(ops.size() <= kMaxPrefetchKey) {}
 
+  // Before the lookup of row i (rows in ascending order).
   void before(std::size_t i) {
     if constexpr (Prefetching<T>) {
-      if (!enabled_) return;
-      const std::size_t rows = mask_.size();
-      const std::size_t slot = i + kPrefetchSlotsAhead;
-      const std::size_t row = i + kPrefetchRowsAhead;
-      if (slot < rows && mask_.is_live(slot)) load_slot(slot);
-      if (row < rows && rows_[row % kRing] == row) table_.prefetch_row(hashes_[row % kRing]);
+      if (enabled_ && i >= block_end_) load_block(i);
     }
   }
 
-  // The lookup of live row i's key `k`, with the hash its slot load took.
-  // A row whose slot was not loaded (`before` runs for live rows only, so
-  // the row kPrefetchSlotsAhead before it may have been dead) is hashed here.
+  // The lookup of live row i's key `k`, with the hash and guess its block
+  // load took; a row no block load saw is looked up from scratch.
   std::optional<Value> lookup(std::size_t i, std::span<const Value> k, ColumnId col) const {
     if constexpr (Prefetching<T>) {
-      if (enabled_ && rows_[i % kRing] == i) return table_.lookup_hashed(k, hashes_[i % kRing], col);
+      if (enabled_ && i >= block_start_ && i < block_end_ && loaded_[i - block_start_]) {
+        return table_.lookup_guessed(k, hashes_[i - block_start_], guesses_[i - block_start_], col);
+      }
     }
     return table_.lookup(k, col);
   }
 
  private:
-  // Rows between a slot load and their lookup, rounded up to a power of two.
-  static constexpr std::size_t kRing = std::bit_ceil(kPrefetchSlotsAhead + 1);
+  static constexpr std::size_t kBlock = kPrefetchSlotsAhead;
 
-  void load_slot(std::size_t row) {
-    for (std::size_t k = 0; k < ops_.size(); ++k) key_[k] = ops_[k].at(row);
-    const std::uint64_t h = T::lookup_hash({key_.data(), ops_.size()});
-    hashes_[row % kRing] = h;
-    rows_[row % kRing] = row;
-    table_.prefetch_slot(h);
+  void load_block(std::size_t first) {
+    block_start_ = first;
+    block_end_ = std::min(first + kBlock, mask_.size());
+    const std::size_t n = block_end_ - first;
+    for (std::size_t r = 0; r < n; ++r) {
+      loaded_[r] = mask_.is_live(first + r);
+      if (!loaded_[r]) continue;
+      for (std::size_t k = 0; k < ops_.size(); ++k) key_[k] = ops_[k].at(first + r);
+      hashes_[r] = T::lookup_hash({key_.data(), ops_.size()});
+      table_.prefetch_slot(hashes_[r]);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (loaded_[r]) guesses_[r] = table_.prefetch_row(hashes_[r]);
+    }
   }
+
+  using Guess = typename RowGuessOf<T>::type;
 
   const T& table_;
   const Mask& mask_;
   std::span<const BatchOperand> ops_;
   bool enabled_;
-  std::array<Value, kMaxPrefetchKey> key_{};
-  // Ring entry r: the hash of the key of row rows_[r].
-  std::array<std::uint64_t, kRing> hashes_{};
-  std::array<std::size_t, kRing> rows_ = filled_with(std::numeric_limits<std::size_t>::max());
-
-  static std::array<std::size_t, kRing> filled_with(std::size_t v) {
-    std::array<std::size_t, kRing> out;
-    out.fill(v);
-    return out;
-  }
+  // The rows [block_start_, block_end_) of the block loaded last; entry r
+  // of the arrays below is of row block_start_ + r, and the others hold
+  // only for rows loaded_.
+  std::size_t block_start_ = 0;
+  std::size_t block_end_ = 0;
+  std::array<Value, kMaxPrefetchKey> key_;
+  std::array<bool, kBlock> loaded_;
+  std::array<std::uint64_t, kBlock> hashes_;
+  std::array<Guess, kBlock> guesses_;
 };
 
 }  // namespace batch_lookup_detail

@@ -18,20 +18,45 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
     if (matches_ == width_) widen();
-    for (Variable v : used) {
-      const Value* value = match.get(v);
-      if (value == nullptr) throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
-      (*data_)[offset_of(v) + matches_] = *value;
+    const std::size_t* offsets = knows_offsets_of(used) ? used_offsets_.data() : used_offsets(used).data();
+    // The slots of this match; the writes leave the count unchanged.
+    Value* at = data_->data() + matches_;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      const Value* value = match.get(used[k]);
+      if (value == nullptr) {
+        throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", used[k]));
+      }
+      // offset_of faults on the variable without a column.
+      const std::size_t offset = offsets[k] == kNoColumn ? offset_of(used[k]) : offsets[k];
+      at[offset] = *value;
     }
   } else {
     width_ = first_match_width();
+    // One resize for all the columns: a resize per column had been most of
+    // a one-match batch's push.
+    std::size_t columns = 0;
+    for (auto it = match.begin(); it != match.end(); ++it) ++columns;
+    std::size_t at = data_->size();
+    data_->resize(at + columns * width_, kStaleValue);
     for (const auto& [v, value] : match) {
-      offsets_.insert(v, data_->size());
-      data_->push_back(value);
-      data_->resize(data_->size() + width_ - 1, kStaleValue);
+      offsets_.insert(v, at);
+      (*data_)[at] = value;
+      at += width_;
     }
+    used_known_ = false;
   }
   return ++matches_;
+}
+
+std::span<const std::size_t> Bindings::used_offsets(std::span<const Variable> used) {
+  used_vars_.assign(used.begin(), used.end());
+  used_offsets_.clear();
+  for (Variable v : used) {
+    const std::size_t* offset = offsets_.get(v);
+    used_offsets_.push_back(offset == nullptr ? kNoColumn : *offset);
+  }
+  used_known_ = true;
+  return used_offsets_;
 }
 
 std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const Value> rows) {
@@ -53,6 +78,7 @@ std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const 
     if (std::adjacent_find(order.begin(), order.end()) != order.end()) {
       throw corvane::InternalError("assertion failed: a batch's rows name a variable twice");
     }
+    used_known_ = false;
     for (Variable v : order) {
       offsets_.insert(v, data_->size());
       data_->resize(data_->size() + width_, kStaleValue);
@@ -87,6 +113,7 @@ void Bindings::widen() {
   for (const auto& [v, offset] : offsets_) moved.emplace_back(v, offset / width_ * width);
   for (const auto& [v, offset] : moved) offsets_.insert(v, offset);
   width_ = width;
+  used_known_ = false;
 }
 
 void Bindings::insert(Variable v, std::span<const Value> column) {
@@ -103,6 +130,7 @@ void Bindings::insert(Variable v, std::span<const Value> column) {
   const std::size_t start = data_->size();
   data_->insert(data_->end(), column.begin(), column.end());
   offsets_.insert(v, start);
+  used_known_ = false;
   inserted_ = true;
 }
 
@@ -123,6 +151,7 @@ std::optional<ExtractedBinding> Bindings::take(Variable v) {
   out.vals->assign(data_->begin() + static_cast<std::ptrdiff_t>(*offset),
                    data_->begin() + static_cast<std::ptrdiff_t>(*offset + matches_));
   offsets_.take(v);
+  used_known_ = false;
   return out;
 }
 
@@ -133,6 +162,7 @@ void Bindings::replace(ExtractedBinding binding) {
   }
   std::copy(binding.vals->begin(), binding.vals->end(), data_->begin() + static_cast<std::ptrdiff_t>(binding.offset));
   offsets_.insert(binding.var, binding.offset);
+  used_known_ = false;
 }
 
 void Bindings::clear() {
@@ -141,6 +171,7 @@ void Bindings::clear() {
   first_width_ = std::bit_ceil(std::max(matches_, kFirstWidth));
   data_->clear();
   offsets_.clear();
+  used_known_ = false;
   matches_ = 0;
   inserted_ = false;
 }

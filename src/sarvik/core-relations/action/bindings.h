@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/pool.h"
@@ -86,6 +87,20 @@ class Bindings {
 
  private:
   std::size_t offset_of(Variable v) const;
+  // The offsets of the columns of `used`, in its order (kNoColumn for a
+  // variable without one), found again only when `used` or the columns
+  // changed: every match of a batch fills the same columns, and finding
+  // each in the map per match had cost as much as the writes.
+  std::span<const std::size_t> used_offsets(std::span<const Variable> used);
+  // Whether the memo holds the offsets of exactly `used`.
+  bool knows_offsets_of(std::span<const Variable> used) const {
+    if (!used_known_ || used.size() != used_vars_.size()) return false;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      if (used[k] != used_vars_[k]) return false;
+    }
+    return true;
+  }
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
   // The slots each column gets at a batch's first match.
@@ -105,6 +120,11 @@ class Bindings {
   // Whether a column was inserted since the last clear: from then on the
   // columns hold exactly `matches_` slots and cannot grow.
   bool inserted_ = false;
+  // used_offsets' memo: the variables it was asked for and their offsets,
+  // valid while used_known_.
+  std::vector<Variable> used_vars_;
+  std::vector<std::size_t> used_offsets_;
+  bool used_known_ = false;
 };
 
 }  // namespace sarvik

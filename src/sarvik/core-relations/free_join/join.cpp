@@ -458,7 +458,7 @@ class StageRun {
         many(*s);
       }
     } else {
-      frames_ = FrameUpdates::with_capacity(capacity_);
+      if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
       fused(std::get<FusedIntersect>(stage));
     }
   }
@@ -715,6 +715,7 @@ class StageRun {
     for (const auto& [col, var] : f.bind) cols.push_back(col);
     IdTaggedRowBuffer rows(cols.size());
     absl::InlinedVector<Value, 4> key;
+    absl::InlinedVector<Subset, 2> found;
     const SubsetView view = cover.subset.as_view();
     std::optional<Offset> next = Offset{0};
     while (next && !stopped()) {
@@ -723,6 +724,10 @@ class StageRun {
       for (std::size_t r = 0; r < rows.size() && !stopped(); ++r) {
         auto [vals, id] = rows.get_row(RowId::from_usize(r));
         if (vals[0] == kStaleValue) continue;
+        if (in_place_) {
+          descend_fused(f, probers, vals, id, key, found);
+          continue;
+        }
         frames_.refine_atom(cover_atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
         for (std::size_t i = 0; i < f.bind.size(); ++i) frames_.push_binding(f.bind[i].second, vals[i]);
         bool kept = true;
@@ -752,6 +757,32 @@ class StageRun {
     if (stopped()) return;
     info_.subsets.insert(cover_atom, std::move(cover));
     restore(probers);
+  }
+
+  // A fused stage's match with a buffer that recurs in place: once every
+  // intersected atom has rows under the match's key, what its frame would
+  // record goes into `info_` in the order a drain applies it, and the
+  // stages below run at once. Recording and draining a frame per cover row
+  // had cost as much as the scan.
+  void descend_fused(const FusedIntersect& f, const Probers& probers, std::span<const Value> vals, RowId id,
+                     absl::InlinedVector<Value, 4>& key, absl::InlinedVector<Subset, 2>& found) {
+    found.clear();
+    for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
+      const auto& [spec, positions] = f.to_intersect[j];
+      key.clear();
+      for (ColumnId pos : positions) key.push_back(vals[pos.index()]);
+      std::optional<Subset> rows = probers[j].get_subset(key);
+      if (!rows) return;
+      Subset in = refine(probers[j].table(), std::move(*rows), spec.constraints);
+      if (in.empty()) return;
+      found.push_back(std::move(in));
+    }
+    info_.subsets.insert(f.cover.atom, SubsetNode(Subset(RowRange(id, RowId::from_usize(id.index() + 1)))));
+    for (std::size_t i = 0; i < f.bind.size(); ++i) info_.bindings.insert(f.bind[i].second, vals[i]);
+    for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
+      info_.subsets.insert(f.to_intersect[j].first.atom, SubsetNode(std::move(found[j])));
+    }
+    join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 
   JoinState& join_;

@@ -93,7 +93,9 @@ TEST(RawTable, FindsGrowsErasesAndClearsKeepingCapacity) {
 // Keys come in pairs whose hashes differ only above the 32 bits a slot
 // keeps, and all crowd 97 positions, so that probes run through long
 // clusters with deleted slots in them; checked against a map through
-// inserts, erasures, growth, in-place reserves and a clear.
+// inserts, erasures, growth, in-place reserves and a clear. Keys 2j and
+// 2j + 1 share the hash bits a slot keeps, so the guess of a find's first
+// compared slot often names the other key's row.
 TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
   std::vector<std::uint64_t> key_of_row;
   auto hash_of = [](std::uint64_t key) { return ((key / 2) % 97) | ((key % 2) << 40); };
@@ -108,6 +110,19 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
     KeyRowTable::Slot* found = find(key);
     auto it = model.find(key);
     ASSERT_EQ(found != nullptr, it != model.end()) << step;
+    // The guess is the first slot find compares (its own when that holds
+    // the key), or says the key is absent only when it is.
+    const KeyRowTable::Guess guess = table.guess(hash_of(key));
+    if (guess.absent) {
+      ASSERT_EQ(found, nullptr) << step;
+    }
+    ASSERT_FALSE(guess.absent && guess.slot != nullptr) << step;
+    if (guess.slot != nullptr && key_of_row[guess.slot->row.index()] == key) {
+      ASSERT_EQ(found, guess.slot) << step;
+    }
+    if (found != nullptr && guess.slot != nullptr && found != guess.slot) {
+      ASSERT_NE(key_of_row[guess.slot->row.index()], key) << step;
+    }
     if (found != nullptr) {
       ASSERT_EQ(found->row, it->second);
       if (rng() % 2 == 0) {

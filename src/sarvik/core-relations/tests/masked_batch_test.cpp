@@ -379,6 +379,50 @@ TEST(MaskedBatch, BatchLookupsAgreeWithSingleLookupsAcrossLongBatches) {
   }
 }
 
+TEST(MaskedBatch, AGuessedLookupAgreesWithTheLookupWhateverTheGuess) {
+  // Keys 0..99 stored, 20..39 removed since and 40..59 replaced: a lookup
+  // given the row load's guess for its key, or a guess naming another
+  // key's slot (as a guess does when two keys share the bits a slot
+  // keeps), or no guess, finds what the lookup finds.
+  Database db;
+  const TableId f =
+      db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                   std::nullopt, {}, {});
+  auto stage = [&](std::uint32_t first, std::uint32_t last, std::uint32_t out_base, bool remove) {
+    ExecutionState s(db);
+    for (std::uint32_t k = first; k < last; ++k) {
+      const Value row[2] = {Value(k), Value(out_base + k)};
+      if (remove) {
+        s.stage_remove(f, std::span<const Value>(row, 1));
+      } else {
+        s.stage_insert(f, row);
+      }
+    }
+  };
+  stage(0, 100, 1000, false);
+  db.merge_all();
+  stage(20, 60, 0, true);
+  db.merge_all();
+  stage(40, 60, 5000, false);
+  db.merge_all();
+  const SortedWritesTable& t = as_sorted_writes(db.get_table(f).table());
+  auto hash_of = [](std::uint32_t k) {
+    const Value key[1] = {Value(k)};
+    return SortedWritesTable::lookup_hash(key);
+  };
+  for (std::uint32_t k : {3u, 25u, 45u, 99u, 150u}) {
+    const Value key[1] = {Value(k)};
+    const std::optional<Value> want = t.lookup(key, ColumnId(1));
+    for (std::uint32_t other : {k, 7u, 50u}) {
+      SortedWritesTable::RowGuess guess = t.prefetch_row(hash_of(other));
+      // A guess that the key is absent holds for its own key only.
+      if (other != k) guess.absent = false;
+      EXPECT_EQ(t.lookup_guessed(key, hash_of(k), guess, ColumnId(1)), want) << k << " guessed as " << other;
+    }
+    EXPECT_EQ(t.lookup_guessed(key, hash_of(k), {}, ColumnId(1)), want) << k;
+  }
+}
+
 // Records its calls; answers the sum of its arguments unless it is
 // divisible by 3.
 struct Summer : ExternalFunction {
