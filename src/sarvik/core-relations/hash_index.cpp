@@ -70,25 +70,8 @@ void ValueIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
     rows.for_each([&](std::span<const Value> values, RowId source) { add_row(values, source); });
     return;
   }
-  // A row of the value the row before it had joins that row's entry
-  // directly. A refresh of a flag column (a subsumed flag, 0 in nearly
-  // every row) had hashed the value and found its entry again for each
-  // new row, every iteration of a semi-naive run. The entry is found only
-  // through the map, and only a new value inserts into it, so the entry
-  // kept is still in place when the next row reuses it.
-  EntrySubset* last = nullptr;
-  SubsetArena* last_arena = nullptr;
-  Value last_value;
-  rows.for_each([&](std::span<const Value> values, RowId source) {
-    const Value v = values[0];
-    if (last == nullptr || v != last_value) {
-      ValueShard& s = shards_[shard_of_hash(hash_of(v))];
-      last = &(*s.entries)[v];
-      last_arena = &s.arena;
-      last_value = v;
-    }
-    last->push(source, *last_arena);
-  });
+  ValueRunAdder adder(*this);
+  rows.for_each([&](std::span<const Value> values, RowId source) { adder.add(values[0], source); });
 }
 
 std::optional<SubsetView> ValueIndex::get(Value v) const {
