@@ -66,7 +66,12 @@ void ValueIndex::add_row(std::span<const Value> values, RowId row) {
 }
 
 void ValueIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
-  rows.for_each([&](std::span<const Value> values, RowId source) { add_row(values, source); });
+  if (rows.arity() != 1) {
+    rows.for_each([&](std::span<const Value> values, RowId source) { add_row(values, source); });
+    return;
+  }
+  ValueRunAdder adder(*this);
+  rows.for_each([&](std::span<const Value> values, RowId source) { adder.add(values[0], source); });
 }
 
 std::optional<SubsetView> ValueIndex::get(Value v) const {

@@ -254,4 +254,31 @@ class ValueIndex {
   std::vector<ValueShard> shards_;
 };
 
+// Rows of one column added to a value index in ascending row order, as
+// add_row would add them one by one. A row of the value the row before it
+// had joins that row's entry directly: a refresh of a flag column (the
+// subsumed flag, 0 in nearly every row) had hashed the value and found its
+// entry again for every new row, on every iteration of a semi-naive run.
+// Only a new value inserts into the shard's map, and then the kept entry
+// is found again, so the one kept is never one the map has moved.
+class ValueRunAdder {
+ public:
+  explicit ValueRunAdder(ValueIndex& index) : index_(&index) {}
+  void add(Value v, RowId row) {
+    if (entry_ == nullptr || v != value_) {
+      ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
+      entry_ = &(*s.entries)[v];
+      arena_ = &s.arena;
+      value_ = v;
+    }
+    entry_->push(row, *arena_);
+  }
+
+ private:
+  ValueIndex* index_;
+  EntrySubset* entry_ = nullptr;
+  SubsetArena* arena_ = nullptr;
+  Value value_;
+};
+
 }  // namespace sarvik

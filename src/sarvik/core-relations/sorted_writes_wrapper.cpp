@@ -41,6 +41,18 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
   return index;
 }
 
+void SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subset, ColumnId col,
+                                             ValueIndex& index) const {
+  const SortedWritesTable& t = as_sorted_writes(table);
+  if (col.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+  }
+  // Read in place: projecting each row into a buffer first had cost more
+  // than filing it.
+  ValueRunAdder adder(index);
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
+}
+
 KeyTupleIndex SortedWritesWrapper::build_key_index(const Table& table, SubsetView subset,
                                                    std::span<const ColumnId> cols) const {
   const SortedWritesTable& t = as_sorted_writes(table);

@@ -35,6 +35,11 @@ class TableWrapper {
   // The live rows of the subset under their values in `col`; faults with
   // "<bound> vs. <rows>" when the subset reaches beyond the table.
   virtual ValueIndex build_value_index(const Table& table, SubsetView subset, ColumnId col) const = 0;
+  // Adds the live rows of the subset, an ascending stretch of rows past
+  // every row the index holds, to `index` under their values in `col`, in
+  // subset order: the refresh of a maintained one-column index. Kinds
+  // without a loop of their own project the column through a buffer.
+  virtual void add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const;
   // The live rows of the subset under the tuple of the listed columns.
   virtual KeyTupleIndex build_key_index(const Table& table, SubsetView subset,
                                         std::span<const ColumnId> cols) const = 0;

@@ -190,6 +190,43 @@ TEST(ValueIndex, TheFlatFormAnswersAndVisitsAsTheShardedOne) {
   }
 }
 
+// A one-column buffer's rows in runs of one value go to the entry the
+// run's first row found; the index must be the one row-by-row adds make,
+// also when new values between two runs of an old one grow its shard's
+// map (which moves the entries) and when the rows leave gaps.
+TEST(ValueIndex, RunsOfOneValueIndexAsRowByRowAdds) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> values;
+  };
+  std::vector<Case> cases = {
+      {"one value throughout, as a flag column", std::vector<std::uint32_t>(3000, 0)},
+      {"alternating values", {1, 2, 1, 2, 1, 2, 2, 1}},
+      {"a run, many new values, the run's value again", {}},
+      {"distinct values", {}},
+  };
+  for (std::uint32_t i = 0; i < 5; ++i) cases[2].values.push_back(4);
+  for (std::uint32_t i = 0; i < 2000; ++i) cases[2].values.push_back(100 + i);
+  for (std::uint32_t i = 0; i < 5; ++i) cases[2].values.push_back(4);
+  for (std::uint32_t i = 0; i < 2000; ++i) cases[3].values.push_back(i * 7);
+  for (const Case& c : cases) {
+    for (std::size_t sized : {std::size_t{1}, std::size_t{5000}}) {
+      SCOPED_TRACE(std::string(c.what) + (sized == 1 ? ", flat" : ", sharded"));
+      ValueIndex by_rows = ValueIndex::for_rows(sized);
+      ValueIndex by_runs = ValueIndex::for_rows(sized);
+      IdTaggedRowBuffer rows(1);
+      for (std::size_t i = 0; i < c.values.size(); ++i) {
+        // A row id is skipped after every four, so ranges turn into lists.
+        const RowId row = RowId::from_usize(i + i / 4);
+        by_rows.add_row(vals({c.values[i]}), row);
+        rows.add_row(row, vals({c.values[i]}));
+      }
+      by_runs.add_tagged_rows(rows);
+      EXPECT_EQ(visits(by_runs), visits(by_rows));
+    }
+  }
+}
+
 TEST(HashIndexPools, AMapWithFewValuesInManyBucketsComesBackEmpty) {
   with_pool_set().clear();
   {

@@ -121,5 +121,56 @@ TEST(MaintainedIndex, WrapperBuildsOverASubset) {
   EXPECT_THROW(f.wrapped.build_key_index(RowRange(RowId(0), RowId(20)), {}), corvane::InternalError);
 }
 
+// Every (value, rows) in the index's visiting order, which the join reads.
+std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> visits(const ValueIndex& index) {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> out;
+  index.for_each([&](std::span<const Value> v, SubsetView rows) {
+    out.emplace_back(v[0].raw(), std::vector<std::uint32_t>{});
+    rows.for_each_from(0, rows.size(), [&](RowId row) { out.back().second.push_back(row.raw()); });
+  });
+  return out;
+}
+
+// A one-column refresh of a sorted-writes table reads the rows in place;
+// it must file the rows the buffered projection of other table kinds
+// files, in the same order: live rows only (replaced and removed rows are
+// stale), runs of one value (a flag column) and distinct values alike,
+// over the whole table and over each stretch a refresh adds.
+TEST(MaintainedIndex, InPlaceOneColumnRefreshFilesAsTheBufferedOne) {
+  Fixture f(1, 3);
+  // Rows (k, k % 5, flag), the flag 1 at every 40th key, else 0.
+  auto stage = [&](std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t> removes) {
+    {
+      std::unique_ptr<MutationBuffer> buf = f.table().new_buffer();
+      for (std::uint32_t k : removes) buf->stage_remove(std::vector<Value>{Value(k)});
+      for (std::uint32_t k = from; k < to; ++k) {
+        buf->stage_insert(std::vector<Value>{Value(k), Value(k % 5), Value(k % 40 == 0 ? 1 : 0)});
+      }
+    }
+    ExecutionState state;
+    f.table().merge(state);
+  };
+  const TableWrapper& wrapper = f.wrapped.wrapper();
+  for (std::uint32_t step = 0; step < 3; ++step) {
+    const std::size_t before = f.table().all().size();
+    stage(step * 100, step * 100 + 300, {step * 7, step * 7 + 1});
+    const Subset added = f.table().updates_since(before);
+    for (const Subset& rows : {f.table().all(), added}) {
+      for (std::uint32_t col = 0; col < 3; ++col) {
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", column " << col << ", " << rows.size() << " rows");
+        ValueIndex in_place;
+        ValueIndex buffered;
+        wrapper.add_to_value_index(f.table(), rows.as_view(), ColumnId(col), in_place);
+        wrapper.TableWrapper::add_to_value_index(f.table(), rows.as_view(), ColumnId(col), buffered);
+        EXPECT_EQ(visits(in_place), visits(buffered));
+        EXPECT_FALSE(visits(in_place).empty());
+      }
+    }
+  }
+  ValueIndex unused;
+  EXPECT_THROW(wrapper.add_to_value_index(f.table(), f.table().all().as_view(), ColumnId(3), unused),
+               corvane::InternalError);
+}
+
 }  // namespace maintained_index_test
 }  // namespace sarvik
