@@ -366,6 +366,13 @@ DisplacedBuffer::~DisplacedBuffer() {
   }
 }
 
+void DisplacedBuffer::rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) {
+  if (removal || row >= rows_.size() || col >= rows_.arity()) {
+    throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", col, row));
+  }
+  rows_.get_row_mut(RowId::from_usize(row))[col] = v;
+}
+
 void DisplacedBuffer::stage_remove(std::span<const Value> key) {
   (void)key;
   throw corvane::InternalError("attempting to remove data from a DisplacedTable");

@@ -142,6 +142,9 @@ class DisplacedBuffer final : public MutationBuffer {
   std::unique_ptr<MutationBuffer> fresh_handle() const override {
     return std::make_unique<DisplacedBuffer>(pending_, rows_.arity());
   }
+  void discard() noexcept override { rows_.clear(); }
+  std::size_t staged_count(bool removals) const override { return removals ? 0 : rows_.size(); }
+  void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) override;
 
  private:
   RowBuffer rows_;

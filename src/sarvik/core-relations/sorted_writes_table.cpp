@@ -740,6 +740,31 @@ std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, shard_bits_);
 }
 
+void SortedWritesBuffer::discard() noexcept {
+  // Emptied in place: the storage serves what is staged next.
+  if (inserts_.rows) inserts_.rows->clear();
+  inserts_.hashes.clear();
+  if (removes_.keys) removes_.keys->clear();
+  removes_.hashes.clear();
+  removes_.count = 0;
+}
+
+std::size_t SortedWritesBuffer::staged_count(bool removals) const {
+  return removals ? removes_.size() : inserts_.size();
+}
+
+void SortedWritesBuffer::rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) {
+  std::optional<RowBuffer>& rows = removal ? removes_.keys : inserts_.rows;
+  std::vector<std::uint64_t>& hashes = removal ? removes_.hashes : inserts_.hashes;
+  if (!rows || row >= rows->size() || col >= rows->arity()) {
+    throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", col, row));
+  }
+  const std::span<Value> values = rows->get_row_mut(RowId::from_usize(row));
+  values[col] = v;
+  // The key's hash names the row's shard: it follows the key.
+  if (col < n_keys_) hashes[row] = hash_key(values.first(n_keys_));
+}
+
 void SortedWritesBuffer::flush() {
   std::shared_ptr<PendingWrites> pending = pending_.lock();
   if (!pending) {

@@ -275,6 +275,9 @@ class SortedWritesBuffer final : public MutationBuffer {
   void stage_insert(std::span<const Value> row) override;
   void stage_remove(std::span<const Value> key) override;
   std::unique_ptr<MutationBuffer> fresh_handle() const override;
+  void discard() noexcept override;
+  std::size_t staged_count(bool removals) const override;
+  void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) override;
 
   // Hands on the batches staged so far (the destructor's flush); the buffer
   // stays usable.

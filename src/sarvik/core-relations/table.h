@@ -94,6 +94,16 @@ class MutationBuffer {
   }
   // A new, empty buffer bound to the same table.
   virtual std::unique_ptr<MutationBuffer> fresh_handle() const = 0;
+  // Drops what was staged since the last flush, as if it never was: a run
+  // that staged ahead of knowing whether its writes hold takes them back.
+  virtual void discard() noexcept = 0;
+  // The rows (or removal keys) staged since the last flush.
+  virtual std::size_t staged_count(bool removals) const = 0;
+  // Sets value `col` of the `row`-th row (or removal key) staged since the
+  // last flush to `v`, as if it had been staged so: a run that staged
+  // stand-ins for values it learns later puts them in. Faults on a place
+  // nothing was staged at.
+  virtual void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) = 0;
 };
 
 class Table {

@@ -25,6 +25,65 @@ ExecutionState ExecutionState::clone() const {
   return copy;
 }
 
+ExecutionState::~ExecutionState() {
+  if (!counting_fresh_values()) return;
+  for (auto&& [table, buffer] : buffers_) {
+    if (buffer != nullptr) buffer->discard();
+  }
+}
+
+bool ExecutionState::count_can_hold_run(std::span<const Instr> instrs) {
+  return std::none_of(instrs.begin(), instrs.end(), [](const Instr& instr) {
+    return std::holds_alternative<Instr::LookupWithFallback>(instr.op) ||
+           std::holds_alternative<Instr::CallExternal>(instr.op) ||
+           std::holds_alternative<Instr::CallExternalWithFallback>(instr.op);
+  });
+}
+
+void ExecutionState::keep_counted_writes(std::span<const FreshDraw> ranges) {
+  if (!count_holds_run()) throw corvane::InternalError("a count that stopped staging cannot stand for its run");
+  // The tag's counter: its stand-ins began at the count's `first`, its ids
+  // begin at the range's.
+  std::vector<std::int64_t> shift(fresh_.size());
+  for (std::size_t t = 0; t < fresh_.size(); ++t) {
+    const FreshDraw& drawn = fresh_[t];
+    auto range =
+        std::find_if(ranges.begin(), ranges.end(), [&](const FreshDraw& r) { return r.counter == drawn.counter; });
+    if (range == ranges.end() || range->limit != drawn.drawn) {
+      throw corvane::InternalError(fmt::format("a batch was given other ids of {} than it had counted", drawn.counter));
+    }
+    shift[t] = static_cast<std::int64_t>(range->first) - static_cast<std::int64_t>(drawn.first);
+  }
+  for (const StagedDraw& d : draws_.staged()) {
+    const std::int64_t id = static_cast<std::int64_t>(d.value.raw()) + shift[d.tag - 1];
+    (*buffers_.get(d.table))->rewrite_staged(d.removal, d.row, d.col, Value::from_usize(static_cast<std::size_t>(id)));
+  }
+  fresh_mode_ = FreshMode::kShared;
+  fresh_.clear();
+  count_stages_ = false;
+  for (TableId table : std::exchange(count_marks_, {})) mark_pending(table);
+}
+
+std::uint8_t ExecutionState::draw_tag(CounterId counter) const {
+  for (std::size_t t = 0; t < fresh_.size(); ++t) {
+    if (fresh_[t].counter == counter) {
+      if (t < 255) return static_cast<std::uint8_t>(t + 1);
+      stop_count_staging();
+      return 0;
+    }
+  }
+  throw corvane::InternalError(fmt::format("{} was not drawn from", counter));
+}
+
+void ExecutionState::note_staged(TableId table, bool removal, std::span<const Value> row,
+                                 std::span<const std::uint8_t> tags) {
+  if (std::all_of(tags.begin(), tags.end(), [](std::uint8_t t) { return t == 0; })) return;
+  const auto at = static_cast<std::uint32_t>((*buffers_.get(table))->staged_count(removal) - 1);
+  for (std::size_t j = 0; j < row.size(); ++j) {
+    if (tags[j] != 0) draws_.note(StagedDraw{table, removal, at, static_cast<std::uint32_t>(j), tags[j], row[j]});
+  }
+}
+
 MutationBuffer& ExecutionState::ensure_buffer(TableId table) {
   if (std::unique_ptr<MutationBuffer>* b = buffers_.get(table)) return **b;
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database cannot stage writes");
@@ -35,6 +94,10 @@ MutationBuffer& ExecutionState::ensure_buffer(TableId table) {
 }
 
 void ExecutionState::mark_pending(TableId table) {
+  if (counting_fresh_values()) {
+    if (std::find(count_marks_.begin(), count_marks_.end(), table) == count_marks_.end()) count_marks_.push_back(table);
+    return;
+  }
   NotificationList<TableId>& pending = db_->pending();
   const std::uint64_t stamp = pending.epoch() + 1;
   if (const std::uint64_t* last = marked_.get(table); last != nullptr && *last == stamp) return;
@@ -43,21 +106,21 @@ void ExecutionState::mark_pending(TableId table) {
 }
 
 void ExecutionState::stage_insert(TableId table, std::span<const Value> row) {
-  if (counting_fresh_values()) return;
+  if (!stages_writes()) return;
   ensure_buffer(table).stage_insert(row);
   mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_remove(TableId table, std::span<const Value> key) {
-  if (counting_fresh_values()) return;
+  if (!stages_writes()) return;
   ensure_buffer(table).stage_remove(key);
   mark_pending(table);
   changed_ = true;
 }
 
 void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value> row) {
-  if (counting_fresh_values()) return;
+  if (!stages_writes()) return;
   std::unique_ptr<MutationBuffer>* b = buffers_.get(table);
   if (b == nullptr) throw corvane::InternalError(fmt::format("no mutation buffer for {} was made", table));
   (*b)->stage_insert(row);
@@ -92,6 +155,8 @@ std::uint64_t ExecutionState::read_counter(CounterId counter) const {
 }
 
 std::optional<Value> ExecutionState::call_external_func(ExternalFunctionId func, std::span<const Value> args) {
+  // What a function does with the state is not followed.
+  stop_count_staging();
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
   return db_->external_function(func).invoke(*this, args);
 }
@@ -148,8 +213,17 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   created_values_.resize(start + width);
   const std::span<Value> row(created_values_.data() + start, width);
   std::copy(key.begin(), key.end(), row.begin());
-  fill(row);
-  if (buffer != nullptr) buffer->stage_insert(row);
+  std::span<std::uint8_t> tags;
+  if (tracks_draws()) {
+    created_tags_.resize(start + width, 0);
+    tags = std::span<std::uint8_t>(created_tags_.data() + start, width);
+  }
+  fill(row, tags);
+  // `fill` may have stopped the count's staging (a draw past 255 counters).
+  if (buffer != nullptr && stages_writes()) {
+    buffer->stage_insert(row);
+    if (tracks_draws()) note_staged(table, false, row, tags);
+  }
   const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), start, width};
   pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
   return row;
@@ -201,15 +275,18 @@ std::span<const Value> ExecutionState::created_or_new_row(TableId table, std::sp
   if (const CreatedRow* r = find_created(hash, table, key)) {
     return std::span<const Value>(created_values_).subspan(r->start, r->size);
   }
-  MutationBuffer* buffer = counting_fresh_values() ? nullptr : &ensure_buffer(table);
+  // The predict operations are not followed: a count that meets them
+  // leaves its batch to run again.
+  stop_count_staging();
+  MutationBuffer* buffer = stages_writes() ? &ensure_buffer(table) : nullptr;
   const std::span<const Value> row =
-      create_row(table, key, hash, key.size() + defaults.size(), buffer, [&](std::span<Value> values) {
+      create_row(table, key, hash, key.size() + defaults.size(), buffer, [&](std::span<Value> values, auto) {
         for (std::size_t j = 0; j < defaults.size(); ++j) {
           const MergeVal& d = defaults[j];
           values[key.size() + j] = d.is_counter ? fresh_value(d.counter_id) : d.value;
         }
       });
-  if (buffer != nullptr) {
+  if (buffer != nullptr && stages_writes()) {
     mark_pending(table);
     changed_ = true;
   }
@@ -224,7 +301,7 @@ Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std
 template <bool General>
 void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
                                          std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
-                                         const Bindings& bindings) {
+                                         const Bindings& bindings, std::span<std::uint8_t> out_tags) {
   using execution_state_detail::ResolvedDefault;
   absl::InlinedVector<ResolvedDefault, 4> resolved;
   for (const WriteVal& d : defaults) {
@@ -248,53 +325,78 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   const std::size_t live = misses.count_live();
   reserve_created(live, width);
   MutationBuffer* buffer = nullptr;
-  if (!counting_fresh_values()) {
+  if (stages_writes()) {
     buffer = &ensure_buffer(table);
     buffer->reserve(live, 0);
   }
+  // The draws the key and the operand defaults carry, when followed.
+  DrawTags::EntryTags key_tags;
+  DrawTags::EntryTags default_tags(resolved.size(), nullptr);
+  if (tracks_draws()) {
+    if (out_tags.size() < misses.size()) throw corvane::InternalError("a followed lookup-or-insert has no tags to set");
+    key_tags = draws_.of_entries(key);
+    for (std::size_t j = 0; j < defaults.size(); ++j) {
+      if (const auto* e = std::get_if<WriteVal::Entry>(&defaults[j].val)) {
+        default_tags[j] = draws_.of_entries(std::span<const QueryEntry>(&e->entry, 1))[0];
+      }
+    }
+  }
+  auto tag_of = [](const std::uint8_t* tags, std::size_t i) -> std::uint8_t { return tags == nullptr ? 0 : tags[i]; };
   // The table is marked pending once, after the first row staged.
   bool marked = false;
   BasicMaskedBatch<General>(misses, ops).assign_column(out, [&](std::size_t i, std::span<const Value> k) {
     const std::uint64_t hash = pending_hash(table, k);
     if (const CreatedRow* r = find_created(hash, table, k)) {
-      return execution_state_detail::column_of(std::span<const Value>(created_values_).subspan(r->start, r->size),
-                                               dst_col);
+      const Value v = execution_state_detail::column_of(
+          std::span<const Value>(created_values_).subspan(r->start, r->size), dst_col);
+      if (tracks_draws()) out_tags[i] = created_tags_[r->start + dst_col.index()];
+      return v;
     }
-    const std::span<const Value> row = create_row(table, k, hash, width, buffer, [&](std::span<Value> values) {
-      for (std::size_t j = 0; j < resolved.size(); ++j) {
-        const ResolvedDefault& d = resolved[j];
-        Value& slot = values[key.size() + j];
-        switch (d.kind) {
-          case ResolvedDefault::Kind::Operand:
-            slot = d.operand.at(i);
-            break;
-          case ResolvedDefault::Kind::Counter:
-            slot = fresh_value(d.counter);
-            break;
-          case ResolvedDefault::Kind::Current:
-            if (d.index >= key.size() + j) {
-              throw corvane::InternalError(
-                  fmt::format("a default copies position {} of a row of {} values", d.index, key.size() + j));
+    const std::span<const Value> row =
+        create_row(table, k, hash, width, buffer, [&](std::span<Value> values, std::span<std::uint8_t> tags) {
+          if (!tags.empty()) {
+            for (std::size_t j = 0; j < key.size(); ++j) tags[j] = tag_of(key_tags[j], i);
+          }
+          for (std::size_t j = 0; j < resolved.size(); ++j) {
+            const ResolvedDefault& d = resolved[j];
+            const std::size_t at = key.size() + j;
+            Value& slot = values[at];
+            switch (d.kind) {
+              case ResolvedDefault::Kind::Operand:
+                slot = d.operand.at(i);
+                if (!tags.empty()) tags[at] = tag_of(default_tags[j], i);
+                break;
+              case ResolvedDefault::Kind::Counter:
+                slot = fresh_value(d.counter);
+                if (!tags.empty()) tags[at] = draw_tag(d.counter);
+                break;
+              case ResolvedDefault::Kind::Current:
+                if (d.index >= at) {
+                  throw corvane::InternalError(
+                      fmt::format("a default copies position {} of a row of {} values", d.index, at));
+                }
+                slot = values[d.index];
+                if (!tags.empty()) tags[at] = tags[d.index];
+                break;
             }
-            slot = values[d.index];
-            break;
-        }
-      }
-    });
-    if (buffer != nullptr && !marked) {
+          }
+        });
+    if (buffer != nullptr && !marked && stages_writes()) {
       mark_pending(table);
       changed_ = true;
       marked = true;
     }
-    return execution_state_detail::column_of(row, dst_col);
+    const Value v = execution_state_detail::column_of(row, dst_col);
+    if (tracks_draws()) out_tags[i] = created_tags_[static_cast<std::size_t>(row.data() - created_values_.data()) + dst_col.index()];
+    return v;
   });
 }
 
 template void ExecutionState::insert_default_rows<false>(Mask&, std::span<const QueryEntry>, TableId,
                                                          std::span<const WriteVal>, ColumnId, std::span<Value>,
-                                                         const Bindings&);
+                                                         const Bindings&, std::span<std::uint8_t>);
 template void ExecutionState::insert_default_rows<true>(Mask&, std::span<const QueryEntry>, TableId,
                                                         std::span<const WriteVal>, ColumnId, std::span<Value>,
-                                                        const Bindings&);
+                                                        const Bindings&, std::span<std::uint8_t>);
 
 }  // namespace sarvik

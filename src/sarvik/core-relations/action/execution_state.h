@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvik/core-relations/action/draw_tags.h"
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/raw_table.h"
@@ -40,6 +41,8 @@ class WrappedTable;
 struct Instr;
 struct QueryEntry;
 struct WriteVal;
+struct BatchOperand;
+using BatchOperands = absl::InlinedVector<BatchOperand, 4>;
 
 // A default of the predict operations: a fresh value from a counter, or a
 // constant.
@@ -75,8 +78,18 @@ class ExecutionState {
   ExecutionState(const ExecutionState&) = delete;
   ExecutionState& operator=(const ExecutionState&) = delete;
   ExecutionState(ExecutionState&&) noexcept = default;
-  ExecutionState& operator=(ExecutionState&&) noexcept = default;
-  ~ExecutionState() = default;
+  // The state given up is ended as its destructor ends it (a default
+  // assignment would flush a counting state's buffers).
+  ExecutionState& operator=(ExecutionState&& other) noexcept {
+    if (this != &other) {
+      std::destroy_at(this);
+      std::construct_at(this, std::move(other));
+    }
+    return *this;
+  }
+  // Flushes the buffers, unless the state is counting (see
+  // count_fresh_values).
+  ~ExecutionState();
 
   // A state for another task: a fresh handle for each buffer, in TableId
   // order, the same database and stop flag, the changed flag clear.
@@ -94,22 +107,43 @@ class ExecutionState {
   void stage_insert_buffered(TableId table, std::span<const Value> row);
 
   // A batch whose fresh values must be the serial order's, run as a task,
-  // runs twice. Counting, it draws stand-ins from each counter's current
-  // value on without moving the counter, and stages no write; reserved, it
-  // draws only from the ranges a prefix sum over the counts gave it, and
-  // faults past them. Batches of a run cannot see each other (writes land
-  // at the next merge, and each batch has a clone of its own), and a
-  // stand-in, at or above its counter, names no row as a fresh id does, so
-  // the count is what the batch draws in the serial order.
+  // is counted first. Counting, it draws stand-ins from each counter's
+  // current value on without moving the counter; reserved, it draws only
+  // from the ranges a prefix sum over the counts gave it, and faults past
+  // them. Batches of a run cannot see each other (writes land at the next
+  // merge, and each batch has a clone of its own), and a stand-in, at or
+  // above its counter, names no row as a fresh id does, so the count is
+  // what the batch draws in the serial order, and its run takes the same
+  // steps with the ids in place of the stand-ins.
+  //
+  // So a count stages its writes as a run does, noting which staged values
+  // are stand-ins (DrawTags), and keep_counted_writes makes them the run's
+  // by putting in the ids. A count that meets what it does not follow (a
+  // call out, the predict operations, more than 255 counters) stops
+  // staging, and the batch then runs again, reserved. A counting state
+  // never flushes, not even when it is destroyed: only the writes of a
+  // count that is kept are handed on.
   void count_fresh_values() {
     fresh_mode_ = FreshMode::kCounting;
     fresh_.clear();
+    count_stages_ = true;
   }
   void reserve_fresh_values(std::vector<FreshDraw> ranges) {
     fresh_mode_ = FreshMode::kReserved;
     fresh_ = std::move(ranges);
   }
   bool counting_fresh_values() const { return fresh_mode_ == FreshMode::kCounting; }
+  // Whether the count staged all its batch's writes, so that it can stand
+  // for the batch's run.
+  bool count_holds_run() const { return counting_fresh_values() && count_stages_; }
+  // Whether a count of the program can hold its run: it makes no call out.
+  static bool count_can_hold_run(std::span<const Instr> instrs);
+  // Ends a count that holds its run: each staged stand-in becomes the id
+  // `ranges` (the batch's, one per counter it drew from, as reserve takes
+  // them) gives the draw, the tables are marked pending, and the buffers
+  // flush as any state's do (when it is destroyed, so under the key of the
+  // work that destroys it).
+  void keep_counted_writes(std::span<const FreshDraw> ranges);
   const std::vector<FreshDraw>& fresh_draws() const { return fresh_; }
   // The table lookups of the counting run are kept in `memo`, and the
   // drawing run reads them from it rather than probing the tables again
@@ -152,11 +186,12 @@ class ExecutionState {
   // key the table lacks): each gets, in its slot of `out`, column `dst_col`
   // of the row this state created for its key, created now from `defaults`
   // when there is none. The table's buffer must exist. `General` forces the
-  // general masked loop.
+  // general masked loop. A state that follows draws sets the tag of each
+  // such slot in `out_tags`, a tag per row of the batch.
   template <bool General = false>
   void insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
                            std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
-                           const Bindings& bindings);
+                           const Bindings& bindings, std::span<std::uint8_t> out_tags = {});
 
   void trigger_early_stop() noexcept { stop_->store(true, std::memory_order_relaxed); }
   bool should_stop() const noexcept { return stop_->load(std::memory_order_relaxed); }
@@ -178,8 +213,25 @@ class ExecutionState {
  private:
   // Marks the table pending unless this state did so since the last drain:
   // a mark per staged row would make every task of a parallel run contend
-  // on the list.
+  // on the list. A count only notes the table, for keep_counted_writes.
   void mark_pending(TableId table);
+  // Whether staged writes go to the buffers: always, but in a count that
+  // stopped staging.
+  bool stages_writes() const { return fresh_mode_ != FreshMode::kCounting || count_stages_; }
+  // Whether draws are followed: in a count that stages.
+  bool tracks_draws() const { return count_holds_run(); }
+  void stop_count_staging() const { count_stages_ = false; }
+  // The tag of the draw just made from `counter` (see DrawTags).
+  std::uint8_t draw_tag(CounterId counter) const;
+  // Notes the draws among the values of a row just staged into the table's
+  // buffer, whose tags are `tags`.
+  void note_staged(TableId table, bool removal, std::span<const Value> row, std::span<const std::uint8_t> tags);
+  // Stages the live rows of `ops`, noting their draws (`entries` gives
+  // the operands' variables) when the state follows them; `keep(i)` picks
+  // the rows.
+  template <class Keep>
+  void stage_rows(TableId table, bool removal, Mask& mask, std::span<const QueryEntry> entries,
+                  const BatchOperands& ops, Keep&& keep);
 
   // A created row: the hash of its table and key, and where its values
   // (the key first) sit in `created_values_`. The table compares keys in
@@ -199,10 +251,11 @@ class ExecutionState {
   std::span<const Value> created_or_new_row(TableId table, std::span<const Value> key,
                                             std::span<const MergeVal> defaults);
   // Builds a row of `width` values, the key first, whose other values
-  // fill(row) writes; stages it into `buffer` (none while counting fresh
-  // values) and remembers it under the key, whose pending_hash is `hash`
-  // and for which no row was created yet. The caller marks the table
-  // pending. The span lasts until the next row is created.
+  // fill(row, tags) writes, with the tag of every value of the row when
+  // the state follows draws (`tags` is empty otherwise); stages it into `buffer` (none when the state does not stage) and
+  // remembers it under the key, whose pending_hash is `hash` and for which
+  // no row was created yet. The caller marks the table pending. The span
+  // lasts until the next row is created.
   template <class Fill>
   std::span<const Value> create_row(TableId table, std::span<const Value> key, std::uint64_t hash, std::size_t width,
                                     MutationBuffer* buffer, Fill&& fill);
@@ -222,6 +275,13 @@ class ExecutionState {
   // Drawn through the const counter calls, as the database's counters are.
   FreshMode fresh_mode_ = FreshMode::kShared;
   mutable std::vector<FreshDraw> fresh_;
+  // A count's: whether it still stages, the tables it staged into (marked
+  // pending only if its writes are kept), its draws followed, and the tags
+  // of its created rows, beside `created_values_`.
+  mutable bool count_stages_ = false;
+  std::vector<TableId> count_marks_;
+  DrawTags draws_;
+  std::vector<std::uint8_t> created_tags_;
   MemoMode memo_mode_ = MemoMode::kOff;
   LookupMemo* memo_ = nullptr;
   // The created rows back to back, each built in place, so that creating

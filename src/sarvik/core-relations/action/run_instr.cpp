@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "sarvik/core-relations/action/batch_lookup.h"
 #include "sarvik/core-relations/action/execution_state.h"
@@ -48,8 +49,59 @@ void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, 
   }
 }
 
+template <class Keep>
+void ExecutionState::stage_rows(TableId table, bool removal, Mask& mask, std::span<const QueryEntry> entries,
+                                const BatchOperands& ops, Keep&& keep) {
+  auto stage = [&](std::span<const Value> row) {
+    if (removal) {
+      stage_remove(table, row);
+    } else {
+      stage_insert(table, row);
+    }
+  };
+  if (!tracks_draws()) {
+    MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
+      if (keep(i)) stage(row);
+    });
+    return;
+  }
+  const DrawTags::EntryTags tags = draws_.of_entries(entries);
+  const bool any = std::any_of(tags.begin(), tags.end(), [](const std::uint8_t* t) { return t != nullptr; });
+  absl::InlinedVector<std::uint8_t, 8> row_tags(entries.size(), 0);
+  MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
+    if (!keep(i)) return;
+    stage(row);
+    if (!any) return;
+    for (std::size_t j = 0; j < tags.size(); ++j) row_tags[j] = tags[j] == nullptr ? 0 : tags[j][i];
+    note_staged(table, removal, row, row_tags);
+  });
+}
+
 void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& bindings) {
   using namespace run_instr_detail;
+  if (tracks_draws()) {
+    // What a count follows: a value bound by anything but lookup-or-insert
+    // is read from a table or is a constant, never a draw, unless it is a
+    // fallback variable's; a call out may be anything. A count that cannot
+    // follow its draws stops staging, and its batch runs again.
+    std::visit(
+        [&](const auto& op) {
+          using Op = std::decay_t<decltype(op)>;
+          if constexpr (std::is_same_v<Op, Instr::LookupWithFallback> || std::is_same_v<Op, Instr::CallExternal> ||
+                        std::is_same_v<Op, Instr::CallExternalWithFallback>) {
+            stop_count_staging();
+          } else if constexpr (std::is_same_v<Op, Instr::LookupWithDefault>) {
+            if (op.fallback.is_var() && draws_.column(op.fallback.as_var()) != nullptr) {
+              stop_count_staging();
+            } else {
+              draws_.unbind(op.dst_var);
+            }
+          } else if constexpr (!std::is_same_v<Op, Instr::LookupOrInsert> && requires { op.dst_var; }) {
+            draws_.unbind(op.dst_var);
+          }
+        },
+        instr.op);
+  }
   auto external = [&](ExternalFunctionId id) -> ExternalFunction& {
     if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
     return db_->external_function(id);
@@ -57,15 +109,18 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
   std::visit(
       corvane::Overloaded{
           [&](const Instr::LookupOrInsert& op) {
-            if (!counting_fresh_values()) ensure_buffer(op.table);
+            if (stages_writes()) ensure_buffer(op.table);
             // The clone keeps the rows the lookup found; xor with the live
             // mask turns it into the rows it missed.
             Mask misses = mask.clone();
             lookup_rows(instr, op.table, misses, bindings, op.args, op.dst_col, op.dst_var);
             misses.xor_with(mask);
+            // A row the table holds is no draw.
+            std::span<std::uint8_t> tags;
+            if (tracks_draws()) tags = draws_.bind(op.dst_var, mask.size());
             if (misses.is_empty()) return;
             std::optional<ExtractedBinding> column = bindings.take(op.dst_var);
-            insert_default_rows(misses, op.args, op.table, op.defaults, op.dst_col, *column->vals, bindings);
+            insert_default_rows(misses, op.args, op.table, op.defaults, op.dst_col, *column->vals, bindings, tags);
             bindings.replace(std::move(*column));
           },
           [&](const Instr::LookupWithDefault& op) {
@@ -85,7 +140,7 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           },
           [&](const Instr::Insert& op) {
             const BatchOperands ops = operands_from_entries(op.vals, bindings);
-            MaskedBatch(mask, ops).for_each([&](std::size_t, std::span<const Value> row) { stage_insert(op.table, row); });
+            stage_rows(op.table, false, mask, op.vals, ops, [](std::size_t) { return true; });
           },
           [&](const Instr::InsertIfEq& op) {
             if (!op.l.is_var() && !op.r.is_var()) {
@@ -95,13 +150,12 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
             const BatchOperands compared = operands_from_entries(pair, bindings);
             masked_batch_detail::check_columns(compared, mask.size());
             const BatchOperands ops = operands_from_entries(op.vals, bindings);
-            MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
-              if (compared[0].at(i) == compared[1].at(i)) stage_insert(op.table, row);
-            });
+            stage_rows(op.table, false, mask, op.vals, ops,
+                       [&](std::size_t i) { return compared[0].at(i) == compared[1].at(i); });
           },
           [&](const Instr::Remove& op) {
             const BatchOperands ops = operands_from_entries(op.args, bindings);
-            MaskedBatch(mask, ops).for_each([&](std::size_t, std::span<const Value> key) { stage_remove(op.table, key); });
+            stage_rows(op.table, true, mask, op.args, ops, [](std::size_t) { return true; });
           },
           [&](const Instr::CallExternal& op) {
             invoke_batch(external(op.func), *this, mask, bindings, op.args, op.dst_var);

@@ -214,10 +214,15 @@ void OrderedActionRunner::start_count(const SetAside& aside) {
     try {
       ExecutionState counting = root->clone();
       counting.count_fresh_values();
-      counting.record_lookups(count->lookups);
+      // A count that will stand for its run needs no lookups kept.
+      if (!ExecutionState::count_can_hold_run(*program->instrs)) counting.record_lookups(count->lookups);
       Bindings bindings = batch->take(*program);
-      counting.run_instrs(*program->instrs, bindings);
+      const std::size_t survivors = counting.run_instrs(*program->instrs, bindings);
       count->draws = counting.fresh_draws();
+      if (counting.count_holds_run()) {
+        count->survivors = survivors;
+        count->run.emplace(std::move(counting));
+      }
       count->counted = true;
     } catch (...) {
       // The batch fails again, in turn, where the serial run fails.
@@ -288,6 +293,22 @@ void OrderedActionRunner::run_group(Group& from) {
       t.first += r.limit;
     }
     auto job = std::make_shared<SetAside>(std::move(group[i]));
+    if (job->count->run) {
+      scope_.spawn_under(job->key, [job, &counter, ranges = std::move(ranges)] {
+        try {
+          // Both states end here, under the batch's key: the clone made in
+          // batch order staged nothing.
+          { const ExecutionState unused = std::move(job->state); }
+          ExecutionState state = std::move(*job->count->run);
+          job->count->run.reset();
+          state.keep_counted_writes(ranges);
+          counter.add(job->action, job->count->survivors);
+        } catch (...) {
+          *job->slot = std::current_exception();
+        }
+      });
+      continue;
+    }
     if (job->order == BatchOrder::kFreshValues) {
       job->state.reserve_fresh_values(std::move(ranges));
       job->state.replay_lookups(job->count->lookups);

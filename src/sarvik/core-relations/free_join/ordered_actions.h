@@ -13,8 +13,11 @@
 // task per batch, started as it is set aside, so the counting overlaps
 // the feed, and a full group is run only once the next one is full, so
 // the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
-// each then runs as a task under its key, reading the table lookups its
-// count kept rather than probing again; an order-free batch fed while
+// each then runs as a task under its key. A count stages the batch's
+// writes and notes which staged values are the ids it drew, so the task
+// only puts the batch's ids in and hands the writes on; a batch whose
+// count could not follow its draws (a program that calls out) runs again,
+// reading the table lookups its count kept rather than probing again; an order-free batch fed while
 // some are set aside waits with them, so none runs past a failing one.
 // Either way the ids, the writes and their order are those of a serial
 // run. Matches fed in runs of a log stay in the log: a batch is the list
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -95,11 +99,16 @@ class OrderedActionRunner {
     std::vector<std::span<const Value>> rows;
     std::size_t len = 0;
   };
-  // What counting a set-aside batch found: its draws, once `counted`, and
-  // its table lookups, which the batch's run reads back.
+  // What counting a set-aside batch found: its draws, once `counted`. A
+  // count that held its run keeps its state, which staged the run's writes
+  // with stand-ins for the ids, and the matches that survived: the batch
+  // does not run again. Any other count keeps its table lookups, which the
+  // batch's run reads back.
   struct Count {
     std::vector<FreshDraw> draws;
     LookupMemo lookups;
+    std::optional<ExecutionState> run;
+    std::size_t survivors = 0;
     bool counted = false;
   };
   // A batch set aside until its fresh values are known.

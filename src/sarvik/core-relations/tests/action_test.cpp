@@ -4,6 +4,7 @@
 // nothing for odd x) and a call counter. Each case runs a program over a
 // small batch and checks the bound columns, the live rows, the rows staged
 // and the counter.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -499,6 +500,128 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
     EXPECT_EQ(memo.replayed_rows(), c.read_back);
     EXPECT_EQ(memo.probed_rows(), c.looked_up);
   }
+}
+
+// A count stages its batch's writes with stand-ins for the ids it draws and
+// notes where they went: kept, with the ids the batch is then given put in,
+// its writes are those of the batch's run with those ids, wherever the
+// draws went (a later key, a copied default, a removal, a comparison). A
+// count that cannot follow a draw (a fallback, a call out) stops staging
+// and leaves the batch to run again.
+TEST(Actions, ACountStandsForItsRun) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<Instr>(Fixture&)> program;
+    bool holds;
+  };
+  auto lookup_or_insert_at = [](TableId t, QueryEntry key, WriteVal d, std::uint32_t dst) {
+    return Instr{Instr::LookupOrInsert{t, {key}, {d}, ColumnId(1), Variable(dst)}};
+  };
+  const Case cases[] = {
+      {"ids in later keys and in values",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert(fx.g, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6),
+                                   Instr{Instr::Insert{fx.uf, {var(5), var(6), cst(3)}}},
+                                   Instr{Instr::Insert{fx.f, {var(6), var(0)}}},
+                                   Instr{Instr::Insert{fx.f, {var(0), var(5)}}}};
+       },
+       true},
+      {"a default copying a drawn key",
+       [&](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert_at(fx.f, var(5), WriteVal::current_val(0), 6),
+                                   Instr{Instr::Insert{fx.uf, {var(6), var(0), cst(1)}}}};
+       },
+       true},
+      {"an operand default, then a comparison",
+       [&](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert_at(fx.f, var(0), WriteVal::query_entry(var(5)), 6),
+                                   Instr{Instr::InsertIfEq{fx.uf, var(5), var(6), {var(5), var(6), cst(1)}}}};
+       },
+       true},
+      {"a removal of a drawn key",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert(fx.f, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6),
+                                   Instr{Instr::Remove{fx.f, {var(5)}}}};
+       },
+       true},
+      {"a drawn id as a lookup's fallback",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   Instr{Instr::LookupWithDefault{fx.g, {cst(99)}, ColumnId(1), var(5), Variable(6)}},
+                                   Instr{Instr::Insert{fx.f, {var(6), var(0)}}}};
+       },
+       false},
+      {"a call out",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   Instr{Instr::CallExternal{fx.half, {var(0)}, Variable(6)}},
+                                   Instr{Instr::Insert{fx.f, {var(5), var(6)}}}};
+       },
+       false},
+  };
+  // 8 is f's key; 1 twice, so that the second finds the row the first made.
+  const std::vector<Column> batch = {{1, 2, 1, 8}};
+  struct Outcome {
+    Rows f, g, uf, conflicts;
+    // Each row of f is found under its key.
+    bool found = true;
+  };
+  auto outcome = [](Fixture& fx) {
+    Outcome out{fx.rows_of(fx.f), fx.rows_of(fx.g), fx.rows_of(fx.uf), fx.conflicts};
+    for (const Column& row : out.f) {
+      const Value key[1] = {Value(row[0])};
+      out.found = out.found && fx.db.get_table(fx.f)->lookup(key, ColumnId(1)) == Value(row[1]);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture ran;
+    {
+      ExecutionState state(ran.db);
+      state.reserve_fresh_values({FreshDraw{ran.counter, 50, 0, 64}});
+      ran.run(state, batch, c.program(ran));
+    }
+    const Outcome expected = outcome(ran);
+    Fixture counted;
+    {
+      ExecutionState state(counted.db);
+      state.count_fresh_values();
+      counted.run(state, batch, c.program(counted));
+      ASSERT_EQ(state.count_holds_run(), c.holds);
+      if (c.holds) {
+        std::vector<FreshDraw> ranges;
+        for (const FreshDraw& d : state.fresh_draws()) ranges.push_back(FreshDraw{d.counter, 50, 0, d.drawn});
+        state.keep_counted_writes(ranges);
+      }
+    }
+    const Outcome kept = outcome(counted);
+    EXPECT_TRUE(kept.found);
+    if (!c.holds) {
+      // Nothing of the count was handed on.
+      EXPECT_EQ(kept.f, (Rows{{8, 42}}));
+      EXPECT_EQ(kept.g, Rows{});
+      continue;
+    }
+    EXPECT_EQ(kept.f, expected.f);
+    EXPECT_EQ(kept.g, expected.g);
+    EXPECT_EQ(kept.uf, expected.uf);
+    EXPECT_EQ(kept.conflicts, expected.conflicts);
+  }
+}
+
+// A kept count must be given as many ids as it drew.
+TEST(Actions, AKeptCountTakesTheIdsItCounted) {
+  Fixture fx;
+  ExecutionState state(fx.db);
+  state.count_fresh_values();
+  fx.run(state, {{1, 2}}, {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5)});
+  EXPECT_EQ(fault_of([&] { state.keep_counted_writes(std::vector<FreshDraw>{FreshDraw{fx.counter, 50, 0, 1}}); }),
+            fmt::format("a batch was given other ids of {} than it had counted", fx.counter));
 }
 
 TEST(Actions, Faults) {
