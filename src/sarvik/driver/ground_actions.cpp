@@ -104,14 +104,43 @@ class GroundPlan {
     const Function* function;
     // The function's table action, given at its first step.
     std::optional<std::size_t> table;
+    // The primitive entry chosen for each list of argument and result
+    // sorts met so far, by the sorts' identities; none where no entry or
+    // several accept them.
+    std::vector<std::pair<std::vector<const Sort*>, const PrimitiveEntry*>> choices;
   };
+
+  // The one entry of the head's primitives that accepts `sorts` (unless it
+  // is unstable-fn, which only the rule can enter). Accepting solves the
+  // entry's type constraints, which cost more than the rest of a node, and
+  // a list of facts calls the same primitive on the same sorts throughout.
+  const PrimitiveEntry* choose(Head& head, const std::vector<SortPtr>& sorts) {
+    std::vector<const Sort*> key;
+    key.reserve(sorts.size());
+    for (const SortPtr& sort : sorts) key.push_back(sort.get());
+    for (const auto& [seen, chosen] : head.choices) {
+      if (seen == key) return chosen;
+    }
+    const PrimitiveEntry* chosen = nullptr;
+    for (const PrimitiveEntry& entry : *head.prims) {
+      if (!primitive_accepts(entry, sorts, *type_info_)) continue;
+      if (chosen != nullptr) {
+        chosen = nullptr;
+        break;
+      }
+      chosen = &entry;
+    }
+    if (chosen != nullptr && chosen->primitive->name() == "unstable-fn") chosen = nullptr;
+    head.choices.emplace_back(std::move(key), chosen);
+    return chosen;
+  }
 
   Head& head_of(const std::string& name) {
     const auto [it, inserted] = heads_.try_emplace(name);
     if (!inserted) return it->second;
     const auto found = functions_->find(name);
     it->second = Head{type_info_->is_primitive(name), type_info_->get_prims(name),
-                      found == functions_->end() ? nullptr : &found->second, std::nullopt};
+                      found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
     return it->second;
   }
 
@@ -160,15 +189,9 @@ class GroundPlan {
         args.push_back(done->operand);
       }
       sorts.push_back(*want);
-      const std::vector<PrimitiveEntry>* entries = head.prims;
-      if (entries == nullptr) return std::nullopt;
-      const PrimitiveEntry* chosen = nullptr;
-      for (const PrimitiveEntry& entry : *entries) {
-        if (!primitive_accepts(entry, sorts, *type_info_)) continue;
-        if (chosen != nullptr) return std::nullopt;
-        chosen = &entry;
-      }
-      if (chosen == nullptr || chosen->primitive->name() == "unstable-fn") return std::nullopt;
+      if (head.prims == nullptr) return std::nullopt;
+      const PrimitiveEntry* chosen = choose(head, sorts);
+      if (chosen == nullptr) return std::nullopt;
       steps_.push_back(GroundStep{GroundStep::Kind::Apply, 0, chosen->id, std::move(args), chosen->primitive->name()});
       return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, *want};
     }
