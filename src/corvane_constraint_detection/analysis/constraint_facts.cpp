@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "corvane_constraint_detection/analysis/engine_steps.h"
 #include "corvane_constraint_detection/analysis/family_derived_rule.h"
@@ -33,12 +34,20 @@ sarvik_ast::MathBinOp sense_operator(model::ConstraintSense sense) {
 }
 
 // (set (constraint_sources E) (set-of (MkConstraintSource NAME DOMAIN))).
+// The argument lists are built by moving: a braced list copies each
+// term, the whole comparison written out in place among them.
 void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name, sarvik::Expr domain) {
-  sarvik::Expr source = st::call("MkConstraintSource", {sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string(name)), std::move(domain)});
+  std::vector<sarvik::Expr> source_args;
+  source_args.reserve(2);
+  source_args.push_back(sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string(name)));
+  source_args.push_back(std::move(domain));
+  std::vector<sarvik::Expr> sources;
+  sources.push_back(st::call("MkConstraintSource", std::move(source_args)));
   // The comparison is named by this fact alone (the type record holds its
   // sides, not the comparison), so it needs no let of its own.
-  sarvik::Expr term = facts.expr_in_place(comparison);
-  facts.push(st::set("constraint_sources", {std::move(term)}, st::call("set-of", {std::move(source)})));
+  std::vector<sarvik::Expr> key;
+  key.push_back(facts.expr_in_place(comparison));
+  facts.push(st::set("constraint_sources", std::move(key), st::call("set-of", std::move(sources))));
 }
 
 Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,

@@ -213,6 +213,11 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       {"(let a (Leaf 1)) (set (sources a) (set-of 3)) (set (sources a) (set-of 1 2)) (set (weight a) 4)"
        "(set (weight a) 9) (set (weight a) 2) (set (sources (Pair a (Leaf 5))) (set-of 8)) (set (weight (Leaf 6)) 1)",
        true, false},
+      // One primitive name on the sorts of i64 and f64 places, met again
+      // on each: every call keeps the entry of its own sorts.
+      {"(let a (Leaf 1)) (set (weight a) (+ 1 2)) (seen (Tag a (+ 1.5 2.5))) (set (weight a) (+ 3 4))"
+       "(seen (Tag a (+ 0.5 0.25))) (seen (Leaf (+ 5 6)))",
+       true, false},
       // A union, then a primitive at a let: the rule's road.
       {"(let a (Leaf 1)) (let b (Leaf 2)) (union a b) (seen (Pair a b))", false, false},
       {"(let k (+ 1 2)) (seen (Leaf k)) (seen (Leaf 3))", false, false},

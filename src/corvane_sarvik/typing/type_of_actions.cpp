@@ -22,8 +22,10 @@ std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<X>
 template <class X>
 void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
                          const sarvik_ast::CVType<X>& t) {
-  sarvik::Expr node = facts.expr(e);
-  facts.push(set("type_of", {std::move(node)}, facts.type(t)));
+  // Moved into the list: a braced list would copy the node's term.
+  std::vector<sarvik::Expr> node;
+  node.push_back(facts.expr(e));
+  facts.push(set("type_of", std::move(node), facts.type(t)));
 }
 
 std::pair<sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>, std::vector<sarvik::Action>> convert_with_type_facts(

@@ -5,6 +5,8 @@
 // nothing changed, then run on one execution state in action order.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct GroundStep {
 
 bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
 
+// Sorts are shared: the same pointer is the common case, and comparing
+// names builds two strings per argument.
+bool same(const SortPtr& a, const SortPtr& b) { return a == b || same_sort(a, b); }
+
 // The resolution of a list into steps: the steps and their table actions,
 // or none at the first action the road does not take.
 class GroundPlan {
@@ -62,13 +68,11 @@ class GroundPlan {
     }
     if (action.kind() != Action::Kind::Set) return false;
     const auto& set = std::get<Action::SetNode>(action.node());
-    const auto found = functions_->find(set.head);
-    if (found == functions_->end() || is_constructor(found->second) || type_info_->is_primitive(set.head)) {
-      return false;
-    }
-    const Function& function = found->second;
+    Head& head = head_of(set.head);
+    if (head.function == nullptr || is_constructor(*head.function) || head.primitive) return false;
+    const Function& function = *head.function;
     if (set.args.size() != function.schema.input.size()) return false;
-    GroundStep step{GroundStep::Kind::Set, table_of(function), ExternalFunctionId(0), {}, {}};
+    GroundStep step{GroundStep::Kind::Set, table_of(head), ExternalFunctionId(0), {}, {}};
     for (std::size_t i = 0; i < set.args.size(); ++i) {
       std::optional<Bound> arg = expr(set.args[i], &function.schema.input[i]);
       if (!arg) return false;
@@ -90,10 +94,62 @@ class GroundPlan {
     SortPtr sort;
   };
 
-  std::size_t table_of(const Function& function) {
-    const auto [it, inserted] = table_index_.try_emplace(function.decl.name, tables_.size());
-    if (inserted) tables_.emplace_back(*backend_, function.backend_id);
+  // What a head names, looked up once per distinct name: a list of
+  // thousands of facts names a handful of functions, and each node
+  // looked them up again by name in the functions and both primitive
+  // tables.
+  struct Head {
+    bool primitive;
+    const std::vector<PrimitiveEntry>* prims;
+    const Function* function;
+    // The function's table action, given at its first step.
+    std::optional<std::size_t> table;
+    // The primitive entry chosen for each list of argument and result
+    // sorts met so far, by the sorts' identities; none where no entry or
+    // several accept them.
+    std::vector<std::pair<std::vector<const Sort*>, const PrimitiveEntry*>> choices;
+  };
+
+  // The one entry of the head's primitives that accepts `sorts` (unless it
+  // is unstable-fn, which only the rule can enter). Accepting solves the
+  // entry's type constraints, which cost more than the rest of a node, and
+  // a list of facts calls the same primitive on the same sorts throughout.
+  const PrimitiveEntry* choose(Head& head, const std::vector<SortPtr>& sorts) {
+    std::vector<const Sort*> key;
+    key.reserve(sorts.size());
+    for (const SortPtr& sort : sorts) key.push_back(sort.get());
+    for (const auto& [seen, chosen] : head.choices) {
+      if (seen == key) return chosen;
+    }
+    const PrimitiveEntry* chosen = nullptr;
+    for (const PrimitiveEntry& entry : *head.prims) {
+      if (!primitive_accepts(entry, sorts, *type_info_)) continue;
+      if (chosen != nullptr) {
+        chosen = nullptr;
+        break;
+      }
+      chosen = &entry;
+    }
+    if (chosen != nullptr && chosen->primitive->name() == "unstable-fn") chosen = nullptr;
+    head.choices.emplace_back(std::move(key), chosen);
+    return chosen;
+  }
+
+  Head& head_of(const std::string& name) {
+    const auto [it, inserted] = heads_.try_emplace(name);
+    if (!inserted) return it->second;
+    const auto found = functions_->find(name);
+    it->second = Head{type_info_->is_primitive(name), type_info_->get_prims(name),
+                      found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
     return it->second;
+  }
+
+  std::size_t table_of(Head& head) {
+    if (!head.table) {
+      head.table = tables_.size();
+      tables_.emplace_back(*backend_, head.function->backend_id);
+    }
+    return *head.table;
   }
 
   // The expression's operand, its calls' steps appended arguments first
@@ -103,13 +159,13 @@ class GroundPlan {
     if (root.is_lit()) {
       const Literal& lit = root.as_lit().lit;
       SortPtr sort = literal_sort(*type_info_, lit);
-      if (want != nullptr && !same_sort(sort, *want)) return std::nullopt;
+      if (want != nullptr && !same(sort, *want)) return std::nullopt;
       const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
       return Bound{GroundOperand{true, value, 0}, std::move(sort)};
     }
     if (root.is_var()) {
       const auto it = bound_.find(root.as_var().var);
-      if (it == bound_.end() || (want != nullptr && !same_sort(it->second.sort, *want))) return std::nullopt;
+      if (it == bound_.end() || (want != nullptr && !same(it->second.sort, *want))) return std::nullopt;
       return it->second;
     }
     // Facts nest a few levels; a deeper term is left to the rule, whose
@@ -121,7 +177,8 @@ class GroundPlan {
   }
 
   std::optional<Bound> call(const Expr::CallNode& node, const SortPtr* want) {
-    if (type_info_->is_primitive(node.head)) {
+    Head& head = head_of(node.head);
+    if (head.primitive) {
       if (want == nullptr) return std::nullopt;
       std::vector<SortPtr> sorts;
       std::vector<GroundOperand> args;
@@ -132,24 +189,17 @@ class GroundPlan {
         args.push_back(done->operand);
       }
       sorts.push_back(*want);
-      const std::vector<PrimitiveEntry>* entries = type_info_->get_prims(node.head);
-      if (entries == nullptr) return std::nullopt;
-      const PrimitiveEntry* chosen = nullptr;
-      for (const PrimitiveEntry& entry : *entries) {
-        if (!primitive_accepts(entry, sorts, *type_info_)) continue;
-        if (chosen != nullptr) return std::nullopt;
-        chosen = &entry;
-      }
-      if (chosen == nullptr || chosen->primitive->name() == "unstable-fn") return std::nullopt;
+      if (head.prims == nullptr) return std::nullopt;
+      const PrimitiveEntry* chosen = choose(head, sorts);
+      if (chosen == nullptr) return std::nullopt;
       steps_.push_back(GroundStep{GroundStep::Kind::Apply, 0, chosen->id, std::move(args), chosen->primitive->name()});
       return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, *want};
     }
-    const auto found = functions_->find(node.head);
-    if (found == functions_->end() || !is_constructor(found->second)) return std::nullopt;
-    const Function& function = found->second;
+    if (head.function == nullptr || !is_constructor(*head.function)) return std::nullopt;
+    const Function& function = *head.function;
     if (node.args.size() != function.schema.input.size()) return std::nullopt;
-    if (want != nullptr && !same_sort(function.schema.output, *want)) return std::nullopt;
-    GroundStep step{GroundStep::Kind::Lookup, table_of(function), ExternalFunctionId(0), {}, {}};
+    if (want != nullptr && !same(function.schema.output, *want)) return std::nullopt;
+    GroundStep step{GroundStep::Kind::Lookup, table_of(head), ExternalFunctionId(0), {}, {}};
     for (std::size_t i = 0; i < node.args.size(); ++i) {
       std::optional<Bound> arg = expr(node.args[i], &function.schema.input[i]);
       if (!arg) return std::nullopt;
@@ -166,7 +216,9 @@ class GroundPlan {
   const TypeInfo* type_info_;
   std::vector<GroundStep> steps_;
   std::vector<sarvik_bridge::TableAction> tables_;
-  tsl::ordered_map<std::string, std::size_t> table_index_;
+  // Keyed by the heads of the actions, which outlive the plan; only
+  // looked up, never walked.
+  std::unordered_map<std::string_view, Head> heads_;
   tsl::ordered_map<std::string, Bound> bound_;
   std::size_t depth_ = 0;
 };
