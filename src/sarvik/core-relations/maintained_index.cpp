@@ -16,7 +16,7 @@ Index make_index(std::size_t columns) {
     return KeyTupleIndex(columns);
   } else {
     (void)columns;
-    return ValueIndex();
+    return Index();
   }
 }
 
@@ -24,6 +24,7 @@ void add_scanned(KeyTupleIndex& index, const IdTaggedRowBuffer& rows) {
   rows.for_each([&](std::span<const Value> key, RowId row) { index.add_row(key, row); });
 }
 void add_scanned(ValueIndex& index, const IdTaggedRowBuffer& rows) { index.add_tagged_rows(rows); }
+void add_scanned(RebuildIndex& index, const IdTaggedRowBuffer& rows) { index.add_tagged_rows(rows); }
 
 // One shard's staged batches of a parallel build, each with the RowId of
 // its first row; batches cover disjoint ascending stretches of the subset.
@@ -142,5 +143,6 @@ void MaintainedIndex<Index>::build_parallel(const Table& table, const TableWrapp
 
 template class MaintainedIndex<KeyTupleIndex>;
 template class MaintainedIndex<ValueIndex>;
+template class MaintainedIndex<RebuildIndex>;
 
 }  // namespace sarvik

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sarvik/core-relations/hash_index.h"
+#include "sarvik/core-relations/rebuild_index.h"
 #include "sarvik/core-relations/wrapped_table.h"
 
 namespace sarvik {
@@ -23,8 +24,8 @@ inline constexpr std::size_t kIndexScanBatch = 1024;
 template <class Index>
 class MaintainedIndex {
  public:
-  // For a KeyTupleIndex the key columns in key order; for a ValueIndex the
-  // indexed columns.
+  // For a KeyTupleIndex the key columns in key order; for a ValueIndex or
+  // a RebuildIndex the indexed columns.
   explicit MaintainedIndex(std::vector<ColumnId> key_columns);
 
   void refresh(const WrappedTable& table) { refresh(table.table(), table.wrapper()); }
@@ -45,8 +46,10 @@ class MaintainedIndex {
 
 using MaintainedKeyIndex = MaintainedIndex<KeyTupleIndex>;
 using MaintainedValueIndex = MaintainedIndex<ValueIndex>;
+using MaintainedRebuildIndex = MaintainedIndex<RebuildIndex>;
 
 extern template class MaintainedIndex<KeyTupleIndex>;
 extern template class MaintainedIndex<ValueIndex>;
+extern template class MaintainedIndex<RebuildIndex>;
 
 }  // namespace sarvik

@@ -255,7 +255,7 @@ class SortedWritesTable final : public Table {
   // table's own version when it last passed over all its rows against
   // each. A copy keeps the two versions, which hold for its equal rows,
   // and builds its own index when it first needs one.
-  std::unique_ptr<MaintainedValueIndex> rebuild_index_;
+  std::unique_ptr<MaintainedRebuildIndex> rebuild_index_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;
 };

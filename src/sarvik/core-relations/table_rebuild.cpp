@@ -101,9 +101,9 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   // Refreshing it here cost every iteration of a growing table its new rows.
   if (updates.empty()) return false;
   SortedWritesWrapper wrapper;
-  if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedValueIndex>(rebuild_columns_);
+  if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedRebuildIndex>(rebuild_columns_);
   rebuild_index_->refresh(*this, wrapper);
-  const ValueIndex& index = rebuild_index_->index();
+  const RebuildIndex& index = rebuild_index_->index();
 
   IdTaggedRowBuffer ids(1);
   const ColumnId hint = *rebuilder.hint_column();

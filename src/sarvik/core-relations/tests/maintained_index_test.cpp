@@ -1,6 +1,6 @@
 // Maintained indexes following a sorted-writes table: unchanged, grown and
-// renumbered tables, and the parallel build giving the sequential build's
-// entries.
+// renumbered tables, the parallel build giving the sequential build's
+// entries, and the rebuild index listing a value index's rows.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -105,6 +105,67 @@ TEST(MaintainedIndex, ParallelBuildGivesTheSequentialEntries) {
   EXPECT_EQ(one.first.size(), 15u);
   EXPECT_TRUE(one.first == fifteen.first);
   EXPECT_TRUE(one.second == fifteen.second);
+}
+
+// Every value a value index lists, with its rows from a rebuild index.
+std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> looked_up(const ValueIndex& values,
+                                                                           const RebuildIndex& rebuild) {
+  std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> out;
+  values.for_each([&](std::span<const Value> key, SubsetView) {
+    std::optional<SubsetView> rows = rebuild.get(key[0]);
+    std::vector<std::uint32_t>& r = out[{key[0].raw()}];
+    if (rows) rows->for_each_from(0, rows->size(), [&](RowId row) { r.push_back(row.raw()); });
+  });
+  return out;
+}
+
+// The rebuild index keeps the value index's rows without its order of
+// values: through growth of its open-addressed shards (values spread over
+// a wide range, so probes run past each other), rows listed twice for a
+// value in both columns, stale rows, a renumbering, and the parallel build.
+TEST(MaintainedIndex, RebuildIndexListsTheValueIndexRows) {
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 25000));
+  auto stage = [n](Fixture& f, std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t> removes = {}) {
+    {
+      std::unique_ptr<MutationBuffer> buf = f.table().new_buffer();
+      for (std::uint32_t k : removes) buf->stage_remove(std::vector<Value>{Value(k)});
+      for (std::uint32_t k = from; k < to; ++k) {
+        const std::uint32_t v = (k * 2654435761u) % (4 * n);
+        buf->stage_insert(std::vector<Value>{Value(k), Value(v), Value(k % 7 == 0 ? v : k % 3)});
+      }
+    }
+    ExecutionState state;
+    f.table().merge(state);
+  };
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Fixture f;
+    MaintainedValueIndex values({ColumnId(1), ColumnId(2)});
+    MaintainedRebuildIndex rebuild({ColumnId(1), ColumnId(2)});
+    auto check = [&] {
+      values.refresh(f.wrapped);
+      rebuild.refresh(f.wrapped);
+      EXPECT_EQ(rebuild.version(), f.table().version());
+      EXPECT_EQ(rebuild.index().key_count(), values.index().key_count());
+      EXPECT_TRUE(looked_up(values.index(), rebuild.index()) == entries(values.index()));
+    };
+    stage(f, 0, n);
+    check();
+    stage(f, n, n + 500);  // growth by a few rows
+    check();
+    stage(f, 0, n / 3);  // replaced rows: stale rows stay listed
+    check();
+    std::vector<std::uint32_t> gone;
+    for (std::uint32_t k = 0; k < n; ++k) gone.push_back(k);
+    stage(f, 0, 0, gone);  // most rows removed: renumbered
+    ASSERT_GE(f.table().version().major, 1u);
+    check();
+    EXPECT_FALSE(rebuild.index().get(Value(4 * n + 1)).has_value());
+    f.table().clear();
+    check();
+    EXPECT_EQ(rebuild.index().key_count(), 0u);
+  }
 }
 
 TEST(MaintainedIndex, WrapperBuildsOverASubset) {

@@ -1,0 +1,79 @@
+// RebuildIndex: the rows of a sorted-writes table under each value of its
+// rebuild columns, which the incremental rebuild asks for one displaced id
+// at a time. A row holding one value in two columns is listed twice, and a
+// value's rows are in non-decreasing order, as in a ValueIndex; nothing
+// enumerates the values, so a shard keeps no insertion order and holds its
+// values and their row lists in one open-addressed array. The ordered map
+// of a ValueIndex reaches an entry through its bucket and then its value,
+// two cache misses for each indexed value of a large table, and the index
+// of a term encoding's views and proof tables takes every row they gain.
+// The shards are filled by one thread each; reads take no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sarvik/core-relations/hash.h"
+#include "sarvik/core-relations/row_buffer.h"
+#include "sarvik/core-relations/subset_arena.h"
+
+namespace sarvik {
+
+struct RebuildIndexShard {
+  struct Slot {
+    Value value;
+    // The empty range marks a free slot: an indexed value has a row.
+    EntrySubset rows;
+  };
+
+  void add(Value v, RowId row) { add(v, hash_of(v), row); }
+  void add(Value v, std::uint64_t hash, RowId row) { slot_for(v, hash).rows.push(row, arena); }
+  // The value's slot, or none.
+  const Slot* find(Value v, std::uint64_t hash) const;
+  void clear();
+  std::size_t size() const { return used; }
+
+  static std::uint64_t hash_of(Value v) { return hash_key(std::span<const Value>(&v, 1)); }
+  static bool is_free(const Slot& s) { return !s.rows.is_buffered() && s.rows.as_range().empty(); }
+
+  // A power of two of slots, or none before the first value.
+  std::vector<Slot> slots;
+  std::size_t used = 0;
+  SubsetArena arena;
+
+ private:
+  // The value's slot, claimed when it is new.
+  Slot& slot_for(Value v, std::uint64_t hash);
+  void grow();
+};
+
+class RebuildIndex {
+ public:
+  RebuildIndex() : shards_(std::size_t{1} << kTableShardBits) {}
+
+  std::size_t shard_count() const { return shards_.size(); }
+  // The number of distinct values.
+  std::size_t key_count() const;
+  void add_row(std::span<const Value> values, RowId row) {
+    for (Value v : values) {
+      const std::uint64_t h = hash_of(v);
+      shards_[shard_of_hash(h)].add(v, h, row);
+    }
+  }
+  // Every row of the buffer under its values, with its source RowId.
+  void add_tagged_rows(const IdTaggedRowBuffer& rows);
+  std::optional<SubsetView> get(Value v) const;
+  void clear();
+
+  static std::uint64_t hash_of(Value v) { return RebuildIndexShard::hash_of(v); }
+  std::size_t shard_of_hash(std::uint64_t hash) const { return shard_of(hash, kTableShardBits).index(); }
+  RebuildIndexShard& shard(std::size_t i) { return shards_[i]; }
+
+ private:
+  std::vector<RebuildIndexShard> shards_;
+};
+
+}  // namespace sarvik
