@@ -1,29 +1,39 @@
 // Rule sets, cached plans and adding them to rule sets.
 #include "sarvik/core-relations/rule_set.h"
 
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/query_builder.h"
 
 namespace sarvik {
-namespace rule_set_detail {
-
-// The initial subset of `fast` on `table`, which must leave nothing to test
-// row by row; the fault shows `shown()`, formatted only then: this runs for
-// every copy of every rule in every run.
-template <typename Shown>
-InitialSubset pushdown(Database& db, TableId table, AtomId atom, std::vector<ScanConstraint> fast,
-                       const Shown& shown) {
-  AtomConstraints done = db.constrained_subset(table, std::move(fast));
-  if (!done.slow.empty()) {
-    throw corvane::InternalError(fmt::format(
-        "Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown(), table));
+std::size_t RuleSetBuilder::PushdownHash::operator()(const PushdownView& key) const {
+  std::size_t h = absl::HashOf(key.table.raw());
+  for (const ScanConstraint& c : key.constraints) {
+    h = absl::HashOf(h, static_cast<std::uint32_t>(c.kind()), c.col().raw(), c.val().raw());
   }
-  return InitialSubset{std::move(done.fast), std::move(done.subset), atom};
+  return h;
 }
 
-}  // namespace rule_set_detail
+// A fault is never kept: the next ask faults the same way.
+template <class Shown>
+InitialSubset RuleSetBuilder::pushdown(TableId table, AtomId atom, std::span<const ScanConstraint> fast,
+                                       const Shown& shown) {
+  auto found = pushdowns_.find(PushdownView{table, fast});
+  if (found == pushdowns_.end()) {
+    std::vector<ScanConstraint> key(fast.begin(), fast.end());
+    AtomConstraints done = db_->constrained_subset(table, key);
+    if (!done.slow.empty()) {
+      throw corvane::InternalError(fmt::format(
+          "Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown(), table));
+    }
+    found = pushdowns_.emplace(PushdownKey{table, std::move(key)}, Pushdown{std::move(done.fast), std::move(done.subset)})
+                .first;
+  }
+  return InitialSubset{found->second.fast, found->second.subset, atom};
+}
+
 
 bool cannot_match(const Plan& plan) {
   for (const InitialSubset& initial : plan.initial_subsets) {
@@ -59,16 +69,17 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
       return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
     }
   }
+  plan.initial_subsets.reserve(extra.size() + cached.plan.initial_subsets.size());
   for (const auto& [atom_id, constraint] : extra) {
     const Atom* atom = cached.plan.atoms->get(atom_id);
-    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, atom_id, {constraint},
-                                                                 [&] { return debug(constraint); }));
+    plan.initial_subsets.push_back(
+        pushdown(atom->table, atom_id, std::span<const ScanConstraint>(&constraint, 1), [&] { return debug(constraint); }));
   }
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
     const Atom* atom = cached.plan.atoms->get(initial.atom);
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    plan.initial_subsets.push_back(rule_set_detail::pushdown(*db_, atom->table, initial.atom, initial.fast,
-                                                                 [&] { return debug(initial.fast); }));
+    plan.initial_subsets.push_back(
+        pushdown(atom->table, initial.atom, initial.fast, [&] { return debug(initial.fast); }));
   }
   return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
 }

@@ -5,8 +5,10 @@
 // must be answerable from the table or an index).
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,6 +70,8 @@ struct RuleSet {
   DenseIdMap<ActionId, ActionProgram> actions;
 };
 
+// The tables must not change while rules are added: the initial subsets
+// made for one rule serve the next that asks for the same.
 class RuleSetBuilder {
  public:
   explicit RuleSetBuilder(Database& db) : db_(&db) {}
@@ -91,8 +95,48 @@ class RuleSetBuilder {
   RuleSet& rules() { return rules_; }
 
  private:
+  // An initial subset by its table and constraints. The copies of one rule
+  // in a semi-naive run, and the rules over one table, ask for the same
+  // few again and again: the rows newer or older than the run's last
+  // timestamp, the rows with one constant in a column.
+  struct PushdownKey {
+    TableId table;
+    std::vector<ScanConstraint> constraints;
+  };
+  struct PushdownView {
+    TableId table;
+    std::span<const ScanConstraint> constraints;
+  };
+  struct PushdownHash {
+    using is_transparent = void;
+    std::size_t operator()(const PushdownView& key) const;
+    std::size_t operator()(const PushdownKey& key) const { return (*this)(PushdownView{key.table, key.constraints}); }
+  };
+  struct PushdownEq {
+    using is_transparent = void;
+    static PushdownView view(const PushdownKey& key) { return {key.table, key.constraints}; }
+    static PushdownView view(const PushdownView& key) { return key; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      const PushdownView x = view(a);
+      const PushdownView y = view(b);
+      return x.table == y.table && std::equal(x.constraints.begin(), x.constraints.end(), y.constraints.begin(),
+                                              y.constraints.end());
+    }
+  };
+  struct Pushdown {
+    std::vector<ScanConstraint> fast;
+    Subset subset;
+  };
+
+  // The initial subset of `fast` on `table` for `atom`, which must leave
+  // nothing to test row by row; the fault shows `shown()`.
+  template <class Shown>
+  InitialSubset pushdown(TableId table, AtomId atom, std::span<const ScanConstraint> fast, const Shown& shown);
+
   Database* db_;
   RuleSet rules_;
+  absl::flat_hash_map<PushdownKey, Pushdown, PushdownHash, PushdownEq> pushdowns_;
 };
 
 }  // namespace sarvik

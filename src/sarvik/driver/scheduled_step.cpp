@@ -24,44 +24,10 @@ namespace {
 
 
 
-// Sorts the whole tuples of `values` from tuple `from` on, by their values
-// in column order. The collector appends in whatever order the workers
-// run; sorting fixes the order schedulers see for any thread count. Equal
-// tuples are the same values, so the sort need not be stable; it orders
-// the first two columns as one 64-bit key and reads the rest on ties only.
-void sort_tuples_from(std::vector<Value>& values, std::size_t len, std::size_t from) {
-  const std::size_t count = values.size() / len;
-  if (count <= from + 1) return;
-  struct Keyed {
-    std::uint64_t head;
-    std::size_t at;
-  };
-  std::vector<Keyed> order(count - from);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::size_t at = (from + i) * len;
-    const std::uint64_t second = len > 1 ? values[at + 1].raw() : 0;
-    order[i] = Keyed{(std::uint64_t{values[at].raw()} << 32) | second, at};
-  }
-  auto less = [&](const Keyed& a, const Keyed& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (len <= 2) return false;
-    const auto tail = [&](std::size_t at) { return values.begin() + static_cast<std::ptrdiff_t>(at); };
-    return std::lexicographical_compare(tail(a.at + 2), tail(a.at + len), tail(b.at + 2), tail(b.at + len));
-  };
-  if (std::is_sorted(order.begin(), order.end(), less)) return;
-  std::sort(order.begin(), order.end(), less);
-  std::vector<Value> sorted;
-  sorted.reserve((count - from) * len);
-  for (const Keyed& t : order) {
-    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(t.at);
-    sorted.insert(sorted.end(), begin, begin + static_cast<std::ptrdiff_t>(len));
-  }
-  std::copy(sorted.begin(), sorted.end(), values.begin() + static_cast<std::ptrdiff_t>(from * len));
-}
-
-std::vector<Value> take_values(MatchBuffer& buffer) {
+// The buffer's tuples and their runs still unsorted, leaving it empty.
+std::pair<std::vector<Value>, std::vector<std::size_t>> take_values(MatchBuffer& buffer) {
   std::lock_guard lock(buffer.mutex);
-  return std::exchange(buffer.values, {});
+  return {std::exchange(buffer.values, {}), std::exchange(buffer.unsorted, {})};
 }
 
 // The key of a collected rule's record: its name, unless a rule of that
@@ -179,15 +145,17 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
     std::vector<bool> sorted(collected.size(), false);
     for (std::size_t i = 0; i < collected.size(); ++i) {
       SchedulerRuleInfo& info = info_of(i);
-      std::vector<Value> values = take_values(*info.buffer);
-      // A rule listed twice is sorted once, before its first filtering.
+      auto [values, unsorted] = take_values(*info.buffer);
+      // The tuples this step's query added are one run to put in order (the
+      // retained ones stay first, in their order); a rule listed twice
+      // gets its run once, before its first filtering.
       if (info.should_seek && !sorted[i]) {
-        sort_tuples_from(values, info.free_vars.size(), retained[i]);
+        if (values.size() / info.free_vars.size() > retained[i] + 1) unsorted.push_back(retained[i]);
         for (std::size_t j = i; j < collected.size(); ++j) {
           if (keys[j] == keys[i]) sorted[j] = true;
         }
       }
-      Matches matches(std::move(values), info.free_vars);
+      Matches matches(std::move(values), info.free_vars, std::move(unsorted));
       info.should_seek = record.scheduler().filter_matches(collected[i].name, ruleset, matches);
       Matches::Split split = std::move(matches).split();
       sarvik_bridge::TableAction decided(backend_, info.decided_table);
@@ -200,6 +168,7 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       }
       std::lock_guard lock(info.buffer->mutex);
       info.buffer->values = std::move(split.remaining);
+      info.buffer->unsorted = std::move(split.unsorted);
     }
   }
   backend_.flush_updates();

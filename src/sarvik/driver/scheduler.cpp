@@ -3,19 +3,65 @@
 #include "sarvik/driver/scheduler.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "support/internal_error.h"
 #include "support/overloaded.h"
 
 namespace sarvik {
 
-Matches::Matches(std::vector<Value> matches, std::vector<ResolvedVar> vars)
-    : matches_(std::move(matches)), vars_(std::move(vars)) {
+void sort_tuples(std::vector<Value>& values, std::size_t len, std::size_t from, std::size_t to) {
+  if (to <= from + 1) return;
+  // The first two columns order as one 64-bit key; the rest are read on
+  // ties only.
+  struct Keyed {
+    std::uint64_t head;
+    std::size_t at;
+  };
+  std::vector<Keyed> order(to - from);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t at = (from + i) * len;
+    const std::uint64_t second = len > 1 ? values[at + 1].raw() : 0;
+    order[i] = Keyed{(std::uint64_t{values[at].raw()} << 32) | second, at};
+  }
+  auto less = [&](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (len <= 2) return false;
+    const auto tail = [&](std::size_t at) { return values.begin() + static_cast<std::ptrdiff_t>(at); };
+    return std::lexicographical_compare(tail(a.at + 2), tail(a.at + len), tail(b.at + 2), tail(b.at + len));
+  };
+  if (std::is_sorted(order.begin(), order.end(), less)) return;
+  std::sort(order.begin(), order.end(), less);
+  std::vector<Value> sorted;
+  sorted.reserve((to - from) * len);
+  for (const Keyed& t : order) {
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(t.at);
+    sorted.insert(sorted.end(), begin, begin + static_cast<std::ptrdiff_t>(len));
+  }
+  std::copy(sorted.begin(), sorted.end(), values.begin() + static_cast<std::ptrdiff_t>(from * len));
+}
+
+Matches::Matches(std::vector<Value> matches, std::vector<ResolvedVar> vars, std::vector<std::size_t> unsorted)
+    : matches_(std::move(matches)), vars_(std::move(vars)), unsorted_(std::move(unsorted)) {
   if (vars_.empty()) throw corvane::InternalError("scheduled matches need at least one tuple column");
   if (matches_.size() % vars_.size() != 0) {
     throw corvane::InternalError("scheduled matches hold " + std::to_string(matches_.size()) +
                                  " values, not whole tuples of " + std::to_string(vars_.size()));
   }
+  for (std::size_t i = 0; i < unsorted_.size(); ++i) {
+    if (unsorted_[i] > match_size() || (i > 0 && unsorted_[i] < unsorted_[i - 1])) {
+      throw corvane::InternalError("the unsorted runs of scheduled matches are out of order or out of range");
+    }
+  }
+}
+
+void Matches::put_in_order() const {
+  const std::size_t count = match_size();
+  for (std::size_t i = 0; i < unsorted_.size(); ++i) {
+    const std::size_t to = i + 1 < unsorted_.size() ? unsorted_[i + 1] : count;
+    sort_tuples(matches_, tuple_len(), unsorted_[i], to);
+  }
+  unsorted_.clear();
 }
 
 std::span<const Value> Matches::tuple(std::size_t index) const {
@@ -23,6 +69,7 @@ std::span<const Value> Matches::tuple(std::size_t index) const {
     throw corvane::InternalError("match index " + std::to_string(index) + " out of range for " +
                                  std::to_string(match_size()) + " matches");
   }
+  if (!unsorted_.empty()) put_in_order();
   return std::span<const Value>(matches_).subspan(index * tuple_len(), tuple_len());
 }
 
@@ -36,6 +83,13 @@ void Matches::choose(std::size_t index) {
 
 Matches::Split Matches::split() && {
   Split out;
+  // Nothing chosen: the tuples stay as they are, their order still owed.
+  if (!all_chosen_ && chosen_.empty()) {
+    out.remaining = std::move(matches_);
+    out.unsorted = std::move(unsorted_);
+    return out;
+  }
+  put_in_order();
   if (all_chosen_) {
     out.chosen = std::move(matches_);
     return out;
@@ -64,6 +118,7 @@ std::unique_ptr<ExternalFunction> MatchCollector::clone() const {
   {
     std::lock_guard lock(buffer_->mutex);
     copy->values = buffer_->values;
+    copy->unsorted = buffer_->unsorted;
   }
   return std::make_unique<MatchCollector>(std::move(copy));
 }

@@ -29,14 +29,24 @@ SARVIK_ID_TYPE(SchedulerId);
 
 // The matches of one rule offered to a scheduler: tuples of `vars.size()`
 // values one after another. The scheduler marks what to apply now.
+//
+// The collector appends in whatever order the workers run, so each step's
+// new tuples are put in order (by their values, column after column)
+// before a scheduler reads one, which fixes what it sees for any thread
+// count. That order is made on first need: the back-off scheduler reads
+// only the count, and the tuples of a banned rule, often most of a step's,
+// wait in the buffer unread and are dropped unread when the run ends.
+// `unsorted` lists the first tuple of each run of tuples still to be put
+// in order, ascending; each run ends where the next begins.
 class Matches {
  public:
   // Faults when the values are not whole tuples or there are no variables.
-  Matches(std::vector<Value> matches, std::vector<ResolvedVar> vars);
+  Matches(std::vector<Value> matches, std::vector<ResolvedVar> vars, std::vector<std::size_t> unsorted = {});
 
   std::size_t tuple_len() const { return vars_.size(); }
   // The number of tuples.
   std::size_t match_size() const { return matches_.size() / vars_.size(); }
+  // Puts the runs still unsorted in order first.
   std::span<const Value> tuple(std::size_t index) const;
   const std::vector<ResolvedVar>& vars() const { return vars_; }
   const std::vector<std::size_t>& chosen() const { return chosen_; }
@@ -52,15 +62,26 @@ class Matches {
     // What stays buffered: with choose_all nothing; otherwise each chosen
     // tuple, highest index first, replaced by the current last tuple.
     std::vector<Value> remaining;
+    // The runs of `remaining` still unsorted: only when nothing was chosen.
+    std::vector<std::size_t> unsorted;
   };
   Split split() &&;
 
  private:
-  std::vector<Value> matches_;
+  // Sorts each run still unsorted on its own.
+  void put_in_order() const;
+
+  mutable std::vector<Value> matches_;
   std::vector<ResolvedVar> vars_;
+  mutable std::vector<std::size_t> unsorted_;
   std::vector<std::size_t> chosen_;
   bool all_chosen_ = false;
 };
+
+// Sorts the whole tuples of `len` values of `values` from tuple `from` to
+// tuple `to` by their values in column order. Equal tuples are the same
+// values, so the sort need not be stable.
+void sort_tuples(std::vector<Value>& values, std::size_t len, std::size_t from, std::size_t to);
 
 class Scheduler {
  public:
@@ -79,6 +100,8 @@ class Scheduler {
 struct MatchBuffer {
   std::mutex mutex;
   std::vector<Value> values;
+  // The runs of `values` not yet put in order, as Matches keeps them.
+  std::vector<std::size_t> unsorted;
 };
 
 // The external function a scheduled rule's query calls with each match's

@@ -2,8 +2,10 @@
 // e-graph, the builder's build (which stores the rule and logs it), the
 // one compilation of a stored rule into a core plan, and the semi-naive
 // copies of that plan that each run adds.
+#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "sarvik/sarvik-bridge/backend_egraph.h"
@@ -96,49 +98,49 @@ corvane::Result<CachedPlanInfo, BridgeError> Query::build_cached_plan(BackendEGr
   return out;
 }
 
-std::vector<SeminaiveConstraints> Query::seminaive_copies(Timestamp last_run_at,
-                                                          std::span<const sarvik::AtomId> atom_mapping) const {
+void Query::for_each_seminaive_copy(
+    Timestamp last_run_at, std::span<const sarvik::AtomId> atom_mapping,
+    absl::FunctionRef<void(std::span<const std::pair<sarvik::AtomId, sarvik::ScanConstraint>>)> visit) const {
   const Value l(last_run_at.raw());
   auto ts_col = [&](std::size_t i) { return ColumnId::from_usize(atoms[i].schema_math.func_cols); };
-  std::vector<SeminaiveConstraints> copies;
   if (!seminaive || (last_run_at.raw() == 0 && atoms.empty())) {
-    copies.emplace_back();
-    return copies;
+    visit({});
+    return;
   }
   if (sole_focus) {
     const std::size_t k = *sole_focus;
     if (k >= atoms.size()) {
       throw corvane::InternalError(fmt::format("index out of bounds: the len is {} but the index is {}", atoms.size(), k));
     }
-    copies.push_back({{atom_mapping[k], sarvik::ScanConstraint::ge_const(ts_col(k), l)}});
-    return copies;
+    const std::pair<sarvik::AtomId, sarvik::ScanConstraint> only(atom_mapping[k],
+                                                                 sarvik::ScanConstraint::ge_const(ts_col(k), l));
+    visit(std::span(&only, 1));
+    return;
   }
   // Copy n sees matches whose atom n is new and whose earlier atoms are
-  // old, so each match with a new row is found once.
-  for (std::size_t n = 0; n < atoms.size(); ++n) {
-    SeminaiveConstraints copy;
-    bool abandoned = false;
-    for (std::size_t i = 0; i <= n; ++i) {
-      if (i == n) {
-        copy.emplace_back(atom_mapping[i], sarvik::ScanConstraint::ge_const(ts_col(i), l));
-        continue;
-      }
-      // Nothing is older than the first run.
-      if (last_run_at.raw() == 0) {
-        abandoned = true;
-        break;
-      }
+  // old, so each match with a new row is found once. Nothing is older
+  // than the first run, so then only copy 0 is made.
+  absl::InlinedVector<std::pair<sarvik::AtomId, sarvik::ScanConstraint>, 4> copy;
+  const std::size_t copies = last_run_at.raw() == 0 ? std::min<std::size_t>(atoms.size(), 1) : atoms.size();
+  for (std::size_t n = 0; n < copies; ++n) {
+    copy.clear();
+    for (std::size_t i = 0; i < n; ++i) {
       copy.emplace_back(atom_mapping[i], sarvik::ScanConstraint::lt_const(ts_col(i), l));
     }
-    if (!abandoned) copies.push_back(std::move(copy));
+    copy.emplace_back(atom_mapping[n], sarvik::ScanConstraint::ge_const(ts_col(n), l));
+    visit(copy);
   }
+}
+
+std::vector<SeminaiveConstraints> Query::seminaive_copies(Timestamp last_run_at,
+                                                          std::span<const sarvik::AtomId> atom_mapping) const {
+  std::vector<SeminaiveConstraints> copies;
+  for_each_seminaive_copy(last_run_at, atom_mapping, [&](auto copy) { copies.emplace_back(copy.begin(), copy.end()); });
   return copies;
 }
 
 void Query::add_to_rule_set(sarvik::RuleSetBuilder& rules, Timestamp last_run_at, const CachedPlanInfo& plan) const {
-  for (const SeminaiveConstraints& copy : seminaive_copies(last_run_at, plan.atom_mapping)) {
-    rules.add_cached_rule(*plan.plan, copy);
-  }
+  for_each_seminaive_copy(last_run_at, plan.atom_mapping, [&](auto copy) { rules.add_cached_rule(*plan.plan, copy); });
 }
 
 }  // namespace sarvik_bridge

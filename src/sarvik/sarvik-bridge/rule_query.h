@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
+#include <absl/functional/function_ref.h>
 
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,10 @@ struct Query {
   // copy, for a rule last run at `last_run_at` (0 for never).
   std::vector<SeminaiveConstraints> seminaive_copies(Timestamp last_run_at,
                                                      std::span<const sarvik::AtomId> atom_mapping) const;
+  // Hands each of those lists to `visit` in turn, without keeping them.
+  void for_each_seminaive_copy(
+      Timestamp last_run_at, std::span<const sarvik::AtomId> atom_mapping,
+      absl::FunctionRef<void(std::span<const std::pair<sarvik::AtomId, sarvik::ScanConstraint>>)> visit) const;
   // Adds those copies of the cached plan to the run's rule set.
   void add_to_rule_set(sarvik::RuleSetBuilder& rules, Timestamp last_run_at, const CachedPlanInfo& plan) const;
 

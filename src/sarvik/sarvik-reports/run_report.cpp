@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "support/print_quote.h"
 
@@ -29,8 +30,14 @@ void add_entry(Map& map, const std::string& key, const V& value) {
   it.value() += value;
 }
 
+// Into an empty map (a pass's first report, most unions of a schedule)
+// the entries move over whole, names and all, in their order.
 template <class Map>
-void add_all(Map& into, const Map& from) {
+void add_all(Map& into, Map&& from) {
+  if (into.empty()) {
+    into = std::move(from);
+    return;
+  }
   for (const auto& [key, value] : from) add_entry(into, key, value);
 }
 
@@ -291,11 +298,11 @@ void RunReport::union_with(RunReport other) {
   iterations.insert(iterations.end(), std::make_move_iterator(other.iterations.begin()),
                     std::make_move_iterator(other.iterations.end()));
   updated = updated || other.updated;
-  add_all(search_and_apply_time_per_rule, other.search_and_apply_time_per_rule);
-  add_all(num_matches_per_rule, other.num_matches_per_rule);
-  add_all(search_and_apply_time_per_ruleset, other.search_and_apply_time_per_ruleset);
-  add_all(merge_time_per_ruleset, other.merge_time_per_ruleset);
-  add_all(rebuild_time_per_ruleset, other.rebuild_time_per_ruleset);
+  add_all(search_and_apply_time_per_rule, std::move(other.search_and_apply_time_per_rule));
+  add_all(num_matches_per_rule, std::move(other.num_matches_per_rule));
+  add_all(search_and_apply_time_per_ruleset, std::move(other.search_and_apply_time_per_ruleset));
+  add_all(merge_time_per_ruleset, std::move(other.merge_time_per_ruleset));
+  add_all(rebuild_time_per_ruleset, std::move(other.rebuild_time_per_ruleset));
 }
 
 void RunReport::to_text(std::string& out) const {

@@ -63,6 +63,42 @@ TEST(Matches, AllOrNothingAndOutOfRange) {
   EXPECT_THROW(Matches(values({}), {}), corvane::InternalError);
 }
 
+// Each unsorted run is put in order on its own, and only once a tuple is
+// read or chosen; with nothing chosen the runs stay owed in the remainder.
+TEST(Matches, UnsortedRunsAreOrderedOnFirstNeedEachOnItsOwn) {
+  // Tuples 0 and 1 retained in order, 2 to 4 one run, 5 to 6 another.
+  auto make = [] {
+    return Matches(values({9, 9, 1, 2, 7, 0, 3, 5, 3, 4, 8, 1, 2, 6}), {var("a"), var("b")}, {2, 5});
+  };
+  const std::vector<Value> ordered = values({9, 9, 1, 2, 3, 4, 3, 5, 7, 0, 2, 6, 8, 1});
+
+  auto untouched = make().split();
+  EXPECT_TRUE(untouched.chosen.empty());
+  EXPECT_EQ(untouched.remaining, values({9, 9, 1, 2, 7, 0, 3, 5, 3, 4, 8, 1, 2, 6}));
+  EXPECT_EQ(untouched.unsorted, (std::vector<std::size_t>{2, 5}));
+
+  Matches read = make();
+  EXPECT_EQ(std::vector<Value>(read.tuple(2).begin(), read.tuple(2).end()), values({3, 4}));
+  auto after_read = std::move(read).split();
+  EXPECT_EQ(after_read.remaining, ordered);
+  EXPECT_TRUE(after_read.unsorted.empty());
+
+  Matches all = make();
+  all.choose_all();
+  EXPECT_EQ(std::move(all).split().chosen, ordered);
+
+  Matches one = make();
+  one.choose(6);
+  auto split = std::move(one).split();
+  EXPECT_EQ(split.chosen, values({8, 1}));
+  EXPECT_EQ(split.remaining, values({9, 9, 1, 2, 3, 4, 3, 5, 7, 0, 2, 6}));
+  EXPECT_TRUE(split.unsorted.empty());
+
+  // Runs must ascend and start within the tuples.
+  EXPECT_THROW(Matches(values({1, 2, 3, 4}), {var("a"), var("b")}, {1, 0}), corvane::InternalError);
+  EXPECT_THROW(Matches(values({1, 2, 3, 4}), {var("a"), var("b")}, {3}), corvane::InternalError);
+}
+
 TEST(MatchCollector, AppendsWholeTuplesFromThreadsAndCopiesItsBuffer) {
   auto buffer = std::make_shared<sarvik::MatchBuffer>();
   sarvik::MatchCollector collector(buffer);
@@ -85,6 +121,9 @@ TEST(MatchCollector, AppendsWholeTuplesFromThreadsAndCopiesItsBuffer) {
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied->buffer(), buffer);
   EXPECT_EQ(copied->buffer()->values, buffer->values);
+  buffer->unsorted = {3};
+  EXPECT_EQ(dynamic_cast<sarvik::MatchCollector&>(*collector.clone()).buffer()->unsorted,
+            std::vector<std::size_t>{3});
   buffer->values.clear();
   EXPECT_EQ(copied->buffer()->values.size(), 4000u);
 }

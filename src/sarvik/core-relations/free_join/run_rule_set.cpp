@@ -162,9 +162,17 @@ report::RuleSetReport Database::run_rule_set(const RuleSet& rules, std::uint8_t 
                                                 : run_serially(*this, order, rules, report_level, counter, root);
   // Each rule's report holds its own count; rules sharing a name share an
   // entry, in rule order.
+  // The copies of one rule come one after another and share its name, so
+  // the entry is looked up once per rule rather than per copy.
+  std::vector<report::RuleReport>* entry = nullptr;
+  const std::string* entry_name = nullptr;
   for (std::size_t i = 0; i < order.size(); ++i) {
     reports[i].num_matches = counter.read(order[i]->action);
-    out.rule_reports[*order[i]->description].push_back(std::move(reports[i]));
+    if (entry == nullptr || order[i]->description.get() != entry_name) {
+      entry_name = order[i]->description.get();
+      entry = &out.rule_reports[*entry_name];
+    }
+    entry->push_back(std::move(reports[i]));
   }
   out.search_and_apply_time = report::Duration::since(start);
 

@@ -365,10 +365,15 @@ TEST(CachedPlan, AddedToNewRuleSets) {
   const RuleId first = run.add_cached_rule(cached, {});
   const std::pair<AtomId, ScanConstraint> recent[] = {{a, ScanConstraint::ge_const(ColumnId(1), Value(2))}};
   const RuleId second = run.add_cached_rule(cached, recent);
+  // The same constraint again is answered from the first's subset.
+  const RuleId again = run.add_cached_rule(cached, recent);
   const std::pair<AtomId, ScanConstraint> slow[] = {{a, ScanConstraint::lt_const(ColumnId(0), Value(5))}};
-  EXPECT_EQ(fault_of([&] { run.add_cached_rule(cached, slow); }),
-            "Cached plans only support constraints with a fast pushdown. Got: LtConst { col: ColumnId(0), val: "
-            "Value(5) } for table TableId(0)");
+  // A refused constraint is never kept: asked again, it faults again.
+  for (int ask = 0; ask < 2; ++ask) {
+    EXPECT_EQ(fault_of([&] { run.add_cached_rule(cached, slow); }),
+              "Cached plans only support constraints with a fast pushdown. Got: LtConst { col: ColumnId(0), val: "
+              "Value(5) } for table TableId(0)");
+  }
   const std::pair<AtomId, ScanConstraint> foreign[] = {{AtomId(4), ScanConstraint::ge_const(ColumnId(1), Value(2))}};
   EXPECT_EQ(fault_of([&] { run.add_cached_rule(cached, foreign); }), "atom must exist in plan");
   RuleSet set = std::move(run).build();
@@ -384,6 +389,12 @@ TEST(CachedPlan, AddedToNewRuleSets) {
   // The extra record comes first: rows stamped 2 or later.
   ASSERT_EQ(r2.plan.initial_subsets.size(), 2u);
   EXPECT_EQ(rows_of(r2.plan.initial_subsets[0].subset), (std::vector<std::uint32_t>{4, 5, 6, 7}));
+  const CompiledRule& r3 = *set.rules.get(again);
+  ASSERT_EQ(r3.plan.initial_subsets.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows_of(r3.plan.initial_subsets[i].subset), rows_of(r2.plan.initial_subsets[i].subset));
+    EXPECT_EQ(r3.plan.initial_subsets[i].fast, r2.plan.initial_subsets[i].fast);
+  }
   EXPECT_EQ(*r2.description, "cached");
   EXPECT_EQ(**r2.names->atoms.get(a), "F");
 }
