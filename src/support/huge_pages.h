@@ -21,11 +21,18 @@ inline constexpr std::size_t kHugePageMinBytes = std::size_t{4} << 20;
 // the buffer keeps ordinary pages. Pages already touched stay as they are.
 void advise_huge_pages(void* data, std::size_t size) noexcept;
 
+// Faults in the whole pages inside [data, data + size) as a write would,
+// without writing: a caller about to fill a large fresh buffer on one
+// thread has other threads take its page faults first. A hint only: where
+// the system lacks it, the fill takes the faults.
+void populate_pages(void* data, std::size_t size) noexcept;
+
 // `v.reserve(n)`, except that a large new storage is advised before the
 // elements move into it, so that the move's own first touches already
-// take huge pages.
-template <class T>
-void reserve_advised(std::vector<T>& v, std::size_t n) {
+// take huge pages; `prepare(data)` is then called on the new storage
+// before they move (only when there is one).
+template <class T, class Prepare>
+void reserve_advised(std::vector<T>& v, std::size_t n, Prepare&& prepare) {
   static_assert(std::is_nothrow_move_constructible_v<T>);
   if (n <= v.capacity()) return;
   if (n * sizeof(T) < kHugePageMinBytes) {
@@ -35,8 +42,14 @@ void reserve_advised(std::vector<T>& v, std::size_t n) {
   std::vector<T> fresh;
   fresh.reserve(n);
   advise_huge_pages(fresh.data(), n * sizeof(T));
+  prepare(static_cast<void*>(fresh.data()));
   fresh.insert(fresh.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   v.swap(fresh);
+}
+
+template <class T>
+void reserve_advised(std::vector<T>& v, std::size_t n) {
+  reserve_advised(v, n, [](void*) {});
 }
 
 }  // namespace corvane

@@ -266,15 +266,19 @@ bool Database::merge_levels(const TableSet& merge_set) {
       if (merge_set.contains(t)) here.push_back(t);
     }
     if (here.empty()) continue;
-    for (TableId t : here) {
-      BufferMap buffers;
-      for (TableId w : graph_.write_set(t)) {
-        if (const TableInfo* target = find_table(w)) buffers.insert(w, target->table->new_buffer());
-      }
-      slots[t.index()].buffers = std::move(buffers);
-    }
-    for (TableId t : here) slots[t.index()].info = take_table(t);
+    for (TableId t : here) slots[t.index()].buffers = write_buffers(t);
     std::sort(here.begin(), here.end());
+    // Side by side, a merge must meet no writes another merge of the level
+    // stages meanwhile: in order, a table's merge applied those of the
+    // tables before it and none of those after it. A table that merges
+    // alone seals its writes first, so the unions staged by tables after
+    // it wait for its next merge; other writes within a level keep the
+    // level in order.
+    const bool side_by_side = parallel && level_merges_side_by_side(here);
+    for (TableId t : here) {
+      slots[t.index()].info = take_table(t);
+      if (side_by_side && slots[t.index()].info->table->merges_alone()) slots[t.index()].info->table->seal_staged_writes();
+    }
     auto run = [&](TableId t) {
       Slot& slot = slots[t.index()];
       ExecutionState state(*this, std::move(*slot.buffers));
@@ -283,7 +287,7 @@ bool Database::merge_levels(const TableSet& merge_set) {
     };
     std::atomic<bool> level_changed{false};
     try {
-      if (parallel) {
+      if (side_by_side) {
         parallel_for(here.size(), [&](std::size_t begin, std::size_t end) {
           for (std::size_t i = begin; i < end; ++i) {
             if (run(here[i])) level_changed.store(true, std::memory_order_relaxed);
@@ -307,6 +311,115 @@ bool Database::merge_levels(const TableSet& merge_set) {
   return result;
 }
 
+BufferMap Database::write_buffers(TableId t) const {
+  BufferMap buffers;
+  for (TableId w : graph_.write_set(t)) {
+    if (const TableInfo* target = find_table(w)) buffers.insert(w, target->table->new_buffer());
+  }
+  return buffers;
+}
+
+bool Database::level_merges_side_by_side(std::span<const TableId> level) const {
+  for (TableId t : level) {
+    for (TableId w : graph_.write_set(t)) {
+      if (w == t || !std::binary_search(level.begin(), level.end(), w)) continue;
+      const TableInfo* target = find_table(w);
+      if (w > t || target == nullptr || !target->table->merges_alone()) return false;
+    }
+  }
+  return true;
+}
+
+bool Database::sealable_in(TableId t, std::span<const TableId> tables) const {
+  const LevelId* level = graph_.level_of(t);
+  if (level == nullptr) return false;
+  for (TableId other : tables) {
+    if (other == t) continue;
+    const LevelId* other_level = graph_.level_of(other);
+    if (other_level == nullptr || *level < *other_level) return false;
+    if (other < t && graph_.write_set(other).contains(t)) return false;
+  }
+  return true;
+}
+
+bool Database::merge_in_order(std::span<const TableId> drained) {
+  if (!parallel_mode() || drained.size() < 2) {
+    bool result = false;
+    for (TableId t : drained) {
+      if (merge_table(t)) result = true;
+    }
+    return result;
+  }
+  // A table that merges alone (a union-find table) merges on the pool, on
+  // the writes sealed before the function tables' merges start staging
+  // unions into it, while the calling thread merges those tables: in order
+  // it would have merged first, or after tables that do not stage into it.
+  // Its merge and theirs meet no table in common, and their unions wait
+  // for its next merge, as they did.
+  std::vector<TableId> beside;
+  std::vector<TableId> rest;
+  for (TableId t : drained) {
+    const TableInfo* info = find_table(t);
+    const bool alone = info != nullptr && info->table->merges_alone() && sealable_in(t, drained);
+    (alone ? beside : rest).push_back(t);
+  }
+  if (beside.empty() || rest.empty()) {
+    bool result = false;
+    for (TableId t : drained) {
+      if (merge_table(t)) result = true;
+    }
+    return result;
+  }
+  std::vector<BufferMap> buffers;
+  buffers.reserve(rest.size());
+  for (TableId t : rest) buffers.push_back(write_buffers(t));
+  std::vector<std::shared_ptr<TableInfo>> taken(beside.size());
+  std::vector<char> changed(beside.size(), 0);
+  bool result = false;
+  auto put_back = [&] {
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+      if (taken[i]) put_table(beside[i], std::move(taken[i]));
+    }
+  };
+  TaskScope scope;
+  try {
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+      taken[i] = take_table(beside[i]);
+      taken[i]->table->seal_staged_writes();
+    }
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+      scope.spawn([&, i] {
+        ExecutionState state(*this);
+        changed[i] = taken[i]->table->merge(state).changed || state.changed();
+      });
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      std::shared_ptr<TableInfo> info = take_table(rest[i]);
+      ExecutionState state(*this, std::move(buffers[i]));
+      try {
+        if (info->table->merge(state).changed || state.changed()) result = true;
+      } catch (...) {
+        put_table(rest[i], std::move(info));
+        throw;
+      }
+      put_table(rest[i], std::move(info));
+    }
+    scope.wait();
+  } catch (...) {
+    try {
+      scope.wait();
+    } catch (...) {
+    }
+    put_back();
+    throw;
+  }
+  put_back();
+  for (char c : changed) {
+    if (c != 0) result = true;
+  }
+  return result;
+}
+
 bool Database::merge_all() {
   bool result = false;
   bool one_at_a_time = false;
@@ -324,9 +437,7 @@ bool Database::merge_all() {
     // tasks that staged for them happened to mark them.
     one_at_a_time = true;
     std::sort(drained.begin(), drained.end());
-    for (TableId t : drained) {
-      if (merge_table(t)) result = true;
-    }
+    if (merge_in_order(drained)) result = true;
   }
   // Every table, merged or not: an index held outside its cache is a
   // fault whenever a merge could have moved its table.

@@ -192,6 +192,22 @@ class Database {
  private:
   bool parallel_mode() const;
   bool merge_levels(const TableSet& merge_set);
+  // The one-at-a-time merges of `drained` (in TableId order), the tables
+  // that may merge beside the others (see sealable_in) on the pool while
+  // the calling thread merges the rest.
+  bool merge_in_order(std::span<const TableId> drained);
+  // Whether `t`, one of `tables`, can seal its queued writes and merge
+  // beside the others: no table before it among them stages into it (in
+  // order, their writes would reach its merge) and none is at a higher
+  // level (a merge that might read it).
+  bool sealable_in(TableId t, std::span<const TableId> tables) const;
+  // Whether the tables of one level (in TableId order) can merge side by
+  // side: every write one stages into another of the level goes to an
+  // earlier table that merges alone.
+  bool level_merges_side_by_side(std::span<const TableId> level) const;
+  // Buffers for the tables `t`'s merge may stage into, made while they are
+  // all in the map.
+  BufferMap write_buffers(TableId t) const;
   TableInfo* find_table(TableId id) {
     std::shared_ptr<TableInfo>* slot = tables_.get(id);
     return slot == nullptr ? nullptr : slot->get();

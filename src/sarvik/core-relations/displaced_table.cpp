@@ -301,7 +301,12 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   // Batches in task-key order: the unions, and so which root stays and the
   // order of the displaced rows, do not depend on which task flushed first.
   std::vector<DisplacedBatch> batches;
-  while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
+  if (sealed_) {
+    batches = std::move(*sealed_);
+    sealed_.reset();
+  } else {
+    while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
+  }
   std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
   const std::size_t before = displaced_.size();
   std::size_t staged = 0;
@@ -354,6 +359,12 @@ std::unique_ptr<MutationBuffer> DisplacedTable::new_buffer() const {
 void DisplacedTable::take_staged_writes(Table& from) {
   auto& source = dynamic_cast<DisplacedTable&>(from);
   pending_ = std::exchange(source.pending_, std::make_shared<DisplacedQueue>());
+  sealed_ = std::exchange(source.sealed_, std::nullopt);
+}
+
+void DisplacedTable::seal_staged_writes() {
+  if (!sealed_) sealed_.emplace();
+  while (std::optional<DisplacedBatch> b = pending_->try_pop()) sealed_->push_back(std::move(*b));
 }
 
 DisplacedBuffer::~DisplacedBuffer() {

@@ -76,8 +76,10 @@ class DisplacedTable final : public Table {
   std::optional<Value> lookup(std::span<const Value> key, ColumnId col) const override;
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
-  bool has_staged_writes() const override { return !pending_->empty(); }
+  bool has_staged_writes() const override { return sealed_ || !pending_->empty(); }
   void take_staged_writes(Table& from) override;
+  bool merges_alone() const override { return true; }
+  void seal_staged_writes() override;
 
   // 3, or 4 with reasons.
   std::size_t arity() const { return with_reasons_ ? 4 : 3; }
@@ -120,6 +122,9 @@ class DisplacedTable final : public Table {
   // each.
   std::vector<std::uint32_t> row_of_;
   std::shared_ptr<DisplacedQueue> pending_;
+  // The batches a seal set apart for the next merge, which then reads
+  // nothing of the queue.
+  std::optional<std::vector<DisplacedBatch>> sealed_;
   bool changed_ = false;
   // Raised by a clear that dropped rows, so that readers who remember a
   // later row count read every row again.

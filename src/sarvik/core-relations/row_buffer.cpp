@@ -4,10 +4,34 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "support/huge_pages.h"
 
 namespace sarvik {
+namespace {
+
+// Faults in [data, data + bytes) on the pool, a 2 MiB-aligned piece (one
+// huge page) per chunk, when large: a fresh row store of a merge is tens
+// of MiB, and the calling thread's zero fill took every page fault alone.
+void populate_on_pool(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kPiece = std::uintptr_t{2} << 20;
+  if (bytes < corvane::kHugePageMinBytes || thread_count() < 2) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t end = begin + bytes;
+  const std::uintptr_t first = begin & ~(kPiece - 1);
+  const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
+  parallel_for(pieces, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) {
+      const std::uintptr_t a = std::max(begin, first + i * kPiece);
+      const std::uintptr_t b = std::min(end, first + (i + 1) * kPiece);
+      corvane::populate_pages(reinterpret_cast<void*>(a), b - a);
+    }
+  });
+}
+
+}  // namespace
 
 RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
   if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
@@ -90,7 +114,15 @@ std::span<Value> RowBuffer::append_rows(std::size_t n) {
   (void)RowId::from_usize(n_rows_ + n - 1);
   const std::size_t first = values_->size();
   const std::size_t needed = first + n * n_columns_;
-  if (needed > values_->capacity()) corvane::reserve_advised(*values_, std::max(2 * values_->capacity(), needed));
+  // The pages the rows will fill (and, in new storage, those the stored
+  // rows move to) are faulted in on the pool; never the capacity beyond,
+  // which a later merge may not reach.
+  if (needed > values_->capacity()) {
+    corvane::reserve_advised(*values_, std::max(2 * values_->capacity(), needed),
+                             [&](void* fresh) { populate_on_pool(fresh, needed * sizeof(Value)); });
+  } else {
+    populate_on_pool(values_->data() + first, (needed - first) * sizeof(Value));
+  }
   values_->resize(needed);
   n_rows_ += n;
   return {values_->data() + first, n * n_columns_};

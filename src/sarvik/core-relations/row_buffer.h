@@ -48,7 +48,8 @@ class RowBuffer {
   RowId add_row_then(std::span<const Value> row, Value last);
 
   // Appends n rows of zeros and returns their values, to be filled in
-  // place (parallel fills write disjoint rows).
+  // place (parallel fills write disjoint rows). When large, the pages the
+  // zeros go to are first faulted in on the pool.
   std::span<Value> append_rows(std::size_t n);
   // Appends whole rows given back to back, without the zeros append_rows
   // writes first; `reserve_rows` makes room for n more rows at once, so that

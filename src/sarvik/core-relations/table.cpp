@@ -20,6 +20,10 @@ Subset Table::filter_all(Subset subset, std::span<const ScanConstraint> cs) cons
   return subset;
 }
 
+void Table::seal_staged_writes() {
+  throw corvane::InternalError("a table whose merge reaches other tables cannot seal its staged writes");
+}
+
 ConstraintSplit Table::split_constraints(std::span<const ScanConstraint> cs) const {
   Pooled<kConstraintVecs> fast;
   Pooled<kConstraintVecs> slow;

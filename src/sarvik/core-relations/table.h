@@ -140,6 +140,15 @@ class Table {
   // was copied from, with every buffer still feeding them; `from` is left
   // with none. Exclusive access to both.
   virtual void take_staged_writes(Table& from) = 0;
+  // Whether the table's merge reads and stages into no other table, so
+  // that it can seal its queued writes and merge while other tables'
+  // merges stage into it.
+  virtual bool merges_alone() const { return false; }
+  // Only where merges_alone: sets the writes queued so far apart as the
+  // ones the next merge applies; writes queued after it wait for the merge
+  // after that, so the merge is the one it would have been before theirs.
+  // Exclusive access.
+  virtual void seal_staged_writes();
   virtual TableSpec spec() const = 0;
   // Exclusive access: drops every row and every queued write.
   virtual void clear() = 0;

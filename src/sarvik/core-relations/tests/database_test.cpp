@@ -314,16 +314,20 @@ TEST(Database, CopiesKeepTheirOwnTablesWhicheverSideWrites) {
   }
 }
 
-// An e-graph-like workload: five function tables whose conflicts unite
-// outputs in the union-find table, rows staged from pool tasks, then
-// rebuild passes until nothing changes. Every table's rows in store order.
-std::vector<std::vector<std::uint32_t>> workload(std::size_t threads) {
+// An e-graph-like workload: `tables` function tables whose conflicts unite
+// outputs in the union-find table, rows staged from pool tasks (with
+// `direct_unions`, unions too, as rewrites stage them, so that the
+// union-find table is pending beside the function tables and merges while
+// their merges stage more unions into it), then rebuild passes until
+// nothing changes. Every table's rows in store order.
+std::vector<std::vector<std::uint32_t>> workload(std::size_t threads, std::size_t tables = 5,
+                                                 bool direct_unions = false) {
   ScopedThreadCount count(threads);
   const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 40000));
   Database db;
   TableId uf = db.add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
   std::vector<TableId> fs;
-  for (std::size_t i = 0; i < 5; ++i) fs.push_back(add_function(db, 1 + i % 2, union_outputs(uf), {uf}));
+  for (std::size_t i = 0; i < tables; ++i) fs.push_back(add_function(db, 1 + i % 2, union_outputs(uf), {uf}));
   CounterId ids = db.add_counter();
   for (std::uint32_t round = 0; round < 3; ++round) {
     ExecutionState root(db);
@@ -340,6 +344,7 @@ std::vector<std::vector<std::uint32_t>> workload(std::size_t threads) {
         } else {
           state.stage_insert(f, vals({k, k % 11, round * 100, out}));
         }
+        if (direct_unions && i % 5 == 0) state.stage_insert(uf, vals({out, (out * 31 + round) % n, round * 100}));
       }
       state.inc_counter(ids);
     });
@@ -359,11 +364,21 @@ std::vector<std::vector<std::uint32_t>> workload(std::size_t threads) {
 }
 
 TEST(Database, WorkloadGivesTheSameTablesAtOneAndFifteenThreads) {
-  auto one = workload(1);
-  auto fifteen = workload(15);
-  ASSERT_EQ(one.size(), fifteen.size());
-  EXPECT_GT(one[0].size(), 100u);  // unions happened
-  for (std::size_t t = 0; t < one.size(); ++t) EXPECT_TRUE(one[t] == fifteen[t]) << "table " << t;
+  // Five tables merge level by level; one merges after the union-find
+  // table in order; with unions staged directly, the union-find table
+  // merges on the pool beside the function tables, in both forms.
+  struct Case {
+    std::size_t tables;
+    bool direct_unions;
+  };
+  for (const Case c : {Case{5, false}, Case{5, true}, Case{1, true}}) {
+    SCOPED_TRACE(testing::Message() << c.tables << " tables, direct unions " << c.direct_unions);
+    auto one = workload(1, c.tables, c.direct_unions);
+    auto fifteen = workload(15, c.tables, c.direct_unions);
+    ASSERT_EQ(one.size(), fifteen.size());
+    EXPECT_GT(one[0].size(), 100u);  // unions happened
+    for (std::size_t t = 0; t < one.size(); ++t) EXPECT_TRUE(one[t] == fifteen[t]) << "table " << t;
+  }
 }
 
 }  // namespace database_test

@@ -10,6 +10,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/displaced_wrapper.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/tests/stress_size.h"
 
 namespace sarvik {
@@ -174,6 +175,47 @@ TEST(DisplacedTable, DroppedBuffersAndCopies) {
   orphan->stage_insert(std::vector<Value>{Value(5), Value(6), Value(3)});
   t.reset();
   orphan.reset();
+}
+
+// A sealed table merges what was queued at the seal, whatever is staged
+// after it, and a copy that takes the staged writes over takes the sealed
+// ones too; a table of another kind cannot seal.
+TEST(DisplacedTable, ASealedMergeAppliesOnlyTheWritesQueuedBeforeTheSeal) {
+  auto stage = [](Table& t, Row r) {
+    std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+    buf->stage_insert(std::vector<Value>{Value(r[0]), Value(r[1]), Value(r[2])});
+  };
+  DisplacedTable t;
+  EXPECT_TRUE(t.merges_alone());
+  stage(t, {1, 2, 1});
+  t.seal_staged_writes();
+  stage(t, {3, 4, 2});
+  t.seal_staged_writes();  // a second seal adds to the first
+  stage(t, {5, 6, 3});
+  ExecutionState state;
+  EXPECT_EQ(t.merge(state), (MergeResult{true, true}));
+  EXPECT_EQ(rows_of(t), (std::vector<Row>{{2, 1, 1}, {4, 3, 2}}));
+  EXPECT_TRUE(t.has_staged_writes());
+  EXPECT_EQ(t.merge(state), (MergeResult{true, true}));
+  EXPECT_EQ(rows_of(t), (std::vector<Row>{{2, 1, 1}, {4, 3, 2}, {6, 5, 3}}));
+  EXPECT_FALSE(t.has_staged_writes());
+
+  // Sealed, with nothing queued after: still staged, and the copy that
+  // takes the writes over merges them.
+  stage(t, {7, 8, 4});
+  t.seal_staged_writes();
+  EXPECT_TRUE(t.has_staged_writes());
+  std::unique_ptr<Table> copy = t.dyn_clone();
+  copy->take_staged_writes(t);
+  EXPECT_FALSE(t.has_staged_writes());
+  EXPECT_EQ(t.merge(state), (MergeResult{false, false}));
+  EXPECT_EQ(copy->merge(state), (MergeResult{true, true}));
+  EXPECT_EQ(copy->len(), 4u);
+
+  SortedWritesTable other(1, 2, std::nullopt, {}, nullptr);
+  EXPECT_FALSE(other.merges_alone());
+  EXPECT_EQ(fault_of([&] { other.seal_staged_writes(); }),
+            "a table whose merge reaches other tables cannot seal its staged writes");
 }
 
 using ReasonedRow = std::array<std::uint32_t, 4>;

@@ -1,9 +1,12 @@
 // Row buffers: arity checks, RowIds in insertion order, stale rows, the
-// id-tagged form, and the pooled storage taken on the first row.
+// id-tagged form, the pooled storage taken on the first row, and large
+// appends whose pages the pool faults in.
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "support/internal_error.h"
 
@@ -81,6 +84,36 @@ TEST(RowBuffer, WholeRowAppendsAfterAReserve) {
   EXPECT_EQ(rows.size(), 301u);
   rows.append_values({});
   EXPECT_EQ(rows.size(), 301u);
+}
+
+// Appends large enough for the pool to fault their pages in first, into
+// new storage (the stored rows move) and into room reserved before: the
+// stored rows stay, the new ones are zeros, at 1 and at 15 threads.
+TEST(RowBuffer, LargeZeroAppendsKeepTheStoredRows) {
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    RowBuffer rows(4);
+    for (std::uint32_t i = 0; i < 1000; ++i) rows.add_row(vals({i, i + 1, i + 2, i + 3}));
+    struct Step {
+      std::size_t reserve;
+      std::size_t append;
+    };
+    for (const Step step : {Step{0, 600000}, Step{800000, 700000}}) {
+      const std::size_t stored = rows.size();
+      rows.reserve_rows(step.reserve);
+      std::span<Value> fresh = rows.append_rows(step.append);
+      ASSERT_EQ(fresh.size(), step.append * 4);
+      EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](Value v) { return v == Value(0); }));
+      ASSERT_EQ(rows.size(), stored + step.append);
+      for (std::uint32_t i : {0u, 999u}) {
+        EXPECT_EQ(std::vector<Value>(rows.get_row(RowId(i)).begin(), rows.get_row(RowId(i)).end()),
+                  vals({i, i + 1, i + 2, i + 3}));
+      }
+      fresh[0] = Value(7);
+    }
+    EXPECT_EQ(rows.get_row(RowId(1000))[0], Value(7));
+  }
 }
 
 }  // namespace row_buffer_test
