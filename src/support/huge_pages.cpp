@@ -1,5 +1,4 @@
-// Advising huge pages for a buffer (Linux transparent huge pages) and
-// faulting its pages in ahead of a fill.
+// Advising huge pages for a buffer (Linux transparent huge pages).
 #include "support/huge_pages.h"
 
 #include <cstdint>
@@ -19,21 +18,6 @@ void advise_huge_pages(void* data, std::size_t size) noexcept {
   const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
   if (last <= first) return;
   (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
-void populate_pages(void* data, std::size_t size) noexcept {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  if (data == nullptr) return;
-  constexpr std::uintptr_t kPage = 4096;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kPage - 1);
-  if (last <= first) return;
-  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)size;

@@ -21,12 +21,6 @@ inline constexpr std::size_t kHugePageMinBytes = std::size_t{4} << 20;
 // the buffer keeps ordinary pages. Pages already touched stay as they are.
 void advise_huge_pages(void* data, std::size_t size) noexcept;
 
-// Faults in the whole pages inside [data, data + size) as a write would,
-// without writing: a caller about to fill a large fresh buffer on one
-// thread has other threads take its page faults first. A hint only: where
-// the system lacks it, the fill takes the faults.
-void populate_pages(void* data, std::size_t size) noexcept;
-
 // `v.reserve(n)`, except that a large new storage is advised before the
 // elements move into it, so that the move's own first touches already
 // take huge pages; `prepare(data)` is then called on the new storage

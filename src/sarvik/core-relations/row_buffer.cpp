@@ -8,6 +8,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/huge_pages.h"
+#include "support/prefault.h"
 
 namespace sarvik {
 namespace {
@@ -26,7 +27,7 @@ void populate_on_pool(void* data, std::size_t bytes) {
     for (std::size_t i = lo; i < hi; ++i) {
       const std::uintptr_t a = std::max(begin, first + i * kPiece);
       const std::uintptr_t b = std::min(end, first + (i + 1) * kPiece);
-      corvane::populate_pages(reinterpret_cast<void*>(a), b - a);
+      corvane::prefault_for_writing(reinterpret_cast<void*>(a), b - a);
     }
   });
 }
