@@ -343,13 +343,14 @@ bool Database::sealable_in(TableId t, std::span<const TableId> tables) const {
 }
 
 bool Database::merge_in_order(std::span<const TableId> drained) {
-  if (!parallel_mode() || drained.size() < 2) {
-    bool result = false;
+  auto serially = [&] {
+    bool changed = false;
     for (TableId t : drained) {
-      if (merge_table(t)) result = true;
+      if (merge_table(t)) changed = true;
     }
-    return result;
-  }
+    return changed;
+  };
+  if (!parallel_mode() || drained.size() < 2) return serially();
   // A table that merges alone (a union-find table) merges on the pool, on
   // the writes sealed before the function tables' merges start staging
   // unions into it, while the calling thread merges those tables: in order
@@ -363,13 +364,7 @@ bool Database::merge_in_order(std::span<const TableId> drained) {
     const bool alone = info != nullptr && info->table->merges_alone() && sealable_in(t, drained);
     (alone ? beside : rest).push_back(t);
   }
-  if (beside.empty() || rest.empty()) {
-    bool result = false;
-    for (TableId t : drained) {
-      if (merge_table(t)) result = true;
-    }
-    return result;
-  }
+  if (beside.empty() || rest.empty()) return serially();
   std::vector<BufferMap> buffers;
   buffers.reserve(rest.size());
   for (TableId t : rest) buffers.push_back(write_buffers(t));
