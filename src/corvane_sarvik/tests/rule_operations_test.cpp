@@ -218,6 +218,14 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       {"(let a (Leaf 1)) (set (weight a) (+ 1 2)) (seen (Tag a (+ 1.5 2.5))) (set (weight a) (+ 3 4))"
        "(seen (Tag a (+ 0.5 0.25))) (seen (Leaf (+ 5 6)))",
        true, false},
+      // Literals of every kind the places take, each kind met in several
+      // facts, with primitives of literal arguments between them.
+      {"(let a (Leaf 1)) (set (weight a) (* 2 3)) (seen (Tag (Name \"y\") (* 0.5 3.0)))"
+       "(set (weight (Name \"y\")) (- 9 4)) (seen (Tag (Name \"z\") 2.0)) (set (sources (Leaf -3)) (set-of 4 5))"
+       "(seen (Name \"y\"))",
+       true, false},
+      // A primitive among a primitive's arguments: the rule's road.
+      {"(let a (Leaf 1)) (set (weight a) (+ 1 (* 2 (- 7 3)))) (seen (Leaf (max (* 2 3) 4)))", false, false},
       // A union, then a primitive at a let: the rule's road.
       {"(let a (Leaf 1)) (let b (Leaf 2)) (union a b) (seen (Pair a b))", false, false},
       {"(let k (+ 1 2)) (seen (Leaf k)) (seen (Leaf 3))", false, false},

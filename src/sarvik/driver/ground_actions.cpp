@@ -3,10 +3,15 @@
 // and translation action by action, where entering a ground term only
 // needs each call's table or primitive: the list is resolved first, with
 // nothing changed, then run on one execution state in action order.
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+#include <absl/container/node_hash_map.h>
+
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,15 +33,21 @@ struct GroundOperand {
   std::size_t step;
 };
 
+// A step's arguments are a run of the plan's one operand list: a vector
+// per step cost an allocation per node of a list of thousands of facts.
 struct GroundStep {
   enum class Kind : std::uint8_t { Lookup, Apply, Set } kind;
-  // The table action's index for Lookup and Set, the primitive for Apply.
+  // The table action's index for Lookup and Set.
   std::size_t table;
-  ExternalFunctionId primitive;
-  std::vector<GroundOperand> args;
-  // The primitive's name, for the message of a failed call.
-  std::string name;
+  // The entry for Apply, whose name a failed call's message gives.
+  const PrimitiveEntry* primitive;
+  std::size_t first_arg;
+  std::size_t arg_count;
 };
+
+// The operands of one step while its arguments are planned: the
+// arguments' own steps come first, so the run is appended at the end.
+using StepArgs = absl::InlinedVector<GroundOperand, 4>;
 
 bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
 
@@ -58,7 +69,7 @@ class GroundPlan {
       if (bound_.contains(let.var) || type_info_->is_global(let.var)) return false;
       std::optional<Bound> value = expr(let.expr, nullptr);
       if (!value) return false;
-      bound_.emplace(let.var, std::move(*value));
+      bound_.emplace(let.var, *value);
       return true;
     }
     // A call standing alone enters its row, a relation's included (its
@@ -72,27 +83,37 @@ class GroundPlan {
     if (head.function == nullptr || is_constructor(*head.function) || head.primitive) return false;
     const Function& function = *head.function;
     if (set.args.size() != function.schema.input.size()) return false;
-    GroundStep step{GroundStep::Kind::Set, table_of(head), ExternalFunctionId(0), {}, {}};
+    const std::size_t table = table_of(head);
+    StepArgs args;
     for (std::size_t i = 0; i < set.args.size(); ++i) {
       std::optional<Bound> arg = expr(set.args[i], &function.schema.input[i]);
       if (!arg) return false;
-      step.args.push_back(arg->operand);
+      args.push_back(arg->operand);
     }
     std::optional<Bound> value = expr(set.value, &function.schema.output);
     if (!value) return false;
-    step.args.push_back(value->operand);
-    steps_.push_back(std::move(step));
+    args.push_back(value->operand);
+    push_step(GroundStep::Kind::Set, table, nullptr, args);
     return true;
   }
 
   std::vector<GroundStep>& steps() { return steps_; }
+  const std::vector<GroundOperand>& operands() const { return operands_; }
   std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
 
  private:
+  // The sort is one the type information or a function's schema holds,
+  // both of which outlive the plan: a counted copy per node cost two
+  // atomic updates each time a bound variable was read.
   struct Bound {
     GroundOperand operand;
-    SortPtr sort;
+    const SortPtr* sort;
   };
+
+  void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
+    steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
+    operands_.insert(operands_.end(), args.begin(), args.end());
+  }
 
   // What a head names, looked up once per distinct name: a list of
   // thousands of facts names a handful of functions, and each node
@@ -158,14 +179,14 @@ class GroundPlan {
   std::optional<Bound> expr(const Expr& root, const SortPtr* want) {
     if (root.is_lit()) {
       const Literal& lit = root.as_lit().lit;
-      SortPtr sort = literal_sort(*type_info_, lit);
+      const SortPtr& sort = literal_sort_of(lit);
       if (want != nullptr && !same(sort, *want)) return std::nullopt;
       const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
-      return Bound{GroundOperand{true, value, 0}, std::move(sort)};
+      return Bound{GroundOperand{true, value, 0}, &sort};
     }
     if (root.is_var()) {
       const auto it = bound_.find(root.as_var().var);
-      if (it == bound_.end() || (want != nullptr && !same(it->second.sort, *want))) return std::nullopt;
+      if (it == bound_.end() || (want != nullptr && !same(*it->second.sort, *want))) return std::nullopt;
       return it->second;
     }
     // Facts nest a few levels; a deeper term is left to the rule, whose
@@ -181,45 +202,58 @@ class GroundPlan {
     if (head.primitive) {
       if (want == nullptr) return std::nullopt;
       std::vector<SortPtr> sorts;
-      std::vector<GroundOperand> args;
+      StepArgs args;
       for (const Expr& arg : node.args) {
         std::optional<Bound> done = expr(arg, nullptr);
         if (!done) return std::nullopt;
-        sorts.push_back(done->sort);
+        sorts.push_back(*done->sort);
         args.push_back(done->operand);
       }
       sorts.push_back(*want);
       if (head.prims == nullptr) return std::nullopt;
       const PrimitiveEntry* chosen = choose(head, sorts);
       if (chosen == nullptr) return std::nullopt;
-      steps_.push_back(GroundStep{GroundStep::Kind::Apply, 0, chosen->id, std::move(args), chosen->primitive->name()});
-      return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, *want};
+      push_step(GroundStep::Kind::Apply, 0, chosen, args);
+      return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, want};
     }
     if (head.function == nullptr || !is_constructor(*head.function)) return std::nullopt;
     const Function& function = *head.function;
     if (node.args.size() != function.schema.input.size()) return std::nullopt;
     if (want != nullptr && !same(function.schema.output, *want)) return std::nullopt;
-    GroundStep step{GroundStep::Kind::Lookup, table_of(head), ExternalFunctionId(0), {}, {}};
+    const std::size_t table = table_of(head);
+    StepArgs args;
     for (std::size_t i = 0; i < node.args.size(); ++i) {
       std::optional<Bound> arg = expr(node.args[i], &function.schema.input[i]);
       if (!arg) return std::nullopt;
-      step.args.push_back(arg->operand);
+      args.push_back(arg->operand);
     }
-    steps_.push_back(std::move(step));
-    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, function.schema.output};
+    push_step(GroundStep::Kind::Lookup, table, nullptr, args);
+    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output};
+  }
+
+  // The built-in sort of a literal's kind, looked up by name once per
+  // plan rather than once per literal.
+  const SortPtr& literal_sort_of(const Literal& lit) {
+    SortPtr& sort = literal_sorts_[static_cast<std::size_t>(lit.kind())];
+    if (!sort) sort = literal_sort(*type_info_, lit);
+    return sort;
   }
 
   static constexpr std::size_t kMaxDepth = 256;
+  static constexpr std::size_t kLiteralKinds = static_cast<std::size_t>(Literal::Kind::Unit) + 1;
 
   sarvik_bridge::BackendEGraph* backend_;
   const tsl::ordered_map<std::string, Function>* functions_;
   const TypeInfo* type_info_;
   std::vector<GroundStep> steps_;
+  std::vector<GroundOperand> operands_;
   std::vector<sarvik_bridge::TableAction> tables_;
-  // Keyed by the heads of the actions, which outlive the plan; only
-  // looked up, never walked.
-  std::unordered_map<std::string_view, Head> heads_;
-  tsl::ordered_map<std::string, Bound> bound_;
+  // Both keyed by names in the actions, which outlive the plan; only
+  // looked up, never walked. A head is held across the planning of its
+  // arguments, which add heads, so it must stay where it is.
+  absl::node_hash_map<std::string_view, Head> heads_;
+  absl::flat_hash_map<std::string_view, Bound> bound_;
+  std::array<SortPtr, kLiteralKinds> literal_sorts_;
   std::size_t depth_ = 0;
 };
 
@@ -233,6 +267,7 @@ EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actio
     if (!plan.add(action)) return false;
   }
   std::vector<GroundStep>& steps = plan.steps();
+  const std::vector<GroundOperand>& operands = plan.operands();
   std::vector<sarvik_bridge::TableAction>& tables = plan.tables();
   std::vector<Value> results(steps.size(), Value(0));
   std::vector<Value> row;
@@ -242,16 +277,19 @@ EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actio
     for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
       const GroundStep& step = steps[i];
       row.clear();
-      for (const GroundOperand& arg : step.args) row.push_back(arg.literal ? arg.value : results[arg.step]);
+      for (std::size_t a = step.first_arg; a < step.first_arg + step.arg_count; ++a) {
+        const GroundOperand& arg = operands[a];
+        row.push_back(arg.literal ? arg.value : results[arg.step]);
+      }
       switch (step.kind) {
         case GroundStep::Kind::Lookup:
           // A constructor's table always has its fresh-id default.
           results[i] = *tables[step.table].lookup_or_default(state, row);
           break;
         case GroundStep::Kind::Apply: {
-          std::optional<Value> value = backend_.database().external_function(step.primitive).invoke(state, row);
+          std::optional<Value> value = backend_.database().external_function(step.primitive->id).invoke(state, row);
           if (!value) {
-            failed = "call of primitive " + step.name + " failed";
+            failed = "call of primitive " + step.primitive->primitive->name() + " failed";
             break;
           }
           results[i] = *value;
