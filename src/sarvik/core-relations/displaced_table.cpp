@@ -377,11 +377,13 @@ DisplacedBuffer::~DisplacedBuffer() {
   }
 }
 
-void DisplacedBuffer::rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) {
-  if (removal || row >= rows_.size() || col >= rows_.arity()) {
-    throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", col, row));
+void DisplacedBuffer::rewrite_staged(bool removal, std::span<const StagedValue> values) {
+  for (const StagedValue& s : values) {
+    if (removal || s.row >= rows_.size() || s.col >= rows_.arity()) {
+      throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", s.col, s.row));
+    }
+    rows_.get_row_mut(RowId(s.row))[s.col] = s.value;
   }
-  rows_.get_row_mut(RowId::from_usize(row))[col] = v;
 }
 
 void DisplacedBuffer::stage_remove(std::span<const Value> key) {

@@ -149,7 +149,7 @@ class DisplacedBuffer final : public MutationBuffer {
   }
   void discard() noexcept override { rows_.clear(); }
   std::size_t staged_count(bool removals) const override { return removals ? 0 : rows_.size(); }
-  void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) override;
+  void rewrite_staged(bool removal, std::span<const StagedValue> values) override;
 
  private:
   RowBuffer rows_;

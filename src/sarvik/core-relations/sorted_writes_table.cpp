@@ -753,16 +753,28 @@ std::size_t SortedWritesBuffer::staged_count(bool removals) const {
   return removals ? removes_.size() : inserts_.size();
 }
 
-void SortedWritesBuffer::rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) {
+void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValue> values) {
   std::optional<RowBuffer>& rows = removal ? removes_.keys : inserts_.rows;
   std::vector<std::uint64_t>& hashes = removal ? removes_.hashes : inserts_.hashes;
-  if (!rows || row >= rows->size() || col >= rows->arity()) {
-    throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", col, row));
+  // The key's hash names the row's shard: it follows the key, hashed again
+  // once the values of its row (which come together) are set.
+  std::optional<std::uint32_t> rehash;
+  auto hash_again = [&] {
+    if (rehash) hashes[*rehash] = hash_key(rows->get_row(RowId(*rehash)).first(n_keys_));
+  };
+  for (const StagedValue& s : values) {
+    if (!rows || s.row >= rows->size() || s.col >= rows->arity()) {
+      hash_again();
+      throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", s.col, s.row));
+    }
+    if (rehash && *rehash != s.row) {
+      hash_again();
+      rehash.reset();
+    }
+    rows->get_row_mut(RowId(s.row))[s.col] = s.value;
+    if (s.col < n_keys_) rehash = s.row;
   }
-  const std::span<Value> values = rows->get_row_mut(RowId::from_usize(row));
-  values[col] = v;
-  // The key's hash names the row's shard: it follows the key.
-  if (col < n_keys_) hashes[row] = hash_key(values.first(n_keys_));
+  hash_again();
 }
 
 void SortedWritesBuffer::flush() {

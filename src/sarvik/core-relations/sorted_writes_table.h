@@ -277,7 +277,7 @@ class SortedWritesBuffer final : public MutationBuffer {
   std::unique_ptr<MutationBuffer> fresh_handle() const override;
   void discard() noexcept override;
   std::size_t staged_count(bool removals) const override;
-  void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) override;
+  void rewrite_staged(bool removal, std::span<const StagedValue> values) override;
 
   // Hands on the batches staged so far (the destructor's flush); the buffer
   // stays usable.

@@ -79,6 +79,14 @@ class Rebuilder {
   virtual bool rebuild_values(std::span<Value> values) const = 0;
 };
 
+// A value to put in place of one a buffer staged: the `col`-th value of
+// the `row`-th row (or removal key) staged since its last flush.
+struct StagedValue {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  Value value;
+};
+
 class MutationBuffer {
  public:
   virtual ~MutationBuffer() = default;
@@ -99,11 +107,11 @@ class MutationBuffer {
   virtual void discard() noexcept = 0;
   // The rows (or removal keys) staged since the last flush.
   virtual std::size_t staged_count(bool removals) const = 0;
-  // Sets value `col` of the `row`-th row (or removal key) staged since the
-  // last flush to `v`, as if it had been staged so: a run that staged
-  // stand-ins for values it learns later puts them in. Faults on a place
-  // nothing was staged at.
-  virtual void rewrite_staged(bool removal, std::size_t row, std::size_t col, Value v) = 0;
+  // Sets each of the values, of the rows (or removal keys) staged since
+  // the last flush, as if it had been staged so: a run that staged
+  // stand-ins for values it learns later puts them in, all at once. Faults
+  // on a place nothing was staged at, having set the values before it.
+  virtual void rewrite_staged(bool removal, std::span<const StagedValue> values) = 0;
 };
 
 class Table {

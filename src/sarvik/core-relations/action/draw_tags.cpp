@@ -1,8 +1,6 @@
 // The draws of a counted batch, followed from variable to variable.
 #include "sarvik/core-relations/action/draw_tags.h"
 
-#include <algorithm>
-
 #include "sarvik/core-relations/action/instr.h"
 
 namespace sarvik {
@@ -32,6 +30,13 @@ DrawTags::EntryTags DrawTags::of_entries(std::span<const QueryEntry> entries) co
   EntryTags out;
   for (const QueryEntry& e : entries) out.push_back(e.is_var() ? column(e.as_var()) : nullptr);
   return out;
+}
+
+StagedDraws& DrawTags::staged_into(TableId table, bool removal) {
+  for (StagedDraws& d : staged_) {
+    if (d.table == table && d.removal == removal) return d;
+  }
+  return staged_.emplace_back(StagedDraws{table, removal, {}, {}});
 }
 
 }  // namespace sarvik

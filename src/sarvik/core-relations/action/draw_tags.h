@@ -14,6 +14,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,20 +22,32 @@
 #include <vector>
 
 #include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/table.h"
 
 namespace sarvik {
 
 struct QueryEntry;
 
-// A value a count staged that is a draw: the `col`-th value of the `row`-th
-// row (or removal key) staged into the table's buffer since its last flush.
-struct StagedDraw {
+// The draws a count staged into one table's buffer (its removal keys when
+// `removal`): where each sits with its stand-in, and its tag.
+struct StagedDraws {
   TableId table;
   bool removal = false;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  std::uint8_t tag = 0;
-  Value value;
+  std::vector<StagedValue> values;
+  std::vector<std::uint8_t> tags;
+
+  // Room for `n` more draws, made once per batch: a count's lists grow
+  // from nothing in every batch.
+  void reserve_more(std::size_t n) {
+    if (values.capacity() - values.size() >= n) return;
+    const std::size_t want = std::max(values.size() + n, 2 * values.capacity());
+    values.reserve(want);
+    tags.reserve(want);
+  }
+  void note(std::size_t row, std::size_t col, std::uint8_t tag, Value v) {
+    values.push_back(StagedValue{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col), v});
+    tags.push_back(tag);
+  }
 };
 
 class DrawTags {
@@ -51,12 +64,14 @@ class DrawTags {
   using EntryTags = absl::InlinedVector<const std::uint8_t*, 4>;
   EntryTags of_entries(std::span<const QueryEntry> entries) const;
 
-  void note(StagedDraw draw) { staged_.push_back(draw); }
-  std::span<const StagedDraw> staged() const { return staged_; }
+  // The draws staged into the table's buffer, found once per batch rather
+  // than per draw; the reference holds until the next call.
+  StagedDraws& staged_into(TableId table, bool removal);
+  std::span<StagedDraws> staged() { return staged_; }
 
  private:
   std::vector<std::pair<Variable, std::vector<std::uint8_t>>> columns_;
-  std::vector<StagedDraw> staged_;
+  std::vector<StagedDraws> staged_;
 };
 
 }  // namespace sarvik

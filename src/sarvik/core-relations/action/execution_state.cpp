@@ -54,9 +54,14 @@ void ExecutionState::keep_counted_writes(std::span<const FreshDraw> ranges) {
     }
     shift[t] = static_cast<std::int64_t>(range->first) - static_cast<std::int64_t>(drawn.first);
   }
-  for (const StagedDraw& d : draws_.staged()) {
-    const std::int64_t id = static_cast<std::int64_t>(d.value.raw()) + shift[d.tag - 1];
-    (*buffers_.get(d.table))->rewrite_staged(d.removal, d.row, d.col, Value::from_usize(static_cast<std::size_t>(id)));
+  for (StagedDraws& d : draws_.staged()) {
+    // A list found for a batch that then staged nothing names no buffer.
+    if (d.values.empty()) continue;
+    for (std::size_t k = 0; k < d.values.size(); ++k) {
+      Value& v = d.values[k].value;
+      v = Value::from_usize(static_cast<std::size_t>(static_cast<std::int64_t>(v.raw()) + shift[d.tags[k] - 1]));
+    }
+    (*buffers_.get(d.table))->rewrite_staged(d.removal, d.values);
   }
   fresh_mode_ = FreshMode::kShared;
   fresh_.clear();
@@ -73,15 +78,6 @@ std::uint8_t ExecutionState::draw_tag(CounterId counter) const {
     }
   }
   throw corvane::InternalError(fmt::format("{} was not drawn from", counter));
-}
-
-void ExecutionState::note_staged(TableId table, bool removal, std::span<const Value> row,
-                                 std::span<const std::uint8_t> tags) {
-  if (std::all_of(tags.begin(), tags.end(), [](std::uint8_t t) { return t == 0; })) return;
-  const auto at = static_cast<std::uint32_t>((*buffers_.get(table))->staged_count(removal) - 1);
-  for (std::size_t j = 0; j < row.size(); ++j) {
-    if (tags[j] != 0) draws_.note(StagedDraw{table, removal, at, static_cast<std::uint32_t>(j), tags[j], row[j]});
-  }
 }
 
 MutationBuffer& ExecutionState::ensure_buffer(TableId table) {
@@ -215,15 +211,14 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   std::copy(key.begin(), key.end(), row.begin());
   std::span<std::uint8_t> tags;
   if (tracks_draws()) {
-    created_tags_.resize(start + width, 0);
+    // Grown as the values grow, not per row; `fill` sets every tag of the
+    // row.
+    if (created_tags_.size() < start + width) created_tags_.resize(std::max(start + width, created_values_.capacity()));
     tags = std::span<std::uint8_t>(created_tags_.data() + start, width);
   }
   fill(row, tags);
   // `fill` may have stopped the count's staging (a draw past 255 counters).
-  if (buffer != nullptr && stages_writes()) {
-    buffer->stage_insert(row);
-    if (tracks_draws()) note_staged(table, false, row, tags);
-  }
+  if (buffer != nullptr && stages_writes()) buffer->stage_insert(row);
   const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), start, width};
   pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
   return row;
@@ -252,6 +247,8 @@ struct ResolvedDefault {
   BatchOperand operand;
   CounterId counter;
   std::size_t index;
+  // A counter's draw tag, once drawn from in a count.
+  std::uint8_t tag = 0;
 };
 
 }  // namespace execution_state_detail
@@ -305,7 +302,7 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   using execution_state_detail::ResolvedDefault;
   absl::InlinedVector<ResolvedDefault, 4> resolved;
   for (const WriteVal& d : defaults) {
-    ResolvedDefault r{ResolvedDefault::Kind::Operand, BatchOperand::constant(Value(0)), CounterId(0), 0};
+    ResolvedDefault r{ResolvedDefault::Kind::Operand, BatchOperand::constant(Value(0)), CounterId(0), 0, 0};
     if (const auto* e = std::get_if<WriteVal::Entry>(&d.val)) {
       r.operand = operands_from_entries(std::span<const QueryEntry>(&e->entry, 1), bindings)[0];
       masked_batch_detail::check_columns(std::span<const BatchOperand>(&r.operand, 1), misses.size());
@@ -325,9 +322,17 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   const std::size_t live = misses.count_live();
   reserve_created(live, width);
   MutationBuffer* buffer = nullptr;
+  // Where the next row staged lands among the buffer's, for its draws.
+  std::size_t staged_at = 0;
+  StagedDraws* staged_draws = nullptr;
   if (stages_writes()) {
     buffer = &ensure_buffer(table);
     buffer->reserve(live, 0);
+    staged_at = buffer->staged_count(false);
+    if (tracks_draws()) {
+      staged_draws = &draws_.staged_into(table, false);
+      staged_draws->reserve_more(live * width);
+    }
   }
   // The draws the key and the operand defaults carry, when followed.
   DrawTags::EntryTags key_tags;
@@ -358,7 +363,7 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
             for (std::size_t j = 0; j < key.size(); ++j) tags[j] = tag_of(key_tags[j], i);
           }
           for (std::size_t j = 0; j < resolved.size(); ++j) {
-            const ResolvedDefault& d = resolved[j];
+            ResolvedDefault& d = resolved[j];
             const std::size_t at = key.size() + j;
             Value& slot = values[at];
             switch (d.kind) {
@@ -368,7 +373,11 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
                 break;
               case ResolvedDefault::Kind::Counter:
                 slot = fresh_value(d.counter);
-                if (!tags.empty()) tags[at] = draw_tag(d.counter);
+                if (!tags.empty()) {
+                  // The counter's tag is known from its first draw on.
+                  if (d.tag == 0) d.tag = draw_tag(d.counter);
+                  tags[at] = d.tag;
+                }
                 break;
               case ResolvedDefault::Kind::Current:
                 if (d.index >= at) {
@@ -381,13 +390,21 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
             }
           }
         });
-    if (buffer != nullptr && !marked && stages_writes()) {
+    const Value v = execution_state_detail::column_of(row, dst_col);
+    if (buffer == nullptr || !stages_writes()) return v;
+    if (!marked) {
       mark_pending(table);
       changed_ = true;
       marked = true;
     }
-    const Value v = execution_state_detail::column_of(row, dst_col);
-    if (tracks_draws()) out_tags[i] = created_tags_[static_cast<std::size_t>(row.data() - created_values_.data()) + dst_col.index()];
+    if (tracks_draws()) {
+      const std::uint8_t* tags = created_tags_.data() + (row.data() - created_values_.data());
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        if (tags[j] != 0) staged_draws->note(staged_at, j, tags[j], row[j]);
+      }
+      out_tags[i] = tags[dst_col.index()];
+    }
+    ++staged_at;
     return v;
   });
 }

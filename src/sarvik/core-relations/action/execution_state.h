@@ -223,12 +223,10 @@ class ExecutionState {
   void stop_count_staging() const { count_stages_ = false; }
   // The tag of the draw just made from `counter` (see DrawTags).
   std::uint8_t draw_tag(CounterId counter) const;
-  // Notes the draws among the values of a row just staged into the table's
-  // buffer, whose tags are `tags`.
-  void note_staged(TableId table, bool removal, std::span<const Value> row, std::span<const std::uint8_t> tags);
   // Stages the live rows of `ops`, noting their draws (`entries` gives
   // the operands' variables) when the state follows them; `keep(i)` picks
-  // the rows.
+  // the rows. The buffer is found and the table marked once, at the first
+  // row staged.
   template <class Keep>
   void stage_rows(TableId table, bool removal, Mask& mask, std::span<const QueryEntry> entries,
                   const BatchOperands& ops, Keep&& keep);
@@ -266,7 +264,9 @@ class ExecutionState {
   std::uint64_t draw_apart(CounterId counter) const;
 
   // The table lookup of a lookup instruction, through the memo when the
-  // state keeps or reads one.
+  // state keeps or reads one. A count looks up no key holding a draw: a
+  // stand-in, as the fresh id it stands for, is in no table, so the row
+  // misses without a probe.
   void lookup_rows(const Instr& instr, TableId table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
                    ColumnId col, Variable dst);
   enum class MemoMode : std::uint8_t { kOff, kRecording, kReplaying };

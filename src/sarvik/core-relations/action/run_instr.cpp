@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "sarvik/core-relations/action/batch_lookup.h"
 #include "sarvik/core-relations/action/execution_state.h"
@@ -39,6 +40,15 @@ void retain_compared(Mask& mask, const Bindings& bindings, const QueryEntry& l, 
 void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, Bindings& bindings,
                                  std::span<const QueryEntry> key, ColumnId col, Variable dst) {
   const WrappedTable& wrapped = get_table(table);
+  if (tracks_draws()) {
+    for (const QueryEntry& e : key) {
+      const std::uint8_t* tags = e.is_var() ? draws_.column(e.as_var()) : nullptr;
+      if (tags == nullptr) continue;
+      mask.for_each_live([&](std::size_t i) {
+        if (tags[i] != 0) mask.kill(i);
+      });
+    }
+  }
   switch (memo_mode_) {
     case MemoMode::kOff:
       return wrapped.lookup_batch(mask, bindings, key, col, dst);
@@ -52,28 +62,49 @@ void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, 
 template <class Keep>
 void ExecutionState::stage_rows(TableId table, bool removal, Mask& mask, std::span<const QueryEntry> entries,
                                 const BatchOperands& ops, Keep&& keep) {
+  if (!stages_writes()) return;
+  MutationBuffer* buffer = nullptr;
+  // Where the next row staged lands among the buffer's, for its draws.
+  std::size_t staged_at = 0;
   auto stage = [&](std::span<const Value> row) {
+    const bool first = buffer == nullptr;
+    if (first) {
+      buffer = &ensure_buffer(table);
+      staged_at = buffer->staged_count(removal);
+    }
     if (removal) {
-      stage_remove(table, row);
+      buffer->stage_remove(row);
     } else {
-      stage_insert(table, row);
+      buffer->stage_insert(row);
+    }
+    if (first) {
+      mark_pending(table);
+      changed_ = true;
     }
   };
-  if (!tracks_draws()) {
+  // The operands that carry draws, with their tags.
+  absl::InlinedVector<std::pair<std::size_t, const std::uint8_t*>, 4> drawn;
+  if (tracks_draws()) {
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+      const std::uint8_t* tags = entries[j].is_var() ? draws_.column(entries[j].as_var()) : nullptr;
+      if (tags != nullptr) drawn.emplace_back(j, tags);
+    }
+  }
+  if (drawn.empty()) {
     MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
       if (keep(i)) stage(row);
     });
     return;
   }
-  const DrawTags::EntryTags tags = draws_.of_entries(entries);
-  const bool any = std::any_of(tags.begin(), tags.end(), [](const std::uint8_t* t) { return t != nullptr; });
-  absl::InlinedVector<std::uint8_t, 8> row_tags(entries.size(), 0);
+  StagedDraws& staged = draws_.staged_into(table, removal);
+  staged.reserve_more(mask.count_live() * drawn.size());
   MaskedBatch(mask, ops).for_each([&](std::size_t i, std::span<const Value> row) {
     if (!keep(i)) return;
     stage(row);
-    if (!any) return;
-    for (std::size_t j = 0; j < tags.size(); ++j) row_tags[j] = tags[j] == nullptr ? 0 : tags[j][i];
-    note_staged(table, removal, row, row_tags);
+    for (const auto& [j, tags] : drawn) {
+      if (tags[i] != 0) staged.note(staged_at, j, tags[i], row[j]);
+    }
+    ++staged_at;
   });
 }
 

@@ -77,6 +77,17 @@ struct Fixture {
     db.merge_all();
   }
 
+  // Puts a row into the table, merged.
+  void put(TableId t, const Column& row) {
+    {
+      ExecutionState s(db);
+      std::vector<Value> values;
+      for (std::uint32_t v : row) values.push_back(Value(v));
+      s.stage_insert(t, values);
+    }
+    db.merge_all();
+  }
+
   TableId add_function(std::string name) {
     // Records every key conflict of a merge as (current, staged) and keeps
     // the current row.
@@ -546,6 +557,25 @@ TEST(Actions, ACountStandsForItsRun) {
          return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
                                    lookup_or_insert(fx.f, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6),
                                    Instr{Instr::Remove{fx.f, {var(5)}}}};
+       },
+       true},
+      // The first stand-in is 10, which f holds as a key (as a value of
+      // another sort may be): the count's lookups of it miss, as the run's
+      // of the id 50 do.
+      {"a stand-in a table holds, looked up or inserted",
+       [&](Fixture& fx) {
+         fx.put(fx.f, {10, 7});
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert_at(fx.f, var(5), WriteVal::query_entry(cst(3)), 6),
+                                   Instr{Instr::Insert{fx.uf, {var(5), var(6), cst(1)}}}};
+       },
+       true},
+      {"a stand-in a table holds, looked up",
+       [](Fixture& fx) {
+         fx.put(fx.f, {10, 7});
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   Instr{Instr::Lookup{fx.f, {var(5)}, ColumnId(1), Variable(6)}},
+                                   Instr{Instr::Insert{fx.uf, {var(5), var(6), cst(1)}}}};
        },
        true},
       {"a drawn id as a lookup's fallback",
