@@ -65,10 +65,7 @@ void MaintainedIndex<Index>::refresh(const Table& table, const TableWrapper& wra
 template <class Index>
 void MaintainedIndex<Index>::build_sequential(const Table& table, const TableWrapper& wrapper, SubsetView subset) {
   if constexpr (std::is_same_v<Index, ValueIndex>) {
-    if (key_columns_.size() == 1) {
-      wrapper.add_to_value_index(table, subset, key_columns_[0], index_);
-      return;
-    }
+    if (key_columns_.size() == 1 && wrapper.add_to_value_index(table, subset, key_columns_[0], index_)) return;
   }
   IdTaggedRowBuffer rows(key_columns_.size());
   Offset at = 0;

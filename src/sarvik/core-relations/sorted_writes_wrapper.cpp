@@ -41,7 +41,7 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
   return index;
 }
 
-void SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subset, ColumnId col,
+bool SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subset, ColumnId col,
                                              ValueIndex& index) const {
   const SortedWritesTable& t = as_sorted_writes(table);
   if (col.index() >= t.n_columns()) {
@@ -51,6 +51,7 @@ void SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subs
   // than filing it.
   ValueRunAdder adder(index);
   t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
+  return true;
 }
 
 KeyTupleIndex SortedWritesWrapper::build_key_index(const Table& table, SubsetView subset,

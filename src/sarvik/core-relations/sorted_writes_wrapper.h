@@ -17,7 +17,7 @@ class SortedWritesWrapper final : public BatchLookupWrapper<SortedWritesTable, a
   std::optional<Offset> scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
                                      IdTaggedRowBuffer& out) const override;
   ValueIndex build_value_index(const Table& table, SubsetView subset, ColumnId col) const override;
-  void add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const override;
+  bool add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const override;
   KeyTupleIndex build_key_index(const Table& table, SubsetView subset, std::span<const ColumnId> cols) const override;
   std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
                                      Offset start, std::size_t n, std::span<const ScanConstraint> cs,

@@ -1,10 +1,9 @@
-// The unbounded scan every wrapper shares, and the buffered refresh of a
-// one-column index for kinds without a loop of their own.
+// The unbounded scan every wrapper shares, and the one-column refresh of
+// kinds without a loop of their own, which leaves it to the caller.
 #include "sarvik/core-relations/wrapped_table.h"
 
 #include <limits>
 
-#include "sarvik/core-relations/maintained_index.h"
 
 namespace sarvik {
 
@@ -16,18 +15,7 @@ IdTaggedRowBuffer TableWrapper::scan(const Table& table, SubsetView subset) cons
   return out;
 }
 
-void TableWrapper::add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const {
-  IdTaggedRowBuffer rows(1);
-  const ColumnId cols[1] = {col};
-  Offset at = 0;
-  while (true) {
-    rows.clear();
-    std::optional<Offset> next = scan_project(table, subset, cols, at, kIndexScanBatch, {}, rows);
-    index.add_tagged_rows(rows);
-    if (!next) return;
-    at = *next;
-  }
-}
+bool TableWrapper::add_to_value_index(const Table&, SubsetView, ColumnId, ValueIndex&) const { return false; }
 
 Subset recent_updates(DenseIdMap<TableId, TableVersion>& seen, TableId id, const WrappedTable& table) {
   const TableVersion v = table->version();

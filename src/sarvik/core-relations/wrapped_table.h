@@ -37,9 +37,10 @@ class TableWrapper {
   virtual ValueIndex build_value_index(const Table& table, SubsetView subset, ColumnId col) const = 0;
   // Adds the live rows of the subset, an ascending stretch of rows past
   // every row the index holds, to `index` under their values in `col`, in
-  // subset order: the refresh of a maintained one-column index. Kinds
-  // without a loop of their own project the column through a buffer.
-  virtual void add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const;
+  // subset order: the refresh of a maintained one-column index. False, with
+  // `index` untouched, for kinds without a loop of their own: the refresh
+  // then projects the column through its buffered scan.
+  virtual bool add_to_value_index(const Table& table, SubsetView subset, ColumnId col, ValueIndex& index) const;
   // The live rows of the subset under the tuple of the listed columns.
   virtual KeyTupleIndex build_key_index(const Table& table, SubsetView subset,
                                         std::span<const ColumnId> cols) const = 0;

@@ -351,6 +351,9 @@ class Prober {
     const SortedWritesTable& t = deferred_table();
     const SubsetView rows = node_.subset.as_view();
     t.check_bound(rows);
+    // No more values than rows: a node of no more rows than the others'
+    // fewest keys (a closure's new rows) had been read in full to show it.
+    if (rows.size() <= n) return false;
     std::size_t seen = 0;
     Offset at = 0;
     bool more = true;

@@ -192,13 +192,50 @@ std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> visits(const V
   return out;
 }
 
+// The sorted-writes wrapper without its one-column loop: a refresh through
+// it takes the buffered projection every other table kind takes.
+class BufferedWrapper final : public TableWrapper {
+ public:
+  std::unique_ptr<TableWrapper> dyn_clone() const override { return std::make_unique<BufferedWrapper>(); }
+  std::optional<Offset> scan_bounded(const Table& table, SubsetView subset, Offset start, std::size_t n,
+                                     IdTaggedRowBuffer& out) const override {
+    return inner_.scan_bounded(table, subset, start, n, out);
+  }
+  ValueIndex build_value_index(const Table& table, SubsetView subset, ColumnId col) const override {
+    return inner_.build_value_index(table, subset, col);
+  }
+  KeyTupleIndex build_key_index(const Table& table, SubsetView subset, std::span<const ColumnId> cols) const override {
+    return inner_.build_key_index(table, subset, cols);
+  }
+  std::optional<Offset> scan_project(const Table& table, SubsetView subset, std::span<const ColumnId> cols,
+                                     Offset start, std::size_t n, std::span<const ScanConstraint> cs,
+                                     IdTaggedRowBuffer& out) const override {
+    return inner_.scan_project(table, subset, cols, start, n, cs, out);
+  }
+  void lookup_batch(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key, ColumnId col,
+                    Variable dst) const override {
+    inner_.lookup_batch(table, mask, bindings, key, col, dst);
+  }
+  void lookup_batch_with_default(const Table& table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
+                                 ColumnId col, const QueryEntry& fallback, Variable dst) const override {
+    inner_.lookup_batch_with_default(table, mask, bindings, key, col, fallback, dst);
+  }
+
+ private:
+  SortedWritesWrapper inner_;
+};
+
 // A one-column refresh of a sorted-writes table reads the rows in place;
 // it must file the rows the buffered projection of other table kinds
 // files, in the same order: live rows only (replaced and removed rows are
 // stale), runs of one value (a flag column) and distinct values alike,
-// over the whole table and over each stretch a refresh adds.
+// over the whole table (a fresh index) and over each stretch a refresh
+// adds (an index kept across the steps). More than one scan batch of rows
+// a step, so the buffered loop resumes.
 TEST(MaintainedIndex, InPlaceOneColumnRefreshFilesAsTheBufferedOne) {
   Fixture f(1, 3);
+  constexpr std::uint32_t kStep = 1500;
+  static_assert(kStep > kIndexScanBatch);
   // Rows (k, k % 5, flag), the flag 1 at every 40th key, else 0.
   auto stage = [&](std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t> removes) {
     {
@@ -211,26 +248,36 @@ TEST(MaintainedIndex, InPlaceOneColumnRefreshFilesAsTheBufferedOne) {
     ExecutionState state;
     f.table().merge(state);
   };
-  const TableWrapper& wrapper = f.wrapped.wrapper();
+  const TableWrapper& in_place_wrapper = f.wrapped.wrapper();
+  const BufferedWrapper buffered_wrapper;
+  ValueIndex probe;
+  ASSERT_TRUE(in_place_wrapper.add_to_value_index(f.table(), f.table().all().as_view(), ColumnId(0), probe));
+  ASSERT_FALSE(buffered_wrapper.add_to_value_index(f.table(), f.table().all().as_view(), ColumnId(0), probe));
+  std::vector<MaintainedValueIndex> kept_in_place;
+  std::vector<MaintainedValueIndex> kept_buffered;
+  for (std::uint32_t col = 0; col < 3; ++col) {
+    kept_in_place.emplace_back(std::vector<ColumnId>{ColumnId(col)});
+    kept_buffered.emplace_back(std::vector<ColumnId>{ColumnId(col)});
+  }
   for (std::uint32_t step = 0; step < 3; ++step) {
-    const std::size_t before = f.table().all().size();
-    stage(step * 100, step * 100 + 300, {step * 7, step * 7 + 1});
-    const Subset added = f.table().updates_since(before);
-    for (const Subset& rows : {f.table().all(), added}) {
-      for (std::uint32_t col = 0; col < 3; ++col) {
-        SCOPED_TRACE(::testing::Message() << "step " << step << ", column " << col << ", " << rows.size() << " rows");
-        ValueIndex in_place;
-        ValueIndex buffered;
-        wrapper.add_to_value_index(f.table(), rows.as_view(), ColumnId(col), in_place);
-        wrapper.TableWrapper::add_to_value_index(f.table(), rows.as_view(), ColumnId(col), buffered);
-        EXPECT_EQ(visits(in_place), visits(buffered));
-        EXPECT_FALSE(visits(in_place).empty());
-      }
+    stage(step * kStep / 3, step * kStep / 3 + kStep, {step * 7, step * 7 + 1});
+    for (std::uint32_t col = 0; col < 3; ++col) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << ", column " << col);
+      MaintainedValueIndex fresh_in_place({ColumnId(col)});
+      MaintainedValueIndex fresh_buffered({ColumnId(col)});
+      fresh_in_place.refresh(f.table(), in_place_wrapper);
+      fresh_buffered.refresh(f.table(), buffered_wrapper);
+      kept_in_place[col].refresh(f.table(), in_place_wrapper);
+      kept_buffered[col].refresh(f.table(), buffered_wrapper);
+      EXPECT_FALSE(visits(fresh_in_place.index()).empty());
+      EXPECT_EQ(visits(fresh_in_place.index()), visits(fresh_buffered.index()));
+      EXPECT_EQ(visits(kept_in_place[col].index()), visits(kept_buffered[col].index()));
     }
   }
-  ValueIndex unused;
-  EXPECT_THROW(wrapper.add_to_value_index(f.table(), f.table().all().as_view(), ColumnId(3), unused),
-               corvane::InternalError);
+  for (const TableWrapper* wrapper : {&in_place_wrapper, static_cast<const TableWrapper*>(&buffered_wrapper)}) {
+    MaintainedValueIndex beyond({ColumnId(3)});
+    EXPECT_THROW(beyond.refresh(f.table(), *wrapper), corvane::InternalError);
+  }
 }
 
 }  // namespace maintained_index_test
