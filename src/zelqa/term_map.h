@@ -172,6 +172,17 @@ class TermMap {
     }
   }
 
+  // Appends (key, c), whose key the caller knows no entry holds, to a map
+  // that stays small enough to be searched in order: what emplace does
+  // then, without its search. A larger map takes it through emplace.
+  void append_distinct(K key, double c) {
+    if (!scanned(values_.size() + 1)) {
+      emplace(std::move(key), c);
+      return;
+    }
+    values_.emplace_back(std::move(key), c);
+  }
+
   // Appends (key, c) without a look at the slots: the map is not usable
   // again until index_appended(mark) has taken the entries appended since
   // size() was `mark`.

@@ -52,9 +52,11 @@ void RowFunction::write_into(zelqa::Function& out) const {
     out = std::move(constant).value();
     return;
   }
+  // The terms are distinct (add_term keeps them so), which is what
+  // emplace would find of each.
   zelqa::LinearTerms& terms = out.emplace_linear();
   terms.reserve(size_);
-  for (std::uint8_t k = 0; k < size_; ++k) terms.emplace(terms_[k].first, terms_[k].second);
+  for (std::uint8_t k = 0; k < size_; ++k) terms.append_distinct(terms_[k].first, terms_[k].second);
 }
 
 bool RowFunction::add_constant(double c) {

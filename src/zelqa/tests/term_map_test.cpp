@@ -356,5 +356,35 @@ TEST(TermMap, InlineTermsSurviveCopiesAndMoves) {
   }
 }
 
+// Distinct terms appended without a search leave the map as emplace
+// leaves it, below the size searched in order and past it (where the
+// append goes through emplace): the same order, every key found, and the
+// map adds and removes like any other.
+TEST(TermMap, DistinctAppendsMatchEmplace) {
+  const auto entries = [](const LinearTerms& m) {
+    std::vector<std::pair<LinearTermKey, double>> out;
+    for (const auto& [k, c] : m) out.emplace_back(k, c);
+    return out;
+  };
+  for (std::size_t n : {1u, 3u, 8u, 9u, 40u}) {
+    SCOPED_TRACE(n);
+    LinearTerms appended;
+    LinearTerms emplaced;
+    for (std::uint64_t id = 0; id < n; ++id) {
+      const LinearTermKey key = id == 2 ? LinearTermKey::constant() : x(id * 13);
+      appended.append_distinct(key, static_cast<double>(id) + 1);
+      emplaced.emplace(key, static_cast<double>(id) + 1);
+    }
+    EXPECT_EQ(entries(appended), entries(emplaced));
+    for (const auto& [k, v] : emplaced) EXPECT_EQ(appended.at(k), v);
+    ASSERT_TRUE(add_term(appended, x(0), -1.0).ok());  // cancels the first term
+    ASSERT_TRUE(add_term(emplaced, x(0), -1.0).ok());
+    ASSERT_TRUE(add_term(appended, x(7), 1.0).ok());
+    ASSERT_TRUE(add_term(emplaced, x(7), 1.0).ok());
+    EXPECT_EQ(entries(appended), entries(emplaced));
+    EXPECT_FALSE(appended.contains(x(0)));
+  }
+}
+
 }  // namespace term_map_test
 }  // namespace zelqa
