@@ -76,10 +76,20 @@ def over_a_scalar_variable(p):
     p += p.Constraint("t", lambda i, j: z + y[j, i] <= i, domain=cv.product(cv.range(N), cv.range(N)))
 
 
+def over_a_three_axis_array(p):
+    """Elements of an array of three axes of unequal lengths, whose row-major positions differ from those of any
+    other shape of the same elements."""
+    N, x, _, _, _ = grid(p)
+    z = p.ContinuousVar("z", shape=[4, 2, N], lower_bound=-INF, upper_bound=INF)
+    p += p.Constraint("u", lambda i, j: z[j, 1, i] - x[i, 2 - i] >= j, domain=cv.product(cv.range(N), cv.range(4)))
+    p += p.Constraint("v", lambda i, j: z[j, 0, 2 - i] + z[3 - j, 1, i] <= i, domain=cv.product(cv.range(N), cv.range(4)))
+
+
 MODELS = {name: over_pairs(body) for name, body in PAIR_BODIES.items()}
 MODELS["pairs with text"] = over_labelled_pairs
 MODELS["dictionary keys"] = over_dictionary_keys
 MODELS["scalar variable"] = over_a_scalar_variable
+MODELS["three-axis array"] = over_a_three_axis_array
 
 # Bodies whose last rows fail: an index past the end of an axis, a negative one.
 FAILING_MODELS = dict(MODELS, **{

@@ -31,6 +31,9 @@ class Function {
   static Function polynomial(PolynomialTerms t) { return Function(Data(std::in_place_index<4>, std::move(t))); }
   // The Linear function 1.0 * x_id.
   static Function variable(VariableID id);
+  // Makes this an empty Linear function and gives its map to fill where it
+  // lies, for a function kept in a record that a move would copy.
+  LinearTerms& emplace_linear() { return data_.emplace<2>(); }
 
   // NaN -> NaN, +-infinity -> Infinite, +-0 -> Zero (not an error), else Constant.
   static Result<Function, CoefficientError> try_from_f64(double x);

@@ -384,12 +384,33 @@ void subscripts_field(Out& out, std::uint32_t field, const Subscripts& subscript
   });
 }
 
-// `parameters`: Parameters, or the views of a block's element.
+// A string field of fewer than 128 bytes, unless empty: one byte of tag,
+// one of length.
+[[gnu::always_inline]] inline char* put_short_string(char* p, std::uint32_t field, std::string_view s) {
+  if (s.empty()) return p;
+  *p++ = static_cast<char>(tag(field, kLengthDelimited));
+  *p++ = static_cast<char>(s.size());
+  return put_raw(p, s);
+}
+
+// `parameters`: Parameters, or the views of a block's element. An entry
+// of fewer than 128 bytes (a row's "forall.0" and its digits) has lengths
+// of one byte, which the writing pass puts down itself.
 template <class Out, class Entries>
 void parameters_field(Out& out, std::uint32_t field, const Entries& parameters) {
   for (const auto& [key, value] : parameters) {
     const std::size_t n = (key.empty() ? 0 : delimited_size(1, key.size())) +
                           (value.empty() ? 0 : delimited_size(2, value.size()));
+    if constexpr (Out::kWrites) {
+      if (field < 16 && n < 0x80) {
+        char* p = out.position();
+        *p++ = static_cast<char>(tag(field, kLengthDelimited));
+        *p++ = static_cast<char>(n);
+        p = put_short_string(p, 1, key);
+        out.move_to(put_short_string(p, 2, value));
+        continue;
+      }
+    }
     out.leaf(field, n, [&] {
       string_field(out, 1, key);
       string_field(out, 2, value);

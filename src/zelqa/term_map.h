@@ -6,6 +6,7 @@
 #pragma once
 
 #include <absl/container/btree_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,11 @@ namespace zelqa {
 //
 // A map of a few terms (a constraint row's x - y + c) has no slots at all:
 // its entries are searched in order, which is quicker than a hash for so
-// few, and spares the row a heap block. The slots are made for all the
-// entries once the map grows past kScanned.
+// few. The slots are made for all the entries once the map grows past
+// kScanned. A linear map keeps up to kInlineTerms entries inside itself,
+// so such a row's function needs no heap block at all: 10^5 rows would
+// otherwise cost a malloc and a free each, and their blocks would be
+// memory touched beside the records that hold the maps.
 template <class K>
 class TermMap {
  public:
@@ -168,6 +172,17 @@ class TermMap {
     }
   }
 
+  // Appends (key, c), whose key the caller knows no entry holds, to a map
+  // that stays small enough to be searched in order: what emplace does
+  // then, without its search. A larger map takes it through emplace.
+  void append_distinct(K key, double c) {
+    if (!scanned(values_.size() + 1)) {
+      emplace(std::move(key), c);
+      return;
+    }
+    values_.emplace_back(std::move(key), c);
+  }
+
   // Appends (key, c) without a look at the slots: the map is not usable
   // again until index_appended(mark) has taken the entries appended since
   // size() was `mark`.
@@ -219,6 +234,11 @@ class TermMap {
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  // x - y + c. Only linear maps have the room: the other kinds are rarely
+  // that small, and their keys would make every function larger.
+  static constexpr std::size_t kInlineTerms = 3;
+  using Entries = std::conditional_t<std::is_same_v<K, LinearTermKey>, absl::InlinedVector<value_type, kInlineTerms>,
+                                     std::vector<value_type>>;
   // The most entries a map without slots holds; searching them in order
   // costs no more than hashing one key.
   static constexpr std::size_t kScanned = 8;
@@ -462,7 +482,7 @@ class TermMap {
     }
   }
 
-  std::vector<value_type> values_;
+  Entries values_;
   // The slots of entries [0, indexed_); later entries are distinct from
   // them and from each other, and wait for theirs (index_pending).
   mutable std::vector<Slot> slots_;

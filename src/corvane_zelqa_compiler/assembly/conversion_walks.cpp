@@ -516,13 +516,7 @@ void PreparedInstances::grow_records(std::size_t needed, std::size_t n, std::siz
 }
 
 template <class Subscripts>
-void PreparedInstances::add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
-                                   const std::optional<std::string>& description) {
-  auto& [equality, function] = normalized;
-  if (!function.ok()) {
-    failure_ = from_conversion_error(std::move(function).error());
-    return;
-  }
+zelqa::Constraint* PreparedInstances::start_record(const Subscripts& subscripts) {
   // The parameters are written where the record keeps them; a record whose
   // parameters fail is taken back, and its failure kept.
   zelqa::Constraint& c = records_.emplace_back().second;
@@ -530,11 +524,41 @@ void PreparedInstances::add_record(const Subscripts& subscripts, std::pair<Equal
   if (!written.ok()) {
     records_.pop_back();
     failure_ = std::move(written).error();
+    return nullptr;
+  }
+  return &c;
+}
+
+template <class Subscripts>
+void PreparedInstances::add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
+                                   const std::optional<std::string>& description) {
+  auto& [equality, function] = normalized;
+  if (!function.ok()) {
+    failure_ = from_conversion_error(std::move(function).error());
     return;
   }
-  c.function = std::move(function).value();
-  c.equality = instance_equality(equality);
-  c.description = description;
+  zelqa::Constraint* c = start_record(subscripts);
+  if (c == nullptr) return;
+  c->function = std::move(function).value();
+  c->equality = instance_equality(equality);
+  c->description = description;
+}
+
+// A row's function is written into its record where the record lies.
+template <class Subscripts>
+void PreparedInstances::add_row_record(const Subscripts& subscripts, model::ConstraintSense sense,
+                                       const RowSide& lhs, const RowSide& rhs,
+                                       const std::optional<std::string>& description) {
+  auto [equality, row] = normalized_row(sense, lhs, rhs);
+  if (!row.ok()) {
+    failure_ = from_conversion_error(std::move(row).error());
+    return;
+  }
+  zelqa::Constraint* c = start_record(subscripts);
+  if (c == nullptr) return;
+  row.value().write_into(c->function);
+  c->equality = instance_equality(equality);
+  c->description = description;
 }
 
 void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense,
@@ -547,7 +571,7 @@ void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintS
 
 void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintSense sense, const RowSide& lhs,
                             const RowSide& rhs, const std::optional<std::string>& description) {
-  if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
+  if (!failure_) add_row_record(subscripts, sense, lhs, rhs, description);
   subscripts_.push_back_taking(subscripts);
   if (expected_) expected_->every_row = false;
 }
@@ -555,7 +579,7 @@ void PreparedInstances::add(ConstraintSubscript&& subscripts, model::ConstraintS
 void PreparedInstances::add_integers(std::span<const std::int64_t> subscripts, model::ConstraintSense sense,
                                      const RowSide& lhs, const RowSide& rhs,
                                      const std::optional<std::string>& description) {
-  if (!failure_) add_record(subscripts, normalized_row_function(sense, lhs, rhs), description);
+  if (!failure_) add_row_record(subscripts, sense, lhs, rhs, description);
   if (!failure_ && expected_ && expected_->every_row) {
     // While the record is in cache: what registration is expected to answer.
     auto& [id, c] = records_.back();

@@ -307,6 +307,13 @@ class PreparedInstances {
   template <class Subscripts>
   void add_record(const Subscripts& subscripts, std::pair<Equality, FunctionConversionResult> normalized,
                   const std::optional<std::string>& description);
+  // The same for a row's sides, whose function is written into the record.
+  template <class Subscripts>
+  void add_row_record(const Subscripts& subscripts, model::ConstraintSense sense, const RowSide& lhs,
+                      const RowSide& rhs, const std::optional<std::string>& description);
+  // A new record with its parameters written, or null with the failure kept.
+  template <class Subscripts>
+  zelqa::Constraint* start_record(const Subscripts& subscripts);
 
   SubscriptRows subscripts_;
   Records records_;

@@ -1,9 +1,7 @@
 // normalize_comparison: one function compared with zero per constraint.
 #include "corvane_zelqa_compiler/functions/normalize_comparison.h"
 
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 
 #include "corvane_ast/number_arithmetic.h"
@@ -69,129 +67,6 @@ zelqa::Function small_side_function(const SmallSide& side) {
   return zelqa::Function::linear(std::move(terms));
 }
 
-// A row's function while it is made: Zero, a Constant or a Linear map of
-// at most four terms (two variables a side, or one side's two and the
-// other's constant), changed by the steps the instance functions take on
-// the same operands (add_term, neg_in_place, add), so that it ends with
-// the kind, terms and order they would leave, and becomes one function
-// with one block of terms. Sides of a row cannot go past four terms, and
-// their unit coefficients and one finite constant cannot overflow.
-class RowFunction {
- public:
-  enum class Kind : std::uint8_t { Zero, Constant, Linear };
-
-  // The side converted as the general steps would: a number through
-  // number_into_zelqa_function (its failure returned), a variable or two
-  // as small_side_function's map.
-  std::optional<typing::ConversionError> set_side(const RowSide& side) {
-    if (side.kind == RowSide::Kind::Number) {
-      auto converted = number_into_zelqa_function(side.number);
-      if (!converted.ok()) return std::move(converted).error();
-      if (converted.value().kind() == zelqa::Function::Kind::Constant) {
-        kind_ = Kind::Constant;
-        constant_ = converted.value().constant_value();
-      }
-      return std::nullopt;
-    }
-    kind_ = Kind::Linear;
-    push(zelqa::LinearTermKey::variable(zelqa::VariableID(side.first.value)), 1.0);
-    if (side.kind == RowSide::Kind::Pair &&
-        !add_term(zelqa::LinearTermKey::variable(zelqa::VariableID(side.second.value)), side.second_sign))
-      throw InternalError("a sum of two unit coefficients overflowed");
-    return std::nullopt;
-  }
-
-  void negate() {
-    constant_ = -constant_;
-    for (std::uint8_t k = 0; k < size_; ++k) terms_[k].second = -terms_[k].second;
-  }
-
-  // `rhs` added as Function's add does it: a constant by add_constant, a
-  // map into this one or this one into it (the smaller into the larger,
-  // ties into the left). The one of the two that then holds the sum, or
-  // null where it overflows.
-  const RowFunction* add(RowFunction& rhs) {
-    if (rhs.kind_ == Kind::Zero) return this;
-    if (rhs.kind_ == Kind::Constant) return add_constant(rhs.constant_) ? this : nullptr;
-    if (kind_ == Kind::Zero) return &rhs;
-    if (kind_ == Kind::Constant) return rhs.add_term(zelqa::LinearTermKey::constant(), constant_) ? &rhs : nullptr;
-    if (size_ < rhs.size_) return rhs.merge(*this) ? &rhs : nullptr;
-    return merge(rhs) ? this : nullptr;
-  }
-
-  // The instance function of these terms; the kind decides, so an empty
-  // map stays an empty Linear function as the general steps leave x - x.
-  zelqa::Function function() const {
-    if (kind_ == Kind::Zero) return zelqa::Function::zero();
-    if (kind_ == Kind::Constant) {
-      auto constant = zelqa::Function::try_from_f64(constant_);
-      if (!constant.ok()) throw InternalError("a row's constant was not finite");
-      return std::move(constant).value();
-    }
-    zelqa::LinearTerms terms;
-    terms.reserve(size_);
-    for (std::uint8_t k = 0; k < size_; ++k) terms.emplace(terms_[k].first, terms_[k].second);
-    return zelqa::Function::linear(std::move(terms));
-  }
-
- private:
-  bool add_constant(double c) {
-    if (kind_ == Kind::Zero) {
-      kind_ = Kind::Constant;
-      constant_ = c;
-      return true;
-    }
-    if (kind_ == Kind::Linear) return add_term(zelqa::LinearTermKey::constant(), c);
-    const double sum = constant_ + c;
-    zelqa::detail::check_not_nan(sum);
-    if (std::isinf(sum)) return false;
-    kind_ = sum == 0 ? Kind::Zero : Kind::Constant;
-    constant_ = sum == 0 ? 0.0 : sum;
-    return true;
-  }
-
-  bool merge(const RowFunction& source) {
-    for (std::uint8_t k = 0; k < source.size_; ++k) {
-      if (!add_term(source.terms_[k].first, source.terms_[k].second)) return false;
-    }
-    return true;
-  }
-
-  // zelqa::add_term on a map searched in order: a present key takes the
-  // sum, removed when it is exactly 0 (the last term moving into its
-  // place), an absent one is appended.
-  bool add_term(zelqa::LinearTermKey key, double c) {
-    for (std::uint8_t k = 0; k < size_; ++k) {
-      if (!(terms_[k].first == key)) continue;
-      const double sum = terms_[k].second + c;
-      zelqa::detail::check_not_nan(sum);
-      if (std::isinf(sum)) return false;
-      if (sum != 0) {
-        terms_[k].second = sum;
-        return true;
-      }
-      terms_[k] = terms_[--size_];
-      return true;
-    }
-    push(key, c);
-    return true;
-  }
-
-  void push(zelqa::LinearTermKey key, double c) {
-    if (size_ == terms_.size()) throw InternalError("a constraint row had more terms than its sides can give");
-    terms_[size_++] = Term{key, c};
-  }
-
-  Kind kind_ = Kind::Zero;
-  double constant_ = 0.0;
-  struct Term {
-    zelqa::LinearTermKey first = zelqa::LinearTermKey::constant();
-    double second = 0.0;
-  };
-  std::array<Term, 4> terms_{};
-  std::uint8_t size_ = 0;
-};
-
 // The difference of two converted sides, minuend first: the order the
 // conversion of the Sub node takes.
 template <class Side, class Convert>
@@ -244,8 +119,9 @@ std::pair<Equality, FunctionConversionResult> normalized_instance_function(model
   return normalized_sides(sense, lhs, rhs, [](const ArithmeticFunction& side) { return side_function(side); });
 }
 
-std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
-                                                                      const RowSide& lhs, const RowSide& rhs) {
+std::pair<Equality, Result<RowFunction, typing::ConversionError>> normalized_row(model::ConstraintSense sense,
+                                                                                const RowSide& lhs,
+                                                                                const RowSide& rhs) {
   if (lhs.kind == RowSide::Kind::Number && rhs.kind == RowSide::Kind::Number)
     throw InternalError("a constraint row of two numbers was given as row sides");
   // normalized_sides' steps on the rows' small functions: the minuend
@@ -261,7 +137,14 @@ std::pair<Equality, FunctionConversionResult> normalized_row_function(model::Con
   const RowFunction* difference = minuend.add(subtrahend);
   if (difference == nullptr)
     return {equality, err(typing::from_coefficient_error(zelqa::CoefficientError::Infinite))};
-  return {equality, difference->function()};
+  return {equality, *difference};
+}
+
+std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
+                                                                      const RowSide& lhs, const RowSide& rhs) {
+  auto [equality, row] = normalized_row(sense, lhs, rhs);
+  if (!row.ok()) return {equality, err(std::move(row).error())};
+  return {equality, row.value().function()};
 }
 
 }  // namespace corvane::compiler

@@ -2,13 +2,13 @@
 // moved to the left of 0 (`a >= b` becomes `b - a <= 0`).
 #pragma once
 
-#include <cstdint>
 #include <utility>
 
 #include "corvane_model/constraint_sense.h"
 #include "corvane_zelqa_compiler/functions/arithmetic_function.h"
 #include "corvane_zelqa_compiler/functions/equality.h"
 #include "corvane_zelqa_compiler/functions/function_conversion.h"
+#include "corvane_zelqa_compiler/functions/row_function.h"
 
 namespace corvane::compiler {
 
@@ -28,24 +28,15 @@ std::pair<Equality, FunctionConversionResult> normalized_instance_function(model
                                                                            const ArithmeticFunction& lhs,
                                                                            const ArithmeticFunction& rhs);
 
-// A side of a constraint row known without its tree: a number, one
-// decision variable, or the sum or difference of two, standing for the
-// constant, the variable, or the Add node [first, second] or the Sub node
-// (first, second) the evaluator makes of such a side.
-struct RowSide {
-  enum class Kind : std::uint8_t { Number, Variable, Pair };
-  Kind kind = Kind::Number;
-  Number number{std::int64_t{0}};
-  DecisionVarId first{};
-  DecisionVarId second{};
-  // +1 for a sum, -1 for a difference.
-  double second_sign = 1.0;
-};
-
 // normalized_instance_function of the sides these stand for, made from
 // them directly. Two number sides are the caller's to avoid (they take the
 // node path there).
 std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
                                                                       const RowSide& lhs, const RowSide& rhs);
+// The same function before it becomes one, for a caller that writes it
+// where it is kept (RowFunction::write_into).
+std::pair<Equality, Result<RowFunction, typing::ConversionError>> normalized_row(model::ConstraintSense sense,
+                                                                                const RowSide& lhs,
+                                                                                const RowSide& rhs);
 
 }  // namespace corvane::compiler

@@ -8,6 +8,7 @@
 
 #include "corvane_ast/number_arithmetic.h"
 #include "corvane_model/element_fn.h"
+#include "corvane_zelqa_compiler/values/direct_elements.h"
 
 namespace corvane::compiler {
 
@@ -82,6 +83,8 @@ void FamilyRowKernel::push_item(std::uint32_t k) {
 
 void FamilyRowKernel::push_element(const TensorValue& array, std::uint32_t subscripts) {
   arrays_.push_back(&array);
+  const std::optional<DirectElements> direct = direct_elements(array);
+  variable_runs_.push_back(direct ? direct->first_variable : std::nullopt);
   steps_.push_back(Step{.op = Op::Element, .a = static_cast<std::uint32_t>(arrays_.size() - 1), .b = subscripts});
   if (subscripts != array.ndim() || subscripts > kMaxSubscripts) starved_ = true;
   grow(subscripts);
@@ -129,12 +132,22 @@ bool FamilyRowKernel::sides(std::span<const EvalValue> items, RowSide& lhs, RowS
         const TensorValue& array = *arrays_[s.a];
         std::array<std::uint64_t, kMaxSubscripts> index;
         top -= s.b;
+        std::uint64_t offset = 0;
         for (std::uint32_t pos = 0; pos < s.b; ++pos) {
           const RowSide& sub = stack[top + pos].side;
           if (sub.kind != RowSide::Kind::Number || !sub.number.is_integer()) return false;
           const std::int64_t i = std::get<std::int64_t>(sub.number.value());
           if (i < 0 || static_cast<std::uint64_t>(i) >= array.shape()[pos]) return false;
           index[pos] = static_cast<std::uint64_t>(i);
+          offset = offset * array.shape()[pos] + index[pos];
+        }
+        // The element function of a run would give the function of this
+        // one variable, which reads as this side.
+        if (const std::optional<DecisionVarId>& first = variable_runs_[s.a]) {
+          RowSide& side = *std::construct_at(&stack[top++].side);
+          side.kind = RowSide::Kind::Variable;
+          side.first = DecisionVarId(first->value + offset);
+          break;
         }
         if (!read_side(array.call_element(model::IndexView(index.data(), s.b)), *std::construct_at(&stack[top].side)))
           return false;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -71,6 +72,10 @@ class FamilyRowKernel {
   std::vector<Step> steps_;
   std::vector<RowSide> values_;
   std::vector<const TensorValue*> arrays_;
+  // For each array, its first variable when it is a run of decision
+  // variables: an element is then that variable plus its row-major
+  // position, known without calling the element function for a value.
+  std::vector<std::optional<DecisionVarId>> variable_runs_;
   std::uint32_t depth_ = 0;
   std::uint32_t height_ = 0;
   std::size_t least_items_ = 0;

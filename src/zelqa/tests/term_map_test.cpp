@@ -321,5 +321,70 @@ TEST(TermMap, DeferredSlotsSurviveCopiesAndMoves) {
   EXPECT_EQ(moved.size(), 1u);
 }
 
+// A linear map keeps its first few terms inside itself and spills to the
+// heap past them: at each size around that room, and past the size
+// searched in order, a copy and a move (constructed, and assigned over a
+// map of other terms) list the same terms, a change to the copy leaves the
+// original as it was, and the moved-from map is empty and usable.
+TEST(TermMap, InlineTermsSurviveCopiesAndMoves) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 9u}) {
+    SCOPED_TRACE(n);
+    LinearTerms m;
+    ListModel model;
+    for (std::uint64_t id = 0; id < n; ++id) {
+      ASSERT_TRUE(add_term(m, x(id * 7), static_cast<double>(id) + 0.5).ok());
+      model.add(id * 7, static_cast<double>(id) + 0.5);
+    }
+    LinearTerms copy = m;
+    ASSERT_TRUE(add_term(copy, x(1000), 2.0).ok());
+    if (n > 0) {
+      ASSERT_TRUE(add_term(copy, x(0), -0.5).ok());  // cancels the first term
+    }
+    EXPECT_EQ(listed(m), model.entries);
+    LinearTerms moved = std::move(m);
+    EXPECT_EQ(listed(moved), model.entries);
+    LinearTerms assigned;
+    for (std::uint64_t id = 500; id < 504; ++id) ASSERT_TRUE(add_term(assigned, x(id), 1.0).ok());
+    assigned = std::move(moved);
+    EXPECT_EQ(listed(assigned), model.entries);
+    for (const auto& [k, v] : model.entries) EXPECT_EQ(assigned.at(x(k)), v);
+    EXPECT_FALSE(assigned.contains(x(500)));
+    EXPECT_TRUE(m.empty());      // NOLINT(bugprone-use-after-move): moved-from state is specified
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
+    ASSERT_TRUE(add_term(m, x(3), 1.0).ok());
+    EXPECT_EQ(listed(m), (std::vector<std::pair<std::uint64_t, double>>{{3, 1.0}}));
+  }
+}
+
+// Distinct terms appended without a search leave the map as emplace
+// leaves it, below the size searched in order and past it (where the
+// append goes through emplace): the same order, every key found, and the
+// map adds and removes like any other.
+TEST(TermMap, DistinctAppendsMatchEmplace) {
+  const auto entries = [](const LinearTerms& m) {
+    std::vector<std::pair<LinearTermKey, double>> out;
+    for (const auto& [k, c] : m) out.emplace_back(k, c);
+    return out;
+  };
+  for (std::size_t n : {1u, 3u, 8u, 9u, 40u}) {
+    SCOPED_TRACE(n);
+    LinearTerms appended;
+    LinearTerms emplaced;
+    for (std::uint64_t id = 0; id < n; ++id) {
+      const LinearTermKey key = id == 2 ? LinearTermKey::constant() : x(id * 13);
+      appended.append_distinct(key, static_cast<double>(id) + 1);
+      emplaced.emplace(key, static_cast<double>(id) + 1);
+    }
+    EXPECT_EQ(entries(appended), entries(emplaced));
+    for (const auto& [k, v] : emplaced) EXPECT_EQ(appended.at(k), v);
+    ASSERT_TRUE(add_term(appended, x(0), -1.0).ok());  // cancels the first term
+    ASSERT_TRUE(add_term(emplaced, x(0), -1.0).ok());
+    ASSERT_TRUE(add_term(appended, x(7), 1.0).ok());
+    ASSERT_TRUE(add_term(emplaced, x(7), 1.0).ok());
+    EXPECT_EQ(entries(appended), entries(emplaced));
+    EXPECT_FALSE(appended.contains(x(0)));
+  }
+}
+
 }  // namespace term_map_test
 }  // namespace zelqa
