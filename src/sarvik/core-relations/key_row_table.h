@@ -6,8 +6,12 @@
 // the row. Free and deleted slots are marked by two reserved RowIds.
 //
 // Slots are placed, grown and freed as in RawTable, whose positions need
-// only the hash bits kept here. `clear` keeps the capacity, and there is no
-// per-process seed.
+// only the hash bits kept here, but the table grows at three quarters full
+// rather than seven eighths: a probe compares slot by slot, without control
+// bytes to compare 16 at a time, and at seven eighths the batched lookups
+// of a saturation walked 2.1 slots a key, a key in 28 more than 16. Where
+// the rows are stored does not depend on the slots. `clear` keeps the
+// capacity, and there is no per-process seed.
 #pragma once
 
 #include <algorithm>
@@ -162,7 +166,7 @@ class KeyRowTable {
   }
 
  private:
-  static std::size_t usable(std::size_t slots) { return slots <= 8 ? (slots == 0 ? 0 : slots - 1) : slots / 8 * 7; }
+  static std::size_t usable(std::size_t slots) { return slots / 4 * 3; }
   std::size_t mask() const { return slots_.size() - 1; }
 
   void place(std::uint64_t hash, RowId row) {

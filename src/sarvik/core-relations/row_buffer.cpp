@@ -51,16 +51,7 @@ void RowBuffer::refresh() {
   if (popped.capacity() > 256) values_->swap(popped);
 }
 
-RowId RowBuffer::add_row(std::span<const Value> row) {
-  if (row.size() != n_columns_) throw corvane::InternalError("attempting to add a row with mismatched arity to table");
-  const RowId id = RowId::from_usize(n_rows_);
-  std::vector<Value>& values = start_row();
-  for (const Value v : row) values.push_back(v);
-  ++n_rows_;
-  return id;
-}
-
-std::vector<Value>& RowBuffer::start_row() {
+[[gnu::noinline]] void RowBuffer::make_room() {
   if (n_rows_ == 0) refresh();
   // Appended value by value: rows are a few values, and a ranged insert
   // or a resize is a call of its own for each.
@@ -68,23 +59,40 @@ std::vector<Value>& RowBuffer::start_row() {
   if (values.capacity() - values.size() < n_columns_) {
     corvane::reserve_advised(values, std::max(2 * values.capacity(), values.size() + n_columns_));
   }
-  return values;
 }
 
-void RowBuffer::fault_beyond(RowId row) const {
+// The row's values go in one by one within the room start_row made: with
+// start_row's check inline and push_back's reallocation ruled out, a row
+// costs its copy and a few checks, where a call to start_row and a
+// push_back that reloaded the vector's ends after each value had cost a
+// hundred instructions. Flattened, so that push_back is inlined (and its
+// reallocation dropped) whatever the rest of the unit costs the inliner;
+// the slow paths it calls are kept out of line.
+[[gnu::flatten]] RowId RowBuffer::add_row(std::span<const Value> row) {
+  if (row.size() != n_columns_) [[unlikely]] fault_arity();
+  const RowId id = RowId::from_usize(n_rows_);
+  std::vector<Value>& values = start_row();
+  for (const Value v : row) append_reserved(values, v);
+  ++n_rows_;
+  return id;
+}
+
+[[gnu::flatten]] RowId RowBuffer::add_row_then(std::span<const Value> row, Value last) {
+  if (row.size() + 1 != n_columns_) [[unlikely]] fault_arity();
+  const RowId id = RowId::from_usize(n_rows_);
+  std::vector<Value>& values = start_row();
+  for (const Value v : row) append_reserved(values, v);
+  append_reserved(values, last);
+  ++n_rows_;
+  return id;
+}
+
+[[gnu::noinline]] void RowBuffer::fault_beyond(RowId row) const {
   throw corvane::InternalError(fmt::format("{} is beyond the {} rows of a row buffer", row, n_rows_));
 }
 
-RowId RowBuffer::add_row_then(std::span<const Value> row, Value last) {
-  if (row.size() + 1 != n_columns_) {
-    throw corvane::InternalError("attempting to add a row with mismatched arity to table");
-  }
-  const RowId id = RowId::from_usize(n_rows_);
-  std::vector<Value>& values = start_row();
-  for (const Value v : row) values.push_back(v);
-  values.push_back(last);
-  ++n_rows_;
-  return id;
+[[gnu::noinline]] void RowBuffer::fault_arity() {
+  throw corvane::InternalError("attempting to add a row with mismatched arity to table");
 }
 
 void RowBuffer::reserve_rows(std::size_t n) {

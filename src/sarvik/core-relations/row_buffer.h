@@ -78,8 +78,22 @@ class RowBuffer {
   // pool may hold.
   void refresh();
   // The values, with room for one more row, which the caller appends.
-  std::vector<Value>& start_row();
+  std::vector<Value>& start_row() {
+    std::vector<Value>& values = *values_;
+    if (n_rows_ == 0 || values.capacity() - values.size() < n_columns_) [[unlikely]] make_room();
+    return values;
+  }
+  // start_row's first row of a buffer, or its growth.
+  void make_room();
+  // Appends a value within the room start_row made: the promise that there
+  // is room drops push_back's reallocation from the loop, and with it the
+  // reloads of the vector's ends after each value.
+  static void append_reserved(std::vector<Value>& values, Value v) {
+    if (values.size() == values.capacity()) __builtin_unreachable();
+    values.push_back(v);
+  }
   [[noreturn]] void fault_beyond(RowId row) const;
+  [[noreturn]] static void fault_arity();
 
   Pooled<kRowVecs> values_;
   std::size_t n_columns_;

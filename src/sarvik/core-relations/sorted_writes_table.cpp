@@ -724,15 +724,23 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
 }
 
 void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
+  // Grown as a vector grows on its own, as the rows are: every action batch
+  // reserves before it stages, and reserving exactly what it adds moved
+  // every hash staged so far at each batch, which made a long run of batches
+  // between two flushes (a host's chain of 10^6 nodes) quadratic.
+  auto reserve_hashes = [](std::vector<std::uint64_t>& hashes, std::size_t more) {
+    const std::size_t needed = hashes.size() + more;
+    if (needed > hashes.capacity()) corvane::reserve_advised(hashes, std::max(2 * hashes.capacity(), needed));
+  };
   if (inserts != 0) {
     if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
     inserts_.rows->reserve_rows(inserts);
-    corvane::reserve_advised(inserts_.hashes, inserts_.hashes.size() + inserts);
+    reserve_hashes(inserts_.hashes, inserts);
   }
   if (removes != 0 && n_keys_ != 0) {
     if (!removes_.keys) removes_.keys.emplace(n_keys_);
     removes_.keys->reserve_rows(removes);
-    corvane::reserve_advised(removes_.hashes, removes_.hashes.size() + removes);
+    reserve_hashes(removes_.hashes, removes);
   }
 }
 

@@ -137,11 +137,18 @@ class SortedWritesTable final : public Table {
   // lookup with the guess compares first rather than probing again: the
   // second probe had cost more than the first. A guess holds only while
   // the table is unchanged.
+  // The slot load returns the key's shard, which the row load takes rather
+  // than finding it from the hash again.
   using RowGuess = KeyRowTable::Guess;
+  using SlotShard = const KeyRowTable*;
   static std::uint64_t lookup_hash(std::span<const Value> key) { return hash_key(key); }
-  void prefetch_slot(std::uint64_t hash) const { hash_.get_shard(hash).prefetch(hash); }
-  RowGuess prefetch_row(std::uint64_t hash) const {
-    const RowGuess guess = hash_.get_shard(hash).guess(hash);
+  SlotShard prefetch_slot(std::uint64_t hash) const {
+    const KeyRowTable& shard = hash_.get_shard(hash);
+    shard.prefetch(hash);
+    return &shard;
+  }
+  RowGuess prefetch_row(std::uint64_t hash, SlotShard shard) const {
+    const RowGuess guess = shard->guess(hash);
     if (guess.slot != nullptr && guess.slot->row.index() < data_.size()) {
       prefetch_read(data_.raw().data() + guess.slot->row.index() * n_columns_);
     }

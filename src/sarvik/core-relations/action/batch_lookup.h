@@ -24,21 +24,23 @@ namespace batch_lookup_detail {
 template <class T>
 concept Prefetching = requires(const T& t, std::span<const Value> k, std::uint64_t h, ColumnId c) {
   { T::lookup_hash(k) } -> std::same_as<std::uint64_t>;
-  t.prefetch_slot(h);
-  { t.prefetch_row(h) } -> std::same_as<typename T::RowGuess>;
+  { t.prefetch_slot(h) } -> std::same_as<typename T::SlotShard>;
+  { t.prefetch_row(h, typename T::SlotShard{}) } -> std::same_as<typename T::RowGuess>;
   { t.lookup_hashed(k, h, c) } -> std::same_as<std::optional<Value>>;
   { t.lookup_guessed(k, h, typename T::RowGuess{}, c) } -> std::same_as<std::optional<Value>>;
 };
 
-// What a table's row load guesses of an entry; nothing for a table that
-// does not prefetch.
+// What a table's row load guesses of an entry, and what its slot load
+// hands the row load; nothing for a table that does not prefetch.
 template <class T>
 struct RowGuessOf {
   struct type {};
+  struct shard {};
 };
 template <Prefetching T>
 struct RowGuessOf<T> {
   using type = typename T::RowGuess;
+  using shard = typename T::SlotShard;
 };
 
 // Keys longer than this are not prefetched.
@@ -48,7 +50,8 @@ inline constexpr std::size_t kMaxPrefetchKey = 8;
 // a batch's lookups wait on their cache misses side by side rather than
 // one after another: at the first row of a block, every live row's key in
 // it is hashed and its slot load started, then (the first slot having
-// arrived, the others with it) its entry guessed and the row load started;
+// arrived, the others with it) its entry guessed in the shard the slot
+// load found and the row load started;
 // the lookups then take the hash and the guess. Passes over a block cost
 // fewer instructions than keeping loads a fixed distance ahead of each
 // lookup, which had cost more than the lookups. It only reads: the lookups
@@ -89,14 +92,15 @@ class Prefetcher {
       if (!loaded_[r]) continue;
       for (std::size_t k = 0; k < ops_.size(); ++k) key_[k] = ops_[k].at(first + r);
       hashes_[r] = T::lookup_hash({key_.data(), ops_.size()});
-      table_.prefetch_slot(hashes_[r]);
+      shards_[r] = table_.prefetch_slot(hashes_[r]);
     }
     for (std::size_t r = 0; r < n; ++r) {
-      if (loaded_[r]) guesses_[r] = table_.prefetch_row(hashes_[r]);
+      if (loaded_[r]) guesses_[r] = table_.prefetch_row(hashes_[r], shards_[r]);
     }
   }
 
   using Guess = typename RowGuessOf<T>::type;
+  using Shard = typename RowGuessOf<T>::shard;
 
   const T& table_;
   const Mask& mask_;
@@ -111,6 +115,7 @@ class Prefetcher {
   std::array<bool, kBlock> loaded_;
   std::array<std::uint64_t, kBlock> hashes_;
   std::array<Guess, kBlock> guesses_;
+  std::array<Shard, kBlock> shards_;
 };
 
 }  // namespace batch_lookup_detail

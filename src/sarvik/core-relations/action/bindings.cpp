@@ -18,7 +18,13 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
     if (matches_ == width_) widen();
-    const std::size_t* offsets = knows_offsets_of(used) ? used_offsets_.data() : used_offsets(used).data();
+    const std::size_t* offsets = used_offsets_.data();
+    if (!knows_offsets_of(used)) {
+      // Another `used` may leave columns of the first one unwritten at
+      // this match: those slots must read stale.
+      if (unpadded_) pad();
+      offsets = used_offsets(used).data();
+    }
     // The slots of this match; the writes leave the count unchanged.
     Value* at = data_->data() + matches_;
     for (std::size_t k = 0; k < used.size(); ++k) {
@@ -32,18 +38,26 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
     }
   } else {
     width_ = first_match_width();
-    // One resize for all the columns: a resize per column had been most of
-    // a one-match batch's push.
     std::size_t columns = 0;
     for (auto it = match.begin(); it != match.end(); ++it) ++columns;
-    std::size_t at = data_->size();
-    data_->resize(at + columns * width_, kStaleValue);
+    std::size_t at = size_;
+    extend(columns * width_);
+    Value* data = data_->data();
     for (const auto& [v, value] : match) {
       offsets_.insert(v, at);
-      (*data_)[at] = value;
+      data[at] = value;
+      // A column the later matches leave alone reads stale past its first
+      // match; the columns of `used` are written at every match before
+      // they are read, so what an earlier batch left in them stays.
+      if (std::find(used.begin(), used.end(), v) == used.end()) {
+        std::fill(data + at + 1, data + at + width_, kStaleValue);
+      } else {
+        unpadded_ = true;
+      }
       at += width_;
     }
-    used_known_ = false;
+    // The later matches of the batch fill these same columns.
+    used_offsets(used);
   }
   return ++matches_;
 }
@@ -80,8 +94,9 @@ std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const 
     }
     used_known_ = false;
     for (Variable v : order) {
-      offsets_.insert(v, data_->size());
-      data_->resize(data_->size() + width_, kStaleValue);
+      offsets_.insert(v, size_);
+      extend(width_);
+      std::fill(data_->data() + size_ - width_, data_->data() + size_, kStaleValue);
     }
   }
   while (matches_ + count > width_) widen();
@@ -98,10 +113,11 @@ std::size_t Bindings::push_rows(std::span<const Variable> used, std::span<const 
 
 void Bindings::widen() {
   const std::size_t width = std::min(2 * width_, max_batch_size_);
-  const std::size_t columns = data_->size() / width_;
-  data_->resize(columns * width, kStaleValue);
+  const std::size_t columns = size_ / width_;
+  extend(columns * (width - width_));
   // Column k moves from k * width_ to k * width, the last first, so that no
-  // column is overwritten before it has moved.
+  // column is overwritten before it has moved; every slot past the matches
+  // reads stale again.
   for (std::size_t k = columns; k-- > 0;) {
     const auto from = data_->begin() + static_cast<std::ptrdiff_t>(k * width_);
     const auto to = data_->begin() + static_cast<std::ptrdiff_t>(k * width);
@@ -114,6 +130,21 @@ void Bindings::widen() {
   for (const auto& [v, offset] : moved) offsets_.insert(v, offset);
   width_ = width;
   used_known_ = false;
+  unpadded_ = false;
+}
+
+void Bindings::pad() {
+  const std::size_t columns = size_ / width_;
+  Value* data = data_->data();
+  for (std::size_t k = 0; k < columns; ++k) {
+    std::fill(data + k * width_ + matches_, data + (k + 1) * width_, kStaleValue);
+  }
+  unpadded_ = false;
+}
+
+void Bindings::extend(std::size_t n) {
+  size_ += n;
+  if (data_->size() < size_) data_->resize(size_);
 }
 
 void Bindings::insert(Variable v, std::span<const Value> column) {
@@ -127,8 +158,14 @@ void Bindings::insert(Variable v, std::span<const Value> column) {
   } else {
     matches_ = column.size();
   }
-  const std::size_t start = data_->size();
-  data_->insert(data_->end(), column.begin(), column.end());
+  // A column read from this batch itself would not survive its growth.
+  if (!column.empty() && column.data() >= data_->data() && column.data() < data_->data() + data_->size()) {
+    const std::vector<Value> copy(column.begin(), column.end());
+    return insert(v, copy);
+  }
+  const std::size_t start = size_;
+  extend(column.size());
+  std::copy(column.begin(), column.end(), data_->begin() + static_cast<std::ptrdiff_t>(start));
   offsets_.insert(v, start);
   used_known_ = false;
   inserted_ = true;
@@ -169,7 +206,8 @@ void Bindings::clear() {
   // The next batch of a run is most likely as large as this one: a run of
   // full batches widens none of them after the first.
   first_width_ = std::bit_ceil(std::max(matches_, kFirstWidth));
-  data_->clear();
+  size_ = 0;
+  unpadded_ = false;
   offsets_.clear();
   used_known_ = false;
   matches_ = 0;

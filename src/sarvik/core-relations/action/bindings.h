@@ -2,10 +2,15 @@
 // by column in one flat vector. While the join fills the batch (`push`),
 // each variable of its first match owns a column of a few slots (as many
 // as the previous batch needed), doubled (up to `max_batch_size`) each time
-// the batch fills them, the slots past the match count holding the stale
-// marker: most batches of a small run hold one match, and filling 128 slots
-// per variable for it was a large part of such a run, while widening every
-// batch of a large run step by step was a part of that. Once the program
+// the batch fills them: most batches of a small run hold one match, and
+// filling 128 slots per variable for it was a large part of such a run,
+// while widening every batch of a large run step by step was a part of
+// that. A column that later matches do not fill reads the stale marker
+// past its first match. The vector keeps its length across batches, and
+// the slots of the other columns past the match count, which nothing
+// reads, keep what an earlier batch left: filling them with the stale
+// marker at every batch's first match had been a twentieth of a large
+// saturation's time. Once the program
 // runs, instructions bind their outputs as whole columns of exactly the
 // match count (`insert`), or take a column out and put it back when they
 // complete it in place (`take`, `replace`). Output columns get no padding:
@@ -103,12 +108,18 @@ class Bindings {
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
+  // Writes the stale marker into every column's slots past the match count.
+  void pad();
+  // Takes n more values of the vector into use.
+  void extend(std::size_t n);
   // The slots each column gets at a batch's first match.
   std::size_t first_match_width() const {
     return std::min<std::size_t>(std::max<std::size_t>(first_width_, 1), std::max<std::size_t>(max_batch_size_, 1));
   }
 
   Pooled<kValueVecs> data_;
+  // The values of data_ in use; the rest are left from earlier batches.
+  std::size_t size_ = 0;
   DenseIdMap<Variable, std::size_t> offsets_;
   std::size_t matches_ = 0;
   std::size_t max_batch_size_;
@@ -120,6 +131,10 @@ class Bindings {
   // Whether a column was inserted since the last clear: from then on the
   // columns hold exactly `matches_` slots and cannot grow.
   bool inserted_ = false;
+  // Whether columns of the first match's `used` variables hold slots past
+  // the match count that are not stale, which a push with another `used`
+  // must pad first.
+  bool unpadded_ = false;
   // used_offsets' memo: the variables it was asked for and their offsets,
   // valid while used_known_.
   std::vector<Variable> used_vars_;

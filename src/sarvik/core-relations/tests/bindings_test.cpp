@@ -73,6 +73,41 @@ TEST(Bindings, TheFirstWidthLeavesTheColumnsAsPushed) {
   }
 }
 
+// The batch vector keeps what earlier batches left past the match count:
+// a push whose `used` leaves a column of the first match's unwritten reads
+// stale there all the same, before and after a widening, and a column bound
+// from one of the batch's own columns is copied before the vector grows.
+TEST(Bindings, ColumnsReadOnlyTheirOwnBatchAfterEarlierOnes) {
+  constexpr std::uint32_t kS = 0xFFFFFFFF;
+  const std::vector<Variable> both = {Variable(0), Variable(2)};
+  const std::vector<Variable> first_only = {Variable(0)};
+  Bindings b(8, 8);
+  for (std::uint32_t i = 0; i < 8; ++i) b.push(match({{0, i}, {2, 100 + i}}), both);
+  b.clear();
+  for (std::uint32_t i = 0; i < 2; ++i) b.push(match({{0, 10 + i}, {2, 110 + i}}), both);
+  // After a batch of two, the next one's first match makes 4 slots a column,
+  // which the fifth match doubles.
+  b.clear();
+  b.push(match({{0, 50}, {2, 60}, {5, 70}}), both);
+  b.push(match({{0, 51}}), first_only);
+  b.push(match({{0, 52}, {2, 62}}), both);
+  b.push(match({{0, 53}, {2, 63}}), both);
+  b.push(match({{0, 54}}), first_only);
+  b.push(match({{0, 55}, {2, 65}}), both);
+  EXPECT_EQ(raw(b.column(Variable(0))), (std::vector<std::uint32_t>{50, 51, 52, 53, 54, 55}));
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{60, kS, 62, 63, kS, 65}));
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{70, kS, kS, kS, kS, kS}));
+  b.insert(Variable(9), b.column(Variable(0)));
+  b.insert(Variable(10), b.column(Variable(9)));
+  EXPECT_EQ(raw(b.column(Variable(10))), (std::vector<std::uint32_t>{50, 51, 52, 53, 54, 55}));
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{60, kS, 62, 63, kS, 65}));
+  b.clear();
+  // A first match binding fewer variables than the last batch had.
+  b.push(match({{2, 7}}), std::vector<Variable>{Variable(2)});
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{7}));
+  EXPECT_FALSE(b.is_bound(Variable(0)));
+}
+
 // Rows pushed in stretches of any length make the batch that pushing the
 // same matches one by one makes, whatever slots the first match makes and
 // in whatever order `used` names the variables; a clear starts over.

@@ -414,7 +414,7 @@ TEST(MaskedBatch, AGuessedLookupAgreesWithTheLookupWhateverTheGuess) {
     const Value key[1] = {Value(k)};
     const std::optional<Value> want = t.lookup(key, ColumnId(1));
     for (std::uint32_t other : {k, 7u, 50u}) {
-      SortedWritesTable::RowGuess guess = t.prefetch_row(hash_of(other));
+      SortedWritesTable::RowGuess guess = t.prefetch_row(hash_of(other), t.prefetch_slot(hash_of(other)));
       // A guess that the key is absent holds for its own key only.
       if (other != k) guess.absent = false;
       EXPECT_EQ(t.lookup_guessed(key, hash_of(k), guess, ColumnId(1)), want) << k << " guessed as " << other;
