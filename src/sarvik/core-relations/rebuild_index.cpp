@@ -1,8 +1,10 @@
 // The open-addressed shards of the rebuild index.
 #include "sarvik/core-relations/rebuild_index.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "sarvik/core-relations/prefetch.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -83,8 +85,25 @@ std::size_t RebuildIndex::key_count() const {
   return n;
 }
 
+void RebuildIndex::prefetch_slot(std::uint64_t hash) const {
+  const RebuildIndexShard& s = shards_[shard_of_hash(hash)];
+  if (!s.slots.empty()) prefetch_read(&s.slots[hash & (s.slots.size() - 1)]);
+}
+
 void RebuildIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
-  rows.for_each([&](std::span<const Value> values, RowId source) { add_row(values, source); });
+  // A shard's growth between a prefetch and its add only wastes the load:
+  // the add probes the slots as they are then.
+  pending_.clear();
+  rows.for_each([&](std::span<const Value> values, RowId source) {
+    for (Value v : values) pending_.push_back({v, source, hash_of(v)});
+  });
+  const std::size_t n = pending_.size();
+  for (std::size_t i = 0; i < std::min(n, kPrefetchSlotsAhead); ++i) prefetch_slot(pending_[i].hash);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchSlotsAhead < n) prefetch_slot(pending_[i + kPrefetchSlotsAhead].hash);
+    const Pending& p = pending_[i];
+    shards_[shard_of_hash(p.hash)].add(p.value, p.hash, p.row);
+  }
 }
 
 std::optional<SubsetView> RebuildIndex::get(Value v) const {

@@ -73,7 +73,9 @@ class RebuildIndex {
       shards_[shard_of_hash(h)].add(v, h, row);
     }
   }
-  // Every row of the buffer under its values, with its source RowId.
+  // Every row of the buffer under its values, with its source RowId. The
+  // slots of a large index are cache misses: each value's slot is loaded
+  // some values before it is claimed.
   void add_tagged_rows(const IdTaggedRowBuffer& rows);
   std::optional<SubsetView> get(Value v) const;
   void clear();
@@ -83,7 +85,16 @@ class RebuildIndex {
   RebuildIndexShard& shard(std::size_t i) { return shards_[i]; }
 
  private:
+  struct Pending {
+    Value value;
+    RowId row;
+    std::uint64_t hash;
+  };
+  void prefetch_slot(std::uint64_t hash) const;
+
   std::vector<RebuildIndexShard> shards_;
+  // add_tagged_rows' values with their hashes, kept for the next batch.
+  std::vector<Pending> pending_;
 };
 
 }  // namespace sarvik
