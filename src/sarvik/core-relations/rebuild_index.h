@@ -23,29 +23,39 @@
 namespace sarvik {
 
 struct RebuildIndexShard {
+  // Most values of a term encoding's tables sit in one row: the output id
+  // of a term or a proof, a proof used once. So a slot holds the value and
+  // either that row itself or the number of the value's entry in `lists`,
+  // 8 bytes where a slot holding the entry had been 16. The slots were
+  // about half of a proof run's memory.
   struct Slot {
     Value value;
-    // The empty range marks a free slot: an indexed value has a row.
-    EntrySubset rows;
+    std::uint32_t ref = kFree;
   };
+  // A ref below kList is the value's one row; kList | i is lists[i].
+  static constexpr std::uint32_t kList = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kFree = ~std::uint32_t{0};
 
   void add(Value v, RowId row) { add(v, hash_of(v), row); }
-  void add(Value v, std::uint64_t hash, RowId row) { slot_for(v, hash).rows.push(row, arena); }
-  // The value's slot, or none.
-  const Slot* find(Value v, std::uint64_t hash) const;
+  void add(Value v, std::uint64_t hash, RowId row);
+  // The value's rows, or none.
+  std::optional<SubsetView> get(Value v, std::uint64_t hash) const;
   void clear();
   std::size_t size() const { return used; }
 
   static std::uint64_t hash_of(Value v) { return hash_key(std::span<const Value>(&v, 1)); }
-  static bool is_free(const Slot& s) { return !s.rows.is_buffered() && s.rows.as_range().empty(); }
+  static bool is_free(const Slot& s) { return s.ref == kFree; }
 
   // A power of two of slots, or none before the first value.
   std::vector<Slot> slots;
+  // The rows of each value listed in more than one row (or in a row too
+  // large for a ref), in the order the values got their second row.
+  std::vector<EntrySubset> lists;
   std::size_t used = 0;
   SubsetArena arena;
 
  private:
-  // The value's slot, claimed when it is new.
+  // The value's slot, claimed (with a free ref) when it is new.
   Slot& slot_for(Value v, std::uint64_t hash);
   void grow();
 };
@@ -63,7 +73,9 @@ class RebuildIndex {
       shards_[shard_of_hash(h)].add(v, h, row);
     }
   }
-  // Every row of the buffer under its values, with its source RowId.
+  // Every row of the buffer under its values, with its source RowId. The
+  // slots of a large index are cache misses: each value's slot is loaded
+  // some values before it is claimed.
   void add_tagged_rows(const IdTaggedRowBuffer& rows);
   std::optional<SubsetView> get(Value v) const;
   void clear();
@@ -73,7 +85,16 @@ class RebuildIndex {
   RebuildIndexShard& shard(std::size_t i) { return shards_[i]; }
 
  private:
+  struct Pending {
+    Value value;
+    RowId row;
+    std::uint64_t hash;
+  };
+  void prefetch_slot(std::uint64_t hash) const;
+
   std::vector<RebuildIndexShard> shards_;
+  // add_tagged_rows' values with their hashes, kept for the next batch.
+  std::vector<Pending> pending_;
 };
 
 }  // namespace sarvik

@@ -168,6 +168,50 @@ TEST(MaintainedIndex, RebuildIndexListsTheValueIndexRows) {
   }
 }
 
+// A shard keeps a value's one row in its slot and moves it to a list with
+// the second; each value must list what a value index entry fed the same
+// rows lists: runs, a row twice (a value in two columns), rows too large
+// to sit in a slot, and the same again after a clear reuses the blocks.
+TEST(MaintainedIndex, RebuildIndexShardListsAsAValueIndexEntry) {
+  constexpr std::uint32_t kList = RebuildIndexShard::kList;
+  const std::vector<std::vector<std::uint32_t>> cases = {
+      {5},                            // one row, in the slot
+      {0},                            // row 0 is not a free slot
+      {5, 6, 7},                      // a run stays a range
+      {5, 5},                         // one row twice
+      {5, 9, 9, 12, 40, 41},          // a range turned into a block, grown
+      {kList + 3},                    // too large for the slot from the first row
+      {7, kList + 3, kList + 4},      // a slot's row joined by large ones
+      {kList - 1, kList, kList + 1},  // the last row a slot holds, then a run past it
+  };
+  RebuildIndexShard shard;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      for (std::uint32_t row : cases[c]) shard.add(Value(static_cast<std::uint32_t>(c * 7919)), RowId(row));
+    }
+    EXPECT_EQ(shard.size(), cases.size());
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(c);
+      SubsetArena arena;
+      EntrySubset expected;
+      for (std::uint32_t row : cases[c]) expected.push(RowId(row), arena);
+      const Value v(static_cast<std::uint32_t>(c * 7919));
+      const std::optional<SubsetView> rows = shard.get(v, RebuildIndexShard::hash_of(v));
+      ASSERT_TRUE(rows.has_value());
+      std::vector<std::uint32_t> got;
+      rows->for_each_from(0, rows->size(), [&](RowId row) { got.push_back(row.raw()); });
+      EXPECT_EQ(got, cases[c]);
+      EXPECT_EQ(rows->is_dense(), expected.view(arena).is_dense());
+    }
+    const Value absent(1);
+    EXPECT_FALSE(shard.get(absent, RebuildIndexShard::hash_of(absent)).has_value());
+    shard.clear();
+    EXPECT_EQ(shard.size(), 0u);
+    EXPECT_FALSE(shard.get(Value(0), RebuildIndexShard::hash_of(Value(0))).has_value());
+  }
+}
+
 TEST(MaintainedIndex, WrapperBuildsOverASubset) {
   Fixture f;
   f.stage(0, 20);
