@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/core-relations/drop_on_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
 #include "support/huge_pages.h"
@@ -348,6 +349,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
   }
+  drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
+    if (b.rows) b.rows->free_storage();
+  });
+  if (apart_rows) drop_on_pool(*apart_rows, staged, 1, [](std::vector<Value>& v) { std::vector<Value>().swap(v); });
   const bool changed = std::exchange(changed_, false);
   return {changed, changed};
 }
