@@ -637,12 +637,15 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (parallel_key && (offsets_.empty() || offsets_.back().value < *parallel_key)) {
     offsets_.push_back({*parallel_key, RowId::from_usize(n0)});
   }
-  staged.drop();
+
+  if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
+  // In the order their destructors would drop them: the shards' rows first,
+  // which the calling thread's pool then keeps for the next merge's shards,
+  // then the staged batches.
   drop_on_pool(work, total, 1, [](ShardWork& w) {
     if (w.rows) w.rows->free_storage();
   });
-
-  if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
+  staged.drop();
   return result;
 }
 
