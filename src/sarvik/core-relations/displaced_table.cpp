@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/core-relations/drop_on_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
 #include "support/huge_pages.h"
@@ -28,6 +29,18 @@ constexpr std::size_t kGrandparentsAhead = 6;
 constexpr std::size_t kResolveChunk = 4096;
 constexpr std::size_t kCompressParallelRows = 16384;
 
+// Pairs apart from which their unions are made on the pool, and the groups
+// their classes are dealt into, one task each: fixed, so that the groups
+// are the same at every thread count.
+constexpr std::size_t kUniteParallelPairs = 16384;
+constexpr std::size_t kUniteGroups = 256;
+
+// The group of a class, by its smallest id: spread, since neighbouring ids
+// are often classes of one size.
+std::size_t unite_group(std::uint32_t root) {
+  return static_cast<std::size_t>((std::uint64_t{root} * 0x9E3779B97F4A7C15ull) >> 56) % kUniteGroups;
+}
+
 template <class T>
 void grow_to(std::vector<T>& v, std::size_t n) {
   if (n > v.capacity()) corvane::reserve_advised(v, std::max(n, 2 * v.capacity()));
@@ -43,6 +56,9 @@ using displaced_table_detail::kGrandparentsAhead;
 using displaced_table_detail::kCompressParallelRows;
 using displaced_table_detail::kParentsAhead;
 using displaced_table_detail::kResolveChunk;
+using displaced_table_detail::kUniteGroups;
+using displaced_table_detail::kUniteParallelPairs;
+using displaced_table_detail::unite_group;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -296,6 +312,153 @@ void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width
   }
 }
 
+bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart,
+                                         std::uint32_t largest) {
+  // Marks a pair already joined when its turn came; no displaced id can be
+  // it, since pairs naming it stay with the serial pass.
+  constexpr std::uint32_t kJoined = std::numeric_limits<std::uint32_t>::max();
+  if (largest == kJoined) return false;
+  const std::size_t width = arity();
+  const std::size_t chunks = pairs.size();
+  std::vector<std::size_t> starts(chunks + 1, 0);
+  for (std::size_t c = 0; c < chunks; ++c) starts[c + 1] = starts[c] + pairs[c].size() / width;
+  if (starts[chunks] != apart) throw corvane::InternalError("the pairs apart were miscounted");
+  auto pair_at = [&](std::size_t c, std::size_t j) { return std::span<const Value>(pairs[c]).subspan(j * width, width); };
+  // The serial pass faults at the first union whose timestamp falls; with
+  // every timestamp rising (joined pairs' too) none can.
+  std::vector<char> rising(chunks, 1);
+  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      for (std::size_t j = 1; j < starts[c + 1] - starts[c]; ++j) {
+        if (pair_at(c, j)[2] < pair_at(c, j - 1)[2]) rising[c] = 0;
+      }
+    }
+  });
+  std::optional<Value> last_ts;
+  if (!displaced_.empty()) last_ts = displaced_.back().second;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    if (starts[c + 1] == starts[c]) continue;
+    if (rising[c] == 0 || (last_ts && pair_at(c, 0)[2] < *last_ts)) return false;
+    last_ts = pair_at(c, starts[c + 1] - starts[c] - 1)[2];
+  }
+
+  // The classes the pairs join, in a scratch union-find over their ids
+  // that every task unites into at once: each link points a root at a
+  // smaller one by a compare-and-swap, so the classes, each named by its
+  // smallest id, are the same whatever order the links land in.
+  std::unique_ptr<std::uint32_t[]> scratch = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{largest} + 1);
+  auto cell = [&](std::uint32_t id) { return std::atomic_ref<std::uint32_t>(scratch[id]); };
+  auto root_of = [&](std::uint32_t id) {
+    for (std::uint32_t parent = cell(id).load(std::memory_order_acquire); parent != id;
+         parent = cell(id).load(std::memory_order_acquire)) {
+      // Halving: a failed swap only means another task moved it first.
+      std::uint32_t grandparent = cell(parent).load(std::memory_order_acquire);
+      cell(id).compare_exchange_weak(parent, grandparent, std::memory_order_acq_rel, std::memory_order_acquire);
+      id = grandparent;
+    }
+    return id;
+  };
+  auto each_pair = [&](auto&& visit) {
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        for (std::size_t j = 0; j < starts[c + 1] - starts[c]; ++j) visit(c, j, pair_at(c, j));
+      }
+    });
+  };
+  each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
+    cell(p[0].raw()).store(p[0].raw(), std::memory_order_relaxed);
+    cell(p[1].raw()).store(p[1].raw(), std::memory_order_relaxed);
+  });
+  each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
+    std::uint32_t a = p[0].raw();
+    std::uint32_t b = p[1].raw();
+    while (true) {
+      a = root_of(a);
+      b = root_of(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      std::uint32_t expected = a;
+      if (cell(a).compare_exchange_strong(expected, b, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+    }
+  });
+
+  // Each pair dealt to its class's group, in staging order within the
+  // group: chunk by chunk, each chunk's pairs of a group after those of the
+  // chunks before it.
+  std::vector<std::size_t> at(chunks * kUniteGroups, 0);
+  std::unique_ptr<std::uint8_t[]> group_of = std::make_unique_for_overwrite<std::uint8_t[]>(apart);
+  static_assert(kUniteGroups <= 256);
+  each_pair([&](std::size_t c, std::size_t j, std::span<const Value> p) {
+    const std::size_t g = unite_group(root_of(p[0].raw()));
+    group_of[starts[c] + j] = static_cast<std::uint8_t>(g);
+    ++at[c * kUniteGroups + g];
+  });
+  std::vector<std::size_t> group_start(kUniteGroups + 1, 0);
+  std::size_t placed = 0;
+  for (std::size_t g = 0; g < kUniteGroups; ++g) {
+    group_start[g] = placed;
+    for (std::size_t c = 0; c < chunks; ++c) placed += std::exchange(at[c * kUniteGroups + g], placed);
+  }
+  group_start[kUniteGroups] = placed;
+  std::unique_ptr<std::uint32_t[]> order = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      std::size_t* next = &at[c * kUniteGroups];
+      for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) order[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+    }
+  });
+
+  // Each group's unions in staging order, as the serial pass makes them:
+  // a union reads and writes only the union-find entries of its class, so
+  // the groups meet in no entry. Each records the id it displaced.
+  std::unique_ptr<std::uint32_t[]> displaced = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  parallel_for(kUniteGroups, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      for (std::size_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+        const std::size_t i = order[k];
+        const std::size_t c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+        std::span<const Value> p = pair_at(c, i - starts[c]);
+        const std::uint32_t a = uf_.find_mut(p[0].raw());
+        const std::uint32_t b = uf_.find_mut(p[1].raw());
+        displaced[i] = a == b ? kJoined : uf_.union_(a, b).second;
+      }
+    }
+  });
+
+  // The rows in staging order, each union's where the serial pass puts it.
+  std::vector<std::size_t> made(chunks + 1, 0);
+  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      made[c + 1] = static_cast<std::size_t>(
+          std::count_if(displaced.get() + starts[c], displaced.get() + starts[c + 1], [](std::uint32_t d) { return d != kJoined; }));
+    }
+  });
+  for (std::size_t c = 0; c < chunks; ++c) made[c + 1] += made[c];
+  const std::size_t before = displaced_.size();
+  (void)RowId::from_usize(before + made[chunks]);
+  grow_to(displaced_, before + made[chunks]);
+  displaced_.resize(before + made[chunks]);
+  if (with_reasons_) {
+    grow_to(reasons_, before + made[chunks]);
+    reasons_.resize(before + made[chunks]);
+  }
+  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      std::size_t row = before + made[c];
+      for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
+        if (displaced[i] == kJoined) continue;
+        std::span<const Value> p = pair_at(c, i - starts[c]);
+        displaced_[row] = {Value(displaced[i]), p[2]};
+        if (with_reasons_) reasons_[row] = p[3];
+        row_of_[displaced[i]] = static_cast<std::uint32_t>(row + 1);
+        ++row;
+      }
+    }
+  });
+  if (made[chunks] != 0) changed_ = true;
+  return true;
+}
+
 MergeResult DisplacedTable::merge(ExecutionState& state) {
   (void)state;
   // Batches in task-key order: the unions, and so which root stays and the
@@ -313,9 +476,13 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
   const bool resolved = should_parallelize_large(staged);
   std::optional<std::vector<std::vector<Value>>> apart_rows;
+  std::size_t pairs_apart = 0;
+  std::uint32_t pairs_largest = 0;
   if (resolved) {
     ResolvedPairs pairs = resolve_to_roots(batches);
     apart_rows = std::move(pairs.apart_rows);
+    pairs_apart = pairs.apart;
+    pairs_largest = pairs.largest;
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
     (void)uf_.find_mut(pairs.largest);
@@ -329,9 +496,11 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       row_of_.resize(std::size_t{pairs.largest} + 1, 0);
     }
   }
-  if (apart_rows) {
+  const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
+                       unite_apart_on_pool(*apart_rows, pairs_apart, pairs_largest);
+  if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
-  } else {
+  } else if (!apart_rows) {
     for (DisplacedBatch& batch : batches) unite_rows(batch.rows->raw(), batch.rows->arity(), resolved);
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks
@@ -348,6 +517,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
   }
+  drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
+    if (b.rows) b.rows->free_storage();
+  });
+  if (apart_rows) drop_on_pool(*apart_rows, staged, 1, [](std::vector<Value>& v) { std::vector<Value>().swap(v); });
   const bool changed = std::exchange(changed_, false);
   return {changed, changed};
 }

@@ -110,6 +110,15 @@ class DisplacedTable final : public Table {
   // `skip_joined`, a row of the table's arity whose ids are one root is
   // passed over.
   void unite_rows(std::span<const Value> values, std::size_t width, bool skip_joined);
+  // Makes the unions of `pairs` (chunks of rows of the table's arity, each
+  // id a root before any of them, `apart` rows in all, ids at most
+  // `largest`) as unite_rows would one after another, on the pool: classes
+  // the pairs join are independent, so each group of them is united in
+  // staging order by one task, and the rows are written in staging order
+  // after. False, having changed nothing, when a row's timestamp falls
+  // (so that the serial pass faults where it would) or an id is the
+  // largest of all.
+  bool unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart, std::uint32_t largest);
 
   UnionFind uf_;
   std::vector<std::pair<Value, Value>> displaced_;

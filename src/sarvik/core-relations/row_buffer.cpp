@@ -123,22 +123,54 @@ std::span<Value> RowBuffer::append_rows(std::size_t n) {
   (void)RowId::from_usize(n_rows_ + n - 1);
   const std::size_t first = values_->size();
   const std::size_t needed = first + n * n_columns_;
-  // The pages the rows will fill (and, in new storage, those the stored
-  // rows move to) are faulted in on the pool; never the capacity beyond,
-  // which a later merge may not reach.
-  if (needed > values_->capacity()) {
-    corvane::reserve_advised(*values_, std::max(2 * values_->capacity(), needed),
-                             [&](void* fresh) { populate_on_pool(fresh, needed * sizeof(Value)); });
+  const std::size_t capacity = std::max(2 * values_->capacity(), needed);
+  if (needed > values_->capacity() && capacity * sizeof(Value) >= corvane::kHugePageMinBytes && thread_count() > 1) {
+    grow_on_pool(capacity, needed);
   } else {
-    populate_on_pool(values_->data() + first, (needed - first) * sizeof(Value));
+    // The pages the rows will fill (and, in new storage, those the stored
+    // rows move to) are faulted in on the pool; never the capacity beyond,
+    // which a later merge may not reach.
+    if (needed > values_->capacity()) {
+      corvane::reserve_advised(*values_, capacity, [&](void* fresh) { populate_on_pool(fresh, needed * sizeof(Value)); });
+    } else {
+      populate_on_pool(values_->data() + first, (needed - first) * sizeof(Value));
+    }
+    values_->resize(needed);
   }
-  values_->resize(needed);
   n_rows_ += n;
   return {values_->data() + first, n * n_columns_};
 }
 
+void RowBuffer::grow_on_pool(std::size_t capacity, std::size_t size) {
+  // Values per chunk of the copy: fixed, so the chunks are the same at
+  // every thread count.
+  constexpr std::size_t kCopyChunk = std::size_t{1} << 18;
+  std::vector<Value> fresh;
+  fresh.reserve(capacity);
+  corvane::advise_huge_pages(fresh.data(), capacity * sizeof(Value));
+  populate_on_pool(fresh.data(), size * sizeof(Value));
+  // The zeros are one fill, at memory speed; moving the stored rows in went
+  // value by value on the calling thread (a value with a default is no
+  // trivial type, so the move did not become a block copy).
+  fresh.resize(size);
+  const std::vector<Value>& stored = *values_;
+  parallel_for(
+      stored.size(),
+      [&](std::size_t begin, std::size_t end) {
+        std::copy(stored.begin() + static_cast<std::ptrdiff_t>(begin), stored.begin() + static_cast<std::ptrdiff_t>(end),
+                  fresh.begin() + static_cast<std::ptrdiff_t>(begin));
+      },
+      kCopyChunk);
+  values_->swap(fresh);
+}
+
 void RowBuffer::clear() {
   values_->clear();
+  n_rows_ = 0;
+}
+
+void RowBuffer::free_storage() noexcept {
+  std::vector<Value>().swap(*values_);
   n_rows_ = 0;
 }
 

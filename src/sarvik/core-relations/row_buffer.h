@@ -59,6 +59,10 @@ class RowBuffer {
 
   // Empties the buffer, keeping its storage.
   void clear();
+  // Empties the buffer and frees its storage outright, not into the pool
+  // of the calling thread: for a worker dropping the buffers of another
+  // thread's merge.
+  void free_storage() noexcept;
 
   // Takes over `values` (whole rows) as the buffer's contents, as parallel
   // fills hand over a collected vector.
@@ -77,6 +81,9 @@ class RowBuffer {
   // On the first row: a small vector is exchanged for a larger one the
   // pool may hold.
   void refresh();
+  // Moves the values into new storage of `capacity` values, `size` of them
+  // in use (the new ones zero), copying the stored ones on the pool.
+  void grow_on_pool(std::size_t capacity, std::size_t size);
   // The values, with room for one more row, which the caller appends.
   std::vector<Value>& start_row() {
     std::vector<Value>& values = *values_;

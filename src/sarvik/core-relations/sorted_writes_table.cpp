@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/drop_on_pool.h"
 #include "support/huge_pages.h"
 
 namespace sarvik {
@@ -79,6 +80,7 @@ class ShardRows {
       batch_start.push_back(total);
       total += batch.size();
     }
+    total_ = total;
     // Visits the rows [begin, end) of all, in order.
     auto for_each_row = [&](std::size_t begin, std::size_t end, auto&& visit) {
       std::size_t o = static_cast<std::size_t>(std::upper_bound(batch_start.begin(), batch_start.end(), begin) -
@@ -137,8 +139,20 @@ class ShardRows {
     return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
 
+  // Frees the batches, on the pool after a large merge; the rows handed
+  // out end with them.
+  void drop() {
+    drop_on_pool(batches_, total_, kDropChunk, [](Batch& b) {
+      if (b.rows) b.rows->free_storage();
+      std::vector<std::uint64_t>().swap(b.hashes);
+    });
+    rows_.reset();
+    hashes_.reset();
+  }
+
  private:
   std::vector<Batch> batches_;
+  std::size_t total_ = 0;
   std::vector<std::size_t> starts_;
   std::unique_ptr<const Value*[]> rows_;
   std::unique_ptr<std::uint64_t[]> hashes_;
@@ -529,8 +543,8 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     if (r != 0) result.removed = true;
   }
 
-  const ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
-                                      [](const InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
+  ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
+                                [](const InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -625,6 +639,13 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
 
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
+  // In the order their destructors would drop them: the shards' rows first,
+  // which the calling thread's pool then keeps for the next merge's shards,
+  // then the staged batches.
+  drop_on_pool(work, total, 1, [](ShardWork& w) {
+    if (w.rows) w.rows->free_storage();
+  });
+  staged.drop();
   return result;
 }
 

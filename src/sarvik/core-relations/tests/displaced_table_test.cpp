@@ -354,9 +354,12 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 
 
 // Unions staged from pool tasks in shapes whose roots the pool resolves
-// before the unions are made: many small classes (each new id joins one of a few thousand,
-// now and then two of them meet), one reversed chain (every pair in one
-// class, each union putting a new root on top), and rising timestamps
+// before the unions are made, and whose unions it makes class by class:
+// many small classes (each new id joins one of a few thousand, now and
+// then two of them meet), one reversed chain (every pair in one class,
+// each union putting a new root on top), blocks of ids joined in scrambled
+// order (thousands of classes, each made by unions that meet roots the
+// merge displaced), and rising timestamps
 // within a merge. The rows, with reasons, and every id's representative
 // are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
 // faults the same way at each, after the same rows.
@@ -413,6 +416,17 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
        [&](std::size_t i, std::size_t n) -> ReasonedRow {
          const std::size_t k = 2 * n - i;
          return {id(k + 1), id(k), id(1 + i / n), reason(i)};
+       }},
+      {"blocks joined in scrambled order",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         // Blocks of 64 ids, each pair two members of one block, so that
+         // a merge makes thousands of classes, each by unions that land on
+         // roots displaced earlier in the same merge, and names pairs its
+         // own unions already joined.
+         const std::size_t block = (i * 2654435761u) % (n / 16);
+         const std::size_t a = (i * 40503u) % 64;
+         const std::size_t b = (i * 9973u + 5) % 64;
+         return {id(block * 64 + a), id(block * 64 + b), id(1 + i / n), reason(i)};
        }},
       {"falling timestamps",
        [&](std::size_t i, std::size_t n) -> ReasonedRow {
