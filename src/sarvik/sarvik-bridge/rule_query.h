@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,23 +137,9 @@ struct Query {
 // The plan of a rule that no table's contents can change, built once for
 // every copy of the e-graph that holds the rule: a state saved by push and
 // restored by pop takes the plan a run after the push built, the one it
-// would build again. Copies of one e-graph may run on different threads.
-class SharedPlan {
- public:
-  std::optional<CachedPlanInfo> get() const {
-    std::lock_guard lock(mutex_);
-    return plan_;
-  }
-  // The first plan set stays.
-  void set(const CachedPlanInfo& plan) {
-    std::lock_guard lock(mutex_);
-    if (!plan_) plan_ = plan;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::optional<CachedPlanInfo> plan_;
-};
+// would build again. It is used by one copy at a time, as are the tables
+// that copies share until one of them writes.
+using SharedPlan = std::optional<CachedPlanInfo>;
 
 // Whether any plan built for the rule, whatever its tables hold, serves
 // it as well as the one a later run would build. A plan orders its atoms
