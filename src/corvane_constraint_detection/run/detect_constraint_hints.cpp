@@ -97,11 +97,17 @@ struct DeclarationRefused {
   std::shared_ptr<ConstraintDetectionFailure> failure;
 };
 
+// The kept instance also holds the scheduled forms of the back-off rules,
+// which each run would otherwise make and plan again at its first step.
 sarvik::EGraph declared_egraph() {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
   auto declared = declare_detection_program(egraph);
   if (!declared.ok()) {
     throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(std::move(declared).error())};
+  }
+  auto prepared = egraph.prepare_scheduled_rules(kBackOffRuleset);
+  if (!prepared.ok()) {
+    throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(wrap_engine_error(prepared.error()))};
   }
   return egraph;
 }

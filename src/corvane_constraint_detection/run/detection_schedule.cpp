@@ -22,7 +22,7 @@ ScheduleSpec detection_schedule(const sarvik_conversion::BackOffSettings& back_o
   body.push_back(saturate_run("propagation"));
   body.push_back(saturate_run("CONSTRAINT_PROPAGATION"));
   body.push_back(saturate_run("CONSTANT_FOLDING"));
-  body.push_back(ScheduleSpec::run_with("bo", "BASIC_ALGEBRAIC_RULES"));
+  body.push_back(ScheduleSpec::run_with("bo", kBackOffRuleset));
   body.push_back(ScheduleSpec::run("DETECTION_PREDICATES"));
 
   std::vector<ScheduleSpec> analysis;

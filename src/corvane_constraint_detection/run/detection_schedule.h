@@ -43,6 +43,9 @@ inline std::uint64_t saturation_max_rows(std::uint64_t rows) {
   return std::max(kSaturationMinRows, kSaturationRowFactor * rows);
 }
 
+// The one rule set the schedule runs under its scheduler.
+inline constexpr const char* kBackOffRuleset = "BASIC_ALGEBRAIC_RULES";
+
 sarvik_conversion::ScheduleSpec detection_schedule(const sarvik_conversion::BackOffSettings& back_off,
                                                    std::optional<std::uint64_t> max_iter);
 

@@ -91,6 +91,7 @@ EGraph::EGraph(const EGraph& other, CopyTag)
       functions_(other.functions_),
       rulesets_(other.rulesets_),
       overall_report_(other.overall_report_),
+      prepared_scheduled_(other.prepared_scheduled_),
       user_commands_(other.user_commands_),
       command_macros_(other.command_macros_),
       type_info_(other.type_info_),
@@ -108,6 +109,9 @@ EGraph::EGraph(const EGraph& other, CopyTag)
       continue;
     }
     schedulers_.emplace_back(record->copy_for(backend_.database()));
+  }
+  for (auto& [id, prepared] : prepared_scheduled_) {
+    prepared.info.buffer = collector_buffer(backend_.database(), prepared.info, prepared.name);
   }
 }
 

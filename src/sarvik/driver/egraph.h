@@ -9,6 +9,7 @@
 #include <tsl/ordered_map.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -304,6 +305,16 @@ class EGraph final : public FrontEndHost {
   // add_scheduler is an internal error.
   EngineResult<report::RunReport> step_rules_with_scheduler(SchedulerId scheduler, const std::string& ruleset,
                                                             const Span& span = Span::code());
+  // Makes the scheduled form of each rule of the rule set now, ahead of
+  // any scheduler, so that a state saved afterwards holds them: every run
+  // restored from it takes them, with the plans its first run built,
+  // where it would make and plan them again at its first step. A
+  // scheduler's first step over a rule takes the prepared form if no
+  // other scheduler of this state has; its query's plan may come from an
+  // earlier run on other tables, which only the time of its joins can
+  // tell, since its tuples are put in order. A rule set that does not
+  // exist is NoSuchRuleset.
+  EngineResult<corvane::Unit> prepare_scheduled_rules(const std::string& ruleset);
 
   // Appends the prepared proof record to proof_commands when the term
   // encoding is on.
@@ -360,6 +371,14 @@ class EGraph final : public FrontEndHost {
   // The tuple variables, buffer, collector, decided table and the query
   // and action rules of a rule's first step under a scheduler.
   SchedulerRuleInfo build_scheduler_rule_info(const std::string& name, const CanonicalCoreRule& rule);
+  // The prepared form of the rule for a scheduler's first step, once.
+  std::optional<SchedulerRuleInfo> take_prepared_scheduled_rule(const CollectedRule& rule);
+
+  struct PreparedScheduledRule {
+    std::string name;
+    SchedulerRuleInfo info;
+    bool taken = false;
+  };
 
   Parser parser_;
   sarvik_bridge::BackendEGraph backend_;
@@ -367,6 +386,9 @@ class EGraph final : public FrontEndHost {
   RulesetTable rulesets_;
   report::RunReport overall_report_;
   std::vector<std::optional<SchedulerRecord>> schedulers_;
+  // By the index of the rule-set rule's id; looked up, and iterated only
+  // to give a copy its own buffers.
+  std::map<std::size_t, PreparedScheduledRule> prepared_scheduled_;
   tsl::ordered_map<std::string, std::shared_ptr<UserCommand>> user_commands_;
   std::vector<std::shared_ptr<const CommandRewriter>> command_macros_;
   TypeInfo type_info_;

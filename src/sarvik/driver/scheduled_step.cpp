@@ -2,7 +2,9 @@
 // scheduler. Each rule runs as two bridge rules: a query rule that only
 // hands its matches' tuples to the rule's match collector, and an action
 // rule that fires the rule's actions on the tuples the scheduler chose,
-// which the driver stages in between in the rule's decided table.
+// which the driver stages in between in the rule's decided table. Those
+// two rules can be prepared ahead of any scheduler, for saved states that
+// many runs restore.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,7 @@ SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, con
 
   {
     sarvik_bridge::RuleBuilder builder = backend_.new_rule(name, true);
+    builder.query().any_match_order = true;
     RuleTranslator translator(builder, backend_, functions_, type_info_);
     // The rule's query translated when the rule was added, so a failure
     // here is a fault of this code, not of the program.
@@ -106,6 +109,25 @@ SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, con
   return info;
 }
 
+EngineResult<corvane::Unit> EGraph::prepare_scheduled_rules(const std::string& ruleset) {
+  std::vector<CollectedRule> collected;
+  CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, Span::code()));
+  for (const CollectedRule& rule : collected) {
+    if (prepared_scheduled_.contains(rule.rule->id.index())) continue;
+    PreparedScheduledRule prepared{rule.name, build_scheduler_rule_info(rule.name, rule.rule->rule), false};
+    prepared.info.source = rule.rule->id;
+    prepared_scheduled_.emplace(rule.rule->id.index(), std::move(prepared));
+  }
+  return corvane::Unit{};
+}
+
+std::optional<SchedulerRuleInfo> EGraph::take_prepared_scheduled_rule(const CollectedRule& rule) {
+  const auto found = prepared_scheduled_.find(rule.rule->id.index());
+  if (found == prepared_scheduled_.end() || found->second.taken || found->second.name != rule.name) return std::nullopt;
+  found->second.taken = true;
+  return found->second.info;
+}
+
 EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId scheduler, const std::string& ruleset,
                                                                   const Span& span) {
   if (scheduler.index() >= schedulers_.size() || !schedulers_[scheduler.index()]) {
@@ -119,7 +141,8 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
   for (const CollectedRule& rule : collected) {
     keys.push_back(record_key(*schedulers_[scheduler.index()], rule));
     if (schedulers_[scheduler.index()]->rules().contains(keys.back())) continue;
-    SchedulerRuleInfo info = build_scheduler_rule_info(rule.name, rule.rule->rule);
+    std::optional<SchedulerRuleInfo> prepared = take_prepared_scheduled_rule(rule);
+    SchedulerRuleInfo info = prepared ? std::move(*prepared) : build_scheduler_rule_info(rule.name, rule.rule->rule);
     info.source = rule.rule->id;
     schedulers_[scheduler.index()]->rules().insert({keys.back(), std::move(info)});
   }

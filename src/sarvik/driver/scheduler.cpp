@@ -129,15 +129,19 @@ std::optional<Value> MatchCollector::invoke(ExecutionState&, std::span<const Val
   return Value(0);
 }
 
+std::shared_ptr<MatchBuffer> collector_buffer(Database& db, const SchedulerRuleInfo& info, const std::string& name) {
+  auto* collector = dynamic_cast<MatchCollector*>(&db.external_function(info.collector));
+  if (collector == nullptr) {
+    throw corvane::InternalError("the match collector of scheduled rule " + name + " is missing from the copy");
+  }
+  return collector->buffer();
+}
+
 SchedulerRecord SchedulerRecord::copy_for(Database& db) const {
   SchedulerRecord copy(scheduler_->clone());
   for (const auto& [name, info] : rules_) {
     SchedulerRuleInfo mine = info;
-    auto* collector = dynamic_cast<MatchCollector*>(&db.external_function(info.collector));
-    if (collector == nullptr) {
-      throw corvane::InternalError("the match collector of scheduled rule " + name + " is missing from the copy");
-    }
-    mine.buffer = collector->buffer();
+    mine.buffer = collector_buffer(db, info, name);
     copy.rules_.insert({name, std::move(mine)});
   }
   return copy;

@@ -133,6 +133,10 @@ struct SchedulerRuleInfo {
   RuleId source;
 };
 
+// The buffer of the rule's collector in `db`: in a copy of a database,
+// the copy's own. Faults when `db` has no collector under the rule's id.
+std::shared_ptr<MatchBuffer> collector_buffer(Database& db, const SchedulerRuleInfo& info, const std::string& name);
+
 class SchedulerRecord {
  public:
   explicit SchedulerRecord(std::unique_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}

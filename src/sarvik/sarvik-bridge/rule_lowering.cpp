@@ -54,11 +54,20 @@ RuleId RuleBuilder::build_with_syntax(std::optional<RuleSyntax> syntax) && {
     corvane::log(corvane::LogLevel::Debug, "sarvik_bridge::rule", fmt::format("created rule {} / {}", id, *name_));
   }
   auto info = std::make_shared<RuleInfo>();
+  if (plan_ignores_contents(query_, egraph_->proof_uf_table())) info->shared_plan = std::make_shared<SharedPlan>();
   info->query = std::make_shared<const Query>(std::move(query_));
   info->desc = std::move(name_);
   info->last_run_at = Timestamp(0);
   egraph_->rules().insert(id, std::move(info));
   return id;
+}
+
+bool plan_ignores_contents(const Query& query, TableId proof_uf_table) {
+  auto over_union_find = [&](const QueryAtom& atom) {
+    return atom.table == query.uf_table || atom.table == proof_uf_table;
+  };
+  if (std::any_of(query.atoms.begin(), query.atoms.end(), over_union_find)) return false;
+  return query.atoms.size() <= 1 || query.any_match_order;
 }
 
 corvane::Result<CachedPlanInfo, BridgeError> Query::build_cached_plan(BackendEGraph& egraph,

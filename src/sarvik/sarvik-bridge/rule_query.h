@@ -127,8 +127,27 @@ struct Query {
   RuleId rule_id;
   bool tracing = false;
   bool seminaive = true;
+  // Set when nothing the rule does depends on the order its matches are
+  // found in: a scheduled rule's query only collects its tuples, which
+  // are put in order before anything reads them.
+  bool any_match_order = false;
   std::uint8_t plan_strategy = 2;
 };
+
+// The plan of a rule that no table's contents can change, built once for
+// every copy of the e-graph that holds the rule: a state saved by push and
+// restored by pop takes the plan a run after the push built, the one it
+// would build again. It is used by one copy at a time, as are the tables
+// that copies share until one of them writes.
+using SharedPlan = std::optional<CachedPlanInfo>;
+
+// Whether any plan built for the rule, whatever its tables hold, serves
+// it as well as the one a later run would build. A plan orders its atoms
+// by the rows each holds when it is built, so that holds for a rule of at
+// most one atom, or one whose match order does not matter; and a
+// union-find table answers a constant timestamp from an index only when a
+// row carries it, so not for an atom over one.
+bool plan_ignores_contents(const Query& query, TableId proof_uf_table);
 
 // A rule stored in the e-graph.
 struct RuleInfo {
@@ -137,6 +156,8 @@ struct RuleInfo {
   // Empty until the rule first runs; a failed compilation leaves it empty,
   // so the next run tries again.
   std::optional<CachedPlanInfo> cached_plan;
+  // Set when plan_ignores_contents: shared with every copy of this rule.
+  std::shared_ptr<SharedPlan> shared_plan;
   std::shared_ptr<const std::string> desc;
   // 0 before the first run.
   Timestamp last_run_at;

@@ -42,7 +42,11 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     if (slot == nullptr || *slot == nullptr) throw corvane::InternalError(fmt::format("{} must exist", id));
     RuleInfo& info = **slot;
     // A failed compilation keeps no plan, so the next run tries again.
-    if (!info.cached_plan) info.cached_plan = CORVANE_TRY(info.query->build_cached_plan(*this, *info.desc));
+    if (!info.cached_plan && info.shared_plan) info.cached_plan = *info.shared_plan;
+    if (!info.cached_plan) {
+      info.cached_plan = CORVANE_TRY(info.query->build_cached_plan(*this, *info.desc));
+      if (info.shared_plan) *info.shared_plan = info.cached_plan;
+    }
     infos.push_back(&info);
   }
   sarvik::RuleSetBuilder builder(*db_);

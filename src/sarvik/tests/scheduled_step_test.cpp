@@ -248,6 +248,78 @@ TEST_P(ScheduledStep, RulesOfOneNameInTwoRuleSetsKeepTheirOwnRecords) {
   EXPECT_EQ(egraph.schedulers()[id.index()]->rules().size(), 2u);
 }
 
+// Runs from one saved state, each of its own edges under a scheduler of
+// its own, as a kept instance makes them: the first and last steps of
+// each run keep every tuple buffered, the others choose all. Prepared rules
+// (with the plans the first run built over other tables) and a second
+// scheduler over the same rules, which makes its own, must offer and
+// derive what rules made afresh in every run do; a restored state whose
+// prepared rule still read the buffer its run left would be offered that
+// run's tuples again.
+TEST_P(ScheduledStep, PreparedRulesServeEveryRestoredRunAsRulesMadeInTheRun) {
+  ScopedThreadCount threads(GetParam());
+  const std::vector<std::string> runs = [] {
+    std::vector<std::string> out{"(edge 1 2)\n(edge 2 3)\n(edge 3 4)\n(path 9 9)"};
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "(edge " + std::to_string(i) + " " + std::to_string(i % 7 + 1) + ")\n";
+    out.push_back(many);
+    out.push_back("(edge 5 5)");
+    return out;
+  }();
+  using Seen = std::vector<std::pair<std::vector<std::vector<Value>>, std::vector<std::vector<Value>>>>;
+  auto run_all = [&](bool prepared, int schedulers) {
+    EGraph egraph = EGraph::make_default();
+    run(egraph, kClosure);
+    if (prepared) {
+      EXPECT_TRUE(egraph.prepare_scheduled_rules("").ok());
+    }
+    egraph.push();
+    Seen seen;
+    auto keep = std::make_shared<bool>(false);
+    for (const std::string& data : runs) {
+      run(egraph, data);
+      std::vector<std::shared_ptr<Policy>> policies;
+      std::vector<sarvik::SchedulerId> ids;
+      for (int k = 0; k < schedulers; ++k) {
+        auto policy = std::make_shared<Policy>();
+        policy->filter = [keep](Matches& m) {
+          if (!*keep) m.choose_all();
+          return true;
+        };
+        policies.push_back(policy);
+        ids.push_back(egraph.add_scheduler(std::make_unique<TestScheduler>(policy)));
+      }
+      auto step_all = [&] {
+        for (sarvik::SchedulerId id : ids) step(egraph, id);
+      };
+      *keep = true;
+      step_all();
+      *keep = false;
+      for (int i = 0; i < 10; ++i) step_all();
+      // The run ends with tuples buffered.
+      run(egraph, "(edge 100 101)");
+      *keep = true;
+      step_all();
+      for (const auto& policy : policies) seen.emplace_back(policy->offered, contents(egraph, "path"));
+      if (!egraph.pop().ok()) ADD_FAILURE() << "pop";
+      egraph.push();
+    }
+    return seen;
+  };
+  for (int schedulers : {1, 2}) {
+    const Seen fresh = run_all(false, schedulers);
+    EXPECT_EQ(run_all(true, schedulers), fresh) << schedulers << " schedulers";
+    ASSERT_EQ(fresh.size(), runs.size() * static_cast<std::size_t>(schedulers));
+    EXPECT_EQ(fresh[0].second.size(), 7u);
+  }
+}
+
+// A rule set that does not exist prepares nothing.
+TEST(ScheduledStep, PreparingAMissingRuleSetIsRefused) {
+  EGraph egraph = EGraph::make_default();
+  EXPECT_FALSE(egraph.prepare_scheduled_rules("absent").ok());
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ScheduledStep, ::testing::Values(1u, 15u));
 
 // Tuples collected by parallel workers are offered in one order for any
