@@ -140,11 +140,4 @@ std::pair<Equality, Result<RowFunction, typing::ConversionError>> normalized_row
   return {equality, *difference};
 }
 
-std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
-                                                                      const RowSide& lhs, const RowSide& rhs) {
-  auto [equality, row] = normalized_row(sense, lhs, rhs);
-  if (!row.ok()) return {equality, err(std::move(row).error())};
-  return {equality, row.value().function()};
-}
-
 }  // namespace corvane::compiler

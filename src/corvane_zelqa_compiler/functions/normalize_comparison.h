@@ -29,12 +29,9 @@ std::pair<Equality, FunctionConversionResult> normalized_instance_function(model
                                                                            const ArithmeticFunction& rhs);
 
 // normalized_instance_function of the sides these stand for, made from
-// them directly. Two number sides are the caller's to avoid (they take the
-// node path there).
-std::pair<Equality, FunctionConversionResult> normalized_row_function(model::ConstraintSense sense,
-                                                                      const RowSide& lhs, const RowSide& rhs);
-// The same function before it becomes one, for a caller that writes it
-// where it is kept (RowFunction::write_into).
+// them directly and kept as a row's small function, which the caller
+// writes where the function is kept (RowFunction::write_into). Two number
+// sides are the caller's to avoid (they take the node path there).
 std::pair<Equality, Result<RowFunction, typing::ConversionError>> normalized_row(model::ConstraintSense sense,
                                                                                 const RowSide& lhs,
                                                                                 const RowSide& rhs);

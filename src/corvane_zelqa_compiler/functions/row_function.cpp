@@ -35,12 +35,6 @@ const RowFunction* RowFunction::add(RowFunction& rhs) {
   return merge(rhs) ? this : nullptr;
 }
 
-zelqa::Function RowFunction::function() const {
-  zelqa::Function out;
-  write_into(out);
-  return out;
-}
-
 void RowFunction::write_into(zelqa::Function& out) const {
   if (kind_ == Kind::Zero) {
     out = zelqa::Function::zero();

@@ -54,11 +54,10 @@ class RowFunction {
   // null where it overflows.
   const RowFunction* add(RowFunction& rhs);
 
-  // The instance function of these terms; the kind decides, so an empty
-  // map stays an empty Linear function as the general steps leave x - x.
-  zelqa::Function function() const;
-  // The same function written over `out` where it lies, which spares a
-  // row's record the moves of a returned one.
+  // The instance function of these terms, written over `out` where it
+  // lies, which spares a row's record the moves of a returned one. The
+  // kind decides, so an empty map stays an empty Linear function as the
+  // general steps leave x - x.
   void write_into(zelqa::Function& out) const;
 
  private:

@@ -5,7 +5,7 @@
 // function tree per row.
 //
 // A side is a number, one decision variable, or the sum or difference of
-// two: exactly the sides whose conversion normalized_row_function makes
+// two: exactly the sides whose conversion normalized_row makes
 // without a tree. The kernel follows the steps the body's general
 // evaluation takes on the same element (each subscript a natural number
 // below its axis length, one call of the array's element function, two

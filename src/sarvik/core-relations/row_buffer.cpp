@@ -146,9 +146,7 @@ void RowBuffer::grow_on_pool(std::size_t capacity, std::size_t size) {
   // every thread count.
   constexpr std::size_t kCopyChunk = std::size_t{1} << 18;
   std::vector<Value> fresh;
-  fresh.reserve(capacity);
-  corvane::advise_huge_pages(fresh.data(), capacity * sizeof(Value));
-  populate_on_pool(fresh.data(), size * sizeof(Value));
+  corvane::reserve_advised(fresh, capacity, [&](void* data) { populate_on_pool(data, size * sizeof(Value)); });
   // The zeros are one fill, at memory speed; moving the stored rows in went
   // value by value on the calling thread (a value with a default is no
   // trivial type, so the move did not become a block copy).

@@ -4,7 +4,6 @@
 
 #include <limits>
 
-
 namespace sarvik {
 
 IdTaggedRowBuffer TableWrapper::scan(const Table& table, SubsetView subset) const {

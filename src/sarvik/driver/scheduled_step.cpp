@@ -114,9 +114,8 @@ EngineResult<corvane::Unit> EGraph::prepare_scheduled_rules(const std::string& r
   CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, Span::code()));
   for (const CollectedRule& rule : collected) {
     if (prepared_scheduled_.contains(rule.rule->id.index())) continue;
-    PreparedScheduledRule prepared{rule.name, build_scheduler_rule_info(rule.name, rule.rule->rule), false};
-    prepared.info.source = rule.rule->id;
-    prepared_scheduled_.emplace(rule.rule->id.index(), std::move(prepared));
+    prepared_scheduled_.emplace(rule.rule->id.index(),
+                                PreparedScheduledRule{rule.name, build_scheduler_rule_info(rule.name, rule.rule->rule), false});
   }
   return corvane::Unit{};
 }

@@ -26,9 +26,11 @@ void DrawTags::unbind(Variable v) {
   std::erase_if(columns_, [&](const auto& c) { return c.first == v; });
 }
 
+const std::uint8_t* DrawTags::of_entry(const QueryEntry& e) const { return e.is_var() ? column(e.as_var()) : nullptr; }
+
 DrawTags::EntryTags DrawTags::of_entries(std::span<const QueryEntry> entries) const {
   EntryTags out;
-  for (const QueryEntry& e : entries) out.push_back(e.is_var() ? column(e.as_var()) : nullptr);
+  for (const QueryEntry& e : entries) out.push_back(of_entry(e));
   return out;
 }
 

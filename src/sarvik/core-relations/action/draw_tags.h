@@ -59,8 +59,10 @@ class DrawTags {
   // The variable is bound to values none of which is a draw.
   void unbind(Variable v);
 
-  // Per entry, the tags its values carry (null for a constant or a
-  // variable without draws).
+  // The tags an entry's values carry: null for a constant or a variable
+  // without draws.
+  const std::uint8_t* of_entry(const QueryEntry& e) const;
+  // The same per entry.
   using EntryTags = absl::InlinedVector<const std::uint8_t*, 4>;
   EntryTags of_entries(std::span<const QueryEntry> entries) const;
 

@@ -42,7 +42,7 @@ void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, 
   const WrappedTable& wrapped = get_table(table);
   if (tracks_draws()) {
     for (const QueryEntry& e : key) {
-      const std::uint8_t* tags = e.is_var() ? draws_.column(e.as_var()) : nullptr;
+      const std::uint8_t* tags = draws_.of_entry(e);
       if (tags == nullptr) continue;
       mask.for_each_live([&](std::size_t i) {
         if (tags[i] != 0) mask.kill(i);
@@ -86,7 +86,7 @@ void ExecutionState::stage_rows(TableId table, bool removal, Mask& mask, std::sp
   absl::InlinedVector<std::pair<std::size_t, const std::uint8_t*>, 4> drawn;
   if (tracks_draws()) {
     for (std::size_t j = 0; j < entries.size(); ++j) {
-      const std::uint8_t* tags = entries[j].is_var() ? draws_.column(entries[j].as_var()) : nullptr;
+      const std::uint8_t* tags = draws_.of_entry(entries[j]);
       if (tags != nullptr) drawn.emplace_back(j, tags);
     }
   }
