@@ -91,10 +91,17 @@ MODELS["dictionary keys"] = over_dictionary_keys
 MODELS["scalar variable"] = over_a_scalar_variable
 MODELS["three-axis array"] = over_a_three_axis_array
 
-# Bodies whose last rows fail: an index past the end of an axis, a negative one.
+def over_items_past_the_end(p):
+    """Elements read at the domain's items themselves, the last row's first one past the end of its axis."""
+    N, x, y, _, _ = grid(p)
+    p += p.Constraint("w", lambda i, j: x[i, j] - y[j, i] >= 0, domain=cv.product(cv.range(N + 1), cv.range(N)))
+
+
+# Bodies whose last rows fail: an index past the end of an axis (computed, or an item itself), a negative one.
 FAILING_MODELS = dict(MODELS, **{
     "index past the end": over_pairs(lambda x, y, c, i, j: x[i + 1, j] - y[i, j] >= 0),
     "negative index": over_pairs(lambda x, y, c, i, j: x[i, j] + y[i, j - 1] <= i),
+    "item past the end": over_items_past_the_end,
 })
 
 DATA = {"N": 3, "c": [1.5, 0.0, -2.0], "P": {(2, 0): 4.0, (0, 1): -1.0, (1, 1): 0.5}}
@@ -137,7 +144,9 @@ def failure(make, data, reference):
     ("difference against a float", dict(DATA, c=[1.0, 2.0])),
     ("index past the end", DATA),
     ("negative index", DATA),
-], ids=["infinite constant side", "NaN constant side", "row out of range", "index past the end", "negative index"])
+    ("item past the end", DATA),
+], ids=["infinite constant side", "NaN constant side", "row out of range", "index past the end", "negative index",
+        "item past the end"])
 def test_a_failing_row_fails_as_in_the_reference_evaluation(name, data):
     got = failure(FAILING_MODELS[name], data, False)
     assert got == failure(FAILING_MODELS[name], data, True)

@@ -121,16 +121,16 @@ class Parameters {
       throw std::length_error("a record's parameters are longer than any record can hold");
     std::size_t offset = bytes_.size();
     bytes_.resize(offset + n);
+    char* at = bytes_.data() + offset;
     for (const auto& [key, value] : entries) {
       const auto k = static_cast<Length>(key.size());
       const auto v = static_cast<Length>(value.size());
-      char* at = bytes_.data() + offset;
       std::memcpy(at, &k, sizeof k);
       std::memcpy(at + sizeof k, &v, sizeof v);
-      if (!key.empty()) std::memcpy(at + kHead, key.data(), key.size());
-      if (!value.empty()) std::memcpy(at + kHead + key.size(), value.data(), value.size());
-      back_ = static_cast<Length>(offset);
-      offset += kHead + key.size() + value.size();
+      copy_short(at + kHead, key);
+      copy_short(at + kHead + key.size(), value);
+      back_ = static_cast<Length>(at - bytes_.data());
+      at += kHead + key.size() + value.size();
     }
     size_ += static_cast<Length>(entries.size());
   }
@@ -158,6 +158,26 @@ class Parameters {
 
  private:
   std::string_view last_key() const { return (*const_iterator(bytes_.data() + back_)).first; }
+
+  // A few bytes, as a record's keys and values are, copied without a call;
+  // longer ones by memcpy.
+  static void copy_short(char* to, std::string_view from) {
+    const std::size_t n = from.size();
+    const char* p = from.data();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, p, 8);
+      std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, p, 4);
+      std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = p[0];
+      to[n / 2] = p[n / 2];
+      to[n - 1] = p[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, p, n);
+    }
+  }
 
   bool ascend_after_held(std::span<const value_type> entries) const {
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -453,6 +453,16 @@ FunctionConversionResult number_into_zelqa_function(const Number& n) {
   return coefficient_function(x);
 }
 
+Result<double, ConversionError> number_into_constant(const Number& n) {
+  // A non-zero integer is a finite, non-zero coefficient.
+  if (const auto* i = std::get_if<std::int64_t>(&n.value())) return static_cast<double>(*i);
+  const double x = std::get<double>(n.value());
+  if (std::fabs(x) < kZeroThreshold) return 0.0;
+  auto c = zelqa::Coefficient::try_from(x);
+  if (!c.ok()) return sdk_failure<double>(c.error());
+  return c.value().value();
+}
+
 Result<double, ConversionError> as_constant_coefficient(const Function& f) {
   switch (f.kind()) {
     case Function::Kind::Constant:

@@ -22,6 +22,10 @@ FunctionConversionResult into_zelqa_function(const ArithmeticFunction& f);
 // A constant: a float below 2^-52 in magnitude and the integer 0 give Zero;
 // anything else must pass the coefficient check (NaN and the infinities fail).
 FunctionConversionResult number_into_zelqa_function(const Number& n);
+// The value of the function number_into_zelqa_function makes, 0.0 for its
+// Zero, with the same failures: a row's constant side is read this way
+// without a function made and dropped.
+Result<double, typing::ConversionError> number_into_constant(const Number& n);
 
 // The coefficient of a Constant function; Zero and the functions of decision
 // variables fail with CouldNotConvertValue.

@@ -10,11 +10,12 @@ namespace corvane::compiler {
 
 std::optional<typing::ConversionError> RowFunction::set_side(const RowSide& side) {
   if (side.kind == RowSide::Kind::Number) {
-    auto converted = number_into_zelqa_function(side.number);
+    auto converted = number_into_constant(side.number);
     if (!converted.ok()) return std::move(converted).error();
-    if (converted.value().kind() == zelqa::Function::Kind::Constant) {
+    // A Constant function is never 0; 0.0 is the Zero one.
+    if (converted.value() != 0) {
       kind_ = Kind::Constant;
-      constant_ = converted.value().constant_value();
+      constant_ = converted.value();
     }
     return std::nullopt;
   }

@@ -88,6 +88,49 @@ void FamilyRowKernel::push_element(const TensorValue& array, std::uint32_t subsc
   steps_.push_back(Step{.op = Op::Element, .a = static_cast<std::uint32_t>(arrays_.size() - 1), .b = subscripts});
   if (subscripts != array.ndim() || subscripts > kMaxSubscripts) starved_ = true;
   grow(subscripts);
+  fuse_item_subscripts();
+}
+
+void FamilyRowKernel::fuse_item_subscripts() {
+  if (starved_) return;
+  const Step element = steps_.back();
+  const std::uint32_t n = element.b;
+  if (n == 0 || steps_.size() < n + 1) return;
+  const std::size_t first = steps_.size() - 1 - n;
+  for (std::size_t k = first; k < first + n; ++k)
+    if (steps_[k].op != Op::Item) return;
+  const auto at = static_cast<std::uint32_t>(element_items_.size());
+  for (std::size_t k = first; k < first + n; ++k) element_items_.push_back(steps_[k].a);
+  steps_.resize(first);
+  steps_.push_back(Step{.op = Op::ItemElement, .a = element.a, .b = n, .c = at});
+}
+
+// The element of an ItemElement step, as its Item steps and the Element
+// step after them would read it: each item a non-negative integer below
+// its axis length (any other item, variable or not, is no subscript the
+// element step takes), then the run's variable or one call of the
+// element function.
+bool FamilyRowKernel::item_element(const Step& s, std::span<const EvalValue> items, RowSide& out) const {
+  const TensorValue& array = *arrays_[s.a];
+  const std::uint64_t* dims = array.shape().data();
+  std::array<std::uint64_t, kMaxSubscripts> index;
+  std::uint64_t offset = 0;
+  for (std::uint32_t pos = 0; pos < s.b; ++pos) {
+    const std::uint32_t k = element_items_[s.c + pos];
+    if (k >= items.size()) return false;
+    const ast::Number* n = items[k].get_if<ValueKind::Constant>();
+    if (n == nullptr) return false;
+    const auto* i = std::get_if<std::int64_t>(&n->value());
+    if (i == nullptr || *i < 0 || static_cast<std::uint64_t>(*i) >= dims[pos]) return false;
+    index[pos] = static_cast<std::uint64_t>(*i);
+    offset = offset * dims[pos] + index[pos];
+  }
+  if (const std::optional<DecisionVarId>& first = variable_runs_[s.a]) {
+    out.kind = RowSide::Kind::Variable;
+    out.first = DecisionVarId(first->value + offset);
+    return true;
+  }
+  return read_side(array.call_element(model::IndexView(index.data(), s.b)), out);
 }
 
 bool FamilyRowKernel::push_binary(ast::BinaryNumericOp op) {
@@ -154,6 +197,10 @@ bool FamilyRowKernel::sides(std::span<const EvalValue> items, RowSide& lhs, RowS
         ++top;
         break;
       }
+      case Op::ItemElement:
+        if (!item_element(s, items, *std::construct_at(&stack[top].side))) return false;
+        ++top;
+        break;
       case Op::Binary: {
         const RowSide& right = stack[--top].side;
         if (!combine(stack[top - 1].side, right, s.binary_op)) return false;

@@ -60,14 +60,23 @@ class FamilyRowKernel {
   static constexpr std::uint32_t kMaxDepth = 16;
 
  private:
-  enum class Op : std::uint8_t { Value, Item, Element, Binary, Compare };
+  // ItemElement is an Element whose subscripts are all items, pushed just
+  // before it: the items are read as subscripts where they are, with no
+  // side made of each.
+  enum class Op : std::uint8_t { Value, Item, Element, ItemElement, Binary, Compare };
   struct Step {
     Op op;
     std::uint32_t a = 0;
     std::uint32_t b = 0;
     ast::BinaryNumericOp binary_op{};
+    // ItemElement: where its items start in element_items_.
+    std::uint32_t c = 0;
   };
   void grow(std::uint32_t popped);
+  // Turns the element just pushed into an ItemElement when the steps
+  // before it are its items.
+  void fuse_item_subscripts();
+  bool item_element(const Step& s, std::span<const EvalValue> items, RowSide& out) const;
 
   std::vector<Step> steps_;
   std::vector<RowSide> values_;
@@ -76,6 +85,8 @@ class FamilyRowKernel {
   // variables: an element is then that variable plus its row-major
   // position, known without calling the element function for a value.
   std::vector<std::optional<DecisionVarId>> variable_runs_;
+  // The items each ItemElement reads as its subscripts, in order.
+  std::vector<std::uint32_t> element_items_;
   std::uint32_t depth_ = 0;
   std::uint32_t height_ = 0;
   std::size_t least_items_ = 0;

@@ -68,6 +68,11 @@ class RangeIter final : public SetIterState {
     const std::uint64_t x = next_++;
     return EvalValue::constant(ast::Number(static_cast<std::int64_t>(x)));
   }
+  bool next_into(EvalValue& slot) override {
+    if (next_ >= end_) return false;
+    slot = EvalValue::constant(ast::Number(static_cast<std::int64_t>(next_++)));
+    return true;
+  }
   SetSizeHint size_hint() const override { return exact(next_ >= end_ ? 0 : end_ - next_); }
   std::uint64_t advance_by(std::uint64_t n) override {
     const std::uint64_t left = next_ >= end_ ? 0 : end_ - next_;
@@ -106,6 +111,12 @@ class TensorIter final : public SetIterState {
     std::optional<EvalValue> out(fn_->call(model::IndexView(index_.data(), index_.size())));
     step();
     return out;
+  }
+  bool next_into(EvalValue& slot) override {
+    if (finished_) return false;
+    slot = fn_->call(model::IndexView(index_.data(), index_.size()));
+    step();
+    return true;
   }
   SetSizeHint size_hint() const override {
     if (!counted_) return {remaining_, std::nullopt};
@@ -375,18 +386,13 @@ class ProductIter final : public SetIterState {
     }
     for (std::size_t i = components_.size(); i-- > 0;) {
       Component& c = components_[i];
-      std::optional<EvalValue> x = c.work.next();
-      if (x) {
-        current_[i] = std::move(*x);
-        return &current_;
-      }
+      if (c.work.next_into(current_[i])) return &current_;
       if (i == 0) return finish();
       c.work = c.start.clone();
-      std::optional<EvalValue> first = c.work.next();
       // Enumeration is repeatable: a component that had elements has them
       // again in the next pass.
-      if (!first) throw InternalError("a component of a product had no elements when enumerated again");
-      current_[i] = std::move(*first);
+      if (!c.work.next_into(current_[i]))
+        throw InternalError("a component of a product had no elements when enumerated again");
     }
     return finish();
   }
@@ -595,6 +601,13 @@ SetIterState& state_of(const std::unique_ptr<SetIterState>& s) {
 }  // namespace
 
 std::optional<EvalValue> SetIterator::next() { return state_of(state_).next(); }
+bool SetIterator::next_into(EvalValue& slot) { return state_of(state_).next_into(slot); }
+bool SetIterState::next_into(EvalValue& slot) {
+  std::optional<EvalValue> x = next();
+  if (!x) return false;
+  slot = std::move(*x);
+  return true;
+}
 bool SetIterator::yields_items() const { return state_of(state_).yields_items(); }
 const std::vector<EvalValue>* SetIterator::next_items() { return state_of(state_).next_items(); }
 const std::vector<EvalValue>* SetIterState::next_items() {

@@ -36,6 +36,9 @@ class SetIterator {
 
   // The next element; once the end is reported it stays reported.
   std::optional<EvalValue> next();
+  // next() written into `slot`, which is left as it was at the end; false
+  // there. A product steps its components' items in place this way.
+  bool next_into(EvalValue& slot);
   // Whether the elements are the tuples of a product, whose items
   // next_items gives without making the tuple.
   bool yields_items() const;
@@ -63,6 +66,9 @@ class SetIterState {
  public:
   virtual ~SetIterState() = default;
   virtual std::optional<EvalValue> next() = 0;
+  // As next(), into `slot`; a kind whose elements are made cheaply
+  // overrides it to skip the optional between.
+  virtual bool next_into(EvalValue& slot);
   virtual bool yields_items() const { return false; }
   // Only for a state that yields items; any other is an internal error.
   virtual const std::vector<EvalValue>* next_items();

@@ -160,16 +160,19 @@ TEST(Parameters, PackedEntriesAgreeWithAnOrderedMapAcrossCopiesAndGrowth) {
 
 // Seeded random batches appended at once after random entries: sorted
 // batches (the one-growth path), batches out of order or repeating a key,
-// empty keys and values: the parameters are those emplace gives entry by
-// entry, byte for byte, and an entry added after them still lands in order.
+// empty keys and values, and keys and values of every length to 23 bytes
+// (the short copies' cases and a memcpy beyond them): the parameters are
+// those emplace gives entry by entry, byte for byte, and an entry added
+// after them still lands in order.
 TEST(Parameters, AppendingAnAscendingBatchIsEmplacingEachEntry) {
   std::mt19937_64 rng(5757);
   auto text = [&rng] {
-    std::string s(rng() % 4, 'a');
+    // Mostly a few bytes, so that keys repeat.
+    std::string s(rng() % 3 == 0 ? rng() % 24 : rng() % 4, 'a');
     for (char& c : s) c = "ab\0z"[rng() % 4];
     return s;
   };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     Parameters one_by_one;
     for (int k = static_cast<int>(rng() % 3); k > 0; --k) one_by_one.emplace(text(), text());
     Parameters batched = one_by_one;
