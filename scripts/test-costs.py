@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Writes cmake/TestCosts.cmake, the measured seconds of each ctest entry in
-each pass, from the timings ctest keeps in a build tree after a run
-(Testing/Temporary/CTestCostData.txt).
+each pass, from the output of ctest runs.
 
-    scripts/test-costs.py plain=build asan=build-sanitize tsan=build-tsan
+    make test-cpp | tee plain.log   (and so on for the other passes)
+    scripts/test-costs.py plain=plain.log asan=asan.log tsan=tsan.log
 
-Run it after a full ctest run of each named tree (make test-cpp,
-make sanitize-cpp, make tsan-cpp) and commit the file. A pass left out keeps the figures the file has.
+Give each pass the output of a full run; more logs may follow it, after a
+comma (asan=full.log,rerun.log): an entry's last passing time counts, and a
+binary that a later log runs as shards loses the entries an earlier log
+gave its other layout. A pass left out keeps the figures the file has.
+Commit the file.
 """
 
 import pathlib
@@ -45,24 +48,30 @@ def read_existing():
     return costs
 
 
-def read_cost_data(build_dir):
-    path = pathlib.Path(build_dir) / "Testing" / "Temporary" / "CTestCostData.txt"
+ENTRY = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.+\s+Passed\s+([\d.]+) sec$", re.M)
+
+
+def binary(entry):
+    return entry.split("/")[0]
+
+
+def read_logs(paths):
     costs = {}
-    for line in path.read_text().splitlines():
-        if line == "---":
-            break
-        name, _runs, seconds = line.rsplit(" ", 2)
-        costs[name] = round(float(seconds))
+    for path in paths:
+        found = {m.group(1): round(float(m.group(2))) for m in ENTRY.finditer(pathlib.Path(path).read_text())}
+        resharded = {binary(e) for e in found if "/" in e}
+        costs = {e: s for e, s in costs.items() if binary(e) not in resharded or e in found}
+        costs.update(found)
     return costs
 
 
 def main(args):
     costs = read_existing()
     for arg in args:
-        pass_name, _, build_dir = arg.partition("=")
-        if pass_name not in PASSES or not build_dir:
-            sys.exit(f"usage: {sys.argv[0]} PASS=BUILD_DIR... (PASS one of {', '.join(PASSES)})")
-        costs[pass_name] = read_cost_data(build_dir)
+        pass_name, _, logs = arg.partition("=")
+        if pass_name not in PASSES or not logs:
+            sys.exit(f"usage: {sys.argv[0]} PASS=LOG[,LOG...]... (PASS one of {', '.join(PASSES)})")
+        costs[pass_name] = read_logs(logs.split(","))
     lines = [HEADER]
     for pass_name in PASSES:
         lines.append(f"\n# {pass_name}\n")
