@@ -105,6 +105,23 @@ if(CORVANE_TSAN)
   add_custom_target(corvane_tsan_tests)
 endif()
 
+# corvane_test_costs(ENTRIES...): gives each ctest entry named in
+# cmake/TestCosts.cmake its measured seconds in this build's pass as its
+# COST, so that ctest -j starts the longest entries first. A fresh clone has
+# no timings of an earlier run, and ctest would otherwise start them in the
+# order they were added: the longest shards, started last, ran alone at the
+# end of each pass while the other cores sat idle. Entries not listed cost
+# 0 and start after the listed ones. Call it in the directory that added
+# the entries (set_tests_properties sees only those).
+function(corvane_test_costs)
+  foreach(entry IN LISTS ARGN)
+    set(cost "${CORVANE_TEST_COST_${CORVANE_TEST_PASS}_${entry}}")
+    if(cost)
+      set_tests_properties(${entry} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
+endfunction()
+
 # corvane_register_test(NAME TARGET [SHARDS N] [THREADS]): the ctest entries
 # of a test binary. With SHARDS, ctest runs it as N processes (NAME/0 ...
 # NAME/N-1), each taking every N-th test through GoogleTest's sharding, so
@@ -128,6 +145,7 @@ function(corvane_register_test name)
   if(ARG_THREADS)
     set_tests_properties(${test_names} PROPERTIES LABELS tsan)
   endif()
+  corvane_test_costs(${test_names})
   if(CORVANE_TSAN)
     add_dependencies(corvane_tsan_tests ${name})
   endif()
