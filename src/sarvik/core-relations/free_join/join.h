@@ -7,9 +7,10 @@
 // than half the table, otherwise through an index over just those rows.
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 #include "sarvik/core-relations/free_join/action_buffer.h"
 #include "sarvik/core-relations/free_join/plan.h"
@@ -66,9 +67,10 @@ class JoinState {
 
   Database* db_;
   ExecutionState* state_;
-  // Per atom index, whether its table was looked up and the table found.
+  // Per atom index, whether its table was looked up and the table found;
+  // held inline, since a parallel run makes a join state per task.
   const Plan* tables_plan_ = nullptr;
-  std::vector<std::pair<bool, const SortedWritesTable*>> atom_tables_;
+  absl::InlinedVector<std::pair<bool, const SortedWritesTable*>, 8> atom_tables_;
 };
 
 }  // namespace sarvik
