@@ -205,15 +205,16 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   // Built in place after the rows created before it. `fill` may draw fresh
   // values but creates no row itself; should it fault, the values it left
   // at the end are no row's and the next row is built after them.
-  const std::size_t start = created_values_.size();
-  created_values_.resize(start + width);
+  const std::size_t start = created_size_;
+  if (created_values_.size() < start + width) [[unlikely]] grow_created(width);
+  created_size_ = start + width;
   const std::span<Value> row(created_values_.data() + start, width);
   std::copy(key.begin(), key.end(), row.begin());
   std::span<std::uint8_t> tags;
   if (tracks_draws()) {
     // Grown as the values grow, not per row; `fill` sets every tag of the
     // row.
-    if (created_tags_.size() < start + width) created_tags_.resize(std::max(start + width, created_values_.capacity()));
+    if (created_tags_.size() < start + width) created_tags_.resize(created_values_.size());
     tags = std::span<std::uint8_t>(created_tags_.data() + start, width);
   }
   fill(row, tags);
@@ -228,16 +229,23 @@ void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
   if (pending_rows_.capacity() < pending_rows_.size() + rows) {
     pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
   }
-  const std::size_t values = created_values_.size() + rows * width;
-  if (created_values_.capacity() < values) created_values_.reserve(std::max(values, 2 * created_values_.capacity()));
+  const std::size_t values = created_size_ + rows * width;
+  if (created_values_.size() < values) created_values_.resize(std::max(values, 2 * created_values_.size()));
+}
+
+void ExecutionState::grow_created(std::size_t width) {
+  created_values_.resize(std::max(created_size_ + width, 2 * created_values_.size()));
 }
 
 namespace execution_state_detail {
 
-Value column_of(std::span<const Value> row, ColumnId col) {
-  if (col.index() >= row.size()) {
-    throw corvane::InternalError(fmt::format("{} is beyond a created row of {} values", col, row.size()));
-  }
+[[noreturn, gnu::noinline, gnu::cold]] void fault_beyond_row(std::span<const Value> row, ColumnId col) {
+  throw corvane::InternalError(fmt::format("{} is beyond a created row of {} values", col, row.size()));
+}
+
+// Read once per created row: the check stays inline, the message out of it.
+inline Value column_of(std::span<const Value> row, ColumnId col) {
+  if (col.index() >= row.size()) [[unlikely]] fault_beyond_row(row, col);
   return row[col.index()];
 }
 

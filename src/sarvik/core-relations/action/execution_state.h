@@ -259,6 +259,8 @@ class ExecutionState {
                                     MutationBuffer* buffer, Fill&& fill);
   // Room for `rows` more created rows of `width` values.
   void reserve_created(std::size_t rows, std::size_t width);
+  // Room for one more created row of `width` values, where there was none.
+  void grow_created(std::size_t width);
 
   enum class FreshMode : std::uint8_t { kShared, kCounting, kReserved };
   std::uint64_t draw_apart(CounterId counter) const;
@@ -285,9 +287,12 @@ class ExecutionState {
   MemoMode memo_mode_ = MemoMode::kOff;
   LookupMemo* memo_ = nullptr;
   // The created rows back to back, each built in place, so that creating
-  // one allocates nothing once the vectors have grown.
+  // one allocates nothing once the vectors have grown. The first
+  // `created_size_` values are rows; the vector is sized to its room, so
+  // that a row is placed without a resize call per row.
   RawTable<CreatedRow> pending_rows_;
   std::vector<Value> created_values_;
+  std::size_t created_size_ = 0;
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;

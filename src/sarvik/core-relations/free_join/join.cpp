@@ -418,15 +418,16 @@ bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::
                      ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
   if (node.subset.size() != 1) return false;
   if (buffer.hands_on_deep_frames() && stack_running_low()) return false;
-  const Table& table = join.db().get_table(plan_atom(plan, scan.atom).table).table();
-  if (table.type_id() != SortedWritesTable::kKind) return false;
-  const auto& t = static_cast<const SortedWritesTable&>(table);
+  const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
+  if (found == nullptr) return false;
+  const SortedWritesTable& t = *found;
   if (scan.column.index() >= t.n_columns()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
   }
   const SubsetView rows = node.subset.as_view();
-  t.check_bound(rows);
   const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
+  // A row beyond the table faults in row_passes's read, as a bound check
+  // of the one-row subset would.
   if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return true;
   info.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
   join.run_stages(plan, order, level + 1, info, buffer);
@@ -924,6 +925,21 @@ void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionB
   if (buffer.hands_on_deep_frames()) return run_stages(plan, order, 0, info, buffer);
   corvane::run_with_deep_stack([&] { return order.size(); }, join_detail::kStackPerStage,
                                [&] { run_stages(plan, order, 0, info, buffer); });
+}
+
+const SortedWritesTable* JoinState::find_sorted_writes(const Plan& plan, AtomId atom) {
+  if (tables_plan_ != &plan) {
+    tables_plan_ = &plan;
+    atom_tables_.clear();
+  }
+  if (atom.index() >= atom_tables_.size()) atom_tables_.resize(atom.index() + 1);
+  auto& [known, table] = atom_tables_[atom.index()];
+  if (!known) {
+    const Table& t = db().get_table(join_detail::plan_atom(plan, atom).table).table();
+    table = t.type_id() == SortedWritesTable::kKind ? static_cast<const SortedWritesTable*>(&t) : nullptr;
+    known = true;
+  }
+  return table;
 }
 
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,

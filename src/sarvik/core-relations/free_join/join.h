@@ -7,7 +7,10 @@
 // than half the table, otherwise through an index over just those rows.
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
 #include <cstddef>
+#include <utility>
 
 #include "sarvik/core-relations/free_join/action_buffer.h"
 #include "sarvik/core-relations/free_join/plan.h"
@@ -15,6 +18,7 @@
 namespace sarvik {
 
 class Database;
+class SortedWritesTable;
 
 // Above this a plan's stage order cannot be held: "too many instructions".
 inline constexpr std::size_t kMaxStages = 65536;
@@ -47,9 +51,26 @@ class JoinState {
   void run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer);
   void run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer);
 
+  // The table of the plan's atom when it is a function's or relation's
+  // sorted-writes table, else null. Found once per join and atom: a deep
+  // join descends one row at a time, and had looked the table up at each.
+  const SortedWritesTable* sorted_writes_of(const Plan& plan, AtomId atom) {
+    if (tables_plan_ == &plan && atom.index() < atom_tables_.size() && atom_tables_[atom.index()].first) [[likely]] {
+      return atom_tables_[atom.index()].second;
+    }
+    return find_sorted_writes(plan, atom);
+  }
+
  private:
+  // sorted_writes_of's first look-up of the atom's table.
+  const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
+
   Database* db_;
   ExecutionState* state_;
+  // Per atom index, whether its table was looked up and the table found;
+  // held inline, since a parallel run makes a join state per task.
+  const Plan* tables_plan_ = nullptr;
+  absl::InlinedVector<std::pair<bool, const SortedWritesTable*>, 8> atom_tables_;
 };
 
 }  // namespace sarvik

@@ -327,6 +327,43 @@ TEST(Actions, LookupOrInsertCreatesOneRowPerKeyAndState) {
   EXPECT_EQ(fx.conflicts, (Rows{{7, 10, 12}}));
 }
 
+// Rows created one at a time (the predict operations reserve no room) and
+// a batch's among them, over many growths of the state's created values:
+// every key keeps the row first created for it.
+TEST(Actions, CreatedRowsSurviveTheirStorageGrowing) {
+  Fixture fx;
+  auto [db, g, counter] = std::tie(fx.db, fx.g, fx.counter);
+  auto column = Fixture::column;
+  constexpr std::uint32_t kKeys = 1000;
+  ExecutionState state(db);
+  const MergeVal d = MergeVal::counter(counter);
+  for (std::uint32_t k = 0; k < kKeys; k += 2) {
+    const Value key[1] = {Value(100 + k)};
+    ASSERT_EQ(state.predict_col(g, key, d, ColumnId(1)), Value(10 + k / 2));
+  }
+  // The first odd keys from a batch, which reserves room for its rows at
+  // once; the others one at a time again.
+  Column odd;
+  Column drawn;
+  for (std::uint32_t k = 1; k < 200; k += 2) {
+    odd.push_back(100 + k);
+    drawn.push_back(10 + kKeys / 2 + k / 2);
+  }
+  Fixture::Batch b = fx.run(state, {odd}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
+  EXPECT_EQ(column(b, 5), drawn);
+  for (std::uint32_t k = 201; k < kKeys; k += 2) {
+    const Value key[1] = {Value(100 + k)};
+    ASSERT_EQ(state.predict_col(g, key, d, ColumnId(1)), Value(10 + kKeys / 2 + k / 2));
+  }
+  for (std::uint32_t k = 0; k < kKeys; ++k) {
+    const Value key[1] = {Value(100 + k)};
+    const Value want = k % 2 == 0 ? Value(10 + k / 2) : Value(10 + kKeys / 2 + k / 2);
+    ASSERT_EQ(*state.predict_row(g, key, std::span<const MergeVal>(&d, 1)), (std::vector<Value>{key[0], want}));
+  }
+  EXPECT_EQ(state.pending_row_count(), kKeys);
+  EXPECT_EQ(db.counters().read(counter), 10u + kKeys);
+}
+
 TEST(Actions, LookupOrInsertDefaults) {
   struct Case {
     const char* what;
