@@ -1,6 +1,7 @@
 // The scheduler-aware run-schedule: malformed forms, scheduler bindings
 // and their scopes, until conditions, empty and negative repeats, and the
-// back-off's exact counts and log records, at 1 and 15 threads.
+// back-off's exact counts and log records, and rules of one query sharing
+// its run, at 1 and 15 threads.
 #include "sarvik-experimental/run_schedule_command.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,56 @@ TEST_P(BackOff, ExactCountsAndRecords) {
         << c.schedule;
     EXPECT_EQ(run(egraph, "(print-size S)"), c.matches == 3 ? "3\n" : "1\n");
   }
+}
+
+// Rule "b" has rule "a"'s query renamed and the same tuple, so a step runs
+// that query once for both; "c" has it too but with its tuple the other
+// way round, so it runs its own. The sharing is off when reports carry
+// plans: the two runs must derive the same rows, count the same matches
+// and give every rule its own report entries, each with its copy's count.
+TEST_P(BackOff, RulesOfOneQueryShareItsRun) {
+  ScopedThreadCount threads(GetParam());
+  const std::string program =
+      "(relation R (i64 i64))\n(relation S (i64 i64))\n(relation T (i64 i64))\n(ruleset r)\n"
+      "(rule ((R x y) (R y z)) ((R x z)) :ruleset r :name \"a\")\n"
+      "(rule ((R p q) (R q w)) ((S p w)) :ruleset r :name \"b\")\n"
+      "(rule ((R x y) (R y z)) ((T z x)) :ruleset r :name \"c\")\n"
+      "(R 1 2)\n(R 2 3)\n(R 3 4)\n(R 2 5)\n(R 4 6)\n"
+      "(run-schedule (let-scheduler bo (back-off :match-limit 3 :ban-length 1)) (saturate (run-with bo r)))";
+  struct Outcome {
+    std::string rows;
+    std::vector<std::vector<std::pair<std::string, std::vector<std::uint64_t>>>> entries;
+    std::vector<std::pair<std::string, std::uint64_t>> matches;
+  };
+  auto outcome = [&](std::uint8_t report_level) {
+    EGraph egraph = make_egraph();
+    egraph.backend().set_report_level(report_level);
+    const report::RunReport report = last_report(egraph, program);
+    Outcome out;
+    out.rows = run(egraph, "(print-function R 100) (print-function S 100) (print-function T 100)");
+    for (const auto& iteration : report.iterations) {
+      auto& listed = out.entries.emplace_back();
+      for (const auto& [name, reports] : iteration->rule_set_report.rule_reports) {
+        auto& counts = listed.emplace_back(name, std::vector<std::uint64_t>{}).second;
+        for (const report::RuleReport& r : reports) counts.push_back(r.num_matches);
+      }
+    }
+    for (const auto& [name, n] : report.num_matches_per_rule) out.matches.emplace_back(name, n);
+    return out;
+  };
+  const Outcome shared = outcome(0);
+  const Outcome apart = outcome(1);
+  EXPECT_EQ(shared.rows, apart.rows);
+  EXPECT_EQ(shared.entries, apart.entries);
+  EXPECT_EQ(shared.matches, apart.matches);
+  // The closure of R over 1-2-3-4-6 and 2-5, every pair also in S and,
+  // reversed, in T; banned at first, "a" and "b" count alike.
+  EXPECT_NE(shared.rows.find("(R 1 6)"), std::string::npos) << shared.rows;
+  EXPECT_NE(shared.rows.find("(S 1 6)"), std::string::npos) << shared.rows;
+  EXPECT_NE(shared.rows.find("(T 6 1)"), std::string::npos) << shared.rows;
+  ASSERT_EQ(shared.matches.size(), 3u);
+  EXPECT_EQ(shared.matches[0].second, shared.matches[1].second);
+  EXPECT_GT(shared.matches[0].second, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, BackOff, ::testing::Values(1u, 15u));

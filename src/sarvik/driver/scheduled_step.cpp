@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/sarvik-bridge/base_value_constant.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
+#include "sarvik/sarvik-bridge/rule_query.h"
 #include "sarvik/sarvik-bridge/table_action.h"
 #include "support/internal_error.h"
 
@@ -24,7 +27,61 @@ namespace sarvik {
 
 namespace {
 
+constexpr std::size_t kNoLeader = std::numeric_limits<std::size_t>::max();
 
+bool same_sort(const ResolvedVar& a, const ResolvedVar& b) {
+  return a.sort == b.sort || (a.sort && b.sort && a.sort->name() == b.sort->name());
+}
+
+// Whether the query rules of `a` and `b` find the same tuples in every
+// state: their atoms alike pair by pair under one renaming of variables,
+// and their tuples the same variables under it, in the same order (or
+// both the marker of a rule whose actions read nothing of its query).
+// The query rule is made from the atoms and the tuple alone, so two such
+// rules have the same atoms in the same order and the same semi-naive
+// copies.
+bool same_query(const CanonicalCoreRule& a, const std::vector<ResolvedVar>& a_tuple, const CanonicalCoreRule& b,
+                const std::vector<ResolvedVar>& b_tuple) {
+  if (a.body.atoms.size() != b.body.atoms.size() || a_tuple.size() != b_tuple.size()) return false;
+  for (std::size_t i = 0; i < a.body.atoms.size(); ++i) {
+    if (a.body.atoms[i].args.size() != b.body.atoms[i].args.size()) return false;
+  }
+  std::unordered_map<std::string, const std::string*> forward;
+  std::unordered_map<std::string, const std::string*> backward;
+  auto bind = [&](const ResolvedVar& x, const ResolvedVar& y) {
+    if (!same_sort(x, y)) return false;
+    const auto f = forward.emplace(x.name, &y.name).first;
+    const auto g = backward.emplace(y.name, &x.name).first;
+    return *f->second == y.name && *g->second == x.name;
+  };
+  for (std::size_t i = 0; i < a.body.atoms.size(); ++i) {
+    const CanonicalAtom& x = a.body.atoms[i];
+    const CanonicalAtom& y = b.body.atoms[i];
+    if (!(x.head == y.head)) return false;
+    for (std::size_t k = 0; k < x.args.size(); ++k) {
+      const AtomTerm& s = x.args[k];
+      const AtomTerm& t = y.args[k];
+      if (s.kind() != t.kind()) return false;
+      if (s.kind() == AtomTerm::Kind::Var) {
+        if (!bind(s.variable(), t.variable())) return false;
+      } else if (!(s == t)) {
+        return false;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < a_tuple.size(); ++k) {
+    const bool a_queried = forward.contains(a_tuple[k].name);
+    const bool b_queried = backward.contains(b_tuple[k].name);
+    if (a_queried != b_queried) return false;
+    if (a_queried) {
+      if (!bind(a_tuple[k], b_tuple[k])) return false;
+      continue;
+    }
+    // Only a marker is no query variable.
+    if (a_tuple.size() != 1 || !same_sort(a_tuple[k], b_tuple[k])) return false;
+  }
+  return true;
+}
 
 // The buffer's tuples and their runs still unsorted, leaving it empty.
 std::pair<std::vector<Value>, std::vector<std::size_t>> take_values(MatchBuffer& buffer) {
@@ -137,30 +194,125 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
 
   std::vector<std::string> keys;
   keys.reserve(collected.size());
-  for (const CollectedRule& rule : collected) {
+  // The rules this step adds to the record, for the search of rules with
+  // the same query.
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    const CollectedRule& rule = collected[i];
     keys.push_back(record_key(*schedulers_[scheduler.index()], rule));
     if (schedulers_[scheduler.index()]->rules().contains(keys.back())) continue;
     std::optional<SchedulerRuleInfo> prepared = take_prepared_scheduled_rule(rule);
     SchedulerRuleInfo info = prepared ? std::move(*prepared) : build_scheduler_rule_info(rule.name, rule.rule->rule);
     info.source = rule.rule->id;
+    for (const std::size_t j : added) {
+      const SchedulerRuleInfo& earlier = schedulers_[scheduler.index()]->rules().find(keys[j]).value();
+      if (earlier.same_query_as || earlier.query_rule == info.query_rule) continue;
+      if (same_query(collected[j].rule->rule, earlier.free_vars, rule.rule->rule, info.free_vars)) {
+        info.same_query_as = keys[j];
+        break;
+      }
+    }
+    added.push_back(i);
     schedulers_[scheduler.index()]->rules().insert({keys.back(), std::move(info)});
   }
   SchedulerRecord& record = *schedulers_[scheduler.index()];
-  auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return record.rules().find(keys[i]).value(); };
+  // Nothing is added to the record below, so its entries stay where they
+  // are: each is looked up once.
+  std::vector<SchedulerRuleInfo*> infos;
+  infos.reserve(collected.size());
+  for (const std::string& key : keys) infos.push_back(&record.rules().find(key).value());
+  auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return *infos[i]; };
+  auto bridge_rule = [&](RuleId id) -> sarvik_bridge::RuleInfo& {
+    std::shared_ptr<sarvik_bridge::RuleInfo>* slot = backend_.rules().get(id);
+    if (slot == nullptr || *slot == nullptr) throw corvane::InternalError("a scheduled rule's query rule is missing");
+    return **slot;
+  };
 
   // What each seeking rule's buffer held before its query ran: the
   // retained tuples stay first, in their order.
   std::vector<std::size_t> retained(collected.size(), 0);
-  std::vector<RuleId> queries;
+  std::vector<std::size_t> seeking;
   for (std::size_t i = 0; i < collected.size(); ++i) {
     SchedulerRuleInfo& info = info_of(i);
     if (!info.should_seek) continue;
     std::lock_guard lock(info.buffer->mutex);
     retained[i] = info.buffer->values.size() / info.free_vars.size();
-    queries.push_back(info.query_rule);
+    seeking.push_back(i);
   }
+  // A seeking rule whose query is an earlier seeking rule's, last run at
+  // the same timestamp, takes that rule's new tuples instead of running
+  // the same join again (a rewrite and its reverse in a rule set of both
+  // directions are two such rules). Each keeps its own report entries,
+  // copied from its leader's, so a rule's name must be its own in the
+  // step. Printed plans would show the leader's variable names, so reports
+  // with plans run every query.
+  std::vector<std::size_t> leader_of(collected.size(), kNoLeader);
+  bool shared = false;
+  if (backend_.report_level() == 0) {
+    auto named_once = [&](std::size_t i) {
+      return std::count_if(seeking.begin(), seeking.end(),
+                           [&](std::size_t j) { return collected[j].name == collected[i].name; }) == 1;
+    };
+    for (std::size_t n = 0; n < seeking.size(); ++n) {
+      const std::size_t i = seeking[n];
+      const SchedulerRuleInfo& info = info_of(i);
+      if (!info.same_query_as) continue;
+      for (std::size_t m = 0; m < n; ++m) {
+        const std::size_t l = seeking[m];
+        if (keys[l] != *info.same_query_as) continue;
+        const SchedulerRuleInfo& leader = info_of(l);
+        if (leader_of[l] == kNoLeader && leader.query_rule != info.query_rule &&
+            bridge_rule(leader.query_rule).last_run_at == bridge_rule(info.query_rule).last_run_at &&
+            named_once(i) && named_once(l)) {
+          leader_of[i] = l;
+          shared = true;
+        }
+        break;
+      }
+    }
+  }
+  std::vector<RuleId> queries;
+  queries.reserve(seeking.size());
+  for (const std::size_t i : seeking) {
+    if (leader_of[i] == kNoLeader) queries.push_back(info_of(i).query_rule);
+  }
+  const sarvik_bridge::Timestamp query_ts = backend_.current_timestamp();
   auto queried = backend_.run_rules(queries);
   if (!queried.ok()) return corvane::err(Error(Error::BackendError{queried.error().display()}));
+  if (shared) {
+    report::RuleSetReport& ran = queried.value().rule_set_report;
+    report::NamedMap<std::vector<report::RuleReport>> entries;
+    for (const std::size_t i : seeking) {
+      const std::string& name = collected[i].name;
+      if (entries.contains(name)) continue;
+      const std::size_t l = leader_of[i];
+      if (l == kNoLeader) {
+        auto found = ran.rule_reports.find(name);
+        if (found == ran.rule_reports.end()) throw corvane::InternalError("scheduled rule " + name + " has no report");
+        entries.insert({name, std::move(found.value())});
+        continue;
+      }
+      std::vector<report::RuleReport> copied = entries.at(collected[l].name);
+      entries.insert({name, std::move(copied)});
+      // The leader's tuples from this step, as this rule's query would
+      // have collected them; the run is put in order before it is read.
+      const SchedulerRuleInfo& leader = info_of(l);
+      SchedulerRuleInfo& info = info_of(i);
+      std::vector<Value> found;
+      {
+        std::lock_guard lock(leader.buffer->mutex);
+        const auto from = leader.buffer->values.begin() +
+                          static_cast<std::ptrdiff_t>(retained[l] * leader.free_vars.size());
+        found.assign(from, leader.buffer->values.end());
+      }
+      {
+        std::lock_guard lock(info.buffer->mutex);
+        info.buffer->values.insert(info.buffer->values.end(), found.begin(), found.end());
+      }
+      bridge_rule(info.query_rule).last_run_at = query_ts;
+    }
+    ran.rule_reports = std::move(entries);
+  }
 
   {
     ExecutionState state(backend_.database());

@@ -125,7 +125,14 @@ std::unique_ptr<ExternalFunction> MatchCollector::clone() const {
 
 std::optional<Value> MatchCollector::invoke(ExecutionState&, std::span<const Value> args) {
   std::lock_guard lock(buffer_->mutex);
-  buffer_->values.insert(buffer_->values.end(), args.begin(), args.end());
+  std::vector<Value>& values = buffer_->values;
+  // A tuple is a few values and a query hands over tens of thousands: the
+  // generic range insert cost more than the copy, so room is made by
+  // doubling and the values are appended one by one.
+  if (values.capacity() - values.size() < args.size()) {
+    values.reserve(std::max(values.capacity() * 2, values.size() + std::max<std::size_t>(args.size(), 64)));
+  }
+  for (const Value v : args) values.push_back(v);
   return Value(0);
 }
 

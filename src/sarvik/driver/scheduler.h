@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,6 +132,11 @@ struct SchedulerRuleInfo {
   // The rule-set rule this was built for. Rules of one name in two rule
   // sets get one record each (the second under a key naming its id).
   RuleId source;
+  // The record key of an earlier rule of the same step whose query is this
+  // one's with its variables renamed and whose tuple is this one's in the
+  // same order: a step where both seek from the same timestamp runs that
+  // query once and hands its new tuples to both.
+  std::optional<std::string> same_query_as;
 };
 
 // The buffer of the rule's collector in `db`: in a copy of a database,

@@ -350,7 +350,7 @@ TEST(EGraph, PopRestoresSchedulerBuffersOfTheSavedCopy) {
   const auto collector = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(buffer));
   const auto sort = std::make_shared<sarvik::EqSort>("M");
   egraph.schedulers()[0]->rules().insert(
-      {"r", sarvik::SchedulerRuleInfo{{sarvik::ResolvedVar{"a", sort, false}}, buffer, collector, {}, {}, {}, true, {}}});
+      {"r", sarvik::SchedulerRuleInfo{{sarvik::ResolvedVar{"a", sort, false}}, buffer, collector, {}, {}, {}, true, {}, {}}});
 
   egraph.push();
   buffer->values.push_back(sarvik::Value(2));

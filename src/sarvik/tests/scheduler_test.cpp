@@ -143,7 +143,7 @@ TEST(SchedulerRecord, CopyPointsAtTheCopiedCollector) {
   buffer->values = values({5});
   const auto id = db.add_external_function(std::make_unique<sarvik::MatchCollector>(buffer));
   sarvik::SchedulerRecord record(std::make_unique<ChooseNothing>());
-  record.rules().insert({"r", sarvik::SchedulerRuleInfo{{var("a")}, buffer, id, {}, {}, {}, true, {}}});
+  record.rules().insert({"r", sarvik::SchedulerRuleInfo{{var("a")}, buffer, id, {}, {}, {}, true, {}, {}}});
 
   sarvik::Database saved(db);
   sarvik::SchedulerRecord copy = record.copy_for(saved);
