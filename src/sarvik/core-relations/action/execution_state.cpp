@@ -15,9 +15,7 @@
 namespace sarvik {
 
 ExecutionState ExecutionState::clone() const {
-  ExecutionState copy;
-  copy.db_ = db_;
-  copy.stop_ = stop_;
+  ExecutionState copy(db_, stop_);
   for (std::size_t i = 0; i < buffers_.slot_count(); ++i) {
     const TableId id = TableId::from_usize(i);
     if (const std::unique_ptr<MutationBuffer>* b = buffers_.get(id)) copy.buffers_.insert(id, (*b)->fresh_handle());

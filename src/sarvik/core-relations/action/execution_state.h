@@ -211,6 +211,9 @@ class ExecutionState {
   Database* database() const { return db_; }
 
  private:
+  // A clone's start: the flag is shared, not made and then replaced, which
+  // took a heap block per batch on the thread feeding a parallel run.
+  ExecutionState(Database* db, std::shared_ptr<std::atomic<bool>> stop) : db_(db), stop_(std::move(stop)) {}
   // Marks the table pending unless this state did so since the last drain:
   // a mark per staged row would make every task of a parallel run contend
   // on the list. A count only notes the table, for keep_counted_writes.

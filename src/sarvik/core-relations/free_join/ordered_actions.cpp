@@ -92,15 +92,17 @@ OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& cou
 
 Bindings OrderedActionRunner::Batch::take(const ActionProgram& program) {
   if (rows.empty()) return std::move(bindings);
+  return laid_out(program);
+}
+
+Bindings OrderedActionRunner::Batch::laid_out(const ActionProgram& program) const {
+  if (rows.empty()) return bindings;
   Bindings out = full_width_batch();
   for (std::span<const Value> stretch : rows) out.push_rows(program.used, stretch);
   return out;
 }
 
-std::shared_ptr<std::exception_ptr> OrderedActionRunner::next_slot() {
-  failures_.push_back(std::make_shared<std::exception_ptr>());
-  return failures_.back();
-}
+std::exception_ptr* OrderedActionRunner::next_slot() { return &failures_.emplace_back(); }
 
 bool OrderedActionRunner::feed(ActionId action, std::span<const Value> values, bool binds_variables) {
   if (!accepting()) return false;
@@ -161,7 +163,7 @@ bool OrderedActionRunner::feed_rows(ActionId action, std::span<const Value> valu
 
 void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const ActionProgram& program = *rules_->actions.get(action);
-  std::shared_ptr<std::exception_ptr> slot = next_slot();
+  std::exception_ptr* slot = next_slot();
   // The clone is made here, in batch order, on the calling thread.
   ExecutionState clone = root_->clone();
   const BatchOrder order = *order_.get(action);
@@ -170,8 +172,9 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const bool behind_set_aside = !filling_.batches.empty() || !counted_.batches.empty();
   if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && behind_set_aside)) {
     // The key of this place: its writes flush there, whenever it runs.
+    if (filling_.batches.empty()) filling_.batches.reserve(kSetAsideGroup);
     filling_.batches.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot,
-                                        order, std::make_shared<Count>()});
+                                        order, counter_, root_, Count{}});
     start_count(filling_.batches.back());
     if (filling_.batches.size() >= kSetAsideGroup) rotate_groups();
     return;
@@ -201,49 +204,68 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   });
 }
 
-void OrderedActionRunner::start_count(const SetAside& aside) {
+void OrderedActionRunner::start_count(SetAside& aside) {
   if (aside.order != BatchOrder::kFreshValues) {
-    aside.count->counted = true;
+    aside.count.counted = true;
     return;
   }
   if (filling_.counting == nullptr) filling_.counting = std::make_unique<TaskScope>();
-  // The task lays out its own copy: the batch itself runs later.
-  auto batch = std::make_shared<Batch>(Batch{aside.batch.rows.empty() ? aside.batch.bindings : Bindings(),
-                                             aside.batch.rows});
-  filling_.counting->spawn([batch, count = aside.count, program = aside.program, root = root_] {
+  // The task reads the batch where it lies and writes only its count; the
+  // calling thread touches neither until the group's counting has ended.
+  filling_.counting->spawn([aside = &aside] {
+    Count& count = aside->count;
+    const ActionProgram& program = *aside->program;
     try {
-      ExecutionState counting = root->clone();
+      ExecutionState counting = aside->root->clone();
       counting.count_fresh_values();
       // A count that will stand for its run needs no lookups kept.
-      if (!ExecutionState::count_can_hold_run(*program->instrs)) counting.record_lookups(count->lookups);
-      Bindings bindings = batch->take(*program);
-      const std::size_t survivors = counting.run_instrs(*program->instrs, bindings);
-      count->draws = counting.fresh_draws();
+      if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
+      // The task lays out its own copy: the batch itself runs later.
+      Bindings bindings = aside->batch.laid_out(program);
+      const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
+      count.draws = counting.fresh_draws();
       if (counting.count_holds_run()) {
-        count->survivors = survivors;
-        count->run.emplace(std::move(counting));
+        count.survivors = survivors;
+        count.run.emplace(std::move(counting));
       }
-      count->counted = true;
+      count.counted = true;
     } catch (...) {
       // The batch fails again, in turn, where the serial run fails.
     }
   });
 }
 
+void OrderedActionRunner::drop_group(Group& group) {
+  // Counting tasks catch their own failures; the wait only ends them.
+  group.counting.reset();
+  group.batches.clear();
+}
+
+void OrderedActionRunner::drop_ran_groups() {
+  // Groups end roughly in the order they start: the oldest ended ones go.
+  while (!ran_groups_.empty() && ran_groups_.front().left.load(std::memory_order_acquire) == 0) {
+    ran_groups_.pop_front();
+  }
+}
+
 void OrderedActionRunner::run_set_aside() {
   run_group(counted_);
   // A group behind a failed one never runs, as the serial run stops there.
   if (!failed_) run_group(filling_);
-  filling_ = Group{};
+  drop_group(filling_);
 }
 
 void OrderedActionRunner::rotate_groups() {
   run_group(counted_);
   if (failed_) {
-    filling_ = Group{};
+    drop_group(filling_);
     return;
   }
-  counted_ = std::exchange(filling_, Group{});
+  // run_group left counted_ empty, its counting ended; moving the vector
+  // keeps the batches where their counting tasks read them.
+  counted_.batches = std::move(filling_.batches);
+  counted_.counting = std::move(filling_.counting);
+  filling_.batches.clear();
 }
 
 void OrderedActionRunner::run_group(Group& from) {
@@ -255,11 +277,11 @@ void OrderedActionRunner::run_group(Group& from) {
   if (group.empty()) return;
   std::vector<std::vector<FreshDraw>> draws(group.size());
   for (std::size_t i = 0; i < group.size(); ++i) {
-    if (!group[i].count->counted) {
+    if (!group[i].count.counted) {
       run_set_aside_in_turn(group);
       return;
     }
-    draws[i] = std::move(group[i].count->draws);
+    draws[i] = std::move(group[i].count.draws);
   }
   // Each counter's draws in all, reserved at once; ids past 32 bits fault
   // in turn, at the batch the serial run faults at.
@@ -282,8 +304,11 @@ void OrderedActionRunner::run_group(Group& from) {
     }
   }
   for (FreshDraw& t : totals) t.first = counters.advance(t.counter, t.limit);
-  MatchCounter& counter = *counter_;
-  for (std::size_t i = 0; i < group.size(); ++i) {
+  drop_ran_groups();
+  // The batches stay here while their tasks read them in place; each task
+  // counts itself off when it is done with its batch.
+  RanGroup& ran = ran_groups_.emplace_back(std::move(group));
+  for (std::size_t i = 0; i < ran.batches.size(); ++i) {
     std::vector<FreshDraw> ranges = std::move(draws[i]);
     for (FreshDraw& r : ranges) {
       FreshDraw& t =
@@ -292,29 +317,34 @@ void OrderedActionRunner::run_group(Group& from) {
       r.first = t.first;
       t.first += r.limit;
     }
-    auto job = std::make_shared<SetAside>(std::move(group[i]));
-    if (job->count->run) {
-      scope_.spawn_under(job->key, [job, &counter, ranges = std::move(ranges)] {
+    SetAside* job = &ran.batches[i];
+    std::atomic<std::size_t>* left = &ran.left;
+    if (job->count.run) {
+      // The ranges wait in the count's draws, which its state no longer
+      // needs.
+      job->count.draws = std::move(ranges);
+      scope_.spawn_under(job->key, [job, left] {
         try {
           // Both states end here, under the batch's key: the clone made in
           // batch order staged nothing.
           { const ExecutionState unused = std::move(job->state); }
-          ExecutionState state = std::move(*job->count->run);
-          job->count->run.reset();
-          state.keep_counted_writes(ranges);
-          counter.add(job->action, job->count->survivors);
+          ExecutionState state = std::move(*job->count.run);
+          job->count.run.reset();
+          state.keep_counted_writes(job->count.draws);
+          job->counter->add(job->action, job->count.survivors);
         } catch (...) {
           *job->slot = std::current_exception();
         }
+        job->release();
+        left->fetch_sub(1, std::memory_order_release);
       });
       continue;
     }
     if (job->order == BatchOrder::kFreshValues) {
       job->state.reserve_fresh_values(std::move(ranges));
-      job->state.replay_lookups(job->count->lookups);
+      job->state.replay_lookups(job->count.lookups);
     }
-    TaskKey key = job->key;
-    scope_.spawn_under(std::move(key), [job, &counter] {
+    scope_.spawn_under(job->key, [job, left] {
       try {
         ExecutionState state = std::move(job->state);
         Bindings batch = job->batch.take(*job->program);
@@ -322,12 +352,23 @@ void OrderedActionRunner::run_group(Group& from) {
         for (const FreshDraw& r : state.fresh_draws()) {
           if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
         }
-        counter.add(job->action, survivors);
+        job->counter->add(job->action, survivors);
       } catch (...) {
         *job->slot = std::current_exception();
       }
+      job->release();
+      left->fetch_sub(1, std::memory_order_release);
     });
   }
+}
+
+void OrderedActionRunner::SetAside::release() {
+  // What the batch held goes on the thread that ran it, not serially with
+  // its group.
+  count = Count{};
+  batch.bindings = Bindings();
+  batch.rows.clear();
+  { const ExecutionState unused = std::move(state); }
 }
 
 void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
@@ -358,7 +399,7 @@ void OrderedActionRunner::fail(std::exception_ptr error) {
 void OrderedActionRunner::finish() {
   run_set_aside();
   if (!failed_) {
-    std::shared_ptr<std::exception_ptr> slot = next_slot();
+    std::exception_ptr* slot = next_slot();
     try {
       // The partial batches of matches fed in runs join the others, each
       // at its program's place in ActionId order.
@@ -375,8 +416,8 @@ void OrderedActionRunner::finish() {
     }
   }
   scope_.wait();
-  for (const std::shared_ptr<std::exception_ptr>& slot : failures_) {
-    if (*slot) std::rethrow_exception(*slot);
+  for (const std::exception_ptr& slot : failures_) {
+    if (slot) std::rethrow_exception(slot);
   }
 }
 

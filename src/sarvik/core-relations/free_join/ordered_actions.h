@@ -25,8 +25,10 @@
 // the feed copies no values.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "absl/container/inlined_vector.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
@@ -89,14 +92,19 @@ class OrderedActionRunner {
   // A full batch: matches fed one by one in `bindings`, or matches fed in
   // runs as the stretches of the logs that hold them, laid out in columns
   // only by whoever runs the batch.
+  // A batch of 128 rarely spans more than two stretches: held inline, so
+  // that feeding one takes no heap block on the calling thread.
+  using Stretches = absl::InlinedVector<std::span<const Value>, 2>;
   struct Batch {
     Bindings bindings;
-    std::vector<std::span<const Value>> rows;
+    Stretches rows;
     Bindings take(const ActionProgram& program);
+    // The same matches, leaving the batch as it was (a count's copy).
+    Bindings laid_out(const ActionProgram& program) const;
   };
   // A program's batch of matches fed in runs, while it fills.
   struct PendingRows {
-    std::vector<std::span<const Value>> rows;
+    Stretches rows;
     std::size_t len = 0;
   };
   // What counting a set-aside batch found: its draws, once `counted`. A
@@ -111,20 +119,37 @@ class OrderedActionRunner {
     std::size_t survivors = 0;
     bool counted = false;
   };
-  // A batch set aside until its fresh values are known.
+  // A batch set aside until its fresh values are known. Its counting task
+  // and its run's task are handed its address alone: a task whose captures
+  // fit a function's inline storage takes no heap block to spawn, and the
+  // blocks made on the calling thread and freed on workers were most of
+  // the feed's serial time at 15 threads.
   struct SetAside {
     TaskKey key;
     ExecutionState state;
     Batch batch;
     const ActionProgram* program;
     ActionId action;
-    std::shared_ptr<std::exception_ptr> slot;
+    std::exception_ptr* slot;
     // kFreshValues, or kAny for an order-free batch fed after one.
     BatchOrder order;
-    std::shared_ptr<Count> count;
+    MatchCounter* counter;
+    const ExecutionState* root;
+    Count count;
+    // Frees what the batch holds once its run has ended.
+    void release();
+  };
+  // A group whose batches run as tasks, and how many have not ended.
+  struct RanGroup {
+    explicit RanGroup(std::vector<SetAside> b) : batches(std::move(b)), left(batches.size()) {}
+    std::vector<SetAside> batches;
+    std::atomic<std::size_t> left;
   };
 
-  // Batches set aside together, and the tasks counting them.
+  // Batches set aside together, and the tasks counting them. The batches
+  // are reserved to a full group up front, so they keep their addresses
+  // while counted and while run, also when the group moves; a group is
+  // dropped only once its counting has ended.
   struct Group {
     std::vector<SetAside> batches;
     std::unique_ptr<TaskScope> counting;
@@ -133,7 +158,7 @@ class OrderedActionRunner {
   bool accepting() const { return !failed_ && !root_->should_stop(); }
   void run_full(ActionId action, Batch full);
   // Starts counting the draws of the batch just set aside.
-  void start_count(const SetAside& aside);
+  void start_count(SetAside& aside);
   // Runs the batches set aside so far (see the file comment), the older
   // group first; none of a group behind one that failed.
   void run_set_aside();
@@ -141,12 +166,16 @@ class OrderedActionRunner {
   // the full one there.
   void rotate_groups();
   void run_group(Group& group);
+  // Waits for the group's counting, then forgets its batches.
+  static void drop_group(Group& group);
+  // Frees the oldest groups whose tasks have all ended.
+  void drop_ran_groups();
   // Runs them one after the other, each under its key: when a count
   // failed (its batch fails where the serial run did) or the ids would
   // overflow.
   void run_set_aside_in_turn(std::vector<SetAside>& group);
   // The next batch's failure slot.
-  std::shared_ptr<std::exception_ptr> next_slot();
+  std::exception_ptr* next_slot();
 
   const RuleSet* rules_;
   MatchCounter* counter_;
@@ -160,9 +189,14 @@ class OrderedActionRunner {
   DenseIdMap<Variable, Value> match_;
   // The variables `match_` holds.
   std::vector<Variable> match_vars_;
-  // One slot per batch run, in batch order.
-  std::vector<std::shared_ptr<std::exception_ptr>> failures_;
+  // One slot per batch run, in batch order; a deque, so slots stay put.
+  std::deque<std::exception_ptr> failures_;
+  // The groups whose batches run as tasks: each task reads its batch in
+  // place, so a group stays until its tasks have ended.
+  std::deque<RanGroup> ran_groups_;
   bool failed_ = false;
+  // Declared last, so that it waits for the tasks before the members they
+  // read go.
   TaskScope scope_;
 };
 

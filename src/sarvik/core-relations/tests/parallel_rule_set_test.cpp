@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -325,17 +326,16 @@ TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
 // set-aside batches, with an order-free rule fed between them; the ids
 // either last or run out in the second group, while the third is already
 // fed and counting: nothing of the third may run, and the ids, rows and
-// fault are the serial run's at every thread count.
+// fault are the serial run's at every thread count. With many groups, the
+// early ones are run and freed while later ones are still running.
 TEST(ParallelRuleSet, GroupsOfIdBatchesRunInOrderAndNoneRunsPastAFailedOne) {
   constexpr std::size_t kBatch = Bindings::kMaxBatchSize;
-  // Three groups of 64 batches and a partial batch.
-  const std::uint32_t matches = static_cast<std::uint32_t>(3 * 64 * kBatch + 50);
   struct Outcome {
     std::vector<std::vector<Row>> tables;
     std::uint64_t ids = 0;
     std::string raised;
   };
-  auto run = [&](std::size_t threads, std::uint64_t start) {
+  auto run = [&](std::size_t threads, std::uint32_t matches, std::uint64_t start) {
     ScopedThreadCount count(threads);
     Database db;
     const TableId source = add_relation(db, 1);
@@ -368,17 +368,24 @@ TEST(ParallelRuleSet, GroupsOfIdBatchesRunInOrderAndNoneRunsPastAFailedOne) {
     out.ids = db.counters().read(ids);
     return out;
   };
-  // Enough ids for all; ids that run out at the 100th batch.
-  for (std::uint64_t start : {std::uint64_t{0}, (std::uint64_t{1} << 32) - 100 * kBatch + 7}) {
-    SCOPED_TRACE(start);
-    const Outcome serial = run(1, start);
-    EXPECT_EQ(serial.raised.empty(), start == 0) << serial.raised;
-    if (!serial.raised.empty()) {
-      EXPECT_LT(serial.tables[1].size(), 100 * kBatch);
+  struct Case {
+    std::size_t groups;
+    // The batch whose ids run out, or none.
+    std::optional<std::size_t> fault_batch;
+  };
+  for (const Case& c : {Case{3, std::nullopt}, Case{3, 100}, Case{14, std::nullopt}, Case{14, 13 * 64 + 5}}) {
+    SCOPED_TRACE(testing::Message() << c.groups << " groups, fault at " << c.fault_batch.value_or(0));
+    // Whole groups of 64 batches and a partial batch.
+    const auto matches = static_cast<std::uint32_t>(c.groups * 64 * kBatch + 50);
+    const std::uint64_t start = c.fault_batch ? (std::uint64_t{1} << 32) - *c.fault_batch * kBatch + 7 : 0;
+    const Outcome serial = run(1, matches, start);
+    EXPECT_EQ(serial.raised.empty(), !c.fault_batch) << serial.raised;
+    if (c.fault_batch) {
+      EXPECT_LT(serial.tables[1].size(), *c.fault_batch * kBatch);
     }
-    for (std::size_t threads : {2, 15}) {
+    for (std::size_t threads : {2, 15, 15}) {
       SCOPED_TRACE(threads);
-      const Outcome parallel = run(threads, start);
+      const Outcome parallel = run(threads, matches, start);
       EXPECT_EQ(parallel.raised, serial.raised);
       EXPECT_EQ(parallel.ids, serial.ids);
       for (std::size_t t = 0; t < serial.tables.size(); ++t) {
