@@ -410,24 +410,16 @@ std::optional<Value> SortedWritesTable::lookup_hashed(std::span<const Value> key
   return data_.get_row(e->row)[col.index()];
 }
 
-std::optional<Value> SortedWritesTable::lookup_guessed(std::span<const Value> key, std::uint64_t hash, RowGuess guess,
-                                                       ColumnId col) const {
-  if (col.index() >= n_columns_) {
-    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
-  }
-  if (guess.slot == nullptr && !guess.absent) return lookup_hashed(key, hash, col);
-  if (key.size() < n_keys_) {
-    throw corvane::InternalError(
-        fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
-  }
-  if (key.size() != n_keys_ || guess.absent) return std::nullopt;
-  // The guessed slot is the first a probe compares, and faults on as the
-  // probe would; on a mismatch the probe goes on past it.
-  const RowId id = guess.slot->row;
-  std::span<const Value> row = data_.get_row(id);
-  if (row[0] == kStale) throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
-  if (std::equal(key.begin(), key.end(), row.begin())) return row[col.index()];
-  return lookup_hashed(key, hash, col);
+void SortedWritesTable::fault_beyond_columns(ColumnId col) const {
+  throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
+}
+
+void SortedWritesTable::fault_short_key(std::size_t key_size) const {
+  throw corvane::InternalError(fmt::format("a key of {} values for a table with {} key columns", key_size, n_keys_));
+}
+
+void SortedWritesTable::fault_stale_entry(RowId id) {
+  throw corvane::InternalError(fmt::format("hash entry of {} points at a stale row", id));
 }
 
 std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {

@@ -18,6 +18,7 @@
 // every thread count.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -156,9 +157,23 @@ class SortedWritesTable final : public Table {
   }
   // `lookup` of a key whose lookup_hash is `hash`.
   std::optional<Value> lookup_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col) const;
-  // `lookup_hashed`, given what prefetch_row guessed for the hash.
+  // `lookup_hashed`, given what prefetch_row guessed for the hash. Inline:
+  // the batched lookups call it once a row, and the call with its checks
+  // had cost a third of a lookup.
   std::optional<Value> lookup_guessed(std::span<const Value> key, std::uint64_t hash, RowGuess guess,
-                                      ColumnId col) const;
+                                      ColumnId col) const {
+    if (col.index() >= n_columns_) fault_beyond_columns(col);
+    if (guess.slot == nullptr && !guess.absent) return lookup_hashed(key, hash, col);
+    if (key.size() < n_keys_) fault_short_key(key.size());
+    if (key.size() != n_keys_ || guess.absent) return std::nullopt;
+    // The guessed slot is the first a probe compares, and faults on as the
+    // probe would; on a mismatch the probe goes on past it.
+    const RowId id = guess.slot->row;
+    std::span<const Value> row = data_.get_row(id);
+    if (row[0] == kStale) fault_stale_entry(id);
+    if (std::equal(key.begin(), key.end(), row.begin())) return row[col.index()];
+    return lookup_hashed(key, hash, col);
+  }
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
   // Canonicalises the rebuild columns against the union-find table: every
@@ -203,6 +218,11 @@ class SortedWritesTable final : public Table {
   SortedWritesTable(const SortedWritesTable& other);
 
   RowId row_count() const { return RowId::from_usize(data_.size()); }
+  // The faults of a lookup: a column past the row, a key shorter than the
+  // table's, a hash entry naming a stale row.
+  [[noreturn]] void fault_beyond_columns(ColumnId col) const;
+  [[noreturn]] void fault_short_key(std::size_t key_size) const;
+  [[noreturn]] static void fault_stale_entry(RowId id);
   std::uint64_t key_hash(std::span<const Value> row) const { return hash_key(row.first(n_keys_)); }
   bool key_matches(std::span<const Value> key, std::span<const Value> row) const;
   // The entry of the live row with this key; faults on an entry that points

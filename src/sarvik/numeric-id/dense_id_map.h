@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ class DenseIdMap {
   }
 
   std::size_t slot_count() const { return slots_.size(); }
+  // Slot i holds the value of id i, if any: for loops that read many ids
+  // of one map, which would reload the vector's bounds at every get.
+  std::span<const std::optional<V>> slots() const { return slots_; }
   // The id just past the last slot; the id type's overflow fault beyond
   // its range.
   K next_id() const { return K::from_usize(slots_.size()); }

@@ -84,14 +84,32 @@ class Prefetcher {
   static constexpr std::size_t kBlock = kPrefetchSlotsAhead;
 
   void load_block(std::size_t first) {
+    // Keys of one to three values, most of a saturation's, hash through
+    // loops the compiler unrolls.
+    switch (ops_.size()) {
+      case 1:
+        return load_block_of<1>(first);
+      case 2:
+        return load_block_of<2>(first);
+      case 3:
+        return load_block_of<3>(first);
+      default:
+        return load_block_of<0>(first);
+    }
+  }
+
+  // load_block for keys of `Width` values; 0 for any width.
+  template <std::size_t Width>
+  void load_block_of(std::size_t first) {
+    const std::size_t width = Width == 0 ? ops_.size() : Width;
     block_start_ = first;
     block_end_ = std::min(first + kBlock, mask_.size());
     const std::size_t n = block_end_ - first;
     for (std::size_t r = 0; r < n; ++r) {
       loaded_[r] = mask_.is_live(first + r);
       if (!loaded_[r]) continue;
-      for (std::size_t k = 0; k < ops_.size(); ++k) key_[k] = ops_[k].at(first + r);
-      hashes_[r] = T::lookup_hash({key_.data(), ops_.size()});
+      for (std::size_t k = 0; k < width; ++k) key_[k] = ops_[k].at(first + r);
+      hashes_[r] = T::lookup_hash({key_.data(), width});
       shards_[r] = table_.prefetch_slot(hashes_[r]);
     }
     for (std::size_t r = 0; r < n; ++r) {

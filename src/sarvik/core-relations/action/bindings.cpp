@@ -18,24 +18,7 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
     if (matches_ == width_) widen();
-    const std::size_t* offsets = used_offsets_.data();
-    if (!knows_offsets_of(used)) {
-      // Another `used` may leave columns of the first one unwritten at
-      // this match: those slots must read stale.
-      if (unpadded_) pad();
-      offsets = used_offsets(used).data();
-    }
-    // The slots of this match; the writes leave the count unchanged.
-    Value* at = data_->data() + matches_;
-    for (std::size_t k = 0; k < used.size(); ++k) {
-      const Value* value = match.get(used[k]);
-      if (value == nullptr) {
-        throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", used[k]));
-      }
-      // offset_of faults on the variable without a column.
-      const std::size_t offset = offsets[k] == kNoColumn ? offset_of(used[k]) : offsets[k];
-      at[offset] = *value;
-    }
+    if (!write_known(match, used)) write_found(match, used);
   } else {
     width_ = first_match_width();
     std::size_t columns = 0;
@@ -62,6 +45,48 @@ std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<c
   return ++matches_;
 }
 
+bool Bindings::write_known(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+  if (!used_known_ || !used_all_columns_ || used.size() != used_vars_.size()) return false;
+  // The map's slots and the memo, read once into locals: the writes into
+  // the batch might otherwise alias them and reload them at every variable.
+  const std::span<const std::optional<Value>> slots = match.slots();
+  const Variable* known = used_vars_.data();
+  const std::size_t* offsets = used_offsets_.data();
+  Value* at = data_->data() + matches_;
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    const Variable v = used[k];
+    // The slots written so far are of variables the new `used` names at
+    // the same places, so write_found writes them again.
+    if (v != known[k]) return false;
+    if (v.index() >= slots.size() || !slots[v.index()]) {
+      throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
+    }
+    at[offsets[k]] = *slots[v.index()];
+  }
+  return true;
+}
+
+void Bindings::write_found(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+  const std::size_t* offsets = used_offsets_.data();
+  if (!knows_offsets_of(used)) {
+    // Another `used` may leave columns of the first one unwritten at
+    // this match: those slots must read stale.
+    if (unpadded_) pad();
+    offsets = used_offsets(used).data();
+  }
+  // The slots of this match; the writes leave the count unchanged.
+  Value* at = data_->data() + matches_;
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    const Value* value = match.get(used[k]);
+    if (value == nullptr) {
+      throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", used[k]));
+    }
+    // offset_of faults on the variable without a column.
+    const std::size_t offset = offsets[k] == kNoColumn ? offset_of(used[k]) : offsets[k];
+    at[offset] = *value;
+  }
+}
+
 std::span<const std::size_t> Bindings::used_offsets(std::span<const Variable> used) {
   used_vars_.assign(used.begin(), used.end());
   used_offsets_.clear();
@@ -69,6 +94,7 @@ std::span<const std::size_t> Bindings::used_offsets(std::span<const Variable> us
     const std::size_t* offset = offsets_.get(v);
     used_offsets_.push_back(offset == nullptr ? kNoColumn : *offset);
   }
+  used_all_columns_ = std::find(used_offsets_.begin(), used_offsets_.end(), kNoColumn) == used_offsets_.end();
   used_known_ = true;
   return used_offsets_;
 }

@@ -106,6 +106,13 @@ class Bindings {
     return true;
   }
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+  // A later match's writes when the memo holds `used` with a column for
+  // each; false, with nothing counted, when it does not. Faults on an
+  // unbound variable.
+  bool write_known(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
+  // A later match's writes, finding the offsets of `used` first when the
+  // memo does not hold them.
+  void write_found(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
   // Writes the stale marker into every column's slots past the match count.
@@ -140,6 +147,8 @@ class Bindings {
   std::vector<Variable> used_vars_;
   std::vector<std::size_t> used_offsets_;
   bool used_known_ = false;
+  // Whether every variable of the memo has a column.
+  bool used_all_columns_ = false;
 };
 
 }  // namespace sarvik

@@ -162,20 +162,25 @@ class BasicMaskedBatch {
 
   // Appends one value per row to `out`: f's value for a live row where it
   // yields one; the stale value for a dead row, or a live row where f
-  // yields nothing, which is killed.
+  // yields nothing, which is killed. The slots are made at once and written
+  // in place, as a push per row was not inlined into the batch lookups'
+  // loops; should f fault, `out` keeps the slots of every row.
   template <class F>
   void map_column(std::vector<Value>& out, F&& f) && {
+    const std::size_t base = out.size();
+    out.resize(base + mask_.size());
+    Value* slots = out.data() + base;
     rows(
         [&](std::size_t i, std::span<const Value> vals) {
           std::optional<Value> v = f(i, vals);
           if (v) {
-            out.push_back(*v);
+            slots[i] = *v;
           } else {
             mask_.kill(i);
-            out.push_back(kStaleValue);
+            slots[i] = kStaleValue;
           }
         },
-        [&](std::size_t) { out.push_back(kStaleValue); });
+        [&](std::size_t i) { slots[i] = kStaleValue; });
   }
 
   // Writes f's value into slot `row` of `out` for each live row.

@@ -33,8 +33,13 @@ void flush_action_states(ExecutionState& state, ActionStates& batches, const Rul
 
 void InPlaceActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
                                         ExecutionState& state) {
-  const ActionProgram& program = action_batches_detail::program_of(*rules_, action);
-  ActionState& batch = batches_.get_or_insert_with(action, [] { return ActionState{}; });
+  if (last_batch_ == nullptr || action != last_action_) {
+    last_program_ = &action_batches_detail::program_of(*rules_, action);
+    last_batch_ = &batches_.get_or_insert_with(action, [] { return ActionState{}; });
+    last_action_ = action;
+  }
+  const ActionProgram& program = *last_program_;
+  ActionState& batch = *last_batch_;
   batch.bindings.push(bindings, program.used);
   if (++batch.len < Bindings::kMaxBatchSize) return;
   // The clone's buffers hand their writes to the tables when it goes.

@@ -31,6 +31,9 @@ class InPlaceActionBuffer final : public ActionBuffer {
  public:
   InPlaceActionBuffer(const RuleSet& rules, MatchCounter& counter)
       : rules_(&rules), counter_(&counter), owner_(std::this_thread::get_id()) {}
+  // A copy's last batch would be the original's.
+  InPlaceActionBuffer(const InPlaceActionBuffer&) = delete;
+  InPlaceActionBuffer& operator=(const InPlaceActionBuffer&) = delete;
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
   void recur(Continuation& cont) override { cont.drain_in_place(*this); }
@@ -49,6 +52,14 @@ class InPlaceActionBuffer final : public ActionBuffer {
   const RuleSet* rules_;
   MatchCounter* counter_;
   ActionStates batches_;
+  // The program and batch of the last match's action: a plan's matches
+  // come one action after another, and finding both again per match had
+  // cost a third of a push. Only push_bindings adds to batches_, and only
+  // when it looks up another action, so the batch does not move while it
+  // is the last.
+  ActionId last_action_{0};
+  const ActionProgram* last_program_ = nullptr;
+  ActionState* last_batch_ = nullptr;
   std::thread::id owner_;
   std::vector<ExecutionState> deferred_;
 };

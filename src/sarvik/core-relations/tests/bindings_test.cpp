@@ -108,6 +108,45 @@ TEST(Bindings, ColumnsReadOnlyTheirOwnBatchAfterEarlierOnes) {
   EXPECT_FALSE(b.is_bound(Variable(0)));
 }
 
+// A later match whose `used` differs from the last one only past its first
+// variable, or names the same variables in another order, fills its own
+// columns; the others read stale at its slot. A used variable the match
+// leaves unbound, or that has no column, faults whether or not the
+// previous match named the same variables.
+TEST(Bindings, LaterMatchesFollowAChangedUsedList) {
+  constexpr std::uint32_t kS = 0xFFFFFFFF;
+  const std::vector<Variable> zero_two = {Variable(0), Variable(2)};
+  const std::vector<Variable> zero_five = {Variable(0), Variable(5)};
+  const std::vector<Variable> two_zero = {Variable(2), Variable(0)};
+  Bindings b(8, 8);
+  b.push(match({{0, 10}, {2, 20}, {5, 30}}), zero_two);
+  b.push(match({{0, 11}, {2, 21}}), zero_two);
+  b.push(match({{0, 12}, {5, 32}}), zero_five);
+  b.push(match({{0, 13}, {2, 23}}), two_zero);
+  b.push(match({{0, 14}, {2, 24}}), two_zero);
+  EXPECT_EQ(raw(b.column(Variable(0))), (std::vector<std::uint32_t>{10, 11, 12, 13, 14}));
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{20, 21, kS, 23, 24}));
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{30, kS, 32, kS, kS}));
+  const std::vector<Variable> zero_one = {Variable(0), Variable(1)};
+  struct Case {
+    const std::vector<Variable>* used;
+    DenseIdMap<Variable, Value> m;
+    std::string fault;
+  };
+  std::vector<Case> cases;
+  // The last push named these same variables.
+  cases.push_back({&two_zero, match({{0, 15}}), "a match leaves the used variable Variable(2) unbound"});
+  cases.push_back({&zero_two, match({{2, 25}}), "a match leaves the used variable Variable(0) unbound"});
+  // Variable 1 was not bound at the batch's first match.
+  cases.push_back({&zero_one, match({{0, 15}, {1, 5}}), "Variable(1) is not bound in this batch"});
+  cases.push_back({&zero_one, match({{0, 15}, {1, 5}}), "Variable(1) is not bound in this batch"});
+  for (const Case& c : cases) EXPECT_EQ(fault_of([&] { b.push(c.m, *c.used); }), c.fault);
+  EXPECT_EQ(b.matches(), 5u);
+  EXPECT_EQ(b.push(match({{0, 15}, {2, 25}}), zero_two), 6u);
+  EXPECT_EQ(raw(b.column(Variable(2))), (std::vector<std::uint32_t>{20, 21, kS, 23, 24, 25}));
+  EXPECT_EQ(raw(b.column(Variable(5))), (std::vector<std::uint32_t>{30, kS, 32, kS, kS, kS}));
+}
+
 // Rows pushed in stretches of any length make the batch that pushing the
 // same matches one by one makes, whatever slots the first match makes and
 // in whatever order `used` names the variables; a clear starts over.
