@@ -249,7 +249,7 @@ class Converter {
       // or added with one probe and updated in place.
       auto [entry, added] = table_->try_insert(result, *t, type_node<X>(*t, env, table_));
       if (added) return;
-      std::optional<ast::Type> joined = typing::join(entry->type, *t);
+      std::optional<ast::Type> joined = table_->joins().join(entry->type, *t);
       if (!joined) joined = *t;
       if (typing::leaf_type(*joined)) {
         entry->cvtype = type_node<X>(*joined, env, table_);
@@ -262,7 +262,7 @@ class Converter {
     }
     ast::Type recorded = *t;
     if (const TypeTableEntry<X>* old = table_->find(result)) {
-      if (auto joined = typing::join(old->type, *t)) recorded = std::move(*joined);
+      if (auto joined = table_->joins().join(old->type, *t)) recorded = std::move(*joined);
     }
     CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));

@@ -15,6 +15,7 @@
 
 #include "corvane_ast/type.h"
 #include "corvane_sarvik/ast/nodes.h"
+#include "corvane_sarvik/ast/type_join_memo.h"
 
 namespace corvane::sarvik_ast {
 
@@ -67,6 +68,9 @@ class CVExprTypeTable {
   // Insertion order; the index is only probed, never iterated.
   const std::vector<TypeTableEntry<X>>& entries() const { return entries_; }
 
+  // The joins of a type recorded here with a new one for an equal node.
+  TypeJoinMemo& joins() { return joins_; }
+
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
 
@@ -76,6 +80,7 @@ class CVExprTypeTable {
   // beyond the amortised growth of the three containers.
   absl::flat_hash_map<std::uint64_t, std::size_t> index_;
   std::vector<std::size_t> next_;
+  TypeJoinMemo joins_;
 };
 
 }  // namespace corvane::sarvik_ast

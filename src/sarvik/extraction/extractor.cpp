@@ -707,11 +707,13 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
       if (!visit(inner_value, *inner, &inner)) return std::nullopt;
       continue;
     }
-    std::vector<TermId> children(results.begin() + static_cast<std::ptrdiff_t>(frame.results), results.end());
+    const std::span<const TermId> children = std::span<const TermId>(results).subspan(frame.results);
+    const TermId term =
+        frame.candidate != nullptr
+            ? termdag.app_of(frame.candidate->head, children)
+            : frame.sort->reconstruct_termdag_container(
+                  containers, frame.value, termdag, std::vector<TermId>(children.begin(), children.end()));
     results.resize(frame.results);
-    const TermId term = frame.candidate != nullptr
-                            ? termdag.app(frame.candidate->head, std::move(children))
-                            : frame.sort->reconstruct_termdag_container(containers, frame.value, termdag, children);
     frame.terms->insert_or_assign(frame.value, term);
     stack.pop_back();
     results.push_back(term);

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -34,21 +35,28 @@ Term Term::app(std::string head, std::vector<TermId> children) {
   return t;
 }
 
+namespace {
+
+// The hash of an application, for a stored term and for one not built yet.
+std::uint64_t app_hash(std::string_view head, std::span<const TermId> children) {
+  corvane::Hasher h;
+  h.byte(static_cast<std::uint8_t>(Term::Kind::App));
+  h.str(head);
+  h.u64(children.size());
+  for (TermId child : children) h.u64(child);
+  return h.finish();
+}
+
+}  // namespace
+
 std::uint64_t Term::hash() const {
+  if (kind_ == Kind::App) return app_hash(name_, children_);
   corvane::Hasher h;
   h.byte(static_cast<std::uint8_t>(kind_));
-  switch (kind_) {
-    case Kind::Lit:
-      h.u64(literal_.hash());
-      break;
-    case Kind::Var:
-      h.str(name_);
-      break;
-    case Kind::App:
-      h.str(name_);
-      h.u64(children_.size());
-      for (TermId child : children_) h.u64(child);
-      break;
+  if (kind_ == Kind::Lit) {
+    h.u64(literal_.hash());
+  } else {
+    h.str(name_);
   }
   return h.finish();
 }
@@ -98,16 +106,15 @@ void TermDag::grow_index() {
   index_ = std::move(grown);
 }
 
-TermId TermDag::intern(Term term) {
-  if (2 * (size() + 1) > index_.size()) {
-    if (size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
-      throw corvane::InternalError("too many terms in one term store");
-    }
-    grow_index();
+void TermDag::make_room() {
+  if (2 * (size() + 1) <= index_.size()) return;
+  if (size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    throw corvane::InternalError("too many terms in one term store");
   }
-  const std::uint64_t hash = term.hash();
-  const std::size_t slot = probe(term, hash);
-  if (index_[slot] != 0) return index_[slot] - 1;
+  grow_index();
+}
+
+TermId TermDag::append(Term term, std::uint64_t hash, std::size_t slot) {
   // What may fail to allocate comes first; the push into the reserved
   // chunk moves the term without allocating.
   if (chunks_.empty() || chunks_.back().size() == kChunk) chunks_.emplace_back();
@@ -119,8 +126,34 @@ TermId TermDag::intern(Term term) {
   return id;
 }
 
+TermId TermDag::intern(Term term) {
+  make_room();
+  const std::uint64_t hash = term.hash();
+  const std::size_t slot = probe(term, hash);
+  if (index_[slot] != 0) return index_[slot] - 1;
+  return append(std::move(term), hash, slot);
+}
+
 TermId TermDag::app(std::string head, std::vector<TermId> children) {
   return intern(Term::app(std::move(head), std::move(children)));
+}
+
+TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) {
+  make_room();
+  const std::uint64_t hash = app_hash(head, children);
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = index_[slot];
+    if (held == 0) {
+      return append(Term::app(std::string(head), std::vector<TermId>(children.begin(), children.end())), hash, slot);
+    }
+    if (hashes_[held - 1] != hash) continue;
+    const Term& stored = node(held - 1);
+    if (stored.kind() == Term::Kind::App && stored.name() == head &&
+        std::equal(children.begin(), children.end(), stored.children().begin(), stored.children().end())) {
+      return held - 1;
+    }
+  }
 }
 
 TermId TermDag::lit(Literal literal) { return intern(Term::lit(std::move(literal))); }

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvik/sarvik-ast/expr.h"
@@ -58,6 +60,11 @@ class TermDag {
 
   // The id of an equal stored term, or of the term appended now.
   TermId app(std::string head, std::vector<TermId> children);
+  // As app, for a head and children the caller keeps: they are copied
+  // only into a term that is new, where app's owned arguments cost a
+  // caller holding them elsewhere (extraction's stack of finished
+  // children) a string and a vector on every call, a stored term's too.
+  TermId app_of(std::string_view head, std::span<const TermId> children);
   TermId lit(Literal literal);
   TermId var(std::string name);
 
@@ -81,6 +88,10 @@ class TermDag {
 
  private:
   TermId intern(Term term);
+  // Grows the index when one more term would fill it past half.
+  void make_room();
+  // Appends a term not stored yet, whose free slot probe gave.
+  TermId append(Term term, std::uint64_t hash, std::size_t slot);
   // The slot of `term` (hash `hash`) in index_: the one holding it, or
   // the free one it would go to.
   std::size_t probe(const Term& term, std::uint64_t hash) const;

@@ -114,4 +114,33 @@ TEST(TermDag, GrowingAndCopied) {
   EXPECT_EQ(copy.to_string(ids[2999]), dag.to_string(ids[2999]));
 }
 
+// app_of finds what app stored and stores what app then finds, heads past
+// the short-string length and empty children included, across the
+// index's growth; a variable named as a head is another term.
+TEST(TermDag, AppOfAgreesWithApp) {
+  TermDag dag;
+  const TermId x = dag.var("SetComprehension");
+  const TermId one = dag.lit(Literal::integer(1));
+  std::vector<TermId> made;
+  for (int i = 0; i < 300; ++i) {
+    const std::string head = i % 2 == 0 ? "f" : "ConsConditionsOfALongerName";
+    const std::vector<TermId> children = i % 3 == 0 ? std::vector<TermId>{} : std::vector<TermId>{x, one, TermId(i)};
+    const TermId id = i % 4 < 2 ? dag.app(head, children) : dag.app_of(head, children);
+    EXPECT_EQ(dag.app_of(head, children), id) << i;
+    EXPECT_EQ(dag.app(head, children), id) << i;
+    made.push_back(id);
+  }
+  const std::size_t size = dag.size();
+  for (int i = 0; i < 300; ++i) {
+    const std::string head = i % 2 == 0 ? "f" : "ConsConditionsOfALongerName";
+    const std::vector<TermId> children = i % 3 == 0 ? std::vector<TermId>{} : std::vector<TermId>{x, one, TermId(i)};
+    EXPECT_EQ(dag.app_of(head, children), made[i]) << i;
+  }
+  EXPECT_EQ(dag.size(), size);
+  EXPECT_NE(dag.app_of("SetComprehension", {}), x);
+  EXPECT_NE(dag.app_of("f", std::vector<TermId>{one, x}), dag.app_of("f", std::vector<TermId>{x, one}));
+  EXPECT_EQ(dag.to_string(dag.app_of("ConsConditionsOfALongerName", std::vector<TermId>{x, one})),
+            "(ConsConditionsOfALongerName SetComprehension 1)");
+}
+
 }  // namespace termdag_test
