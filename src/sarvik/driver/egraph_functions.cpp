@@ -102,8 +102,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     throw corvane::InternalError("Typechecking should have caught function already bound: " + decl.name);
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
-  const bool row_proof = proof_state_.names.row_proof_functions.contains(decl.name);
-  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, constructor, row_proof}});
+  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, constructor}});
   return corvane::Unit{};
 }
 

@@ -22,9 +22,6 @@ struct Function {
   sarvik_bridge::FunctionId backend_id;
   // Constructors' rows may be subsumed; other functions' may not.
   bool can_subsume = false;
-  // A proof function of the term encoding, which its rules read by key
-  // after their filters (ProofNames::row_proof_functions).
-  bool row_proof = false;
 };
 
 }  // namespace sarvik

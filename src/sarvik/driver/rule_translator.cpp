@@ -1,10 +1,5 @@
 #include "sarvik/driver/rule_translator.h"
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
-#include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "sarvik/driver/egraph.h"
@@ -106,65 +101,8 @@ EngineResult<std::vector<sarvik_bridge::QueryEntry>> RuleTranslator::primitive_c
   return out;
 }
 
-std::vector<bool> RuleTranslator::looked_up_atoms(const std::vector<CanonicalAtom>& atoms) const {
-  // The term encoding's proof of a row the other atoms matched: joined,
-  // it was read for every match, also for the many the filters then
-  // dropped (its union-find rules keep under half their matches, path
-  // compression a tenth). Found after the filters it is read only for the
-  // matches they keep. Such a proof is written with the row it proves, so
-  // no match is new through its row alone, and the semi-naive copies
-  // without its atom find the same matches.
-  std::vector<bool> looked_up(atoms.size(), false);
-  absl::flat_hash_map<std::string_view, std::size_t> uses;
-  for (const CanonicalAtom& atom : atoms) {
-    for (const AtomTerm& arg : atom.args) {
-      if (arg.kind() == AtomTerm::Kind::Var) ++uses[arg.variable().name];
-    }
-  }
-  auto candidate = [&](const CanonicalAtom& atom) {
-    if (!atom.head.is_func() || atom.args.empty()) return false;
-    const Function& func = function(atom.head);
-    if (!func.row_proof || func.can_subsume) return false;
-    const AtomTerm& out = atom.args.back();
-    if (out.kind() != AtomTerm::Kind::Var || uses[out.variable().name] != 1) return false;
-    return std::all_of(atom.args.begin(), atom.args.end() - 1, [](const AtomTerm& key) {
-      return key.kind() == AtomTerm::Kind::Var || key.kind() == AtomTerm::Kind::Literal;
-    });
-  };
-  for (std::size_t i = 0; i < atoms.size(); ++i) looked_up[i] = candidate(atoms[i]);
-  // Every key variable must be bound by an atom that stays joined, and
-  // some atom must: a query of lookups alone would match only once.
-  absl::flat_hash_set<std::string_view> joined;
-  bool any_joined = false;
-  for (std::size_t i = 0; i < atoms.size(); ++i) {
-    if (looked_up[i] || !atoms[i].head.is_func()) continue;
-    any_joined = true;
-    for (const AtomTerm& arg : atoms[i].args) {
-      if (arg.kind() == AtomTerm::Kind::Var) joined.insert(arg.variable().name);
-    }
-  }
-  if (!any_joined) return std::vector<bool>(atoms.size(), false);
-  for (std::size_t i = 0; i < atoms.size(); ++i) {
-    if (!looked_up[i]) continue;
-    const auto& args = atoms[i].args;
-    looked_up[i] = std::all_of(args.begin(), args.end() - 1, [&](const AtomTerm& key) {
-      return key.kind() != AtomTerm::Kind::Var || joined.contains(key.variable().name);
-    });
-  }
-  return looked_up;
-}
-
 EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed) {
-  const std::vector<bool> looked_up = looked_up_atoms(atoms);
-  std::vector<std::pair<sarvik_bridge::FunctionId, std::vector<sarvik_bridge::QueryEntry>>> lookups;
-  for (std::size_t i = 0; i < atoms.size(); ++i) {
-    const CanonicalAtom& atom = atoms[i];
-    if (looked_up[i]) {
-      // Its entries are made here all the same, so that the rule's
-      // variables are numbered as when it is joined.
-      lookups.emplace_back(function(atom.head).backend_id, entries(atom.args));
-      continue;
-    }
+  for (const CanonicalAtom& atom : atoms) {
     if (atom.head.is_func()) {
       std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
       const std::optional<bool> subsumed = include_subsumed ? std::nullopt : std::optional<bool>(false);
@@ -177,7 +115,6 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
     std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, atom.args));
     builder_->query_prim(prim.prim_with_id.id, args, column_of(prim.output));
   }
-  for (const auto& [func, args] : lookups) builder_->query_lookup(func, args);
   return corvane::Unit{};
 }
 

@@ -43,8 +43,6 @@ class RuleTranslator {
 
  private:
   const Function& function(const ResolvedCall& head) const;
-  // Which atoms are read by key after the filters instead of joined.
-  std::vector<bool> looked_up_atoms(const std::vector<CanonicalAtom>& atoms) const;
   std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
   // The argument entries of a primitive call; the name of an
   // "unstable-fn" call becomes the constant of its resolved function.

@@ -51,22 +51,16 @@ const std::string& ProofNames::uf_function_name(SymbolGen& symbol_gen, const std
   return cached(uf_function_names, symbol_gen, sort, "UF_", "f");
 }
 const std::string& ProofNames::uf_proof_name(SymbolGen& symbol_gen, const std::string& sort) {
-  const std::string& name = cached(uf_proof_names, symbol_gen, sort, "", "UFProof");
-  row_proof_functions.insert(name);
-  return name;
+  return cached(uf_proof_names, symbol_gen, sort, "", "UFProof");
 }
 const std::string& ProofNames::proof_func_name(SymbolGen& symbol_gen, const std::string& sort) {
-  const std::string& name = cached(proof_func_names, symbol_gen, sort, "", "Proof");
-  row_proof_functions.insert(name);
-  return name;
+  return cached(proof_func_names, symbol_gen, sort, "", "Proof");
 }
 const std::string& ProofNames::view_name(SymbolGen& symbol_gen, const std::string& function) {
   return cached(view_names, symbol_gen, function, "", "View");
 }
 const std::string& ProofNames::view_proof_name(SymbolGen& symbol_gen, const std::string& function) {
-  const std::string& name = cached(view_proof_names, symbol_gen, function, "", "ViewProof");
-  row_proof_functions.insert(name);
-  return name;
+  return cached(view_proof_names, symbol_gen, function, "", "ViewProof");
 }
 const std::string& ProofNames::to_delete_name(SymbolGen& symbol_gen, const std::string& function) {
   return cached(to_delete_names, symbol_gen, function, "to_delete_", "");

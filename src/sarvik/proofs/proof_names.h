@@ -73,12 +73,6 @@ struct ProofNames {
   // and with proofs their view proofs are keyed by the row's term alone.
   tsl::ordered_set<std::string> non_unionable_sorts;
   tsl::ordered_set<std::string> literal_relations;
-  // The proof functions of union-find edges, terms and view rows. Each of
-  // their rows is written by the action that writes the row it proves
-  // (keyed by that row's columns or its term), so no match of a rule is
-  // new through a proof row alone, and a rule may read such a proof by
-  // key after its filters instead of joining it.
-  tsl::ordered_set<std::string> row_proof_functions;
 
   static constexpr std::size_t kBuiltinCount = 17;
 

@@ -164,20 +164,4 @@ void RuleBuilder::query_prim(ExternalFunctionId func, std::span<const QueryEntry
   });
 }
 
-void RuleBuilder::query_lookup(FunctionId func, std::span<const QueryEntry> entries) {
-  if (entries.empty() || !entries.back().is_var()) throw corvane::InternalError("a query lookup binds a new variable");
-  const TableId table = egraph_->function_info(func).table;
-  std::vector<QueryEntry> keys(entries.begin(), entries.end() - 1);
-  const VariableId out = entries.back().variable.id;
-  query_.actions.push_back([table, keys = std::move(keys), out](LoweringState& state, sarvik::RuleBuilder& rb)
-                               -> corvane::Result<corvane::Unit, BridgeError> {
-    const CoreEntries converted = state.convert_entries(keys);
-    auto var = rb.lookup(table, converted, ColumnId::from_usize(keys.size()));
-    if (!var) return corvane::err(BridgeError(std::move(var).error()));
-    state.mapping.insert(out, sarvik::QueryEntry::var(var.value()));
-    state.grounded.insert(out);
-    return corvane::Unit{};
-  });
-}
-
 }  // namespace sarvik_bridge

@@ -51,11 +51,6 @@ class RuleBuilder {
   // a new variable and is compared with otherwise (a filter). `ret_ty` is
   // not checked.
   void query_prim(ExternalFunctionId func, std::span<const QueryEntry> entries, ColumnTy ret_ty);
-  // The atom `func(keys..., out)` of a function that cannot subsume, found
-  // by key after the query's filters instead of joined: `out` must be a
-  // variable of no other atom or filter, and every key bound by a table
-  // atom. A missing key drops the match, as the atom would.
-  void query_lookup(FunctionId func, std::span<const QueryEntry> entries);
   // The worker of query_table; also for atoms over tables of no function
   // (such as the union-find table), whose flag column exists exactly when
   // `subsume_entry` is given.
