@@ -2,7 +2,9 @@
 // models, saturation, costs limited to what listed values reach, the
 // requests' failures and a 10^6-deep term, at 1 and 15 worker threads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -62,10 +64,6 @@ const ProgramCase kPrograms[] = {
      "(datatype* (M (Leaf i64 :cost 4) (Pack W) (Cheap :cost 1) (S M)) (sort V (Vec M)) (sort W (Vec V)))\n"
      "(let $p (Pack (vec-of (vec-of (S (S (Leaf 1)))) (vec-empty))))\n(union (Leaf 1) (Cheap))\n(extract $p)",
      "(Pack (vec-of (vec-of (S (S (Cheap)))) (vec-empty)))\n"},
-    {"output appends evaluated terms",
-     "(datatype Math (Num i64))\n(output \"extract_test_o.txt\" (Num 1) (Num 2))\n"
-     "(output \"extract_test_o.txt\" (Num 3))",
-     ""},
 };
 
 const ProgramCase kErrors[] = {
@@ -90,14 +88,23 @@ class Extraction : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Extraction, ProgramsPrintTheirTerms) {
   ScopedThreadCount threads(GetParam());
-  std::remove("extract_test_o.txt");
   for (const ProgramCase& c : kPrograms) EXPECT_EQ(run_fresh(c.program), c.expected) << c.name;
-  std::FILE* file = std::fopen("extract_test_o.txt", "rb");
+  // The file is this process's and this thread count's own: the shards of
+  // this binary run at once in one working directory, and a shared name
+  // let one shard remove the file another was reading.
+  const std::string out =
+      "extract_test_o_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + ".txt";
+  std::remove(out.c_str());
+  EXPECT_EQ(run_fresh("(datatype Math (Num i64))\n(output \"" + out + "\" (Num 1) (Num 2))\n(output \"" + out +
+                      "\" (Num 3))"),
+            "")
+      << "output appends evaluated terms";
+  std::FILE* file = std::fopen(out.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   char buffer[64] = {};
   const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, file);
   std::fclose(file);
-  std::remove("extract_test_o.txt");
+  std::remove(out.c_str());
   EXPECT_EQ(std::string(buffer, read), "(Num 1)\n(Num 2)\n(Num 3)\n");
 }
 
