@@ -113,6 +113,15 @@ endif()
 # end of each pass while the other cores sat idle. Entries not listed cost
 # 0 and start after the listed ones. Call it in the directory that added
 # the entries (set_tests_properties sees only those).
+# The pass whose figures this build's entries take.
+if(CORVANE_TSAN)
+  set(CORVANE_TEST_PASS tsan)
+elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+  set(CORVANE_TEST_PASS asan)
+else()
+  set(CORVANE_TEST_PASS plain)
+endif()
+
 function(corvane_test_costs)
   foreach(entry IN LISTS ARGN)
     set(cost "${CORVANE_TEST_COST_${CORVANE_TEST_PASS}_${entry}}")

@@ -4,13 +4,6 @@
 # the entries as COST, so that the longest start first. Written by
 # scripts/test-costs.py; only the order matters, so figures a few runs old
 # do no harm, but a new long entry or a change of shards belongs here.
-if(CORVANE_TSAN)
-  set(CORVANE_TEST_PASS tsan)
-elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
-  set(CORVANE_TEST_PASS asan)
-else()
-  set(CORVANE_TEST_PASS plain)
-endif()
 
 # plain
 set(CORVANE_TEST_COST_plain_corvane_ast_tests/0 8)
