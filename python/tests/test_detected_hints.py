@@ -10,6 +10,7 @@ import textwrap
 import pytest
 
 import corvane as cv
+from general_path import both
 
 Config = cv.ConstraintDetectionConfig
 Name = cv.ConstraintHintName
@@ -151,8 +152,9 @@ def member_rows(name, shape, body, sense="=="):
 
 
 # Each member's record names exactly the elements its row subscripts, at
-# every axis (row-major ids), with literal and computed positions, and not
-# when one of them is fixed to a value.
+# every axis (row-major ids), with literal and computed positions and
+# through nested sums, and not when one of them is fixed to a value or
+# named twice.
 MEMBER_ELEMENTS = {
     "three axes, a literal last": (
         member_rows("x3", [2, 3, 4], lambda v, i: cv.sum(3, lambda j: v[i, j, 1])), 2, None, "one_hot",
@@ -162,6 +164,12 @@ MEMBER_ELEMENTS = {
         lambda i: [("t", j, i) for j in range(3)]),
     "computed positions": (
         member_rows("y", [4], lambda v, i: v[3 - i] + v[i]), 3, None, "one_hot", lambda i: [("y", 3 - i), ("y", i)]),
+    "an inner sum inside an inner sum": (
+        member_rows("x3", [2, 3, 4], lambda v, i: cv.sum(3, lambda j: cv.sum(4, lambda k: v[i, j, k]))), 2, None,
+        "one_hot", lambda i: [("x3", i, j, k) for j in range(3) for k in range(4)]),
+    "the whole variable beside its row repeats elements": (
+        member_rows("x2", [2, 3], lambda v, i: cv.sum(3, lambda j: v[i, j]) + cv.sum(v)), 2, None, "one_hot",
+        lambda i: None),
     "a fixed element drops its member": (
         member_rows("x2", [2, 3], lambda v, i: cv.sum(3, lambda j: v[i, j])), 2, {"x2": {(1, 2): 1}}, "one_hot",
         lambda i: [("x2", 0, j) for j in range(3)] if i == 0 else None),
@@ -173,6 +181,53 @@ def test_family_members_name_the_elements_they_subscript(make, count, fixed, kin
     r = Compiled(make(count), {}, fixed=fixed)
     expected = [(r.C("m", i), frozenset(r.V(*e) for e in elements(i))) for i in range(count) if elements(i)]
     assert [(c, v) for c, *_, v in getattr(r, kind)] == expected
+
+
+def family_of(shape, row, domain=None, fixed=None, more=None):
+    """A family "m" over `domain` (range of the first axis by default) of the comparisons row(var), with its
+    compile options."""
+    def make():
+        p = cv.Problem("p")
+        var = p.BinaryVar("v", shape=shape)
+        p += p.Constraint("m", row(var), domain=cv.range(shape[0]) if domain is None else domain)
+        if more is not None:
+            more(p, var)
+        return p, {} if fixed is None else {"fixed_variables": fixed}
+    return make
+
+
+def tied_to_big_m(p, var):
+    u = p.ContinuousVar("u", shape=[4, 3], lower_bound=0, upper_bound=5)
+    p += p.Constraint("link", lambda i, j: u[i, j] <= 5 * var[i, j], domain=cv.product(cv.range(4), cv.range(3)))
+
+
+# The shapes a family member's variables are read in straight off the hint
+# tree (sums over rows, nested sums, literal and transposed positions, a
+# product domain, a whole variable beside a row, big-M links) and some it
+# leaves to the general path (a computed position, a fixed element).
+DIRECT_READS = {
+    "a sum over each row": family_of([4, 5], lambda v: lambda i: cv.sum(5, lambda j: v[i, j]) == 1),
+    "an SOS1 row": family_of([4, 5], lambda v: lambda i: cv.sum(5, lambda j: v[i, j]) <= 1),
+    "columns": family_of([3, 4], lambda v: lambda j: cv.sum(3, lambda i: v[i, j]) == 1, domain=cv.range(4)),
+    "a sum inside a sum": family_of(
+        [2, 3, 4], lambda v: lambda i: cv.sum(3, lambda j: cv.sum(4, lambda k: v[i, j, k])) == 1),
+    "a product domain, a literal axis": family_of(
+        [3, 4, 2], lambda v: lambda i, j: v[i, j, 0] + v[i, j, 1] == 1, domain=cv.product(cv.range(3), cv.range(4))),
+    "the whole variable beside a row": family_of(
+        [2, 3], lambda v: lambda i: cv.sum(3, lambda j: v[i, j]) + cv.sum(v) == 1),
+    "big-M links": family_of([4, 3], lambda v: lambda i: cv.sum(3, lambda j: v[i, j]) <= 1, more=tied_to_big_m),
+    "a computed position": family_of([4, 3], lambda v: lambda i: cv.sum(cv.range(3), lambda j: v[i, j % 2]) == 1),
+    "a fixed element": family_of(
+        [3, 3], lambda v: lambda i: cv.sum(3, lambda j: v[i, j]) == 1, fixed={"v": {(1, 2): 1}}),
+}
+
+
+@pytest.mark.parametrize("make", DIRECT_READS.values(), ids=DIRECT_READS.keys())
+def test_family_members_read_directly_agree_with_the_general_evaluation(make):
+    # The general evaluation alone reads no member directly: the bytes,
+    # hints included, must be the same.
+    p, options = make()
+    both(lambda: p.eval({}, **options))
 
 
 def keyed(constraint_of):

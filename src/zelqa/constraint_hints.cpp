@@ -42,6 +42,26 @@ std::string constraint_set_text(const absl::btree_set<ConstraintID>& ids) {
   return out + "}";
 }
 
+// Whether every id the hints name is one the instance knows, so that their
+// message would parse back as the hints themselves (their sets hold no
+// repeats).
+bool every_id_known(const ConstraintHints& hints, const HintContext& ctx) {
+  auto variables_known = [&](const absl::btree_set<VariableID>& ids) {
+    for (VariableID id : ids)
+      if (!ctx.decision_variables.contains(id)) return false;
+    return true;
+  };
+  for (const auto& h : hints.one_hot_constraints) {
+    if (!ctx.known(h.constraint_id) || !variables_known(h.decision_variables)) return false;
+  }
+  for (const auto& h : hints.sos1_constraints) {
+    if (!ctx.known(h.binary_constraint_id) || !variables_known(h.decision_variables)) return false;
+    for (ConstraintID id : h.big_m_constraint_ids)
+      if (!ctx.known(id)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<OneHot, ParseError> OneHot::parse(const v1::OneHot& message, const HintContext& ctx) {
@@ -129,6 +149,14 @@ Result<corvane::Unit, Error> Instance::set_constraint_hints(ConstraintHints hint
                         "Constraint hints can only reference active constraints.",
                         id));
     }
+  }
+  // No hint names a removed constraint now, so parsing would drop none: when
+  // every id is known the round trip through the message (most of the cost
+  // for 10^4 hints) gives the hints back unchanged. Otherwise it gives the
+  // first failure with its path.
+  if (every_id_known(hints, hint_context())) {
+    constraint_hints = std::move(hints);
+    return corvane::Unit{};
   }
   auto parsed = ConstraintHints::parse(std::move(hints).to_message(), hint_context());
   if (!parsed.ok()) return corvane::err(Error(std::move(parsed).error()));

@@ -44,37 +44,53 @@ std::optional<std::uint64_t> natural(const ast::Number& n) {
   return static_cast<std::uint64_t>(index.value());
 }
 
-// The position a subscript expression gives, when it is a stored value, a
-// literal or a variable of `bound` that converts to a natural number. The
-// constants are read in place: a family of 10^4 members with ten terms
+}  // namespace
+
+std::optional<std::uint64_t> value_position(const compiler::EvalValue& value) {
+  const ast::Number* n = value.get_if<compiler::ValueKind::Constant>();
+  if (n == nullptr) return std::nullopt;
+  return natural(*n);
+}
+
+// The constants are read in place: a family of 10^4 members with ten terms
 // each copied a value per subscript.
-std::optional<std::uint64_t> position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound) {
+std::optional<std::uint64_t> subscript_position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound) {
   const ast::Expr& x = e.inner;
   if (x.kind() == ast::ExprKind::BVar) {
     const ast::BoundVar& var = x.as<ast::node::BVar>().index;
     if (var.binder_index != 0 || var.var_offset >= bound.size()) return std::nullopt;
-    const ast::Number* n = bound[var.var_offset].value.get_if<compiler::ValueKind::Constant>();
-    if (n == nullptr) return std::nullopt;
-    return natural(*n);
+    return value_position(bound[var.var_offset].value);
   }
   if (x.kind() == ast::ExprKind::Ext) {
     const auto* stored = dynamic_cast<const compiler::ValueExtNode*>(x.as<ast::node::Ext>().value.get());
     if (stored == nullptr) return std::nullopt;
-    const ast::Number* n = stored->value().get_if<compiler::ValueKind::Constant>();
-    if (n == nullptr) return std::nullopt;
-    return natural(*n);
+    return value_position(stored->value());
   }
   if (x.kind() == ast::ExprKind::Literal) {
     compiler::EvalResult<compiler::EvalValue> literal = compiler::eval_nodes::literal(x.as<ast::node::Literal>());
     if (!literal.ok()) return std::nullopt;
-    const ast::Number* n = literal.value().get_if<compiler::ValueKind::Constant>();
-    if (n == nullptr) return std::nullopt;
-    return natural(*n);
+    return value_position(literal.value());
   }
   return std::nullopt;
 }
 
-}  // namespace
+std::optional<compiler::DecisionVarId> direct_element_id(const compiler::DecisionVarEntry& entry,
+                                                         std::span<const std::uint64_t> index) {
+  const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.shape.v);
+  if (shape == nullptr || shape->dims.size() != index.size()) return std::nullopt;
+  // As a subscript of integers is ravelled: a position past the largest
+  // integer is negative there, and an offset that overflows names nothing.
+  std::uint64_t offset = 0;
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    const std::uint64_t p = index[k];
+    if (static_cast<std::int64_t>(p) < 0 || p >= shape->dims[k]) return std::nullopt;
+    std::uint64_t scaled = 0;
+    if (__builtin_mul_overflow(offset, shape->dims[k], &scaled) || __builtin_add_overflow(scaled, p, &offset))
+      return std::nullopt;
+  }
+  if (offset >= entry.count()) return std::nullopt;
+  return compiler::DecisionVarId(entry.first_id.value + offset);
+}
 
 const compiler::DecisionVarEntry* direct_variable_entry(const compiler::Compiler& compiler, Symbol name,
                                                        const std::vector<ast::LExpr>& subscripts,
@@ -96,12 +112,12 @@ std::optional<compiler::DecisionVarId> direct_variable_element(const compiler::D
                                                                std::span<const compiler::PatternBinding> bound) {
   absl::InlinedVector<std::uint64_t, 4> index;
   for (const ast::LExpr& subscript : subscripts) {
-    std::optional<std::uint64_t> n = position(subscript, bound);
+    std::optional<std::uint64_t> n = subscript_position(subscript, bound);
     if (!n) return std::nullopt;
     index.push_back(*n);
   }
   // Nothing outside the shape: the general evaluator reports that.
-  return compiler::element_id(entry, compiler::Subscript::from_index(index));
+  return direct_element_id(entry, index);
 }
 
 std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Compiler& compiler, Symbol name,

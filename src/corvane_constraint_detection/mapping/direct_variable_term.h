@@ -6,6 +6,7 @@
 // for each such term, most of the mapping of a family's members.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,6 +33,19 @@ std::optional<compiler::DecisionVarId> direct_variable_term(const compiler::Comp
                                                             const std::vector<ast::LExpr>& subscripts,
                                                             const ast::Extension& ext,
                                                             std::span<const compiler::PatternBinding> bound = {});
+
+// The position a subscript expression gives, when it is a stored value, a
+// literal or a variable of the innermost binder standing for `bound` that
+// converts to a natural number; nothing otherwise.
+std::optional<std::uint64_t> subscript_position(const ast::LExpr& e, std::span<const compiler::PatternBinding> bound);
+// The position a value gives as a subscript: a constant that converts to a
+// natural number; nothing otherwise.
+std::optional<std::uint64_t> value_position(const compiler::EvalValue& value);
+// The id of an array variable's element at `index`, as element_id gives it
+// for the subscript of those integers: nothing outside the shape (or for a
+// variable keyed by a dictionary).
+std::optional<compiler::DecisionVarId> direct_element_id(const compiler::DecisionVarEntry& entry,
+                                                         std::span<const std::uint64_t> index);
 
 // The two halves of direct_variable_term, for a family body read once per
 // element: the variable's entry when the term's name and shape allow a

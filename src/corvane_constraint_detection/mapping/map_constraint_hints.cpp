@@ -8,9 +8,11 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
+#include "corvane_constraint_detection/mapping/member_variable_reads.h"
 #include "corvane_constraint_detection/mapping/source_instances.h"
 #include "corvane_constraint_detection/mapping/variables_collection.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
@@ -45,17 +47,25 @@ class MemberTrees {
 
   Result<Tree, CompileError> of(SourceInstance& member) {
     if (member.bound_vars.empty()) return typed(member);
+    Result<const Tree*, CompileError> c = closed(member);
+    if (!c.ok()) return err(std::move(c).error());
+    return c.value()->instantiate(0, bound_value_terms(member.bound_values));
+  }
+
+  // The tree closed over the member's bound variables, typed at the first
+  // member that has them; the member must have bound variables.
+  Result<const Tree*, CompileError> closed(SourceInstance& member) {
     if (!closed_) {
       Result<Tree, CompileError> first = typed(member);
-      if (!first.ok()) return first;
+      if (!first.ok()) return err(std::move(first).error());
       closed_.emplace(std::move(first).value().abstract_fvars(0, member.bound_vars));
     }
-    return closed_->instantiate(0, member.bound_values);
+    return &*closed_;
   }
 
  private:
   Result<Tree, CompileError> typed(SourceInstance& member) const {
-    Result<Tree, typing::TypingError> t = infer(member.context);
+    Result<Tree, typing::TypingError> t = infer(*member.context);
     if (!t.ok()) return err(compiler::from_typing_error_with_stack(std::move(t).error()));
     return std::move(t).value().to_compiler_phase();
   }
@@ -71,10 +81,49 @@ class MemberTrees {
   std::optional<Tree> closed_;
 };
 
+// The variable sets of a hint's members: read straight off the closed
+// tree where its shape allows (worked out at the first member with bound
+// variables), else the member's own tree evaluated.
+class MemberVariables {
+ public:
+  explicit MemberVariables(const VariablesExpr& tree) : trees_(tree) {}
+
+  // Whether the member was read directly; `out` then holds its ids.
+  Result<bool, CompileError> read_directly(const compiler::Compiler& compiler, SourceInstance& member,
+                                           MemberReadOut& out) {
+    if (member.bound_vars.empty()) return false;
+    if (!planned_) {
+      Result<const VariablesExpr*, CompileError> closed = trees_.closed(member);
+      if (!closed.ok()) return err(std::move(closed).error());
+      reads_ = MemberVariableReads::of(compiler, *closed.value(), member.bound_vars.size());
+      planned_ = true;
+    }
+    if (!reads_) return false;
+    out.ids.clear();
+    out.unfit = false;
+    return reads_->read(member.bound_values, out);
+  }
+
+  MemberTrees<VariablesExpr>& trees() { return trees_; }
+
+ private:
+  MemberTrees<VariablesExpr> trees_;
+  bool planned_ = false;
+  std::optional<MemberVariableReads> reads_;
+};
+
 // The member's big-M constraint ids, ascending.
 Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const compiler::Compiler& compiler,
                                                                         MemberTrees<ConstraintInstanceSet>& big_m,
                                                                         SourceInstance& member) {
+  if (!member.bound_vars.empty()) {
+    // An empty set names no constraint whatever the member's values: an
+    // SOS1 over binaries alone has no big-M side for any member.
+    Result<const ConstraintInstanceSet*, CompileError> closed = big_m.closed(member);
+    if (!closed.ok()) return err(std::move(closed).error());
+    if (std::holds_alternative<ConstraintInstanceSet::Empty>(closed.value()->variant()))
+      return std::set<compiler::ConstraintId>();
+  }
   Result<ConstraintInstanceSet, CompileError> compiled = big_m.of(member);
   if (!compiled.ok()) return err(std::move(compiled).error());
   Result<std::unique_ptr<ConstraintIdSequence>, CompileError> ids =
@@ -88,31 +137,45 @@ Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const co
   return out;
 }
 
+void log_left_out(const std::string& name, const SourceInstance& member, bool repeated) {
+  log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
+    return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.constraint_id.value) +
+           "): " + (repeated ? "a decision variable occurs twice" : "a variable term is not one decision variable");
+  });
+}
+
+using VariableIdSet = absl::btree_set<zelqa::VariableID>;
+
 // The decision variables of a member, or nothing when its record is left
-// out.
-Result<std::optional<std::set<compiler::DecisionVarId>>, CompileError> kept_variables(
-    const compiler::Compiler& compiler, MemberTrees<VariablesExpr>& tree, SourceInstance& member,
-    const std::string& name) {
-  Result<VariablesExpr, CompileError> compiled = tree.of(member);
+// out. `scratch` is reused from member to member.
+Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler::Compiler& compiler,
+                                                                  MemberVariables& vars, SourceInstance& member,
+                                                                  const std::string& name, MemberReadOut& scratch) {
+  Result<bool, CompileError> direct = vars.read_directly(compiler, member, scratch);
+  if (!direct.ok()) return err(std::move(direct).error());
+  if (direct.value()) {
+    std::vector<compiler::DecisionVarId>& ids = scratch.ids;
+    std::sort(ids.begin(), ids.end());
+    const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+    if (repeated || scratch.unfit) {
+      log_left_out(name, member, repeated);
+      return std::optional<VariableIdSet>();
+    }
+    VariableIdSet out;
+    for (compiler::DecisionVarId id : ids) out.insert(out.end(), zelqa::VariableID(id.value));
+    return std::optional<VariableIdSet>(std::move(out));
+  }
+  Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
   if (!compiled.ok()) return err(std::move(compiled).error());
   Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, compiled.value());
   if (!collected.ok()) return err(std::move(collected).error());
   if (!collected.value().fit()) {
-    log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-      return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.constraint_id.value) +
-             "): " +
-             (collected.value().repeated ? "a decision variable occurs twice"
-                                         : "a variable term is not one decision variable");
-    });
-    return std::optional<std::set<compiler::DecisionVarId>>();
+    log_left_out(name, member, collected.value().repeated);
+    return std::optional<VariableIdSet>();
   }
-  return std::optional<std::set<compiler::DecisionVarId>>(std::move(collected).value().ids);
-}
-
-absl::btree_set<zelqa::VariableID> variable_ids(const std::set<compiler::DecisionVarId>& ids) {
-  absl::btree_set<zelqa::VariableID> out;
-  for (compiler::DecisionVarId id : ids) out.insert(zelqa::VariableID(id.value));
-  return out;
+  VariableIdSet out;
+  for (compiler::DecisionVarId id : collected.value().ids) out.insert(out.end(), zelqa::VariableID(id.value));
+  return std::optional<VariableIdSet>(std::move(out));
 }
 
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
@@ -122,14 +185,15 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
-  MemberTrees<VariablesExpr> trees(tree.value());
+  MemberVariables trees(tree.value());
+  MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = kept_variables(compiler, trees, member, source.name);
+    auto vars = kept_variables(compiler, trees, member, source.name, scratch);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
-    out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), variable_ids(*vars.value())});
+    out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), std::move(*vars.value())});
   }
   return Unit{};
 }
@@ -143,18 +207,19 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
-  MemberTrees<VariablesExpr> trees(tree.value());
+  MemberVariables trees(tree.value());
   MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());
+  MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
         member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = kept_variables(compiler, trees, member, source.name);
+    auto vars = kept_variables(compiler, trees, member, source.name, scratch);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
-    zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, variable_ids(*vars.value())};
+    zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, std::move(*vars.value())};
     for (compiler::ConstraintId id : big_m_ids.value())
       record.big_m_constraint_ids.insert(zelqa::ConstraintID(id.value));
     out.push_back(std::move(record));
@@ -213,6 +278,17 @@ constexpr std::size_t kHintTreeBytesPerLevel = stack_bytes_per_level(std::size_t
 // constraint deeper than 64 levels, so its hints stay far below.
 constexpr std::size_t kMaxMappedHintDepth = 10'000;
 
+// Whether no two records name the same constraint: their keys then differ
+// too, and there is nothing to drop.
+template <class Record, class Id>
+bool distinct_constraints(const std::vector<Record>& records, Id id) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(records.size());
+  for (const Record& r : records) ids.push_back(id(r));
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
 template <class Record, class Key>
 void keep_first_occurrences(std::vector<Record>& records, Key key) {
   std::set<decltype(key(records.front()))> seen;
@@ -260,13 +336,17 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
       return err(std::move(e));
     }
   }
-  keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
-    return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));
-  });
-  keep_first_occurrences(out.sos1_constraints, [](const zelqa::Sos1& h) {
-    return std::make_tuple(h.binary_constraint_id.value, id_values(h.big_m_constraint_ids),
-                           id_values(h.decision_variables));
-  });
+  if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {
+    keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
+      return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));
+    });
+  }
+  if (!distinct_constraints(out.sos1_constraints, [](const zelqa::Sos1& h) { return h.binary_constraint_id.value; })) {
+    keep_first_occurrences(out.sos1_constraints, [](const zelqa::Sos1& h) {
+      return std::make_tuple(h.binary_constraint_id.value, id_values(h.big_m_constraint_ids),
+                             id_values(h.decision_variables));
+    });
+  }
   return out;
 }
 

@@ -71,7 +71,8 @@ class OneMember final : public SourceInstances {
     done_ = true;
     Result<compiler::ConstraintId, CompileError> id = member_id(compiler_, name_, subscript_);
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
-    return SourceInstanceItem(SourceInstance{id.value(), model::typing_context_from_namespace(compiler_.ns), {}, {}});
+    return SourceInstanceItem(SourceInstance{
+        id.value(), std::make_shared<typing::TypingContext>(model::typing_context_from_namespace(compiler_.ns)), {}, {}});
   }
 
  private:
@@ -103,11 +104,14 @@ class FamilyMembers final : public SourceInstances {
     compiler::EvalResult<compiler::PatternBindings> bound =
         compiler::bind_lambda_pattern(std::move(*element), pattern_.bindings.size(), pattern_.dict);
     if (!bound.ok()) return SourceInstanceItem(err(std::move(bound).error()));
-    SourceInstance member{id.value(), model::typing_context_from_namespace(compiler_.ns), bound_vars_, {}};
-    for (std::size_t k = 0; k < bound_vars_.size() && k < pattern_.bindings.size(); ++k) {
-      member.context.set_fvar_type(bound_vars_[k], pattern_.bindings[k].type);
+    if (!context_) {
+      context_ = std::make_shared<typing::TypingContext>(model::typing_context_from_namespace(compiler_.ns));
+      for (std::size_t k = 0; k < bound_vars_.size() && k < pattern_.bindings.size(); ++k) {
+        context_->set_fvar_type(bound_vars_[k], pattern_.bindings[k].type);
+      }
     }
-    member.bound_values = bound_value_terms(std::move(bound).value());
+    SourceInstance member{id.value(), context_, bound_vars_, {}};
+    member.bound_values = std::move(bound).value();
     return SourceInstanceItem(std::move(member));
   }
 
@@ -140,6 +144,8 @@ class FamilyMembers final : public SourceInstances {
   const bool tuple_elements_;
   compiler::SetIterator elements_;
   std::uint64_t position_ = 0;
+  // The namespace's context with the bound variables typed by the pattern.
+  std::shared_ptr<typing::TypingContext> context_;
 };
 
 }  // namespace

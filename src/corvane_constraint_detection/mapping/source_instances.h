@@ -19,6 +19,7 @@
 #include "corvane_typing/typing_context.h"
 #include "corvane_zelqa_compiler/domains/constraint_id.h"
 #include "corvane_zelqa_compiler/errors/compile_error.h"
+#include "corvane_zelqa_compiler/values/pattern_binding.h"
 #include "support/result.h"
 #include "support/symbol.h"
 
@@ -30,11 +31,15 @@ namespace corvane::detection {
 
 struct SourceInstance {
   compiler::ConstraintId constraint_id;
-  typing::TypingContext context;
+  // One context for every member of a source, made once: typing a tree in
+  // it restores it after a success, and a failure ends the mapping.
+  std::shared_ptr<typing::TypingContext> context;
   // In binding order; empty unless the source is a family.
   std::vector<Symbol> bound_vars;
-  // One compiler-phase stored value per bound variable.
-  std::vector<ast::LExpr> bound_values;
+  // The values the member binds, one per pattern slot; the trees take them
+  // as stored-value terms (bound_value_terms), which a member read
+  // directly never needs.
+  compiler::PatternBindings bound_values;
 };
 
 using SourceInstanceItem = Result<SourceInstance, compiler::CompileError>;
