@@ -3,6 +3,8 @@
 // Python side arriving as pending exceptions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "corvane_python/compiler/zelqa_handover.h"
 
 namespace corvane::python {
@@ -11,8 +13,11 @@ namespace {
 class Interpreter : public ::testing::Environment {
  public:
   void SetUp() override {
+    const char* dir = std::getenv("CORVANE_PYTHON_DIR");
+    ASSERT_NE(dir, nullptr) << "CORVANE_PYTHON_DIR must name the python/ directory of the checkout";
     Py_Initialize();
-    PyRun_SimpleString("import sys; sys.path.insert(0, '" CORVANE_PYTHON_DIR "')");
+    PyRef entry = check(PyUnicode_FromString(dir));
+    check_status(PyList_Insert(PySys_GetObject("path"), 0, entry.get()));
   }
   void TearDown() override { Py_FinalizeEx(); }
 };
