@@ -123,16 +123,23 @@ template <class H, class L>
 GenericExpr<H, L>::~GenericExpr() {
   auto* call = std::get_if<CallNode>(&node_);
   if (call == nullptr || call->args.empty()) return;
-  // Detach the children before they are destroyed, so that every node dies
-  // with no children left and the destruction never recurses.
-  std::vector<GenericExpr> pending = std::move(call->args);
+  // Detach the children that have children of their own before they are
+  // destroyed, so that every node dies with at most leaves below it and
+  // the destruction never recurses more than one level. Leaves (most of
+  // an encoded term) stay in place: moving each one out cost more than
+  // the rest of its destruction.
+  std::vector<GenericExpr> pending;
+  auto detach_inner = [&pending](std::vector<GenericExpr>& args) {
+    for (GenericExpr& child : args) {
+      const auto* inner = std::get_if<CallNode>(&child.node_);
+      if (inner != nullptr && !inner->args.empty()) pending.push_back(std::move(child));
+    }
+  };
+  detach_inner(call->args);
   while (!pending.empty()) {
     GenericExpr last = std::move(pending.back());
     pending.pop_back();
-    if (auto* inner = std::get_if<CallNode>(&last.node_)) {
-      for (auto& child : inner->args) pending.push_back(std::move(child));
-      inner->args.clear();
-    }
+    detach_inner(std::get<CallNode>(last.node_).args);
   }
 }
 

@@ -3,7 +3,9 @@
 // running out of stack.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sarvik/sarvik-ast/parser.h"
 #include "support/tests/deep_depth.h"
@@ -50,6 +52,49 @@ TEST(DeepInput, MillionLevelSexpAndCommand) {
   ASSERT_TRUE(commands.ok());
   sarvik::Command command = commands.value().front();
   EXPECT_TRUE(command == commands.value().front());
+}
+
+// A node dies with its leaves still in place and only its children with
+// children of their own moved out, so the chain must be dropped whatever
+// place the deeper child takes among leaves of every kind (variables,
+// literals, calls without arguments), and several deep children of one
+// node must all be reached.
+TEST(DeepInput, MillionLevelTreesDropWithLeavesInPlace) {
+  using sarvik::Expr;
+  for (std::size_t place = 0; place < 4; ++place) {
+    Expr term = Expr::var(sarvik::Span(), "x");
+    for (std::size_t level = 0; level < kDepth; ++level) {
+      std::vector<Expr> args;
+      args.push_back(Expr::call(sarvik::Span(), "h", {}));
+      args.push_back(Expr::var(sarvik::Span(), "y"));
+      args.push_back(Expr::lit(sarvik::Span(), sarvik::Literal::integer(static_cast<std::int64_t>(level))));
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(place), std::move(term));
+      term = Expr::call(sarvik::Span(), "f", std::move(args));
+    }
+    EXPECT_EQ(term.depth(), kDepth + 1);
+  }
+  // Two deep chains beside a deep spine under its top node.
+  Expr left = Expr::var(sarvik::Span(), "x");
+  Expr right = Expr::var(sarvik::Span(), "x");
+  Expr spine = Expr::var(sarvik::Span(), "x");
+  // A braced list would copy each chain, so every argument list is moved in.
+  auto wrap = [](std::string head, Expr inner) {
+    std::vector<Expr> args;
+    args.push_back(std::move(inner));
+    return Expr::call(sarvik::Span(), std::move(head), std::move(args));
+  };
+  for (std::size_t level = 0; level < kDepth; ++level) {
+    left = wrap("l", std::move(left));
+    right = wrap("r", std::move(right));
+    std::vector<Expr> args;
+    args.push_back(std::move(spine));
+    if (level + 1 == kDepth) {
+      args.push_back(std::move(left));
+      args.push_back(std::move(right));
+    }
+    spine = Expr::call(sarvik::Span(), "s", std::move(args));
+  }
+  EXPECT_EQ(spine.depth(), kDepth + 2);
 }
 
 TEST(DeepInput, FailChainsAndSchedules) {
