@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -331,6 +332,65 @@ TEST(EncodedClasses, SettleAsThePlainEngine) {
       for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
       EXPECT_EQ(text, row.printed);
     }
+  }
+}
+
+// The number of matches of each rule and the number of iterations of an
+// AC saturation, in the term encoding and in proof mode. They change with
+// the order of a rule's matches and with where their batches are cut, not
+// only with which matches exist: a term made in two batches of one rule
+// gets two ids that the merge then unites, and the extra union costs the
+// union-find and rebuild rules more matches and iterations. Filtering a
+// query's matches, or looking up its proof rows, outside the join had
+// moved the cuts. Listed for every rule that matched; the others matched
+// nothing.
+TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
+  const std::string program =
+      "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
+      "(let $root (Add (Add (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)) (Var 5)) (Var 6)))"
+      "(run-schedule (saturate (run))) (print-size Add)";
+  struct Row {
+    bool proofs;
+    std::size_t iterations;
+    std::map<std::string, std::uint64_t> matches;
+  };
+  const Row rows[] = {
+      {false,
+       236,
+       {{"singleparent@uf_update", 3759},
+        {"singleparent@uf_function_index1", 6665},
+        {"@uf_update", 257},
+        {"@uf_function_index1", 2833},
+        {"@congruence_rule", 1034},
+        {"@rebuild_rule1", 3936},
+        {"(rewrite (Add a b) (Add b a))", 793},
+        {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
+      {true,
+       270,
+       {{"singleparent@uf_update", 3766},
+        {"singleparent@uf_function_index1", 6677},
+        {"@uf_update", 265},
+        {"@uf_function_index1", 2842},
+        {"@congruence_rule_proof", 1042},
+        {"@congruence_rule", 1042},
+        {"@rebuild_rule1", 3955},
+        {"(rewrite (Add a b) (Add b a))", 792},
+        {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2540}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.proofs ? "proofs" : "term encoding");
+    EGraph egraph = EGraph::make_term_encoded(row.proofs);
+    auto ran = egraph.parse_and_run_program(std::nullopt, program);
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::string text;
+    for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+    EXPECT_EQ(text, "602\n");
+    std::map<std::string, std::uint64_t> matched;
+    for (const auto& [name, n] : egraph.overall_report().num_matches_per_rule) {
+      if (n != 0) matched.emplace(name, n);
+    }
+    EXPECT_EQ(matched, row.matches);
+    EXPECT_EQ(egraph.overall_report().iterations.size(), row.iterations);
   }
 }
 
