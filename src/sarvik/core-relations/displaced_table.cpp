@@ -12,7 +12,6 @@
 #include "sarvik/core-relations/drop_on_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/wrapped_table.h"
-#include "support/huge_pages.h"
 
 namespace sarvik {
 namespace displaced_table_detail {
@@ -23,6 +22,10 @@ namespace displaced_table_detail {
 // cache on its own.
 constexpr std::size_t kParentsAhead = 16;
 constexpr std::size_t kGrandparentsAhead = 6;
+// Below this many rows a rebuild loads nothing ahead: a program of many
+// small tables rebuilds each of them after every union, and the loads
+// ahead were two of the three passes over every row's ids.
+constexpr std::size_t kLoadAheadRows = 64;
 
 // Staged pairs per chunk of the pool's root finding, and new rows per chunk
 // of its path compression, which it takes from this many on.
@@ -41,18 +44,13 @@ std::size_t unite_group(std::uint32_t root) {
   return static_cast<std::size_t>((std::uint64_t{root} * 0x9E3779B97F4A7C15ull) >> 56) % kUniteGroups;
 }
 
-template <class T>
-void grow_to(std::vector<T>& v, std::size_t n) {
-  if (n > v.capacity()) corvane::reserve_advised(v, std::max(n, 2 * v.capacity()));
-}
-
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
 }  // namespace displaced_table_detail
 
-using displaced_table_detail::grow_to;
 using displaced_table_detail::kGrandparentsAhead;
+using displaced_table_detail::kLoadAheadRows;
 using displaced_table_detail::kCompressParallelRows;
 using displaced_table_detail::kParentsAhead;
 using displaced_table_detail::kResolveChunk;
@@ -221,16 +219,13 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   const std::uint32_t entry = RowId::from_usize(displaced_.size()).next().raw();
   auto [root, child] = uf_.union_(a, b);
   (void)root;
-  grow_to(displaced_, displaced_.size() + 1);
+  reserve_on_pool(displaced_, displaced_.size() + 1);
   displaced_.emplace_back(Value(child), row[2]);
   if (with_reasons_) {
-    grow_to(reasons_, reasons_.size() + 1);
+    reserve_on_pool(reasons_, reasons_.size() + 1);
     reasons_.push_back(row[3]);
   }
-  if (child >= row_of_.size()) {
-    grow_to(row_of_, std::size_t{child} + 1);
-    row_of_.resize(std::size_t{child} + 1, 0);
-  }
+  if (child >= row_of_.size()) resize_on_pool(row_of_, std::size_t{child} + 1, std::uint32_t{0});
   row_of_[child] = entry;
   return true;
 }
@@ -436,10 +431,11 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   for (std::size_t c = 0; c < chunks; ++c) made[c + 1] += made[c];
   const std::size_t before = displaced_.size();
   (void)RowId::from_usize(before + made[chunks]);
-  grow_to(displaced_, before + made[chunks]);
+  // Left unwritten: the loop below sets every new row.
+  reserve_on_pool(displaced_, before + made[chunks]);
   displaced_.resize(before + made[chunks]);
   if (with_reasons_) {
-    grow_to(reasons_, before + made[chunks]);
+    reserve_on_pool(reasons_, before + made[chunks]);
     reasons_.resize(before + made[chunks]);
   }
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
@@ -485,16 +481,15 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     pairs_largest = pairs.largest;
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
+    // Its new entries are made on the pool first.
+    uf_.reserve_ids(pairs.largest, [](std::size_t n, auto&& piece) { for_pieces_on_pool(n, piece); });
     (void)uf_.find_mut(pairs.largest);
     // Room for every union the pairs can make, at once rather than by
     // doubling as they are made; still at least doubling, so that a run of
     // merges does not move the rows at each.
-    grow_to(displaced_, before + pairs.apart);
-    if (with_reasons_) grow_to(reasons_, before + pairs.apart);
-    if (pairs.largest >= row_of_.size()) {
-      grow_to(row_of_, std::size_t{pairs.largest} + 1);
-      row_of_.resize(std::size_t{pairs.largest} + 1, 0);
-    }
+    reserve_on_pool(displaced_, before + pairs.apart);
+    if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
+    if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
                        unite_apart_on_pool(*apart_rows, pairs_apart, pairs_largest);
@@ -585,11 +580,16 @@ void DisplacedRebuilder::rebuild_rows(const RowBuffer& buf, std::size_t start, s
   };
   auto parents = [&](Value v) { table_.prefetch_find(v); };
   auto grandparents = [&](Value v) { table_.prefetch_find_parent(v); };
-  for (std::size_t j = start; j < start + kParentsAhead; ++j) ahead(j, parents);
-  for (std::size_t j = start; j < start + kGrandparentsAhead; ++j) ahead(j, grandparents);
+  const bool load_ahead = end - start >= kLoadAheadRows;
+  if (load_ahead) {
+    for (std::size_t j = start; j < start + kParentsAhead; ++j) ahead(j, parents);
+    for (std::size_t j = start; j < start + kGrandparentsAhead; ++j) ahead(j, grandparents);
+  }
   for (std::size_t i = start; i < end; ++i) {
-    ahead(i + kParentsAhead, parents);
-    ahead(i + kGrandparentsAhead, grandparents);
+    if (load_ahead) {
+      ahead(i + kParentsAhead, parents);
+      ahead(i + kGrandparentsAhead, grandparents);
+    }
     std::span<const Value> row = buf.get_row(RowId::from_usize(i));
     // A stale row is passed over: restaging drops it whatever it holds.
     if (row[0] == kStale) continue;

@@ -21,6 +21,7 @@
 
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/grow_on_pool.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 #include "sarvik/union-find/union_find.h"
@@ -63,6 +64,7 @@ class DisplacedTable final : public Table {
   KindId type_id() const override { return kKind; }
   std::unique_ptr<Table> dyn_clone() const override;
   std::unique_ptr<Rebuilder> rebuilder(std::span<const ColumnId> cols) const override;
+  RebuilderKind rebuilder_kind() const override { return RebuilderKind::kWithHint; }
   TableSpec spec() const override;
   void clear() override;
   Subset all() const override { return RowRange(RowId(0), row_count()); }
@@ -121,15 +123,16 @@ class DisplacedTable final : public Table {
   bool unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart, std::uint32_t largest);
 
   UnionFind uf_;
-  std::vector<std::pair<Value, Value>> displaced_;
+  // These grow on the pool, unfilled: a merge writes every new element.
+  UnfilledVector<std::pair<Value, Value>> displaced_;
   // Beside `displaced_`, row by row, in the form with reasons.
-  std::vector<Value> reasons_;
+  UnfilledVector<Value> reasons_;
   bool with_reasons_ = false;
   // Indexed by id: 1 + the row of a displaced id, 0 for an id that is a
   // root. Dense, as the union-find's own parents are: a merge writes one
   // entry per union near the last, where a hash map missed the cache on
   // each.
-  std::vector<std::uint32_t> row_of_;
+  UnfilledVector<std::uint32_t> row_of_;
   std::shared_ptr<DisplacedQueue> pending_;
   // The batches a seal set apart for the next merge, which then reads
   // nothing of the queue.

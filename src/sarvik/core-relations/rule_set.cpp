@@ -52,6 +52,12 @@ CachedPlan RuleSet::cached_plan(RuleId rule) const {
 
 QueryBuilder RuleSetBuilder::new_rule() { return QueryBuilder(*this); }
 
+void RuleSetBuilder::reserve(std::size_t rules) {
+  if (rules == 0) return;
+  if (rules_.rules.slot_count() == 0) rules_.rules = DenseIdMap<RuleId, CompiledRule>::with_capacity(rules);
+  if (rules_.actions.slot_count() == 0) rules_.actions = DenseIdMap<ActionId, ActionProgram>::with_capacity(rules);
+}
+
 RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
                                        std::span<const std::pair<AtomId, ScanConstraint>> extra) {
   const ActionId action = rules_.actions.push(cached.action);
@@ -75,9 +81,13 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
     plan.initial_subsets.push_back(
         pushdown(atom->table, atom_id, std::span<const ScanConstraint>(&constraint, 1), [&] { return debug(constraint); }));
   }
+  // A copy one of whose subsets is empty already matches nothing, so the
+  // cached plan's subsets, often an index lookup each, are not made.
+  const bool matches_nothing = cannot_match(plan);
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
     const Atom* atom = cached.plan.atoms->get(initial.atom);
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
+    if (matches_nothing) continue;
     plan.initial_subsets.push_back(
         pushdown(atom->table, initial.atom, initial.fast, [&] { return debug(initial.fast); }));
   }

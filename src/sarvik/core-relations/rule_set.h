@@ -75,6 +75,10 @@ struct RuleSet {
 class RuleSetBuilder {
  public:
   explicit RuleSetBuilder(Database& db) : db_(&db) {}
+  // Room for `rules` rules, each with its action, on a builder with none
+  // yet, so that a run's thousands of semi-naive copies do not regrow the
+  // maps as they come.
+  void reserve(std::size_t rules);
 
   // An empty query over this builder's database, planned with strategy 2.
   QueryBuilder new_rule();
@@ -84,9 +88,11 @@ class RuleSetBuilder {
   // initial subset of its own. A rule one of whose extra constraints its
   // table rules out at once (no row is that new) is added idle, with one
   // empty subset and nothing else: it is reported like any rule that found
-  // nothing, and never joined. Faults with "atom must exist in plan", and
-  // with "Cached plans only support constraints with a fast pushdown. Got:
-  // ... for table TableId(n)" for a constraint no index answers.
+  // nothing, and never joined; one whose extra subsets leave no row keeps
+  // only those, the cached plan's own not made. Faults with "atom must
+  // exist in plan", and with "Cached plans only support constraints with
+  // a fast pushdown. Got: ... for table TableId(n)" for a constraint no
+  // index answers.
   RuleId add_cached_rule(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra);
 
   RuleSet build() && { return std::move(rules_); }

@@ -13,6 +13,7 @@
 
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/drop_on_pool.h"
+#include "sarvik/core-relations/grow_on_pool.h"
 #include "support/huge_pages.h"
 
 namespace sarvik {
@@ -177,7 +178,10 @@ const KindId SortedWritesBuffer::kKind = &kBufferKindTag;
 // (ids from the row count on, in the shard's own numbering), the rows they
 // made stale, its runs of sort values, and the first sort-order fault.
 struct SortedWritesTable::ShardWork {
+  // The shard's new rows: in a buffer of its own, or, in a serial merge,
+  // appended to the store at once (`stored` of them).
   std::optional<RowBuffer> rows;
+  std::size_t stored = 0;
   std::uint64_t stale = 0;
   bool changed = false;
   std::vector<std::pair<Value, std::size_t>> runs;
@@ -188,6 +192,8 @@ struct SortedWritesTable::ShardWork {
   // that differs from it.
   std::optional<Value> key;
   std::optional<Value> other;
+
+  std::size_t new_rows() const { return rows ? rows->size() : stored; }
 
   void record(Value v, std::size_t local, bool from_merge) {
     if (!runs.empty() && !other && v != runs.front().first) other = v;
@@ -410,6 +416,13 @@ std::optional<Value> SortedWritesTable::lookup_hashed(std::span<const Value> key
   return data_.get_row(e->row)[col.index()];
 }
 
+bool SortedWritesTable::find_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col, Value& out) const {
+  const std::optional<Value> found = lookup_hashed(key, hash, col);
+  if (!found) return false;
+  out = *found;
+  return true;
+}
+
 void SortedWritesTable::fault_beyond_columns(ColumnId col) const {
   throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, n_columns_));
 }
@@ -462,20 +475,31 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
 
 void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
-                                     ExecutionState& state) {
+                                     ExecutionState& state, bool in_store) {
   if (rows.empty()) return;
-  work.rows.emplace(n_columns_);
-  RowBuffer& local = *work.rows;
-  // At most one new row per staged one: the shard's rows do not grow row
-  // by row.
-  local.reserve_rows(rows.size());
+  if (in_store && base != data_.size()) {
+    throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
+  }
+  if (!in_store) {
+    work.rows.emplace(n_columns_);
+    // At most one new row per staged one: the shard's rows do not grow row
+    // by row.
+    work.rows->reserve_rows(rows.size());
+  }
+  RowBuffer& local = in_store ? data_ : *work.rows;
   Shard& shard = hash_.shards()[s];
-  const std::size_t n0 = data_.size();
+  const std::size_t n0 = in_store ? std::numeric_limits<std::size_t>::max() : data_.size();
   // Rows of earlier merges are in the store; this merge's are in the shard's
   // own buffer, numbered on from `base` (no entry of this shard names the
-  // rows between the row count and it).
+  // rows between the row count and it), or in the store after them.
   auto row_at = [&](RowId id) -> std::span<Value> {
     return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
+  };
+  // The shard's row number of a row just added.
+  auto added = [&](RowId id) {
+    if (!in_store) return id.index();
+    ++work.stored;
+    return id.index() - base;
   };
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -489,7 +513,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
       return row[0] != kStale && key_matches(staged, row);
     });
     if (e == nullptr) {
-      std::size_t j = local.add_row(staged).index();
+      std::size_t j = added(local.add_row(staged));
       if (sort_by_) work.record(sort_value, j, false);
       shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
@@ -497,7 +521,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
     }
     out->clear();
     if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
-    std::size_t j = local.add_row(*out).index();
+    std::size_t j = added(local.add_row(*out));
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
     ++work.stale;
@@ -549,12 +573,14 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
       work[s].check_parallel_sort(last_run);
     });
   } else {
-    // Shard by shard, each shard's rows numbered where they will be
-    // published, so no entry needs renumbering afterwards.
+    // Shard by shard, each shard's rows appended to the store where they
+    // are published: no entry needs renumbering afterwards, and the rows
+    // are copied once rather than into a buffer per shard and then again.
+    data_.reserve_rows(static_cast<std::size_t>(inserts));
     std::size_t base = n0;
     for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[s], state);
-      if (work[s].rows) base += work[s].rows->size();
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[s], state, true);
+      base += work[s].new_rows();
     }
   }
 
@@ -563,7 +589,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   std::size_t total = 0;
   for (ShardWork& w : work) {
     w.start = total;
-    if (w.rows) total += w.rows->size();
+    total += w.new_rows();
   }
   std::optional<Value> parallel_key;
   if (parallel_inserts) {
@@ -589,8 +615,9 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
   (void)RowId::from_usize(n0 + total);
 
-  const bool parallel = go_parallel(total);
-  if (!parallel) {
+  // A serial merge's rows are in the store already.
+  const bool parallel = parallel_inserts && go_parallel(total);
+  if (!parallel && parallel_inserts) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
     data_.reserve_rows(total);
@@ -647,7 +674,8 @@ void SortedWritesTable::compact() {
   const std::size_t chunks = (n + kCompactChunk - 1) / kCompactChunk;
   const bool parallel = go_parallel(n);
   // before[r]: the live rows below r, which is r's new id when r is live.
-  std::vector<std::uint32_t> before(n + 1);
+  // Unfilled: the copying pass sets every entry, on the pool.
+  UnfilledVector<std::uint32_t> before(n + 1);
   std::vector<std::size_t> starts(chunks + 1, 0);
   for_each_index(chunks, parallel, [&](std::size_t c) {
     std::size_t live = 0;

@@ -157,22 +157,41 @@ class SortedWritesTable final : public Table {
   }
   // `lookup` of a key whose lookup_hash is `hash`.
   std::optional<Value> lookup_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col) const;
+  // lookup_hashed as find_guessed gives its result.
+  bool find_hashed(std::span<const Value> key, std::uint64_t hash, ColumnId col, Value& out) const;
   // `lookup_hashed`, given what prefetch_row guessed for the hash. Inline:
   // the batched lookups call it once a row, and the call with its checks
   // had cost a third of a lookup.
   std::optional<Value> lookup_guessed(std::span<const Value> key, std::uint64_t hash, RowGuess guess,
                                       ColumnId col) const {
+    Value found;
+    if (find_guessed(key, hash, guess, col, found)) return found;
+    return std::nullopt;
+  }
+  // lookup_guessed writing the value into `out` and saying whether there
+  // was one: a batched lookup writes it straight into its column, where
+  // the optional, stored and read back in pieces through the stack, had
+  // stalled every lookup on its own stores.
+  // Forced inline: out of line, the call cost more than the compare.
+  [[gnu::always_inline]] bool find_guessed(std::span<const Value> key, std::uint64_t hash, RowGuess guess, ColumnId col,
+                                           Value& out) const {
     if (col.index() >= n_columns_) fault_beyond_columns(col);
-    if (guess.slot == nullptr && !guess.absent) return lookup_hashed(key, hash, col);
+    if (guess.slot == nullptr && !guess.absent) return find_hashed(key, hash, col, out);
     if (key.size() < n_keys_) fault_short_key(key.size());
-    if (key.size() != n_keys_ || guess.absent) return std::nullopt;
+    if (key.size() != n_keys_ || guess.absent) return false;
     // The guessed slot is the first a probe compares, and faults on as the
     // probe would; on a mismatch the probe goes on past it.
     const RowId id = guess.slot->row;
-    std::span<const Value> row = data_.get_row(id);
+    // get_row faults on a row beyond the store; within it the row is read
+    // in place, as get_row left to the compiler had been a call a row.
+    if (id.index() >= data_.size()) data_.get_row(id);
+    const Value* row = data_.raw().data() + id.index() * n_columns_;
     if (row[0] == kStale) fault_stale_entry(id);
-    if (std::equal(key.begin(), key.end(), row.begin())) return row[col.index()];
-    return lookup_hashed(key, hash, col);
+    if (std::equal(key.begin(), key.end(), row)) {
+      out = row[col.index()];
+      return true;
+    }
+    return find_hashed(key, hash, col, out);
   }
   MergeResult merge(ExecutionState& state) override;
   std::unique_ptr<MutationBuffer> new_buffer() const override;
@@ -250,9 +269,10 @@ class SortedWritesTable final : public Table {
   std::uint64_t remove_shard(std::size_t shard, std::span<const Value* const> keys,
                              std::span<const std::uint64_t> hashes);
   // Works out one shard's staged rows into `work`, numbering its new rows
-  // from `base`.
+  // from `base`; `in_store` appends them to the store (whose size `base`
+  // must be) rather than to a buffer of the shard's own.
   void insert_shard(std::size_t shard, std::span<const Value* const> rows, std::span<const std::uint64_t> hashes,
-                    std::size_t base, ShardWork& work, ExecutionState& state);
+                    std::size_t base, ShardWork& work, ExecutionState& state, bool in_store = false);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.

@@ -125,6 +125,10 @@ class Table {
     (void)cols;
     return nullptr;
   }
+  // What rebuilder() gives for any columns, without making one: a rebuild
+  // asks this of every table after every union.
+  enum class RebuilderKind { kNone, kWithoutHint, kWithHint };
+  virtual RebuilderKind rebuilder_kind() const { return RebuilderKind::kNone; }
   // Canonicalises the table against the union-find table `uf`; whether
   // anything changed. Only function tables rebuild.
   virtual bool apply_rebuild(TableId uf_id, const WrappedTable& uf, Value next_ts, ExecutionState& state) {

@@ -82,9 +82,9 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
 
 bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {
   if (rebuild_columns_.empty() || data_.empty()) return true;
-  std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder(rebuild_columns_);
-  if (!rebuilder) return true;
-  if (!rebuilder->hint_column()) return false;
+  const Table::RebuilderKind kind = uf->rebuilder_kind();
+  if (kind == Table::RebuilderKind::kNone) return true;
+  if (kind == Table::RebuilderKind::kWithoutHint) return false;
   // apply_rebuild with the union-find table as it last saw it: no id
   // displaced since, so no row to visit, and records left as they are.
   const TableVersion* seen = seen_versions_.get(uf_id);

@@ -89,14 +89,6 @@ std::pair<std::vector<Value>, std::vector<std::size_t>> take_values(MatchBuffer&
   return {std::exchange(buffer.values, {}), std::exchange(buffer.unsorted, {})};
 }
 
-// The key of a collected rule's record: its name, unless a rule of that
-// name in another rule set holds it already.
-std::string record_key(const SchedulerRecord& record, const CollectedRule& rule) {
-  const auto found = record.rules().find(rule.name);
-  if (found == record.rules().end() || found->second.source == rule.rule->id) return rule.name;
-  return rule.name + "@" + std::to_string(rule.rule->id.index());
-}
-
 }  // namespace
 
 SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, const CanonicalCoreRule& rule) {
@@ -192,20 +184,36 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
   std::vector<CollectedRule> collected;
   CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, span));
 
+  SchedulerRecord& record = *schedulers_[scheduler.index()];
   std::vector<std::string> keys;
   keys.reserve(collected.size());
+  // Each rule's entry, found as its key is: rule names are whole rule
+  // texts, and a step of a hundred rules hashed each three times.
+  std::vector<SchedulerRuleInfo*> infos(collected.size(), nullptr);
+  bool inserted = false;
   // The rules this step adds to the record, for the search of rules with
   // the same query.
   std::vector<std::size_t> added;
   for (std::size_t i = 0; i < collected.size(); ++i) {
     const CollectedRule& rule = collected[i];
-    keys.push_back(record_key(*schedulers_[scheduler.index()], rule));
-    if (schedulers_[scheduler.index()]->rules().contains(keys.back())) continue;
+    // The key is the rule's name, unless a rule of that name in another
+    // rule set holds it already.
+    auto found = record.rules().find(rule.name);
+    if (found != record.rules().end() && found->second.source != rule.rule->id) {
+      keys.push_back(rule.name + "@" + std::to_string(rule.rule->id.index()));
+      found = record.rules().find(keys.back());
+    } else {
+      keys.push_back(rule.name);
+    }
+    if (found != record.rules().end()) {
+      infos[i] = &found.value();
+      continue;
+    }
     std::optional<SchedulerRuleInfo> prepared = take_prepared_scheduled_rule(rule);
     SchedulerRuleInfo info = prepared ? std::move(*prepared) : build_scheduler_rule_info(rule.name, rule.rule->rule);
     info.source = rule.rule->id;
     for (const std::size_t j : added) {
-      const SchedulerRuleInfo& earlier = schedulers_[scheduler.index()]->rules().find(keys[j]).value();
+      const SchedulerRuleInfo& earlier = record.rules().find(keys[j]).value();
       if (earlier.same_query_as || earlier.query_rule == info.query_rule) continue;
       if (same_query(collected[j].rule->rule, earlier.free_vars, rule.rule->rule, info.free_vars)) {
         info.same_query_as = keys[j];
@@ -213,14 +221,14 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       }
     }
     added.push_back(i);
-    schedulers_[scheduler.index()]->rules().insert({keys.back(), std::move(info)});
+    record.rules().insert({keys.back(), std::move(info)});
+    inserted = true;
   }
-  SchedulerRecord& record = *schedulers_[scheduler.index()];
-  // Nothing is added to the record below, so its entries stay where they
-  // are: each is looked up once.
-  std::vector<SchedulerRuleInfo*> infos;
-  infos.reserve(collected.size());
-  for (const std::string& key : keys) infos.push_back(&record.rules().find(key).value());
+  // An insert may move the entries found before it; nothing is added to
+  // the record below, so entries found after the last insert stay put.
+  if (inserted) {
+    for (std::size_t i = 0; i < collected.size(); ++i) infos[i] = &record.rules().find(keys[i]).value();
+  }
   auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return *infos[i]; };
   auto bridge_rule = [&](RuleId id) -> sarvik_bridge::RuleInfo& {
     std::shared_ptr<sarvik_bridge::RuleInfo>* slot = backend_.rules().get(id);

@@ -39,6 +39,7 @@ BackendEGraph::BackendEGraph(const BackendEGraph& other)
       rules_(other.rules_),
       free_rule_ids_(other.free_rule_ids_),
       funcs_(other.funcs_),
+      function_tables_(other.function_tables_),
       panic_message_(other.panic_message_),
       panic_funcs_(other.panic_funcs_),
       uf_table_(other.uf_table_),

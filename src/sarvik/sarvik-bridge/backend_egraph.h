@@ -183,6 +183,10 @@ class BackendEGraph {
   sarvik::DenseIdMap<RuleId, std::shared_ptr<RuleInfo>> rules_;
   std::vector<RuleId> free_rule_ids_;
   sarvik::DenseIdMap<FunctionId, FunctionInfo> funcs_;
+  // The functions' tables in function order, for the rebuilds after every
+  // run, which had listed them anew each time. Only add_table grows it, and
+  // no rebuild declares a function.
+  std::vector<TableId> function_tables_;
   std::shared_ptr<FailureSlot> panic_message_;
   // Searched only by text, never iterated into output.
   std::unordered_map<std::string, ExternalFunctionId> panic_funcs_;

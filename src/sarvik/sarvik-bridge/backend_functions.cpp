@@ -43,6 +43,7 @@ FunctionId BackendEGraph::add_table(FunctionConfig config) {
   funcs_.insert(id, FunctionInfo{std::move(config.schema), config.default_val,
                                  std::make_shared<const std::string>(std::move(config.name)), table_id,
                                  config.can_subsume});
+  function_tables_.push_back(table_id);
   return id;
 }
 

@@ -130,7 +130,7 @@ void Query::for_each_seminaive_copy(
   // old, so each match with a new row is found once. Nothing is older
   // than the first run, so then only copy 0 is made.
   absl::InlinedVector<std::pair<sarvik::AtomId, sarvik::ScanConstraint>, 4> copy;
-  const std::size_t copies = last_run_at.raw() == 0 ? std::min<std::size_t>(atoms.size(), 1) : atoms.size();
+  const std::size_t copies = seminaive_copy_count(last_run_at);
   for (std::size_t n = 0; n < copies; ++n) {
     copy.clear();
     for (std::size_t i = 0; i < n; ++i) {
@@ -139,6 +139,11 @@ void Query::for_each_seminaive_copy(
     copy.emplace_back(atom_mapping[n], sarvik::ScanConstraint::ge_const(ts_col(n), l));
     visit(copy);
   }
+}
+
+std::size_t Query::seminaive_copy_count(Timestamp last_run_at) const {
+  if (!seminaive || (last_run_at.raw() == 0 && atoms.empty()) || sole_focus) return 1;
+  return last_run_at.raw() == 0 ? std::min<std::size_t>(atoms.size(), 1) : atoms.size();
 }
 
 std::vector<SeminaiveConstraints> Query::seminaive_copies(Timestamp last_run_at,

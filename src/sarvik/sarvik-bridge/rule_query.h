@@ -111,6 +111,8 @@ struct Query {
   void for_each_seminaive_copy(
       Timestamp last_run_at, std::span<const sarvik::AtomId> atom_mapping,
       absl::FunctionRef<void(std::span<const std::pair<sarvik::AtomId, sarvik::ScanConstraint>>)> visit) const;
+  // How many lists for_each_seminaive_copy hands on.
+  std::size_t seminaive_copy_count(Timestamp last_run_at) const;
   // Adds those copies of the cached plan to the run's rule set.
   void add_to_rule_set(sarvik::RuleSetBuilder& rules, Timestamp last_run_at, const CachedPlanInfo& plan) const;
 

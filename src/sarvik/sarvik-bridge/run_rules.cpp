@@ -50,6 +50,9 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     infos.push_back(&info);
   }
   sarvik::RuleSetBuilder builder(*db_);
+  std::size_t copies = 0;
+  for (const RuleInfo* info : infos) copies += info->query->seminaive_copy_count(info->last_run_at);
+  builder.reserve(copies);
   for (RuleInfo* info : infos) {
     info->query->add_to_rule_set(builder, info->last_run_at, *info->cached_plan);
     info->last_run_at = ts;
@@ -59,13 +62,10 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
 }
 
 void BackendEGraph::rebuild() {
-  std::vector<TableId> tables;
-  tables.reserve(funcs_.slot_count());
-  for (const auto& [id, info] : funcs_) tables.push_back(info.table);
   for (;;) {
     const bool containers = db_->rebuild_containers(uf_table_);
     const Timestamp ts = current_timestamp();
-    const bool rows = db_->apply_rebuild(uf_table_, tables, Value(ts.raw()));
+    const bool rows = db_->apply_rebuild(uf_table_, function_tables_, Value(ts.raw()));
     tick();
     if (!containers && !rows) return;
   }

@@ -20,14 +20,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// One lookup: the names are whole rule texts, hashed once each.
 template <class Map, class V>
 void add_entry(Map& map, const std::string& key, const V& value) {
-  auto it = map.find(key);
-  if (it == map.end()) {
-    map.insert({key, value});
-    return;
-  }
-  it.value() += value;
+  auto [it, inserted] = map.try_emplace(key, value);
+  if (!inserted) it.value() += value;
 }
 
 // Into an empty map (a pass's first report, most unions of a schedule)

@@ -6,6 +6,11 @@
 // call it while nobody unites; `find_mut` and `union_` halve paths as they
 // walk; `compress_shared` is the one write several threads may make at
 // once. Walks are loops: a chain of 10^6 unions costs no stack.
+//
+// `reserve_ids` gives new ids their entries as `find_mut` would, with the
+// copy and fill cut into pieces that the caller may run at once (on its
+// pool): a merge that names millions of new ids otherwise moved and
+// filled every entry on one thread.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/huge_pages.h"
+#include "support/unfilled_allocator.h"
 
 namespace sarvik {
 
@@ -91,20 +96,38 @@ class UnionFind {
   // find; null for an id without an entry, which is its own root.
   const Id* parent_address(Id id) const { return id < parents_.size() ? parents_.data() + id : nullptr; }
 
- private:
-  void reserve_id(Id id) {
-    std::size_t old = parents_.size();
+  // Gives every id up to `id` an entry (its own root), as `find_mut(id)`
+  // would before its walk, leaving the same entries and the same size.
+  // The work comes in pieces: `for_pieces(n, piece)` must call
+  // `piece(begin, end)` for ranges covering [0, n) once each, in any order
+  // or at once; pieces write disjoint entries. Nobody else may use the
+  // union-find meanwhile.
+  template <class ForPieces>
+  void reserve_ids(Id id, ForPieces&& for_pieces) {
+    const std::size_t old = parents_.size();
     if (id < old) return;
-    // Grown as resize would grow it, through the reserve that gives a
-    // large array huge pages: finds read it at random.
-    if (id >= parents_.capacity()) {
-      corvane::reserve_advised(parents_, std::max(2 * parents_.capacity(), std::size_t{id} + 1));
-    }
-    parents_.resize(std::size_t{id} + 1);
-    for (std::size_t i = old; i < parents_.size(); ++i) parents_[i] = static_cast<Id>(i);
+    const std::size_t n = std::size_t{id} + 1;
+    // Grown at least twofold, as resize would grow it, into storage given
+    // huge pages before its first touch: finds read it at random.
+    if (n > parents_.capacity()) corvane::regrow_unfilled(parents_, n, for_pieces);
+    parents_.resize(n);
+    Id* entries = parents_.data();
+    for_pieces(n - old, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = old + begin; i < old + end; ++i) entries[i] = static_cast<Id>(i);
+    });
   }
 
-  std::vector<Id> parents_;
+ private:
+  // Unfilled on growth: every new entry is written before it is read.
+  using Parents = corvane::UnfilledVector<Id>;
+
+  // Inline up to the growth, which every find_mut checks for.
+  void reserve_id(Id id) {
+    if (id < parents_.size()) return;
+    reserve_ids(id, [](std::size_t n, auto&& piece) { piece(std::size_t{0}, n); });
+  }
+
+  Parents parents_;
 };
 
 }  // namespace sarvik

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/prefetch.h"
@@ -28,6 +29,7 @@ concept Prefetching = requires(const T& t, std::span<const Value> k, std::uint64
   { t.prefetch_row(h, typename T::SlotShard{}) } -> std::same_as<typename T::RowGuess>;
   { t.lookup_hashed(k, h, c) } -> std::same_as<std::optional<Value>>;
   { t.lookup_guessed(k, h, typename T::RowGuess{}, c) } -> std::same_as<std::optional<Value>>;
+  { t.find_guessed(k, h, typename T::RowGuess{}, c, std::declval<Value&>()) } -> std::same_as<bool>;
 };
 
 // What a table's row load guesses of an entry, and what its slot load
@@ -80,6 +82,21 @@ class Prefetcher {
     return table_.lookup(k, col);
   }
 
+  // lookup writing the value into `out` and saying whether there was one,
+  // for the loops that write it straight into their column; forced inline
+  // into them, as a call a row had cost more than the guessed compare.
+  [[gnu::always_inline]] bool find(std::size_t i, std::span<const Value> k, ColumnId col, Value& out) const {
+    if constexpr (Prefetching<T>) {
+      if (enabled_ && i >= block_start_ && i < block_end_ && loaded_[i - block_start_]) {
+        return table_.find_guessed(k, hashes_[i - block_start_], guesses_[i - block_start_], col, out);
+      }
+    }
+    const std::optional<Value> found = table_.lookup(k, col);
+    if (!found) return false;
+    out = *found;
+    return true;
+  }
+
  private:
   static constexpr std::size_t kBlock = kPrefetchSlotsAhead;
 
@@ -105,12 +122,24 @@ class Prefetcher {
     block_start_ = first;
     block_end_ = std::min(first + kBlock, mask_.size());
     const std::size_t n = block_end_ - first;
+    // Each operand read as a column from the block's first row on, a
+    // constant as a column of one value read again and again: the loop
+    // then tests no operand's kind at every row.
+    std::array<const Value*, kMaxPrefetchKey> from;
+    std::array<std::size_t, kMaxPrefetchKey> step;
+    for (std::size_t k = 0; k < width; ++k) {
+      const BatchOperand& op = ops_[k];
+      from[k] = op.is_column ? op.data + first : &op.value;
+      step[k] = op.is_column ? 1 : 0;
+    }
+    std::array<Value, kMaxPrefetchKey> key;
     for (std::size_t r = 0; r < n; ++r) {
       loaded_[r] = mask_.is_live(first + r);
       if (!loaded_[r]) continue;
-      for (std::size_t k = 0; k < width; ++k) key_[k] = ops_[k].at(first + r);
-      hashes_[r] = T::lookup_hash({key_.data(), width});
-      shards_[r] = table_.prefetch_slot(hashes_[r]);
+      for (std::size_t k = 0; k < width; ++k) key[k] = from[k][r * step[k]];
+      const std::uint64_t hash = T::lookup_hash({key.data(), width});
+      hashes_[r] = hash;
+      shards_[r] = table_.prefetch_slot(hash);
     }
     for (std::size_t r = 0; r < n; ++r) {
       if (loaded_[r]) guesses_[r] = table_.prefetch_row(hashes_[r], shards_[r]);
@@ -129,7 +158,6 @@ class Prefetcher {
   // only for rows loaded_.
   std::size_t block_start_ = 0;
   std::size_t block_end_ = 0;
-  std::array<Value, kMaxPrefetchKey> key_;
   std::array<bool, kBlock> loaded_;
   std::array<std::uint64_t, kBlock> hashes_;
   std::array<Guess, kBlock> guesses_;
@@ -147,9 +175,9 @@ void lookup_column(const T& table, Mask& mask, Bindings& bindings, std::span<con
   Pooled<kValueVecs> out;
   out->reserve(mask.size());
   batch_lookup_detail::Prefetcher<T> ahead(table, mask, ops);
-  BasicMaskedBatch<General>(mask, ops).map_column(*out, [&](std::size_t i, std::span<const Value> k) {
+  BasicMaskedBatch<General>(mask, ops).map_column_found(*out, [&](std::size_t i, std::span<const Value> k, Value& slot) {
     ahead.before(i);
-    return ahead.lookup(i, k, col);
+    return ahead.find(i, k, col, slot);
   });
   bindings.insert(dst, *out);
 }

@@ -167,15 +167,25 @@ class BasicMaskedBatch {
   // loops; should f fault, `out` keeps the slots of every row.
   template <class F>
   void map_column(std::vector<Value>& out, F&& f) && {
+    std::move(*this).map_column_found(out, [&](std::size_t i, std::span<const Value> vals, Value& slot) {
+      const std::optional<Value> v = f(i, vals);
+      if (v) slot = *v;
+      return v.has_value();
+    });
+  }
+
+  // map_column for an f(row, values, slot) that writes its value into the
+  // row's slot and returns true, or returns false to have the row killed:
+  // an f returning an optional had its result stored and read back in
+  // pieces, which stalled a batch lookup's every row.
+  template <class F>
+  void map_column_found(std::vector<Value>& out, F&& f) && {
     const std::size_t base = out.size();
     out.resize(base + mask_.size());
     Value* slots = out.data() + base;
     rows(
         [&](std::size_t i, std::span<const Value> vals) {
-          std::optional<Value> v = f(i, vals);
-          if (v) {
-            slots[i] = *v;
-          } else {
+          if (!f(i, vals, slots[i])) {
             mask_.kill(i);
             slots[i] = kStaleValue;
           }

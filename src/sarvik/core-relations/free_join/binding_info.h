@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "sarvik/concurrency/once_cell.h"
@@ -51,6 +52,16 @@ struct SubsetNode {
 struct BindingInfo {
   DenseIdMap<Variable, Value> bindings;
   DenseIdMap<AtomId, SubsetNode> subsets;
+
+  // Makes `rows` the atom's subset, without a column cache as a fresh node
+  // has none. The rows move into the atom's node in place: a node built
+  // and then moved into the map, once per match, had cost more than the
+  // match's probe.
+  void set_subset(AtomId atom, Subset&& rows) {
+    SubsetNode& node = subsets.get_or_insert_with(atom, [] { return SubsetNode(); });
+    node.subset = std::move(rows);
+    node.cache.reset();
+  }
 };
 
 }  // namespace sarvik

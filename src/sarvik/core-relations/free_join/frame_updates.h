@@ -83,7 +83,7 @@ void FrameUpdates::drain(BindingInfo& info, F&& cont) {
       case Tag::RefineAtom: {
         std::optional<Subset>& slot = subsets.at(item.b);
         if (!slot) throw corvane::InternalError("a frame refers to a subset that was already applied");
-        info.subsets.insert(AtomId(item.a), SubsetNode(std::move(*slot)));
+        info.set_subset(AtomId(item.a), std::move(*slot));
         slot.reset();
         break;
       }

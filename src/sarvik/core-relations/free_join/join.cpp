@@ -496,13 +496,13 @@ class StageRun {
   // a serial run neither records nor drains a frame per match.
   void descend(Variable var, Value value, AtomId a, Subset&& a_rows) {
     info_.bindings.insert(var, value);
-    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
+    info_.set_subset(a, std::move(a_rows));
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
   void descend(Variable var, Value value, AtomId a, Subset&& a_rows, AtomId b, Subset&& b_rows) {
     info_.bindings.insert(var, value);
-    info_.subsets.insert(a, SubsetNode(std::move(a_rows)));
-    info_.subsets.insert(b, SubsetNode(std::move(b_rows)));
+    info_.set_subset(a, std::move(a_rows));
+    info_.set_subset(b, std::move(b_rows));
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 

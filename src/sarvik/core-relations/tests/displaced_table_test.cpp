@@ -133,6 +133,8 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
   std::vector<ColumnId> cols = {ColumnId(1)};
   std::unique_ptr<Rebuilder> rb = t.rebuilder(cols);
   EXPECT_EQ(rb->hint_column(), ColumnId(0));
+  // The kind a rebuild checks every table by, without making a rebuilder.
+  EXPECT_EQ(t.rebuilder_kind(), Table::RebuilderKind::kWithHint);
   RowBuffer rows(2);
   rows.add_row(std::vector<Value>{Value(1), Value(9)});
   rows.add_row(std::vector<Value>{Value(2), Value(3)});
@@ -147,6 +149,29 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
   std::vector<Value> some = {Value(9), Value(2)};
   EXPECT_TRUE(rb->rebuild_values(some));
   EXPECT_EQ(some[0], Value(4));
+
+  // Runs short enough to skip the loads ahead and long enough to take
+  // them rebuild the same rows, from any start.
+  for (const std::size_t n : {std::size_t{3}, std::size_t{63}, std::size_t{64}, std::size_t{200}}) {
+    for (const std::size_t start : {std::size_t{0}, std::size_t{5}}) {
+      RowBuffer many(2);
+      for (std::size_t i = 0; i < start + n; ++i) {
+        many.add_row(std::vector<Value>{Value::from_usize(i), Value(i % 3 == 0 ? 9 : 3)});
+      }
+      IdTaggedRowBuffer rebuilt(2);
+      rb->rebuild_rows(many, start, start + n, rebuilt, state);
+      std::vector<std::size_t> expected;
+      for (std::size_t i = start; i < start + n; ++i) {
+        if (i % 3 == 0) expected.push_back(i);
+      }
+      std::vector<std::size_t> got;
+      rebuilt.for_each([&](std::span<const Value> v, RowId row) {
+        EXPECT_EQ(v[1], Value(4)) << n;
+        got.push_back(row.index());
+      });
+      EXPECT_EQ(got, expected) << n << " from " << start;
+    }
+  }
 
   // rebuild_subset with no listed columns marks every scanned row stale.
   WrappedTable other = wrap_displaced(std::make_unique<DisplacedTable>());

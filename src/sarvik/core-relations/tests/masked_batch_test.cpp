@@ -144,8 +144,18 @@ Outcome masked_ops(const Batch& s, int op) {
           return Value(hash_row(i, vals));
         });
         break;
-      default:
+      case 4:
         BasicMaskedBatch<General>(m, ops).assign_column_or_kill(out, maybe);
+        break;
+      default:
+        // map_column with the value written into the slot: the same
+        // column and kills as op 2.
+        out.clear();
+        BasicMaskedBatch<General>(m, ops).map_column_found(out, [&](std::size_t i, std::span<const Value> vals, Value& slot) {
+          const std::optional<Value> v = maybe(i, vals);
+          if (v) slot = *v;
+          return v.has_value();
+        });
         break;
     }
     o.out = raw(out);
@@ -157,12 +167,13 @@ TEST(MaskedBatch, ShapedLoopsAgreeWithTheGeneralForm) {
   for (const char* shape : kShapes) {
     for (int trial = 0; trial < 4; ++trial) {
       const Batch s = make_setup(shape, rng);
-      for (int op = 0; op < 5; ++op) {
+      for (int op = 0; op < 6; ++op) {
         SCOPED_TRACE(std::string("shape '") + shape + "' op " + std::to_string(op));
         const Outcome shaped = masked_ops<false>(s, op);
         EXPECT_EQ(shaped, masked_ops<true>(s, op));
         EXPECT_EQ(shaped.fault, "");
       }
+      EXPECT_EQ(masked_ops<false>(s, 5), masked_ops<false>(s, 2)) << shape;
     }
   }
 }
@@ -418,6 +429,10 @@ TEST(MaskedBatch, AGuessedLookupAgreesWithTheLookupWhateverTheGuess) {
       // A guess that the key is absent holds for its own key only.
       if (other != k) guess.absent = false;
       EXPECT_EQ(t.lookup_guessed(key, hash_of(k), guess, ColumnId(1)), want) << k << " guessed as " << other;
+      // The form the batch lookups take leaves the slot alone on a miss.
+      Value slot(7);
+      EXPECT_EQ(t.find_guessed(key, hash_of(k), guess, ColumnId(1), slot), want.has_value()) << k;
+      EXPECT_EQ(slot, want.value_or(Value(7))) << k << " guessed as " << other;
     }
     EXPECT_EQ(t.lookup_guessed(key, hash_of(k), {}, ColumnId(1)), want) << k;
   }

@@ -367,6 +367,10 @@ TEST(CachedPlan, AddedToNewRuleSets) {
   const RuleId second = run.add_cached_rule(cached, recent);
   // The same constraint again is answered from the first's subset.
   const RuleId again = run.add_cached_rule(cached, recent);
+  // No row is stamped before 0: the copy matches nothing, so the plan's own
+  // subset (an index lookup) is not made for it.
+  const std::pair<AtomId, ScanConstraint> none_older[] = {{a, ScanConstraint::lt_const(ColumnId(1), Value(0))}};
+  const RuleId empty = run.add_cached_rule(cached, none_older);
   const std::pair<AtomId, ScanConstraint> slow[] = {{a, ScanConstraint::lt_const(ColumnId(0), Value(5))}};
   // A refused constraint is never kept: asked again, it faults again.
   for (int ask = 0; ask < 2; ++ask) {
@@ -395,6 +399,10 @@ TEST(CachedPlan, AddedToNewRuleSets) {
     EXPECT_EQ(rows_of(r3.plan.initial_subsets[i].subset), rows_of(r2.plan.initial_subsets[i].subset));
     EXPECT_EQ(r3.plan.initial_subsets[i].fast, r2.plan.initial_subsets[i].fast);
   }
+  const CompiledRule& r4 = *set.rules.get(empty);
+  ASSERT_EQ(r4.plan.initial_subsets.size(), 1u);
+  EXPECT_TRUE(r4.plan.initial_subsets[0].subset.empty());
+  EXPECT_TRUE(cannot_match(r4.plan));
   EXPECT_EQ(*r2.description, "cached");
   EXPECT_EQ(**r2.names->atoms.get(a), "F");
 }
@@ -416,19 +424,21 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
   const AtomId a = built.atom;
   const CachedPlan cached = built.built.cached_plan(built.id);
 
+  // An idle copy has its one empty subset; so has a copy whose extra
+  // subset turns out empty, which is not given the plan's own.
   struct Case {
     const char* name;
     ScanConstraint extra;
-    bool idle;
+    std::size_t subsets;
     std::uint64_t matches;
   };
   const Case cases[] = {
-      {"at the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(5)), false, 1},
-      {"past the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(6)), true, 0},
-      {"after an older stamp", ScanConstraint::gt_const(ColumnId(1), Value(1)), false, 1},
-      {"after the newest stamp", ScanConstraint::gt_const(ColumnId(1), Value(5)), true, 0},
-      {"older rows", ScanConstraint::lt_const(ColumnId(1), Value(6)), false, 3},
-      {"a stamp between runs", ScanConstraint::eq_const(ColumnId(1), Value(3)), false, 0},
+      {"at the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(5)), 2, 1},
+      {"past the newest stamp", ScanConstraint::ge_const(ColumnId(1), Value(6)), 1, 0},
+      {"after an older stamp", ScanConstraint::gt_const(ColumnId(1), Value(1)), 2, 1},
+      {"after the newest stamp", ScanConstraint::gt_const(ColumnId(1), Value(5)), 1, 0},
+      {"older rows", ScanConstraint::lt_const(ColumnId(1), Value(6)), 2, 3},
+      {"a stamp between runs", ScanConstraint::eq_const(ColumnId(1), Value(3)), 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -437,7 +447,7 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
     const RuleId id = run.add_cached_rule(cached, extra);
     const RuleSet set = std::move(run).build();
     const CompiledRule& rule = *set.rules.get(id);
-    EXPECT_EQ(rule.plan.initial_subsets.size(), k.idle ? 1u : 2u);
+    EXPECT_EQ(rule.plan.initial_subsets.size(), k.subsets);
     EXPECT_EQ(cannot_match(rule.plan), k.matches == 0);
     const report::RuleSetReport out = db.run_rule_set(set, 1);
     ASSERT_EQ(out.rule_reports.size(), 1u);

@@ -1,6 +1,7 @@
 // UnionFind: the smallest id represents its class, reads never change the
-// structure, a chain of a million unions is walked without recursion, and
-// compressions from several threads at once leave the serial entries.
+// structure, a chain of a million unions is walked without recursion,
+// compressions from several threads at once leave the serial entries, and
+// entries made in pieces on several threads are those find_mut makes.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -110,6 +111,45 @@ TEST(UnionFind, SharedCompressionLeavesTheSerialEntries) {
     }
     // Every id was compressed: each entry is its root.
     for (std::uint32_t id = 0; id < serial.size(); ++id) ASSERT_EQ(expected[id], serial.find(expected[id])) << id;
+  }
+}
+
+// reserve_ids with its pieces on threads of their own, all at once, against
+// find_mut's growth: the same entries and size, whether the ids fit in the
+// storage or it grows (copying classes already made), and nothing for an
+// id that has an entry.
+TEST(UnionFind, EntriesMadeInPiecesAreThoseFindMutMakes) {
+  struct Case {
+    std::string name;
+    std::uint32_t before;  // ids united first, in a chain of pairs
+    std::uint32_t id;      // the id reserved
+  };
+  const Case cases[] = {
+      {"from nothing", 0, 300'000},
+      {"growing past the storage", 100'000, 1'000'000},
+      {"within the storage", 200'000, 200'500},
+      {"an id with an entry", 50'000, 10},
+  };
+  // Each piece on a thread of its own, started together.
+  auto on_threads = [](std::size_t n, auto&& piece) {
+    constexpr std::size_t kPieces = 7;
+    std::vector<std::thread> threads;
+    for (std::size_t p = 0; p < kPieces; ++p) {
+      threads.emplace_back([&, p] { piece(n * p / kPieces, n * (p + 1) / kPieces); });
+    }
+    for (std::thread& t : threads) t.join();
+  };
+  for (const Case& c : cases) {
+    UnionFind expected;
+    for (std::uint32_t k = 1; k < c.before; k += 2) expected.union_(k, k - 1);
+    UnionFind pieces = expected;
+    (void)expected.find_mut(c.id);
+    pieces.reserve_ids(c.id, on_threads);
+    EXPECT_EQ(pieces.size(), expected.size()) << c.name;
+    EXPECT_TRUE(entries(pieces) == entries(expected)) << c.name;
+    // And they go on alike: the newest id joins an old class.
+    EXPECT_EQ(pieces.union_(c.id, 1), expected.union_(c.id, 1)) << c.name;
+    EXPECT_TRUE(entries(pieces) == entries(expected)) << c.name;
   }
 }
 
