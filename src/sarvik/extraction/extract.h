@@ -139,8 +139,8 @@ class Extractor {
   // e-class, and every element of a reached container): those are the
   // ones compute_costs gives them, since no other row bears on them, and
   // the rest of the instance is not relaxed. Any other value is
-  // unextractable here.
-  static EngineResult<Extractor> compute_costs_reaching(EGraph& egraph, std::vector<SortPtr> root_sorts,
+  // unextractable here. The root sorts are as for compute_costs.
+  static EngineResult<Extractor> compute_costs_reaching(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
                                                         std::span<const std::pair<Value, SortPtr>> values,
                                                         std::unique_ptr<ExtractionCostModel> cost_model,
                                                         ExtractionFilter filter);

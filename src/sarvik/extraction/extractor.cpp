@@ -54,7 +54,8 @@ EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<s
   return build(egraph, std::move(root_sorts), nullptr, std::move(cost_model), filter);
 }
 
-EngineResult<Extractor> Extractor::compute_costs_reaching(EGraph& egraph, std::vector<SortPtr> root_sorts,
+EngineResult<Extractor> Extractor::compute_costs_reaching(EGraph& egraph,
+                                                          std::optional<std::vector<SortPtr>> root_sorts,
                                                           std::span<const std::pair<Value, SortPtr>> values,
                                                           std::unique_ptr<ExtractionCostModel> cost_model,
                                                           ExtractionFilter filter) {

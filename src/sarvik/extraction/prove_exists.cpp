@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/wrapped_table.h"
@@ -54,17 +55,6 @@ corvane::Result<CommandOutput, ProveExistsError> EGraph::prove_exists(const Reso
   if (declared == functions_.end()) prove_fault("constructor " + name + " is not declared");
   const Function& constructor = declared->second;
 
-  // Proof search: every term id reads back as the term that made it, so
-  // the views are left out and the hidden and unextractable term
-  // constructors kept.
-  auto costs = Extractor::compute_costs(*this, std::nullopt, std::make_unique<SumCostModel>(),
-                                        ExtractionFilter{.skip_unextractable = false,
-                                                         .skip_term_constructor_functions = true,
-                                                         .skip_hidden = false});
-  if (!costs.ok()) prove_fault("proof search refused its cost model: " + costs.error().to_string());
-  const Extractor& extractor = costs.value();
-  TermDag dag;
-
   const std::optional<Value> row = first_row_output(constructor.backend_id);
   if (!row) return corvane::err(ProveExistsError::query_did_not_match(name));
   const std::string& sort = constructor.schema.output->name();
@@ -80,6 +70,21 @@ corvane::Result<CommandOutput, ProveExistsError> EGraph::prove_exists(const Reso
   const std::array<Value, 1> key{*row};
   const std::optional<Value> proof = backend_.lookup_id(proof_table->second.backend_id, key);
   if (!proof) prove_fault("no proof recorded for constructor " + name);
+  // Proof search: every term id reads back as the term that made it, so
+  // the views are left out and the hidden and unextractable term
+  // constructors kept. Only what the one proof reaches is costed: the
+  // proof tables hold every step the run ever recorded, and relaxing all
+  // of them to read back one proof had cost seconds after an AC
+  // saturation; the reached e-classes get the same costs and chosen
+  // nodes either way.
+  const std::array<std::pair<Value, SortPtr>, 1> reached{std::make_pair(*proof, proof_table->second.schema.output)};
+  auto costs = Extractor::compute_costs_reaching(*this, std::nullopt, reached, std::make_unique<SumCostModel>(),
+                                                 ExtractionFilter{.skip_unextractable = false,
+                                                                  .skip_term_constructor_functions = true,
+                                                                  .skip_hidden = false});
+  if (!costs.ok()) prove_fault("proof search refused its cost model: " + costs.error().to_string());
+  const Extractor& extractor = costs.value();
+  TermDag dag;
   const std::optional<CostedTerm> proof_term =
       extract_best_for_sort(extractor, *this, dag, *proof, proof_table->second.schema.output);
   if (!proof_term) prove_fault("failed to extract proof term for constructor " + name);
