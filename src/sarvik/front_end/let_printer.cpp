@@ -83,48 +83,80 @@ SharingInfo sharing_info(const TermDag& dag, TermId root) {
 LetPrinter::LetPrinter(const TermDag& dag, SymbolGen& symbol_gen, TermId root, std::string& let_text, LetStem stem)
     : dag_(dag), symbol_gen_(symbol_gen), sharing_(sharing_info(dag, root)), let_text_(let_text), stem_(std::move(stem)) {}
 
-std::pair<std::string, std::string> LetPrinter::render(TermId id, bool may_bind, std::size_t indent) {
-  if (auto it = bound_.find(id); it != bound_.end()) return {it->second, it->second};
+std::optional<LetPrinter::Flat> LetPrinter::flat_of(std::string text) {
+  const std::size_t chars = let_char_count(text);
+  if (chars > kLetLineWidth) return std::nullopt;
+  return Flat{std::move(text), chars};
+}
+
+std::string LetPrinter::print(TermId root) {
+  out_.clear();
+  render(root, false, 0);
+  return std::move(out_);
+}
+
+LetPrinter::Rendered LetPrinter::render(TermId id, bool may_bind, std::size_t indent) {
+  if (auto it = bound_.find(id); it != bound_.end()) {
+    out_ += it->second;
+    return {flat_of(it->second), false};
+  }
   if (corvane::stack_nearly_exhausted(kLetStackReserve)) {
     throw corvane::InternalError("term too deep to print with let bindings");
   }
   const Term& term = dag_.get(id);
-  std::string flat;
-  std::string pretty;
+  const std::size_t start = out_.size();
+  Rendered rendered;
   switch (term.kind()) {
     case Term::Kind::Lit:
-      flat = term.literal().to_string();
-      pretty = flat;
+    case Term::Kind::Var: {
+      std::string text = term.kind() == Term::Kind::Lit ? term.literal().to_string() : term.name();
+      out_ += text;
+      rendered.has_newline = text.find('\n') != std::string::npos;
+      rendered.flat = flat_of(std::move(text));
       break;
-    case Term::Kind::Var:
-      flat = term.name();
-      pretty = flat;
-      break;
+    }
     case Term::Kind::App: {
-      std::vector<std::pair<std::string, std::string>> children;
-      for (TermId child : term.children()) children.push_back(render(child, true, indent + 2));
-      flat = "(" + term.name();
+      // Written on several lines first; put back on one line when no child
+      // broke a line and the one-line form fits.
+      out_ += '(';
+      out_ += term.name();
+      std::optional<Flat> flat = flat_of("(" + term.name());
       bool multiline = false;
-      for (const auto& [f, p] : children) {
-        flat += ' ' + f;
-        multiline = multiline || p.find('\n') != std::string::npos;
+      for (TermId child : term.children()) {
+        out_ += '\n';
+        out_.append(indent + 2, ' ');
+        const Rendered part = render(child, true, indent + 2);
+        multiline = multiline || part.has_newline;
+        if (!flat) continue;
+        if (!part.flat || flat->chars + 1 + part.flat->chars > kLetLineWidth) {
+          flat.reset();
+          continue;
+        }
+        flat->text += ' ';
+        flat->text += part.flat->text;
+        flat->chars += 1 + part.flat->chars;
       }
-      flat += ')';
-      if (!multiline && indent + let_char_count(flat) <= kLetLineWidth) {
-        pretty = flat;
+      out_ += ')';
+      if (flat) {
+        flat->text += ')';
+        if (++flat->chars > kLetLineWidth) flat.reset();
+      }
+      if (!multiline && flat && indent + flat->chars <= kLetLineWidth) {
+        out_.resize(start);
+        out_ += flat->text;
+        rendered.has_newline = flat->text.find('\n') != std::string::npos;
       } else {
-        pretty = "(" + term.name();
-        for (const auto& [f, p] : children) pretty += '\n' + std::string(indent + 2, ' ') + p;
-        pretty += ')';
+        rendered.has_newline = out_.find('\n', start) != std::string::npos;
       }
+      rendered.flat = std::move(flat);
       break;
     }
   }
-  if (!may_bind || sharing_.sizes.at(id) <= 3 || sharing_.references.at(id) <= 1) return {flat, pretty};
+  if (!may_bind || sharing_.sizes.at(id) <= 3 || sharing_.references.at(id) <= 1) return rendered;
   std::optional<std::string_view> head;
   if (term.kind() == Term::Kind::App) head = term.name();
   std::string name = symbol_gen_.fresh(stem_(head));
-  std::string_view text = let_trim_end(pretty);
+  std::string_view text = let_trim_end(std::string_view(out_).substr(start));
   if (text.find('\n') == std::string_view::npos) {
     let_text_ += "(let " + name + " " + std::string(text) + ")\n";
   } else {
@@ -143,8 +175,10 @@ std::pair<std::string, std::string> LetPrinter::render(TermId id, bool may_bind,
       from = nl + 1;
     }
   }
+  out_.resize(start);
+  out_ += name;
   bound_.emplace(id, name);
-  return {name, name};
+  return {flat_of(std::move(name)), false};
 }
 
 std::string proof_let_stem(std::optional<std::string_view> head) {
@@ -162,7 +196,7 @@ std::string let_print(const TermDag& dag, SymbolGen& gen, TermId root, std::stri
   // One frame per level of the term: deep terms run on a larger stack.
   return corvane::run_with_deep_stack([&] { return let_height(dag, root); }, 1024, [&] {
     LetPrinter printer(dag, gen, root, let_text, std::move(stem));
-    return printer.render(root, false, 0).second;
+    return printer.print(root);
   });
 }
 

@@ -33,17 +33,35 @@ class LetPrinter {
  public:
   LetPrinter(const TermDag& dag, SymbolGen& symbol_gen, TermId root, std::string& let_text, LetStem stem);
 
-  // (flat, pretty) forms of the term; with may_bind, a large shared term is
-  // bound and both forms are its name.
-  std::pair<std::string, std::string> render(TermId id, bool may_bind, std::size_t indent);
+  // The printed text of the root, its large shared sub-terms bound.
+  std::string print(TermId root);
 
  private:
+  // A term's one-line form, kept only while it is narrow enough for a
+  // line: a wider one can never be printed flat, nor can any term around
+  // it.
+  struct Flat {
+    std::string text;
+    std::size_t chars;
+  };
+  struct Rendered {
+    std::optional<Flat> flat;
+    bool has_newline;
+  };
+  static std::optional<Flat> flat_of(std::string text);
+  // Appends the term's printed form to out_; with may_bind, a large shared
+  // term is bound and its name is appended instead. Each term is written
+  // once, in place: building every sub-term's text and copying it into
+  // its parent's had copied a deep proof's text once per level.
+  Rendered render(TermId id, bool may_bind, std::size_t indent);
+
   const TermDag& dag_;
   SymbolGen& symbol_gen_;
   SharingInfo sharing_;
   std::unordered_map<TermId, std::string> bound_;
   std::string& let_text_;
   LetStem stem_;
+  std::string out_;
 };
 
 // The let lines, a line feed, then the root's text; names from `stem`.

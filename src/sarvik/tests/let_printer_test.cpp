@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sarvik/front_end/let_printer.h"
 
@@ -69,6 +70,32 @@ TEST(LetPrinter, ProofStems) {
   EXPECT_EQ(lets, "(let t0 (Add a b c))\n(let prop0 (= t0 t0 t0))\n(let prf0 (Rule prop0 prop0 q))\n");
   EXPECT_EQ(text, "(Trans prf0 prf0 prop0)");
   EXPECT_EQ(sarvik::proof_let_stem(std::nullopt), "t");
+}
+
+// Where a line breaks, by what the one-line form of each term holds.
+TEST(LetPrinter, LineBreakingCases) {
+  TermDag dag;
+  const TermId y = dag.var("y");
+  const std::string head75(75, 'q');
+  // "f" and 75 two-byte letters: 80 characters in 155 bytes.
+  std::string wide_letters = "f";
+  for (int i = 0; i < 75; ++i) wide_letters += "\xc3\xa9";
+  struct Case {
+    const char* what;
+    TermId root;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a literal holding a line feed breaks its parent's line",
+       dag.app("f", {dag.lit(Literal::string("a\nb")), y}), "\n(f\n  \"a\nb\"\n  y)"},
+      {"a call without inputs wider than a line stays whole, and its parent breaks",
+       dag.app("p", {dag.app(std::string(79, 'w'), {})}), "\n(p\n  (" + std::string(79, 'w') + "))"},
+      {"a child of 79 characters fits alone but not two columns in",
+       dag.app("p", {dag.app(head75, {y})}), "\n(p\n  (" + head75 + "\n    y))"},
+      {"the width counts characters, not bytes", dag.app(wide_letters, {y}), "\n(" + wide_letters + " y)"},
+      {"a short parent of short children is one line", dag.app("p", {dag.app("q", {y}), y}), "\n(p (q y) y)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_lets(dag, c.root), c.expected) << c.what;
 }
 
 }  // namespace let_printer_test
