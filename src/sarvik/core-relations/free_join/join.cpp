@@ -819,9 +819,13 @@ class StageRun {
   // read only by the stages below, and rows a later miss leaves there are
   // replaced by the next match or by the stage's restore. A node built per
   // atom and moved into the map had cost a quarter of the stage's own
-  // instructions.
+  // instructions. Below the last stage only the bindings are read (the
+  // match goes to the buffer), so from there the rows go into no node: an
+  // AC saturation's rewrites match one atom, and writing its one-row node
+  // at every match had cost as much as the rest of the descent.
   void descend_fused(const FusedIntersect& f, const Probers& probers, std::span<const Value> vals, RowId id,
                      absl::InlinedVector<Value, 4>& key) {
+    const bool nodes_read_below = level_ + 1 < order_.size();
     for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
       const auto& [spec, positions] = f.to_intersect[j];
       key.clear();
@@ -830,9 +834,9 @@ class StageRun {
       if (!rows) return;
       Subset in = refine(probers[j].table(), std::move(*rows), spec.constraints);
       if (in.empty()) return;
-      info_.set_subset(spec.atom, std::move(in));
+      if (nodes_read_below) info_.set_subset(spec.atom, std::move(in));
     }
-    info_.set_subset(f.cover.atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
+    if (nodes_read_below) info_.set_subset(f.cover.atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
     for (std::size_t i = 0; i < f.bind.size(); ++i) info_.bindings.insert(f.bind[i].second, vals[i]);
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
