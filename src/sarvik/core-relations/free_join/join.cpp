@@ -782,6 +782,10 @@ class StageRun {
     const RowBuffer& data = t.data();
     const std::size_t width = t.n_columns();
     absl::InlinedVector<Value, 8> projected(cols.size());
+    // Bound columns that are the row's first ones in order (a function's
+    // arguments and output, bound at once) are read from the row itself.
+    bool leading = true;
+    for (std::size_t i = 0; i < cols.size(); ++i) leading = leading && cols[i].index() == i;
     // A listed subset names rows scattered over the store: each is loaded
     // some rows before it is read, as the scan did.
     const std::span<const RowId> listed = view.is_dense() ? std::span<const RowId>() : view.sorted();
@@ -802,6 +806,10 @@ class StageRun {
         if (stopped()) return;
         const std::span<const Value> values = data.get_row(row);
         if (values[0] == kStale) return;
+        if (leading) {
+          if (values[0] == kStaleValue) return;
+          return descend_fused(f, probers, values.first(cols.size()), row, key);
+        }
         for (std::size_t i = 0; i < cols.size(); ++i) projected[i] = values[cols[i].index()];
         if (projected[0] == kStaleValue) return;
         descend_fused(f, probers, projected, row, key);
