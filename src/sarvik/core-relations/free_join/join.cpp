@@ -17,6 +17,7 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
