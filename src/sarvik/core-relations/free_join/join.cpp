@@ -17,6 +17,7 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -717,19 +718,20 @@ class StageRun {
     const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
     ColumnList cols;
     for (const auto& [col, var] : f.bind) cols.push_back(col);
-    IdTaggedRowBuffer rows(cols.size());
     absl::InlinedVector<Value, 4> key;
-    absl::InlinedVector<Subset, 2> found;
     const SubsetView view = cover.subset.as_view();
+    const SortedWritesTable* in_store = in_place_ ? join_.sorted_writes_of(plan_, cover_atom) : nullptr;
+    if (in_store != nullptr) descend_cover_rows(f, *in_store, view, cols, probers, key);
+    IdTaggedRowBuffer rows(in_store != nullptr ? 0 : cols.size());
     std::optional<Offset> next = Offset{0};
-    while (next && !stopped()) {
+    while (in_store == nullptr && next && !stopped()) {
       rows.clear();
       next = table.scan_project(view, cols, *next, morsel_, {}, rows);
       for (std::size_t r = 0; r < rows.size() && !stopped(); ++r) {
         auto [vals, id] = rows.get_row(RowId::from_usize(r));
         if (vals[0] == kStaleValue) continue;
         if (in_place_) {
-          descend_fused(f, probers, vals, id, key, found);
+          descend_fused(f, probers, vals, id, key);
           continue;
         }
         frames_.refine_atom(cover_atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
@@ -763,14 +765,76 @@ class StageRun {
     restore(probers);
   }
 
+  // The cover rows of a fused stage over a sorted-writes table, with a
+  // buffer that recurs in place, each projected onto the bound columns in
+  // place and descended from at once: the rows a scan into a batch would
+  // give, in its order, without copying each into the batch and reading it
+  // back, which had cost a twentieth of an AC saturation's instructions.
+  // A morsel's rows are checked against the store before the first of them
+  // descends, so that a row beyond it faults where the scan would have.
+  void descend_cover_rows(const FusedIntersect& f, const SortedWritesTable& t, SubsetView view, const ColumnList& cols,
+                          const Probers& probers, absl::InlinedVector<Value, 4>& key) {
+    if (cols.empty()) return;
+    for (ColumnId c : cols) {
+      if (c.index() >= t.n_columns()) {
+        throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
+      }
+    }
+    const RowBuffer& data = t.data();
+    const std::size_t width = t.n_columns();
+    absl::InlinedVector<Value, 8> projected(cols.size());
+    // Bound columns that are the row's first ones in order (a function's
+    // arguments and output, bound at once) are read from the row itself.
+    bool leading = true;
+    for (std::size_t i = 0; i < cols.size(); ++i) leading = leading && cols[i].index() == i;
+    // A listed subset names rows scattered over the store: each is loaded
+    // some rows before it is read, as the scan did.
+    const std::span<const RowId> listed = view.is_dense() ? std::span<const RowId>() : view.sorted();
+    std::size_t at = 0;
+    Offset next = 0;
+    bool more = true;
+    while (more && !stopped()) {
+      if (const std::optional<RowRange> bounds = view.bounds(); bounds && bounds->end().index() > data.size()) {
+        view.for_each_from(next, morsel_, [&](RowId row) {
+          if (row.index() >= data.size()) data.get_row(row);
+        });
+      }
+      std::tie(more, next) = view.for_each_from(next, morsel_, [&](RowId row) {
+        if (const std::size_t ahead = at++ + kPrefetchRowsAhead; ahead < listed.size()) {
+          const std::size_t index = listed[ahead].index();
+          if (index < data.size()) prefetch_read(data.raw().data() + index * width);
+        }
+        if (stopped()) return;
+        const std::span<const Value> values = data.get_row(row);
+        if (values[0] == kStale) return;
+        if (leading) {
+          if (values[0] == kStaleValue) return;
+          return descend_fused(f, probers, values.first(cols.size()), row, key);
+        }
+        for (std::size_t i = 0; i < cols.size(); ++i) projected[i] = values[cols[i].index()];
+        if (projected[0] == kStaleValue) return;
+        descend_fused(f, probers, projected, row, key);
+      });
+    }
+  }
+
   // A fused stage's match with a buffer that recurs in place: once every
   // intersected atom has rows under the match's key, what its frame would
   // record goes into `info_` in the order a drain applies it, and the
   // stages below run at once. Recording and draining a frame per cover row
-  // had cost as much as the scan.
+  // had cost as much as the scan. Each atom's rows move into its node as
+  // its probe finds them: the stage holds the intersected atoms' nodes in
+  // its probers and the cover's apart, so the slots the rows land in are
+  // read only by the stages below, and rows a later miss leaves there are
+  // replaced by the next match or by the stage's restore. A node built per
+  // atom and moved into the map had cost a quarter of the stage's own
+  // instructions. Below the last stage only the bindings are read (the
+  // match goes to the buffer), so from there the rows go into no node: an
+  // AC saturation's rewrites match one atom, and writing its one-row node
+  // at every match had cost as much as the rest of the descent.
   void descend_fused(const FusedIntersect& f, const Probers& probers, std::span<const Value> vals, RowId id,
-                     absl::InlinedVector<Value, 4>& key, absl::InlinedVector<Subset, 2>& found) {
-    found.clear();
+                     absl::InlinedVector<Value, 4>& key) {
+    const bool nodes_read_below = level_ + 1 < order_.size();
     for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
       const auto& [spec, positions] = f.to_intersect[j];
       key.clear();
@@ -779,13 +843,10 @@ class StageRun {
       if (!rows) return;
       Subset in = refine(probers[j].table(), std::move(*rows), spec.constraints);
       if (in.empty()) return;
-      found.push_back(std::move(in));
+      if (nodes_read_below) info_.set_subset(spec.atom, std::move(in));
     }
-    info_.subsets.insert(f.cover.atom, SubsetNode(Subset(RowRange(id, RowId::from_usize(id.index() + 1)))));
+    if (nodes_read_below) info_.set_subset(f.cover.atom, Subset(RowRange(id, RowId::from_usize(id.index() + 1))));
     for (std::size_t i = 0; i < f.bind.size(); ++i) info_.bindings.insert(f.bind[i].second, vals[i]);
-    for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
-      info_.subsets.insert(f.to_intersect[j].first.atom, SubsetNode(std::move(found[j])));
-    }
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 

@@ -577,6 +577,16 @@ TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   const Query q{{{t, {var(0), var(1)}}, {t, {var(1), var(2)}}}};
   ASSERT_GT(reference(db, q).size(), 10u);
   for (bool descends : {false, true}) EXPECT_EQ(run_join(db, q, 2, 10, descends).matches.size(), 10u) << descends;
+  // Covers that bind both variables of an atom at once (fused stages) stop
+  // at the tenth match too, read in place or scanned into batches.
+  for (std::uint8_t strategy : {0, 1}) {
+    const std::vector<Row> all = run_join(db, q, strategy).matches;
+    ASSERT_GT(all.size(), 10u);
+    for (bool descends : {false, true}) {
+      EXPECT_EQ(run_join(db, q, strategy, 10, descends).matches, std::vector<Row>(all.begin(), all.begin() + 10))
+          << int(strategy) << descends;
+    }
+  }
 }
 
 TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
