@@ -106,8 +106,8 @@ Database::Database() : pending_(std::make_shared<NotificationList<TableId>>()) {
 Database::Database(const Database& other)
     : tables_(other.tables_),
       counters_(other.counters_),
-      external_functions_(other.external_functions_.copy_with([](const std::unique_ptr<ExternalFunction>& f) {
-        return f->clone();
+      external_functions_(other.external_functions_.copy_with([](const std::shared_ptr<ExternalFunction>& f) {
+        return f->shareable() ? f : std::shared_ptr<ExternalFunction>(f->clone());
       })),
       container_values_(other.container_values_),
       graph_(other.graph_),
@@ -207,7 +207,7 @@ ExternalFunctionId Database::add_external_function(std::unique_ptr<ExternalFunct
 void Database::free_external_function(ExternalFunctionId id) { external_functions_.take(id); }
 
 ExternalFunction& Database::external_function(ExternalFunctionId id) {
-  std::unique_ptr<ExternalFunction>* f = external_functions_.get(id);
+  std::shared_ptr<ExternalFunction>* f = external_functions_.get(id);
   if (f == nullptr || !*f) throw corvane::InternalError(fmt::format("{} holds no function", id));
   return **f;
 }

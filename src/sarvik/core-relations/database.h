@@ -67,6 +67,11 @@ class ExternalFunction {
  public:
   virtual ~ExternalFunction() = default;
   virtual std::unique_ptr<ExternalFunction> clone() const = 0;
+  // Whether copies of a database may share this function rather than each
+  // clone it: true of one that keeps nothing of its own between calls. A
+  // database is copied at every saved state, and cloning the primitives of
+  // a large universe was most of what copying its functions cost.
+  virtual bool shareable() const { return false; }
   virtual std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) = 0;
 };
 
@@ -238,7 +243,7 @@ class Database {
   CallerPoolsTrim trim_pools_;
   DenseIdMap<TableId, std::shared_ptr<TableInfo>> tables_;
   Counters counters_;
-  RecyclingIdMap<ExternalFunctionId, std::unique_ptr<ExternalFunction>> external_functions_;
+  RecyclingIdMap<ExternalFunctionId, std::shared_ptr<ExternalFunction>> external_functions_;
   ContainerValues container_values_;
   DependencyGraph graph_;
   BaseValues base_values_;

@@ -9,28 +9,41 @@
 
 namespace sarvik {
 
+DependencyGraph::State& DependencyGraph::own() {
+  if (state_.use_count() != 1) state_ = std::make_shared<State>(*state_);
+  return *state_;
+}
+
 void DependencyGraph::add_table(TableId table, std::span<const TableId> dependencies,
                                 std::span<const TableId> write_targets) {
-  TableSet& writes = write_sets_.get_or_insert_with(table, [] { return TableSet(); });
-  for (TableId target : write_targets) writes.insert(target);
-  if (level_of_.contains(table)) throw corvane::InternalError(fmt::format("table {} already added to graph", table));
+  State& state = own();
+  std::shared_ptr<const TableSet>& writes =
+      state.write_sets.get_or_insert_with(table, [] { return std::shared_ptr<const TableSet>(); });
+  if (!write_targets.empty()) {
+    // A new set, since the old one may be a copy's too.
+    auto grown = writes ? std::make_shared<TableSet>(*writes) : std::make_shared<TableSet>();
+    for (TableId target : write_targets) grown->insert(target);
+    writes = std::move(grown);
+  }
+  if (state.level_of.contains(table)) throw corvane::InternalError(fmt::format("table {} already added to graph", table));
   std::size_t level = 0;
   for (TableId dep : dependencies) {
-    const LevelId* dep_level = level_of_.get(dep);
+    const LevelId* dep_level = state.level_of.get(dep);
     if (dep_level == nullptr) {
       throw corvane::InternalError(fmt::format("table {} depends on {}, which is not in the graph", table, dep));
     }
     level = std::max(level, dep_level->index() + 1);
   }
   LevelId id = LevelId::from_usize(level);
-  level_of_.insert(table, id);
-  levels_.get_or_insert_with(id, [] { return TableSet(); }).insert(table);
+  state.level_of.insert(table, id);
+  state.levels.get_or_insert_with(id, [] { return TableSet(); }).insert(table);
 }
 
 const TableSet& DependencyGraph::write_set(TableId table) const {
-  const TableSet* set = write_sets_.get(table);
+  const std::shared_ptr<const TableSet>* set = state_->write_sets.get(table);
   if (set == nullptr) throw corvane::InternalError(fmt::format("table {} is not in the graph", table));
-  return *set;
+  static const TableSet kNone;
+  return *set ? **set : kNone;
 }
 
 }  // namespace sarvik

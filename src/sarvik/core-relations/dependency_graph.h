@@ -9,6 +9,7 @@
 #include <tsl/ordered_set.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,25 @@ namespace sarvik {
 using TableSet = tsl::ordered_set<TableId, std::hash<TableId>, std::equal_to<TableId>, std::allocator<TableId>,
                                   std::vector<TableId>>;
 
+// Copies share one graph until either adds a table, which then takes a
+// copy of its own, and that copy shares every write set but the added
+// table's: a database is copied at every saved state, and a program of
+// many functions had copied a write set and its buckets per table each
+// time. A graph is used by one thread at a time, as the database that
+// holds it.
 class DependencyGraph {
  public:
+  DependencyGraph() : state_(std::make_shared<State>()) {}
+  DependencyGraph(const DependencyGraph&) = default;
+  DependencyGraph& operator=(const DependencyGraph&) = default;
+  // A moved-from graph still shares the one it held rather than holding
+  // none, so every reader stays valid on it.
+  DependencyGraph(DependencyGraph&& other) noexcept : state_(other.state_) {}
+  DependencyGraph& operator=(DependencyGraph&& other) noexcept {
+    state_ = other.state_;
+    return *this;
+  }
+
   // Registers a new table. Faults with "table TableId(0) already added to
   // graph" for a table added before (its write set still gains the
   // targets), and on a dependency that was never added.
@@ -30,14 +48,23 @@ class DependencyGraph {
 
   // The levels in increasing LevelId order, each its tables in the order
   // they were added.
-  const DenseIdMap<LevelId, TableSet>& levels() const { return levels_; }
+  const DenseIdMap<LevelId, TableSet>& levels() const { return state_->levels; }
   const TableSet& write_set(TableId table) const;
-  const LevelId* level_of(TableId table) const { return level_of_.get(table); }
+  const LevelId* level_of(TableId table) const { return state_->level_of.get(table); }
 
  private:
-  DenseIdMap<LevelId, TableSet> levels_;
-  DenseIdMap<TableId, LevelId> level_of_;
-  DenseIdMap<TableId, TableSet> write_sets_;
+  struct State {
+    DenseIdMap<LevelId, TableSet> levels;
+    DenseIdMap<TableId, LevelId> level_of;
+    // Null for a table that writes nowhere, as most do.
+    DenseIdMap<TableId, std::shared_ptr<const TableSet>> write_sets;
+  };
+  // The state this graph alone holds, copied first when shared. A count
+  // read while another thread drops its copy can only be high, which
+  // costs a copy and changes nothing.
+  State& own();
+
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace sarvik

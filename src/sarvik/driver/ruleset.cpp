@@ -23,8 +23,15 @@ const std::vector<std::string>& Ruleset::members() const {
   return std::get<std::vector<std::string>>(node_);
 }
 
-EngineResult<corvane::Unit> collect_rules(const std::string& name, const RulesetTable& table,
-                                          std::vector<CollectedRule>& out, const Span& span) {
+namespace {
+
+// The depth-first walk both collections share; `visit(rule_name, rule)`
+// sees the rules in run order. A step asks only for the ids, and copying
+// every rule's name (its whole text when unnamed) to drop it again had
+// been a heap block per rule per step.
+template <class Visit>
+EngineResult<corvane::Unit> walk_rules(const std::string& name, const RulesetTable& table, const Span& span,
+                                       Visit&& visit) {
   // One frame per combined set under expansion: its name and the next
   // member to visit. `on_path` holds exactly the frames' names; it is only
   // searched, never iterated.
@@ -42,7 +49,7 @@ EngineResult<corvane::Unit> collect_rules(const std::string& name, const Ruleset
     if (it == table.end()) return corvane::err(Error(Error::NoSuchRuleset{set_name, span}));
     const Ruleset& set = it->second;
     if (!set.is_combined()) {
-      for (const auto& [rule_name, rule] : set.rules()) out.push_back(CollectedRule{rule_name, &rule});
+      for (const auto& [rule_name, rule] : set.rules()) visit(rule_name, rule);
       return corvane::Unit{};
     }
     if (!on_path.insert(set_name).second) {
@@ -66,12 +73,18 @@ EngineResult<corvane::Unit> collect_rules(const std::string& name, const Ruleset
   return corvane::Unit{};
 }
 
+}  // namespace
+
+EngineResult<corvane::Unit> collect_rules(const std::string& name, const RulesetTable& table,
+                                          std::vector<CollectedRule>& out, const Span& span) {
+  return walk_rules(name, table, span, [&](const std::string& rule_name, const RulesetRule& rule) {
+    out.push_back(CollectedRule{rule_name, &rule});
+  });
+}
+
 EngineResult<corvane::Unit> collect_rule_ids(const std::string& name, const RulesetTable& table,
                                              std::vector<RuleId>& out, const Span& span) {
-  std::vector<CollectedRule> rules;
-  CORVANE_TRY(collect_rules(name, table, rules, span));
-  for (const auto& r : rules) out.push_back(r.rule->id);
-  return corvane::Unit{};
+  return walk_rules(name, table, span, [&](const std::string&, const RulesetRule& rule) { out.push_back(rule.id); });
 }
 
 }  // namespace sarvik

@@ -12,6 +12,7 @@ class ApplyingFunction final : public ExternalFunction {
  public:
   explicit ApplyingFunction(std::shared_ptr<const Primitive> primitive) : primitive_(std::move(primitive)) {}
   std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<ApplyingFunction>(primitive_); }
+  bool shareable() const override { return true; }
   std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override {
     return primitive_->apply(state, args);
   }

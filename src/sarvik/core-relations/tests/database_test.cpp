@@ -93,6 +93,42 @@ TEST(Database, CountersAndExternalFunctions) {
   EXPECT_EQ(fault_of([&] { db.estimate_size(TableId(0), std::nullopt); }), "table must be declared in the current database");
 }
 
+// A function that keeps a count of its calls, shared or cloned as it says.
+struct Counting : ExternalFunction {
+  explicit Counting(bool share) : share(share) {}
+  std::unique_ptr<ExternalFunction> clone() const override {
+    auto copy = std::make_unique<Counting>(share);
+    copy->calls = calls;
+    return copy;
+  }
+  bool shareable() const override { return share; }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value>) override { return Value(++calls); }
+  bool share;
+  std::uint32_t calls = 0;
+};
+
+// A copy of the database shares a shareable function, so calls through
+// either reach one object, clones any other, and keeps its functions when
+// the original frees its own.
+TEST(Database, CopiesShareOnlyShareableFunctions) {
+  Database db;
+  const ExternalFunctionId shared = db.add_external_function(std::make_unique<Counting>(true));
+  const ExternalFunctionId cloned = db.add_external_function(std::make_unique<Counting>(false));
+  ExecutionState state(db);
+  EXPECT_EQ(db.external_function(shared).invoke(state, {}), Value(1));
+  EXPECT_EQ(db.external_function(cloned).invoke(state, {}), Value(1));
+  Database copy(db);
+  EXPECT_EQ(&copy.external_function(shared), &db.external_function(shared));
+  EXPECT_NE(&copy.external_function(cloned), &db.external_function(cloned));
+  EXPECT_EQ(copy.external_function(cloned).invoke(state, {}), Value(2));
+  EXPECT_EQ(db.external_function(cloned).invoke(state, {}), Value(2));
+  db.free_external_function(shared);
+  db.free_external_function(cloned);
+  EXPECT_EQ(copy.external_function(shared).invoke(state, {}), Value(2));
+  EXPECT_EQ(copy.external_function(cloned).invoke(state, {}), Value(3));
+  EXPECT_EQ(fault_of([&] { db.external_function(shared); }), "ExternalFunctionId(0) holds no function");
+}
+
 TEST(Database, MergesFollowStagedWritesIntoOtherTables) {
   Database db;
   EXPECT_FALSE(db.merge_all());
