@@ -5,6 +5,7 @@
 #include "corvane_ast/pattern_ops.h"
 #include "corvane_ast/print_sink.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
+#include "corvane_constraint_detection/mapping/family_member_ids.h"
 #include "corvane_constraint_detection/mapping/variables_collection.h"
 #include "corvane_model/namespace.h"
 #include "corvane_typing/checked_set.h"
@@ -41,13 +42,10 @@ std::string subscript_text(const ConstraintSubscript& s) {
   return out;
 }
 
-// The member's id in the family registered under `name` (none when the
-// name never was), or ConstraintOutOfDomain naming the subscript.
-Result<compiler::ConstraintId, CompileError> member_id(const compiler::ConstraintFamily* family,
-                                                       const std::string& name, const ConstraintSubscript& s) {
-  if (family != nullptr) {
-    if (std::optional<compiler::ConstraintFamily::Found> found = family->lookup(s)) return found->id;
-  }
+// The member's id, or ConstraintOutOfDomain naming the subscript.
+Result<compiler::ConstraintId, CompileError> member_id(std::optional<compiler::ConstraintId> id, const std::string& name,
+                                                       const ConstraintSubscript& s) {
+  if (id) return *id;
   return err(
       compiler::from_detection_error(compiler::ConstraintDetectionError::out_of_domain(subscript_text(s), name)));
 }
@@ -73,7 +71,7 @@ class OneMember final : public SourceInstances {
     if (done_) return std::nullopt;
     done_ = true;
     Result<compiler::ConstraintId, CompileError> id =
-        member_id(compiler_.constraint_namespace.family(name_), name_, subscript_);
+        member_id(compiler_.constraint_namespace.lookup(name_, subscript_), name_, subscript_);
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
     return SourceInstanceItem(SourceInstance{
         id.value(), std::make_shared<typing::TypingContext>(model::typing_context_from_namespace(compiler_.ns)), {}, {}});
@@ -92,7 +90,7 @@ class FamilyMembers final : public SourceInstances {
                 typing::CheckedLambdaPattern pattern, bool tuple_elements, compiler::SetIterator elements)
       : compiler_(compiler),
         name_(std::move(name)),
-        family_(compiler.constraint_namespace.family(name_)),
+        ids_(compiler.constraint_namespace.family(name_)),
         bound_vars_(std::move(bound_vars)),
         pattern_(std::move(pattern)),
         tuple_elements_(tuple_elements),
@@ -104,7 +102,7 @@ class FamilyMembers final : public SourceInstances {
     const std::uint64_t position = position_++;
     Result<ConstraintSubscript, CompileError> subscript = element_subscript(*element, position);
     if (!subscript.ok()) return SourceInstanceItem(err(std::move(subscript).error()));
-    Result<compiler::ConstraintId, CompileError> id = member_id(family_, name_, subscript.value());
+    Result<compiler::ConstraintId, CompileError> id = member_id(ids_.id(subscript.value()), name_, subscript.value());
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
     compiler::EvalResult<compiler::PatternBindings> bound =
         compiler::bind_lambda_pattern(std::move(*element), pattern_.bindings.size(), pattern_.dict);
@@ -144,8 +142,9 @@ class FamilyMembers final : public SourceInstances {
 
   const compiler::Compiler& compiler_;
   const std::string name_;
-  // Looked up once: the namespace does not change while hints are mapped.
-  const compiler::ConstraintFamily* const family_;
+  // The family is looked up once: the namespace does not change while
+  // hints are mapped.
+  FamilyMemberIds ids_;
   const std::vector<Symbol> bound_vars_;
   const typing::CheckedLambdaPattern pattern_;
   const bool tuple_elements_;
