@@ -1,6 +1,7 @@
 // The derived rule of a constraint family.
 #include "corvane_constraint_detection/analysis/family_derived_rule.h"
 
+#include <optional>
 #include <utility>
 
 #include "corvane_ast/debug.h"
@@ -8,6 +9,7 @@
 #include "corvane_sarvik/ast/binder_variables.h"
 #include "corvane_sarvik/list_terms.h"
 #include "corvane_sarvik/node_patterns.h"
+#include "corvane_sarvik/sets/assignments.h"
 #include "corvane_sarvik/sets/optimize_sets.h"
 #include "corvane_sarvik/term/leaf_terms.h"
 #include "corvane_sarvik/term/tuple_patterns.h"
@@ -99,10 +101,18 @@ Result<Unit, ConstraintDetectionFailure> add_family_derived_rule(sarvik::EGraph&
   AComprehension instrumented{
       AExpr::make(sarvik_ast::expr::Tuple<AnalysisUniverse>{{family.elements, family.comparison}}),
       sarvik_ast::membership_conditions<AnalysisUniverse>(family.domain, family.pattern, family.outer, &record)};
-  // Hints are advice: a comprehension the optimisation cannot simplify
-  // still names every member, only with more conditions to meet.
-  auto optimised = sarvik_sets::optimize_sets(instrumented, sarvik_typing::type_of_actions(record));
-  auto rule = family_derived_rule(name, index, optimised.ok() ? optimised.value() : instrumented);
+  // Set optimisation unites classes only from assignments, so a domain
+  // without one (a range, a set, a dictionary's keys) comes back as it went
+  // in; its run, with the instance's restore and every recorded type, was
+  // the most of a family's registration. Hints are advice: a comprehension
+  // the optimisation cannot simplify still names every member, only with
+  // more conditions to meet.
+  std::optional<AComprehension> optimised;
+  if (sarvik_sets::holds_assignment(instrumented)) {
+    auto run = sarvik_sets::optimize_sets(instrumented, sarvik_typing::type_of_actions(record));
+    if (run.ok()) optimised.emplace(std::move(run).value());
+  }
+  auto rule = family_derived_rule(name, index, optimised ? *optimised : instrumented);
   if (!rule.ok()) return err(detection_failure(ConstraintDetectionError::sarvik(std::move(rule).error())));
   std::vector<DetectionRule> rules;
   rules.push_back(std::move(rule).value());

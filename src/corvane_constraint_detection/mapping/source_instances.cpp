@@ -5,6 +5,7 @@
 #include "corvane_ast/pattern_ops.h"
 #include "corvane_ast/print_sink.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
+#include "corvane_constraint_detection/mapping/family_member_ids.h"
 #include "corvane_constraint_detection/mapping/variables_collection.h"
 #include "corvane_model/namespace.h"
 #include "corvane_typing/checked_set.h"
@@ -42,9 +43,9 @@ std::string subscript_text(const ConstraintSubscript& s) {
 }
 
 // The member's id, or ConstraintOutOfDomain naming the subscript.
-Result<compiler::ConstraintId, CompileError> member_id(const compiler::Compiler& compiler, const std::string& name,
+Result<compiler::ConstraintId, CompileError> member_id(std::optional<compiler::ConstraintId> id, const std::string& name,
                                                        const ConstraintSubscript& s) {
-  if (std::optional<compiler::ConstraintId> id = compiler.constraint_namespace.lookup(name, s)) return *id;
+  if (id) return *id;
   return err(
       compiler::from_detection_error(compiler::ConstraintDetectionError::out_of_domain(subscript_text(s), name)));
 }
@@ -69,7 +70,8 @@ class OneMember final : public SourceInstances {
   std::optional<SourceInstanceItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
-    Result<compiler::ConstraintId, CompileError> id = member_id(compiler_, name_, subscript_);
+    Result<compiler::ConstraintId, CompileError> id =
+        member_id(compiler_.constraint_namespace.lookup(name_, subscript_), name_, subscript_);
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
     return SourceInstanceItem(SourceInstance{
         id.value(), std::make_shared<typing::TypingContext>(model::typing_context_from_namespace(compiler_.ns)), {}, {}});
@@ -88,6 +90,7 @@ class FamilyMembers final : public SourceInstances {
                 typing::CheckedLambdaPattern pattern, bool tuple_elements, compiler::SetIterator elements)
       : compiler_(compiler),
         name_(std::move(name)),
+        ids_(compiler.constraint_namespace.family(name_)),
         bound_vars_(std::move(bound_vars)),
         pattern_(std::move(pattern)),
         tuple_elements_(tuple_elements),
@@ -99,7 +102,7 @@ class FamilyMembers final : public SourceInstances {
     const std::uint64_t position = position_++;
     Result<ConstraintSubscript, CompileError> subscript = element_subscript(*element, position);
     if (!subscript.ok()) return SourceInstanceItem(err(std::move(subscript).error()));
-    Result<compiler::ConstraintId, CompileError> id = member_id(compiler_, name_, subscript.value());
+    Result<compiler::ConstraintId, CompileError> id = member_id(ids_.id(subscript.value()), name_, subscript.value());
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
     compiler::EvalResult<compiler::PatternBindings> bound =
         compiler::bind_lambda_pattern(std::move(*element), pattern_.bindings.size(), pattern_.dict);
@@ -139,6 +142,9 @@ class FamilyMembers final : public SourceInstances {
 
   const compiler::Compiler& compiler_;
   const std::string name_;
+  // The family is looked up once: the namespace does not change while
+  // hints are mapped.
+  FamilyMemberIds ids_;
   const std::vector<Symbol> bound_vars_;
   const typing::CheckedLambdaPattern pattern_;
   const bool tuple_elements_;

@@ -34,8 +34,9 @@ struct SourceInstance {
   // One context for every member of a source, made once: typing a tree in
   // it restores it after a success, and a failure ends the mapping.
   std::shared_ptr<typing::TypingContext> context;
-  // In binding order; empty unless the source is a family.
-  std::vector<Symbol> bound_vars;
+  // In binding order; empty unless the source is a family. They belong
+  // to the sequence that made the member, which outlives it.
+  std::span<const Symbol> bound_vars;
   // The values the member binds, one per pattern slot; the trees take them
   // as stored-value terms (bound_value_terms), which a member read
   // directly never needs.
