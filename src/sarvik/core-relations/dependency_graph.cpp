@@ -4,13 +4,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "support/internal_error.h"
 
 namespace sarvik {
 
 DependencyGraph::State& DependencyGraph::own() {
-  if (state_.use_count() != 1) state_ = std::make_shared<State>(*state_);
+  if (state_.use_count() != 1) {
+    state_ = std::make_shared<State>(*state_);
+  } else {
+    // A count of one may have been read just after another thread dropped
+    // the last other copy: the fence orders that thread's reads of the
+    // state before the writes that follow here.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
   return *state_;
 }
 
