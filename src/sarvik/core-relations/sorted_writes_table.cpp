@@ -54,7 +54,9 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
 // which come from one thread) and staging order within a batch, with the
 // hash the batch carried: one pointer and one hash per row in two vectors,
 // where a vector per shard per flush had been most of a merge's
-// allocations. The batches stay alive in here as long as the pointers.
+// allocations. The batches stay alive in here as long as the pointers,
+// and are theirs to overwrite: a parallel merge writes a shard's new rows
+// over the staged rows it has passed.
 template <class Batch>
 class ShardRows {
  public:
@@ -73,7 +75,7 @@ class ShardRows {
     std::vector<std::size_t> batch_start;
     std::size_t total = 0;
     for (std::uint32_t i : order) {
-      const Batch& batch = batches_[i];
+      Batch& batch = batches_[i];
       const RowBuffer* buffer = keys(batch);
       if (buffer != nullptr && batch.hashes.size() != buffer->size()) {
         throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
@@ -87,14 +89,14 @@ class ShardRows {
       std::size_t o = static_cast<std::size_t>(std::upper_bound(batch_start.begin(), batch_start.end(), begin) -
                                                batch_start.begin()) - 1;
       for (std::size_t i = begin; i < end; ++o) {
-        const Batch& batch = batches_[order[o]];
+        Batch& batch = batches_[order[o]];
         const std::size_t first = i - batch_start[o];
         const std::size_t stop = std::min<std::size_t>(end - batch_start[o], batch.size());
-        const RowBuffer* buffer = keys(batch);
+        RowBuffer* buffer = keys(batch);
         if (buffer == nullptr) {
           for (std::size_t r = first; r < stop; ++r) visit(nullptr, keyless_hash);
         } else {
-          const Value* row = buffer->raw().data() + first * width;
+          Value* row = buffer->raw_mut().data() + first * width;
           for (std::size_t r = first; r < stop; ++r, row += width) visit(row, batch.hashes[r]);
         }
         i = batch_start[o] + stop;
@@ -110,7 +112,7 @@ class ShardRows {
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* counts = &at[c * shards];
       for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk),
-                   [&](const Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
+                   [&](Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
     });
     std::size_t placed = 0;
     for (std::size_t s = 0; s < shards; ++s) {
@@ -121,11 +123,11 @@ class ShardRows {
     // Left unwritten until placed: zeroed first, the calling thread alone
     // took every page fault of the two arrays, which the chunks placing
     // the rows now share.
-    rows_ = unfilled_array<const Value*>(placed);
+    rows_ = unfilled_array<Value*>(placed);
     hashes_ = unfilled_array<std::uint64_t>(placed);
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* next = &at[c * shards];
-      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](const Value* row, std::uint64_t h) {
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](Value* row, std::uint64_t h) {
         const std::size_t i = next[shard_of(h, shard_bits).index()]++;
         rows_[i] = row;
         hashes_[i] = h;
@@ -133,7 +135,7 @@ class ShardRows {
     });
   }
 
-  std::span<const Value* const> rows(std::size_t shard) const {
+  std::span<Value* const> rows(std::size_t shard) const {
     return {rows_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
   std::span<const std::uint64_t> hashes(std::size_t shard) const {
@@ -155,7 +157,7 @@ class ShardRows {
   std::vector<Batch> batches_;
   std::size_t total_ = 0;
   std::vector<std::size_t> starts_;
-  std::unique_ptr<const Value*[]> rows_;
+  std::unique_ptr<Value*[]> rows_;
   std::unique_ptr<std::uint64_t[]> hashes_;
 };
 
@@ -174,13 +176,13 @@ void copy_queue(FifoQueue<Batch>& source, FifoQueue<Batch>& copy) {
 const KindId SortedWritesTable::kKind = &kTableKindTag;
 const KindId SortedWritesBuffer::kKind = &kBufferKindTag;
 
-// What one shard's inserts produce before they are published: the new rows
-// (ids from the row count on, in the shard's own numbering), the rows they
-// made stale, its runs of sort values, and the first sort-order fault.
+// What one shard's inserts produce before they are published: the number
+// of new rows (ids from the row count on, in the shard's own numbering),
+// the rows they made stale, its runs of sort values, and the first
+// sort-order fault.
 struct SortedWritesTable::ShardWork {
-  // The shard's new rows: in a buffer of its own, or, in a serial merge,
-  // appended to the store at once (`stored` of them).
-  std::optional<RowBuffer> rows;
+  // The shard's new rows: in a serial merge appended to the store at once,
+  // in a parallel one written over the shard's first staged rows.
   std::size_t stored = 0;
   std::uint64_t stale = 0;
   bool changed = false;
@@ -193,7 +195,7 @@ struct SortedWritesTable::ShardWork {
   std::optional<Value> key;
   std::optional<Value> other;
 
-  std::size_t new_rows() const { return rows ? rows->size() : stored; }
+  std::size_t new_rows() const { return stored; }
 
   void record(Value v, std::size_t local, bool from_merge) {
     if (!runs.empty() && !other && v != runs.front().first) other = v;
@@ -473,37 +475,42 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const> rows,
+void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
                                      ExecutionState& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {
     throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
   }
-  if (!in_store) {
-    work.rows.emplace(n_columns_);
-    // At most one new row per staged one: the shard's rows do not grow row
-    // by row.
-    work.rows->reserve_rows(rows.size());
-  }
-  RowBuffer& local = in_store ? data_ : *work.rows;
   Shard& shard = hash_.shards()[s];
   const std::size_t n0 = in_store ? std::numeric_limits<std::size_t>::max() : data_.size();
-  // Rows of earlier merges are in the store; this merge's are in the shard's
-  // own buffer, numbered on from `base` (no entry of this shard names the
-  // rows between the row count and it), or in the store after them.
+  // Rows of earlier merges are in the store; this merge's are in the store
+  // after them, or, numbered on from `base` (no entry of this shard names
+  // the rows between the row count and it), over the shard's staged rows:
+  // a shard makes at most one row per staged row, so its new row j goes to
+  // the place of its staged row j, which the loop has read by then. A
+  // buffer of the shard's own had held a second copy of every new row
+  // while the store grew to take them, the largest share of what a
+  // parallel merge needed beyond a serial one.
   auto row_at = [&](RowId id) -> std::span<Value> {
-    return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
+    if (id.index() < n0) return data_.get_row_mut(id);
+    return {rows[id.index() - base], n_columns_};
   };
-  // The shard's row number of a row just added.
-  auto added = [&](RowId id) {
-    if (!in_store) return id.index();
-    ++work.stored;
-    return id.index() - base;
+  // Adds a row and returns its number among the shard's new rows.
+  auto add = [&](std::span<const Value> row) {
+    if (in_store) {
+      data_.add_row(row);
+    } else if (row.size() != n_columns_) {
+      throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+    } else if (Value* to = rows[work.stored]; to != row.data()) {
+      std::copy(row.begin(), row.end(), to);
+    }
+    return work.stored++;
   };
+  const std::span<const Value* const> staged_rows(rows.data(), rows.size());
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, rows, hashes, i);
+    prefetch_ahead(shard, staged_rows, hashes, i);
     const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
@@ -513,7 +520,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
       return row[0] != kStale && key_matches(staged, row);
     });
     if (e == nullptr) {
-      std::size_t j = added(local.add_row(staged));
+      std::size_t j = add(staged);
       if (sort_by_) work.record(sort_value, j, false);
       shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
@@ -521,7 +528,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
     }
     out->clear();
     if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
-    std::size_t j = added(local.add_row(*out));
+    std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
     ++work.stale;
@@ -550,7 +557,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   std::vector<std::uint64_t> removed(shards, 0);
   if (removes != 0) {
     const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
-                                      [](const RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
+                                      [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
     for_each_index(shards, go_parallel(removes),
                    [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
   }
@@ -560,7 +567,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
 
   ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
-                                [](const InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
+                                [](InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -615,28 +622,34 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
   (void)RowId::from_usize(n0 + total);
 
-  // A serial merge's rows are in the store already.
+  // A serial merge's rows are in the store already; a parallel one's are
+  // over the first staged rows of their shards.
   const bool parallel = parallel_inserts && go_parallel(total);
   if (!parallel && parallel_inserts) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
     data_.reserve_rows(total);
-    for (ShardWork& w : work) {
-      if (w.rows) data_.append_values(w.rows->raw());
+    for (std::size_t s = 0; s < shards; ++s) {
+      const std::span<Value* const> rows = staged.rows(s);
+      for (std::size_t j = 0; j < work[s].stored; ++j) data_.add_row({rows[j], n_columns_});
     }
   }
   std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
   for_each_index(shards, parallel, [&](std::size_t s) {
     ShardWork& w = work[s];
-    if (!w.rows || w.rows->empty()) return;
+    if (w.stored == 0 || !parallel_inserts) return;
+    const std::span<Value* const> rows = staged.rows(s);
     if (parallel) {
-      const std::vector<Value>& values = w.rows->raw();
-      std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+      Value* to = fresh.data() + w.start * n_columns_;
+      for (std::size_t j = 0; j < w.stored; ++j, to += n_columns_) {
+        // The rows lie scattered over the flushed batches.
+        if (j + kPrefetchRowsAhead < w.stored) prefetch_read(rows[j + kPrefetchRowsAhead]);
+        std::copy(rows[j], rows[j] + n_columns_, to);
+      }
     }
-    if (!parallel_inserts) return;
     Shard& shard = hash_.shards()[s];
-    for (std::size_t j = 0; j < w.rows->size(); ++j) {
-      std::span<const Value> row = w.rows->get_row(RowId::from_usize(j));
+    for (std::size_t j = 0; j < w.stored; ++j) {
+      std::span<const Value> row(rows[j], n_columns_);
       if (row[0] == kStale) continue;
       const std::uint64_t h = key_hash(row);
       const RowId provisional = RowId::from_usize(n0 + j);
@@ -658,12 +671,6 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
 
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
-  // In the order their destructors would drop them: the shards' rows first,
-  // which the calling thread's pool then keeps for the next merge's shards,
-  // then the staged batches.
-  drop_on_pool(work, total, 1, [](ShardWork& w) {
-    if (w.rows) w.rows->free_storage();
-  });
   staged.drop();
   return result;
 }

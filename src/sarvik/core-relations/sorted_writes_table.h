@@ -12,10 +12,10 @@
 // the work that flushed it. `merge` applies the batches of each shard in
 // task-key order, so the result does
 // not depend on which thread flushed first. Each shard's writes are worked
-// out on their own (on the pool when there are many) into a shard-local
-// buffer, and the buffers are published in shard order at positions fixed
-// by a prefix sum: the rows, their ids and the run list are the same at
-// every thread count.
+// out on their own (on the pool when there are many, each shard's new rows
+// written over the staged rows it has read), and the shards' rows are
+// published in shard order at positions fixed by a prefix sum: the rows,
+// their ids and the run list are the same at every thread count.
 #pragma once
 
 #include <algorithm>
@@ -270,8 +270,8 @@ class SortedWritesTable final : public Table {
                              std::span<const std::uint64_t> hashes);
   // Works out one shard's staged rows into `work`, numbering its new rows
   // from `base`; `in_store` appends them to the store (whose size `base`
-  // must be) rather than to a buffer of the shard's own.
-  void insert_shard(std::size_t shard, std::span<const Value* const> rows, std::span<const std::uint64_t> hashes,
+  // must be) rather than writing them over the staged rows already read.
+  void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint64_t> hashes,
                     std::size_t base, ShardWork& work, ExecutionState& state, bool in_store = false);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
