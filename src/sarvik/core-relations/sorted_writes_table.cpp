@@ -142,6 +142,10 @@ class ShardRows {
     return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
 
+  // Frees the hashes once the shards have been worked out: the store may
+  // grow to take the new rows after that, and needs the room more.
+  void release_hashes() { hashes_.reset(); }
+
   // Frees the batches, on the pool after a large merge; the rows handed
   // out end with them.
   void drop() {
@@ -590,6 +594,8 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
       base += work[s].new_rows();
     }
   }
+
+  staged.release_hashes();
 
   // Sort-order faults in shard order, whatever order the shards ended in,
   // and each shard's place in the store.
