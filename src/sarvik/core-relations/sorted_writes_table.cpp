@@ -758,9 +758,10 @@ void SortedWritesBuffer::stage_insert(std::span<const Value> row) {
     throw corvane::InternalError(fmt::format("a row of {} values for a table with {} key columns", row.size(), n_keys_));
   }
   const std::uint64_t h = hash_key(row.first(n_keys_));
-  if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
-  inserts_.rows->add_row(row);
-  inserts_.hashes.push_back(h);
+  InsertBatch& batch = inserts_.current;
+  if (!batch.rows) batch.rows.emplace(n_columns_);
+  batch.rows->add_row(row);
+  batch.hashes.push_back(h);
 }
 
 void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
@@ -768,13 +769,32 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
     throw corvane::InternalError(
         fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
   }
+  RemoveBatch& batch = removes_.current;
   if (n_keys_ == 0) {
-    ++removes_.count;
+    ++batch.count;
     return;
   }
-  if (!removes_.keys) removes_.keys.emplace(n_keys_);
-  removes_.keys->add_row(key);
-  removes_.hashes.push_back(hash_key(key));
+  if (!batch.keys) batch.keys.emplace(n_keys_);
+  batch.keys->add_row(key);
+  batch.hashes.push_back(hash_key(key));
+}
+
+template <class Batch, class Rows>
+RowBuffer& SortedWritesBuffer::room_for(Staging<Batch>& staging, Rows rows, std::size_t width, std::size_t more) {
+  Batch& batch = staging.current;
+  if (batch.*rows) {
+    const std::vector<Value>& values = (batch.*rows)->raw();
+    // Set aside rather than grown: growing moved every row staged so far
+    // and left up to as much room again unused, which a parallel rebuild's
+    // tasks, each restaging chunk after chunk into one buffer, held
+    // resident until the merge.
+    if (values.size() >= kSealValues && values.capacity() - values.size() < more * width) {
+      staging.sealed_rows += batch.size();
+      staging.sealed.push_back(std::exchange(batch, Batch{}));
+    }
+  }
+  if (!(batch.*rows)) (batch.*rows).emplace(width);
+  return *(batch.*rows);
 }
 
 void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
@@ -787,14 +807,12 @@ void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
     if (needed > hashes.capacity()) corvane::reserve_advised(hashes, std::max(2 * hashes.capacity(), needed));
   };
   if (inserts != 0) {
-    if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
-    inserts_.rows->reserve_rows(inserts);
-    reserve_hashes(inserts_.hashes, inserts);
+    room_for(inserts_, &InsertBatch::rows, n_columns_, inserts).reserve_rows(inserts);
+    reserve_hashes(inserts_.current.hashes, inserts);
   }
   if (removes != 0 && n_keys_ != 0) {
-    if (!removes_.keys) removes_.keys.emplace(n_keys_);
-    removes_.keys->reserve_rows(removes);
-    reserve_hashes(removes_.hashes, removes);
+    room_for(removes_, &RemoveBatch::keys, n_keys_, removes).reserve_rows(removes);
+    reserve_hashes(removes_.current.hashes, removes);
   }
 }
 
@@ -804,11 +822,15 @@ std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
 
 void SortedWritesBuffer::discard() noexcept {
   // Emptied in place: the storage serves what is staged next.
-  if (inserts_.rows) inserts_.rows->clear();
-  inserts_.hashes.clear();
-  if (removes_.keys) removes_.keys->clear();
-  removes_.hashes.clear();
-  removes_.count = 0;
+  if (inserts_.current.rows) inserts_.current.rows->clear();
+  inserts_.current.hashes.clear();
+  inserts_.sealed.clear();
+  inserts_.sealed_rows = 0;
+  if (removes_.current.keys) removes_.current.keys->clear();
+  removes_.current.hashes.clear();
+  removes_.current.count = 0;
+  removes_.sealed.clear();
+  removes_.sealed_rows = 0;
 }
 
 std::size_t SortedWritesBuffer::staged_count(bool removals) const {
@@ -816,25 +838,52 @@ std::size_t SortedWritesBuffer::staged_count(bool removals) const {
 }
 
 void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValue> values) {
-  std::optional<RowBuffer>& rows = removal ? removes_.keys : inserts_.rows;
-  std::vector<std::uint64_t>& hashes = removal ? removes_.hashes : inserts_.hashes;
+  // Where staged row r is: its batch's rows and hashes and its place there.
+  struct Place {
+    RowBuffer* rows = nullptr;
+    std::vector<std::uint64_t>* hashes = nullptr;
+    std::size_t row = 0;
+  };
+  auto place_in = [](auto& staging, auto rows, std::size_t r) -> Place {
+    if (r >= staging.size()) return {};
+    auto& batches = staging.sealed;
+    // Rewrites are of rows staged lately, which the current batch holds.
+    if (r >= staging.sealed_rows) {
+      auto& b = staging.current;
+      return {(b.*rows) ? &*(b.*rows) : nullptr, &b.hashes, r - staging.sealed_rows};
+    }
+    std::size_t start = staging.sealed_rows;
+    for (std::size_t i = batches.size(); i-- > 0;) {
+      start -= batches[i].size();
+      if (r >= start) return {(batches[i].*rows) ? &*(batches[i].*rows) : nullptr, &batches[i].hashes, r - start};
+    }
+    return {};
+  };
+  auto place = [&](std::size_t r) {
+    return removal ? place_in(removes_, &RemoveBatch::keys, r) : place_in(inserts_, &InsertBatch::rows, r);
+  };
   // The key's hash names the row's shard: it follows the key, hashed again
   // once the values of its row (which come together) are set.
-  std::optional<std::uint32_t> rehash;
+  std::optional<std::uint32_t> rehash_row;
+  Place rehash;
   auto hash_again = [&] {
-    if (rehash) hashes[*rehash] = hash_key(rows->get_row(RowId(*rehash)).first(n_keys_));
+    if (rehash_row) (*rehash.hashes)[rehash.row] = hash_key(rehash.rows->get_row(RowId(rehash.row)).first(n_keys_));
   };
   for (const StagedValue& s : values) {
-    if (!rows || s.row >= rows->size() || s.col >= rows->arity()) {
+    const Place p = place(s.row);
+    if (p.rows == nullptr || s.col >= p.rows->arity()) {
       hash_again();
       throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", s.col, s.row));
     }
-    if (rehash && *rehash != s.row) {
+    if (rehash_row && *rehash_row != s.row) {
       hash_again();
-      rehash.reset();
+      rehash_row.reset();
     }
-    rows->get_row_mut(RowId(s.row))[s.col] = s.value;
-    if (s.col < n_keys_) rehash = s.row;
+    p.rows->get_row_mut(RowId::from_usize(p.row))[s.col] = s.value;
+    if (s.col < n_keys_) {
+      rehash_row = s.row;
+      rehash = p;
+    }
   }
   hash_again();
 }
@@ -842,21 +891,30 @@ void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValu
 void SortedWritesBuffer::flush() {
   std::shared_ptr<PendingWrites> pending = pending_.lock();
   if (!pending) {
-    inserts_ = InsertBatch{};
-    removes_ = RemoveBatch{};
+    inserts_ = Staging<InsertBatch>{};
+    removes_ = Staging<RemoveBatch>{};
     return;
   }
+  // The set-aside batches before the current one, all under one key: a
+  // merge keeps the push order of equal keys, which is staging order here.
   const TaskKey key = next_position_key();
-  if (const std::uint64_t rows = inserts_.size(); rows != 0) {
-    inserts_.key = key;
-    pending->inserts.push(std::exchange(inserts_, InsertBatch{}));
-    pending->pending_inserts.fetch_add(rows);
-  }
-  if (const std::uint64_t keys = removes_.size(); keys != 0) {
-    removes_.key = key;
-    pending->removes.push(std::exchange(removes_, RemoveBatch{}));
-    pending->pending_removes.fetch_add(keys);
-  }
+  auto hand_on = [&](auto& staging, auto& queue, std::atomic<std::uint64_t>& count) {
+    const std::uint64_t rows = staging.size();
+    if (rows == 0) return;
+    for (auto& b : staging.sealed) {
+      b.key = key;
+      queue.push(std::move(b));
+    }
+    staging.sealed.clear();
+    staging.sealed_rows = 0;
+    if (staging.current.size() != 0) {
+      staging.current.key = key;
+      queue.push(std::exchange(staging.current, {}));
+    }
+    count.fetch_add(rows);
+  };
+  hand_on(inserts_, pending->inserts, pending->pending_inserts);
+  hand_on(removes_, pending->removes, pending->pending_removes);
 }
 
 }  // namespace sarvik

@@ -330,12 +330,32 @@ class SortedWritesBuffer final : public MutationBuffer {
   // stays usable.
   void flush();
   // Room before the next flush: grown row by row, a large batch copied and
-  // first touched its storage twice over.
+  // first touched its storage twice over. A batch of at least
+  // kSealValues values that would have to grow is set aside instead, and
+  // the rows go on in a new one; a flush hands on the set-aside batches
+  // before the last, under one key.
   void reserve(std::size_t inserts, std::size_t removes) override;
 
+  static constexpr std::size_t kSealValues = std::size_t{1} << 14;
+
  private:
-  InsertBatch inserts_;
-  RemoveBatch removes_;
+  // The staged rows (or keys) of one kind: the batches set aside, the
+  // number of rows in them, and the batch staged into.
+  template <class Batch>
+  struct Staging {
+    std::vector<Batch> sealed;
+    std::size_t sealed_rows = 0;
+    Batch current;
+    std::size_t size() const { return sealed_rows + current.size(); }
+  };
+  // Sets the current batch aside when it holds kSealValues or more and
+  // `more` rows of `width` values would not fit; returns its row buffer,
+  // made if need be.
+  template <class Batch, class Rows>
+  RowBuffer& room_for(Staging<Batch>& staging, Rows rows, std::size_t width, std::size_t more);
+
+  Staging<InsertBatch> inserts_;
+  Staging<RemoveBatch> removes_;
   std::weak_ptr<PendingWrites> pending_;
   std::uint32_t n_keys_;
   std::uint32_t n_columns_;

@@ -592,6 +592,72 @@ TEST(SortedWritesWorkload, MergeFunctionMeetsRowsOfTheSameMerge) {
   EXPECT_EQ(ran.load(), 1000u);
 }
 
+// A buffer told of its room ahead sets its full batches aside rather than
+// growing them; what it stages, counts, rewrites, discards and hands on is
+// that of a buffer staging the same rows without being told. Keys repeat
+// across the set-aside batches under a replacing merge, so the order the
+// batches reach the merge in shows in the rows.
+TEST(SortedWritesWorkload, SetAsideBatchesStageAsOne) {
+  constexpr std::uint32_t kKeys = 5000;
+  constexpr std::uint32_t kRounds = 40;
+  constexpr std::uint32_t kPerRound = 3000;  // 9000 values: sets aside every other round
+  struct Outcome {
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> rows;
+    std::string fault;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](bool told) {
+    SortedWritesTable t(1, 3, std::nullopt, {}, replace_merge());
+    Outcome o;
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      std::uint32_t n = 0;
+      for (std::uint32_t round = 0; round < kRounds; ++round) {
+        if (told) buf->reserve(kPerRound, kPerRound / 2);
+        for (std::uint32_t i = 0; i < kPerRound; ++i, ++n) {
+          buf->stage_insert(vals({(n * 7919u) % kKeys, round, n}));
+          if (i % 2 == 0) buf->stage_remove(vals({(n * 104729u) % kKeys}));
+        }
+      }
+      o.counts = {buf->staged_count(false), buf->staged_count(true)};
+      // Rewrites reaching back into the first batches, keys included.
+      std::vector<StagedValue> rewrites;
+      for (std::uint32_t r = 0; r < n; r += 997) {
+        rewrites.push_back({r, 0, Value((r * 31u) % kKeys)});
+        rewrites.push_back({r, 2, Value(r + 1000000)});
+      }
+      buf->rewrite_staged(false, rewrites);
+      buf->rewrite_staged(true, std::vector<StagedValue>{{5, 0, Value(17)}, {11990, 0, Value(18)}});
+      o.fault = fault_of([&] { buf->rewrite_staged(false, std::vector<StagedValue>{{n, 0, Value(1)}}); });
+    }
+    ExecutionState state;
+    t.merge(state);
+    o.rows = raw(t.data().raw());
+    return o;
+  };
+  const Outcome told = run(true);
+  EXPECT_EQ(told.counts, (std::vector<std::size_t>{kRounds * kPerRound, kRounds * kPerRound / 2}));
+  EXPECT_EQ(told.fault, fmt::format("no value was staged at column 0 of row {}", kRounds * kPerRound));
+  EXPECT_TRUE(told == run(false));
+
+  // A discard drops the set-aside batches with the rest.
+  SortedWritesTable t(1, 3, std::nullopt, {}, replace_merge());
+  {
+    std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+    for (std::uint32_t round = 0; round < 4; ++round) {
+      buf->reserve(kPerRound, 0);
+      for (std::uint32_t i = 0; i < kPerRound; ++i) buf->stage_insert(vals({i, round, i}));
+    }
+    buf->discard();
+    EXPECT_EQ(buf->staged_count(false), 0u);
+    buf->stage_insert(vals({1, 2, 3}));
+  }
+  ExecutionState state;
+  t.merge(state);
+  EXPECT_EQ(raw(t.data().raw()), (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 TEST(SortedWritesWorkload, SameRowsAtOneAndFifteenThreads) {
   Snapshot one = run_workload(1);
   Snapshot fifteen = run_workload(15);
