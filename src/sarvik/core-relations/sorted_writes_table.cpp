@@ -515,6 +515,11 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     prefetch_ahead(shard, staged_rows, hashes, i);
+    // The place of a new row a few ahead, read long before when most staged
+    // rows met a key: at most one new row a step, so it is not reached yet.
+    if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {
+      prefetch_read(rows[work.stored + kPrefetchRowsAhead]);
+    }
     const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
