@@ -54,7 +54,9 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
 // which come from one thread) and staging order within a batch, with the
 // hash the batch carried: one pointer and one hash per row in two vectors,
 // where a vector per shard per flush had been most of a merge's
-// allocations. The batches stay alive in here as long as the pointers.
+// allocations. The batches stay alive in here as long as the pointers,
+// and are theirs to overwrite: a parallel merge writes a shard's new rows
+// over the staged rows it has passed.
 template <class Batch>
 class ShardRows {
  public:
@@ -73,7 +75,7 @@ class ShardRows {
     std::vector<std::size_t> batch_start;
     std::size_t total = 0;
     for (std::uint32_t i : order) {
-      const Batch& batch = batches_[i];
+      Batch& batch = batches_[i];
       const RowBuffer* buffer = keys(batch);
       if (buffer != nullptr && batch.hashes.size() != buffer->size()) {
         throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
@@ -87,14 +89,14 @@ class ShardRows {
       std::size_t o = static_cast<std::size_t>(std::upper_bound(batch_start.begin(), batch_start.end(), begin) -
                                                batch_start.begin()) - 1;
       for (std::size_t i = begin; i < end; ++o) {
-        const Batch& batch = batches_[order[o]];
+        Batch& batch = batches_[order[o]];
         const std::size_t first = i - batch_start[o];
         const std::size_t stop = std::min<std::size_t>(end - batch_start[o], batch.size());
-        const RowBuffer* buffer = keys(batch);
+        RowBuffer* buffer = keys(batch);
         if (buffer == nullptr) {
           for (std::size_t r = first; r < stop; ++r) visit(nullptr, keyless_hash);
         } else {
-          const Value* row = buffer->raw().data() + first * width;
+          Value* row = buffer->raw_mut().data() + first * width;
           for (std::size_t r = first; r < stop; ++r, row += width) visit(row, batch.hashes[r]);
         }
         i = batch_start[o] + stop;
@@ -110,7 +112,7 @@ class ShardRows {
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* counts = &at[c * shards];
       for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk),
-                   [&](const Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
+                   [&](Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
     });
     std::size_t placed = 0;
     for (std::size_t s = 0; s < shards; ++s) {
@@ -121,11 +123,11 @@ class ShardRows {
     // Left unwritten until placed: zeroed first, the calling thread alone
     // took every page fault of the two arrays, which the chunks placing
     // the rows now share.
-    rows_ = unfilled_array<const Value*>(placed);
+    rows_ = unfilled_array<Value*>(placed);
     hashes_ = unfilled_array<std::uint64_t>(placed);
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* next = &at[c * shards];
-      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](const Value* row, std::uint64_t h) {
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](Value* row, std::uint64_t h) {
         const std::size_t i = next[shard_of(h, shard_bits).index()]++;
         rows_[i] = row;
         hashes_[i] = h;
@@ -133,12 +135,16 @@ class ShardRows {
     });
   }
 
-  std::span<const Value* const> rows(std::size_t shard) const {
+  std::span<Value* const> rows(std::size_t shard) const {
     return {rows_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
   std::span<const std::uint64_t> hashes(std::size_t shard) const {
     return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
+
+  // Frees the hashes once the shards have been worked out: the store may
+  // grow to take the new rows after that, and needs the room more.
+  void release_hashes() { hashes_.reset(); }
 
   // Frees the batches, on the pool after a large merge; the rows handed
   // out end with them.
@@ -155,7 +161,7 @@ class ShardRows {
   std::vector<Batch> batches_;
   std::size_t total_ = 0;
   std::vector<std::size_t> starts_;
-  std::unique_ptr<const Value*[]> rows_;
+  std::unique_ptr<Value*[]> rows_;
   std::unique_ptr<std::uint64_t[]> hashes_;
 };
 
@@ -174,13 +180,13 @@ void copy_queue(FifoQueue<Batch>& source, FifoQueue<Batch>& copy) {
 const KindId SortedWritesTable::kKind = &kTableKindTag;
 const KindId SortedWritesBuffer::kKind = &kBufferKindTag;
 
-// What one shard's inserts produce before they are published: the new rows
-// (ids from the row count on, in the shard's own numbering), the rows they
-// made stale, its runs of sort values, and the first sort-order fault.
+// What one shard's inserts produce before they are published: the number
+// of new rows (ids from the row count on, in the shard's own numbering),
+// the rows they made stale, its runs of sort values, and the first
+// sort-order fault.
 struct SortedWritesTable::ShardWork {
-  // The shard's new rows: in a buffer of its own, or, in a serial merge,
-  // appended to the store at once (`stored` of them).
-  std::optional<RowBuffer> rows;
+  // The shard's new rows: in a serial merge appended to the store at once,
+  // in a parallel one written over the shard's first staged rows.
   std::size_t stored = 0;
   std::uint64_t stale = 0;
   bool changed = false;
@@ -193,7 +199,7 @@ struct SortedWritesTable::ShardWork {
   std::optional<Value> key;
   std::optional<Value> other;
 
-  std::size_t new_rows() const { return rows ? rows->size() : stored; }
+  std::size_t new_rows() const { return stored; }
 
   void record(Value v, std::size_t local, bool from_merge) {
     if (!runs.empty() && !other && v != runs.front().first) other = v;
@@ -473,37 +479,47 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   return removed;
 }
 
-void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const> rows,
+void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
                                      ExecutionState& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {
     throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
   }
-  if (!in_store) {
-    work.rows.emplace(n_columns_);
-    // At most one new row per staged one: the shard's rows do not grow row
-    // by row.
-    work.rows->reserve_rows(rows.size());
-  }
-  RowBuffer& local = in_store ? data_ : *work.rows;
   Shard& shard = hash_.shards()[s];
   const std::size_t n0 = in_store ? std::numeric_limits<std::size_t>::max() : data_.size();
-  // Rows of earlier merges are in the store; this merge's are in the shard's
-  // own buffer, numbered on from `base` (no entry of this shard names the
-  // rows between the row count and it), or in the store after them.
+  // Rows of earlier merges are in the store; this merge's are in the store
+  // after them, or, numbered on from `base` (no entry of this shard names
+  // the rows between the row count and it), over the shard's staged rows:
+  // a shard makes at most one row per staged row, so its new row j goes to
+  // the place of its staged row j, which the loop has read by then. A
+  // buffer of the shard's own had held a second copy of every new row
+  // while the store grew to take them, the largest share of what a
+  // parallel merge needed beyond a serial one.
   auto row_at = [&](RowId id) -> std::span<Value> {
-    return id.index() < n0 ? data_.get_row_mut(id) : local.get_row_mut(RowId::from_usize(id.index() - base));
+    if (id.index() < n0) return data_.get_row_mut(id);
+    return {rows[id.index() - base], n_columns_};
   };
-  // The shard's row number of a row just added.
-  auto added = [&](RowId id) {
-    if (!in_store) return id.index();
-    ++work.stored;
-    return id.index() - base;
+  // Adds a row and returns its number among the shard's new rows.
+  auto add = [&](std::span<const Value> row) {
+    if (in_store) {
+      data_.add_row(row);
+    } else if (row.size() != n_columns_) {
+      throw corvane::InternalError("attempting to add a row with mismatched arity to table");
+    } else if (Value* to = rows[work.stored]; to != row.data()) {
+      std::copy(row.begin(), row.end(), to);
+    }
+    return work.stored++;
   };
+  const std::span<const Value* const> staged_rows(rows.data(), rows.size());
   Pooled<kValueVecs> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, rows, hashes, i);
+    prefetch_ahead(shard, staged_rows, hashes, i);
+    // The place of a new row a few ahead, read long before when most staged
+    // rows met a key: at most one new row a step, so it is not reached yet.
+    if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {
+      prefetch_read(rows[work.stored + kPrefetchRowsAhead]);
+    }
     const std::span<const Value> staged(rows[i], n_columns_);
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
@@ -513,7 +529,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
       return row[0] != kStale && key_matches(staged, row);
     });
     if (e == nullptr) {
-      std::size_t j = added(local.add_row(staged));
+      std::size_t j = add(staged);
       if (sort_by_) work.record(sort_value, j, false);
       shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
@@ -521,7 +537,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<const Value* const
     }
     out->clear();
     if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
-    std::size_t j = added(local.add_row(*out));
+    std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
     ++work.stale;
@@ -550,7 +566,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   std::vector<std::uint64_t> removed(shards, 0);
   if (removes != 0) {
     const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
-                                      [](const RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
+                                      [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
     for_each_index(shards, go_parallel(removes),
                    [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
   }
@@ -560,7 +576,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
 
   ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
-                                [](const InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
+                                [](InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
@@ -583,6 +599,8 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
       base += work[s].new_rows();
     }
   }
+
+  staged.release_hashes();
 
   // Sort-order faults in shard order, whatever order the shards ended in,
   // and each shard's place in the store.
@@ -615,28 +633,34 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
   (void)RowId::from_usize(n0 + total);
 
-  // A serial merge's rows are in the store already.
+  // A serial merge's rows are in the store already; a parallel one's are
+  // over the first staged rows of their shards.
   const bool parallel = parallel_inserts && go_parallel(total);
   if (!parallel && parallel_inserts) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
     data_.reserve_rows(total);
-    for (ShardWork& w : work) {
-      if (w.rows) data_.append_values(w.rows->raw());
+    for (std::size_t s = 0; s < shards; ++s) {
+      const std::span<Value* const> rows = staged.rows(s);
+      for (std::size_t j = 0; j < work[s].stored; ++j) data_.add_row({rows[j], n_columns_});
     }
   }
   std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
   for_each_index(shards, parallel, [&](std::size_t s) {
     ShardWork& w = work[s];
-    if (!w.rows || w.rows->empty()) return;
+    if (w.stored == 0 || !parallel_inserts) return;
+    const std::span<Value* const> rows = staged.rows(s);
     if (parallel) {
-      const std::vector<Value>& values = w.rows->raw();
-      std::copy(values.begin(), values.end(), fresh.begin() + static_cast<std::ptrdiff_t>(w.start * n_columns_));
+      Value* to = fresh.data() + w.start * n_columns_;
+      for (std::size_t j = 0; j < w.stored; ++j, to += n_columns_) {
+        // The rows lie scattered over the flushed batches.
+        if (j + kPrefetchRowsAhead < w.stored) prefetch_read(rows[j + kPrefetchRowsAhead]);
+        std::copy(rows[j], rows[j] + n_columns_, to);
+      }
     }
-    if (!parallel_inserts) return;
     Shard& shard = hash_.shards()[s];
-    for (std::size_t j = 0; j < w.rows->size(); ++j) {
-      std::span<const Value> row = w.rows->get_row(RowId::from_usize(j));
+    for (std::size_t j = 0; j < w.stored; ++j) {
+      std::span<const Value> row(rows[j], n_columns_);
       if (row[0] == kStale) continue;
       const std::uint64_t h = key_hash(row);
       const RowId provisional = RowId::from_usize(n0 + j);
@@ -658,12 +682,6 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   }
 
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
-  // In the order their destructors would drop them: the shards' rows first,
-  // which the calling thread's pool then keeps for the next merge's shards,
-  // then the staged batches.
-  drop_on_pool(work, total, 1, [](ShardWork& w) {
-    if (w.rows) w.rows->free_storage();
-  });
   staged.drop();
   return result;
 }
@@ -745,9 +763,10 @@ void SortedWritesBuffer::stage_insert(std::span<const Value> row) {
     throw corvane::InternalError(fmt::format("a row of {} values for a table with {} key columns", row.size(), n_keys_));
   }
   const std::uint64_t h = hash_key(row.first(n_keys_));
-  if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
-  inserts_.rows->add_row(row);
-  inserts_.hashes.push_back(h);
+  InsertBatch& batch = inserts_.current;
+  if (!batch.rows) batch.rows.emplace(n_columns_);
+  batch.rows->add_row(row);
+  batch.hashes.push_back(h);
 }
 
 void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
@@ -755,13 +774,32 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
     throw corvane::InternalError(
         fmt::format("a key of {} values for a table with {} key columns", key.size(), n_keys_));
   }
+  RemoveBatch& batch = removes_.current;
   if (n_keys_ == 0) {
-    ++removes_.count;
+    ++batch.count;
     return;
   }
-  if (!removes_.keys) removes_.keys.emplace(n_keys_);
-  removes_.keys->add_row(key);
-  removes_.hashes.push_back(hash_key(key));
+  if (!batch.keys) batch.keys.emplace(n_keys_);
+  batch.keys->add_row(key);
+  batch.hashes.push_back(hash_key(key));
+}
+
+template <class Batch, class Rows>
+RowBuffer& SortedWritesBuffer::room_for(Staging<Batch>& staging, Rows rows, std::size_t width, std::size_t more) {
+  Batch& batch = staging.current;
+  if (batch.*rows) {
+    const std::vector<Value>& values = (batch.*rows)->raw();
+    // Set aside rather than grown: growing moved every row staged so far
+    // and left up to as much room again unused, which a parallel rebuild's
+    // tasks, each restaging chunk after chunk into one buffer, held
+    // resident until the merge.
+    if (values.size() >= kSealValues && values.capacity() - values.size() < more * width) {
+      staging.sealed_rows += batch.size();
+      staging.sealed.push_back(std::exchange(batch, Batch{}));
+    }
+  }
+  if (!(batch.*rows)) (batch.*rows).emplace(width);
+  return *(batch.*rows);
 }
 
 void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
@@ -774,14 +812,12 @@ void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
     if (needed > hashes.capacity()) corvane::reserve_advised(hashes, std::max(2 * hashes.capacity(), needed));
   };
   if (inserts != 0) {
-    if (!inserts_.rows) inserts_.rows.emplace(n_columns_);
-    inserts_.rows->reserve_rows(inserts);
-    reserve_hashes(inserts_.hashes, inserts);
+    room_for(inserts_, &InsertBatch::rows, n_columns_, inserts).reserve_rows(inserts);
+    reserve_hashes(inserts_.current.hashes, inserts);
   }
   if (removes != 0 && n_keys_ != 0) {
-    if (!removes_.keys) removes_.keys.emplace(n_keys_);
-    removes_.keys->reserve_rows(removes);
-    reserve_hashes(removes_.hashes, removes);
+    room_for(removes_, &RemoveBatch::keys, n_keys_, removes).reserve_rows(removes);
+    reserve_hashes(removes_.current.hashes, removes);
   }
 }
 
@@ -791,11 +827,15 @@ std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
 
 void SortedWritesBuffer::discard() noexcept {
   // Emptied in place: the storage serves what is staged next.
-  if (inserts_.rows) inserts_.rows->clear();
-  inserts_.hashes.clear();
-  if (removes_.keys) removes_.keys->clear();
-  removes_.hashes.clear();
-  removes_.count = 0;
+  if (inserts_.current.rows) inserts_.current.rows->clear();
+  inserts_.current.hashes.clear();
+  inserts_.sealed.clear();
+  inserts_.sealed_rows = 0;
+  if (removes_.current.keys) removes_.current.keys->clear();
+  removes_.current.hashes.clear();
+  removes_.current.count = 0;
+  removes_.sealed.clear();
+  removes_.sealed_rows = 0;
 }
 
 std::size_t SortedWritesBuffer::staged_count(bool removals) const {
@@ -803,25 +843,52 @@ std::size_t SortedWritesBuffer::staged_count(bool removals) const {
 }
 
 void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValue> values) {
-  std::optional<RowBuffer>& rows = removal ? removes_.keys : inserts_.rows;
-  std::vector<std::uint64_t>& hashes = removal ? removes_.hashes : inserts_.hashes;
+  // Where staged row r is: its batch's rows and hashes and its place there.
+  struct Place {
+    RowBuffer* rows = nullptr;
+    std::vector<std::uint64_t>* hashes = nullptr;
+    std::size_t row = 0;
+  };
+  auto place_in = [](auto& staging, auto rows, std::size_t r) -> Place {
+    if (r >= staging.size()) return {};
+    auto& batches = staging.sealed;
+    // Rewrites are of rows staged lately, which the current batch holds.
+    if (r >= staging.sealed_rows) {
+      auto& b = staging.current;
+      return {(b.*rows) ? &*(b.*rows) : nullptr, &b.hashes, r - staging.sealed_rows};
+    }
+    std::size_t start = staging.sealed_rows;
+    for (std::size_t i = batches.size(); i-- > 0;) {
+      start -= batches[i].size();
+      if (r >= start) return {(batches[i].*rows) ? &*(batches[i].*rows) : nullptr, &batches[i].hashes, r - start};
+    }
+    return {};
+  };
+  auto place = [&](std::size_t r) {
+    return removal ? place_in(removes_, &RemoveBatch::keys, r) : place_in(inserts_, &InsertBatch::rows, r);
+  };
   // The key's hash names the row's shard: it follows the key, hashed again
   // once the values of its row (which come together) are set.
-  std::optional<std::uint32_t> rehash;
+  std::optional<std::uint32_t> rehash_row;
+  Place rehash;
   auto hash_again = [&] {
-    if (rehash) hashes[*rehash] = hash_key(rows->get_row(RowId(*rehash)).first(n_keys_));
+    if (rehash_row) (*rehash.hashes)[rehash.row] = hash_key(rehash.rows->get_row(RowId(rehash.row)).first(n_keys_));
   };
   for (const StagedValue& s : values) {
-    if (!rows || s.row >= rows->size() || s.col >= rows->arity()) {
+    const Place p = place(s.row);
+    if (p.rows == nullptr || s.col >= p.rows->arity()) {
       hash_again();
       throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", s.col, s.row));
     }
-    if (rehash && *rehash != s.row) {
+    if (rehash_row && *rehash_row != s.row) {
       hash_again();
-      rehash.reset();
+      rehash_row.reset();
     }
-    rows->get_row_mut(RowId(s.row))[s.col] = s.value;
-    if (s.col < n_keys_) rehash = s.row;
+    p.rows->get_row_mut(RowId::from_usize(p.row))[s.col] = s.value;
+    if (s.col < n_keys_) {
+      rehash_row = s.row;
+      rehash = p;
+    }
   }
   hash_again();
 }
@@ -829,21 +896,30 @@ void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValu
 void SortedWritesBuffer::flush() {
   std::shared_ptr<PendingWrites> pending = pending_.lock();
   if (!pending) {
-    inserts_ = InsertBatch{};
-    removes_ = RemoveBatch{};
+    inserts_ = Staging<InsertBatch>{};
+    removes_ = Staging<RemoveBatch>{};
     return;
   }
+  // The set-aside batches before the current one, all under one key: a
+  // merge keeps the push order of equal keys, which is staging order here.
   const TaskKey key = next_position_key();
-  if (const std::uint64_t rows = inserts_.size(); rows != 0) {
-    inserts_.key = key;
-    pending->inserts.push(std::exchange(inserts_, InsertBatch{}));
-    pending->pending_inserts.fetch_add(rows);
-  }
-  if (const std::uint64_t keys = removes_.size(); keys != 0) {
-    removes_.key = key;
-    pending->removes.push(std::exchange(removes_, RemoveBatch{}));
-    pending->pending_removes.fetch_add(keys);
-  }
+  auto hand_on = [&](auto& staging, auto& queue, std::atomic<std::uint64_t>& count) {
+    const std::uint64_t rows = staging.size();
+    if (rows == 0) return;
+    for (auto& b : staging.sealed) {
+      b.key = key;
+      queue.push(std::move(b));
+    }
+    staging.sealed.clear();
+    staging.sealed_rows = 0;
+    if (staging.current.size() != 0) {
+      staging.current.key = key;
+      queue.push(std::exchange(staging.current, {}));
+    }
+    count.fetch_add(rows);
+  };
+  hand_on(inserts_, pending->inserts, pending->pending_inserts);
+  hand_on(removes_, pending->removes, pending->pending_removes);
 }
 
 }  // namespace sarvik

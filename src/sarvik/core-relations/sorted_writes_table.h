@@ -12,10 +12,10 @@
 // the work that flushed it. `merge` applies the batches of each shard in
 // task-key order, so the result does
 // not depend on which thread flushed first. Each shard's writes are worked
-// out on their own (on the pool when there are many) into a shard-local
-// buffer, and the buffers are published in shard order at positions fixed
-// by a prefix sum: the rows, their ids and the run list are the same at
-// every thread count.
+// out on their own (on the pool when there are many, each shard's new rows
+// written over the staged rows it has read), and the shards' rows are
+// published in shard order at positions fixed by a prefix sum: the rows,
+// their ids and the run list are the same at every thread count.
 #pragma once
 
 #include <algorithm>
@@ -270,8 +270,8 @@ class SortedWritesTable final : public Table {
                              std::span<const std::uint64_t> hashes);
   // Works out one shard's staged rows into `work`, numbering its new rows
   // from `base`; `in_store` appends them to the store (whose size `base`
-  // must be) rather than to a buffer of the shard's own.
-  void insert_shard(std::size_t shard, std::span<const Value* const> rows, std::span<const std::uint64_t> hashes,
+  // must be) rather than writing them over the staged rows already read.
+  void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint64_t> hashes,
                     std::size_t base, ShardWork& work, ExecutionState& state, bool in_store = false);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
@@ -330,12 +330,32 @@ class SortedWritesBuffer final : public MutationBuffer {
   // stays usable.
   void flush();
   // Room before the next flush: grown row by row, a large batch copied and
-  // first touched its storage twice over.
+  // first touched its storage twice over. A batch of at least
+  // kSealValues values that would have to grow is set aside instead, and
+  // the rows go on in a new one; a flush hands on the set-aside batches
+  // before the last, under one key.
   void reserve(std::size_t inserts, std::size_t removes) override;
 
+  static constexpr std::size_t kSealValues = std::size_t{1} << 14;
+
  private:
-  InsertBatch inserts_;
-  RemoveBatch removes_;
+  // The staged rows (or keys) of one kind: the batches set aside, the
+  // number of rows in them, and the batch staged into.
+  template <class Batch>
+  struct Staging {
+    std::vector<Batch> sealed;
+    std::size_t sealed_rows = 0;
+    Batch current;
+    std::size_t size() const { return sealed_rows + current.size(); }
+  };
+  // Sets the current batch aside when it holds kSealValues or more and
+  // `more` rows of `width` values would not fit; returns its row buffer,
+  // made if need be.
+  template <class Batch, class Rows>
+  RowBuffer& room_for(Staging<Batch>& staging, Rows rows, std::size_t width, std::size_t more);
+
+  Staging<InsertBatch> inserts_;
+  Staging<RemoveBatch> removes_;
   std::weak_ptr<PendingWrites> pending_;
   std::uint32_t n_keys_;
   std::uint32_t n_columns_;

@@ -505,6 +505,159 @@ TEST(SortedWritesWorkload, LastBufferToWriteAKeyWins) {
   }
 }
 
+// A merge above the parallel threshold whose keys repeat within every
+// shard, so that its merge function meets rows of the same merge: at 15
+// threads a shard writes those rows over staged rows it has read, and what
+// the function reads of them, keeps or drops, and the faults of a row of
+// the wrong width, are those of the serial merge.
+TEST(SortedWritesWorkload, MergeFunctionMeetsRowsOfTheSameMerge) {
+  auto fn = [](auto body) { return std::make_shared<const MergeFn>(body); };
+  struct Case {
+    const char* name;
+    std::shared_ptr<const MergeFn> merge;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      // The sum of every staged value of a key: wrong if a row of this
+      // merge were read from a slot written over since.
+      {"sum", fn([](ExecutionState&, std::span<const Value> cur, std::span<const Value> staged, std::vector<Value>& out) {
+         out.assign(staged.begin(), staged.end());
+         out.back() = Value(cur.back().raw() + staged.back().raw());
+         return true;
+       }),
+       "no fault"},
+      // Every second meeting drops the key, the next inserts it again.
+      {"drop", fn([](ExecutionState&, std::span<const Value>, std::span<const Value> staged, std::vector<Value>& out) {
+         out.assign(staged.begin(), staged.end());
+         if (staged.back().raw() % 2 == 0) out[0] = kStale;
+         return true;
+       }),
+       "no fault"},
+      {"short row", fn([](ExecutionState&, std::span<const Value>, std::span<const Value> staged,
+                          std::vector<Value>& out) {
+         out.assign(staged.begin(), staged.end() - 1);
+         return true;
+       }),
+       "attempting to add a row with mismatched arity to table"},
+      {"long row", fn([](ExecutionState&, std::span<const Value>, std::span<const Value> staged, std::vector<Value>& out) {
+         out.assign(staged.begin(), staged.end());
+         out.push_back(Value(1));
+         return true;
+       }),
+       "attempting to add a row with mismatched arity to table"},
+  };
+  struct Outcome {
+    std::string fault;
+    std::vector<std::uint32_t> rows;
+    std::size_t len = 0;
+    std::vector<std::uint32_t> sums;
+    bool operator==(const Outcome&) const = default;
+  };
+  constexpr std::uint32_t kKeys = 300;
+  constexpr std::uint32_t kRows = 30000;
+  auto run = [&](const Case& c, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    SortedWritesTable t(1, 3, std::nullopt, {}, c.merge);
+    Staged s;
+    for (std::uint32_t i = 0; i < kRows; ++i) s.inserts.push_back(vals({i % kKeys, 7, i / kKeys}));
+    Outcome o;
+    o.fault = fault_of([&] { stage_and_merge(t, s); });
+    if (o.fault != "no fault") return o;
+    o.rows = raw(t.data().raw());
+    o.len = t.len();
+    for (std::uint32_t k = 0; k < kKeys; ++k) {
+      const std::optional<Value> v = t.lookup(vals({k}), ColumnId(2));
+      o.sums.push_back(v ? v->raw() : 0xFFFFFFFFu);
+    }
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = run(c, 1);
+    const Outcome fifteen = run(c, 15);
+    EXPECT_EQ(one.fault, c.fault);
+    EXPECT_TRUE(one == fifteen) << fifteen.fault;
+  }
+  // Each key is staged with 0, 1, ..., kRows / kKeys - 1.
+  const Outcome sum = run(cases[0], 15);
+  constexpr std::uint32_t kPerKey = kRows / kKeys;
+  EXPECT_EQ(sum.sums, std::vector<std::uint32_t>(kKeys, kPerKey * (kPerKey - 1) / 2));
+  EXPECT_EQ(sum.len, kKeys);
+  // The last staged value of every key is odd, so each key was inserted
+  // again after its last drop.
+  EXPECT_EQ(run(cases[1], 15).len, kKeys);
+  // The pool stays usable after the faults.
+  std::atomic<std::size_t> ran{0};
+  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
+  EXPECT_EQ(ran.load(), 1000u);
+}
+
+// A buffer told of its room ahead sets its full batches aside rather than
+// growing them; what it stages, counts, rewrites, discards and hands on is
+// that of a buffer staging the same rows without being told. Keys repeat
+// across the set-aside batches under a replacing merge, so the order the
+// batches reach the merge in shows in the rows.
+TEST(SortedWritesWorkload, SetAsideBatchesStageAsOne) {
+  constexpr std::uint32_t kKeys = 5000;
+  constexpr std::uint32_t kRounds = 40;
+  constexpr std::uint32_t kPerRound = 3000;  // 9000 values: sets aside every other round
+  struct Outcome {
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> rows;
+    std::string fault;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](bool told) {
+    SortedWritesTable t(1, 3, std::nullopt, {}, replace_merge());
+    Outcome o;
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      std::uint32_t n = 0;
+      for (std::uint32_t round = 0; round < kRounds; ++round) {
+        if (told) buf->reserve(kPerRound, kPerRound / 2);
+        for (std::uint32_t i = 0; i < kPerRound; ++i, ++n) {
+          buf->stage_insert(vals({(n * 7919u) % kKeys, round, n}));
+          if (i % 2 == 0) buf->stage_remove(vals({(n * 104729u) % kKeys}));
+        }
+      }
+      o.counts = {buf->staged_count(false), buf->staged_count(true)};
+      // Rewrites reaching back into the first batches, keys included.
+      std::vector<StagedValue> rewrites;
+      for (std::uint32_t r = 0; r < n; r += 997) {
+        rewrites.push_back({r, 0, Value((r * 31u) % kKeys)});
+        rewrites.push_back({r, 2, Value(r + 1000000)});
+      }
+      buf->rewrite_staged(false, rewrites);
+      buf->rewrite_staged(true, std::vector<StagedValue>{{5, 0, Value(17)}, {11990, 0, Value(18)}});
+      o.fault = fault_of([&] { buf->rewrite_staged(false, std::vector<StagedValue>{{n, 0, Value(1)}}); });
+    }
+    ExecutionState state;
+    t.merge(state);
+    o.rows = raw(t.data().raw());
+    return o;
+  };
+  const Outcome told = run(true);
+  EXPECT_EQ(told.counts, (std::vector<std::size_t>{kRounds * kPerRound, kRounds * kPerRound / 2}));
+  EXPECT_EQ(told.fault, fmt::format("no value was staged at column 0 of row {}", kRounds * kPerRound));
+  EXPECT_TRUE(told == run(false));
+
+  // A discard drops the set-aside batches with the rest.
+  SortedWritesTable t(1, 3, std::nullopt, {}, replace_merge());
+  {
+    std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+    for (std::uint32_t round = 0; round < 4; ++round) {
+      buf->reserve(kPerRound, 0);
+      for (std::uint32_t i = 0; i < kPerRound; ++i) buf->stage_insert(vals({i, round, i}));
+    }
+    buf->discard();
+    EXPECT_EQ(buf->staged_count(false), 0u);
+    buf->stage_insert(vals({1, 2, 3}));
+  }
+  ExecutionState state;
+  t.merge(state);
+  EXPECT_EQ(raw(t.data().raw()), (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 TEST(SortedWritesWorkload, SameRowsAtOneAndFifteenThreads) {
   Snapshot one = run_workload(1);
   Snapshot fifteen = run_workload(15);
