@@ -120,16 +120,6 @@ std::array<Value, 4> DisplacedTable::row_at(RowId row) const {
   return {id, find(id), ts, with_reasons_ ? reasons_[row.index()] : Value(0)};
 }
 
-void DisplacedTable::prefetch_find(Value v) const {
-  if (const UnionFind::Id* parent = uf_.parent_address(v.raw())) prefetch_read(parent);
-}
-
-void DisplacedTable::prefetch_find_parent(Value v) const {
-  const UnionFind::Id* parent = uf_.parent_address(v.raw());
-  if (parent == nullptr) return;
-  if (const UnionFind::Id* next = uf_.parent_address(*parent)) prefetch_read(next);
-}
-
 bool DisplacedTable::row_matches(const ScanConstraint& c, RowId row) const {
   const bool eq = c.kind() == ScanConstraint::Kind::Eq;
   if (c.col().index() >= arity() || (eq && c.r_col().index() >= arity())) {
