@@ -1,5 +1,6 @@
 // FifoQueue<T>: an unbounded multi-producer queue that keeps push order;
-// push never blocks, try_pop gives the oldest element or nothing.
+// push waits at most for another caller's single move, try_pop gives the
+// oldest element or nothing.
 #pragma once
 
 #include <atomic>
