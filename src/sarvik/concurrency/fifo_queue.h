@@ -1,77 +1,68 @@
 // FifoQueue<T>: an unbounded multi-producer queue that keeps push order;
-// push never blocks, try_pop gives the oldest element or nothing.
+// push waits at most for another caller's single move, try_pop gives the
+// oldest element or nothing.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
-
-#if defined(CORVANE_TSAN)
-#include <deque>
-#include <mutex>
-#else
-#include <oneapi/tbb/concurrent_queue.h>
-#endif
+#include <vector>
 
 namespace sarvik {
 namespace fifo_queue_detail {
 
-#if defined(CORVANE_TSAN)
-
-// The ThreadSanitizer build's queue, as its worker pool is a std::thread
-// one: oneTBB's queue allocates its shared part through the library's own
-// allocator, which the sanitizer cannot see, so a part one engine gave back
-// and another thread's engine reused read as a race in its constructor.
-// Every such report was symbolised before a suppression could drop it,
-// under the runtime's global lock, and two threads building engines spent
-// minutes on it. A mutex and a deque keep the same order and are seen whole.
+// A mutex over a vector read from a head index. A push holds the lock only
+// to move one element in, so producers that end their tasks together wait
+// a few moves at most; a queue that handed out tickets made each push wait,
+// yielding its core, until every push with an earlier ticket of its lane
+// had finished, page allocation included, and on a busy machine a
+// producer preempted in there stalled the others behind it. The vector is
+// emptied, keeping its storage, when the last element is taken: queues are
+// drained once a merge, so a steady run allocates nothing under the lock.
+// The thread sanitizer sees this queue whole.
 template <class T>
 class Backing {
  public:
   void push(T value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(value));
+    items_.push_back(std::move(value));
   }
 
   bool try_pop(T& value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) return false;
-    value = std::move(queue_.front());
-    queue_.pop_front();
+    if (head_ == items_.size()) return false;
+    value = std::move(items_[head_]);
+    if (++head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
     return true;
   }
 
   bool empty() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.empty();
+    return head_ == items_.size();
   }
 
   void clear() {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
+    items_.clear();
+    head_ = 0;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::deque<T> queue_;
+  std::vector<T> items_;
+  std::size_t head_ = 0;
 };
-
-#else
-
-// Pages come from the plain allocator: the pool library's own allocator
-// hands a page freed by one queue to another queue's push, and the thread
-// sanitizer, which cannot see that allocator, reports the reuse as a race.
-template <class T>
-using Backing = tbb::concurrent_queue<T, std::allocator<T>>;
-
-#endif
 
 }  // namespace fifo_queue_detail
 
 // The queue itself is made by the first push: an engine instance has a
-// queue per table, most tables are never written, and a oneTBB queue
-// allocates over a kilobyte of padded counters when it is constructed.
+// queue per table, and most tables are never written.
 template <class T>
 class FifoQueue {
  public:

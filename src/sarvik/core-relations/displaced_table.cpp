@@ -120,16 +120,6 @@ std::array<Value, 4> DisplacedTable::row_at(RowId row) const {
   return {id, find(id), ts, with_reasons_ ? reasons_[row.index()] : Value(0)};
 }
 
-void DisplacedTable::prefetch_find(Value v) const {
-  if (const UnionFind::Id* parent = uf_.parent_address(v.raw())) prefetch_read(parent);
-}
-
-void DisplacedTable::prefetch_find_parent(Value v) const {
-  const UnionFind::Id* parent = uf_.parent_address(v.raw());
-  if (parent == nullptr) return;
-  if (const UnionFind::Id* next = uf_.parent_address(*parent)) prefetch_read(next);
-}
-
 bool DisplacedTable::row_matches(const ScanConstraint& c, RowId row) const {
   const bool eq = c.kind() == ScanConstraint::Kind::Eq;
   if (c.col().index() >= arity() || (eq && c.r_col().index() >= arity())) {
@@ -264,7 +254,17 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
             i = starts[b] + stop;
             continue;
           }
+          // The pairs' ids are anywhere in the union-find: their parent
+          // entries are loaded a few rows ahead of the finds.
+          auto ahead = [&](std::size_t r) {
+            if (r >= stop) return;
+            std::span<const Value> later = rows.get_row(RowId::from_usize(r));
+            prefetch_find(later[0]);
+            prefetch_find(later[1]);
+          };
+          for (std::size_t r = i - starts[b]; r < std::min(stop, i - starts[b] + kParentsAhead); ++r) ahead(r);
           for (std::size_t r = i - starts[b]; r < stop; ++r) {
+            ahead(r + kParentsAhead);
             std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
             row[0] = Value(uf_.find(row[0].raw()));
@@ -353,10 +353,23 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
     }
     return id;
   };
+  // The scratch cells of a chunk's ids are as scattered as the ids: each
+  // pass loads them a few pairs ahead.
   auto each_pair = [&](auto&& visit) {
     parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
-        for (std::size_t j = 0; j < starts[c + 1] - starts[c]; ++j) visit(c, j, pair_at(c, j));
+        const std::size_t count = starts[c + 1] - starts[c];
+        auto ahead = [&](std::size_t j) {
+          if (j >= count) return;
+          std::span<const Value> later = pair_at(c, j);
+          prefetch_read(&scratch[later[0].raw()]);
+          prefetch_read(&scratch[later[1].raw()]);
+        };
+        for (std::size_t j = 0; j < std::min(count, kParentsAhead); ++j) ahead(j);
+        for (std::size_t j = 0; j < count; ++j) {
+          ahead(j + kParentsAhead);
+          visit(c, j, pair_at(c, j));
+        }
       }
     });
   };
@@ -395,11 +408,20 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
     for (std::size_t c = 0; c < chunks; ++c) placed += std::exchange(at[c * kUniteGroups + g], placed);
   }
   group_start[kUniteGroups] = placed;
+  // Beside each pair's place in staging order, its two ids, copied into
+  // group order so that a group reads its pairs front to back.
   std::unique_ptr<std::uint32_t[]> order = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  std::unique_ptr<std::uint32_t[]> grouped = std::make_unique_for_overwrite<std::uint32_t[]>(2 * apart);
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       std::size_t* next = &at[c * kUniteGroups];
-      for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) order[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+      for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
+        const std::size_t k = next[group_of[i]]++;
+        std::span<const Value> p = pair_at(c, i - starts[c]);
+        order[k] = static_cast<std::uint32_t>(i);
+        grouped[2 * k] = p[0].raw();
+        grouped[2 * k + 1] = p[1].raw();
+      }
     }
   });
 
@@ -407,15 +429,23 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // a union reads and writes only the union-find entries of its class, so
   // the groups meet in no entry. Each records the id it displaced.
   std::unique_ptr<std::uint32_t[]> displaced = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  // The ids were roots before the merge, so a find takes a step or two
+  // from an entry anywhere in the union-find: each group loads its pairs'
+  // entries a few pairs ahead, within its own classes.
   parallel_for(kUniteGroups, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
-      for (std::size_t k = group_start[g]; k < group_start[g + 1]; ++k) {
-        const std::size_t i = order[k];
-        const std::size_t c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
-        std::span<const Value> p = pair_at(c, i - starts[c]);
-        const std::uint32_t a = uf_.find_mut(p[0].raw());
-        const std::uint32_t b = uf_.find_mut(p[1].raw());
-        displaced[i] = a == b ? kJoined : uf_.union_(a, b).second;
+      const std::size_t stop = group_start[g + 1];
+      auto ahead = [&](std::size_t k) {
+        if (k >= stop) return;
+        prefetch_find(Value(grouped[2 * k]));
+        prefetch_find(Value(grouped[2 * k + 1]));
+      };
+      for (std::size_t k = group_start[g]; k < std::min(stop, group_start[g] + kParentsAhead); ++k) ahead(k);
+      for (std::size_t k = group_start[g]; k < stop; ++k) {
+        ahead(k + kParentsAhead);
+        const std::uint32_t a = uf_.find_mut(grouped[2 * k]);
+        const std::uint32_t b = uf_.find_mut(grouped[2 * k + 1]);
+        displaced[order[k]] = a == b ? kJoined : uf_.union_(a, b).second;
       }
     }
   });

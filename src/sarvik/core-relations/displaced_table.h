@@ -22,6 +22,7 @@
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/grow_on_pool.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 #include "sarvik/union-find/union_find.h"
@@ -96,8 +97,16 @@ class DisplacedTable final : public Table {
   // `prefetch_find_parent`, once that has arrived, the entry of v's parent,
   // which a find meets next (and last, after a merge's compression). Hints
   // only: results are the same without them.
-  void prefetch_find(Value v) const;
-  void prefetch_find_parent(Value v) const;
+  // Inline: the loops that call them make one call per id, each a single
+  // load hint.
+  void prefetch_find(Value v) const {
+    if (const UnionFind::Id* parent = uf_.parent_address(v.raw())) prefetch_read(parent);
+  }
+  void prefetch_find_parent(Value v) const {
+    const UnionFind::Id* parent = uf_.parent_address(v.raw());
+    if (parent == nullptr) return;
+    if (const UnionFind::Id* next = uf_.parent_address(*parent)) prefetch_read(next);
+  }
   const UnionFind& union_find() const { return uf_; }
 
  private:
