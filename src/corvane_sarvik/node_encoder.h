@@ -72,25 +72,40 @@ class NodeLets {
   std::vector<sarvik::Action> take_actions() { return std::exchange(actions_, {}); }
 
  private:
+  // The first entry of each scoped hash, entries of one hash chained in
+  // insertion order as the type table chains them: a node bound costs no
+  // heap block of its own, and a dropped program frees three arrays
+  // instead of a bucket per distinct node.
   template <class Node>
   class Table {
    public:
     std::optional<Expr> find(const Node& n) const {
-      auto it = by_hash_.find(n.scoped_hash());
-      if (it == by_hash_.end()) return std::nullopt;
-      for (const auto& [node, name] : it->second) {
-        if (node == n) return Expr::var(encoding_span(), name);
+      auto it = first_.find(n.scoped_hash());
+      if (it == first_.end()) return std::nullopt;
+      for (std::size_t at = it->second; at != kNone; at = next_[at]) {
+        if (entries_[at].first == n) return Expr::var(encoding_span(), entries_[at].second);
       }
       return std::nullopt;
     }
+    // Only for a node that find did not find.
     const std::string& add(const Node& n, std::string name) {
-      auto& bucket = by_hash_[n.scoped_hash()];
-      bucket.emplace_back(n, std::move(name));
-      return bucket.back().second;
+      auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());
+      if (!fresh) {
+        std::size_t at = it->second;
+        while (next_[at] != kNone) at = next_[at];
+        next_[at] = entries_.size();
+      }
+      next_.push_back(kNone);
+      entries_.emplace_back(n, std::move(name));
+      return entries_.back().second;
     }
 
    private:
-    absl::flat_hash_map<std::uint64_t, std::vector<std::pair<Node, std::string>>> by_hash_;
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    std::vector<std::pair<Node, std::string>> entries_;
+    absl::flat_hash_map<std::uint64_t, std::size_t> first_;
+    std::vector<std::size_t> next_;
   };
 
   // Engine names drawn by the engine itself start with '@', and the

@@ -29,6 +29,12 @@ class EgraphSimplifier {
   virtual std::optional<Comprehension<LaTeXUniverse>> optimize_sets(const Comprehension<LaTeXUniverse>& c,
                                                                     TypeFacts<LaTeXUniverse> facts) const;
 
+  // Whether optimize_sets could change `c`. When it could not, the caller
+  // keeps the comprehension as built without gathering the facts the call
+  // would take: gathering them walks the comprehension's nodes through the
+  // type table, for every sum a model converts.
+  virtual bool may_optimize_sets(const Comprehension<AnalysisUniverse>&) const { return true; }
+  virtual bool may_optimize_sets(const Comprehension<LaTeXUniverse>&) const { return true; }
   // Membership simplification of a rendered expression: approximate with
   // no facts for plain rendering, exact with the facts of the conversion.
   virtual std::optional<CVExpr<LaTeXUniverse>> optimize_membership(

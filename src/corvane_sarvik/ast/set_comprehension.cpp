@@ -290,9 +290,11 @@ std::optional<Comprehension<X>> set_expression_to_comprehension(const ast::Expr&
   // The engine's set optimisation, with the facts recorded so far about
   // the comprehension's own nodes; when it declines, the comprehension as
   // built.
+  const EgraphSimplifier& simplifier = egraph_simplifier();
+  if (!simplifier.may_optimize_sets(*built)) return built;
   std::vector<TypeTableEntry<X>> own;
   if (table != nullptr) own = comprehension_facts(*built, *table);
-  if (auto optimised = egraph_simplifier().optimize_sets(*built, TypeFacts<X>(own))) return optimised;
+  if (auto optimised = simplifier.optimize_sets(*built, TypeFacts<X>(own))) return optimised;
   return built;
 }
 

@@ -40,6 +40,14 @@ std::optional<sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>> EngineSimpli
   return engine_simplifier_detail::optimized(c, facts);
 }
 
+bool EngineSimplifier::may_optimize_sets(const sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>& c) const {
+  return sarvik_sets::holds_assignment(c);
+}
+
+bool EngineSimplifier::may_optimize_sets(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c) const {
+  return sarvik_sets::holds_assignment(c);
+}
+
 const EngineSimplifier& engine_simplifier() {
   static const EngineSimplifier simplifier;
   return simplifier;

@@ -26,6 +26,9 @@ class EngineSimplifier : public sarvik_ast::EgraphSimplifier {
   std::optional<sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>> optimize_sets(
       const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c,
       sarvik_ast::TypeFacts<sarvik_ast::LaTeXUniverse> facts) const override;
+  // Only a comprehension with an assignment: no rule changes any other.
+  bool may_optimize_sets(const sarvik_ast::Comprehension<sarvik_ast::AnalysisUniverse>& c) const override;
+  bool may_optimize_sets(const sarvik_ast::Comprehension<sarvik_ast::LaTeXUniverse>& c) const override;
 };
 
 // The process's one engine simplifier.

@@ -207,8 +207,13 @@ TEST(SetExpressionToComprehension, BuiltComprehensions) {
 // conditions whose term counts the calls, or declines.
 class RecordingSets final : public EgraphSimplifier {
  public:
-  explicit RecordingSets(bool answer) : answer_(answer) {}
+  explicit RecordingSets(bool answer, bool may = true) : answer_(answer), may_(may) {}
+  using EgraphSimplifier::may_optimize_sets;
   using EgraphSimplifier::optimize_sets;
+  bool may_optimize_sets(const Comprehension<A>& c) const override {
+    vetted.push_back(c);
+    return may_;
+  }
   std::optional<Comprehension<A>> optimize_sets(const Comprehension<A>& c, TypeFacts<A> facts) const override {
     asked.push_back(c);
     Show<A> show;
@@ -218,11 +223,13 @@ class RecordingSets final : public EgraphSimplifier {
     if (!answer_) return std::nullopt;
     return Comprehension<A>{CVExpr<A>::make(expr::Str{"answer " + std::to_string(asked.size())}), c.conditions};
   }
+  mutable std::vector<Comprehension<A>> vetted;
   mutable std::vector<Comprehension<A>> asked;
   mutable std::vector<std::string> fact_texts;
 
  private:
   bool answer_;
+  bool may_;
 };
 
 // Installs a simplifier for one scope.
@@ -249,6 +256,17 @@ TEST(SetExpressionToComprehension, TheSeamIsAskedForEveryComprehension) {
     Installed scope(fake);
     EXPECT_EQ(comprehension_of<A>(mapped), "{y[r_0] : r_0 ∈ M}");
     EXPECT_EQ(fake.asked.size(), 1u);
+  }
+  {
+    // A comprehension the simplifier says no rule could change is kept as
+    // built, and the optimisation is never asked (an answer would show).
+    RecordingSets fake(true, false);
+    Installed scope(fake);
+    Show<A> show;
+    EXPECT_EQ(comprehension_of<A>(to_set(mapped)), "{y[r_0] : r_0 ∈ M}");
+    ASSERT_EQ(fake.vetted.size(), 2u);
+    EXPECT_EQ(show.comprehension(fake.vetted[0]), "{y[r_0] : r_0 ∈ M}");
+    EXPECT_TRUE(fake.asked.empty());
   }
 }
 

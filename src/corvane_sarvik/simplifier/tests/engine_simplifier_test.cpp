@@ -122,6 +122,11 @@ TEST(EngineSimplifier, AFailedRunDeclinesAndNoAssignmentSkipsTheRun) {
   const Comprehension<A> with_let{v, {Condition<A>{cond::Let<A>{v, chain}}}};
   const Comprehension<A> with_member{v, {Condition<A>{cond::BelongTo<A>{v, chain, NoExt{}}}}};
   const Comprehension<A> bare{chain, {}};
+  // Only the comprehension with an assignment may be changed, so only it
+  // is handed to the optimisation by a conversion.
+  EXPECT_TRUE(engine_simplifier().may_optimize_sets(with_let));
+  EXPECT_FALSE(engine_simplifier().may_optimize_sets(with_member));
+  EXPECT_FALSE(engine_simplifier().may_optimize_sets(bare));
   const std::size_t previous = set_max_deep_stack_bytes_for_testing(std::size_t{2} << 20);
   const auto declined = engine_simplifier().optimize_sets(with_let, {});
   const auto member = engine_simplifier().optimize_sets(with_member, {});
