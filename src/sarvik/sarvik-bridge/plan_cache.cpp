@@ -2,6 +2,7 @@
 #include "sarvik/sarvik-bridge/plan_cache.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace sarvik_bridge {
 
@@ -21,6 +22,15 @@ std::optional<PlanInputs> plan_inputs(const Query& query, sarvik::Database& db) 
     out.push_back(PlanAtomInputs{std::move(split.fast), std::move(split.slow), split.subset.size()});
   }
   return out;
+}
+
+CachedPlanInfo without_planned_rows(const CachedPlanInfo& plan) {
+  sarvik::CachedPlan bare = *plan.plan;
+  for (sarvik::InitialSubset& initial : bare.plan.initial_subsets) initial.subset = sarvik::Subset();
+  sarvik::AtomMap atoms = *bare.plan.atoms;
+  for (auto [id, atom] : atoms) atom.constraints.subset = sarvik::Subset();
+  bare.plan.atoms = std::make_shared<const sarvik::AtomMap>(std::move(atoms));
+  return CachedPlanInfo{plan.atom_mapping, std::make_shared<const sarvik::CachedPlan>(std::move(bare))};
 }
 
 std::optional<CachedPlanInfo> PlanCache::find(const PlanInputs& inputs) const {

@@ -34,6 +34,11 @@ using PlanInputs = std::vector<PlanAtomInputs>;
 // fit its table, which compiling reports as an error.
 std::optional<PlanInputs> plan_inputs(const Query& query, sarvik::Database& db);
 
+// The plan without the rows its atoms selected when it was planned, which
+// no run reads (a run selects its own) and which would keep a dropped
+// copy's indexes alive in the cache.
+CachedPlanInfo without_planned_rows(const CachedPlanInfo& plan);
+
 // Copies of the e-graph on different threads may look up and keep plans
 // at once, so every call takes the cache's lock. Only a few inputs are
 // kept, the oldest giving way: a detection pass meets the same few again

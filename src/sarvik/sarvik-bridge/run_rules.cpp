@@ -53,7 +53,10 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     if (!info.cached_plan) {
       info.cached_plan = CORVANE_TRY(info.query->build_cached_plan(*this, *info.desc));
       if (info.shared_plan) *info.shared_plan = info.cached_plan;
-      if (inputs) info.plan_cache->keep(std::move(*inputs), *info.cached_plan);
+      if (inputs) {
+        info.cached_plan = without_planned_rows(*info.cached_plan);
+        info.plan_cache->keep(std::move(*inputs), *info.cached_plan);
+      }
     }
     infos.push_back(&info);
   }
