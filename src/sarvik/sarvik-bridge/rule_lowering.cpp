@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/plan_cache.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "sarvik/sarvik-bridge/rule_syntax.h"
 #include "support/internal_error.h"
@@ -54,7 +55,11 @@ RuleId RuleBuilder::build_with_syntax(std::optional<RuleSyntax> syntax) && {
     corvane::log(corvane::LogLevel::Debug, "sarvik_bridge::rule", fmt::format("created rule {} / {}", id, *name_));
   }
   auto info = std::make_shared<RuleInfo>();
-  if (plan_ignores_contents(query_, egraph_->proof_uf_table())) info->shared_plan = std::make_shared<SharedPlan>();
+  if (plan_ignores_contents(query_, egraph_->proof_uf_table())) {
+    info->shared_plan = std::make_shared<SharedPlan>();
+  } else {
+    info->plan_cache = std::make_shared<PlanCache>();
+  }
   info->query = std::make_shared<const Query>(std::move(query_));
   info->desc = std::move(name_);
   info->last_run_at = Timestamp(0);

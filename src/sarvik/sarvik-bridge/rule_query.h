@@ -34,6 +34,7 @@
 namespace sarvik_bridge {
 
 class BackendEGraph;
+class PlanCache;
 
 // "[Var(...), Const { ... }]".
 std::string debug(std::span<const QueryEntry> entries);
@@ -160,6 +161,9 @@ struct RuleInfo {
   std::optional<CachedPlanInfo> cached_plan;
   // Set when plan_ignores_contents: shared with every copy of this rule.
   std::shared_ptr<SharedPlan> shared_plan;
+  // Set otherwise: the plans built by every copy of this rule, by their
+  // inputs.
+  std::shared_ptr<PlanCache> plan_cache;
   std::shared_ptr<const std::string> desc;
   // 0 before the first run.
   Timestamp last_run_at;

@@ -9,6 +9,7 @@
 
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/sarvik-bridge/backend_egraph.h"
+#include "sarvik/sarvik-bridge/plan_cache.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "sarvik/sarvik-reports/rule_set_report.h"
 #include "support/internal_error.h"
@@ -43,9 +44,19 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     RuleInfo& info = **slot;
     // A failed compilation keeps no plan, so the next run tries again.
     if (!info.cached_plan && info.shared_plan) info.cached_plan = *info.shared_plan;
+    // Another copy of this rule may have planned it from the same inputs.
+    std::optional<PlanInputs> inputs;
+    if (!info.cached_plan && info.plan_cache) {
+      inputs = plan_inputs(*info.query, *db_);
+      if (inputs) info.cached_plan = info.plan_cache->find(*inputs);
+    }
     if (!info.cached_plan) {
       info.cached_plan = CORVANE_TRY(info.query->build_cached_plan(*this, *info.desc));
       if (info.shared_plan) *info.shared_plan = info.cached_plan;
+      if (inputs) {
+        info.cached_plan = without_planned_rows(*info.cached_plan);
+        info.plan_cache->keep(std::move(*inputs), *info.cached_plan);
+      }
     }
     infos.push_back(&info);
   }

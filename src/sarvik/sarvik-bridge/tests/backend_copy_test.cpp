@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/sarvik-bridge/plan_cache.h"
 #include "sarvik/sarvik-bridge/tests/rule_fixture.h"
 #include "sarvik/sarvik-bridge/tests/rule_workloads.h"
+#include "support/tests/stress_size.h"
 
 namespace sarvik_bridge {
 namespace backend_copy_test {
@@ -87,6 +90,93 @@ TEST(BackendCopy, ACopyRunsItsRulesApartFromTheOriginalAndReachesTheSameTables) 
   for (std::size_t threads : {1u, 15u}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     copy_runs_apart(threads);
+  }
+}
+
+// The plan of a rule whose match order follows its tables' sizes, as each
+// copy finds it after its first run.
+const sarvik::CachedPlan* plan_of(const BackendEGraph& eg, RuleId rule) {
+  const RuleInfo& info = **eg.rules().get(rule);
+  return info.cached_plan ? info.cached_plan->plan.get() : nullptr;
+}
+
+// A copy with the cache of every rule cleared plans its rules afresh.
+BackendEGraph without_plan_caches(const BackendEGraph& eg) {
+  BackendEGraph copy(eg);
+  for (auto [id, info] : copy.rules()) {
+    if (info != nullptr) info->plan_cache = nullptr;
+  }
+  return copy;
+}
+
+TEST(BackendCopy, CopiesTakeAPlanFromAnotherCopyOnlyWhenItWasPlannedFromTheSameInputs) {
+  for (std::size_t threads : {1u, 15u}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    sarvik::ScopedThreadCount count(threads);
+    rule_workloads::Program p = rule_workloads::ac_saturation(4);
+    const RuleId associate = p.rules[2];
+    ASSERT_TRUE((*p.eg.rules().get(associate))->plan_cache);
+    // Saved states run from one start, as a detection pass runs them; the
+    // last first runs the rule that fills the tables, so that the rule
+    // with two atoms plans from other sizes.
+    BackendEGraph first(p.eg);
+    const std::size_t runs = run_to_fixed_point(first, p.rules);
+    BackendEGraph filled(p.eg);
+    ASSERT_TRUE(filled.run_rules(std::vector{p.rules[0]}));
+    BackendEGraph filled_apart = without_plan_caches(filled);
+    const std::size_t filled_runs = run_to_fixed_point(filled_apart, p.rules);
+    struct Case {
+      const char* name;
+      BackendEGraph eg;
+      bool same_plan;
+      std::size_t runs;
+      Snapshot expected;
+    };
+    Case cases[] = {{"same start", BackendEGraph(p.eg), true, runs, snapshot(first, p)},
+                    {"same start, no cache", without_plan_caches(p.eg), false, runs, snapshot(first, p)},
+                    {"filled first", BackendEGraph(filled), false, filled_runs, snapshot(filled_apart, p)}};
+    for (Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(run_to_fixed_point(c.eg, p.rules), c.runs);
+      EXPECT_EQ(plan_of(c.eg, associate) == plan_of(first, associate), c.same_plan);
+      expect_same(snapshot(c.eg, p), c.expected);
+    }
+  }
+}
+
+// Saved states on different threads plan, find and keep one rule's plans
+// at once, and each reaches the tables of a run alone. Copies that share
+// tables stay on one thread, so each thread declares the program itself
+// and its rule takes the one cache.
+TEST(BackendCopy, CopiesOnDifferentThreadsShareARulesPlans) {
+  rule_workloads::Program p = rule_workloads::ac_saturation(4);
+  BackendEGraph alone = without_plan_caches(p.eg);
+  const std::size_t runs = run_to_fixed_point(alone, p.rules);
+  const Snapshot expected = snapshot(alone, p);
+  const auto cache = std::make_shared<PlanCache>();
+  constexpr std::size_t kThreads = 8;
+  const std::size_t rounds = corvane::testing::stress_size(40, 10);
+  std::vector<std::size_t> seen(kThreads, 0);
+  std::vector<Snapshot> last(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      rule_workloads::Program own = rule_workloads::ac_saturation(4);
+      for (auto [id, info] : own.eg.rules()) {
+        if (info != nullptr && info->plan_cache) info->plan_cache = cache;
+      }
+      for (std::size_t r = 0; r < rounds; ++r) {
+        BackendEGraph copy(own.eg);
+        if (run_to_fixed_point(copy, own.rules) == runs) ++seen[t];
+        if (r + 1 == rounds) last[t] = snapshot(copy, own);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(seen[t], rounds);
+    expect_same(last[t], expected);
   }
 }
 
