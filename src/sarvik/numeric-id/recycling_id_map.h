@@ -44,11 +44,13 @@ class RecyclingIdMap {
   template <class F>
   RecyclingIdMap copy_with(F&& copy) const {
     RecyclingIdMap out;
+    // All slots at once: inserting id by id would grow the array a slot
+    // at a time.
+    out.map_.resize(map_.slot_count());
     for (std::size_t i = 0; i < map_.slot_count(); ++i) {
       K id = K::from_usize(i);
       if (const V* v = map_.get(id)) out.map_.insert(id, copy(*v));
     }
-    if (map_.slot_count() > 0) out.map_.resize(map_.slot_count());
     out.free_ = free_;
     return out;
   }

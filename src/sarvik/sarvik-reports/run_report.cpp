@@ -273,6 +273,10 @@ corvane::Result<corvane::Unit, std::error_code> write_json(const RunReport& repo
 RunReport RunReport::singleton(const std::string& ruleset, IterationReport iteration) {
   RunReport report;
   const RuleSetReport& r = iteration.rule_set_report;
+  // Room for every rule up front: each growth would hash every name
+  // stored so far again and move the entries.
+  report.search_and_apply_time_per_rule.reserve(r.rule_reports.size());
+  report.num_matches_per_rule.reserve(r.rule_reports.size());
   for (const auto& [name, records] : r.rule_reports) {
     Duration time;
     std::uint64_t matches = 0;

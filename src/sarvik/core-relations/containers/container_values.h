@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -81,9 +82,11 @@ struct Shard {
   Map map;
 
   Shard() = default;
+  // Most shards of a saved state are empty: they stay default-made, with
+  // no allocation to make now or free when the copy is dropped.
   Shard(const Shard& other) {
     std::shared_lock lock(other.mutex);
-    map = other.map;
+    if (!other.map.empty()) map = other.map;
   }
 };
 
@@ -113,6 +116,17 @@ template <class C>
 class ContainerStore final : public ContainerStoreBase {
  public:
   ContainerStore(CounterId id_counter, ContainerMerge merge) : merge_(std::move(merge)), id_counter_(id_counter) {}
+  // A store that never held a container copies without locking or
+  // reading its 192 shards: every saved state copies every declared
+  // container type, most of them unused.
+  ContainerStore(const ContainerStore& other)
+      : merge_(other.merge_),
+        id_counter_(other.id_counter_),
+        filled_(other.filled_.load(std::memory_order_acquire)),
+        by_content_(copy_shards(other.by_content_, filled_.load(std::memory_order_relaxed))),
+        by_id_(copy_shards(other.by_id_, filled_.load(std::memory_order_relaxed))),
+        holders_(copy_shards(other.holders_, filled_.load(std::memory_order_relaxed))) {}
+  ContainerStore& operator=(const ContainerStore&) = delete;
 
   std::type_index type() const override { return typeid(C); }
   std::unique_ptr<ContainerStoreBase> clone_store() const override { return std::make_unique<ContainerStore>(*this); }
@@ -127,6 +141,7 @@ class ContainerStore final : public ContainerStoreBase {
       if (const Value* found = find(by_content_[shard].map, hash, contents)) return *found;
     }
     const Value fresh = Value::from_usize(state.inc_counter(id_counter_));
+    filled_.store(true, std::memory_order_release);
     // Resolvable before the contents become findable.
     with_id_shard(fresh, [&](auto& map) { map.emplace(fresh.raw(), Location{hash, shard}); });
     std::shared_ptr<const C> stored = std::make_shared<C>(std::move(contents));
@@ -204,6 +219,7 @@ class ContainerStore final : public ContainerStoreBase {
 
   // The number of stored containers.
   std::size_t size() const {
+    if (!filled_.load(std::memory_order_acquire)) return 0;
     std::size_t n = 0;
     for (const auto& shard : by_content_) {
       std::shared_lock lock(shard.mutex);
@@ -231,10 +247,17 @@ class ContainerStore final : public ContainerStoreBase {
     std::uint64_t hash = 0;
     std::size_t shard = 0;
   };
-  using ContentMap = tsl::ordered_map<std::uint64_t, std::vector<Entry>>;
+  // The ordered maps keep their entries in vectors: the default store, a
+  // deque, allocates even when empty, and a store has 128 of these maps,
+  // made and freed with every copy of the database. No reference into
+  // them is kept across an insertion.
+  template <class K, class V>
+  using OrderedMap = tsl::ordered_map<K, V, std::hash<K>, std::equal_to<K>, std::allocator<std::pair<K, V>>,
+                                      std::vector<std::pair<K, V>>>;
+  using ContentMap = OrderedMap<std::uint64_t, std::vector<Entry>>;
   using IdMap = absl::flat_hash_map<std::uint32_t, Location>;  // looked up, never walked
   // Per held Value, its holders in registration order, each once.
-  using HolderMap = tsl::ordered_map<std::uint32_t, std::vector<std::uint32_t>>;
+  using HolderMap = OrderedMap<std::uint32_t, std::vector<std::uint32_t>>;
 
   static const Value* find(const ContentMap& map, std::uint64_t hash, const C& contents) {
     auto bucket = map.find(hash);
@@ -437,8 +460,18 @@ class ContainerStore final : public ContainerStoreBase {
     f(shard.map);
   }
 
+  template <class Map>
+  static container_values_detail::Shards<Map> copy_shards(const container_values_detail::Shards<Map>& shards,
+                                                          bool filled) {
+    if (!filled) return {};
+    return shards;
+  }
+
   ContainerMerge merge_;
   CounterId id_counter_;
+  // Set before a first container becomes findable, never cleared: false
+  // means every shard is empty.
+  std::atomic<bool> filled_{false};
   container_values_detail::Shards<ContentMap> by_content_;
   container_values_detail::Shards<IdMap> by_id_;
   container_values_detail::Shards<HolderMap> holders_;

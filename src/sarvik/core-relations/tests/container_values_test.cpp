@@ -106,6 +106,30 @@ TEST(ContainerValues, InternsByContentsFlagsIncluded) {
   EXPECT_EQ(copy.get_val<VecContents>(a)->elements, vals({1, 2}));
 }
 
+// Copies of a store that never held a container skip its shards: each
+// copy still registers on its own, and a copy of a copy that registered
+// carries its containers.
+TEST(ContainerValues, CopiesOfAnUnusedStoreRegisterApart) {
+  Fixture f;
+  ContainerValues copy = f.cv;
+  const Value in_copy = copy.register_val(SetContents::of(true, vals({3, 4})), f.state);
+  EXPECT_EQ(f.cv.get_val<SetContents>(in_copy), nullptr);
+  EXPECT_EQ(f.cv.store<SetContents>()->size(), 0u);
+  EXPECT_TRUE(f.cv.store<SetContents>()->holders_of(Value(3)).empty());
+
+  ContainerValues second = copy;
+  ASSERT_TRUE(second.get_val<SetContents>(in_copy));
+  EXPECT_EQ(second.get_val<SetContents>(in_copy)->elements, vals({3, 4}));
+  EXPECT_EQ(second.store<SetContents>()->holders_of(Value(4)), std::vector<Value>{in_copy});
+  EXPECT_EQ(second.register_val(SetContents::of(true, vals({4, 3})), f.state), in_copy);
+
+  const Value in_original = f.cv.register_val(SetContents::of(true, vals({3, 4})), f.state);
+  EXPECT_NE(in_original, in_copy);
+  EXPECT_EQ(copy.get_val<SetContents>(in_original), nullptr);
+  EXPECT_EQ(copy.store<SetContents>()->size(), 1u);
+  EXPECT_EQ(f.cv.store<SetContents>()->size(), 1u);
+}
+
 // Maps a few ids to representatives, as a union-find table would.
 class FakeRebuilder final : public Rebuilder {
  public:
