@@ -79,6 +79,13 @@ std::string fault_of(const std::function<void()>& f) {
   return "no fault";
 }
 
+// The pool still runs work after merges that faulted on it.
+void expect_pool_runs() {
+  std::atomic<std::size_t> ran{0};
+  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
+  EXPECT_EQ(ran.load(), 1000u);
+}
+
 // Each test runs at 1 and at 15 worker threads.
 class SortedWritesTableTest : public ::testing::TestWithParam<std::size_t> {
  protected:
@@ -458,9 +465,7 @@ TEST(SortedWritesWorkload, MergeFunctionFaultReachesTheCaller) {
   Staged s;
   for (std::uint32_t i = 0; i < 30000; ++i) s.inserts.push_back(vals({i % 100, i}));
   EXPECT_EQ(fault_of([&] { stage_and_merge(t, s); }), "merge refused");
-  std::atomic<std::size_t> ran{0};
-  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
-  EXPECT_EQ(ran.load(), 1000u);
+  expect_pool_runs();
 }
 
 // Writes of one key from several buffers meet in the merge in task-key
@@ -586,10 +591,7 @@ TEST(SortedWritesWorkload, MergeFunctionMeetsRowsOfTheSameMerge) {
   // The last staged value of every key is odd, so each key was inserted
   // again after its last drop.
   EXPECT_EQ(run(cases[1], 15).len, kKeys);
-  // The pool stays usable after the faults.
-  std::atomic<std::size_t> ran{0};
-  parallel_for(1000, [&](std::size_t b, std::size_t e) { ran += e - b; });
-  EXPECT_EQ(ran.load(), 1000u);
+  expect_pool_runs();
 }
 
 // A buffer told of its room ahead sets its full batches aside rather than
