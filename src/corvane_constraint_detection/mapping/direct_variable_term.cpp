@@ -13,7 +13,7 @@
 #include "corvane_zelqa_compiler/eval/eval_nodes.h"
 #include "corvane_zelqa_compiler/eval/ext_value.h"
 #include "corvane_zelqa_compiler/functions/reference_evaluation.h"
-#include "corvane_zelqa_compiler/namespaces/decision_var_values.h"
+#include "corvane_zelqa_compiler/namespaces/decision_var_namespace.h"
 #include "corvane_zelqa_compiler/operations/subscript_eval.h"
 #include "corvane_zelqa_compiler/operations/value_conversions.h"
 
@@ -77,19 +77,10 @@ std::optional<std::uint64_t> subscript_position(const ast::LExpr& e, std::span<c
 std::optional<compiler::DecisionVarId> direct_element_id(const compiler::DecisionVarEntry& entry,
                                                          std::span<const std::uint64_t> index) {
   const auto* shape = std::get_if<compiler::decision_var_domain::Shape>(&entry.shape.v);
-  if (shape == nullptr || shape->dims.size() != index.size()) return std::nullopt;
-  // As a subscript of integers is ravelled: a position past the largest
-  // integer is negative there, and an offset that overflows names nothing.
-  std::uint64_t offset = 0;
-  for (std::size_t k = 0; k < index.size(); ++k) {
-    const std::uint64_t p = index[k];
-    if (static_cast<std::int64_t>(p) < 0 || p >= shape->dims[k]) return std::nullopt;
-    std::uint64_t scaled = 0;
-    if (__builtin_mul_overflow(offset, shape->dims[k], &scaled) || __builtin_add_overflow(scaled, p, &offset))
-      return std::nullopt;
-  }
-  if (offset >= entry.count()) return std::nullopt;
-  return compiler::DecisionVarId(entry.first_id.value + offset);
+  if (shape == nullptr) return std::nullopt;
+  const std::optional<std::uint64_t> offset = compiler::ravel_positions(index, shape->dims);
+  if (!offset || *offset >= entry.count()) return std::nullopt;
+  return compiler::DecisionVarId(entry.first_id.value + *offset);
 }
 
 const compiler::DecisionVarEntry* direct_variable_entry(const compiler::Compiler& compiler, Symbol name,

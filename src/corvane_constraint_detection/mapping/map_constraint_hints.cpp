@@ -146,6 +146,14 @@ void log_left_out(const std::string& name, const SourceInstance& member, bool re
 
 using VariableIdSet = absl::btree_set<zelqa::VariableID>;
 
+// The instance's ids of decision variables given in ascending order.
+template <class Ids>
+VariableIdSet variable_ids(const Ids& ascending) {
+  VariableIdSet out;
+  for (compiler::DecisionVarId id : ascending) out.insert(out.end(), zelqa::VariableID(id.value));
+  return out;
+}
+
 // The decision variables of a member, or nothing when its record is left
 // out. `scratch` is reused from member to member.
 Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler::Compiler& compiler,
@@ -161,9 +169,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
       log_left_out(name, member, repeated);
       return std::optional<VariableIdSet>();
     }
-    VariableIdSet out;
-    for (compiler::DecisionVarId id : ids) out.insert(out.end(), zelqa::VariableID(id.value));
-    return std::optional<VariableIdSet>(std::move(out));
+    return std::optional<VariableIdSet>(variable_ids(ids));
   }
   Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
   if (!compiled.ok()) return err(std::move(compiled).error());
@@ -173,9 +179,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
     log_left_out(name, member, collected.value().repeated);
     return std::optional<VariableIdSet>();
   }
-  VariableIdSet out;
-  for (compiler::DecisionVarId id : collected.value().ids) out.insert(out.end(), zelqa::VariableID(id.value));
-  return std::optional<VariableIdSet>(std::move(out));
+  return std::optional<VariableIdSet>(variable_ids(collected.value().ids));
 }
 
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,

@@ -14,6 +14,20 @@ namespace corvane::compiler {
 
 namespace {
 
+// The row-major offset of positions inside the shape (position(k) below
+// dims[k]), so below the element count; the count itself may not fit,
+// hence the overflow checks.
+template <class Position>
+std::optional<std::uint64_t> ravel_in_shape(const std::vector<std::uint64_t>& dims, Position&& position) {
+  std::uint64_t offset = 0;
+  for (std::size_t k = 0; k < dims.size(); ++k) {
+    std::uint64_t scaled = 0;
+    if (__builtin_mul_overflow(offset, dims[k], &scaled)) return std::nullopt;
+    if (__builtin_add_overflow(scaled, position(k), &offset)) return std::nullopt;
+  }
+  return offset;
+}
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string float_text(double x) { return number_display(ast::Number(x)); }
@@ -187,16 +201,19 @@ bool index_in_shape(const Subscript& s, const std::vector<std::uint64_t>& dims) 
 
 std::optional<std::uint64_t> ravel_index(const Subscript& s, const std::vector<std::uint64_t>& dims) {
   if (!index_in_shape(s, dims)) return std::nullopt;
-  // Every index is inside the shape, so the offset is below the element
-  // count; the count itself may not fit, hence the overflow checks.
-  std::uint64_t offset = 0;
+  // index_in_shape has checked that every element is a non-negative integer.
+  auto position = [&](std::size_t k) { return static_cast<std::uint64_t>(std::get<std::int64_t>(s.elements[k].v)); };
+  return ravel_in_shape(dims, position);
+}
+
+std::optional<std::uint64_t> ravel_positions(std::span<const std::uint64_t> index,
+                                             const std::vector<std::uint64_t>& dims) {
+  if (index.size() != dims.size()) return std::nullopt;
   for (std::size_t k = 0; k < dims.size(); ++k) {
-    std::uint64_t scaled = 0;
-    if (__builtin_mul_overflow(offset, dims[k], &scaled)) return std::nullopt;
-    if (__builtin_add_overflow(scaled, static_cast<std::uint64_t>(std::get<std::int64_t>(s.elements[k].v)), &offset))
+    if (index[k] > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) || index[k] >= dims[k])
       return std::nullopt;
   }
-  return offset;
+  return ravel_in_shape(dims, [&](std::size_t k) { return index[k]; });
 }
 
 std::optional<Subscript> domain_subscript_at(const DecisionVarDomain& domain, std::uint64_t offset) {

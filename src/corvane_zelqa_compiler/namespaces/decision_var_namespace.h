@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,6 +109,11 @@ std::optional<std::vector<std::uint64_t>> unravel_index(std::uint64_t offset, co
 bool index_in_shape(const Subscript& s, const std::vector<std::uint64_t>& dims);
 // ravel_index: the offset of such a subscript, else nothing.
 std::optional<std::uint64_t> ravel_index(const Subscript& s, const std::vector<std::uint64_t>& dims);
+// ravel_positions: ravel_index of the subscript of these integers, one per
+// axis, without making it: nothing for a position outside its axis or
+// beyond the largest integer a subscript holds.
+std::optional<std::uint64_t> ravel_positions(std::span<const std::uint64_t> index,
+                                             const std::vector<std::uint64_t>& dims);
 
 // The subscript at an offset of a domain (integers of the row-major index,
 // or the domain's key), and the offset of a subscript.

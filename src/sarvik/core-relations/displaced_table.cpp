@@ -44,6 +44,19 @@ std::size_t unite_group(std::uint32_t root) {
   return static_cast<std::size_t>((std::uint64_t{root} * 0x9E3779B97F4A7C15ull) >> 56) % kUniteGroups;
 }
 
+// Calls visit(i) for each i in [begin, end) in order, having called
+// load(j) `distance` steps before visit(j) for every j: loops over ids
+// scattered through the union-find start loading a later pair's entries
+// so that they have arrived when the pair is read.
+template <class Load, class Visit>
+void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distance, Load&& load, Visit&& visit) {
+  for (std::size_t j = begin; j < std::min(end, begin + distance); ++j) load(j);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i + distance < end) load(i + distance);
+    visit(i);
+  }
+}
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
@@ -56,6 +69,7 @@ using displaced_table_detail::kParentsAhead;
 using displaced_table_detail::kResolveChunk;
 using displaced_table_detail::kUniteGroups;
 using displaced_table_detail::kUniteParallelPairs;
+using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
@@ -256,23 +270,20 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
           }
           // The pairs' ids are anywhere in the union-find: their parent
           // entries are loaded a few rows ahead of the finds.
-          auto ahead = [&](std::size_t r) {
-            if (r >= stop) return;
+          auto load = [&](std::size_t r) {
             std::span<const Value> later = rows.get_row(RowId::from_usize(r));
             prefetch_find(later[0]);
             prefetch_find(later[1]);
           };
-          for (std::size_t r = i - starts[b]; r < std::min(stop, i - starts[b] + kParentsAhead); ++r) ahead(r);
-          for (std::size_t r = i - starts[b]; r < stop; ++r) {
-            ahead(r + kParentsAhead);
+          visit_loading_ahead(i - starts[b], stop, kParentsAhead, load, [&](std::size_t r) {
             std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
             row[0] = Value(uf_.find(row[0].raw()));
             row[1] = Value(uf_.find(row[1].raw()));
-            if (row[0] == row[1]) continue;
+            if (row[0] == row[1]) return;
             ++chunk_apart;
             if (out != nullptr) out->insert(out->end(), row.begin(), row.end());
-          }
+          });
           i = starts[b] + stop;
         }
         apart.fetch_add(chunk_apart, std::memory_order_relaxed);
@@ -291,20 +302,18 @@ void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width
   // The pairs' ids are anywhere in the union-find and in the row index:
   // their entries are loaded a few pairs ahead of the unions that read and
   // write them.
-  auto ahead = [&](std::size_t j) {
-    if (j >= n || width < 2) return;
+  auto load = [&](std::size_t j) {
+    if (width < 2) return;
     for (const Value id : values.subspan(j * width, 2)) {
       prefetch_find(id);
       if (id.index() < row_of_.size()) prefetch_read(row_of_.data() + id.index());
     }
   };
-  for (std::size_t j = 0; j < kParentsAhead; ++j) ahead(j);
-  for (std::size_t i = 0; i < n; ++i) {
-    ahead(i + kParentsAhead);
+  visit_loading_ahead(0, n, kParentsAhead, load, [&](std::size_t i) {
     std::span<const Value> row = values.subspan(i * width, width);
-    if (skip_joined && width == arity() && row[0] == row[1]) continue;
+    if (skip_joined && width == arity() && row[0] == row[1]) return;
     if (insert(row)) changed_ = true;
-  }
+  });
 }
 
 bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart,
@@ -358,18 +367,13 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   auto each_pair = [&](auto&& visit) {
     parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
-        const std::size_t count = starts[c + 1] - starts[c];
-        auto ahead = [&](std::size_t j) {
-          if (j >= count) return;
+        auto load = [&](std::size_t j) {
           std::span<const Value> later = pair_at(c, j);
           prefetch_read(&scratch[later[0].raw()]);
           prefetch_read(&scratch[later[1].raw()]);
         };
-        for (std::size_t j = 0; j < std::min(count, kParentsAhead); ++j) ahead(j);
-        for (std::size_t j = 0; j < count; ++j) {
-          ahead(j + kParentsAhead);
-          visit(c, j, pair_at(c, j));
-        }
+        visit_loading_ahead(0, starts[c + 1] - starts[c], kParentsAhead, load,
+                            [&](std::size_t j) { visit(c, j, pair_at(c, j)); });
       }
     });
   };
@@ -434,19 +438,15 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // entries a few pairs ahead, within its own classes.
   parallel_for(kUniteGroups, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
-      const std::size_t stop = group_start[g + 1];
-      auto ahead = [&](std::size_t k) {
-        if (k >= stop) return;
+      auto load = [&](std::size_t k) {
         prefetch_find(Value(grouped[2 * k]));
         prefetch_find(Value(grouped[2 * k + 1]));
       };
-      for (std::size_t k = group_start[g]; k < std::min(stop, group_start[g] + kParentsAhead); ++k) ahead(k);
-      for (std::size_t k = group_start[g]; k < stop; ++k) {
-        ahead(k + kParentsAhead);
+      visit_loading_ahead(group_start[g], group_start[g + 1], kParentsAhead, load, [&](std::size_t k) {
         const std::uint32_t a = uf_.find_mut(grouped[2 * k]);
         const std::uint32_t b = uf_.find_mut(grouped[2 * k + 1]);
         displaced[order[k]] = a == b ? kJoined : uf_.union_(a, b).second;
-      }
+      });
     }
   });
 
