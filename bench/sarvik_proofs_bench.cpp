@@ -11,11 +11,16 @@
 // first); the pools every thread keeps are emptied before each case. The
 // proof cases then time one prove of the workload's largest term,
 // (Add (Var 9) (Add (Var 8) ... (Var 1))) or (path 0 999), and count the
-// proofs of its store.
+// proofs of its store. Each case also splits its rule-set runs' time
+// (search and apply, merge, rebuild) into the user's rules, the encoding's
+// union-find passes and its view passes (clean-up, rebuild, congruence,
+// delete and subsume requests), and counts the runs that changed nothing
+// with the time they took: the part of the cost each encoding step adds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +31,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/pool.h"
 #include "sarvik/driver/egraph.h"
+#include "sarvik/sarvik-reports/run_report.h"
 
 namespace {
 
@@ -108,6 +114,46 @@ const T* first_output(const std::vector<CommandOutput>& outputs) {
 }
 
 // The same rows in every mode, and the AC root's cost.
+double seconds_of(const sarvik::report::Duration& duration) {
+  return static_cast<double>(duration.secs()) + static_cast<double>(duration.nanos()) * 1e-9;
+}
+
+// The time of the named rule sets' runs in the report.
+double ruleset_seconds(const sarvik::report::RunReport& report, std::initializer_list<const std::string*> names) {
+  double total = 0;
+  for (const std::string* name : names) {
+    for (const auto* times : {&report.search_and_apply_time_per_ruleset, &report.merge_time_per_ruleset,
+                              &report.rebuild_time_per_ruleset}) {
+      if (const auto found = times->find(*name); found != times->end()) total += seconds_of(found->second);
+    }
+  }
+  return total;
+}
+
+// Where the rule-set runs spent their time: user rules, union-find
+// passes, view passes, and the runs that changed nothing.
+void report_run_split(benchmark::State& state, const EGraph& egraph) {
+  const sarvik::report::RunReport& report = egraph.overall_report();
+  const std::string user;
+  state.counters["user_rules_s"] = ruleset_seconds(report, {&user});
+  if (egraph.proof_state().term_encoding) {
+    const sarvik::ProofNames& n = egraph.proof_state().names;
+    state.counters["uf_passes_s"] = ruleset_seconds(report, {&n.parent, &n.single_parent, &n.uf_function_index});
+    state.counters["view_passes_s"] =
+        ruleset_seconds(report, {&n.rebuilding, &n.rebuilding_cleanup, &n.delete_subsume_ruleset});
+  }
+  double idle_seconds = 0;
+  std::size_t idle_runs = 0;
+  for (const auto& iteration : report.iterations) {
+    if (iteration->changed()) continue;
+    ++idle_runs;
+    idle_seconds += seconds_of(iteration->rule_set_report.search_and_apply_time) +
+                    seconds_of(iteration->rule_set_report.merge_time) + seconds_of(iteration->rebuild_time);
+  }
+  state.counters["idle_runs"] = static_cast<double>(idle_runs);
+  state.counters["idle_runs_s"] = idle_seconds;
+}
+
 bool check_results(benchmark::State& state, EGraph& egraph, Workload workload) {
   const bool ac = workload == Workload::Ac;
   const std::string checks = ac ? "(print-size Add)\n(extract $root)\n" : "(print-size path)\n";
@@ -149,6 +195,7 @@ void BM_ProofModes(benchmark::State& state) {
     state.SetIterationTime(seconds);
     state.counters["iterations"] = static_cast<double>(egraph.overall_report().iterations.size());
     state.counters["peak_rss_MiB"] = peak;
+    report_run_split(state, egraph);
     if (!check_results(state, egraph, workload)) return;
     const auto key = std::make_pair(state.range(0), thread_count);
     if (mode == Mode::Plain) {
