@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -114,6 +115,20 @@ const T* first_output(const std::vector<CommandOutput>& outputs) {
 }
 
 // The same rows in every mode, and the AC root's cost.
+// The resident size now. At a case's start it is the part of the case's
+// peak that was there before (what earlier cases left resident), about
+// 10 MiB whatever ran before: the chain's cases still peak higher after
+// the AC ones than in a process of their own, so their memory ratios are
+// best read from a run of the chain alone (--benchmark_filter=workload:1/).
+double current_rss_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
 double seconds_of(const sarvik::report::Duration& duration) {
   return static_cast<double>(duration.secs()) + static_cast<double>(duration.nanos()) * 1e-9;
 }
@@ -187,6 +202,7 @@ void BM_ProofModes(benchmark::State& state) {
     // peak is its own and not the largest case's before it.
     sarvik::PoolSet::clear_all_threads();
     reset_peak_rss();
+    state.counters["start_rss_MiB"] = current_rss_mib();
     const auto start = std::chrono::steady_clock::now();
     EGraph egraph = make(mode);
     if (!run(state, egraph, program)) return;
