@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <span>
 #include <string>
@@ -28,6 +29,10 @@ constexpr std::size_t kCompactChunk = 4096;
 
 bool go_parallel(std::size_t amount) { return amount > kMergeParallelThreshold && thread_count() > 1; }
 
+// Whether a merge works its shards out on the pool: from fewer staged rows
+// than the other steps, since a shard's work is all probes and copies.
+bool spread_shards(std::size_t staged) { return staged > kMergeSpreadThreshold && thread_count() > 1; }
+
 // n elements left unwritten, with huge pages when large: whoever writes an
 // element first takes its page fault.
 template <class T>
@@ -47,6 +52,30 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
   parallel_for(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) f(i);
   });
+}
+
+// for_each_index over shards whose parallel form re-raises the fault of the
+// lowest shard that faulted, the one the serial form meets first, rather
+// than whichever came first in time.
+template <class F>
+void for_each_shard(std::size_t n, bool parallel, F&& f) {
+  if (!parallel) {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+    return;
+  }
+  std::vector<std::exception_ptr> faults(n);
+  parallel_for(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      try {
+        f(i);
+      } catch (...) {
+        faults[i] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
 }
 
 // Every staged row (or key) of a queue's batches sorted out by shard, each
@@ -567,7 +596,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (removes != 0) {
     const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
                                       [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
-    for_each_index(shards, go_parallel(removes),
+    for_each_shard(shards, spread_shards(removes),
                    [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
   }
   for (std::uint64_t r : removed) {
@@ -581,13 +610,23 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
   std::vector<ShardWork> work(shards);
-  const bool parallel_inserts = go_parallel(inserts);
+  // Shards worked out on the pool, and the parallel merge's sort checks,
+  // which take effect only above kMergeParallelThreshold: below it a merge
+  // on the pool finds the serial merge's faults and run list.
+  const bool parallel_inserts = spread_shards(inserts);
+  const bool parallel_sort = parallel_inserts && go_parallel(inserts);
   if (parallel_inserts) {
-    for_each_index(shards, true, [&](std::size_t s) {
+    // A task's state says whether its merge function calls staged
+    // anything, which the caller reads off its own state after a serial
+    // merge: the merge's result carries it instead.
+    std::vector<char> staged_writes(shards, 0);
+    for_each_shard(shards, true, [&](std::size_t s) {
       ExecutionState task_state = state.clone();
       insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[s], task_state);
-      work[s].check_parallel_sort(last_run);
+      staged_writes[s] = task_state.changed() ? 1 : 0;
+      if (parallel_sort) work[s].check_parallel_sort(last_run);
     });
+    if (std::find(staged_writes.begin(), staged_writes.end(), 1) != staged_writes.end()) result.changed = true;
   } else {
     // Shard by shard, each shard's rows appended to the store where they
     // are published: no entry needs renumbering afterwards, and the rows
@@ -610,7 +649,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     total += w.new_rows();
   }
   std::optional<Value> parallel_key;
-  if (parallel_inserts) {
+  if (parallel_sort) {
     for (ShardWork& w : work) {
       if (w.violation) throw corvane::InternalError(*w.violation);
     }
@@ -635,7 +674,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
   // A serial merge's rows are in the store already; a parallel one's are
   // over the first staged rows of their shards.
-  const bool parallel = parallel_inserts && go_parallel(total);
+  const bool parallel = parallel_inserts && spread_shards(total);
   if (!parallel && parallel_inserts) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
@@ -672,7 +711,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   for (ShardWork& w : work) {
     stale_ += w.stale;
     if (w.changed) result.changed = true;
-    if (parallel_inserts) continue;
+    if (parallel_sort) continue;
     for (auto [v, j] : w.runs) {
       if (offsets_.empty() || offsets_.back().value < v) offsets_.push_back({v, RowId::from_usize(n0 + w.start + j)});
     }
