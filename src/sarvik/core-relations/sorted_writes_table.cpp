@@ -609,7 +609,14 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
-  std::vector<ShardWork> work(shards);
+  // Only the shards with staged rows are worked out: a merge of a row or
+  // two (every command of a program merges its tables) had set up and
+  // passed over the work of every shard several times.
+  std::vector<std::size_t> busy;
+  for (std::size_t s = 0; s < shards; ++s) {
+    if (!staged.rows(s).empty()) busy.push_back(s);
+  }
+  std::vector<ShardWork> work(busy.size());
   // Shards worked out on the pool, and the parallel merge's sort checks,
   // which take effect only above kMergeParallelThreshold: below it a merge
   // on the pool finds the serial merge's faults and run list.
@@ -619,12 +626,13 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // A task's state says whether its merge function calls staged
     // anything, which the caller reads off its own state after a serial
     // merge: the merge's result carries it instead.
-    std::vector<char> staged_writes(shards, 0);
-    for_each_shard(shards, true, [&](std::size_t s) {
+    std::vector<char> staged_writes(busy.size(), 0);
+    for_each_shard(busy.size(), true, [&](std::size_t k) {
+      const std::size_t s = busy[k];
       ExecutionState task_state = state.clone();
-      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[s], task_state);
-      staged_writes[s] = task_state.changed() ? 1 : 0;
-      if (parallel_sort) work[s].check_parallel_sort(last_run);
+      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
+      staged_writes[k] = task_state.changed() ? 1 : 0;
+      if (parallel_sort) work[k].check_parallel_sort(last_run);
     });
     if (std::find(staged_writes.begin(), staged_writes.end(), 1) != staged_writes.end()) result.changed = true;
   } else {
@@ -633,9 +641,10 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // are copied once rather than into a buffer per shard and then again.
     data_.reserve_rows(static_cast<std::size_t>(inserts));
     std::size_t base = n0;
-    for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[s], state, true);
-      base += work[s].new_rows();
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      const std::size_t s = busy[k];
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], state, true);
+      base += work[k].new_rows();
     }
   }
 
@@ -679,15 +688,16 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
     data_.reserve_rows(total);
-    for (std::size_t s = 0; s < shards; ++s) {
-      const std::span<Value* const> rows = staged.rows(s);
-      for (std::size_t j = 0; j < work[s].stored; ++j) data_.add_row({rows[j], n_columns_});
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      const std::span<Value* const> rows = staged.rows(busy[k]);
+      for (std::size_t j = 0; j < work[k].stored; ++j) data_.add_row({rows[j], n_columns_});
     }
   }
   std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
-  for_each_index(shards, parallel, [&](std::size_t s) {
-    ShardWork& w = work[s];
-    if (w.stored == 0 || !parallel_inserts) return;
+  for_each_index(parallel_inserts ? busy.size() : 0, parallel, [&](std::size_t k) {
+    const std::size_t s = busy[k];
+    ShardWork& w = work[k];
+    if (w.stored == 0) return;
     const std::span<Value* const> rows = staged.rows(s);
     if (parallel) {
       Value* to = fresh.data() + w.start * n_columns_;
