@@ -92,8 +92,7 @@ class ShardRows {
   // `width`: the values of a staged row; `keys(batch)` its row buffer.
   template <class Keys>
   ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Keys&& keys)
-      : starts_((std::size_t{1} << shard_bits) + 1, 0) {
-    while (std::optional<Batch> b = queue.try_pop()) batches_.push_back(std::move(*b));
+      : batches_(queue.take_all()), starts_((std::size_t{1} << shard_bits) + 1, 0) {
     // Sorting indices moves no batch; a stable sort keeps push order.
     std::vector<std::uint32_t> order(batches_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
