@@ -473,8 +473,13 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const Value* const> staged,
-                                       std::span<const std::uint64_t> hashes, std::size_t i) const {
+// Inline into the two loops that call it once a staged row: as a call it
+// had cost some seventy instructions a row, its spans and the shard passed
+// in registers saved and restored around it.
+[[gnu::always_inline]] inline void SortedWritesTable::prefetch_ahead(const Shard& shard,
+                                                                     std::span<const Value* const> staged,
+                                                                     std::span<const std::uint64_t> hashes,
+                                                                     std::size_t i) const {
   auto ahead = [&](std::size_t j) {
     shard.prefetch(hashes[j]);
     if (staged[j] != nullptr) prefetch_read(staged[j]);
