@@ -3,6 +3,8 @@
 // - staging from parallel chunks plus merge_all: 10^6 new-key rows into a
 //   2-key table, and 10^6 rows over 10^5 keys with a min merge, in rows/s,
 //   with the process's peak RSS after the first;
+// - merges of 1 and of 5000 new-key rows, staged and merged again and
+//   again, in merges/s;
 // - a union-find table's merge of 10^6 staged unions, in rows/s;
 // - a maintained index's refresh over 10^6 rows (key tuple and value), in
 //   rows/s;
@@ -95,6 +97,32 @@ BENCHMARK(BM_MergeNewKeys)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond);
 
 void BM_MergeMinOverFewKeys(benchmark::State& state) { merge_case(state, kOps / 10); }
 BENCHMARK(BM_MergeMinOverFewKeys)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond);
+
+// One merge of `rows` new keys into a 2-key table, staged and merged again
+// and again: a merge's fixed cost (1 row, as every command of a program
+// merges its table) and a closure iteration's merge (5000 rows), in
+// merges/s; the staging is timed with the merge.
+void BM_MergeFewRows(benchmark::State& state) {
+  const std::size_t rows = static_cast<std::size_t>(state.range(0));
+  sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(1)));
+  sarvik::Database db;
+  sarvik::TableId t = db.add_table(
+      std::make_unique<sarvik::SortedWritesTable>(2, 3, std::nullopt, std::vector<sarvik::ColumnId>{}, min_merge()),
+      std::nullopt, {}, {});
+  std::uint32_t next = 0;
+  for (auto _ : state) {
+    {
+      sarvik::ExecutionState staging(db);
+      for (std::size_t i = 0; i < rows; ++i, ++next) {
+        Value row[3] = {Value(next / 7), Value(next % 7), Value(0)};
+        staging.stage_insert(t, row);
+      }
+    }
+    db.merge_all();
+  }
+  state.counters["merges/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MergeFewRows)->ArgsProduct({{1, 5000}, {1, 15}})->ArgNames({"rows", "threads"});
 
 void BM_DisplacedMerge(benchmark::State& state) {
   sarvik::ScopedThreadCount threads(static_cast<std::size_t>(state.range(0)));

@@ -1,6 +1,6 @@
 // FifoQueue<T>: an unbounded multi-producer queue that keeps push order;
 // push waits at most for another caller's single move, try_pop gives the
-// oldest element or nothing.
+// oldest element or nothing, take_all every element at once.
 #pragma once
 
 #include <atomic>
@@ -40,6 +40,20 @@ class Backing {
       head_ = 0;
     }
     return true;
+  }
+
+  // The vector itself, handed over: a drain that popped element by element
+  // into a vector of its own held that copy, grown by doubling, beside the
+  // storage the queue kept. The queue keeps room for as many elements
+  // again, which nothing writes until pushes reach it, so that a steady
+  // run still allocates nothing under the lock.
+  std::vector<T> take_all() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<T> room;
+    room.reserve(items_.size() - head_);
+    std::vector<T> taken = std::exchange(items_, std::move(room));
+    taken.erase(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(std::exchange(head_, 0)));
+    return taken;
   }
 
   bool empty() const {
@@ -88,6 +102,12 @@ class FifoQueue {
     T value;
     if (queue == nullptr || !queue->try_pop(value)) return std::nullopt;
     return value;
+  }
+
+  // Every element, oldest first, the queue left empty.
+  std::vector<T> take_all() {
+    Queue* queue = queue_.load(std::memory_order_acquire);
+    return queue == nullptr ? std::vector<T>() : queue->take_all();
   }
 
   bool empty() const {

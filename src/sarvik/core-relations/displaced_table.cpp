@@ -494,7 +494,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     batches = std::move(*sealed_);
     sealed_.reset();
   } else {
-    while (std::optional<DisplacedBatch> b = pending_->try_pop()) batches.push_back(std::move(*b));
+    batches = pending_->take_all();
   }
   std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
   const std::size_t before = displaced_.size();

@@ -65,18 +65,9 @@ void RowBuffer::refresh() {
 // start_row's check inline and push_back's reallocation ruled out, a row
 // costs its copy and a few checks, where a call to start_row and a
 // push_back that reloaded the vector's ends after each value had cost a
-// hundred instructions. Flattened, so that push_back is inlined (and its
-// reallocation dropped) whatever the rest of the unit costs the inliner;
-// the slow paths it calls are kept out of line.
-[[gnu::flatten]] RowId RowBuffer::add_row(std::span<const Value> row) {
-  if (row.size() != n_columns_) [[unlikely]] fault_arity();
-  const RowId id = RowId::from_usize(n_rows_);
-  std::vector<Value>& values = start_row();
-  for (const Value v : row) append_reserved(values, v);
-  ++n_rows_;
-  return id;
-}
-
+// hundred instructions. Flattened, as add_row is, so that push_back is
+// inlined (and its reallocation dropped) whatever the rest of the unit
+// costs the inliner; the slow paths it calls are kept out of line.
 [[gnu::flatten]] RowId RowBuffer::add_row_then(std::span<const Value> row, Value last) {
   if (row.size() + 1 != n_columns_) [[unlikely]] fault_arity();
   const RowId id = RowId::from_usize(n_rows_);

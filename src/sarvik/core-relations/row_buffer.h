@@ -28,8 +28,17 @@ class RowBuffer {
   bool empty() const { return n_rows_ == 0; }
 
   // Appends a row of exactly `arity()` values and returns its RowId; faults
-  // with "attempting to add a row with mismatched arity to table".
-  RowId add_row(std::span<const Value> row);
+  // with "attempting to add a row with mismatched arity to table". Inline:
+  // staging and merges add their rows one by one, and the call around the
+  // copy of a row of three or four values had cost a fifth of it.
+  [[gnu::flatten]] RowId add_row(std::span<const Value> row) {
+    if (row.size() != n_columns_) [[unlikely]] fault_arity();
+    const RowId id = RowId::from_usize(n_rows_);
+    std::vector<Value>& values = start_row();
+    for (const Value v : row) append_reserved(values, v);
+    ++n_rows_;
+    return id;
+  }
 
   // Fault with "... is beyond the ... rows of a row buffer". Inline: a
   // merge reads every staged row and the rows its probes meet through them.

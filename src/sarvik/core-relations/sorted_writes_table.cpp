@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <span>
 #include <string>
@@ -28,6 +29,10 @@ constexpr std::size_t kCompactChunk = 4096;
 
 bool go_parallel(std::size_t amount) { return amount > kMergeParallelThreshold && thread_count() > 1; }
 
+// Whether a merge works its shards out on the pool: from fewer staged rows
+// than the other steps, since a shard's work is all probes and copies.
+bool spread_shards(std::size_t staged) { return staged > kMergeSpreadThreshold && thread_count() > 1; }
+
 // n elements left unwritten, with huge pages when large: whoever writes an
 // element first takes its page fault.
 template <class T>
@@ -49,6 +54,30 @@ void for_each_index(std::size_t n, bool parallel, F&& f) {
   });
 }
 
+// for_each_index over shards whose parallel form re-raises the fault of the
+// lowest shard that faulted, the one the serial form meets first, rather
+// than whichever came first in time.
+template <class F>
+void for_each_shard(std::size_t n, bool parallel, F&& f) {
+  if (!parallel) {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+    return;
+  }
+  std::vector<std::exception_ptr> faults(n);
+  parallel_for(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      try {
+        f(i);
+      } catch (...) {
+        faults[i] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+}
+
 // Every staged row (or key) of a queue's batches sorted out by shard, each
 // shard's in task-key order of their batches (push order among equal keys,
 // which come from one thread) and staging order within a batch, with the
@@ -63,8 +92,7 @@ class ShardRows {
   // `width`: the values of a staged row; `keys(batch)` its row buffer.
   template <class Keys>
   ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Keys&& keys)
-      : starts_((std::size_t{1} << shard_bits) + 1, 0) {
-    while (std::optional<Batch> b = queue.try_pop()) batches_.push_back(std::move(*b));
+      : batches_(queue.take_all()), starts_((std::size_t{1} << shard_bits) + 1, 0) {
     // Sorting indices moves no batch; a stable sort keeps push order.
     std::vector<std::uint32_t> order(batches_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
@@ -445,8 +473,13 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
   return std::make_unique<SortedWritesBuffer>(pending_, n_keys_, n_columns_, hash_.bits());
 }
 
-void SortedWritesTable::prefetch_ahead(const Shard& shard, std::span<const Value* const> staged,
-                                       std::span<const std::uint64_t> hashes, std::size_t i) const {
+// Inline into the two loops that call it once a staged row: as a call it
+// had cost some seventy instructions a row, its spans and the shard passed
+// in registers saved and restored around it.
+[[gnu::always_inline]] inline void SortedWritesTable::prefetch_ahead(const Shard& shard,
+                                                                     std::span<const Value* const> staged,
+                                                                     std::span<const std::uint64_t> hashes,
+                                                                     std::size_t i) const {
   auto ahead = [&](std::size_t j) {
     shard.prefetch(hashes[j]);
     if (staged[j] != nullptr) prefetch_read(staged[j]);
@@ -567,7 +600,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (removes != 0) {
     const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
                                       [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
-    for_each_index(shards, go_parallel(removes),
+    for_each_shard(shards, spread_shards(removes),
                    [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
   }
   for (std::uint64_t r : removed) {
@@ -580,23 +613,42 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
   if (!offsets_.empty()) last_run = offsets_.back().value;
-  std::vector<ShardWork> work(shards);
-  const bool parallel_inserts = go_parallel(inserts);
+  // Only the shards with staged rows are worked out: a merge of a row or
+  // two (every command of a program merges its tables) had set up and
+  // passed over the work of every shard several times.
+  std::vector<std::size_t> busy;
+  for (std::size_t s = 0; s < shards; ++s) {
+    if (!staged.rows(s).empty()) busy.push_back(s);
+  }
+  std::vector<ShardWork> work(busy.size());
+  // Shards worked out on the pool, and the parallel merge's sort checks,
+  // which take effect only above kMergeParallelThreshold: below it a merge
+  // on the pool finds the serial merge's faults and run list.
+  const bool parallel_inserts = spread_shards(inserts);
+  const bool parallel_sort = parallel_inserts && go_parallel(inserts);
   if (parallel_inserts) {
-    for_each_index(shards, true, [&](std::size_t s) {
+    // A task's state says whether its merge function calls staged
+    // anything, which the caller reads off its own state after a serial
+    // merge: the merge's result carries it instead.
+    std::vector<char> staged_writes(busy.size(), 0);
+    for_each_shard(busy.size(), true, [&](std::size_t k) {
+      const std::size_t s = busy[k];
       ExecutionState task_state = state.clone();
-      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[s], task_state);
-      work[s].check_parallel_sort(last_run);
+      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
+      staged_writes[k] = task_state.changed() ? 1 : 0;
+      if (parallel_sort) work[k].check_parallel_sort(last_run);
     });
+    if (std::find(staged_writes.begin(), staged_writes.end(), 1) != staged_writes.end()) result.changed = true;
   } else {
     // Shard by shard, each shard's rows appended to the store where they
     // are published: no entry needs renumbering afterwards, and the rows
     // are copied once rather than into a buffer per shard and then again.
     data_.reserve_rows(static_cast<std::size_t>(inserts));
     std::size_t base = n0;
-    for (std::size_t s = 0; s < shards; ++s) {
-      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[s], state, true);
-      base += work[s].new_rows();
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      const std::size_t s = busy[k];
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], state, true);
+      base += work[k].new_rows();
     }
   }
 
@@ -610,7 +662,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     total += w.new_rows();
   }
   std::optional<Value> parallel_key;
-  if (parallel_inserts) {
+  if (parallel_sort) {
     for (ShardWork& w : work) {
       if (w.violation) throw corvane::InternalError(*w.violation);
     }
@@ -635,20 +687,21 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
   // A serial merge's rows are in the store already; a parallel one's are
   // over the first staged rows of their shards.
-  const bool parallel = parallel_inserts && go_parallel(total);
+  const bool parallel = parallel_inserts && spread_shards(total);
   if (!parallel && parallel_inserts) {
     // One copy of each shard's rows, without the zeros a parallel copy
     // needs written first.
     data_.reserve_rows(total);
-    for (std::size_t s = 0; s < shards; ++s) {
-      const std::span<Value* const> rows = staged.rows(s);
-      for (std::size_t j = 0; j < work[s].stored; ++j) data_.add_row({rows[j], n_columns_});
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      const std::span<Value* const> rows = staged.rows(busy[k]);
+      for (std::size_t j = 0; j < work[k].stored; ++j) data_.add_row({rows[j], n_columns_});
     }
   }
   std::span<Value> fresh = parallel ? data_.append_rows(total) : std::span<Value>();
-  for_each_index(shards, parallel, [&](std::size_t s) {
-    ShardWork& w = work[s];
-    if (w.stored == 0 || !parallel_inserts) return;
+  for_each_index(parallel_inserts ? busy.size() : 0, parallel, [&](std::size_t k) {
+    const std::size_t s = busy[k];
+    ShardWork& w = work[k];
+    if (w.stored == 0) return;
     const std::span<Value* const> rows = staged.rows(s);
     if (parallel) {
       Value* to = fresh.data() + w.start * n_columns_;
@@ -672,7 +725,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   for (ShardWork& w : work) {
     stale_ += w.stale;
     if (w.changed) result.changed = true;
-    if (parallel_inserts) continue;
+    if (parallel_sort) continue;
     for (auto [v, j] : w.runs) {
       if (offsets_.empty() || offsets_.back().value < v) offsets_.push_back({v, RowId::from_usize(n0 + w.start + j)});
     }

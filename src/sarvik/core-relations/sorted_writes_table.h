@@ -49,6 +49,11 @@ using MergeFn = std::function<bool(ExecutionState& state, std::span<const Value>
 
 // A step of a merge runs on the pool above this many items.
 inline constexpr std::size_t kMergeParallelThreshold = 20000;
+// A merge's removals and inserts are worked out shard by shard on the pool
+// above this many staged rows, though up to kMergeParallelThreshold they
+// keep the serial merge's sort checks, faults and run list: merges of a few
+// thousand rows an iteration (a closure's) had all stayed on one thread.
+inline constexpr std::size_t kMergeSpreadThreshold = 2048;
 
 // Whether a rebuild of a table of `rows` rows after `displaced` new
 // displaced ids visits only the rows listed under them: it pays when the

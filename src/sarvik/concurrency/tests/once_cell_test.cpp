@@ -1,6 +1,6 @@
 // OnceCell, PoisonMutex and FifoQueue: one computation for many callers and
 // a reset for the next phase; a lock refused after a failed holder; push
-// order kept per producer.
+// order kept per producer, by pops and by takes of the whole queue.
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -73,6 +73,41 @@ TEST(FifoQueue, KeepsEachProducersOrder) {
   }
   EXPECT_EQ(next, std::vector<int>(4, per_producer));
   EXPECT_TRUE(queue.empty());
+}
+
+// Takes of the whole queue while producers push, after a few single pops
+// each time: every element comes out once, each producer's in its order,
+// and the queue stays usable after each take.
+TEST(FifoQueue, TakeAllKeepsEachProducersOrderBesidePushes) {
+  const int per_producer = static_cast<int>(corvane::testing::stress_size(20000, 2000));
+  FifoQueue<std::pair<int, int>> queue;
+  EXPECT_TRUE(queue.take_all().empty());  // before the first push
+  std::atomic<int> running{4};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < 4; ++p) {
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < per_producer; ++i) queue.push({p, i});
+      --running;
+    });
+  }
+  std::vector<int> next(4, 0);
+  auto check = [&](const std::pair<int, int>& item) {
+    ASSERT_EQ(item.second, next[item.first]);
+    ++next[item.first];
+  };
+  bool last = false;
+  while (!last) {
+    last = running.load() == 0;
+    for (int i = 0; i < 3; ++i) {
+      if (auto item = queue.try_pop()) check(*item);
+    }
+    for (const auto& item : queue.take_all()) check(item);
+  }
+  for (auto& t : producers) t.join();
+  EXPECT_EQ(next, std::vector<int>(4, per_producer));
+  EXPECT_TRUE(queue.empty());
+  queue.push({0, 1});
+  EXPECT_EQ(queue.take_all(), (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 }  // namespace once_cell_test

@@ -12,6 +12,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "sarvik/core-relations/sorted_writes_wrapper.h"
 #include "support/tests/stress_size.h"
@@ -592,6 +593,102 @@ TEST(SortedWritesWorkload, MergeFunctionMeetsRowsOfTheSameMerge) {
   // again after its last drop.
   EXPECT_EQ(run(cases[1], 15).len, kKeys);
   expect_pool_runs();
+}
+
+// Merges of more staged rows than the pool takes shards for and no more
+// than the parallel threshold: at 15 threads the shards are worked out on
+// the pool, and the rows, run list, result and every fault are the serial
+// merge's. A merge function that faults in every shard shows the fault of
+// the first shard, as the serial merge meets it first.
+TEST(SortedWritesWorkload, MidSizeMergesOnThePoolAreSerialMerges) {
+  auto refuse = std::make_shared<const MergeFn>(
+      [](ExecutionState&, std::span<const Value> cur, std::span<const Value>, std::vector<Value>&) -> bool {
+        throw corvane::InternalError(fmt::format("refused key {}", cur[0].raw()));
+      });
+  struct Case {
+    const char* name;
+    std::uint32_t rows;
+    std::uint32_t earlier;  // the sort value of rows merged before, 0 for none
+    std::vector<std::uint32_t> values;  // row i gets values[i % size]
+    std::shared_ptr<const MergeFn> merge;
+    std::string fault;  // at both thread counts; a prefix
+  };
+  const std::vector<Case> cases = {
+      {"one sort value, repeated keys", 3000, 0, {7}, min_merge(), "no fault"},
+      {"at the threshold", static_cast<std::uint32_t>(kMergeParallelThreshold), 5, {7}, min_merge(), "no fault"},
+      {"after the last run", 5000, 7, {7}, min_merge(), "no fault"},
+      {"two sort values", 5000, 0, {5, 7}, min_merge(), "inserting row that violates sort order"},
+      {"below the last run", 5000, 9, {3}, min_merge(), "inserting row that violates sort order 3 vs. 9"},
+      {"a merge function faults", 5000, 9, {9}, refuse, "refused key"},
+  };
+  auto run = [](const Case& c, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    SortedWritesTable t(1, 3, ColumnId(1), {}, c.merge);
+    const std::uint32_t keys = c.rows / 3;
+    if (c.earlier != 0) {
+      Staged before;
+      for (std::uint32_t k = 0; k < keys; k += 2) before.inserts.push_back(vals({k, c.earlier, 100000}));
+      stage_and_merge(t, before);
+    }
+    Staged s;
+    for (std::uint32_t i = 0; i < c.rows; ++i) {
+      s.inserts.push_back(vals({(i * 7919u) % keys, c.values[i % c.values.size()], (i * 40503u) % 1000}));
+      if (i % 5 == 0) s.removes.push_back(vals({(i * 104729u) % keys}));
+    }
+    MergeResult result;
+    const std::string fault = fault_of([&] { result = stage_and_merge(t, s); });
+    if (fault != "no fault") return fault;
+    std::vector<std::string> runs;
+    for (const SortRun& r : t.runs()) runs.push_back(fmt::format("({}, {})", r.value.raw(), r.start.index()));
+    return fmt::format("no fault: changed {} removed {}, runs {}, rows {}", result.changed, result.removed,
+                       fmt::join(runs, " "), fmt::join(raw(t.data().raw()), " "));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string one = run(c, 1);
+    EXPECT_EQ(one.rfind(c.fault, 0), 0u) << one.substr(0, 200);
+    EXPECT_EQ(one, run(c, 15));
+  }
+  expect_pool_runs();
+}
+
+// A merge function that stages a write into another table and keeps the
+// current row: the merge has changed something at every size and thread
+// count, as a serial merge's caller reads off its own state, and the other
+// table gets the same rows.
+TEST(SortedWritesWorkload, WritesStagedByTheMergeFunctionCountAsAChange) {
+  for (const std::uint32_t rows : {1000u, 5000u, 30000u}) {
+    std::vector<std::string> outcomes;
+    for (const std::size_t threads : {1u, 15u}) {
+      SCOPED_TRACE(fmt::format("{} rows, {} threads", rows, threads));
+      ScopedThreadCount count(threads);
+      Database db;
+      const TableId side = db.add_table(
+          std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), "side", {}, {});
+      auto note = std::make_shared<const MergeFn>(
+          [side](ExecutionState& state, std::span<const Value> cur, std::span<const Value> staged,
+                 std::vector<Value>&) {
+            state.stage_insert(side, std::vector<Value>{cur[0], staged[1]});
+            return false;
+          });
+      const TableId targets[] = {side};
+      const TableId f = db.add_table(
+          std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, note), "f", {}, targets);
+      auto stage = [&](std::uint32_t value) {
+        std::unique_ptr<MutationBuffer> buf = db.get_table(f)->new_buffer();
+        for (std::uint32_t i = 0; i < rows; ++i) buf->stage_insert(vals({i, value}));
+      };
+      stage(1);
+      EXPECT_TRUE(db.merge_table(f));
+      stage(2);
+      EXPECT_TRUE(db.merge_table(f));
+      EXPECT_TRUE(db.merge_table(side));
+      const auto& table = dynamic_cast<const SortedWritesTable&>(db.get_table(side).table());
+      EXPECT_EQ(table.len(), rows);
+      outcomes.push_back(fmt::format("{}", fmt::join(raw(table.data().raw()), " ")));
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << rows << " rows";
+  }
 }
 
 // A buffer told of its room ahead sets its full batches aside rather than
