@@ -26,7 +26,9 @@ class ScopedActionBuffer final : public ActionBuffer {
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
   // Moves the frames, with copies of the order and the binding info, into
-  // a run_continuation task that logs into a child log opened now.
+  // a run_continuation task that logs into a child log opened now; frames
+  // with little work below are drained here instead, over such copies,
+  // into this log at this point (the same place in the reading order).
   void recur(Continuation& cont) override;
   // Smaller morsels at the top of multi-stage plans make more, smaller
   // tasks.
