@@ -15,11 +15,12 @@ namespace sarvik {
 
 namespace scoped_action_buffer_detail {
 
-// Frames whose estimated matches below are at most this many run on the
-// thread that found them: a task costs copies of the binding info and the
-// order, a state clone, a child log and a hand-off, which a batch of a
-// few dozen one-row descents (a closure step's chunk) does not repay.
-// The closure's search had handed on about 200 such tasks an iteration.
+// Frames of a chunk whose estimated matches below are at most this many
+// run on the thread that found them: a task costs copies of the binding
+// info and the order, a state clone, a child log and a hand-off, which a
+// batch of a few dozen one-row descents (a closure step's chunk) does not
+// repay. The closure's search had handed on about 200 such tasks an
+// iteration.
 constexpr std::size_t kInlineWork = 256;
 
 // Below this much stack left the frames go on as a task, as the join
@@ -72,7 +73,10 @@ void ScopedActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variabl
 
 void ScopedActionBuffer::recur(Continuation& cont) {
   using scoped_action_buffer_detail::LocalState;
-  if (cont.frames.work_estimate(scoped_action_buffer_detail::kInlineWork) <= scoped_action_buffer_detail::kInlineWork &&
+  // Outside a chunk the frames' tasks are what spreads the search over the
+  // workers (a one-atom rule's morsels, say), light or not.
+  if (in_chunk_ &&
+      cont.frames.work_estimate(scoped_action_buffer_detail::kInlineWork) <= scoped_action_buffer_detail::kInlineWork &&
       scoped_action_buffer_detail::stack_left_for_inline()) {
     // The matches go into this log at this point, where a child log opened
     // now would have put them. The caller's binding info and order may be
@@ -104,7 +108,7 @@ void ScopedActionBuffer::run_chunks(std::size_t n, const std::function<void(std:
   parallel_for(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       try {
-        ScopedActionBuffer buffer(*scope_, *rules_, *logs[i]);
+        ScopedActionBuffer buffer(*scope_, *rules_, *logs[i], true);
         chunk(i, buffer);
       } catch (...) {
         logs[i]->fail(std::current_exception());
