@@ -7,6 +7,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,6 +35,13 @@ class FrameUpdates {
   void rollback() { items_.resize(frame_end_); }
 
   std::size_t frames() const { return frames_; }
+
+  // A bound on the matches below the finished frames, for a buffer that
+  // weighs running them here against handing them on: per frame, the
+  // product of the sizes of the subsets it narrows (at least 1), summed.
+  // Atoms a frame leaves as they were do not count, so it is an estimate
+  // of the work, not a limit on it. Stops counting once above `cap`.
+  std::size_t work_estimate(std::size_t cap) const;
 
   // Applies the frames to `info` in order, calling cont() at each frame's
   // end, then releases every subset left and empties the batch.
@@ -68,6 +76,25 @@ class FrameUpdates {
   std::size_t frames_ = 0;
   std::size_t frame_end_ = 0;
 };
+
+inline std::size_t FrameUpdates::work_estimate(std::size_t cap) const {
+  std::size_t total = 0;
+  std::size_t frame = 1;
+  for (std::size_t i = 0; i < frame_end_; ++i) {
+    const Item& item = items_[i];
+    if (item.tag == Tag::RefineAtom) {
+      const std::optional<Subset>& slot = subsets_[item.b];
+      const std::size_t rows = slot ? slot->size() : 0;
+      // Saturates rather than overflows: only the comparison with cap counts.
+      frame = rows != 0 && frame > cap / rows ? cap + 1 : frame * std::max<std::size_t>(rows, 1);
+    } else if (item.tag == Tag::EndFrame) {
+      total += frame;
+      if (total > cap) return total;
+      frame = 1;
+    }
+  }
+  return total;
+}
 
 template <class F>
 void FrameUpdates::drain(BindingInfo& info, F&& cont) {

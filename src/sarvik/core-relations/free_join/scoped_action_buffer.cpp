@@ -9,10 +9,29 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
 #include "sarvik/core-relations/free_join/join.h"
+#include "support/stack_guard.h"
 
 namespace sarvik {
 
 namespace scoped_action_buffer_detail {
+
+// Frames of a chunk whose estimated matches below are at most this many
+// run on the thread that found them: a task costs copies of the binding
+// info and the order, a state clone, a child log and a hand-off, which a
+// batch of a few dozen one-row descents (a closure step's chunk) does not
+// repay. The closure's search had handed on about 200 such tasks an
+// iteration.
+constexpr std::size_t kInlineWork = 256;
+
+// Below this much stack left the frames go on as a task, as the join
+// hands them on itself when its worker's stack runs low.
+constexpr std::size_t kInlineStackReserve = std::size_t{1} << 20;
+
+bool stack_left_for_inline() {
+  bool known = true;
+  const std::size_t left = corvane::stack_bytes_remaining(&known);
+  return !known || left >= kInlineStackReserve;
+}
 
 // What a continuation task owns: copies of the order and the binding info
 // (nodes share their column caches), the moved frames, and a clone of the
@@ -54,6 +73,21 @@ void ScopedActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variabl
 
 void ScopedActionBuffer::recur(Continuation& cont) {
   using scoped_action_buffer_detail::LocalState;
+  // Outside a chunk the frames' tasks are what spreads the search over the
+  // workers (a one-atom rule's morsels, say), light or not.
+  if (in_chunk_ &&
+      cont.frames.work_estimate(scoped_action_buffer_detail::kInlineWork) <= scoped_action_buffer_detail::kInlineWork &&
+      scoped_action_buffer_detail::stack_left_for_inline()) {
+    // The matches go into this log at this point, where a child log opened
+    // now would have put them. The caller's binding info and order may be
+    // shared with other chunks of its stage, so the drain works on copies;
+    // a failure goes up to the caller, which ends its log there.
+    StageOrder order = cont.order;
+    BindingInfo info = cont.info;
+    FrameUpdates frames = cont.frames.take();
+    frames.drain(info, [&] { cont.join.run_stages(cont.plan, order, cont.level + 1, info, *this); });
+    return;
+  }
   auto local = std::make_shared<LocalState>(
       LocalState{cont.order, cont.info, cont.frames.take(), cont.join.state().clone()});
   MatchLog& child = log_->open_child();
@@ -74,7 +108,7 @@ void ScopedActionBuffer::run_chunks(std::size_t n, const std::function<void(std:
   parallel_for(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       try {
-        ScopedActionBuffer buffer(*scope_, *rules_, *logs[i]);
+        ScopedActionBuffer buffer(*scope_, *rules_, *logs[i], true);
         chunk(i, buffer);
       } catch (...) {
         logs[i]->fail(std::current_exception());

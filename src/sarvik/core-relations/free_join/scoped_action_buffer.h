@@ -21,12 +21,17 @@ namespace sarvik {
 
 class ScopedActionBuffer final : public ActionBuffer {
  public:
-  ScopedActionBuffer(TaskScope& scope, const RuleSet& rules, MatchLog& log)
-      : scope_(&scope), rules_(&rules), log_(&log) {}
+  // `in_chunk`: the buffer of one chunk of a stage's enumeration (see
+  // run_chunks), itself a unit of parallel work.
+  ScopedActionBuffer(TaskScope& scope, const RuleSet& rules, MatchLog& log, bool in_chunk = false)
+      : scope_(&scope), rules_(&rules), log_(&log), in_chunk_(in_chunk) {}
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
   // Moves the frames, with copies of the order and the binding info, into
-  // a run_continuation task that logs into a child log opened now.
+  // a run_continuation task that logs into a child log opened now. In a
+  // chunk, frames with little work below are drained here instead, over
+  // such copies, into this log at this point (the same place in the
+  // reading order): the chunk is already a task of its own.
   void recur(Continuation& cont) override;
   // Smaller morsels at the top of multi-stage plans make more, smaller
   // tasks.
@@ -43,6 +48,7 @@ class ScopedActionBuffer final : public ActionBuffer {
   TaskScope* scope_;
   const RuleSet* rules_;
   MatchLog* log_;
+  bool in_chunk_;
 };
 
 // Runs the full batch through its program with its own execution-state

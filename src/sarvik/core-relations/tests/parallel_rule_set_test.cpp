@@ -322,6 +322,63 @@ TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
   }
 }
 
+// One join drawing an id per match, over chains, where every key of the
+// chunked enumeration has one row on either side (frames with little work
+// below, drained where they were found), and over 60 hub keys with 20
+// rows on either side (frames of 400 matches, handed on as tasks), mixed
+// in the chunks. The counts, the ids, the rows and
+// their order are the serial run's at every thread count, whichever road
+// each batch of frames took.
+TEST(ParallelRuleSet, LightAndHeavyFramesKeepTheSerialOrder) {
+  const std::uint32_t chain = static_cast<std::uint32_t>(stress_size(3000, 2500));
+  auto run = [&](std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    add_side_table(db, 10001, 31);
+    const TableId l = add_relation(db, 2);
+    const TableId r = add_relation(db, 2);
+    const TableId id = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
+        {});
+    const CounterId ids = db.add_counter();
+    std::vector<Row> l_rows;
+    std::vector<Row> r_rows;
+    for (std::uint32_t i = 0; i < chain; ++i) {
+      // Two chains, so that a node's successor is its own and the keys
+      // spread over the shards.
+      l_rows.push_back({i, i + chain});
+      r_rows.push_back({i + chain, i + 2 * chain});
+    }
+    for (std::uint32_t h = 0; h < 60; ++h) {
+      for (std::uint32_t k = 0; k < 20; ++k) {
+        l_rows.push_back({100000 + 20 * h + k, 200000 + h});
+        r_rows.push_back({200000 + h, 300000 + 20 * h + k});
+      }
+    }
+    load(db, l, l_rows);
+    load(db, r, r_rows);
+    RuleSetBuilder builder(db);
+    add_rule(builder, "join", {{l, {0, 1}}, {r, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      const WriteVal fresh = WriteVal::inc_counter(ids);
+      rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[2])}, std::span(&fresh, 1), ColumnId(2))
+          .value();
+    });
+    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+    return std::make_tuple(counts_of(out, "join"), rows_of(db, id), db.counters().read(ids));
+  };
+  const auto serial = run(1);
+  // Every (a, c) is met once, so every match draws.
+  EXPECT_EQ(std::get<0>(serial), (std::vector<std::uint64_t>{chain + 24000}));
+  EXPECT_EQ(std::get<2>(serial), chain + 24000);
+  for (std::size_t threads : {2, 4, 8, 15}) {
+    SCOPED_TRACE(threads);
+    const auto parallel = run(threads);
+    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
+    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
+    EXPECT_EQ(std::get<2>(parallel), std::get<2>(serial));
+  }
+}
+
 // One id drawn per match, over enough matches for several groups of
 // set-aside batches, with an order-free rule fed between them; the ids
 // either last or run out in the second group, while the third is already
