@@ -409,28 +409,59 @@ bool refines(const Table& table, std::span<const ScanConstraint> cs) {
   return !cs.empty() || table.may_hold_stale_rows();
 }
 
+// What binding a one-row node's variable came to.
+enum class OneRow : std::uint8_t {
+  kBound,     // the variable holds the row's value: the stages below run
+  kRejected,  // the row is stale or fails its constraints (or the run
+              // stopped): the descent ends here
+  kGeneral,   // not a node of one row the join can read in place: the
+              // general road takes the stage
+};
+
 // A node of one row of a function or relation binds the variable from
-// that row and descends at once: no prober, no frame batch, no task.
-// Deep in a join nearly every node holds one row, and the general road
-// cost several allocations and, on the parallel run, a task per match.
-// Whether the descent runs here or as a task, the matches come in the
-// same order. False when the general road must take the stage.
-bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
-                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
-  if (node.subset.size() != 1) return false;
-  if (buffer.hands_on_deep_frames() && stack_running_low()) return false;
+// that row, with no prober, no frame batch and no task. Deep in a join
+// nearly every node holds one row, and the general road cost several
+// allocations and, on the parallel run, a task per match. Whether the
+// descent runs here or as a task, the matches come in the same order.
+OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
+                    const SingleScan& scan, Variable var, const SubsetNode& node) {
+  // The node's one row, read from the subset's form directly: this runs
+  // at nearly every level of every match.
+  const Subset& subset = node.subset;
+  RowId row;
+  if (subset.is_dense()) {
+    if (subset.range().size() != 1) return OneRow::kGeneral;
+    row = subset.range().start();
+  } else {
+    if (subset.sorted().size() != 1) return OneRow::kGeneral;
+    row = subset.sorted().back();
+  }
+  if (buffer.hands_on_deep_frames() && stack_running_low()) return OneRow::kGeneral;
   const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
-  if (found == nullptr) return false;
+  if (found == nullptr) return OneRow::kGeneral;
   const SortedWritesTable& t = *found;
   if (scan.column.index() >= t.n_columns()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
   }
-  const SubsetView rows = node.subset.as_view();
-  const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
   // A row beyond the table faults in row_passes's read, as a bound check
   // of the one-row subset would.
-  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return true;
+  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return OneRow::kRejected;
   info.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
+  return OneRow::kBound;
+}
+
+// bind_one_row, then the stages below. False when the general road must
+// take the stage.
+bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
+  switch (bind_one_row(join, plan, info, buffer, scan, var, node)) {
+    case OneRow::kGeneral:
+      return false;
+    case OneRow::kRejected:
+      return true;
+    case OneRow::kBound:
+      break;
+  }
   join.run_stages(plan, order, level + 1, info, buffer);
   return true;
 }
@@ -1005,20 +1036,34 @@ const SortedWritesTable* JoinState::find_sorted_writes(const Plan& plan, AtomId 
 
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                            ActionBuffer& buffer) {
-  if (state_->should_stop()) return;
-  if (level == order.size()) {
-    buffer.push_bindings(plan.action, info.bindings, *state_);
-    return;
-  }
   const std::vector<JoinStage>& stages = *plan.stages;
   // Most levels of a deep join scan one atom of one row: that descent
-  // needs no stage run, nor a revised order (its estimate is 1).
-  if (const auto* s = std::get_if<Intersect>(&stages[order[level]]); s != nullptr && s->scans.size() == 1) {
+  // needs no stage run, nor a revised order (its estimate is 1). A run of
+  // such levels is bound here level after level, rather than each calling
+  // the next, which had cost a closure's join a fifth of its instructions
+  // per match; the bindings left below a rejected row are those the next
+  // match overwrites, as on the recursive road.
+  for (;; ++level) {
+    if (state_->should_stop()) return;
+    if (level == order.size()) {
+      buffer.push_bindings(plan.action, info.bindings, *state_);
+      return;
+    }
+    const auto* s = std::get_if<Intersect>(&stages[order[level]]);
+    if (s == nullptr || s->scans.size() != 1) break;
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
     if (node.subset.empty()) return;
-    if (join_detail::descend_one_row(*this, plan, order, level, info, buffer, scan, s->var, node)) return;
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node);
+    if (bound == join_detail::OneRow::kRejected) return;
+    if (bound == join_detail::OneRow::kGeneral) break;
   }
+  run_stage(plan, order, level, info, buffer);
+}
+
+void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                          ActionBuffer& buffer) {
+  const std::vector<JoinStage>& stages = *plan.stages;
   std::size_t estimate = estimate_size(stages[order[level]], info);
   if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
     join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
