@@ -688,10 +688,15 @@ class StageRun {
   }
 
   // Each chunk of the outer keys is matched by a stage run of its own, with
-  // its own frames, execution state and buffer; they only read this run's
-  // bindings, nodes and order, and hand every batch on, so that nothing
-  // they share changes until all have ended. The chunks' logs keep the
-  // order of a single enumeration.
+  // its own execution state and buffer; they only read this run's
+  // bindings, nodes and order, so that nothing they share changes until
+  // all have ended. A chunk, already a task of its own, descends from each
+  // match at once, on copies of the bindings, nodes and order: recording
+  // its matches as frames and handing them on as one more task had cost a
+  // closure's parallel search more than its serial one. Only a chunk that
+  // starts on a stack running low records and hands its frames on. Either
+  // way its matches come in the order of a single enumeration, and the
+  // chunks' logs keep that order.
   void pair_in_chunks(const Intersect& s, const Probers& probers, const PairSides& sides) {
     const Prober& p = probers[sides.outer];
     const std::size_t n = p.chunk_count();
@@ -700,12 +705,23 @@ class StageRun {
     for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
     buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
       JoinState join(join_.db(), states[i]);
-      StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
-      if (run.in_place_) throw corvane::InternalError("a chunk of a stage must hand its frames on");
-      run.frames_ = FrameUpdates::with_capacity(capacity_);
-      p.for_each_chunk(i,
-                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
-      run.hand_on(true);
+      if (buffer.recurs_in_place()) throw corvane::InternalError("a chunk of a stage must run apart");
+      auto match = [&](StageRun& run) {
+        p.for_each_chunk(
+            i, [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
+      };
+      if (stack_running_low()) {
+        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+        run.frames_ = FrameUpdates::with_capacity(capacity_);
+        match(run);
+        run.hand_on(true);
+        return;
+      }
+      BindingInfo info = info_;
+      StageOrder order = order_;
+      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
+      run.in_place_ = true;
+      match(run);
     });
   }
 
@@ -1040,7 +1056,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // Most levels of a deep join scan one atom of one row: that descent
   // needs no stage run, nor a revised order (its estimate is 1). A run of
   // such levels is bound here level after level, rather than each calling
-  // the next, which had cost a closure's join a fifth of its instructions
+  // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
   // match overwrites, as on the recursive road.
   for (;; ++level) {
