@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
@@ -74,6 +75,91 @@ constexpr std::size_t kProbeOnlyKeys = 4;
 // run as tasks, is enumerated in chunks run as tasks of their own: below
 // it a chunk's keys cost less than its task.
 constexpr std::size_t kChunkedKeys = 2048;
+
+// A node of at least this many rows of a function or relation, with two or
+// more threads, has its index over one column built apart (index_apart):
+// a closure step's new rows are a few thousand, and their index, built on
+// the search task alone, had been most of what that step's parallel search
+// left serial.
+constexpr std::size_t kIndexApartRows = 2048;
+
+// The rows of a chunk of index_apart's first and second passes.
+constexpr std::size_t kIndexApartChunk = 512;
+
+// The value index over `rows` on column `col` that an index over them
+// built row by row would be, built on the index-build pool: the rows'
+// shards are found in fixed chunks of rows, the rows are then placed, chunk
+// by chunk, in shard order, and each shard takes its rows in row order, as
+// the row-by-row build gives them to it.
+ValueIndex index_apart(const SortedWritesTable& t, SubsetView rows, ColumnId col) {
+  if (col.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+  }
+  t.check_bound(rows);
+  const std::size_t n = rows.size();
+  ValueIndex index = ValueIndex::for_rows(n);
+  const std::size_t shards = index.shard_count();
+  const std::size_t chunks = (n + kIndexApartChunk - 1) / kIndexApartChunk;
+  // Per row position: its value and row, and its shard (none for a stale
+  // row, which no index lists).
+  constexpr std::uint8_t kNoShard = 0xFF;
+  static_assert(kTableShardBits < 8, "a shard number must fit below kNoShard");
+  std::vector<Value> values(n);
+  std::vector<RowId> ids(n);
+  std::vector<std::uint8_t> shard_of(n);
+  // counts[c * shards + s]: the live rows of chunk c in shard s, then where
+  // the chunk's first such row goes.
+  std::vector<std::size_t> counts(chunks * shards);
+  std::vector<std::size_t> shard_start(shards + 1);
+  std::vector<std::pair<Value, RowId>> placed;
+  run_in_index_build_pool([&] {
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        std::size_t at = c * kIndexApartChunk;
+        rows.for_each_from(at, kIndexApartChunk, [&](RowId row) {
+          const std::span<const Value> r = t.data().get_row(row);
+          ids[at] = row;
+          if (r[0] == kStale) {
+            shard_of[at++] = kNoShard;
+            return;
+          }
+          const Value v = r[col.index()];
+          const std::size_t shard = index.shard_of_hash(ValueIndex::hash_of(v));
+          values[at] = v;
+          shard_of[at++] = static_cast<std::uint8_t>(shard);
+          ++counts[c * shards + shard];
+        });
+      }
+    });
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < shards; ++s) {
+      shard_start[s] = total;
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t k = counts[c * shards + s];
+        counts[c * shards + s] = total;
+        total += k;
+      }
+    }
+    shard_start[shards] = total;
+    placed.resize(total);
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::size_t last = std::min(n, (c + 1) * kIndexApartChunk);
+        for (std::size_t at = c * kIndexApartChunk; at < last; ++at) {
+          if (shard_of[at] == kNoShard) continue;
+          placed[counts[c * shards + shard_of[at]]++] = {values[at], ids[at]};
+        }
+      }
+    });
+    parallel_for(shards, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t s = begin; s < end; ++s) {
+        ValueShard& shard = index.shard(s);
+        for (std::size_t i = shard_start[s]; i < shard_start[s + 1]; ++i) shard.add(placed[i].first, placed[i].second);
+      }
+    });
+  });
+  return index;
+}
 
 // An atom's access path for one stage: the table's shared index (when the
 // atom's rows are a dense run of more than half the table), its few rows
@@ -142,7 +228,13 @@ class Prober {
     const WrappedTable& wrapped = *wrapped_;
     const ColumnId col = column_;
     const SubsetView rows = node_.subset.as_view();
-    value_ = &node_.cache->slot(col).get_or_init([&] { return wrapped.build_value_index(rows, col); });
+    const Table& table = *table_;
+    value_ = &node_.cache->slot(col).get_or_init([&] {
+      if (rows.size() >= kIndexApartRows && table.type_id() == SortedWritesTable::kKind && thread_count() > 1) {
+        return index_apart(static_cast<const SortedWritesTable&>(table), rows, col);
+      }
+      return wrapped.build_value_index(rows, col);
+    });
   }
 
   // Whether a deferred prober's live rows hold more than `n` distinct
