@@ -79,8 +79,8 @@ constexpr std::size_t kChunkedKeys = 2048;
 // A node of at least this many rows of a function or relation, with two or
 // more threads, has its index over one column built apart (index_apart):
 // a closure step's new rows are a few thousand, and their index, built on
-// the search task alone, had been most of what that step's parallel search
-// left serial.
+// the search task alone, had been about half of what that step's parallel
+// search left serial.
 constexpr std::size_t kIndexApartRows = 2048;
 
 // The rows of a chunk of index_apart's first and second passes.
