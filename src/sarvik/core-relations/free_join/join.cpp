@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
@@ -74,6 +75,91 @@ constexpr std::size_t kProbeOnlyKeys = 4;
 // run as tasks, is enumerated in chunks run as tasks of their own: below
 // it a chunk's keys cost less than its task.
 constexpr std::size_t kChunkedKeys = 2048;
+
+// A node of at least this many rows of a function or relation, with two or
+// more threads, has its index over one column built apart (index_apart):
+// a closure step's new rows are a few thousand, and their index, built on
+// the search task alone, had been about half of what that step's parallel
+// search left serial.
+constexpr std::size_t kIndexApartRows = 2048;
+
+// The rows of a chunk of index_apart's first and second passes.
+constexpr std::size_t kIndexApartChunk = 512;
+
+// The value index over `rows` on column `col` that an index over them
+// built row by row would be, built on the index-build pool: the rows'
+// shards are found in fixed chunks of rows, the rows are then placed, chunk
+// by chunk, in shard order, and each shard takes its rows in row order, as
+// the row-by-row build gives them to it.
+ValueIndex index_apart(const SortedWritesTable& t, SubsetView rows, ColumnId col) {
+  if (col.index() >= t.n_columns()) {
+    throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
+  }
+  t.check_bound(rows);
+  const std::size_t n = rows.size();
+  ValueIndex index = ValueIndex::for_rows(n);
+  const std::size_t shards = index.shard_count();
+  const std::size_t chunks = (n + kIndexApartChunk - 1) / kIndexApartChunk;
+  // Per row position: its value and row, and its shard (none for a stale
+  // row, which no index lists).
+  constexpr std::uint8_t kNoShard = 0xFF;
+  static_assert(kTableShardBits < 8, "a shard number must fit below kNoShard");
+  std::vector<Value> values(n);
+  std::vector<RowId> ids(n);
+  std::vector<std::uint8_t> shard_of(n);
+  // counts[c * shards + s]: the live rows of chunk c in shard s, then where
+  // the chunk's first such row goes.
+  std::vector<std::size_t> counts(chunks * shards);
+  std::vector<std::size_t> shard_start(shards + 1);
+  std::vector<std::pair<Value, RowId>> placed;
+  run_in_index_build_pool([&] {
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        std::size_t at = c * kIndexApartChunk;
+        rows.for_each_from(at, kIndexApartChunk, [&](RowId row) {
+          const std::span<const Value> r = t.data().get_row(row);
+          ids[at] = row;
+          if (r[0] == kStale) {
+            shard_of[at++] = kNoShard;
+            return;
+          }
+          const Value v = r[col.index()];
+          const std::size_t shard = index.shard_of_hash(ValueIndex::hash_of(v));
+          values[at] = v;
+          shard_of[at++] = static_cast<std::uint8_t>(shard);
+          ++counts[c * shards + shard];
+        });
+      }
+    });
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < shards; ++s) {
+      shard_start[s] = total;
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t k = counts[c * shards + s];
+        counts[c * shards + s] = total;
+        total += k;
+      }
+    }
+    shard_start[shards] = total;
+    placed.resize(total);
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::size_t last = std::min(n, (c + 1) * kIndexApartChunk);
+        for (std::size_t at = c * kIndexApartChunk; at < last; ++at) {
+          if (shard_of[at] == kNoShard) continue;
+          placed[counts[c * shards + shard_of[at]]++] = {values[at], ids[at]};
+        }
+      }
+    });
+    parallel_for(shards, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t s = begin; s < end; ++s) {
+        ValueShard& shard = index.shard(s);
+        for (std::size_t i = shard_start[s]; i < shard_start[s + 1]; ++i) shard.add(placed[i].first, placed[i].second);
+      }
+    });
+  });
+  return index;
+}
 
 // An atom's access path for one stage: the table's shared index (when the
 // atom's rows are a dense run of more than half the table), its few rows
@@ -142,7 +228,13 @@ class Prober {
     const WrappedTable& wrapped = *wrapped_;
     const ColumnId col = column_;
     const SubsetView rows = node_.subset.as_view();
-    value_ = &node_.cache->slot(col).get_or_init([&] { return wrapped.build_value_index(rows, col); });
+    const Table& table = *table_;
+    value_ = &node_.cache->slot(col).get_or_init([&] {
+      if (rows.size() >= kIndexApartRows && table.type_id() == SortedWritesTable::kKind && thread_count() > 1) {
+        return index_apart(static_cast<const SortedWritesTable&>(table), rows, col);
+      }
+      return wrapped.build_value_index(rows, col);
+    });
   }
 
   // Whether a deferred prober's live rows hold more than `n` distinct
@@ -409,28 +501,59 @@ bool refines(const Table& table, std::span<const ScanConstraint> cs) {
   return !cs.empty() || table.may_hold_stale_rows();
 }
 
+// What binding a one-row node's variable came to.
+enum class OneRow : std::uint8_t {
+  kBound,     // the variable holds the row's value: the stages below run
+  kRejected,  // the row is stale or fails its constraints (or the run
+              // stopped): the descent ends here
+  kGeneral,   // not a node of one row the join can read in place: the
+              // general road takes the stage
+};
+
 // A node of one row of a function or relation binds the variable from
-// that row and descends at once: no prober, no frame batch, no task.
-// Deep in a join nearly every node holds one row, and the general road
-// cost several allocations and, on the parallel run, a task per match.
-// Whether the descent runs here or as a task, the matches come in the
-// same order. False when the general road must take the stage.
-bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
-                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
-  if (node.subset.size() != 1) return false;
-  if (buffer.hands_on_deep_frames() && stack_running_low()) return false;
+// that row, with no prober, no frame batch and no task. Deep in a join
+// nearly every node holds one row, and the general road cost several
+// allocations and, on the parallel run, a task per match. Whether the
+// descent runs here or as a task, the matches come in the same order.
+OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
+                    const SingleScan& scan, Variable var, const SubsetNode& node) {
+  // The node's one row, read from the subset's form directly: this runs
+  // at nearly every level of every match.
+  const Subset& subset = node.subset;
+  RowId row;
+  if (subset.is_dense()) {
+    if (subset.range().size() != 1) return OneRow::kGeneral;
+    row = subset.range().start();
+  } else {
+    if (subset.sorted().size() != 1) return OneRow::kGeneral;
+    row = subset.sorted().back();
+  }
+  if (buffer.hands_on_deep_frames() && stack_running_low()) return OneRow::kGeneral;
   const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
-  if (found == nullptr) return false;
+  if (found == nullptr) return OneRow::kGeneral;
   const SortedWritesTable& t = *found;
   if (scan.column.index() >= t.n_columns()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
   }
-  const SubsetView rows = node.subset.as_view();
-  const RowId row = rows.is_dense() ? rows.range().start() : rows.sorted()[0];
   // A row beyond the table faults in row_passes's read, as a bound check
   // of the one-row subset would.
-  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return true;
+  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return OneRow::kRejected;
   info.bindings.insert(var, t.data().get_row(row)[scan.column.index()]);
+  return OneRow::kBound;
+}
+
+// bind_one_row, then the stages below. False when the general road must
+// take the stage.
+bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                     ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
+  switch (bind_one_row(join, plan, info, buffer, scan, var, node)) {
+    case OneRow::kGeneral:
+      return false;
+    case OneRow::kRejected:
+      return true;
+    case OneRow::kBound:
+      break;
+  }
   join.run_stages(plan, order, level + 1, info, buffer);
   return true;
 }
@@ -657,10 +780,15 @@ class StageRun {
   }
 
   // Each chunk of the outer keys is matched by a stage run of its own, with
-  // its own frames, execution state and buffer; they only read this run's
-  // bindings, nodes and order, and hand every batch on, so that nothing
-  // they share changes until all have ended. The chunks' logs keep the
-  // order of a single enumeration.
+  // its own execution state and buffer; they only read this run's
+  // bindings, nodes and order, so that nothing they share changes until
+  // all have ended. A chunk, already a task of its own, descends from each
+  // match at once, on copies of the bindings, nodes and order: recording
+  // its matches as frames and handing them on as one more task had cost a
+  // closure's parallel search more than its serial one. Only a chunk that
+  // starts on a stack running low records and hands its frames on. Either
+  // way its matches come in the order of a single enumeration, and the
+  // chunks' logs keep that order.
   void pair_in_chunks(const Intersect& s, const Probers& probers, const PairSides& sides) {
     const Prober& p = probers[sides.outer];
     const std::size_t n = p.chunk_count();
@@ -669,12 +797,23 @@ class StageRun {
     for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
     buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
       JoinState join(join_.db(), states[i]);
-      StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
-      if (run.in_place_) throw corvane::InternalError("a chunk of a stage must hand its frames on");
-      run.frames_ = FrameUpdates::with_capacity(capacity_);
-      p.for_each_chunk(i,
-                       [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
-      run.hand_on(true);
+      if (buffer.recurs_in_place()) throw corvane::InternalError("a chunk of a stage must run apart");
+      auto match = [&](StageRun& run) {
+        p.for_each_chunk(
+            i, [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
+      };
+      if (stack_running_low()) {
+        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+        run.frames_ = FrameUpdates::with_capacity(capacity_);
+        match(run);
+        run.hand_on(true);
+        return;
+      }
+      BindingInfo info = info_;
+      StageOrder order = order_;
+      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
+      run.in_place_ = true;
+      match(run);
     });
   }
 
@@ -1005,20 +1144,34 @@ const SortedWritesTable* JoinState::find_sorted_writes(const Plan& plan, AtomId 
 
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                            ActionBuffer& buffer) {
-  if (state_->should_stop()) return;
-  if (level == order.size()) {
-    buffer.push_bindings(plan.action, info.bindings, *state_);
-    return;
-  }
   const std::vector<JoinStage>& stages = *plan.stages;
   // Most levels of a deep join scan one atom of one row: that descent
-  // needs no stage run, nor a revised order (its estimate is 1).
-  if (const auto* s = std::get_if<Intersect>(&stages[order[level]]); s != nullptr && s->scans.size() == 1) {
+  // needs no stage run, nor a revised order (its estimate is 1). A run of
+  // such levels is bound here level after level, rather than each calling
+  // the next, which had cost a closure's join a tenth of its instructions
+  // per match; the bindings left below a rejected row are those the next
+  // match overwrites, as on the recursive road.
+  for (;; ++level) {
+    if (state_->should_stop()) return;
+    if (level == order.size()) {
+      buffer.push_bindings(plan.action, info.bindings, *state_);
+      return;
+    }
+    const auto* s = std::get_if<Intersect>(&stages[order[level]]);
+    if (s == nullptr || s->scans.size() != 1) break;
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
     if (node.subset.empty()) return;
-    if (join_detail::descend_one_row(*this, plan, order, level, info, buffer, scan, s->var, node)) return;
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node);
+    if (bound == join_detail::OneRow::kRejected) return;
+    if (bound == join_detail::OneRow::kGeneral) break;
   }
+  run_stage(plan, order, level, info, buffer);
+}
+
+void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                          ActionBuffer& buffer) {
+  const std::vector<JoinStage>& stages = *plan.stages;
   std::size_t estimate = estimate_size(stages[order[level]], info);
   if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
     join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);

@@ -62,6 +62,11 @@ class JoinState {
   }
 
  private:
+  // The stage at `level` by the general road: a stage run, with the order
+  // revised first where run_stages's rule asks for it. Kept apart from
+  // run_stages, whose one-row levels then run in a small frame.
+  [[gnu::noinline]] void run_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                                   ActionBuffer& buffer);
   // sorted_writes_of's first look-up of the atom's table.
   const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
 

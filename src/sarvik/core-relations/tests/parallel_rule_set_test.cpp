@@ -453,6 +453,49 @@ TEST(ParallelRuleSet, GroupsOfIdBatchesRunInOrderAndNoneRunsPastAFailedOne) {
   }
 }
 
+TEST(ParallelRuleSet, StagesBelowAJoinOnThousandsOfKeysDrawTheSerialIds) {
+  // l(a, b), m(b, c), r(c, d): the join on b, over about 3,000 distinct
+  // values on either side, is enumerated in chunks, and every chunk goes
+  // on below it through a join on c and the bindings of a and d, each
+  // with several rows per key; each match draws an id for its (a, d), so
+  // the ids and the rows' order show the order of all the matches.
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 2500));
+  auto run = [&](std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId l = add_relation(db, 2);
+    const TableId m = add_relation(db, 2);
+    const TableId r = add_relation(db, 2);
+    const TableId id = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
+        {});
+    const CounterId ids = db.add_counter();
+    load(db, l, seeded_pairs(4 * nodes, nodes, 31));
+    load(db, m, seeded_pairs(4 * nodes, nodes, 32));
+    load(db, r, seeded_pairs(2 * nodes, nodes, 33));
+    RuleSetBuilder builder(db);
+    add_rule(builder, "chain", {{l, {0, 1}}, {m, {1, 2}}, {r, {2, 3}}},
+             [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+               const WriteVal fresh = WriteVal::inc_counter(ids);
+               rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[3])}, std::span(&fresh, 1),
+                                   ColumnId(2))
+                   .value();
+             });
+    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+    return std::make_tuple(counts_of(out, "chain"), rows_of(db, id), db.counters().read(ids));
+  };
+  const auto serial = run(1);
+  EXPECT_GT(std::get<0>(serial)[0], 16 * std::size_t{nodes});
+  EXPECT_GT(std::get<1>(serial).size(), 8 * std::size_t{nodes});
+  for (std::size_t threads : {2, 4, 8, 15}) {
+    SCOPED_TRACE(threads);
+    const auto parallel = run(threads);
+    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
+    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
+    EXPECT_EQ(std::get<2>(parallel), std::get<2>(serial));
+  }
+}
+
 TEST(ParallelRuleSet, AChainOfTenThousandAtomsFindsItsMatchesAtBothThreadCounts) {
   // x0 → x1 → ... → xn over the one row (1, 1), then xn → w over 300 rows:
   // 300 matches, one join level per variable. The serial branch runs the
