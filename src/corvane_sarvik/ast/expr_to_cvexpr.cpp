@@ -239,6 +239,13 @@ class Converter {
     });
   }
 
+  static bool same_scalar(const ast::Type& a, const ast::Type& b) {
+    if (!a.is<ast::ty::Scalar>() || !b.is<ast::ty::Scalar>()) return false;
+    const ast::ty::Scalar& x = a.as<ast::ty::Scalar>();
+    const ast::ty::Scalar& y = b.as<ast::ty::Scalar>();
+    return x.mode == y.mode && x.kind == y.kind;
+  }
+
   // The type recorded for the node: the join with an earlier record of an
   // equal node, else the new type.
   void record(const ast::Expr& source, const E<X>& result, const ConversionEnv& env) {
@@ -247,10 +254,16 @@ class Converter {
     if (typing::leaf_type(*t)) {
       // Converting such a type records nothing, so the entry can be found
       // or added with one probe and updated in place.
-      auto [entry, added] = table_->try_insert(result, *t, type_node<X>(*t, env, table_));
+      auto [entry, added] = table_->try_insert_with(result, *t, [&] { return type_node<X>(*t, env, table_); });
       if (added) return;
+      // The entry's cvtype is its type's conversion, which reads a
+      // scalar's stage and kind alone, so a join giving the recorded
+      // scalar again changes nothing; the join of two equal scalars is
+      // that scalar (no pass rewrites a scalar), so it is not made.
+      if (same_scalar(entry->type, *t)) return;
       std::optional<ast::Type> joined = table_->joins().join(entry->type, *t);
       if (!joined) joined = *t;
+      if (same_scalar(*joined, entry->type)) return;
       if (typing::leaf_type(*joined)) {
         entry->cvtype = type_node<X>(*joined, env, table_);
         entry->type = std::move(*joined);

@@ -11,6 +11,11 @@ std::optional<ast::Type> TypeJoinMemo::join(const ast::Type& a, const ast::Type&
     if (!slot.a.empty() && slot.a.same_node(a) && slot.b.same_node(b)) return slot.joined;
   }
   std::optional<ast::Type> joined = typing::join(a, b);
+  // A join that gives the recorded type again hands back that very tree:
+  // the entry then keeps it, and the next row's join of an equal node
+  // with the same type finds this slot instead of missing on a fresh
+  // copy every time.
+  if (joined && *joined == a) joined = a;
   slots_[next_] = Slot{a, b, joined};
   next_ = (next_ + 1) % kSlots;
   return joined;

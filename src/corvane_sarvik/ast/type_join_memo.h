@@ -19,7 +19,8 @@ namespace corvane::sarvik_ast {
 class TypeJoinMemo {
  public:
   // typing::join(a, b), from the memo when the same two trees were joined
-  // among the last kSlots distinct pairs. A join that throws is not kept.
+  // among the last kSlots distinct pairs; `a` itself when the join equals
+  // it. A join that throws is not kept.
   std::optional<ast::Type> join(const ast::Type& a, const ast::Type& b);
 
  private:

@@ -65,6 +65,18 @@ class CVExprTypeTable {
     return {&entries_.back(), true};
   }
 
+  // As try_insert, with the new entry's cvtype made by `make_cvtype` only
+  // when no equal node has an entry: a node met again (the constant or
+  // the domain every row of a long list repeats) converts no type that
+  // would be dropped. A `make_cvtype` that throws leaves the table as it
+  // was.
+  template <class MakeCVType>
+  std::pair<TypeTableEntry<X>*, bool> try_insert_with(const CVExpr<X>& e, const ast::Type& type,
+                                                      MakeCVType&& make_cvtype) {
+    if (const TypeTableEntry<X>* found = find(e)) return {const_cast<TypeTableEntry<X>*>(found), false};
+    return try_insert(e, type, make_cvtype());
+  }
+
   // Insertion order; the index is only probed, never iterated.
   const std::vector<TypeTableEntry<X>>& entries() const { return entries_; }
 

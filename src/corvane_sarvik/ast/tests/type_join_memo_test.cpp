@@ -56,5 +56,37 @@ TEST(TypeJoinMemo, JoinsAsTheLatticeDoes) {
   EXPECT_TRUE(first->same_node(*again));
 }
 
+// A join that equals its first type is that tree itself, so that an entry
+// joined with a narrower or equal type over and over keeps one tree and
+// the memo finds the pair again; a join that widens is a tree of its own.
+TEST(TypeJoinMemo, AJoinEqualToTheFirstTypeIsThatTree) {
+  using ast::ScalarKind;
+  using ast::Stage;
+  struct Case {
+    ast::Type recorded;
+    ast::Type added;
+    bool kept;
+  };
+  const ast::Type natural_set = set_of(scalar(Stage::Static, ScalarKind::Natural));
+  const std::vector<Case> cases = {
+      // The same set built anew joins to the recorded tree.
+      {natural_set, set_of(scalar(Stage::Static, ScalarKind::Natural)), true},
+      // A narrower element: the recorded set already holds it.
+      {natural_set, set_of(scalar(Stage::Static, ScalarKind::Binary)), true},
+      // A wider element makes a new set.
+      {natural_set, set_of(scalar(Stage::Dynamic, ScalarKind::Float)), false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TypeJoinMemo memo;
+    const std::optional<ast::Type> joined = memo.join(cases[i].recorded, cases[i].added);
+    ASSERT_TRUE(joined) << i;
+    EXPECT_EQ(*joined, *typing::join(cases[i].recorded, cases[i].added)) << i;
+    EXPECT_EQ(joined->same_node(cases[i].recorded), cases[i].kept) << i;
+    const std::optional<ast::Type> again = memo.join(cases[i].recorded, cases[i].added);
+    ASSERT_TRUE(again) << i;
+    EXPECT_TRUE(again->same_node(*joined)) << i;
+  }
+}
+
 }  // namespace type_join_memo_test
 }  // namespace corvane::sarvik_ast

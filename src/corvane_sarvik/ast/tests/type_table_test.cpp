@@ -3,6 +3,7 @@
 // of many sums of one name) are distinct keys.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,38 @@ TEST(CVExprTypeTable, NodesApartOnlyByNoncesAreDistinctKeys) {
   ASSERT_EQ(table.entries().size(), 2u * kRows);
   EXPECT_EQ(table.entries()[2].cvtype, scalar(ast::ScalarKind::Float));
   EXPECT_EQ(table.entries()[0].cvtype, scalar(ast::ScalarKind::Binary));
+}
+
+// The cvtype of an insertion is made only for a new entry, and one whose
+// making throws leaves no half-linked entry behind: the node's next
+// insertion and every lookup of its chain still work.
+TEST(CVExprTypeTable, TryInsertWithMakesTheCvtypeOfANewEntryOnly) {
+  CVExprTypeTable<A> table;
+  int made = 0;
+  auto make = [&](ast::ScalarKind k) {
+    return [&made, k] {
+      ++made;
+      return scalar(k);
+    };
+  };
+  EXPECT_TRUE(table.try_insert_with(j(0), type_of(ast::ScalarKind::Binary), make(ast::ScalarKind::Binary)).second);
+  auto [entry, added] =
+      table.try_insert_with(j(0), type_of(ast::ScalarKind::Float), make(ast::ScalarKind::Float));
+  EXPECT_FALSE(added);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(entry, &table.entries()[0]);
+  EXPECT_EQ(entry->cvtype, scalar(ast::ScalarKind::Binary));
+
+  EXPECT_THROW(table.try_insert_with(x_at(j(0)), type_of(ast::ScalarKind::Binary),
+                                     []() -> T { throw std::runtime_error("refused"); }),
+               std::runtime_error);
+  ASSERT_EQ(table.entries().size(), 1u);
+  EXPECT_EQ(table.find(x_at(j(0))), nullptr);
+  EXPECT_TRUE(table.try_insert_with(x_at(j(0)), type_of(ast::ScalarKind::Natural), make(ast::ScalarKind::Natural))
+                  .second);
+  ASSERT_EQ(table.entries().size(), 2u);
+  EXPECT_EQ(table.find(x_at(j(0))), &table.entries()[1]);
+  EXPECT_EQ(table.find(j(0)), &table.entries()[0]);
 }
 
 }  // namespace type_table_test
