@@ -22,6 +22,7 @@
 #include "sarvik/numeric-id/numeric_id.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 #include "sarvik/sarvik-bridge/ids.h"
+#include "sarvik/sarvik-reports/rule_set_report.h"
 
 namespace sarvik {
 
@@ -139,6 +140,10 @@ struct SchedulerRuleInfo {
   std::optional<std::string> same_query_as;
 };
 
+// A scheduler's rules by record key, in the order they first ran. Keys are
+// whole rule texts, hashed as report names are.
+using SchedulerRuleMap = tsl::ordered_map<std::string, SchedulerRuleInfo, report::NameHash>;
+
 // The buffer of the rule's collector in `db`: in a copy of a database,
 // the copy's own. Faults when `db` has no collector under the rule's id.
 std::shared_ptr<MatchBuffer> collector_buffer(Database& db, const SchedulerRuleInfo& info, const std::string& name);
@@ -153,13 +158,13 @@ class SchedulerRecord {
   SchedulerRecord copy_for(Database& db) const;
 
   Scheduler& scheduler() { return *scheduler_; }
-  tsl::ordered_map<std::string, SchedulerRuleInfo>& rules() { return rules_; }
-  const tsl::ordered_map<std::string, SchedulerRuleInfo>& rules() const { return rules_; }
+  SchedulerRuleMap& rules() { return rules_; }
+  const SchedulerRuleMap& rules() const { return rules_; }
 
  private:
   std::unique_ptr<Scheduler> scheduler_;
   // Filled at each rule's first step under this scheduler.
-  tsl::ordered_map<std::string, SchedulerRuleInfo> rules_;
+  SchedulerRuleMap rules_;
 };
 
 // The variables a scheduled rule's actions read of its query, in the order

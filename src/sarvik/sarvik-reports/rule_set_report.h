@@ -6,6 +6,8 @@
 // with a checked carry.
 #pragma once
 
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 #include <tsl/ordered_map.h>
 
 #include <chrono>
@@ -21,12 +23,25 @@
 
 namespace sarvik::report {
 
+// The hash of a name in a map from names. A rule's name is its whole text,
+// often hundreds of bytes, and every step hashes each rule's name several
+// times over (its report entries, their merge into the schedule's): the
+// library's byte-at-a-time string hash was most of what keeping the reports
+// cost. Only lookups read it; the maps iterate in insertion order.
+struct NameHash {
+  // Through absl's own view type: a std::string_view, where the two differ,
+  // would fall back to the library's hash.
+  std::size_t operator()(const std::string& name) const {
+    return absl::Hash<absl::string_view>{}(absl::string_view(name.data(), name.size()));
+  }
+};
+
 // A map from names in order of first insertion, its entries kept in a
 // vector: the ordered map's default store, a deque, allocates even when
 // empty or moved from, and a saturation makes and moves several reports
 // per iteration, most of them empty.
 template <class V>
-using NamedMap = tsl::ordered_map<std::string, V, std::hash<std::string>, std::equal_to<std::string>,
+using NamedMap = tsl::ordered_map<std::string, V, NameHash, std::equal_to<std::string>,
                                   std::allocator<std::pair<std::string, V>>, std::vector<std::pair<std::string, V>>>;
 
 class Duration {

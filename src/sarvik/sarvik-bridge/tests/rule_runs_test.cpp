@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -93,6 +94,93 @@ TEST(RuleRuns, ARunThatChangesNothingLeavesTheClock) {
   EXPECT_TRUE(report.value().rebuild_time.is_zero());
   EXPECT_EQ(eg.current_timestamp(), Timestamp(2));
   EXPECT_EQ((*eg.rules().get(rule))->last_run_at, Timestamp(2));
+}
+
+// Per rule name in report order, each copy's match count, and whether the
+// run changed anything.
+struct ReportShape {
+  std::vector<std::pair<std::string, std::vector<std::uint64_t>>> rules;
+  bool changed = false;
+  friend bool operator==(const ReportShape&, const ReportShape&) = default;
+  // "changed: name [0, 3] name [1]", for failures.
+  friend void PrintTo(const ReportShape& r, std::ostream* os) {
+    *os << (r.changed ? "changed:" : "unchanged:");
+    for (const auto& [name, matches] : r.rules) {
+      *os << " " << name << " [";
+      for (std::size_t i = 0; i < matches.size(); ++i) *os << (i > 0 ? ", " : "") << matches[i];
+      *os << "]";
+    }
+  }
+};
+
+ReportShape shape_of(const sarvik::report::RuleSetReport& r) {
+  ReportShape out;
+  out.changed = r.changed;
+  for (const auto& [name, copies] : r.rule_reports) {
+    std::vector<std::uint64_t> matches;
+    for (const auto& copy : copies) matches.push_back(copy.num_matches);
+    out.rules.emplace_back(name, std::move(matches));
+  }
+  return out;
+}
+
+// The closure run to its fixed point at a report level, its rules listed
+// with the step rule twice (two rules of one name), a report per run.
+std::vector<ReportShape> closure_reports(std::uint8_t level) {
+  rule_workloads::Program p = rule_workloads::cycle_closure(9);
+  p.eg.set_report_level(level);
+  const std::vector<RuleId> rules{p.rules[0], p.rules[1], p.rules[1]};
+  std::vector<ReportShape> out;
+  for (int run = 0; run < 40; ++run) {
+    auto report = p.eg.run_rules(rules);
+    if (!report) {
+      ADD_FAILURE() << report.error().display_chain();
+      break;
+    }
+    out.push_back(shape_of(report.value().rule_set_report));
+    if (!report.value().changed()) break;
+  }
+  return out;
+}
+
+TEST(RuleRuns, CopiesLeftOutOfARunReportAsTheCopiesOfARunThatKeepsThemAll) {
+  // A run that reports plans keeps every semi-naive copy in its rule set; a
+  // run that does not leaves out those whose new rows do not exist (after
+  // the first run, every copy wanting new edges). Both give the same names,
+  // in the same order, with as many copies and the same match counts.
+  const std::vector<ReportShape> kept = closure_reports(1);
+  const std::vector<ReportShape> left_out = closure_reports(0);
+  ASSERT_GT(kept.size(), 2u);
+  EXPECT_EQ(left_out, kept);
+  // The step rule's copies: one in the first run, then one per atom, for
+  // each of its two listings.
+  ASSERT_EQ(kept[1].rules.size(), 2u);
+  EXPECT_EQ(kept[1].rules[1].second.size(), 4u);
+}
+
+TEST(RuleRuns, ARunWhoseCopiesAreAllIdleStillMergesStagedWrites) {
+  rule_workloads::Program p = rule_workloads::cycle_closure(4);
+  run_to_fixed_point(p.eg, p.rules);
+  const std::size_t paths = rows_of(p.eg, p.funcs[1]).size();
+  // A write staged but not merged: every copy still finds no new row, and
+  // the run must merge it as a run of its idle copies does.
+  {
+    sarvik::ExecutionState state(p.eg.database());
+    TableAction edge(p.eg, p.funcs[0]);
+    const sarvik::BaseValues& bv = p.eg.database().base_values();
+    edge.insert(state, std::vector{bv.get<std::int64_t>(7), bv.get<std::int64_t>(8), Value(0)});
+  }
+  auto report = p.eg.run_rules(p.rules);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report.value().changed());
+  const ReportShape shape = shape_of(report.value().rule_set_report);
+  ASSERT_EQ(shape.rules.size(), 2u);
+  EXPECT_EQ(shape.rules[0].second, (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(shape.rules[1].second, (std::vector<std::uint64_t>{0, 0}));
+  EXPECT_EQ(rows_of(p.eg, p.funcs[0]).size(), 5u);
+  // The next run finds the new edge.
+  ASSERT_TRUE(p.eg.run_rules(p.rules));
+  EXPECT_EQ(rows_of(p.eg, p.funcs[1]).size(), paths + 1);
 }
 
 // The closure's path rows in scan order and the number of runs.
