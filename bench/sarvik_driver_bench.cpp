@@ -30,7 +30,9 @@
 //   sources=1 a quarter of the actions set a one-element set through the
 //   `set-of` primitive, as a host's source facts do.
 // Only the saturation (or the step) is timed; counters give the
-// iterations, rows and the case's peak resident size (peak_rss_MiB).
+// iterations, rows and the case's peak resident size (peak_rss_MiB), and
+// a saturation's counters split its time into the rule sets' search and
+// apply, their merges and the rebuilds (search_ms, merge_ms, rebuild_ms).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -76,6 +78,10 @@ std::size_t rows(const EGraph& egraph, const std::string& function) {
   return egraph.backend().table_size(egraph.functions().at(function).backend_id);
 }
 
+double milliseconds_of(const sarvik::report::Duration& duration) {
+  return static_cast<double>(duration.secs()) * 1e3 + static_cast<double>(duration.nanos()) * 1e-6;
+}
+
 // Runs `setup`, then times the saturation; the iterations and the rows of
 // `function` become counters. False (the benchmark skipped) on an error.
 bool saturate(benchmark::State& state, EGraph& egraph, const std::string& setup, const std::string& function) {
@@ -84,8 +90,21 @@ bool saturate(benchmark::State& state, EGraph& egraph, const std::string& setup,
   state.ResumeTiming();
   if (!run(state, egraph, "(run-schedule (saturate (run)))")) return false;
   state.PauseTiming();
-  state.counters["iterations"] = static_cast<double>(egraph.overall_report().iterations.size());
+  const sarvik::report::RunReport& report = egraph.overall_report();
+  state.counters["iterations"] = static_cast<double>(report.iterations.size());
   state.counters["rows"] = static_cast<double>(rows(egraph, function));
+  // Where the saturation's time went, so that a slow case names its phase.
+  double search = 0;
+  double merge = 0;
+  double rebuild = 0;
+  for (const auto& iteration : report.iterations) {
+    search += milliseconds_of(iteration->rule_set_report.search_and_apply_time);
+    merge += milliseconds_of(iteration->rule_set_report.merge_time);
+    rebuild += milliseconds_of(iteration->rebuild_time);
+  }
+  state.counters["search_ms"] = search;
+  state.counters["merge_ms"] = merge;
+  state.counters["rebuild_ms"] = rebuild;
   return true;
 }
 
