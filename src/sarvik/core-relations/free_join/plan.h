@@ -25,9 +25,12 @@ namespace sarvik {
 
 enum class PlanStrategy : std::uint8_t { AllAtomsBySize = 0, GreedyCoverBySize = 1, PerVariable = 2 };
 
-// An atom's fast constraints and the rows they select.
+// An atom's fast constraints and the rows they select. A rule set makes
+// one per subset of every copy of every rule it runs, nearly always with
+// one or two constraints: held inline, they cost no allocation.
+using FastConstraints = absl::InlinedVector<ScanConstraint, 2>;
 struct InitialSubset {
-  std::vector<ScanConstraint> fast;
+  FastConstraints fast;
   Subset subset;
   AtomId atom;
 };
