@@ -64,10 +64,15 @@ struct FusedIntersect {
 
 using JoinStage = std::variant<Intersect, FusedIntersect>;
 
+// A rule copy has one or two initial subsets (most copies of a
+// semi-naive run have one, the empty subset of an atom with no new rows):
+// held inline, making a copy allocates none.
+using InitialSubsets = absl::InlinedVector<InitialSubset, 2>;
+
 struct Plan {
   // One per atom with fast constraints, in atom order (a cached plan added
   // to a rule set gets fresh ones).
-  std::vector<InitialSubset> initial_subsets;
+  InitialSubsets initial_subsets;
   std::shared_ptr<const std::vector<JoinStage>> stages;
   ActionId action;
   std::shared_ptr<const AtomMap> atoms;
