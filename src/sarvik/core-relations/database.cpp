@@ -42,6 +42,8 @@ TableInfo::TableInfo(const TableInfo& other)
     : spec(other.spec),
       table(other.table),
       name(other.name),
+      id(other.id),
+      index_reads(other.index_reads),
       key_cache(std::make_unique<ReadOptimizedLock<KeyCache>>()),
       value_cache(std::make_unique<ReadOptimizedLock<ValueCache>>()) {
   // Each source index is brought up to date with its table first.
@@ -55,7 +57,13 @@ TableInfo::TableInfo(const TableInfo& other)
   }
 }
 
+void TableInfo::list_index_reads(TableId table_id, std::shared_ptr<NotificationList<TableId>> reads) {
+  id = table_id;
+  index_reads = std::move(reads);
+}
+
 std::shared_ptr<CachedValueIndex> TableInfo::value_index(ColumnId col) {
+  if (index_reads) index_reads->notify(id);
   {
     auto read = value_cache->read();
     for (const auto& [c, index] : *read) {
@@ -72,6 +80,7 @@ std::shared_ptr<CachedValueIndex> TableInfo::value_index(ColumnId col) {
 
 std::shared_ptr<CachedKeyIndex> TableInfo::key_index(std::span<const ColumnId> cols) {
   auto same = [&](const std::vector<ColumnId>& c) { return std::equal(c.begin(), c.end(), cols.begin(), cols.end()); };
+  if (index_reads) index_reads->notify(id);
   {
     auto read = key_cache->read();
     for (const auto& [c, index] : *read) {
@@ -101,7 +110,9 @@ void TableInfo::reset_indexes() {
   }
 }
 
-Database::Database() : pending_(std::make_shared<NotificationList<TableId>>()) {}
+Database::Database()
+    : pending_(std::make_shared<NotificationList<TableId>>()),
+      index_reads_(std::make_shared<NotificationList<TableId>>()) {}
 
 Database::Database(const Database& other)
     : tables_(other.tables_),
@@ -113,7 +124,11 @@ Database::Database(const Database& other)
       graph_(other.graph_),
       base_values_(other.base_values_),
       pending_(other.pending_),
-      size_estimate_(other.size_estimate_) {
+      size_estimate_(other.size_estimate_),
+      index_reads_(other.index_reads_),
+      touched_(other.touched_),
+      is_touched_(other.is_touched_),
+      counted_(other.counted_) {
   // Whoever next writes a shared table takes over its staged writes; so
   // writes staged before the copy, which both sides hold, are copied now.
   for (std::size_t i = 0; i < tables_.slot_count(); ++i) {
@@ -150,8 +165,11 @@ TableId Database::add_table(std::unique_ptr<Table> table, std::optional<std::str
     }
     throw corvane::InternalError("a table of an unknown kind was declared");
   }();
-  tables_.insert(id, std::make_shared<TableInfo>(std::move(wrapped), std::move(name)));
+  auto info = std::make_shared<TableInfo>(std::move(wrapped), std::move(name));
+  info->list_index_reads(id, index_reads_);
+  tables_.insert(id, std::move(info));
   graph_.add_table(id, dependencies, write_targets);
+  mark_touched(id);
   return id;
 }
 
@@ -214,9 +232,17 @@ ExternalFunction& Database::external_function(ExternalFunctionId id) {
 
 bool Database::parallel_mode() const { return size_estimate_ > kDatabaseParallelThreshold && thread_count() >= 2; }
 
+void Database::mark_touched(TableId id) {
+  if (is_touched_.size() <= id.index()) is_touched_.resize(id.index() + 1, 0);
+  if (is_touched_[id.index()] != 0) return;
+  is_touched_[id.index()] = 1;
+  touched_.push_back(id);
+}
+
 std::shared_ptr<TableInfo> Database::take_table(TableId id) {
   std::optional<std::shared_ptr<TableInfo>> info = tables_.take(id);
   if (!info) throw corvane::InternalError("must access a table that has been declared in this database");
+  mark_touched(id);
   if (info->use_count() == 1) return std::move(*info);
   std::shared_ptr<TableInfo> shared = std::move(*info);
   std::shared_ptr<TableInfo> own;
@@ -434,16 +460,31 @@ bool Database::merge_all() {
     std::sort(drained.begin(), drained.end());
     if (merge_in_order(drained)) result = true;
   }
-  // Every table, merged or not: an index held outside its cache is a
-  // fault whenever a merge could have moved its table.
-  std::size_t sum = 0;
-  for (std::size_t i = 0; i < tables_.slot_count(); ++i) {
-    if (TableInfo* info = find_table(TableId::from_usize(i))) {
+  // Every table a merge or rebuild could have moved, and every table whose
+  // indexes were handed out: an index held outside its cache is a fault
+  // for each of them. The others kept their rows, and nobody holds their
+  // indexes, so their indexes and counts stand.
+  if (counted_.size() < tables_.slot_count()) counted_.resize(tables_.slot_count(), 0);
+  for (TableId id : index_reads_->drain()) mark_touched(id);
+  // A table out of the map counts no rows and is counted again next time.
+  // Counting is idempotent, so a fault part way leaves nothing wrong.
+  std::vector<TableId> absent;
+  for (TableId id : touched_) {
+    TableInfo* info = find_table(id);
+    std::size_t rows = 0;
+    if (info == nullptr) {
+      absent.push_back(id);
+    } else {
       info->reset_indexes();
-      sum += info->table->len();
+      rows = info->table->len();
     }
+    size_estimate_ += rows;
+    size_estimate_ -= counted_[id.index()];
+    counted_[id.index()] = rows;
   }
-  size_estimate_ = sum;
+  for (TableId id : touched_) is_touched_[id.index()] = 0;
+  touched_.clear();
+  for (TableId id : absent) mark_touched(id);
   return result;
 }
 

@@ -121,9 +121,15 @@ struct TableInfo {
   // outside the cache.
   void reset_indexes();
 
+  // Lists `id` in `reads` at each index handed out, so that the next
+  // merge_all checks this table's indexes even when it did not merge.
+  void list_index_reads(TableId id, std::shared_ptr<NotificationList<TableId>> reads);
+
   TableSpec spec;
   WrappedTable table;
   std::shared_ptr<const std::string> name;
+  TableId id;
+  std::shared_ptr<NotificationList<TableId>> index_reads;
   std::unique_ptr<ReadOptimizedLock<KeyCache>> key_cache;
   std::unique_ptr<ReadOptimizedLock<ValueCache>> value_cache;
 };
@@ -226,6 +232,9 @@ class Database {
   // over the writes staged into it (a saved copy stages nothing).
   std::shared_ptr<TableInfo> take_table(TableId id);
   void put_table(TableId id, std::shared_ptr<TableInfo> info);
+  // Notes that the table may have changed since the last merge_all, which
+  // then resets its indexes and counts its rows anew.
+  void mark_touched(TableId id);
 
   // Declared first, so dropped after every member: the storage those
   // return to the dropping thread's pools on the way out, and what the
@@ -249,6 +258,17 @@ class Database {
   BaseValues base_values_;
   std::shared_ptr<NotificationList<TableId>> pending_;
   std::size_t size_estimate_ = 0;
+  // Rows and indexes change only in a table taken out of the map (or just
+  // declared), so merge_all resets and counts those alone: a small run
+  // merges a handful of tables per pass, and a pass over every declared
+  // one was most of its fixed cost. `counted_` holds each table's rows as
+  // of the last merge_all, summed in `size_estimate_`.
+  // Tables whose cached indexes were handed out since the last merge_all,
+  // shared with copies as the pending list is.
+  std::shared_ptr<NotificationList<TableId>> index_reads_;
+  std::vector<TableId> touched_;
+  std::vector<char> is_touched_;
+  std::vector<std::size_t> counted_;
 };
 
 }  // namespace sarvik

@@ -31,7 +31,8 @@ InitialSubset RuleSetBuilder::pushdown(TableId table, AtomId atom, std::span<con
     found = pushdowns_.emplace(PushdownKey{table, std::move(key)}, Pushdown{std::move(done.fast), std::move(done.subset)})
                 .first;
   }
-  return InitialSubset{found->second.fast, found->second.subset, atom};
+  const std::vector<ScanConstraint>& kept = found->second.fast;
+  return InitialSubset{FastConstraints(kept.begin(), kept.end()), found->second.subset, atom};
 }
 
 
@@ -106,7 +107,9 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
     if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
     if (matches_nothing) continue;
     plan.initial_subsets.push_back(
-        pushdown(atom->table, initial.atom, initial.fast, [&] { return debug(initial.fast); }));
+        pushdown(atom->table, initial.atom, initial.fast, [&] {
+          return debug(std::vector<ScanConstraint>(initial.fast.begin(), initial.fast.end()));
+        }));
   }
   return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
 }

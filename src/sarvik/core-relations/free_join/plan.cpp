@@ -253,7 +253,10 @@ std::vector<JoinStage> Planner::by_covers(std::vector<AtomId> covers) {
 Plan build_plan(const VarMap& vars, AtomMap atoms, ActionId action, std::uint8_t strategy) {
   Plan plan;
   for (const auto& [id, atom] : atoms) {
-    if (!atom.constraints.fast.empty()) plan.initial_subsets.push_back({atom.constraints.fast, atom.constraints.subset, id});
+    if (!atom.constraints.fast.empty()) {
+      const std::vector<ScanConstraint>& fast = atom.constraints.fast;
+      plan.initial_subsets.push_back({FastConstraints(fast.begin(), fast.end()), atom.constraints.subset, id});
+    }
   }
   plan_detail::Planner planner(vars, atoms);
   std::vector<JoinStage> stages;

@@ -25,9 +25,12 @@ namespace sarvik {
 
 enum class PlanStrategy : std::uint8_t { AllAtomsBySize = 0, GreedyCoverBySize = 1, PerVariable = 2 };
 
-// An atom's fast constraints and the rows they select.
+// An atom's fast constraints and the rows they select. A rule set makes
+// one per subset of every copy of every rule it runs, nearly always with
+// one or two constraints: held inline, they cost no allocation.
+using FastConstraints = absl::InlinedVector<ScanConstraint, 2>;
 struct InitialSubset {
-  std::vector<ScanConstraint> fast;
+  FastConstraints fast;
   Subset subset;
   AtomId atom;
 };
@@ -61,10 +64,15 @@ struct FusedIntersect {
 
 using JoinStage = std::variant<Intersect, FusedIntersect>;
 
+// A rule copy has one or two initial subsets (most copies of a
+// semi-naive run have one, the empty subset of an atom with no new rows):
+// held inline, making a copy allocates none.
+using InitialSubsets = absl::InlinedVector<InitialSubset, 2>;
+
 struct Plan {
   // One per atom with fast constraints, in atom order (a cached plan added
   // to a rule set gets fresh ones).
-  std::vector<InitialSubset> initial_subsets;
+  InitialSubsets initial_subsets;
   std::shared_ptr<const std::vector<JoinStage>> stages;
   ActionId action;
   std::shared_ptr<const AtomMap> atoms;

@@ -350,6 +350,92 @@ TEST(Database, CopiesKeepTheirOwnTablesWhicheverSideWrites) {
   }
 }
 
+// merge_all refreshes the counts and cached indexes of what moved and
+// keeps the others': after every step, in every database, the size
+// estimate is the rows of all tables and each cached index answers as the
+// table itself does. Function f unites its conflicting outputs; g keeps
+// the old row. Each step acts on the newest database.
+TEST(Database, MergeAllKeepsCountsAndIndexesOfEveryTableTrue) {
+  enum class Act { kStageF, kStageG, kMerge, kUnite, kRebuild, kCopy };
+  struct Step {
+    Act act;
+    std::vector<std::uint32_t> row = {};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      // g's index, read before, stays right while only f merges.
+      {"one table of two merges",
+       {{Act::kStageF, {3, 1, 12}}, {Act::kMerge}, {Act::kStageF, {4, 2, 12}}, {Act::kMerge}}},
+      // The same key again unites 12 and 10: the union-find table grows
+      // and f's row changes.
+      {"a conflict unites", {{Act::kStageF, {1, 1, 12}}, {Act::kMerge}}},
+      // The rebuild rewrites outputs of both tables.
+      {"a rebuild moves outputs",
+       {{Act::kStageG, {5, 1, 11}}, {Act::kMerge}, {Act::kUnite, {11, 10, 1}}, {Act::kRebuild}}},
+      // The copy writes a table it shares with the original, which keeps
+      // its rows, count and indexes.
+      {"a copy writes a shared table", {{Act::kCopy}, {Act::kStageG, {6, 1, 20}}, {Act::kMerge}}},
+      {"a copy rebuilds",
+       {{Act::kCopy}, {Act::kUnite, {11, 10, 1}}, {Act::kRebuild}, {Act::kStageF, {7, 3, 10}}, {Act::kMerge}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Database>> dbs;
+    dbs.push_back(std::make_unique<Database>());
+    TableId uf = dbs[0]->add_table(std::make_unique<DisplacedTable>(), "$uf", {}, {});
+    TableId f = add_function(*dbs[0], 1, union_outputs(uf), {uf});
+    TableId g = add_function(*dbs[0], 1, keep_old());
+    const TableId fg[] = {f, g};
+    stage(*dbs[0], f, vals({1, 0, 10}));
+    stage(*dbs[0], f, vals({2, 0, 11}));
+    stage(*dbs[0], g, vals({1, 0, 11}));
+    dbs[0]->merge_all();
+    auto check = [&](std::size_t step) {
+      SCOPED_TRACE(step);
+      for (std::size_t d = 0; d < dbs.size(); ++d) {
+        SCOPED_TRACE(d);
+        Database& db = *dbs[d];
+        std::size_t rows = 0;
+        for (TableId t : {uf, f, g}) rows += db.get_table(t)->len();
+        EXPECT_EQ(db.total_size_estimate(), rows);
+        for (TableId t : fg) {
+          for (std::uint32_t v : {10u, 11u, 12u, 20u}) {
+            const ScanConstraint out = ScanConstraint::eq_const(ColumnId(2), Value(v));
+            const Table& table = db.get_table(t).table();
+            const Subset cached = table.keep_live(db.constrained_subset(t, {out}).subset);
+            EXPECT_EQ(cached.size(), db.estimate_size(t, out)) << t << " output " << v;
+          }
+        }
+      }
+    };
+    check(0);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      Database& db = *dbs.back();
+      std::vector<Value> row;
+      for (std::uint32_t v : step.row) row.push_back(Value(v));
+      switch (step.act) {
+        case Act::kStageF: stage(db, f, row); break;
+        case Act::kStageG: stage(db, g, row); break;
+        case Act::kMerge: db.merge_all(); break;
+        case Act::kUnite:
+          stage(db, uf, row);
+          db.merge_all();
+          break;
+        case Act::kRebuild:
+          for (std::uint32_t pass = 2; db.apply_rebuild(uf, fg, Value(pass)) && pass < 10; ++pass) {
+          }
+          break;
+        case Act::kCopy: dbs.push_back(std::make_unique<Database>(db)); break;
+      }
+      if (step.act != Act::kStageF && step.act != Act::kStageG) check(i + 1);
+    }
+  }
+}
+
 // An e-graph-like workload: `tables` function tables whose conflicts unite
 // outputs in the union-find table, rows staged from pool tasks (with
 // `direct_unions`, unions too, as rewrites stage them, so that the
