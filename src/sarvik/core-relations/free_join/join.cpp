@@ -182,20 +182,17 @@ class Prober {
     for (ColumnId c : cols) cacheable = cacheable && !table.spec.uncacheable(c);
     if (cacheable) {
       outer_ = !(full.is_dense() && full.range() == node_.subset.range());
-      if (cols.size() == 1) {
-        cached_value_ = table.value_index(cols[0]);
-        value_ = &cached_value_->get(table.table);
-      } else {
-        cached_key_ = table.key_index(cols);
-        key_ = &cached_key_->get(table.table);
-      }
+      // The shared index is put off while the key index answers the
+      // probes: over a proof table it had been a quarter of a run's peak.
+      if (may_key && key_probe(table, cols, true)) return;
+      share_index(table, cols);
       return;
     }
     if (cols.size() == 1 && node_.subset.size() <= kScanRows && table_->type_id() == SortedWritesTable::kKind) {
       scan_rows(static_cast<const SortedWritesTable&>(*table_), cols[0]);
       return;
     }
-    if (may_key && key_probe(table, cols)) return;
+    if (may_key && key_probe(table, cols, false)) return;
     if (cols.size() == 1) {
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
       wrapped_ = &table.table;
@@ -229,9 +226,36 @@ class Prober {
   // at once: enumerated, its keys come in that index's order.
   void index_keyed() {
     if (keyed_ == nullptr) return;
+    if (shared_ != nullptr) {
+      keyed_ = nullptr;
+      key_count_.reset();
+      share_index(*shared_, std::span<const ColumnId>(&column_, 1));
+      return;
+    }
     if (wrapped_ == nullptr) throw corvane::InternalError("a keyed prober of several columns was enumerated");
     keyed_ = nullptr;
     materialize();
+  }
+
+  // Whether the prober is keyed in place of the table's shared index, whose
+  // key count, which the stage compares, counts the keys of rows gone stale
+  // since it was built: known only once the index is, and at least the
+  // table's live rows.
+  bool bounded() const { return keyed_ != nullptr && shared_ != nullptr; }
+  std::size_t least_len() const { return keyed_->len(); }
+
+  // Settles a bounded prober's key count before the stage compares it:
+  // when another prober has fewer keys than its least, the stage cannot
+  // enumerate it, and that least stands in for the count (each of the
+  // stage's choices then falls as the true count makes it); otherwise it
+  // takes the shared index.
+  void settle_len(bool outnumbered) {
+    if (!bounded()) return;
+    if (outnumbered) {
+      key_count_ = least_len();
+      return;
+    }
+    index_keyed();
   }
 
   // Builds (or finds in the node's cache) the index a deferred prober put
@@ -456,6 +480,18 @@ class Prober {
 
   const SortedWritesTable& deferred_table() const { return static_cast<const SortedWritesTable&>(*table_); }
 
+  // Reads the table's shared index over `cols`, the node's rows a dense
+  // run of most of the table.
+  void share_index(TableInfo& table, std::span<const ColumnId> cols) {
+    if (cols.size() == 1) {
+      cached_value_ = table.value_index(cols[0]);
+      value_ = &cached_value_->get(table.table);
+    } else {
+      cached_key_ = table.key_index(cols);
+      key_ = &cached_key_->get(table.table);
+    }
+  }
+
   // Makes the prober keyed when `cols` are the key columns of a function,
   // in order, and no index over the node's column is built yet: each key
   // has at most one live row, which the table's key index names, so the
@@ -463,14 +499,19 @@ class Prober {
   // the node holds it. An atom whose key the plan binds before it is
   // probed (a proof atom of the term encoding) had had an index built over
   // its whole table on every run, a quarter of a proof run's peak memory.
-  bool key_probe(TableInfo& table, std::span<const ColumnId> cols) {
+  // With `shared`, the prober would otherwise read the table's shared
+  // index, which it takes should the stage need it.
+  bool key_probe(TableInfo& table, std::span<const ColumnId> cols, bool shared) {
     if (table_->type_id() != SortedWritesTable::kKind) return false;
     const auto& t = static_cast<const SortedWritesTable&>(*table_);
     if (t.n_keys() == 0 || cols.size() != t.n_keys()) return false;
     for (std::size_t i = 0; i < cols.size(); ++i) {
       if (cols[i].index() != i) return false;
     }
-    if (cols.size() == 1) {
+    if (shared) {
+      shared_ = &table;
+      column_ = cols[0];
+    } else if (cols.size() == 1) {
       if (node_.cache && node_.cache->slot(cols[0]).get() != nullptr) return false;
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
       // Kept for index_keyed, should the stage enumerate this prober.
@@ -509,6 +550,7 @@ class Prober {
   // per node, whose rows do not change while the stage holds it.
   std::size_t keyed_len() const {
     if (key_count_) return *key_count_;
+    if (shared_ != nullptr) throw corvane::InternalError("a keyed prober's key count was read before it was settled");
     const SortedWritesTable& t = *keyed_;
     std::size_t n = node_.subset.size();
     if (t.may_hold_stale_rows()) {
@@ -561,6 +603,8 @@ class Prober {
   // The table of a keyed prober, whose probes read the table's key index
   // rather than an index over the node's rows.
   const SortedWritesTable* keyed_ = nullptr;
+  // The table whose shared index a keyed prober puts off.
+  TableInfo* shared_ = nullptr;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
   std::shared_ptr<CachedValueIndex> cached_value_;
@@ -749,6 +793,7 @@ class StageRun {
   // the fewest keys of the others: with more, it is only probed, by the
   // enumerated prober's keys, and indexes only the rows under them.
   static std::size_t outer_prober(Probers& probers, bool ties_to_last) {
+    settle_bounded(probers);
     std::optional<std::size_t> fewest;
     bool any_deferred = false;
     for (const Prober& p : probers) {
@@ -774,6 +819,22 @@ class StageRun {
     probers[*outer].index_keyed();
     if (narrowed) probers[*narrowed].narrow_to(probers[*outer]);
     return *outer;
+  }
+
+  // Settles each bounded prober against the others whose key counts are
+  // known, or bounded above by their rows while deferred.
+  static void settle_bounded(Probers& probers) {
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (!probers[i].bounded()) continue;
+      const std::size_t least = probers[i].least_len();
+      bool outnumbered = false;
+      for (std::size_t j = 0; j < probers.size() && !outnumbered; ++j) {
+        if (j == i || probers[j].bounded()) continue;
+        const std::size_t most = probers[j].deferred() ? probers[j].node().subset.size() : probers[j].len();
+        outnumbered = most < least;
+      }
+      probers[i].settle_len(outnumbered);
+    }
   }
 
   // Builds every deferred prober's index but that of the one with the most
