@@ -171,10 +171,8 @@ class Prober {
  public:
   // With `may_key`, a prober on exactly a function's key columns probes
   // the table's own key index (see keyed_) unless the stage enumerates it.
-  // `bound` gives, when the stages above bound every other key column of
-  // a one-column prober, the values of those columns.
   Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
-         bool may_defer = false, bool may_key = false, std::span<const Value> bound = {})
+         bool may_defer = false, bool may_key = false)
       : atom_(atom), node_(take_node(info, atom)) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
     TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
@@ -194,7 +192,7 @@ class Prober {
       scan_rows(static_cast<const SortedWritesTable&>(*table_), cols[0]);
       return;
     }
-    if (may_key && key_probe(table, cols, false, bound)) return;
+    if (may_key && key_probe(table, cols, false)) return;
     if (cols.size() == 1) {
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
       wrapped_ = &table.table;
@@ -503,21 +501,12 @@ class Prober {
   // its whole table on every run, a quarter of a proof run's peak memory.
   // With `shared`, the prober would otherwise read the table's shared
   // index, which it takes should the stage need it.
-  // With `bound`, the one column probed and the other key columns'
-  // values (the probed column's slot unread) make up the key; the node's
-  // rows then hold those values, which narrowed it.
-  bool key_probe(TableInfo& table, std::span<const ColumnId> cols, bool shared,
-                 std::span<const Value> bound = {}) {
+  bool key_probe(TableInfo& table, std::span<const ColumnId> cols, bool shared) {
     if (table_->type_id() != SortedWritesTable::kKind) return false;
     const auto& t = static_cast<const SortedWritesTable&>(*table_);
-    if (!bound.empty()) {
-      if (shared || cols.size() != 1 || bound.size() != t.n_keys() || cols[0].index() >= t.n_keys()) return false;
-      key_values_.assign(bound.begin(), bound.end());
-    } else {
-      if (t.n_keys() == 0 || cols.size() != t.n_keys()) return false;
-      for (std::size_t i = 0; i < cols.size(); ++i) {
-        if (cols[i].index() != i) return false;
-      }
+    if (t.n_keys() == 0 || cols.size() != t.n_keys()) return false;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i].index() != i) return false;
     }
     if (shared) {
       shared_ = &table;
@@ -538,12 +527,6 @@ class Prober {
   // The node's row holding `key`, as an index entry of one row gives it.
   std::optional<Subset> keyed_under(std::span<const Value> key) const {
     const SortedWritesTable& t = *keyed_;
-    absl::InlinedVector<Value, 4> whole;
-    if (!key_values_.empty()) {
-      whole.assign(key_values_.begin(), key_values_.end());
-      whole[column_.index()] = key[0];
-      key = whole;
-    }
     if (key.size() < t.n_keys()) throw corvane::InternalError("a probe key is shorter than the index");
     key = key.first(t.n_keys());
     const std::uint64_t hash = SortedWritesTable::lookup_hash(key);
@@ -622,9 +605,6 @@ class Prober {
   const SortedWritesTable* keyed_ = nullptr;
   // The table whose shared index a keyed prober puts off.
   TableInfo* shared_ = nullptr;
-  // The key of a keyed prober of one of several key columns, the others'
-  // values bound above; the probed column's slot takes each probe's value.
-  absl::InlinedVector<Value, 4> key_values_;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
   std::shared_ptr<CachedValueIndex> cached_value_;
@@ -797,51 +777,11 @@ class StageRun {
   Probers scan_probers(const Intersect& s, bool may_defer = false) {
     Probers probers;
     probers.reserve(s.scans.size());
-    absl::InlinedVector<Value, 4> bound;
     for (const SingleScan& scan : s.scans) {
-      bound.clear();
-      if (may_defer) bound_key(scan, s.var, bound);
       probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
-                           may_defer, bound);
+                           may_defer);
     }
     return probers;
-  }
-
-  // The key of the scan's function, its column's slot left to each probe,
-  // when the stages above bound each of its other key columns' variables
-  // (and so narrowed the atom's rows to those values): nothing otherwise,
-  // or when the scan's column is the whole key.
-  void bound_key(const SingleScan& scan, Variable var, absl::InlinedVector<Value, 4>& out) const {
-    const SortedWritesTable* t = join_.sorted_writes_of(plan_, scan.atom);
-    if (t == nullptr || t->n_keys() < 2 || scan.column.index() >= t->n_keys()) return;
-    const Atom& atom = plan_atom(plan_, scan.atom);
-    out.assign(t->n_keys(), Value());
-    for (std::size_t k = 0; k < t->n_keys(); ++k) {
-      if (k == scan.column.index()) continue;
-      const Variable* v = atom.column_to_var.get(ColumnId::from_usize(k));
-      const Value* value = v == nullptr || *v == var || !bound_above(*v) ? nullptr : info_.bindings.get(*v);
-      if (value == nullptr) {
-        out.clear();
-        return;
-      }
-      out[k] = *value;
-    }
-  }
-
-  // Whether a stage above this level binds `v`.
-  bool bound_above(Variable v) const {
-    const std::vector<JoinStage>& stages = *plan_.stages;
-    for (std::size_t i = 0; i < level_ && i < order_.size(); ++i) {
-      const JoinStage& stage = stages.at(order_[i]);
-      if (const auto* s = std::get_if<Intersect>(&stage)) {
-        if (s->var == v) return true;
-        continue;
-      }
-      for (const auto& [col, bound] : std::get<FusedIntersect>(stage).bind) {
-        if (bound == v) return true;
-      }
-    }
-    return false;
   }
 
   // The prober with the fewest keys, which the stage enumerates; of equal
