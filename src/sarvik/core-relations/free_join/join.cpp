@@ -226,13 +226,13 @@ class Prober {
   // at once: enumerated, its keys come in that index's order.
   void index_keyed() {
     if (keyed_ == nullptr) return;
+    if (keyed_->n_keys() != 1) throw corvane::InternalError("a keyed prober of several columns was enumerated");
     if (shared_ != nullptr) {
       keyed_ = nullptr;
       key_count_.reset();
       share_index(*shared_, std::span<const ColumnId>(&column_, 1));
       return;
     }
-    if (wrapped_ == nullptr) throw corvane::InternalError("a keyed prober of several columns was enumerated");
     keyed_ = nullptr;
     materialize();
   }
