@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,10 +37,22 @@ class ColumnCache {
   // is worth indexing, and which reader of several threads is first
   // changes only who builds the index.
   bool first_unindexed_read() { return unindexed_reads_.fetch_add(1, std::memory_order_relaxed) == 0; }
+  // The node's live rows once a reader counted them. Readers on several
+  // threads count the same rows, so whichever stores first stores the
+  // same number.
+  std::optional<std::size_t> live_rows() const {
+    const std::uint64_t n = live_rows_.load(std::memory_order_relaxed);
+    if (n == kUncounted) return std::nullopt;
+    return static_cast<std::size_t>(n);
+  }
+  void set_live_rows(std::size_t n) { live_rows_.store(n, std::memory_order_relaxed); }
 
  private:
+  static constexpr std::uint64_t kUncounted = std::numeric_limits<std::uint64_t>::max();
+
   Pooled<kHandleVecs> slots_;
   std::atomic<std::uint32_t> unindexed_reads_{0};
+  std::atomic<std::uint64_t> live_rows_{kUncounted};
 };
 
 struct SubsetNode {

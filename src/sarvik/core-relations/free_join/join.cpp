@@ -169,8 +169,10 @@ ValueIndex index_apart(const SortedWritesTable& t, SubsetView rows, ColumnId col
 // that a node only probed a few times is read instead.
 class Prober {
  public:
+  // With `may_key`, a prober on exactly a function's key columns probes
+  // the table's own key index (see keyed_) unless the stage enumerates it.
   Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
-         bool may_defer = false)
+         bool may_defer = false, bool may_key = false)
       : atom_(atom), node_(take_node(info, atom)) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
     TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
@@ -180,19 +182,17 @@ class Prober {
     for (ColumnId c : cols) cacheable = cacheable && !table.spec.uncacheable(c);
     if (cacheable) {
       outer_ = !(full.is_dense() && full.range() == node_.subset.range());
-      if (cols.size() == 1) {
-        cached_value_ = table.value_index(cols[0]);
-        value_ = &cached_value_->get(table.table);
-      } else {
-        cached_key_ = table.key_index(cols);
-        key_ = &cached_key_->get(table.table);
-      }
+      // The shared index is put off while the key index answers the
+      // probes: over a proof table it had been a quarter of a run's peak.
+      if (may_key && key_probe(table, cols, true)) return;
+      share_index(table, cols);
       return;
     }
     if (cols.size() == 1 && node_.subset.size() <= kScanRows && table_->type_id() == SortedWritesTable::kKind) {
       scan_rows(static_cast<const SortedWritesTable&>(*table_), cols[0]);
       return;
     }
+    if (may_key && key_probe(table, cols, false)) return;
     if (cols.size() == 1) {
       if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
       wrapped_ = &table.table;
@@ -219,11 +219,49 @@ class Prober {
   SubsetNode release() { return std::move(node_); }
 
   bool deferred() const { return deferred_; }
+  bool keyed() const { return keyed_ != nullptr; }
+
+  // Gives up the key probes of a keyed prober the stage enumerates, for
+  // the index over the node's rows that it would otherwise have built
+  // at once: enumerated, its keys come in that index's order.
+  void index_keyed() {
+    if (keyed_ == nullptr) return;
+    if (keyed_->n_keys() != 1) throw corvane::InternalError("a keyed prober of several columns was enumerated");
+    if (shared_ != nullptr) {
+      keyed_ = nullptr;
+      key_count_.reset();
+      share_index(*shared_, std::span<const ColumnId>(&column_, 1));
+      return;
+    }
+    keyed_ = nullptr;
+    materialize();
+  }
+
+  // Whether the prober is keyed in place of the table's shared index, whose
+  // key count, which the stage compares, counts the keys of rows gone stale
+  // since it was built: known only once the index is, and at least the
+  // table's live rows.
+  bool bounded() const { return keyed_ != nullptr && shared_ != nullptr; }
+  std::size_t least_len() const { return keyed_->len(); }
+
+  // Settles a bounded prober's key count before the stage compares it:
+  // when another prober has fewer keys than its least, the stage cannot
+  // enumerate it, and that least stands in for the count (each of the
+  // stage's choices then falls as the true count makes it); otherwise it
+  // takes the shared index.
+  void settle_len(bool outnumbered) {
+    if (!bounded()) return;
+    if (outnumbered) {
+      key_count_ = least_len();
+      return;
+    }
+    index_keyed();
+  }
 
   // Builds (or finds in the node's cache) the index a deferred prober put
   // off.
   void materialize() {
-    if (value_ != nullptr || wrapped_ == nullptr) return;
+    if (value_ != nullptr || wrapped_ == nullptr || keyed_ != nullptr) return;
     deferred_ = false;
     const WrappedTable& wrapped = *wrapped_;
     const ColumnId col = column_;
@@ -284,6 +322,7 @@ class Prober {
 
   // The values may_give accepts, as bits, when every one is below `bound`.
   std::optional<BitSet> key_bits(std::size_t bound) const {
+    if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were asked for before its index was built");
     if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
     std::vector<std::size_t> keys;
     if (scanning_) {
@@ -303,6 +342,7 @@ class Prober {
   // Whether `v` may be one of the keys for_each gives: each of them is, and
   // so are the values of a shared index outside the node.
   bool may_give(Value v) const {
+    if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were asked for before its index was built");
     if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
     if (scanning_) return std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end();
     if (value_ != nullptr) return value_->get(v).has_value();
@@ -312,7 +352,7 @@ class Prober {
   // The fixed pieces for_each's keys can be enumerated in, each by
   // for_each_chunk: the shards of a sharded index, else the whole.
   std::size_t chunk_count() const {
-    if (deferred_ || scanning_ || value_ == nullptr || value_->flat()) return 1;
+    if (deferred_ || scanning_ || keyed_ != nullptr || value_ == nullptr || value_->flat()) return 1;
     return value_->shard_count();
   }
 
@@ -331,6 +371,7 @@ class Prober {
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were counted");
     if (scanning_) return scanned_keys_.size();
+    if (keyed_ != nullptr) return keyed_len();
     // A shared index counts its keys over all its shards, and the choice of
     // a stage's outer side asks each prober several times.
     if (!key_count_) key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
@@ -342,6 +383,7 @@ class Prober {
     if (key.empty() || (key_ != nullptr && key.size() < key_->arity())) {
       throw corvane::InternalError("a probe key is shorter than the index");
     }
+    if (keyed_ != nullptr) return keyed_under(key);
     if (scanning_) {
       Subset out = scanned_under(key[0]);
       if (out.empty()) return std::nullopt;
@@ -376,6 +418,7 @@ class Prober {
       visit(key, rows);
     };
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
+    if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were enumerated");
     if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were enumerated");
     if (scanning_) {
       for (const Value& v : scanned_keys_) {
@@ -437,6 +480,94 @@ class Prober {
 
   const SortedWritesTable& deferred_table() const { return static_cast<const SortedWritesTable&>(*table_); }
 
+  // Reads the table's shared index over `cols`, the node's rows a dense
+  // run of most of the table.
+  void share_index(TableInfo& table, std::span<const ColumnId> cols) {
+    if (cols.size() == 1) {
+      cached_value_ = table.value_index(cols[0]);
+      value_ = &cached_value_->get(table.table);
+    } else {
+      cached_key_ = table.key_index(cols);
+      key_ = &cached_key_->get(table.table);
+    }
+  }
+
+  // Makes the prober keyed when `cols` are the key columns of a function,
+  // in order, and no index over the node's column is built yet: each key
+  // has at most one live row, which the table's key index names, so the
+  // rows an index over the node would list under a key are that row when
+  // the node holds it. An atom whose key the plan binds before it is
+  // probed (a proof atom of the term encoding) had had an index built over
+  // its whole table on every run, a quarter of a proof run's peak memory.
+  // With `shared`, the prober would otherwise read the table's shared
+  // index, which it takes should the stage need it.
+  bool key_probe(TableInfo& table, std::span<const ColumnId> cols, bool shared) {
+    if (table_->type_id() != SortedWritesTable::kKind) return false;
+    const auto& t = static_cast<const SortedWritesTable&>(*table_);
+    if (t.n_keys() == 0 || cols.size() != t.n_keys()) return false;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i].index() != i) return false;
+    }
+    if (shared) {
+      shared_ = &table;
+      column_ = cols[0];
+    } else if (cols.size() == 1) {
+      if (node_.cache && node_.cache->slot(cols[0]).get() != nullptr) return false;
+      if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
+      // Kept for index_keyed, should the stage enumerate this prober.
+      wrapped_ = &table.table;
+      column_ = cols[0];
+    }
+    // A node beyond the store faults here, as the index over it would.
+    t.check_bound(node_.subset.as_view());
+    keyed_ = &t;
+    return true;
+  }
+
+  // The node's row holding `key`, as an index entry of one row gives it.
+  std::optional<Subset> keyed_under(std::span<const Value> key) const {
+    const SortedWritesTable& t = *keyed_;
+    if (key.size() < t.n_keys()) throw corvane::InternalError("a probe key is shorter than the index");
+    key = key.first(t.n_keys());
+    const std::uint64_t hash = SortedWritesTable::lookup_hash(key);
+    const KeyRowTable::Slot* slot = t.prefetch_slot(hash)->find(hash, [&](RowId row) {
+      const std::span<const Value> r = t.data().get_row(row);
+      return std::equal(key.begin(), key.end(), r.begin());
+    });
+    if (slot == nullptr) return std::nullopt;
+    const RowId row = slot->row;
+    if (!holds(node_.subset, row)) return std::nullopt;
+    return Subset(RowRange(row, RowId::from_usize(row.index() + 1)));
+  }
+
+  static bool holds(const Subset& subset, RowId row) {
+    if (subset.is_dense()) return subset.range().start() <= row && row < subset.range().end();
+    const std::span<const RowId> rows = subset.sorted().view();
+    return std::binary_search(rows.begin(), rows.end(), row);
+  }
+
+  // The keys of a keyed node: its live rows, one key each. Counted once
+  // per node, whose rows do not change while the stage holds it.
+  std::size_t keyed_len() const {
+    if (key_count_) return *key_count_;
+    if (shared_ != nullptr) throw corvane::InternalError("a keyed prober's key count was read before it was settled");
+    const SortedWritesTable& t = *keyed_;
+    std::size_t n = node_.subset.size();
+    if (t.may_hold_stale_rows()) {
+      if (node_.cache) {
+        if (std::optional<std::size_t> known = node_.cache->live_rows()) {
+          key_count_ = *known;
+          return *known;
+        }
+      }
+      n = 0;
+      t.scan_generic(node_.subset.as_view(), [&](RowId, std::span<const Value>) { ++n; });
+      if (node_.cache) node_.cache->set_live_rows(n);
+    }
+    key_count_ = n;
+    return n;
+  }
+
   // more_keys_than over the live rows with `first_sight(v)`, true on a
   // value's first sight only, counting them.
   template <class FirstSight>
@@ -469,6 +600,11 @@ class Prober {
   bool outer_ = false;
   bool scanning_ = false;
   bool deferred_ = false;
+  // The table of a keyed prober, whose probes read the table's key index
+  // rather than an index over the node's rows.
+  const SortedWritesTable* keyed_ = nullptr;
+  // The table whose shared index a keyed prober puts off.
+  TableInfo* shared_ = nullptr;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
   std::shared_ptr<CachedValueIndex> cached_value_;
@@ -636,12 +772,14 @@ class StageRun {
     for (Prober& p : probers) info_.subsets.insert(p.atom(), p.release());
   }
 
-  // A prober per scan, in scan order, each on the scan's column.
+  // A prober per scan, in scan order, each on the scan's column; those
+  // that may defer may also probe a function's key index.
   Probers scan_probers(const Intersect& s, bool may_defer = false) {
     Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer);
+      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
+                           may_defer);
     }
     return probers;
   }
@@ -655,6 +793,7 @@ class StageRun {
   // the fewest keys of the others: with more, it is only probed, by the
   // enumerated prober's keys, and indexes only the rows under them.
   static std::size_t outer_prober(Probers& probers, bool ties_to_last) {
+    settle_bounded(probers);
     std::optional<std::size_t> fewest;
     bool any_deferred = false;
     for (const Prober& p : probers) {
@@ -677,8 +816,25 @@ class StageRun {
       if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
     }
     if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
+    probers[*outer].index_keyed();
     if (narrowed) probers[*narrowed].narrow_to(probers[*outer]);
     return *outer;
+  }
+
+  // Settles each bounded prober against the others whose key counts are
+  // known, or bounded above by their rows while deferred.
+  static void settle_bounded(Probers& probers) {
+    for (std::size_t i = 0; i < probers.size(); ++i) {
+      if (!probers[i].bounded()) continue;
+      const std::size_t least = probers[i].least_len();
+      bool outnumbered = false;
+      for (std::size_t j = 0; j < probers.size() && !outnumbered; ++j) {
+        if (j == i || probers[j].bounded()) continue;
+        const std::size_t most = probers[j].deferred() ? probers[j].node().subset.size() : probers[j].len();
+        outnumbered = most < least;
+      }
+      probers[i].settle_len(outnumbered);
+    }
   }
 
   // Builds every deferred prober's index but that of the one with the most
@@ -852,7 +1008,7 @@ class StageRun {
     }
     Probers probers;
     for (const auto& [spec, key] : f.to_intersect) {
-      probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns));
+      probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
     }
     const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
     ColumnList cols;

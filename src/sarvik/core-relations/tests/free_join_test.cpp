@@ -319,9 +319,44 @@ struct JoinFixture {
     db.merge_all();
     few = relation_of(db, {{0, 1}, {0, 2}, {0, 99}, {1, 5}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 0},
                            {3, 1}, {4, 0}, {4, 3}});
+    // A function of one key column: keys 0 to 39 with every third one
+    // removed (its row left stale), so that most probes of r's values
+    // find a row and some find only a stale one or none.
+    fn = db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                      std::nullopt, {}, {});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 0; k < 40; ++k) state.stage_insert(fn, std::vector<Value>{Value(k), Value((k * 7) % 5)});
+    }
+    db.merge_all();
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 0; k < 40; k += 3) state.stage_remove(fn, std::vector<Value>{Value(k)});
+    }
+    db.merge_all();
+    // A function stamped in three rounds of 20 keys (key, value, stamp):
+    // a bound on the stamp leaves the rows of the later rounds, which
+    // the keys of the earlier ones miss.
+    fn_ts = db.add_table(std::make_unique<SortedWritesTable>(1, 3, ColumnId(2), std::vector<ColumnId>{}, nullptr),
+                         std::nullopt, {}, {});
+    for (std::uint32_t round = 0; round < 3; ++round) {
+      {
+        ExecutionState state(db);
+        for (std::uint32_t i = 0; i < 20; ++i) {
+          const std::uint32_t k = (round * 20 + i) % 60 / 3 + (round * 20 + i) % 3 * 20;
+          state.stage_insert(fn_ts, std::vector<Value>{Value(k), Value(i % 10), Value(round)});
+        }
+      }
+      db.merge_all();
+    }
+    // More keys than fn's live ones, so that fn is the side enumerated;
+    // its second column 7 values spread over 0 to 54.
+    std::vector<Row> many_keys;
+    for (std::uint32_t k = 0; k < 60; ++k) many_keys.push_back({k, k % 7 * 9});
+    keys60 = relation_of(db, many_keys);
   }
   Database db;
-  TableId r, s, t, big, e, ts, uf, gaps, wide, few;
+  TableId r, s, t, big, e, ts, uf, gaps, wide, few, fn, fn_ts, keys60;
 };
 
 TEST(FreeJoin, MatchesTheNestedLoopReference) {
@@ -364,6 +399,32 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
        {{{fx.wide, {lit(5), var(0), var(1)}}, {fx.wide, {lit(0), var(0), var(2)}}}}},
       {"wide node of fewer keys enumerated",
        {{{fx.wide, {lit(0), var(1), var(0)}}, {fx.wide, {lit(4), var(2), var(0)}}}}},
+      // A function whose key an earlier atom binds: its rows are found
+      // through its key index, stale ones passed by, and through an index
+      // over them where it is the side of fewer keys.
+      {"function probed by its key", {{{fx.r, {var(0), var(1)}}, {fx.fn, {var(1), var(2)}}}}},
+      {"function probed by its key, joined on",
+       {{{fx.r, {var(0), var(1)}}, {fx.fn, {var(1), var(2)}}, {fx.s, {var(2), var(3)}}}}},
+      {"function of fewer keys enumerated", {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}}}},
+      {"function's value bound first", {{{fx.fn, {var(0), var(1)}}, {fx.few, {var(1), var(2)}}, {fx.r, {var(2), var(0)}}}}},
+      // Only the later rounds' rows (most of the table, then fewer than
+      // half), probed by keys60's 7 second values, then enumerated
+      // against its 60 keys.
+      {"function's later rows probed by key",
+       {{{fx.keys60, {var(1), var(0)}}, {fx.fn_ts, {var(0), var(2), var(3)}}},
+        {{1, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
+      {"function's last rows probed by key",
+       {{{fx.keys60, {var(1), var(0)}}, {fx.fn_ts, {var(0), var(2), var(3)}}},
+        {{1, ScanConstraint::ge_const(ColumnId(2), Value(2))}}}},
+      {"function's later rows enumerated",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn_ts, {var(0), var(2), var(3)}}},
+        {{1, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
+      {"function's last rows enumerated",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn_ts, {var(0), var(2), var(3)}}},
+        {{1, ScanConstraint::ge_const(ColumnId(2), Value(2))}}}},
+      // Relations of two key columns probed on one, the other bound above.
+      {"relation probed by its whole key",
+       {{{fx.r, {var(0), var(1)}}, {fx.big, {var(1), var(2)}}, {fx.gaps, {var(2), var(0)}}}}},
   };
   for (const auto& [name, q] : queries) {
     const std::vector<Row> expected = reference(fx.db, q);
@@ -397,6 +458,12 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_EQ(reference(fx.db, queries.at("wide node probed by another's keys")).size(), 20u * 2 + 20 * 1);
   EXPECT_EQ(reference(fx.db, queries.at("wide node of fewer keys enumerated")).size(), 58u);
   EXPECT_EQ(reference(fx.db, queries.at("wide node probed by another's far keys")).size(), 1u);
+  EXPECT_LT(rows_of(fx.db, fx.fn).size(), fx.db.get_table(fx.fn)->all().size());
+  EXPECT_FALSE(reference(fx.db, queries.at("function probed by its key")).empty());
+  EXPECT_FALSE(reference(fx.db, queries.at("function of fewer keys enumerated")).empty());
+  EXPECT_FALSE(reference(fx.db, queries.at("function's last rows probed by key")).empty());
+  EXPECT_EQ(reference(fx.db, queries.at("function's later rows enumerated")).size(), 40u);
+  EXPECT_EQ(reference(fx.db, queries.at("function's last rows enumerated")).size(), 20u);
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
