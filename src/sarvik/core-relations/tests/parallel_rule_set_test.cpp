@@ -4,13 +4,13 @@
 // failures; every case at 1 and at 15 threads or more.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -280,46 +280,75 @@ TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
   }
 }
 
+// What a run of one rule that draws an id for each match leaves: its
+// match counts, the id table's rows in order, the rows it wrote with the
+// ids (if asked) and the counter's value.
+struct DrawnIds {
+  std::vector<std::uint64_t> counts;
+  std::vector<Row> ids;
+  std::vector<Row> named;
+  std::uint64_t drawn = 0;
+};
+
+// One rule over relations of pairs, atom k's second column joined with atom
+// k + 1's first, each relation loaded with its rows; every match draws an
+// id for its (first, last) variables and, with `named`, writes (first,
+// last, id) to a relation of its own. `side_rows` rows of a table no rule
+// reads come first, to put a small join over the parallel cut.
+DrawnIds draw_ids_over_chain(std::size_t threads, const std::vector<std::vector<Row>>& relations,
+                             bool named = false, std::size_t side_rows = 0) {
+  ScopedThreadCount count(threads);
+  Database db;
+  if (side_rows != 0) add_side_table(db, side_rows, 31);
+  std::vector<AtomSpec> atoms;
+  for (std::uint32_t k = 0; k < relations.size(); ++k) {
+    const TableId t = add_relation(db, 2);
+    load(db, t, relations[k]);
+    atoms.push_back(AtomSpec{t, {k, k + 1}});
+  }
+  const TableId id = db.add_table(
+      std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  const TableId written = add_relation(db, 3);
+  const CounterId ids = db.add_counter();
+  RuleSetBuilder builder(db);
+  add_rule(builder, "join", atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    const Variable n =
+        rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v.front()), var(v.back())}, std::span(&fresh, 1),
+                            ColumnId(2))
+            .value();
+    if (named) rb.insert(written, std::vector<QueryEntry>{var(v.front()), var(v.back()), var(n)}).value();
+  });
+  const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+  return DrawnIds{counts_of(out, "join"), rows_of(db, id), rows_of(db, written), db.counters().read(ids)};
+}
+
+// The serial run, after checking that 2, 4, 8 and 15 threads leave what it
+// leaves.
+DrawnIds expect_serial_draws(const std::function<DrawnIds(std::size_t)>& run) {
+  DrawnIds serial = run(1);
+  for (std::size_t threads : {2, 4, 8, 15}) {
+    SCOPED_TRACE(threads);
+    const DrawnIds parallel = run(threads);
+    EXPECT_EQ(parallel.counts, serial.counts);
+    EXPECT_TRUE(parallel.ids == serial.ids);
+    EXPECT_TRUE(parallel.named == serial.named);
+    EXPECT_EQ(parallel.drawn, serial.drawn);
+  }
+  return serial;
+}
+
 TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
   // l(a, b), r(b, c) over about 3,000 distinct b on either side (2,500
   // under the sanitizers, still above the cut): the join's outer keys are
   // enumerated in chunks run as tasks, and each match draws an id for its
   // (a, c), so the ids and the rows' order show the order of the matches.
   const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 2500));
-  auto run = [&](std::size_t threads) {
-    ScopedThreadCount count(threads);
-    Database db;
-    const TableId l = add_relation(db, 2);
-    const TableId r = add_relation(db, 2);
-    const TableId id = db.add_table(
-        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
-        {});
-    const TableId named = add_relation(db, 3);
-    const CounterId ids = db.add_counter();
-    load(db, l, seeded_pairs(4 * nodes, nodes, 21));
-    load(db, r, seeded_pairs(4 * nodes, nodes, 22));
-    RuleSetBuilder builder(db);
-    add_rule(builder, "join", {{l, {0, 1}}, {r, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
-      const WriteVal fresh = WriteVal::inc_counter(ids);
-      const Variable n =
-          rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[2])}, std::span(&fresh, 1), ColumnId(2))
-              .value();
-      rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(v[2]), var(n)}).value();
-    });
-    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
-    return std::make_tuple(counts_of(out, "join"), rows_of(db, id), rows_of(db, named), db.counters().read(ids));
-  };
-  const auto serial = run(1);
-  EXPECT_GT(std::get<0>(serial)[0], 8 * std::size_t{nodes});
-  EXPECT_GT(std::get<1>(serial).size(), 0u);
-  for (std::size_t threads : {2, 4, 8, 15}) {
-    SCOPED_TRACE(threads);
-    const auto parallel = run(threads);
-    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
-    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
-    EXPECT_TRUE(std::get<2>(parallel) == std::get<2>(serial));
-    EXPECT_EQ(std::get<3>(parallel), std::get<3>(serial));
-  }
+  const DrawnIds serial = expect_serial_draws([&](std::size_t threads) {
+    return draw_ids_over_chain(threads, {seeded_pairs(4 * nodes, nodes, 21), seeded_pairs(4 * nodes, nodes, 22)}, true);
+  });
+  EXPECT_GT(serial.counts[0], 8 * std::size_t{nodes});
+  EXPECT_GT(serial.ids.size(), 0u);
 }
 
 // One join drawing an id per match, over chains, where every key of the
@@ -331,52 +360,25 @@ TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
 // each batch of frames took.
 TEST(ParallelRuleSet, LightAndHeavyFramesKeepTheSerialOrder) {
   const std::uint32_t chain = static_cast<std::uint32_t>(stress_size(3000, 2500));
-  auto run = [&](std::size_t threads) {
-    ScopedThreadCount count(threads);
-    Database db;
-    add_side_table(db, 10001, 31);
-    const TableId l = add_relation(db, 2);
-    const TableId r = add_relation(db, 2);
-    const TableId id = db.add_table(
-        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
-        {});
-    const CounterId ids = db.add_counter();
-    std::vector<Row> l_rows;
-    std::vector<Row> r_rows;
-    for (std::uint32_t i = 0; i < chain; ++i) {
-      // Two chains, so that a node's successor is its own and the keys
-      // spread over the shards.
-      l_rows.push_back({i, i + chain});
-      r_rows.push_back({i + chain, i + 2 * chain});
-    }
-    for (std::uint32_t h = 0; h < 60; ++h) {
-      for (std::uint32_t k = 0; k < 20; ++k) {
-        l_rows.push_back({100000 + 20 * h + k, 200000 + h});
-        r_rows.push_back({200000 + h, 300000 + 20 * h + k});
-      }
-    }
-    load(db, l, l_rows);
-    load(db, r, r_rows);
-    RuleSetBuilder builder(db);
-    add_rule(builder, "join", {{l, {0, 1}}, {r, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
-      const WriteVal fresh = WriteVal::inc_counter(ids);
-      rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[2])}, std::span(&fresh, 1), ColumnId(2))
-          .value();
-    });
-    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
-    return std::make_tuple(counts_of(out, "join"), rows_of(db, id), db.counters().read(ids));
-  };
-  const auto serial = run(1);
-  // Every (a, c) is met once, so every match draws.
-  EXPECT_EQ(std::get<0>(serial), (std::vector<std::uint64_t>{chain + 24000}));
-  EXPECT_EQ(std::get<2>(serial), chain + 24000);
-  for (std::size_t threads : {2, 4, 8, 15}) {
-    SCOPED_TRACE(threads);
-    const auto parallel = run(threads);
-    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
-    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
-    EXPECT_EQ(std::get<2>(parallel), std::get<2>(serial));
+  std::vector<Row> l_rows;
+  std::vector<Row> r_rows;
+  for (std::uint32_t i = 0; i < chain; ++i) {
+    // Two chains, so that a node's successor is its own and the keys
+    // spread over the shards.
+    l_rows.push_back({i, i + chain});
+    r_rows.push_back({i + chain, i + 2 * chain});
   }
+  for (std::uint32_t h = 0; h < 60; ++h) {
+    for (std::uint32_t k = 0; k < 20; ++k) {
+      l_rows.push_back({100000 + 20 * h + k, 200000 + h});
+      r_rows.push_back({200000 + h, 300000 + 20 * h + k});
+    }
+  }
+  const DrawnIds serial = expect_serial_draws(
+      [&](std::size_t threads) { return draw_ids_over_chain(threads, {l_rows, r_rows}, false, 10001); });
+  // Every (a, c) is met once, so every match draws.
+  EXPECT_EQ(serial.counts, (std::vector<std::uint64_t>{chain + 24000}));
+  EXPECT_EQ(serial.drawn, chain + 24000);
 }
 
 // One id drawn per match, over enough matches for several groups of
@@ -460,40 +462,12 @@ TEST(ParallelRuleSet, StagesBelowAJoinOnThousandsOfKeysDrawTheSerialIds) {
   // with several rows per key; each match draws an id for its (a, d), so
   // the ids and the rows' order show the order of all the matches.
   const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 2500));
-  auto run = [&](std::size_t threads) {
-    ScopedThreadCount count(threads);
-    Database db;
-    const TableId l = add_relation(db, 2);
-    const TableId m = add_relation(db, 2);
-    const TableId r = add_relation(db, 2);
-    const TableId id = db.add_table(
-        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {},
-        {});
-    const CounterId ids = db.add_counter();
-    load(db, l, seeded_pairs(4 * nodes, nodes, 31));
-    load(db, m, seeded_pairs(4 * nodes, nodes, 32));
-    load(db, r, seeded_pairs(2 * nodes, nodes, 33));
-    RuleSetBuilder builder(db);
-    add_rule(builder, "chain", {{l, {0, 1}}, {m, {1, 2}}, {r, {2, 3}}},
-             [&](RuleBuilder& rb, const std::vector<Variable>& v) {
-               const WriteVal fresh = WriteVal::inc_counter(ids);
-               rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[0]), var(v[3])}, std::span(&fresh, 1),
-                                   ColumnId(2))
-                   .value();
-             });
-    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
-    return std::make_tuple(counts_of(out, "chain"), rows_of(db, id), db.counters().read(ids));
-  };
-  const auto serial = run(1);
-  EXPECT_GT(std::get<0>(serial)[0], 16 * std::size_t{nodes});
-  EXPECT_GT(std::get<1>(serial).size(), 8 * std::size_t{nodes});
-  for (std::size_t threads : {2, 4, 8, 15}) {
-    SCOPED_TRACE(threads);
-    const auto parallel = run(threads);
-    EXPECT_EQ(std::get<0>(parallel), std::get<0>(serial));
-    EXPECT_TRUE(std::get<1>(parallel) == std::get<1>(serial));
-    EXPECT_EQ(std::get<2>(parallel), std::get<2>(serial));
-  }
+  const DrawnIds serial = expect_serial_draws([&](std::size_t threads) {
+    return draw_ids_over_chain(threads, {seeded_pairs(4 * nodes, nodes, 31), seeded_pairs(4 * nodes, nodes, 32),
+                                         seeded_pairs(2 * nodes, nodes, 33)});
+  });
+  EXPECT_GT(serial.counts[0], 16 * std::size_t{nodes});
+  EXPECT_GT(serial.ids.size(), 8 * std::size_t{nodes});
 }
 
 TEST(ParallelRuleSet, AChainOfTenThousandAtomsFindsItsMatchesAtBothThreadCounts) {
