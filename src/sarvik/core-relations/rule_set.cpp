@@ -59,26 +59,6 @@ void RuleSetBuilder::reserve(std::size_t rules) {
   if (rules_.actions.slot_count() == 0) rules_.actions = DenseIdMap<ActionId, ActionProgram>::with_capacity(rules);
 }
 
-namespace {
-
-// The first extra constraint whose atom's table has no row it admits.
-const std::pair<AtomId, ScanConstraint>* ruled_out_by(const Database& db, const CachedPlan& cached,
-                                                      std::span<const std::pair<AtomId, ScanConstraint>> extra) {
-  for (const auto& entry : extra) {
-    const Atom* atom = cached.plan.atoms->get(entry.first);
-    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    if (!db.get_table(atom->table)->may_satisfy(entry.second)) return &entry;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-bool RuleSetBuilder::rules_out(const CachedPlan& cached,
-                               std::span<const std::pair<AtomId, ScanConstraint>> extra) const {
-  return ruled_out_by(*db_, cached, extra) != nullptr;
-}
-
 RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
                                        std::span<const std::pair<AtomId, ScanConstraint>> extra) {
   const ActionId action = rules_.actions.push(cached.action);
@@ -86,12 +66,15 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
   plan.stages = cached.plan.stages;
   plan.atoms = cached.plan.atoms;
   plan.action = action;
-  if (const auto* idle = ruled_out_by(*db_, cached, extra)) {
-    // Most copies of most rules in a semi-naive run are of this kind: the
-    // atom they want new rows of has none.
-    plan.initial_subsets.reserve(1);
-    plan.initial_subsets.push_back(InitialSubset{{}, Subset(RowRange()), idle->first});
-    return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+  for (const auto& [atom_id, constraint] : extra) {
+    const Atom* atom = cached.plan.atoms->get(atom_id);
+    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
+    if (!db_->get_table(atom->table)->may_satisfy(constraint)) {
+      // Most copies of most rules in a semi-naive run are of this kind: the
+      // atom they want new rows of has none.
+      plan.initial_subsets.assign(1, InitialSubset{{}, Subset(RowRange()), atom_id});
+      return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+    }
   }
   plan.initial_subsets.reserve(extra.size() + cached.plan.initial_subsets.size());
   for (const auto& [atom_id, constraint] : extra) {

@@ -94,10 +94,6 @@ class RuleSetBuilder {
   // a fast pushdown. Got: ... for table TableId(n)" for a constraint no
   // index answers.
   RuleId add_cached_rule(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra);
-  // Whether add_cached_rule would add this copy idle: one of its extra
-  // constraints rules out every row of its atom's table. Faults with "atom
-  // must exist in plan".
-  bool rules_out(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra) const;
 
   RuleSet build() && { return std::move(rules_); }
 

@@ -143,11 +143,11 @@ std::vector<ReportShape> closure_reports(std::uint8_t level) {
   return out;
 }
 
-TEST(RuleRuns, CopiesLeftOutOfARunReportAsTheCopiesOfARunThatKeepsThemAll) {
-  // A run that reports plans keeps every semi-naive copy in its rule set; a
-  // run that does not leaves out those whose new rows do not exist (after
-  // the first run, every copy wanting new edges). Both give the same names,
-  // in the same order, with as many copies and the same match counts.
+TEST(RuleRuns, RunsThatReportPlansAndRunsThatDoNotReportTheSameCopies) {
+  // A run that reports plans and one that does not, over copies most of
+  // which find no new rows after the first run (every copy wanting new
+  // edges), give the same names, in the same order, with as many copies
+  // and the same match counts.
   const std::vector<ReportShape> kept = closure_reports(1);
   const std::vector<ReportShape> left_out = closure_reports(0);
   ASSERT_GT(kept.size(), 2u);
@@ -163,7 +163,7 @@ TEST(RuleRuns, ARunWhoseCopiesAreAllIdleStillMergesStagedWrites) {
   run_to_fixed_point(p.eg, p.rules);
   const std::size_t paths = rows_of(p.eg, p.funcs[1]).size();
   // A write staged but not merged: every copy still finds no new row, and
-  // the run must merge it as a run of its idle copies does.
+  // the run must merge it.
   {
     sarvik::ExecutionState state(p.eg.database());
     TableAction edge(p.eg, p.funcs[0]);
