@@ -261,9 +261,9 @@ class Extractor {
     std::size_t offset;
   };
   void collect_rows(EGraph& egraph);
-  // Keeps only the rows producing an e-class that the values reach, in
-  // their order.
-  void keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
+  // Only the rows producing an e-class that the values reach, in their
+  // order.
+  void collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
   // The e-class each row produces, in row order.
   std::vector<std::uint32_t> row_targets() const;
   // Sizes the entries' direct range from the e-classes the rows produce.

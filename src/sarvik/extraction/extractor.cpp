@@ -124,8 +124,11 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
     extractor.candidate_index_.emplace(function->decl.name, extractor.candidates_.size() - 1);
   }
 
-  extractor.collect_rows(egraph);
-  if (values != nullptr) extractor.keep_rows_reaching(egraph, *values);
+  if (values == nullptr) {
+    extractor.collect_rows(egraph);
+  } else {
+    extractor.collect_rows_reaching(egraph, *values);
+  }
   extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
@@ -410,6 +413,59 @@ void Extractor::collect_rows(EGraph& egraph) {
   }
 }
 
+namespace {
+
+// Every row of the candidates' tables, read once, before it is known which
+// of them an extraction reaches: each candidate's rows are one run of
+// fixed-width columns, numbered in table order after the previous
+// candidate's, with no per-row record. The proof tables of a run hold
+// millions of rows, of which a proof reaches a few hundred, and a record
+// and a copy per row (with the growth of both by doubling) had been all
+// of a prove's time and most of its memory.
+class ScannedRows {
+ public:
+  struct Run {
+    std::uint32_t candidate;
+    std::size_t first_row;
+    std::size_t first_column;
+    std::size_t width;
+  };
+
+  // Appends the rows of one candidate's table, `expected` of them as far
+  // as the table knows.
+  template <typename ForEach>
+  void scan(std::uint32_t candidate, std::size_t width, std::size_t expected, const std::string& name,
+            ForEach&& for_each) {
+    runs_.push_back(Run{candidate, subsumed_.size(), columns_.size(), width});
+    columns_.reserve(columns_.size() + expected * width);
+    subsumed_.reserve(subsumed_.size() + expected);
+    for_each([&](const sarvik_bridge::FunctionRow& row) {
+      if (row.vals.size() < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
+      subsumed_.push_back(row.subsumed ? 1 : 0);
+      columns_.insert(columns_.end(), row.vals.begin(), row.vals.begin() + static_cast<std::ptrdiff_t>(width));
+    });
+  }
+  std::size_t size() const { return subsumed_.size(); }
+  const std::vector<Run>& runs() const { return runs_; }
+  // The run holding row `i`.
+  const Run& run_of(std::size_t i) const {
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                        [](std::size_t row, const Run& run) { return row < run.first_row; });
+    return *(after - 1);
+  }
+  std::span<const Value> columns(const Run& run, std::size_t i) const {
+    return std::span<const Value>(columns_).subspan(run.first_column + (i - run.first_row) * run.width, run.width);
+  }
+  bool subsumed(std::size_t i) const { return subsumed_[i] != 0; }
+
+ private:
+  std::vector<Run> runs_;
+  std::vector<Value> columns_;
+  std::vector<char> subsumed_;
+};
+
+}  // namespace
+
 // A row's cost reads only its children, so the costs of the reached
 // e-classes come from the reached rows alone, and relaxing those rows in
 // their order settles them in the order of the whole relaxation: the
@@ -417,18 +473,38 @@ void Extractor::collect_rows(EGraph& egraph) {
 //
 // The rows producing each id are a list through `next`, headed by the
 // id's number; a list holds the rows of every table producing that id,
-// and the walk keeps those of the reached e-class's table.
-void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
+// and the walk keeps those of the reached e-class's table. Only the kept
+// rows become rows of the extractor.
+void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
+  ScannedRows scanned;
+  for (std::size_t index = 0; index < candidates_.size(); ++index) {
+    const Function& function = *candidates_[index].function;
+    const sarvik_bridge::BackendEGraph& backend = egraph.backend();
+    scanned.scan(static_cast<std::uint32_t>(index), function.schema.input.size() + 1,
+                 backend.table_size(function.backend_id), function.decl.name,
+                 [&](auto&& consumer) { backend.for_each(function.backend_id, consumer); });
+  }
+  const std::size_t count = scanned.size();
+  std::vector<std::uint32_t> targets;
+  targets.reserve(count);
+  const std::vector<ScannedRows::Run>& runs = scanned.runs();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const ScannedRows::Run& run = runs[r];
+    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first_row : count;
+    const std::size_t column = candidates_[run.candidate].eclass_column;
+    for (std::size_t i = run.first_row; i < end; ++i) targets.push_back(scanned.columns(run, i)[column].raw());
+  }
+
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  const ProducedIds ids(row_targets());
+  const ProducedIds ids(targets);
   std::vector<std::uint32_t> first(ids.count(), kNone);
-  std::vector<std::uint32_t> next(rows_.size(), kNone);
-  for (std::size_t i = rows_.size(); i-- > 0;) {
-    const Candidate& candidate = candidates_[rows_[i].candidate];
-    std::uint32_t& head = first[ids.number(row_values(rows_[i])[candidate.eclass_column].raw())];
+  std::vector<std::uint32_t> next(count, kNone);
+  for (std::size_t i = count; i-- > 0;) {
+    std::uint32_t& head = first[ids.number(targets[i])];
     next[i] = head;
     head = static_cast<std::uint32_t>(i);
   }
+  targets = {};
 
   // The reached e-classes by number: the table of the first one reached
   // with that id, and the others in `shared`. An id no row produces has
@@ -456,26 +532,30 @@ void Extractor::keep_rows_reaching(EGraph& egraph, std::span<const std::pair<Val
     }
   };
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
-  std::vector<char> kept(rows_.size(), 0);
+  std::vector<std::uint32_t> kept;
   while (!pending.empty()) {
     const auto [table, number] = pending.back();
     pending.pop_back();
     for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
-      const Row& row = rows_[at];
-      const Candidate& candidate = candidates_[row.candidate];
+      const ScannedRows::Run& run = scanned.run_of(at);
+      const Candidate& candidate = candidates_[run.candidate];
       if (candidate.table != table) continue;
-      kept[at] = 1;
-      const std::span<const Value> columns = row_values(row);
+      kept.push_back(at);
+      const std::span<const Value> columns = scanned.columns(run, at);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
       }
     }
   }
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (kept[i]) rows_[out++] = rows_[i];
+  // In row order, as the relaxation and the choice of rows read them.
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  for (const std::uint32_t i : kept) {
+    const ScannedRows::Run& run = scanned.run_of(i);
+    const std::span<const Value> columns = scanned.columns(run, i);
+    rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
+    row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
   }
-  rows_.resize(out);
 }
 
 std::vector<std::uint32_t> Extractor::row_targets() const {
