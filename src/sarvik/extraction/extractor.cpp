@@ -431,21 +431,31 @@ class ScannedRows {
     std::size_t width;
   };
 
-  // Appends the rows of one candidate's table, `expected` of them as far
-  // as the table knows.
+  // Room for `rows` rows of `columns` columns in all, before the scans:
+  // growing by doubling would copy the columns and hold them twice.
+  void reserve(std::size_t rows, std::size_t columns) {
+    columns_.reserve(columns);
+    subsumed_.reserve(rows);
+    targets_.reserve(rows);
+  }
+  // Appends the rows of one candidate's table.
   template <typename ForEach>
-  void scan(std::uint32_t candidate, std::size_t width, std::size_t expected, const std::string& name,
+  void scan(std::uint32_t candidate, std::size_t width, std::size_t eclass_column, const std::string& name,
             ForEach&& for_each) {
     runs_.push_back(Run{candidate, subsumed_.size(), columns_.size(), width});
-    columns_.reserve(columns_.size() + expected * width);
-    subsumed_.reserve(subsumed_.size() + expected);
     for_each([&](const sarvik_bridge::FunctionRow& row) {
       if (row.vals.size() < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
       subsumed_.push_back(row.subsumed ? 1 : 0);
-      columns_.insert(columns_.end(), row.vals.begin(), row.vals.begin() + static_cast<std::ptrdiff_t>(width));
+      targets_.push_back(row.vals[eclass_column].raw());
+      const std::size_t at = columns_.size();
+      columns_.resize(at + width);
+      std::copy_n(row.vals.data(), width, columns_.data() + at);
     });
   }
   std::size_t size() const { return subsumed_.size(); }
+  // The e-class each row produces, in row order.
+  const std::vector<std::uint32_t>& targets() const { return targets_; }
+  void drop_targets() { targets_ = {}; }
   const std::vector<Run>& runs() const { return runs_; }
   // The run holding row `i`.
   const Run& run_of(std::size_t i) const {
@@ -462,6 +472,7 @@ class ScannedRows {
   std::vector<Run> runs_;
   std::vector<Value> columns_;
   std::vector<char> subsumed_;
+  std::vector<std::uint32_t> targets_;
 };
 
 }  // namespace
@@ -476,35 +487,33 @@ class ScannedRows {
 // and the walk keeps those of the reached e-class's table. Only the kept
 // rows become rows of the extractor.
 void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
+  const sarvik_bridge::BackendEGraph& backend = egraph.backend();
   ScannedRows scanned;
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  for (const Candidate& candidate : candidates_) {
+    const std::size_t size = backend.table_size(candidate.function->backend_id);
+    rows += size;
+    columns += size * (candidate.function->schema.input.size() + 1);
+  }
+  scanned.reserve(rows, columns);
   for (std::size_t index = 0; index < candidates_.size(); ++index) {
     const Function& function = *candidates_[index].function;
-    const sarvik_bridge::BackendEGraph& backend = egraph.backend();
     scanned.scan(static_cast<std::uint32_t>(index), function.schema.input.size() + 1,
-                 backend.table_size(function.backend_id), function.decl.name,
+                 candidates_[index].eclass_column, function.decl.name,
                  [&](auto&& consumer) { backend.for_each(function.backend_id, consumer); });
   }
   const std::size_t count = scanned.size();
-  std::vector<std::uint32_t> targets;
-  targets.reserve(count);
-  const std::vector<ScannedRows::Run>& runs = scanned.runs();
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const ScannedRows::Run& run = runs[r];
-    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first_row : count;
-    const std::size_t column = candidates_[run.candidate].eclass_column;
-    for (std::size_t i = run.first_row; i < end; ++i) targets.push_back(scanned.columns(run, i)[column].raw());
-  }
-
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  const ProducedIds ids(targets);
+  const ProducedIds ids(scanned.targets());
   std::vector<std::uint32_t> first(ids.count(), kNone);
   std::vector<std::uint32_t> next(count, kNone);
   for (std::size_t i = count; i-- > 0;) {
-    std::uint32_t& head = first[ids.number(targets[i])];
+    std::uint32_t& head = first[ids.number(scanned.targets()[i])];
     next[i] = head;
     head = static_cast<std::uint32_t>(i);
   }
-  targets = {};
+  scanned.drop_targets();
 
   // The reached e-classes by number: the table of the first one reached
   // with that id, and the others in `shared`. An id no row produces has
