@@ -264,6 +264,8 @@ class Extractor {
   // Only the rows producing an e-class that the values reach, in their
   // order.
   void collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
+  // By table: whether the values' sorts reach its e-classes.
+  std::vector<char> tables_reachable(std::span<const std::pair<Value, SortPtr>> values) const;
   // The e-class each row produces, in row order.
   std::vector<std::uint32_t> row_targets() const;
   // Sizes the entries' direct range from the e-classes the rows produce.

@@ -477,6 +477,50 @@ class ScannedRows {
 
 }  // namespace
 
+// Whether each table's e-classes can be reached from the values' sorts at
+// all: through the children of the tables' candidates, and the element
+// sorts of containers at any depth. A row of any other table is never
+// kept, so its table is not read (proof search lists every sort, and the
+// union-find and request tables of the encoding are as large as the terms
+// they serve).
+std::vector<char> Extractor::tables_reachable(std::span<const std::pair<Value, SortPtr>> values) const {
+  std::vector<char> reached(tables_.size(), 0);
+  std::vector<std::size_t> pending;
+  std::vector<const Sort*> sorts;
+  absl::flat_hash_set<const Sort*> seen;  // looked up only, never iterated
+  // The inner sorts of containers are held here while they are walked.
+  std::vector<SortPtr> held;
+  auto reach = [&](const Column& start) {
+    sorts.push_back(start.sort);
+    while (!sorts.empty()) {
+      const Sort* sort = sorts.back();
+      sorts.pop_back();
+      if (!seen.insert(sort).second) continue;
+      const Column column = classify(*sort);
+      if (column.kind == Column::Kind::Container) {
+        for (SortPtr& inner : sort->inner_sorts()) {
+          sorts.push_back(inner.get());
+          held.push_back(std::move(inner));
+        }
+        continue;
+      }
+      if (column.kind != Column::Kind::EClass || column.table == kNoTable || reached[column.table]) continue;
+      reached[column.table] = 1;
+      pending.push_back(column.table);
+    }
+  };
+  for (const auto& [value, sort] : values) reach(classify(*sort));
+  while (!pending.empty()) {
+    const std::size_t table = pending.back();
+    pending.pop_back();
+    for (const Candidate& candidate : candidates_) {
+      if (candidate.table != table) continue;
+      for (const Column& child : candidate.children) reach(child);
+    }
+  }
+  return reached;
+}
+
 // A row's cost reads only its children, so the costs of the reached
 // e-classes come from the reached rows alone, and relaxing those rows in
 // their order settles them in the order of the whole relaxation: the
@@ -488,16 +532,19 @@ class ScannedRows {
 // rows become rows of the extractor.
 void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values) {
   const sarvik_bridge::BackendEGraph& backend = egraph.backend();
+  const std::vector<char> reachable = tables_reachable(values);
   ScannedRows scanned;
   std::size_t rows = 0;
   std::size_t columns = 0;
   for (const Candidate& candidate : candidates_) {
+    if (!reachable[candidate.table]) continue;
     const std::size_t size = backend.table_size(candidate.function->backend_id);
     rows += size;
     columns += size * (candidate.function->schema.input.size() + 1);
   }
   scanned.reserve(rows, columns);
   for (std::size_t index = 0; index < candidates_.size(); ++index) {
+    if (!reachable[candidates_[index].table]) continue;
     const Function& function = *candidates_[index].function;
     scanned.scan(static_cast<std::uint32_t>(index), function.schema.input.size() + 1,
                  candidates_[index].eclass_column, function.decl.name,
