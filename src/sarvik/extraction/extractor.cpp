@@ -447,9 +447,7 @@ class ScannedRows {
       if (row.vals.size() < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
       subsumed_.push_back(row.subsumed ? 1 : 0);
       targets_.push_back(row.vals[eclass_column].raw());
-      const std::size_t at = columns_.size();
-      columns_.resize(at + width);
-      std::copy_n(row.vals.data(), width, columns_.data() + at);
+      for (std::size_t c = 0; c < width; ++c) columns_.push_back(row.vals[c]);
     });
   }
   std::size_t size() const { return subsumed_.size(); }
