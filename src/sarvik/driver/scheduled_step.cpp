@@ -188,8 +188,13 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
   std::vector<std::string> keys;
   keys.reserve(collected.size());
   // Each rule's entry, found as its key is: rule names are whole rule
-  // texts, and a step of a hundred rules hashed each three times.
+  // texts, and a step of a hundred rules hashed each three times. Entries
+  // added by this step are reached by their place in the record's order
+  // (the record only grows), so the search for rules with the same query
+  // hashes no name, where finding each earlier rule by its key cost a
+  // first step of a hundred rules five thousand lookups.
   std::vector<SchedulerRuleInfo*> infos(collected.size(), nullptr);
+  std::vector<std::size_t> place(collected.size(), 0);
   bool inserted = false;
   // The rules this step adds to the record, for the search of rules with
   // the same query.
@@ -207,13 +212,14 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
     }
     if (found != record.rules().end()) {
       infos[i] = &found.value();
+      place[i] = static_cast<std::size_t>(found - record.rules().begin());
       continue;
     }
     std::optional<SchedulerRuleInfo> prepared = take_prepared_scheduled_rule(rule);
     SchedulerRuleInfo info = prepared ? std::move(*prepared) : build_scheduler_rule_info(rule.name, rule.rule->rule);
     info.source = rule.rule->id;
     for (const std::size_t j : added) {
-      const SchedulerRuleInfo& earlier = record.rules().find(keys[j]).value();
+      const SchedulerRuleInfo& earlier = record.rules().nth(place[j])->second;
       if (earlier.same_query_as || earlier.query_rule == info.query_rule) continue;
       if (same_query(collected[j].rule->rule, earlier.free_vars, rule.rule->rule, info.free_vars)) {
         info.same_query_as = keys[j];
@@ -221,13 +227,14 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       }
     }
     added.push_back(i);
+    place[i] = record.rules().size();
     record.rules().insert({keys.back(), std::move(info)});
     inserted = true;
   }
   // An insert may move the entries found before it; nothing is added to
   // the record below, so entries found after the last insert stay put.
   if (inserted) {
-    for (std::size_t i = 0; i < collected.size(); ++i) infos[i] = &record.rules().find(keys[i]).value();
+    for (std::size_t i = 0; i < collected.size(); ++i) infos[i] = &record.rules().nth(place[i]).value();
   }
   auto info_of = [&](std::size_t i) -> SchedulerRuleInfo& { return *infos[i]; };
   auto bridge_rule = [&](RuleId id) -> sarvik_bridge::RuleInfo& {
