@@ -268,6 +268,28 @@ struct SortedWritesTable::ShardWork {
   }
 };
 
+// The state a shard's merge function calls run with: the caller's own in a
+// serial merge; on the pool, a clone of it for the shard, made at the first
+// call. Most shards of a merge on the pool meet no stored key (a closure's
+// rows are all new), and each clone had made, and on its end flushed, a
+// fresh handle of every buffer the caller holds.
+struct SortedWritesTable::ShardState {
+  ExecutionState* own = nullptr;
+  const ExecutionState* parent = nullptr;
+  std::optional<ExecutionState> clone;
+
+  static ShardState of(ExecutionState& state) { return {&state, nullptr, std::nullopt}; }
+  static ShardState cloning(const ExecutionState& parent) { return {nullptr, &parent, std::nullopt}; }
+
+  ExecutionState& get() {
+    if (own != nullptr) return *own;
+    if (!clone) clone.emplace(parent->clone());
+    return *clone;
+  }
+  // Whether a clone's merge function calls staged anything.
+  bool clone_changed() const { return clone && clone->changed(); }
+};
+
 SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, std::optional<ColumnId> sort_by,
                                      std::vector<ColumnId> rebuild_columns, std::shared_ptr<const MergeFn> merge_fn)
     : n_keys_(n_keys),
@@ -514,7 +536,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
 
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
-                                     ExecutionState& state, bool in_store) {
+                                     ShardState& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {
     throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
@@ -569,7 +591,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       continue;
     }
     out->clear();
-    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
+    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state.get(), row_at(e->row), staged, *out)) continue;
     std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
@@ -633,9 +655,9 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     std::vector<char> staged_writes(busy.size(), 0);
     for_each_shard(busy.size(), true, [&](std::size_t k) {
       const std::size_t s = busy[k];
-      ExecutionState task_state = state.clone();
+      ShardState task_state = ShardState::cloning(state);
       insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
-      staged_writes[k] = task_state.changed() ? 1 : 0;
+      staged_writes[k] = task_state.clone_changed() ? 1 : 0;
       if (parallel_sort) work[k].check_parallel_sort(last_run);
     });
     if (std::find(staged_writes.begin(), staged_writes.end(), 1) != staged_writes.end()) result.changed = true;
@@ -645,9 +667,10 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // are copied once rather than into a buffer per shard and then again.
     data_.reserve_rows(static_cast<std::size_t>(inserts));
     std::size_t base = n0;
+    ShardState own = ShardState::of(state);
     for (std::size_t k = 0; k < busy.size(); ++k) {
       const std::size_t s = busy[k];
-      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], state, true);
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], own, true);
       base += work[k].new_rows();
     }
   }
