@@ -65,38 +65,6 @@ class KeyRowTable {
     return const_cast<KeyRowTable*>(this)->find(hash, std::forward<Eq>(eq));
   }
 
-  // `find`, which on finding nothing also leaves in `room` the slot that
-  // `insert` under `hash` would fill, or null when the insert would first
-  // grow the table: a merge that meets a new key fills it through
-  // insert_into without probing again. The room holds until the table
-  // next changes.
-  template <class Eq>
-  Slot* find_or_room(std::uint64_t hash, Eq&& eq, Slot*& room) {
-    room = nullptr;
-    if (slots_.empty()) return nullptr;
-    const auto bits = static_cast<std::uint32_t>(hash);
-    Slot* deleted = nullptr;
-    for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
-      Slot& s = slots_[pos];
-      if (s.row == kFree) {
-        if (growth_left_ != 0) room = deleted != nullptr ? deleted : &s;
-        return nullptr;
-      }
-      if (s.row == kDeleted) {
-        if (deleted == nullptr) deleted = &s;
-        continue;
-      }
-      if (s.hash == bits && eq(s.row)) return &s;
-    }
-    return nullptr;
-  }
-  // `insert` into the room find_or_room left for `hash`.
-  void insert_into(Slot* room, std::uint64_t hash, RowId row) {
-    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
-    if (room->row == kFree) --growth_left_;
-    *room = Slot{static_cast<std::uint32_t>(hash), row};
-    ++items_;
-  }
   // Starts loading the slot a find under `hash` reads first.
   void prefetch(std::uint64_t hash) const {
     if (slots_.empty()) return;

@@ -151,61 +151,6 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
   for (const auto& [key, row] : model) EXPECT_EQ(find(key), nullptr) << key;
 }
 
-// A table filled through find_or_room and insert_into (insert where no room
-// was left) lays its slots out as one filled through find and insert, at
-// every step of the same crowded run of inserts, erasures and growth as
-// above: the room is the slot insert takes, a deleted one on the way
-// included, and none is left when the insert would grow the table.
-TEST(KeyRowTable, RoomFromAFindIsWhereInsertPlaces) {
-  std::vector<std::uint64_t> key_of_row;
-  auto hash_of = [](std::uint64_t key) { return ((key / 2) % 97) | ((key % 2) << 40); };
-  KeyRowTable by_insert;
-  KeyRowTable by_room;
-  auto matches = [&](std::uint64_t key) { return [&, key](RowId row) { return key_of_row[row.index()] == key; }; };
-  auto layout = [](KeyRowTable& t) {
-    std::vector<std::uint32_t> rows;
-    t.for_each([&](RowId& row) { rows.push_back(row.raw()); });
-    return rows;
-  };
-  std::size_t rooms = 0;
-  std::size_t growths = 0;
-  std::mt19937 rng(11);
-  for (int step = 0; step < 20000; ++step) {
-    const std::uint64_t key = rng() % 600;
-    KeyRowTable::Slot* found = by_insert.find(hash_of(key), matches(key));
-    KeyRowTable::Slot* room = nullptr;
-    KeyRowTable::Slot* twin = by_room.find_or_room(hash_of(key), matches(key), room);
-    ASSERT_EQ(found != nullptr, twin != nullptr) << step;
-    if (found != nullptr) {
-      ASSERT_EQ(room, nullptr) << step;
-      ASSERT_EQ(found->row, twin->row) << step;
-      if (rng() % 2 == 0) {
-        by_insert.erase(found);
-        by_room.erase(twin);
-      }
-    } else {
-      const RowId row = RowId::from_usize(key_of_row.size());
-      key_of_row.push_back(key);
-      by_insert.insert(hash_of(key), row);
-      if (room != nullptr) {
-        by_room.insert_into(room, hash_of(key), row);
-        ++rooms;
-      } else {
-        by_room.insert(hash_of(key), row);
-        ++growths;
-      }
-    }
-    ASSERT_EQ(by_room.size(), by_insert.size()) << step;
-    ASSERT_EQ(by_room.capacity(), by_insert.capacity()) << step;
-    if (step % 97 == 0) {
-      ASSERT_EQ(layout(by_room), layout(by_insert)) << step;
-    }
-  }
-  EXPECT_EQ(layout(by_room), layout(by_insert));
-  EXPECT_GT(rooms, 0u);
-  EXPECT_GT(growths, 0u);
-}
-
 TEST(KeyRowTable, RefusesTheRowIdsThatMarkSlots) {
   KeyRowTable table;
   for (std::uint32_t raw : {KeyRowTable::kFree.raw(), KeyRowTable::kDeleted.raw()}) {
