@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
@@ -268,21 +269,18 @@ struct SortedWritesTable::ShardWork {
   }
 };
 
-// The state a shard's merge function calls run with: the caller's own in a
-// serial merge; on the pool, a clone of it for the shard, made at the first
-// call. Most shards of a merge on the pool meet no stored key (a closure's
-// rows are all new), and each clone had made, and on its end flushed, a
-// fresh handle of every buffer the caller holds.
+// The state a shard's merge function calls run with on the pool: a clone of
+// the caller's for the shard, made at the first call. Most shards of a
+// merge on the pool meet no stored key (a closure's rows are all new), and
+// each clone had made, and on its end flushed, a fresh handle of every
+// buffer the caller holds.
 struct SortedWritesTable::ShardState {
-  ExecutionState* own = nullptr;
   const ExecutionState* parent = nullptr;
   std::optional<ExecutionState> clone;
 
-  static ShardState of(ExecutionState& state) { return {&state, nullptr, std::nullopt}; }
-  static ShardState cloning(const ExecutionState& parent) { return {nullptr, &parent, std::nullopt}; }
+  explicit ShardState(const ExecutionState& from) : parent(&from) {}
 
   ExecutionState& get() {
-    if (own != nullptr) return *own;
     if (!clone) clone.emplace(parent->clone());
     return *clone;
   }
@@ -534,9 +532,10 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   return removed;
 }
 
+template <class State>
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
-                                     ShardState& state, bool in_store) {
+                                     State& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {
     throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
@@ -568,6 +567,13 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   };
   const std::span<const Value* const> staged_rows(rows.data(), rows.size());
   Pooled<kValueVecs> out;
+  auto merge_state = [&]() -> ExecutionState& {
+    if constexpr (std::is_same_v<State, ExecutionState>) {
+      return state;
+    } else {
+      return state.get();
+    }
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     prefetch_ahead(shard, staged_rows, hashes, i);
     // The place of a new row a few ahead, read long before when most staged
@@ -591,7 +597,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       continue;
     }
     out->clear();
-    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state.get(), row_at(e->row), staged, *out)) continue;
+    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(merge_state(), row_at(e->row), staged, *out)) continue;
     std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
@@ -655,7 +661,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     std::vector<char> staged_writes(busy.size(), 0);
     for_each_shard(busy.size(), true, [&](std::size_t k) {
       const std::size_t s = busy[k];
-      ShardState task_state = ShardState::cloning(state);
+      ShardState task_state(state);
       insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
       staged_writes[k] = task_state.clone_changed() ? 1 : 0;
       if (parallel_sort) work[k].check_parallel_sort(last_run);
@@ -667,10 +673,9 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // are copied once rather than into a buffer per shard and then again.
     data_.reserve_rows(static_cast<std::size_t>(inserts));
     std::size_t base = n0;
-    ShardState own = ShardState::of(state);
     for (std::size_t k = 0; k < busy.size(); ++k) {
       const std::size_t s = busy[k];
-      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], own, true);
+      insert_shard(s, staged.rows(s), staged.hashes(s), base, work[k], state, true);
       base += work[k].new_rows();
     }
   }
