@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sarvik/core-relations/action/execution_state.h"
@@ -268,6 +269,25 @@ struct SortedWritesTable::ShardWork {
   }
 };
 
+// The state a shard's merge function calls run with on the pool: a clone of
+// the caller's for the shard, made at the first call. Most shards of a
+// merge on the pool meet no stored key (a closure's rows are all new), and
+// each clone had made, and on its end flushed, a fresh handle of every
+// buffer the caller holds.
+struct SortedWritesTable::ShardState {
+  const ExecutionState* parent = nullptr;
+  std::optional<ExecutionState> clone;
+
+  explicit ShardState(const ExecutionState& from) : parent(&from) {}
+
+  ExecutionState& get() {
+    if (!clone) clone.emplace(parent->clone());
+    return *clone;
+  }
+  // Whether a clone's merge function calls staged anything.
+  bool clone_changed() const { return clone && clone->changed(); }
+};
+
 SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, std::optional<ColumnId> sort_by,
                                      std::vector<ColumnId> rebuild_columns, std::shared_ptr<const MergeFn> merge_fn)
     : n_keys_(n_keys),
@@ -512,9 +532,10 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   return removed;
 }
 
+template <class State>
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
-                                     ExecutionState& state, bool in_store) {
+                                     State& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {
     throw corvane::InternalError(fmt::format("a shard's rows were to follow row {} of a store of {}", base, data_.size()));
@@ -546,6 +567,13 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   };
   const std::span<const Value* const> staged_rows(rows.data(), rows.size());
   Pooled<kValueVecs> out;
+  auto merge_state = [&]() -> ExecutionState& {
+    if constexpr (std::is_same_v<State, ExecutionState>) {
+      return state;
+    } else {
+      return state.get();
+    }
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     prefetch_ahead(shard, staged_rows, hashes, i);
     // The place of a new row a few ahead, read long before when most staged
@@ -569,7 +597,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       continue;
     }
     out->clear();
-    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(state, row_at(e->row), staged, *out)) continue;
+    if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(merge_state(), row_at(e->row), staged, *out)) continue;
     std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
     row_at(e->row)[0] = kStale;
@@ -633,9 +661,9 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     std::vector<char> staged_writes(busy.size(), 0);
     for_each_shard(busy.size(), true, [&](std::size_t k) {
       const std::size_t s = busy[k];
-      ExecutionState task_state = state.clone();
+      ShardState task_state(state);
       insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
-      staged_writes[k] = task_state.changed() ? 1 : 0;
+      staged_writes[k] = task_state.clone_changed() ? 1 : 0;
       if (parallel_sort) work[k].check_parallel_sort(last_run);
     });
     if (std::find(staged_writes.begin(), staged_writes.end(), 1) != staged_writes.end()) result.changed = true;

@@ -238,6 +238,7 @@ class SortedWritesTable final : public Table {
   using Shard = KeyRowTable;
   using Entry = KeyRowTable::Slot;
   struct ShardWork;
+  struct ShardState;
 
   SortedWritesTable(const SortedWritesTable& other);
 
@@ -276,8 +277,12 @@ class SortedWritesTable final : public Table {
   // Works out one shard's staged rows into `work`, numbering its new rows
   // from `base`; `in_store` appends them to the store (whose size `base`
   // must be) rather than writing them over the staged rows already read.
+  // The merge function runs with `state`: the caller's ExecutionState, or
+  // a ShardState that clones it at the first call (a template, so that the
+  // serial merge calls with the caller's state as it is).
+  template <class State>
   void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint64_t> hashes,
-                    std::size_t base, ShardWork& work, ExecutionState& state, bool in_store = false);
+                    std::size_t base, ShardWork& work, State& state, bool in_store = false);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.

@@ -655,11 +655,12 @@ TEST(SortedWritesWorkload, MidSizeMergesOnThePoolAreSerialMerges) {
 // A merge function that stages a write into another table and keeps the
 // current row: the merge has changed something at every size and thread
 // count, as a serial merge's caller reads off its own state, and the other
-// table gets the same rows.
+// table gets the same rows. On the pool a shard makes its state for the
+// merge function only once it first calls it.
 TEST(SortedWritesWorkload, WritesStagedByTheMergeFunctionCountAsAChange) {
   for (const std::uint32_t rows : {1000u, 5000u, 30000u}) {
     std::vector<std::string> outcomes;
-    for (const std::size_t threads : {1u, 15u}) {
+    for (const std::size_t threads : {1u, 2u, 4u, 8u, 15u}) {
       SCOPED_TRACE(fmt::format("{} rows, {} threads", rows, threads));
       ScopedThreadCount count(threads);
       Database db;
@@ -687,7 +688,7 @@ TEST(SortedWritesWorkload, WritesStagedByTheMergeFunctionCountAsAChange) {
       EXPECT_EQ(table.len(), rows);
       outcomes.push_back(fmt::format("{}", fmt::join(raw(table.data().raw()), " ")));
     }
-    EXPECT_EQ(outcomes[0], outcomes[1]) << rows << " rows";
+    for (std::size_t i = 1; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[0], outcomes[i]) << rows << " rows, run " << i;
   }
 }
 
