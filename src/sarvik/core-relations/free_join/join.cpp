@@ -2,7 +2,6 @@
 // revision of the stage order.
 #include "sarvik/core-relations/free_join/join.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
@@ -1183,13 +1182,18 @@ std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info) {
 
 void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
                        const BindingInfo& info) {
-  // How often earlier stages narrowed each atom.
-  Pooled<kRefineCounts> counts;
+  // One stage left has nowhere to go: a deep join revises the order at
+  // many levels, and most rule copies that are joined at all have a stage
+  // or two.
+  if (start + 1 >= order.size()) return;
+  // How often earlier stages narrowed each atom, by atom index. Plans hold
+  // a few atoms, so this and the keys below live on the stack: the maps
+  // they had been made a sort's cost several allocations, most of the
+  // setup of a small rule copy.
+  absl::InlinedVector<std::uint64_t, 8> counts;
   auto count = [&](AtomId a) -> std::uint64_t& {
-    if (counts->size() <= a.index()) counts->resize(a.index() + 1);
-    std::optional<std::uint64_t>& c = (*counts)[a.index()];
-    if (!c) c = 0;
-    return *c;
+    if (counts.size() <= a.index()) counts.resize(a.index() + 1, 0);
+    return counts[a.index()];
   };
   // A stage's narrowings: (atom, amount) for each atom it refines.
   auto narrowed = [](const JoinStage& stage, auto&& visit) {
@@ -1228,16 +1232,12 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
       return size < o.size;
     }
   };
-  std::vector<Key> keys(stages.size());
-  absl::flat_hash_map<AtomId, std::vector<std::uint16_t>> summing;
+  absl::InlinedVector<Key, 8> keys(stages.size());
   for (std::size_t p = start; p < order.size(); ++p) {
     const std::uint16_t i = order[p];
     const JoinStage& stage = stages[i];
     Key& k = keys[i];
-    summed(stage, [&](AtomId a) {
-      k.refinements += count(a);
-      summing[a].push_back(i);
-    });
+    summed(stage, [&](AtomId a) { k.refinements += count(a); });
     k.relations = std::holds_alternative<Intersect>(stage)
                       ? std::get<Intersect>(stage).scans.size()
                       : 1 + std::get<FusedIntersect>(stage).to_intersect.size();
@@ -1247,11 +1247,15 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
     for (std::size_t q = p + 1; q < order.size(); ++q) {
       if (keys[order[q]] < keys[order[p]]) std::swap(order[p], order[q]);
     }
+    // The chosen stage's narrowings raise the stages still to choose, once
+    // per time each sums the atom; those chosen already are not compared
+    // again.
     narrowed(stages[order[p]], [&](AtomId a, std::uint64_t d) {
-      count(a) += d;
-      auto it = summing.find(a);
-      if (it == summing.end()) return;
-      for (std::uint16_t i : it->second) keys[i].refinements += d;
+      for (std::size_t q = p + 1; q < order.size(); ++q) {
+        summed(stages[order[q]], [&](AtomId b) {
+          if (b == a) keys[order[q]].refinements += d;
+        });
+      }
     });
   }
 }
