@@ -279,8 +279,22 @@ class Prober {
   // of distinct values is after a few rows.
   bool more_keys_than(std::size_t n) const {
     if (n > kProbeOnlyKeys) {
-      absl::flat_hash_set<Value> seen;
-      return more_keys_than(n, [&](Value v) { return seen.insert(v).second; });
+      // Values below 64 per row of the node are marked in bits, grown as
+      // they come, the rest in a hash set: counting the values of a node
+      // of a few thousand rows against as many keys had been a quarter of
+      // the stage choices of a term-encoded saturation, most of it in the
+      // set's inserts and regrowth.
+      const std::size_t bound = node_.subset.size() * 64;
+      BitSet marked;
+      absl::flat_hash_set<Value> others;
+      return more_keys_than(n, [&](Value v) {
+        const std::size_t i = v.index();
+        if (i >= bound) return others.insert(v).second;
+        if (marked.size() <= i) marked.resize(std::min(bound, std::max(i + 1, marked.size() * 2)));
+        if (marked.test(i)) return false;
+        marked.set(i);
+        return true;
+      });
     }
     absl::InlinedVector<Value, kProbeOnlyKeys + 1> seen;
     return more_keys_than(n, [&](Value v) {
