@@ -40,6 +40,24 @@ bool stack_running_low() {
   return known && left < kHandOnStackReserve;
 }
 
+// stack_running_low asked once for every level a frame binds: the levels
+// run_stages binds in its loop are all at that frame's depth, and asking
+// at each had been a call per match level of a parallel closure.
+class StackCheck {
+ public:
+  bool running_low() {
+    if (!asked_) {
+      low_ = stack_running_low();
+      asked_ = true;
+    }
+    return low_;
+  }
+
+ private:
+  bool asked_ = false;
+  bool low_ = false;
+};
+
 SubsetNode take_node(BindingInfo& info, AtomId atom) {
   std::optional<SubsetNode> node = info.subsets.take(atom);
   if (!node) throw corvane::InternalError(fmt::format("{} has no candidate rows in the join", atom));
@@ -665,7 +683,7 @@ enum class OneRow : std::uint8_t {
 // allocations and, on the parallel run, a task per match. Whether the
 // descent runs here or as a task, the matches come in the same order.
 OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
-                    const SingleScan& scan, Variable var, const SubsetNode& node) {
+                    const SingleScan& scan, Variable var, const SubsetNode& node, StackCheck& stack) {
   // The node's one row, read from the subset's form directly: this runs
   // at nearly every level of every match.
   const Subset& subset = node.subset;
@@ -677,7 +695,7 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
     if (subset.sorted().size() != 1) return OneRow::kGeneral;
     row = subset.sorted().back();
   }
-  if (buffer.hands_on_deep_frames() && stack_running_low()) return OneRow::kGeneral;
+  if (buffer.hands_on_deep_frames() && stack.running_low()) return OneRow::kGeneral;
   const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
   if (found == nullptr) return OneRow::kGeneral;
   const SortedWritesTable& t = *found;
@@ -695,7 +713,8 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
 // take the stage.
 bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                      ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
-  switch (bind_one_row(join, plan, info, buffer, scan, var, node)) {
+  StackCheck stack;
+  switch (bind_one_row(join, plan, info, buffer, scan, var, node, stack)) {
     case OneRow::kGeneral:
       return false;
     case OneRow::kRejected:
@@ -1325,6 +1344,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
   // match overwrites, as on the recursive road.
+  join_detail::StackCheck stack;
   for (;; ++level) {
     if (state_->should_stop()) return;
     if (level == order.size()) {
@@ -1336,7 +1356,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
     if (node.subset.empty()) return;
-    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node);
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node, stack);
     if (bound == join_detail::OneRow::kRejected) return;
     if (bound == join_detail::OneRow::kGeneral) break;
   }
