@@ -188,11 +188,11 @@ class Prober {
  public:
   // With `may_key`, a prober on exactly a function's key columns probes
   // the table's own key index (see keyed_) unless the stage enumerates it.
-  Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
+  Prober(JoinState& join, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
          bool may_defer = false, bool may_key = false)
-      : atom_(atom), node_(take_node(info, atom)) {
+      : atom_(atom), node_(take_node(info, atom)), join_(&join) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
-    TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
+    TableInfo& table = join.db().get_table_info(plan_atom(plan, atom).table);
     table_ = &table.table.table();
     const Subset full = table.table->all();
     bool cacheable = node_.subset.is_dense() && full.size() / 2 < node_.subset.size();
@@ -515,8 +515,7 @@ class Prober {
   // run of most of the table.
   void share_index(TableInfo& table, std::span<const ColumnId> cols) {
     if (cols.size() == 1) {
-      cached_value_ = table.value_index(cols[0]);
-      value_ = &cached_value_->get(table.table);
+      value_ = &join_->shared_value_index(table, cols[0]);
     } else {
       cached_key_ = table.key_index(cols);
       key_ = &cached_key_->get(table.table);
@@ -638,7 +637,8 @@ class Prober {
   TableInfo* shared_ = nullptr;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
-  std::shared_ptr<CachedValueIndex> cached_value_;
+  // The join, which holds the shared value indexes its probers read.
+  JoinState* join_;
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
   std::unique_ptr<KeyTupleIndex> own_key_;
@@ -810,7 +810,7 @@ class StageRun {
     Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
+      probers.emplace_back(join_, plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
                            may_defer);
     }
     return probers;
@@ -832,7 +832,8 @@ class StageRun {
       if (p.deferred()) {
         any_deferred = true;
       } else {
-        fewest = std::min(fewest.value_or(p.len()), p.len());
+        const std::size_t len = p.len();
+        fewest = std::min(fewest.value_or(len), len);
       }
     }
     std::optional<std::size_t> narrowed;
@@ -841,11 +842,18 @@ class StageRun {
       for (const Prober& p : probers) settled = settled && (!p.deferred() || p.more_keys_than(*fewest));
       if (!settled) narrowed = index_all_but_largest(probers);
     }
+    // Each count read once: a pair stage is chosen at nearly every level
+    // of a join, and reading the counts again had cost it as much as the
+    // rest of the choice.
     std::optional<std::size_t> outer;
+    std::size_t outer_len = 0;
     for (std::size_t i = 0; i < probers.size(); ++i) {
       if (probers[i].deferred()) continue;
       const std::size_t len = probers[i].len();
-      if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
+      if (!outer || len < outer_len || (ties_to_last && len == outer_len)) {
+        outer = i;
+        outer_len = len;
+      }
     }
     if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
     probers[*outer].index_keyed();
@@ -882,7 +890,8 @@ class StageRun {
     for (std::size_t i = 0; i < probers.size(); ++i) {
       if (i == *largest) continue;
       probers[i].materialize();
-      fewest = std::min(fewest.value_or(probers[i].len()), probers[i].len());
+      const std::size_t len = probers[i].len();
+      fewest = std::min(fewest.value_or(len), len);
     }
     if (fewest && probers[*largest].more_keys_than(*fewest)) return largest;
     probers[*largest].materialize();
@@ -1040,7 +1049,7 @@ class StageRun {
     }
     Probers probers;
     for (const auto& [spec, key] : f.to_intersect) {
-      probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
+      probers.emplace_back(join_, plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
     }
     const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
     ColumnList cols;
@@ -1333,6 +1342,16 @@ const SortedWritesTable* JoinState::find_sorted_writes(const Plan& plan, AtomId 
     known = true;
   }
   return table;
+}
+
+const ValueIndex& JoinState::shared_value_index(TableInfo& table, ColumnId col) {
+  for (const SharedValueIndex& known : shared_values_) {
+    if (known.table == &table && known.col == col) return *known.index;
+  }
+  std::shared_ptr<CachedValueIndex> cached = table.value_index(col);
+  const ValueIndex* index = &cached->get(table.table);
+  shared_values_.push_back(SharedValueIndex{&table, col, std::move(cached), index});
+  return *index;
 }
 
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
