@@ -405,7 +405,13 @@ class Prober {
     if (keyed_ != nullptr) return keyed_len();
     // A shared index counts its keys over all its shards, and the choice of
     // a stage's outer side asks each prober several times.
-    if (!key_count_) key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
+    if (!key_count_) {
+      if (shared_value_) {
+        key_count_ = join_->shared_key_count(*value_);
+      } else {
+        key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
+      }
+    }
     return *key_count_;
   }
 
@@ -516,6 +522,7 @@ class Prober {
   void share_index(TableInfo& table, std::span<const ColumnId> cols) {
     if (cols.size() == 1) {
       value_ = &join_->shared_value_index(table, cols[0]);
+      shared_value_ = true;
     } else {
       cached_key_ = table.key_index(cols);
       key_ = &cached_key_->get(table.table);
@@ -639,6 +646,8 @@ class Prober {
   absl::InlinedVector<Value, 4> scanned_keys_;
   // The join, which holds the shared value indexes its probers read.
   JoinState* join_;
+  // Whether value_ is the table's shared index, whose keys the join counts.
+  bool shared_value_ = false;
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
   std::unique_ptr<KeyTupleIndex> own_key_;
@@ -1350,8 +1359,17 @@ const ValueIndex& JoinState::shared_value_index(TableInfo& table, ColumnId col) 
   }
   std::shared_ptr<CachedValueIndex> cached = table.value_index(col);
   const ValueIndex* index = &cached->get(table.table);
-  shared_values_.push_back(SharedValueIndex{&table, col, std::move(cached), index});
+  shared_values_.push_back(SharedValueIndex{&table, col, std::move(cached), index, std::nullopt});
   return *index;
+}
+
+std::size_t JoinState::shared_key_count(const ValueIndex& index) {
+  for (SharedValueIndex& known : shared_values_) {
+    if (known.index != &index) continue;
+    if (!known.keys) known.keys = index.key_count();
+    return *known.keys;
+  }
+  return index.key_count();
 }
 
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,

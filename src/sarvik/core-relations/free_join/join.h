@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "sarvik/core-relations/free_join/action_buffer.h"
@@ -82,6 +83,9 @@ class JoinState {
   // asking the table each time (a lock, a count and a read notice) had
   // been a third of their making.
   const ValueIndex& shared_value_index(TableInfo& table, ColumnId col);
+  // The distinct values of a shared index shared_value_index gave, counted
+  // over its shards once per join.
+  std::size_t shared_key_count(const ValueIndex& index);
 
  private:
   struct SharedValueIndex {
@@ -89,6 +93,7 @@ class JoinState {
     ColumnId col;
     std::shared_ptr<CachedIndex<ValueIndex>> cached;
     const ValueIndex* index;
+    std::optional<std::size_t> keys;
   };
 
   Database* db_;
