@@ -490,19 +490,36 @@ class Prober {
       throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
     }
     scanning_ = true;
-    absl::InlinedVector<std::size_t, 4> shards;
+    const std::size_t c = col.index();
     t.scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
-      const Value v = values[col.index()];
+      const Value v = values[c];
       scanned_.push_back({v, row});
-      if (std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end()) return;
-      // Inserted after the keys of its shard or below: first appearance
-      // within a shard.
-      const std::size_t shard = ValueIndex::sharded_shard_of(v);
-      std::size_t at = shards.size();
-      while (at > 0 && shards[at - 1] > shard) --at;
-      shards.insert(shards.begin() + static_cast<std::ptrdiff_t>(at), shard);
-      scanned_keys_.insert(scanned_keys_.begin() + static_cast<std::ptrdiff_t>(at), v);
+      if (std::find(scanned_keys_.begin(), scanned_keys_.end(), v) == scanned_keys_.end()) scanned_keys_.push_back(v);
     });
+    order_by_shard();
+  }
+
+  // Puts the scanned values, in first appearance, in the shards' order,
+  // keeping first appearance within a shard: a node holds at most 16 rows,
+  // and ordering its few values once had cost less than inserting each in
+  // place as it came.
+  void order_by_shard() {
+    const std::size_t n = scanned_keys_.size();
+    if (n < 2) return;
+    static_assert(kTableShardBits <= 8, "a shard number must fit in a byte");
+    absl::InlinedVector<std::uint8_t, kScanRows> shards(n);
+    for (std::size_t i = 0; i < n; ++i) shards[i] = static_cast<std::uint8_t>(ValueIndex::sharded_shard_of(scanned_keys_[i]));
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::uint8_t shard = shards[i];
+      const Value v = scanned_keys_[i];
+      std::size_t at = i;
+      for (; at > 0 && shards[at - 1] > shard; --at) {
+        shards[at] = shards[at - 1];
+        scanned_keys_[at] = scanned_keys_[at - 1];
+      }
+      shards[at] = shard;
+      scanned_keys_[at] = v;
+    }
   }
 
   // The scanned rows holding `v`, in row order, in the form an index entry
