@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -507,7 +508,10 @@ class Prober {
     const std::size_t n = scanned_keys_.size();
     if (n < 2) return;
     static_assert(kTableShardBits <= 8, "a shard number must fit in a byte");
-    absl::InlinedVector<std::uint8_t, kScanRows> shards(n);
+    // A node read in place has at most kScanRows rows, so as many values.
+    std::array<std::uint8_t, kScanRows> held;
+    std::vector<std::uint8_t> more(n > kScanRows ? n : 0);
+    std::uint8_t* shards = n > kScanRows ? more.data() : held.data();
     for (std::size_t i = 0; i < n; ++i) shards[i] = static_cast<std::uint8_t>(ValueIndex::sharded_shard_of(scanned_keys_[i]));
     for (std::size_t i = 1; i < n; ++i) {
       const std::uint8_t shard = shards[i];
