@@ -339,13 +339,16 @@ class Prober {
     // at most 8 bytes per row of the node: a probe of the outer index per
     // row, nearly all for values it lacks, had cost a fortieth of the term
     // encoding's instructions on an AC saturation.
+    // The rows come in ascending order: a run of one value joins its entry
+    // without finding it again, as adding them one by one would file them.
+    ValueRunAdder adder(*narrowed_);
     if (std::optional<BitSet> given = outer.key_bits(rows.size() * 64)) {
       t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
-        if (given->test(values[col].index())) narrowed_->add_row(values.subspan(col, 1), row);
+        if (given->test(values[col].index())) adder.add(values[col], row);
       });
     } else {
       t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
-        if (outer.may_give(values[col])) narrowed_->add_row(values.subspan(col, 1), row);
+        if (outer.may_give(values[col])) adder.add(values[col], row);
       });
     }
     value_ = narrowed_.get();
