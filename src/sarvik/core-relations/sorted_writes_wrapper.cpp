@@ -37,7 +37,10 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
   }
   ValueIndex index = ValueIndex::for_rows(subset.size());
-  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { index.add_row(values.subspan(col.index(), 1), row); });
+  // The rows come in ascending order, so a run of one value joins its
+  // entry without hashing the value and finding the entry again.
+  ValueRunAdder adder(index);
+  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
   return index;
 }
 

@@ -2,12 +2,12 @@
 // revision of the stage order.
 #include "sarvik/core-relations/free_join/join.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -40,6 +40,24 @@ bool stack_running_low() {
   const std::size_t left = corvane::stack_bytes_remaining(&known);
   return known && left < kHandOnStackReserve;
 }
+
+// stack_running_low asked once for every level a frame binds: the levels
+// run_stages binds in its loop are all at that frame's depth, and asking
+// at each had been a call per match level of a parallel closure.
+class StackCheck {
+ public:
+  bool running_low() {
+    if (!asked_) {
+      low_ = stack_running_low();
+      asked_ = true;
+    }
+    return low_;
+  }
+
+ private:
+  bool asked_ = false;
+  bool low_ = false;
+};
 
 SubsetNode take_node(BindingInfo& info, AtomId atom) {
   std::optional<SubsetNode> node = info.subsets.take(atom);
@@ -171,11 +189,11 @@ class Prober {
  public:
   // With `may_key`, a prober on exactly a function's key columns probes
   // the table's own key index (see keyed_) unless the stage enumerates it.
-  Prober(Database& db, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
+  Prober(JoinState& join, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
          bool may_defer = false, bool may_key = false)
-      : atom_(atom), node_(take_node(info, atom)) {
+      : atom_(atom), node_(take_node(info, atom)), join_(&join) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
-    TableInfo& table = db.get_table_info(plan_atom(plan, atom).table);
+    TableInfo& table = join.db().get_table_info(plan_atom(plan, atom).table);
     table_ = &table.table.table();
     const Subset full = table.table->all();
     bool cacheable = node_.subset.is_dense() && full.size() / 2 < node_.subset.size();
@@ -280,8 +298,22 @@ class Prober {
   // of distinct values is after a few rows.
   bool more_keys_than(std::size_t n) const {
     if (n > kProbeOnlyKeys) {
-      absl::flat_hash_set<Value> seen;
-      return more_keys_than(n, [&](Value v) { return seen.insert(v).second; });
+      // Values below 64 per row of the node are marked in bits, grown as
+      // they come, the rest in a hash set: counting the values of a node
+      // of a few thousand rows against as many keys had been a quarter of
+      // the stage choices of a term-encoded saturation, most of it in the
+      // set's inserts and regrowth.
+      const std::size_t bound = node_.subset.size() * 64;
+      BitSet marked;
+      absl::flat_hash_set<Value> others;
+      return more_keys_than(n, [&](Value v) {
+        const std::size_t i = v.index();
+        if (i >= bound) return others.insert(v).second;
+        if (marked.size() <= i) marked.resize(std::min(bound, std::max(i + 1, marked.size() * 2)));
+        if (marked.test(i)) return false;
+        marked.set(i);
+        return true;
+      });
     }
     absl::InlinedVector<Value, kProbeOnlyKeys + 1> seen;
     return more_keys_than(n, [&](Value v) {
@@ -307,13 +339,16 @@ class Prober {
     // at most 8 bytes per row of the node: a probe of the outer index per
     // row, nearly all for values it lacks, had cost a fortieth of the term
     // encoding's instructions on an AC saturation.
+    // The rows come in ascending order: a run of one value joins its entry
+    // without finding it again, as adding them one by one would file them.
+    ValueRunAdder adder(*narrowed_);
     if (std::optional<BitSet> given = outer.key_bits(rows.size() * 64)) {
       t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
-        if (given->test(values[col].index())) narrowed_->add_row(values.subspan(col, 1), row);
+        if (given->test(values[col].index())) adder.add(values[col], row);
       });
     } else {
       t.scan_generic(rows, [&](RowId row, std::span<const Value> values) {
-        if (outer.may_give(values[col])) narrowed_->add_row(values.subspan(col, 1), row);
+        if (outer.may_give(values[col])) adder.add(values[col], row);
       });
     }
     value_ = narrowed_.get();
@@ -374,7 +409,13 @@ class Prober {
     if (keyed_ != nullptr) return keyed_len();
     // A shared index counts its keys over all its shards, and the choice of
     // a stage's outer side asks each prober several times.
-    if (!key_count_) key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
+    if (!key_count_) {
+      if (shared_value_) {
+        key_count_ = join_->shared_key_count(*value_);
+      } else {
+        key_count_ = value_ != nullptr ? value_->key_count() : key_->key_count();
+      }
+    }
     return *key_count_;
   }
 
@@ -453,19 +494,39 @@ class Prober {
       throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", col, t.n_columns()));
     }
     scanning_ = true;
-    absl::InlinedVector<std::size_t, 4> shards;
+    const std::size_t c = col.index();
     t.scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
-      const Value v = values[col.index()];
+      const Value v = values[c];
       scanned_.push_back({v, row});
-      if (std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end()) return;
-      // Inserted after the keys of its shard or below: first appearance
-      // within a shard.
-      const std::size_t shard = ValueIndex::sharded_shard_of(v);
-      std::size_t at = shards.size();
-      while (at > 0 && shards[at - 1] > shard) --at;
-      shards.insert(shards.begin() + static_cast<std::ptrdiff_t>(at), shard);
-      scanned_keys_.insert(scanned_keys_.begin() + static_cast<std::ptrdiff_t>(at), v);
+      if (std::find(scanned_keys_.begin(), scanned_keys_.end(), v) == scanned_keys_.end()) scanned_keys_.push_back(v);
     });
+    order_by_shard();
+  }
+
+  // Puts the scanned values, in first appearance, in the shards' order,
+  // keeping first appearance within a shard: a node holds at most 16 rows,
+  // and ordering its few values once had cost less than inserting each in
+  // place as it came.
+  void order_by_shard() {
+    const std::size_t n = scanned_keys_.size();
+    if (n < 2) return;
+    static_assert(kTableShardBits <= 8, "a shard number must fit in a byte");
+    // A node read in place has at most kScanRows rows, so as many values.
+    std::array<std::uint8_t, kScanRows> held;
+    std::vector<std::uint8_t> more(n > kScanRows ? n : 0);
+    std::uint8_t* shards = n > kScanRows ? more.data() : held.data();
+    for (std::size_t i = 0; i < n; ++i) shards[i] = static_cast<std::uint8_t>(ValueIndex::sharded_shard_of(scanned_keys_[i]));
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::uint8_t shard = shards[i];
+      const Value v = scanned_keys_[i];
+      std::size_t at = i;
+      for (; at > 0 && shards[at - 1] > shard; --at) {
+        shards[at] = shards[at - 1];
+        scanned_keys_[at] = scanned_keys_[at - 1];
+      }
+      shards[at] = shard;
+      scanned_keys_[at] = v;
+    }
   }
 
   // The scanned rows holding `v`, in row order, in the form an index entry
@@ -484,8 +545,8 @@ class Prober {
   // run of most of the table.
   void share_index(TableInfo& table, std::span<const ColumnId> cols) {
     if (cols.size() == 1) {
-      cached_value_ = table.value_index(cols[0]);
-      value_ = &cached_value_->get(table.table);
+      value_ = &join_->shared_value_index(table, cols[0]);
+      shared_value_ = true;
     } else {
       cached_key_ = table.key_index(cols);
       key_ = &cached_key_->get(table.table);
@@ -607,7 +668,10 @@ class Prober {
   TableInfo* shared_ = nullptr;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
-  std::shared_ptr<CachedValueIndex> cached_value_;
+  // The join, which holds the shared value indexes its probers read.
+  JoinState* join_;
+  // Whether value_ is the table's shared index, whose keys the join counts.
+  bool shared_value_ = false;
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
   std::unique_ptr<KeyTupleIndex> own_key_;
@@ -652,7 +716,7 @@ enum class OneRow : std::uint8_t {
 // allocations and, on the parallel run, a task per match. Whether the
 // descent runs here or as a task, the matches come in the same order.
 OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
-                    const SingleScan& scan, Variable var, const SubsetNode& node) {
+                    const SingleScan& scan, Variable var, const SubsetNode& node, StackCheck& stack) {
   // The node's one row, read from the subset's form directly: this runs
   // at nearly every level of every match.
   const Subset& subset = node.subset;
@@ -664,7 +728,7 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
     if (subset.sorted().size() != 1) return OneRow::kGeneral;
     row = subset.sorted().back();
   }
-  if (buffer.hands_on_deep_frames() && stack_running_low()) return OneRow::kGeneral;
+  if (buffer.hands_on_deep_frames() && stack.running_low()) return OneRow::kGeneral;
   const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
   if (found == nullptr) return OneRow::kGeneral;
   const SortedWritesTable& t = *found;
@@ -682,7 +746,8 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
 // take the stage.
 bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                      ActionBuffer& buffer, const SingleScan& scan, Variable var, const SubsetNode& node) {
-  switch (bind_one_row(join, plan, info, buffer, scan, var, node)) {
+  StackCheck stack;
+  switch (bind_one_row(join, plan, info, buffer, scan, var, node, stack)) {
     case OneRow::kGeneral:
       return false;
     case OneRow::kRejected:
@@ -778,7 +843,7 @@ class StageRun {
     Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
-      probers.emplace_back(join_.db(), plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
+      probers.emplace_back(join_, plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
                            may_defer);
     }
     return probers;
@@ -800,7 +865,8 @@ class StageRun {
       if (p.deferred()) {
         any_deferred = true;
       } else {
-        fewest = std::min(fewest.value_or(p.len()), p.len());
+        const std::size_t len = p.len();
+        fewest = std::min(fewest.value_or(len), len);
       }
     }
     std::optional<std::size_t> narrowed;
@@ -809,11 +875,18 @@ class StageRun {
       for (const Prober& p : probers) settled = settled && (!p.deferred() || p.more_keys_than(*fewest));
       if (!settled) narrowed = index_all_but_largest(probers);
     }
+    // Each count read once: a pair stage is chosen at nearly every level
+    // of a join, and reading the counts again had cost it as much as the
+    // rest of the choice.
     std::optional<std::size_t> outer;
+    std::size_t outer_len = 0;
     for (std::size_t i = 0; i < probers.size(); ++i) {
       if (probers[i].deferred()) continue;
       const std::size_t len = probers[i].len();
-      if (!outer || len < probers[*outer].len() || (ties_to_last && len == probers[*outer].len())) outer = i;
+      if (!outer || len < outer_len || (ties_to_last && len == outer_len)) {
+        outer = i;
+        outer_len = len;
+      }
     }
     if (!outer) throw corvane::InternalError("a stage has no prober to enumerate");
     probers[*outer].index_keyed();
@@ -850,7 +923,8 @@ class StageRun {
     for (std::size_t i = 0; i < probers.size(); ++i) {
       if (i == *largest) continue;
       probers[i].materialize();
-      fewest = std::min(fewest.value_or(probers[i].len()), probers[i].len());
+      const std::size_t len = probers[i].len();
+      fewest = std::min(fewest.value_or(len), len);
     }
     if (fewest && probers[*largest].more_keys_than(*fewest)) return largest;
     probers[*largest].materialize();
@@ -1008,7 +1082,7 @@ class StageRun {
     }
     Probers probers;
     for (const auto& [spec, key] : f.to_intersect) {
-      probers.emplace_back(join_.db(), plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
+      probers.emplace_back(join_, plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
     }
     const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
     ColumnList cols;
@@ -1183,13 +1257,18 @@ std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info) {
 
 void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
                        const BindingInfo& info) {
-  // How often earlier stages narrowed each atom.
-  Pooled<kRefineCounts> counts;
+  // One stage left has nowhere to go: a deep join revises the order at
+  // many levels, and most rule copies that are joined at all have a stage
+  // or two.
+  if (start + 1 >= order.size()) return;
+  // How often earlier stages narrowed each atom, by atom index. Plans hold
+  // a few atoms, so this and the keys below live on the stack: the maps
+  // they had been made a sort's cost several allocations, most of the
+  // setup of a small rule copy.
+  absl::InlinedVector<std::uint64_t, 8> counts;
   auto count = [&](AtomId a) -> std::uint64_t& {
-    if (counts->size() <= a.index()) counts->resize(a.index() + 1);
-    std::optional<std::uint64_t>& c = (*counts)[a.index()];
-    if (!c) c = 0;
-    return *c;
+    if (counts.size() <= a.index()) counts.resize(a.index() + 1, 0);
+    return counts[a.index()];
   };
   // A stage's narrowings: (atom, amount) for each atom it refines.
   auto narrowed = [](const JoinStage& stage, auto&& visit) {
@@ -1228,16 +1307,12 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
       return size < o.size;
     }
   };
-  std::vector<Key> keys(stages.size());
-  absl::flat_hash_map<AtomId, std::vector<std::uint16_t>> summing;
+  absl::InlinedVector<Key, 8> keys(stages.size());
   for (std::size_t p = start; p < order.size(); ++p) {
     const std::uint16_t i = order[p];
     const JoinStage& stage = stages[i];
     Key& k = keys[i];
-    summed(stage, [&](AtomId a) {
-      k.refinements += count(a);
-      summing[a].push_back(i);
-    });
+    summed(stage, [&](AtomId a) { k.refinements += count(a); });
     k.relations = std::holds_alternative<Intersect>(stage)
                       ? std::get<Intersect>(stage).scans.size()
                       : 1 + std::get<FusedIntersect>(stage).to_intersect.size();
@@ -1247,11 +1322,15 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
     for (std::size_t q = p + 1; q < order.size(); ++q) {
       if (keys[order[q]] < keys[order[p]]) std::swap(order[p], order[q]);
     }
+    // The chosen stage's narrowings raise the stages still to choose, once
+    // per time each sums the atom; those chosen already are not compared
+    // again.
     narrowed(stages[order[p]], [&](AtomId a, std::uint64_t d) {
-      count(a) += d;
-      auto it = summing.find(a);
-      if (it == summing.end()) return;
-      for (std::uint16_t i : it->second) keys[i].refinements += d;
+      for (std::size_t q = p + 1; q < order.size(); ++q) {
+        summed(stages[order[q]], [&](AtomId b) {
+          if (b == a) keys[order[q]].refinements += d;
+        });
+      }
     });
   }
 }
@@ -1298,6 +1377,25 @@ const SortedWritesTable* JoinState::find_sorted_writes(const Plan& plan, AtomId 
   return table;
 }
 
+const ValueIndex& JoinState::shared_value_index(TableInfo& table, ColumnId col) {
+  for (const SharedValueIndex& known : shared_values_) {
+    if (known.table == &table && known.col == col) return *known.index;
+  }
+  std::shared_ptr<CachedValueIndex> cached = table.value_index(col);
+  const ValueIndex* index = &cached->get(table.table);
+  shared_values_.push_back(SharedValueIndex{&table, col, std::move(cached), index, std::nullopt});
+  return *index;
+}
+
+std::size_t JoinState::shared_key_count(const ValueIndex& index) {
+  for (SharedValueIndex& known : shared_values_) {
+    if (known.index != &index) continue;
+    if (!known.keys) known.keys = index.key_count();
+    return *known.keys;
+  }
+  return index.key_count();
+}
+
 void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                            ActionBuffer& buffer) {
   const std::vector<JoinStage>& stages = *plan.stages;
@@ -1307,6 +1405,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
   // match overwrites, as on the recursive road.
+  join_detail::StackCheck stack;
   for (;; ++level) {
     if (state_->should_stop()) return;
     if (level == order.size()) {
@@ -1318,7 +1417,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
     if (node.subset.empty()) return;
-    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node);
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node, stack);
     if (bound == join_detail::OneRow::kRejected) return;
     if (bound == join_detail::OneRow::kGeneral) break;
   }

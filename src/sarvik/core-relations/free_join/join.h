@@ -10,6 +10,8 @@
 #include <absl/container/inlined_vector.h>
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "sarvik/core-relations/free_join/action_buffer.h"
@@ -19,6 +21,10 @@ namespace sarvik {
 
 class Database;
 class SortedWritesTable;
+class ValueIndex;
+struct TableInfo;
+template <class Index>
+class CachedIndex;
 
 // Above this a plan's stage order cannot be held: "too many instructions".
 inline constexpr std::size_t kMaxStages = 65536;
@@ -70,12 +76,33 @@ class JoinState {
   // sorted_writes_of's first look-up of the atom's table.
   const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
 
+ public:
+  // The table's shared index over `col`, brought up to date, asked of the
+  // table once per join and column and held until the join ends: a pair
+  // stage deep in a join makes its probers at every match above it, and
+  // asking the table each time (a lock, a count and a read notice) had
+  // been a third of their making.
+  const ValueIndex& shared_value_index(TableInfo& table, ColumnId col);
+  // The distinct values of a shared index shared_value_index gave, counted
+  // over its shards once per join.
+  std::size_t shared_key_count(const ValueIndex& index);
+
+ private:
+  struct SharedValueIndex {
+    const TableInfo* table;
+    ColumnId col;
+    std::shared_ptr<CachedIndex<ValueIndex>> cached;
+    const ValueIndex* index;
+    std::optional<std::size_t> keys;
+  };
+
   Database* db_;
   ExecutionState* state_;
   // Per atom index, whether its table was looked up and the table found;
   // held inline, since a parallel run makes a join state per task.
   const Plan* tables_plan_ = nullptr;
   absl::InlinedVector<std::pair<bool, const SortedWritesTable*>, 8> atom_tables_;
+  absl::InlinedVector<SharedValueIndex, 2> shared_values_;
 };
 
 }  // namespace sarvik

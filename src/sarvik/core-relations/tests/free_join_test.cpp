@@ -687,6 +687,41 @@ TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
   EXPECT_EQ(std::vector<int>(order.begin(), order.end()), (std::vector<int>{0, 2, 1, 3}));
 }
 
+TEST(FreeJoin, StageOrderCountsANarrowedAtomOncePerScanOfIt) {
+  const AtomId a(0), c(1), d(2);
+  BindingInfo info;
+  info.subsets.insert(a, SubsetNode(Subset(RowRange(RowId(0), RowId(10)))));
+  info.subsets.insert(c, SubsetNode(Subset(RowRange(RowId(0), RowId(20)))));
+  info.subsets.insert(d, SubsetNode(Subset(RowRange(RowId(0), RowId(3)))));
+  auto scan = [](AtomId atom) { return SingleScan{atom, ColumnId(0), {}}; };
+  // Every stage intersects two atoms. The one over c twice (a self-join)
+  // is the largest, but once the stage on c and d narrowed c, it gains two
+  // refinements to the one of the stage on a and c, and goes before it.
+  const std::vector<JoinStage> stages = {
+      Intersect{Variable(0), {scan(a), scan(c)}},
+      Intersect{Variable(1), {scan(c), scan(c)}},
+      Intersect{Variable(2), {scan(c), scan(d)}},
+  };
+  struct Case {
+    std::size_t start;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {0, {2, 1, 0}},
+      // Stage 0 counts as done, narrowing a and c once each: the self-join
+      // sums c twice, the stage on c and d once.
+      {1, {0, 1, 2}},
+      // One stage left is not moved.
+      {2, {0, 1, 2}},
+      {3, {0, 1, 2}},
+  };
+  for (const Case& k : cases) {
+    StageOrder order = make_stage_order(3);
+    sort_plan_by_size(order, k.start, stages, info);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.end()), k.order) << k.start;
+  }
+}
+
 TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
   // One row (1, 1): a chain x0 → x1 → ... over 10^4 atoms has one match,
   // found through one join level per variable. Under ThreadSanitizer the
