@@ -13,6 +13,7 @@
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
 #include "corvane_constraint_detection/mapping/member_variable_reads.h"
+#include "corvane_constraint_detection/mapping/single_member_shapes.h"
 #include "corvane_constraint_detection/mapping/source_instances.h"
 #include "corvane_constraint_detection/mapping/variables_collection.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
@@ -44,6 +45,8 @@ template <class Tree>
 class MemberTrees {
  public:
   explicit MemberTrees(const Tree& tree) : tree_(tree) {}
+
+  const Tree& tree() const { return tree_; }
 
   Result<Tree, CompileError> of(SourceInstance& member) {
     if (member.bound_vars.empty()) return typed(member);
@@ -154,13 +157,38 @@ VariableIdSet variable_ids(const Ids& ascending) {
   return out;
 }
 
+// The member's ids read by its tree's shape: true with `out` filled, false
+// for the general path. A member with bound variables is read through its
+// hint's own reads; the first member of a shape is typed here, `typed`
+// then holding its tree for the general path.
+Result<bool, CompileError> read_by_shape(const compiler::Compiler& compiler, MemberVariables& vars,
+                                         SourceInstance& member, SingleMemberShapes& shapes, MemberReadOut& out,
+                                         std::optional<VariablesExpr>& typed) {
+  if (!member.bound_vars.empty()) return false;
+  std::optional<SingleMemberShapes::Shape> shape = shapes.of(vars.trees().tree());
+  if (!shape) return false;
+  const SingleMemberShapes::Lookup known = shapes.read(*shape, out);
+  if (known != SingleMemberShapes::Lookup::Unknown) return known == SingleMemberShapes::Lookup::Read;
+  Result<VariablesExpr, CompileError> first = vars.trees().of(member);
+  if (!first.ok()) return err(std::move(first).error());
+  shapes.learn(compiler, std::move(*shape), first.value());
+  typed.emplace(std::move(first).value());
+  return false;
+}
+
 // The decision variables of a member, or nothing when its record is left
 // out. `scratch` is reused from member to member.
 Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler::Compiler& compiler,
                                                                   MemberVariables& vars, SourceInstance& member,
-                                                                  const std::string& name, MemberReadOut& scratch) {
+                                                                  const std::string& name, MemberReadOut& scratch,
+                                                                  SingleMemberShapes& shapes) {
   Result<bool, CompileError> direct = vars.read_directly(compiler, member, scratch);
   if (!direct.ok()) return err(std::move(direct).error());
+  std::optional<VariablesExpr> typed;
+  if (!direct.value()) {
+    direct = read_by_shape(compiler, vars, member, shapes, scratch, typed);
+    if (!direct.ok()) return err(std::move(direct).error());
+  }
   if (direct.value()) {
     std::vector<compiler::DecisionVarId>& ids = scratch.ids;
     std::sort(ids.begin(), ids.end());
@@ -171,9 +199,12 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
     }
     return std::optional<VariableIdSet>(variable_ids(ids));
   }
-  Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
-  if (!compiled.ok()) return err(std::move(compiled).error());
-  Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, compiled.value());
+  if (!typed) {
+    Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
+    if (!compiled.ok()) return err(std::move(compiled).error());
+    typed.emplace(std::move(compiled).value());
+  }
+  Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, *typed);
   if (!collected.ok()) return err(std::move(collected).error());
   if (!collected.value().fit()) {
     log_left_out(name, member, collected.value().repeated);
@@ -183,7 +214,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
 }
 
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       std::vector<zelqa::OneHot>& out) {
+                                       SingleMemberShapes& shapes, std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
   auto tree = VariablesExpr::from_term(hint.binary_sum);
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
@@ -194,7 +225,7 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch);
+    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), std::move(*vars.value())});
@@ -203,7 +234,7 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    std::vector<zelqa::Sos1>& out) {
+                                    SingleMemberShapes& shapes, std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
   auto tree = VariablesExpr::from_term(hint.variables);
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
@@ -220,7 +251,7 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
         member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch);
+    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, std::move(*vars.value())};
@@ -317,6 +348,8 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
                                                                   std::vector<ConstraintHint> hints) {
   zelqa::ConstraintHints out;
+  // Shared by the hints: a long list of single rows gives one hint each.
+  SingleMemberShapes shapes;
   for (const ConstraintHint& hint : hints) {
     const std::size_t depth = hint_depth(hint);
     if (depth > kMaxMappedHintDepth) {
@@ -330,9 +363,10 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-                                return map_one_hot(compiler, *h, out.one_hot_constraints);
+                                return map_one_hot(compiler, *h, shapes, out.one_hot_constraints);
                               }
-                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), out.sos1_constraints);
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), shapes,
+                                              out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();

@@ -245,7 +245,13 @@ bool MemberVariableReads::read(std::span<const compiler::PatternBinding> member_
   absl::InlinedVector<std::optional<std::uint64_t>, 4> member;
   // A stored-value term of a value gives the value's own position.
   for (const compiler::PatternBinding& v : member_values) member.push_back(value_position(v.value));
-  Frames frames{member.data()};
+  return read_positions(member, out);
+}
+
+bool MemberVariableReads::read_positions(std::span<const std::optional<std::uint64_t>> member_positions,
+                                         MemberReadOut& out) const {
+  if (member_positions.size() < items_->member_vars) return false;
+  Frames frames{member_positions.data()};
   return read_items(items_->items, frames, out);
 }
 

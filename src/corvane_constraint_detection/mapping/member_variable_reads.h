@@ -58,6 +58,9 @@ class MemberVariableReads {
   // false, with `out` to be dropped, when a position is not a natural
   // number inside its variable's shape.
   bool read(std::span<const compiler::PatternBinding> member_values, MemberReadOut& out) const;
+  // The same for a member whose bound values are given as the positions
+  // they take as subscripts (nothing for one that takes none).
+  bool read_positions(std::span<const std::optional<std::uint64_t>> member_positions, MemberReadOut& out) const;
 
   struct Items;
 

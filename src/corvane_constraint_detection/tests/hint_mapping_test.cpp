@@ -4,6 +4,7 @@
 // repeated records kept once; and the failures that end the mapping.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,55 @@ TEST(HintMapping, FailuresEndTheMapping) {
     ASSERT_FALSE(e.call_stack.frames.empty());
     EXPECT_EQ(compiler::compiler_frame_text(e.call_stack.frames.back()),
               "evaluating detected `" + std::string(constraint_hint_name_text(row.hint.kind())) + "` constraint hint");
+  }
+}
+
+// Single members whose trees differ only in their integer subscripts are
+// typed once per shape and read through it; mapped together they must
+// give what each hint gives mapped alone, which types its own tree.
+TEST(HintMapping, SingleMembersOfOneShape) {
+  CompiledProblem problem;
+  auto alone = [&](const std::vector<ConstraintHint>& hints) {
+    std::vector<std::string> out;
+    for (const ConstraintHint& hint : hints) {
+      auto mapped = map_constraint_hints(*problem.compiler, {hint});
+      if (!mapped.ok()) return std::vector<std::string>{"error: " + mapped.error().error.message()};
+      for (std::string& r : records(mapped.value())) out.push_back(std::move(r));
+    }
+    return out;
+  };
+  auto together = [&](const std::vector<ConstraintHint>& hints) {
+    auto mapped = map_constraint_hints(*problem.compiler, hints);
+    if (!mapped.ok()) return std::vector<std::string>{"error: " + mapped.error().error.message()};
+    return records(mapped.value());
+  };
+  auto x = [](std::int64_t k) { return v_var("x", {h_int(k)}); };
+  auto x_pair = [&](std::int64_t a, std::int64_t b) { return v_or(x(a), x(b)); };
+  // for j in range(1): x[j], then x[k]; and x[k] for j in range(1), then x[2].
+  auto first_then = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x_at("j")), x(k)); };
+  auto inner_then_two = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x(k)), x(2)); };
+  auto f_at = [](std::int64_t k) { return instantiated_source("f", {h_int(k)}); };
+  struct Row {
+    const char* what;
+    std::vector<ConstraintHint> hints;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"each member reads its own literals",
+       {one_hot(single_source("s"), x_pair(0, 1)), one_hot(f_at(0), x_pair(1, 1)), one_hot(f_at(1), x_pair(1, 0))},
+       {"one-hot c6 {0,1}", "one-hot c1 {0,1}"}},
+      {"a literal beside a family, and a literal inside one",
+       {one_hot(f_at(0), first_then(0)), one_hot(f_at(1), first_then(1)),
+        one_hot(f_at(0), inner_then_two(0)), one_hot(f_at(1), inner_then_two(1))},
+       {"one-hot c1 {0,1}", "one-hot c0 {0,2}", "one-hot c1 {1,2}"}},
+      {"a literal outside the variable's shape takes the general path",
+       {one_hot(f_at(0), x_pair(2, 2)), one_hot(f_at(1), x_pair(2, 3))},
+       {"error: Index 3 is out of bounds for axis 0, which has size 3"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(alone(row.hints), row.expected);
+    EXPECT_EQ(together(row.hints), row.expected);
   }
 }
 

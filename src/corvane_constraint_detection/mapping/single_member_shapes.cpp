@@ -1,0 +1,203 @@
+#include "corvane_constraint_detection/mapping/single_member_shapes.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "corvane_ast/structural.h"
+#include "corvane_constraint_detection/mapping/direct_variable_term.h"
+#include "corvane_typing/literal_types.h"
+#include "support/hasher.h"
+
+namespace corvane::detection {
+
+namespace {
+
+using Shape = SingleMemberShapes::Shape;
+
+// The walk's codes. A union has two children and a family one body, both
+// listed after their node, so the codes spell the tree unambiguously.
+enum Code : std::uint64_t { kUnion = 1, kSubscripted, kHole, kIndex, kSet, kFamily };
+
+// An integer literal: typing reads only its own type, so two subscripts
+// that differ in nothing else type alike.
+bool is_hole(const ast::LExpr& e) {
+  if (e.inner.kind() != ast::ExprKind::Literal) return false;
+  return std::holds_alternative<ast::lit::Integer>(e.inner.as<ast::node::Literal>().literal.inner.v);
+}
+
+std::uint64_t hash_of(const Shape& s) {
+  Hasher h;
+  for (std::uint64_t c : s.codes) h.u64(c);
+  for (const ast::LExpr& e : s.exprs) ast::hash_into(h, e.inner);
+  for (const ast::LPattern& p : s.patterns) ast::hash_into(h, p.inner);
+  return h.finish();
+}
+
+template <class T, class Eq>
+bool all_equal(const std::vector<T>& a, const std::vector<T>& b, Eq eq) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!eq(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// The typed tree with its k-th hole, in the walk's order, the member's
+// k-th bound variable (binder `level`: the families crossed); false in
+// `covered` at a node the shape does not list.
+VariablesExpr with_holes(const VariablesExpr& typed, std::uint64_t level, std::uint64_t& holes, bool& covered) {
+  check_hint_tree_stack("read by its shape");
+  const VariablesExpr::Variant& v = typed.variant();
+  if (const auto* s = std::get_if<VariablesExpr::SubscriptedVar>(&v)) {
+    VariablesExpr::SubscriptedVar out = *s;
+    for (ast::LExpr& subscript : out.subscripts) {
+      if (!is_hole(subscript)) continue;
+      subscript = ast::LExpr(ast::Expr::make(ast::node::BVar{ast::BoundVar{level, holes++}, {}}));
+    }
+    return VariablesExpr(std::move(out));
+  }
+  if (const auto* u = std::get_if<VariablesExpr::Union>(&v)) {
+    VariablesExpr left = with_holes(*u->left, level, holes, covered);
+    return VariablesExpr::union_of(std::move(left), with_holes(*u->right, level, holes, covered));
+  }
+  if (const auto* f = std::get_if<VariablesExpr::Family>(&v)) {
+    return VariablesExpr::family(*f->head, with_holes(*f->body, level + 1, holes, covered));
+  }
+  if (!std::holds_alternative<VariablesExpr::Set>(v)) covered = false;
+  return typed;
+}
+
+}  // namespace
+
+// The table's own hash and equality, named (not file-local) since the
+// class holds the table.
+namespace single_shapes {
+
+struct ShapeHash {
+  std::size_t operator()(const Shape& s) const { return s.hash; }
+};
+
+struct ShapeEq {
+  bool operator()(const Shape& a, const Shape& b) const {
+    return a.hash == b.hash && a.codes == b.codes &&
+           all_equal(a.exprs, b.exprs,
+                     [](const ast::LExpr& x, const ast::LExpr& y) { return ast::structural_eq(x.inner, y.inner); }) &&
+           all_equal(a.patterns, b.patterns, [](const ast::LPattern& x, const ast::LPattern& y) {
+             return ast::structural_eq(x.inner, y.inner);
+           });
+  }
+};
+
+}  // namespace single_shapes
+
+SingleMemberShapes::Shape::Shape() = default;
+SingleMemberShapes::Shape::Shape(Shape&&) noexcept = default;
+SingleMemberShapes::Shape& SingleMemberShapes::Shape::operator=(Shape&&) noexcept = default;
+SingleMemberShapes::Shape::~Shape() = default;
+
+struct SingleMemberShapes::Table {
+  // The hole of each integer met so far: a list of rows repeats a few
+  // integers throughout.
+  absl::flat_hash_map<std::int64_t, Hole> holes;
+  std::vector<ast::Type> hole_types;
+  // Nothing for a shape whose reads do not cover it.
+  absl::node_hash_map<Shape, std::optional<MemberVariableReads>, single_shapes::ShapeHash,
+                      single_shapes::ShapeEq> reads;
+};
+
+SingleMemberShapes::SingleMemberShapes() : table_(std::make_unique<Table>()) {}
+SingleMemberShapes::SingleMemberShapes(SingleMemberShapes&&) noexcept = default;
+SingleMemberShapes& SingleMemberShapes::operator=(SingleMemberShapes&&) noexcept = default;
+SingleMemberShapes::~SingleMemberShapes() = default;
+
+const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subscript) {
+  const ast::Literal& literal = subscript.inner.as<ast::node::Literal>().literal.inner;
+  const std::int64_t value = std::get<ast::lit::Integer>(literal.v).value.inner;
+  const auto [it, inserted] = table_->holes.try_emplace(value);
+  if (!inserted) return it->second;
+  ast::Type type = typing::literal_own_type(literal);
+  std::vector<ast::Type>& types = table_->hole_types;
+  std::uint64_t index = 0;
+  while (index < types.size() && !ast::structural_eq(types[index], type)) ++index;
+  if (index == types.size()) types.push_back(std::move(type));
+  it->second = Hole{index, subscript_position(subscript, {})};
+  return it->second;
+}
+
+// On an explicit stack: a sum built by a loop is a union chain as long as
+// the loop. The families' variables enter the shape by their number only:
+// the members' trees bind fresh names. The tree's body is closed over
+// them, so only a variable of the same name as one could tell them apart
+// (typing would take the family's variable for it); such a tree has no
+// shape.
+std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesExpr& tree) {
+  Shape shape;
+  std::vector<Symbol> bound;
+  std::vector<Symbol> variables;
+  std::vector<const VariablesExpr*> todo{&tree};
+  while (!todo.empty()) {
+    const VariablesExpr::Variant& v = todo.back()->variant();
+    todo.pop_back();
+    if (const auto* u = std::get_if<VariablesExpr::Union>(&v)) {
+      shape.codes.push_back(kUnion);
+      todo.push_back(u->right.get());
+      todo.push_back(u->left.get());
+    } else if (const auto* s = std::get_if<VariablesExpr::SubscriptedVar>(&v)) {
+      shape.codes.insert(shape.codes.end(), {kSubscripted, s->id.id(), s->subscripts.size()});
+      variables.push_back(s->id);
+      for (const ast::LExpr& subscript : s->subscripts) {
+        if (!is_hole(subscript)) {
+          shape.codes.push_back(kIndex);
+          shape.exprs.push_back(subscript);
+          continue;
+        }
+        const Hole& h = hole(subscript);
+        shape.codes.insert(shape.codes.end(), {kHole, h.type});
+        shape.positions.push_back(h.position);
+      }
+    } else if (const auto* set = std::get_if<VariablesExpr::Set>(&v)) {
+      shape.codes.insert(shape.codes.end(), {kSet, set->id.id()});
+      variables.push_back(set->id);
+    } else if (const auto* f = std::get_if<VariablesExpr::Family>(&v)) {
+      shape.codes.insert(shape.codes.end(), {kFamily, f->head->bound_vars.size()});
+      bound.insert(bound.end(), f->head->bound_vars.begin(), f->head->bound_vars.end());
+      shape.patterns.push_back(f->head->pattern);
+      shape.exprs.push_back(f->head->domain);
+      todo.push_back(f->body.get());
+    } else {
+      return std::nullopt;
+    }
+  }
+  for (Symbol id : variables) {
+    if (std::find(bound.begin(), bound.end(), id) != bound.end()) return std::nullopt;
+  }
+  shape.hash = hash_of(shape);
+  return shape;
+}
+
+SingleMemberShapes::Lookup SingleMemberShapes::read(const Shape& shape, MemberReadOut& out) const {
+  const auto found = table_->reads.find(shape);
+  if (found == table_->reads.end()) return Lookup::Unknown;
+  if (!found->second) return Lookup::General;
+  out.ids.clear();
+  out.unfit = false;
+  return found->second->read_positions(shape.positions, out) ? Lookup::Read : Lookup::General;
+}
+
+void SingleMemberShapes::learn(const compiler::Compiler& compiler, Shape shape, const VariablesExpr& typed) {
+  std::uint64_t holes = 0;
+  bool covered = true;
+  VariablesExpr closed = with_holes(typed, 0, holes, covered);
+  std::optional<MemberVariableReads> reads;
+  // Typing keeps every subscript in its place, so the holes match the
+  // shape's; a typed tree that did otherwise is not read by its shape.
+  if (covered && holes == shape.positions.size()) reads = MemberVariableReads::of(compiler, closed, holes);
+  shape.positions.clear();
+  table_->reads.emplace(std::move(shape), std::move(reads));
+}
+
+}  // namespace corvane::detection

@@ -1,0 +1,87 @@
+// SingleMemberShapes: the variable sets of members without bound
+// variables (single constraints and instantiated members) read by the
+// shape of their trees. A long list of single rows gives one hint per row
+// whose trees differ only in their integer literal subscripts (x[7, 0] +
+// x[7, 1] against x[8, 0] + x[8, 1]), and every such member is typed in
+// the same context, the namespace's: typing and evaluating each tree was
+// most of the mapping of 10^4 single one-hot rows. A shape is the tree
+// with each integer literal subscript a hole that keeps only the literal's
+// own type (which is all typing reads of it: binary for 0 and 1, natural
+// from 2, static int below 0). Its reads are worked out once, at the
+// first member of the shape, from that member's typed tree with the holes
+// as the member's bound values (MemberVariableReads); a later member of
+// the shape puts its literals' positions in. A shape without reads, or a
+// member whose positions do not fit, takes the general path, so that
+// every id, left-out record and error stays that path's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "corvane_constraint_detection/mapping/member_variable_reads.h"
+#include "corvane_constraint_detection/mapping/variables_expr.h"
+
+namespace corvane::compiler {
+class Compiler;
+}
+
+namespace corvane::detection {
+
+class SingleMemberShapes {
+ public:
+  // The shape of one member's user-phase tree and the positions its
+  // holes take, in the order the tree lists them.
+  struct Shape;
+
+  SingleMemberShapes();
+  SingleMemberShapes(SingleMemberShapes&&) noexcept;
+  SingleMemberShapes& operator=(SingleMemberShapes&&) noexcept;
+  ~SingleMemberShapes();
+
+  // The shape of `tree`; nothing for a tree of a kind the reads never
+  // cover (a variable without subscripts, an expression item), which the
+  // general path maps as before.
+  std::optional<Shape> of(const VariablesExpr& tree);
+
+  // Whether the shape was met before; `out` then holds the member's ids
+  // when it returns true through `read`.
+  enum class Lookup : std::uint8_t { Unknown, Read, General };
+  Lookup read(const Shape& shape, MemberReadOut& out) const;
+
+  // Records the reads of `shape` from `typed`, the typed tree of the
+  // member the shape was taken from.
+  void learn(const compiler::Compiler& compiler, Shape shape, const VariablesExpr& typed);
+
+ private:
+  // What a hole of one integer gives: its own type's index among the
+  // distinct ones met, and its position as a subscript.
+  struct Hole {
+    std::uint64_t type = 0;
+    std::optional<std::uint64_t> position;
+  };
+  struct Table;
+  // The hole of an integer literal subscript.
+  const Hole& hole(const ast::LExpr& subscript);
+  std::unique_ptr<Table> table_;
+};
+
+struct SingleMemberShapes::Shape {
+  Shape();
+  Shape(Shape&&) noexcept;
+  Shape& operator=(Shape&&) noexcept;
+  ~Shape();
+
+  // Node kinds, names, counts and holes in the walk's order.
+  std::vector<std::uint64_t> codes;
+  // The subscripts that are no holes, and the families' domains.
+  std::vector<ast::LExpr> exprs;
+  std::vector<ast::LPattern> patterns;
+  std::uint64_t hash = 0;
+  // Each hole's position as a subscript; nothing for one that converts to
+  // no natural number.
+  std::vector<std::optional<std::uint64_t>> positions;
+};
+
+}  // namespace corvane::detection
