@@ -97,8 +97,21 @@ struct DeclarationRefused {
   std::shared_ptr<ConstraintDetectionFailure> failure;
 };
 
+// The detection predicates and the rules of each requested kind, in the
+// order a run gives them.
+Result<Unit, ConstraintDetectionFailure> declare_kind_rules(sarvik::EGraph& egraph, const ConstraintHintSet& kinds) {
+  CORVANE_TRY(declare_detection_predicates(egraph));
+  for (compiler::ConstraintHintName kind : kinds) {
+    CORVANE_TRY(declare_hint_functions(kind, egraph));
+    CORVANE_TRY(declare_hint_rules(kind, egraph));
+  }
+  return Unit{};
+}
+
 // The kept instance also holds the scheduled forms of the back-off rules,
-// which each run would otherwise make and plan again at its first step.
+// which each run would otherwise make and plan again at its first step,
+// and the predicates and hint rules of one set of kinds.
+template <bool OneHot, bool Sos1>
 sarvik::EGraph declared_egraph() {
   sarvik::EGraph egraph = sarvik::experimental::new_experimental();
   auto declared = declare_detection_program(egraph);
@@ -109,12 +122,23 @@ sarvik::EGraph declared_egraph() {
   if (!prepared.ok()) {
     throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(wrap_engine_error(prepared.error()))};
   }
+  ConstraintHintSet kinds;
+  if (OneHot) kinds.insert(compiler::ConstraintHintName::OneHot);
+  if (Sos1) kinds.insert(compiler::ConstraintHintName::Sos1);
+  auto rules = declare_kind_rules(egraph, kinds);
+  if (!rules.ok()) throw DeclarationRefused{std::make_shared<ConstraintDetectionFailure>(std::move(rules).error())};
   return egraph;
 }
 
-const sarvik_conversion::KeptProgram& detection_program() {
-  static const sarvik_conversion::KeptProgram kept{"constraint detection", &declared_egraph};
-  return kept;
+const sarvik_conversion::KeptProgram& detection_program(const ConstraintHintSet& kinds) {
+  static const sarvik_conversion::KeptProgram none{"constraint detection", &declared_egraph<false, false>};
+  static const sarvik_conversion::KeptProgram one_hot{"constraint detection: one-hot", &declared_egraph<true, false>};
+  static const sarvik_conversion::KeptProgram sos1{"constraint detection: SOS1", &declared_egraph<false, true>};
+  static const sarvik_conversion::KeptProgram both{"constraint detection: one-hot, SOS1", &declared_egraph<true, true>};
+  const bool one_hot_asked = kinds.contains(compiler::ConstraintHintName::OneHot);
+  const bool sos1_asked = kinds.contains(compiler::ConstraintHintName::Sos1);
+  if (one_hot_asked) return sos1_asked ? both : one_hot;
+  return sos1_asked ? sos1 : none;
 }
 
 // The report file, written anew as two-space JSON. A file that cannot be
@@ -206,11 +230,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   }
 
   // Steps 14 and 15: the detection predicates and the requested kinds.
-  CORVANE_TRY(declare_detection_predicates(egraph));
-  for (compiler::ConstraintHintName kind : settings.constraint_hints) {
-    CORVANE_TRY(declare_hint_functions(kind, egraph));
-    CORVANE_TRY(declare_hint_rules(kind, egraph));
-  }
+  // A kept instance holds them already.
+  if (tracer != nullptr) CORVANE_TRY(declare_kind_rules(egraph, settings.constraint_hints));
 
   // Step 16: the schedule. A saturating loop is bounded; hints found up
   // to the bound are read back all the same (fewer hints are never wrong).
@@ -291,7 +312,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
   }
   std::optional<sarvik_conversion::KeptEGraph> lease;
   try {
-    lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program()));
+    lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program(settings.constraint_hints)));
   } catch (const DeclarationRefused& refused) {
     return err(std::move(*refused.failure));
   }
