@@ -656,13 +656,20 @@ TEST(FreeJoin, StageLimitsScanlessStagesAndTheStopFlag) {
   }
 }
 
+// Atom i's candidate rows are the first rows[i] of its table; a stage
+// scans an atom's column 0.
+BindingInfo atoms_of_rows(std::initializer_list<std::uint32_t> rows) {
+  BindingInfo info;
+  std::size_t i = 0;
+  for (std::uint32_t n : rows) info.subsets.insert(AtomId(i++), SubsetNode(Subset(RowRange(RowId(0), RowId(n)))));
+  return info;
+}
+
+SingleScan scan(AtomId atom) { return SingleScan{atom, ColumnId(0), {}}; }
+
 TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
   const AtomId a(0), b(1), c(2);
-  BindingInfo info;
-  info.subsets.insert(a, SubsetNode(Subset(RowRange(RowId(0), RowId(10)))));
-  info.subsets.insert(b, SubsetNode(Subset(RowRange(RowId(0), RowId(5)))));
-  info.subsets.insert(c, SubsetNode(Subset(RowRange(RowId(0), RowId(20)))));
-  auto scan = [](AtomId atom) { return SingleScan{atom, ColumnId(0), {}}; };
+  const BindingInfo info = atoms_of_rows({10, 5, 20});
   FusedIntersect fused;
   fused.cover = ScanSpec{a, {ColumnId(0), ColumnId(1)}, {}};
   fused.to_intersect.emplace_back(ScanSpec{b, {ColumnId(0)}, {}}, ColumnList{ColumnId(0)});
@@ -689,11 +696,7 @@ TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
 
 TEST(FreeJoin, StageOrderCountsANarrowedAtomOncePerScanOfIt) {
   const AtomId a(0), c(1), d(2);
-  BindingInfo info;
-  info.subsets.insert(a, SubsetNode(Subset(RowRange(RowId(0), RowId(10)))));
-  info.subsets.insert(c, SubsetNode(Subset(RowRange(RowId(0), RowId(20)))));
-  info.subsets.insert(d, SubsetNode(Subset(RowRange(RowId(0), RowId(3)))));
-  auto scan = [](AtomId atom) { return SingleScan{atom, ColumnId(0), {}}; };
+  const BindingInfo info = atoms_of_rows({10, 20, 3});
   // Every stage intersects two atoms. The one over c twice (a self-join)
   // is the largest, but once the stage on c and d narrowed c, it gains two
   // refinements to the one of the stage on a and c, and goes before it.
