@@ -285,6 +285,9 @@ class Extractor {
   std::vector<Row> rows_;
   std::vector<Value> row_columns_;
   std::uint64_t stamp_counter_ = 0;
+  // Each row's cost at its last relaxation, by row; kept from the
+  // relaxation for the choice of rows, then dropped.
+  std::vector<std::optional<Cost>> row_costs_;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
   // Looked up only, never iterated. Each entry holds its sort, so that no

@@ -702,6 +702,7 @@ void Extractor::relax_all(EGraph& egraph) {
   }
   found = {};
 
+  row_costs_.assign(count, std::nullopt);
   // Every row starts in the first pass.
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
@@ -717,6 +718,7 @@ void Extractor::relax_all(EGraph& egraph) {
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    row_costs_[i] = cost;
     if (!cost) return false;
     auto [entry, inserted] =
         entries_.try_emplace(static_cast<std::uint32_t>(candidate.table), target, Entry{*cost, 0});
@@ -763,15 +765,18 @@ void Extractor::relax_all(EGraph& egraph) {
 // A row qualifies when it reaches its e-class's best cost through children
 // settled strictly before the e-class was, so chosen rows never form a
 // cycle; the first qualifying row in function order, then table order,
-// wins.
+// wins. A row's cost is the one its last relaxation gave: every change
+// of a child's cost relaxed the row again, so that one read the final
+// costs.
 void Extractor::choose_nodes(EGraph& egraph) {
-  for (const Row& row : rows_) {
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
     if (row.subsumed) continue;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
     Entry* entry = entries_.find(static_cast<std::uint32_t>(candidate.table), values[candidate.eclass_column]);
     if (entry == nullptr || entry->chosen_function != kNone) continue;
-    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    const std::optional<Cost>& cost = row_costs_[r];
     if (!cost || *cost != entry->cost) continue;
     std::uint64_t settled = 0;
     for (std::size_t i = 0; i < candidate.children.size(); ++i) {
@@ -781,6 +786,7 @@ void Extractor::choose_nodes(EGraph& egraph) {
     entry->chosen_function = row.candidate;
     entry->chosen_offset = row.offset;
   }
+  row_costs_ = {};
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep
@@ -804,9 +810,8 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   std::vector<TermId> results;
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
-  auto visit = [&](Value v, const Sort& s, const SortPtr* held) {
+  auto visit = [&](Value v, const Sort& s, const SortPtr* held, const Column& column) {
     ReconstructCache::Terms& terms = cache.of_sort(s, held);
-    const Column column = column_of(s, held);
     if (const auto cached = terms.find(v); cached != terms.end()) {
       results.push_back(cached->second);
       return true;
@@ -827,19 +832,21 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
         Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort, &sort)) return std::nullopt;
+  if (!visit(value, *sort, &sort, column_of(*sort, &sort))) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
       const std::size_t i = frame.next++;
-      if (!visit(row_columns_[frame.columns + i], *frame.candidate->function->schema.input[i], nullptr)) {
+      // The candidate classified its children's sorts when it was made.
+      const Column& child = frame.candidate->children[i];
+      if (!visit(row_columns_[frame.columns + i], *child.sort, nullptr, child)) {
         return std::nullopt;
       }
       continue;
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner, &inner)) return std::nullopt;
+      if (!visit(inner_value, *inner, &inner, column_of(*inner, &inner))) return std::nullopt;
       continue;
     }
     const std::span<const TermId> children = std::span<const TermId>(results).subspan(frame.results);
