@@ -248,6 +248,8 @@ class Extractor {
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
   std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
+  // As container_cost, for a container holding containers.
+  std::optional<Cost> nested_container_cost(EGraph& egraph, const Sort& sort, Value value) const;
   std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;
   // Calls `visit(column, value)` for every element of a container that is
   // not itself a container, at any depth, on a stack of its own.
@@ -290,6 +292,8 @@ class Extractor {
   std::vector<std::optional<Cost>> row_costs_;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
+  // Scratch for the element costs of a container without containers.
+  mutable std::vector<Cost> element_costs_;
   // Looked up only, never iterated. Each entry holds its sort, so that no
   // other sort takes its address while the extractor lives.
   mutable absl::flat_hash_map<const Sort*, std::pair<SortPtr, Column>> columns_;

@@ -296,6 +296,23 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
 // Containers may nest containers to any depth: both walks keep their own
 // stack.
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
+  // A container of e-classes and base values, the common case (a set of
+  // sources per detected hint, costed at every relaxation of its row),
+  // needs no stack: its element costs go to a buffer kept for that.
+  ContainerValues& containers = egraph.database().container_values();
+  std::vector<std::pair<SortPtr, Value>> elements = sort.inner_values(containers, value);
+  element_costs_.clear();
+  for (const auto& [inner, inner_value] : elements) {
+    const Column column = element_column(inner);
+    if (column.kind == Column::Kind::Container) return nested_container_cost(egraph, sort, value);
+    const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
+    if (!cost) return std::nullopt;
+    element_costs_.push_back(*cost);
+  }
+  return cost_model_->container_value_cost(egraph, sort, value, element_costs_);
+}
+
+std::optional<Cost> Extractor::nested_container_cost(EGraph& egraph, const Sort& sort, Value value) const {
   struct Frame {
     const Sort* sort;
     Value value;
