@@ -287,9 +287,10 @@ class Extractor {
   std::vector<Row> rows_;
   std::vector<Value> row_columns_;
   std::uint64_t stamp_counter_ = 0;
-  // Each row's cost at its last relaxation, by row; kept from the
-  // relaxation for the choice of rows, then dropped.
-  std::vector<std::optional<Cost>> row_costs_;
+  // Each row's cost at its last relaxation, by row, and whether it had
+  // one; kept from the relaxation for the choice of rows, then dropped.
+  std::vector<Cost> row_costs_;
+  std::vector<bool> row_costed_;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
   // Scratch for the element costs of a container without containers.

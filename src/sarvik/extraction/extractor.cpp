@@ -719,7 +719,8 @@ void Extractor::relax_all(EGraph& egraph) {
   }
   found = {};
 
-  row_costs_.assign(count, std::nullopt);
+  row_costs_.assign(count, 0);
+  row_costed_.assign(count, false);
   // Every row starts in the first pass.
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
@@ -735,7 +736,8 @@ void Extractor::relax_all(EGraph& egraph) {
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
     const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
-    row_costs_[i] = cost;
+    row_costed_[i] = cost.has_value();
+    if (cost) row_costs_[i] = *cost;
     if (!cost) return false;
     auto [entry, inserted] =
         entries_.try_emplace(static_cast<std::uint32_t>(candidate.table), target, Entry{*cost, 0});
@@ -793,8 +795,7 @@ void Extractor::choose_nodes(EGraph& egraph) {
     const std::span<const Value> values = row_values(row);
     Entry* entry = entries_.find(static_cast<std::uint32_t>(candidate.table), values[candidate.eclass_column]);
     if (entry == nullptr || entry->chosen_function != kNone) continue;
-    const std::optional<Cost>& cost = row_costs_[r];
-    if (!cost || *cost != entry->cost) continue;
+    if (!row_costed_[r] || row_costs_[r] != entry->cost) continue;
     std::uint64_t settled = 0;
     for (std::size_t i = 0; i < candidate.children.size(); ++i) {
       settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
@@ -804,6 +805,7 @@ void Extractor::choose_nodes(EGraph& egraph) {
     entry->chosen_offset = row.offset;
   }
   row_costs_ = {};
+  row_costed_ = {};
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep
