@@ -64,6 +64,14 @@ const ProgramCase kPrograms[] = {
      "(datatype* (M (Leaf i64 :cost 4) (Pack W) (Cheap :cost 1) (S M)) (sort V (Vec M)) (sort W (Vec V)))\n"
      "(let $p (Pack (vec-of (vec-of (S (S (Leaf 1)))) (vec-empty))))\n(union (Leaf 1) (Cheap))\n(extract $p)",
      "(Pack (vec-of (vec-of (S (S (Cheap)))) (vec-empty)))\n"},
+    // The rows of S, Pack and T come before Cheap's, so the first pass
+    // costs them through Leaf's 4; each is chosen at the lower cost of its
+    // last relaxation, through a vector of e-classes and plain children.
+    {"rows costed again after their children improve are chosen at their final cost",
+     "(datatype* (M (Leaf i64 :cost 4) (S M) (Pack V) (T M M) (Cheap :cost 1)) (sort V (Vec M)))\n"
+     "(let $p (Pack (vec-of (S (S (Leaf 1))) (Leaf 1))))\n(let $q (T (S (S (S (Leaf 2)))) (S (Leaf 2))))\n"
+     "(union (Leaf 1) (Cheap))\n(union (Leaf 2) (S (Cheap)))\n(extract $p)\n(extract $q 3)",
+     "(Pack (vec-of (S (S (Cheap))) (Cheap)))\n(\n   (T (S (S (S (S (Cheap))))) (S (S (Cheap))))\n)\n"},
 };
 
 const ProgramCase kErrors[] = {
