@@ -827,6 +827,11 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   const BaseValues& base_values = egraph.database().base_values();
   std::vector<Frame> stack;
   std::vector<TermId> results;
+  // Room for a few levels at once: a request rebuilds one short term per
+  // listed column, and growing both stacks from nothing cost each of
+  // them several copies.
+  stack.reserve(8);
+  results.reserve(16);
   // Pushes a finished term, or a frame for the value's children; false
   // when an e-class has no chosen row.
   auto visit = [&](Value v, const Sort& s, const SortPtr* held, const Column& column) {
