@@ -51,7 +51,7 @@ enum PoolIndex : std::size_t {
   kCountVecs = 11,      // per-shard counts of a parallel compaction
   kSpareVecs = 12,      // vectors of 32-bit values (unused)
   kHandleVecs = 13,     // column caches of subset nodes
-  kRefineCounts = 14,   // refinement counts of free-join stage ordering
+  kRefineCounts = 14,   // refinement counts of free-join stage ordering (unused: kept on the stack)
 };
 inline constexpr std::size_t kPoolCount = 15;
 
