@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -236,6 +238,19 @@ void stage(Database& db, TableId t, std::vector<Value> row) {
   state.stage_insert(t, row);
 }
 
+// A union staged into the union-find table and merged in.
+void unite(Database& db, TableId uf, std::vector<Value> row) {
+  stage(db, uf, std::move(row));
+  db.merge_all();
+}
+
+// Rebuild passes, stamped 2, 3, ..., until one changes nothing (at most
+// eight).
+void rebuild_until_settled(Database& db, TableId uf, std::span<const TableId> tables) {
+  for (std::uint32_t pass = 2; db.apply_rebuild(uf, tables, Value(pass)) && pass < 10; ++pass) {
+  }
+}
+
 // The storage a dropped database hands back to the dropping thread's pools
 // is freed with it (only a small database's few temporaries stay): kept
 // there, a program's tables stayed resident for the life of the thread,
@@ -331,14 +346,8 @@ TEST(Database, CopiesKeepTheirOwnTablesWhicheverSideWrites) {
         // The pending list is shared, so the first merge_all would drain
         // the mark both sides need.
         case Act::kMergeF: db.merge_table(f); break;
-        case Act::kUnite:
-          stage(db, uf, row);
-          db.merge_all();
-          break;
-        case Act::kRebuild:
-          for (std::uint32_t pass = 2; db.apply_rebuild(uf, fs, Value(pass)) && pass < 10; ++pass) {
-          }
-          break;
+        case Act::kUnite: unite(db, uf, row); break;
+        case Act::kRebuild: rebuild_until_settled(db, uf, fs); break;
       }
     }
     ASSERT_EQ(dbs.size(), c.f_rows.size());
@@ -421,14 +430,8 @@ TEST(Database, MergeAllKeepsCountsAndIndexesOfEveryTableTrue) {
         case Act::kStageF: stage(db, f, row); break;
         case Act::kStageG: stage(db, g, row); break;
         case Act::kMerge: db.merge_all(); break;
-        case Act::kUnite:
-          stage(db, uf, row);
-          db.merge_all();
-          break;
-        case Act::kRebuild:
-          for (std::uint32_t pass = 2; db.apply_rebuild(uf, fg, Value(pass)) && pass < 10; ++pass) {
-          }
-          break;
+        case Act::kUnite: unite(db, uf, row); break;
+        case Act::kRebuild: rebuild_until_settled(db, uf, fg); break;
         case Act::kCopy: dbs.push_back(std::make_unique<Database>(db)); break;
       }
       if (step.act != Act::kStageF && step.act != Act::kStageG) check(i + 1);
