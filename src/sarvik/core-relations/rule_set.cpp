@@ -22,17 +22,17 @@ InitialSubset RuleSetBuilder::pushdown(TableId table, AtomId atom, std::span<con
                                        const Shown& shown) {
   auto found = pushdowns_.find(PushdownView{table, fast});
   if (found == pushdowns_.end()) {
-    std::vector<ScanConstraint> key(fast.begin(), fast.end());
-    AtomConstraints done = db_->constrained_subset(table, key);
+    AtomConstraints done = db_->constrained_subset(table, std::vector<ScanConstraint>(fast.begin(), fast.end()));
     if (!done.slow.empty()) {
       throw corvane::InternalError(fmt::format(
           "Cached plans only support constraints with a fast pushdown. Got: {} for table {}", shown(), table));
     }
-    found = pushdowns_.emplace(PushdownKey{table, std::move(key)}, Pushdown{std::move(done.fast), std::move(done.subset)})
+    found = pushdowns_
+                .emplace(PushdownKey{table, FastConstraints(fast.begin(), fast.end())},
+                         Pushdown{FastConstraints(done.fast.begin(), done.fast.end()), std::move(done.subset)})
                 .first;
   }
-  const std::vector<ScanConstraint>& kept = found->second.fast;
-  return InitialSubset{FastConstraints(kept.begin(), kept.end()), found->second.subset, atom};
+  return InitialSubset{found->second.fast, found->second.subset, atom};
 }
 
 
@@ -61,40 +61,63 @@ void RuleSetBuilder::reserve(std::size_t rules) {
 
 RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
                                        std::span<const std::pair<AtomId, ScanConstraint>> extra) {
-  const ActionId action = rules_.actions.push(cached.action);
-  Plan plan;
+  // The copy is filled in its slot, where it stays, rather than built
+  // aside and moved in; a fault takes the slot away again.
+  const RuleId id = rules_.rules.push(CompiledRule{{}, cached.description, cached.names, kNoAction});
+  try {
+    fill_cached_rule(*rules_.rules.get(id), cached, extra);
+  } catch (...) {
+    rules_.rules.resize(id.index());
+    throw;
+  }
+  return id;
+}
+
+void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cached,
+                                      std::span<const std::pair<AtomId, ScanConstraint>> extra) {
+  Plan& plan = rule.plan;
   plan.stages = cached.plan.stages;
   plan.atoms = cached.plan.atoms;
-  plan.action = action;
+  plan.action = kNoAction;
+  const AtomMap& atoms = *cached.plan.atoms;
   for (const auto& [atom_id, constraint] : extra) {
-    const Atom* atom = cached.plan.atoms->get(atom_id);
-    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    if (!db_->get_table(atom->table)->may_satisfy(constraint)) {
+    if (atoms.get(atom_id) == nullptr) throw corvane::InternalError("atom must exist in plan");
+  }
+  // A semi-naive copy's last constraint asks for its delta atom's new
+  // rows, the one a table can rule out at once; those before it ask for
+  // old rows, which it never can. So the constraints are tried from the
+  // back.
+  for (auto it = extra.rbegin(); it != extra.rend(); ++it) {
+    const auto& [atom_id, constraint] = *it;
+    if (!db_->get_table(atoms.get(atom_id)->table)->may_satisfy(constraint)) {
       // Most copies of most rules in a semi-naive run are of this kind: the
-      // atom they want new rows of has none.
+      // atom they want new rows of has none. Such a copy runs no program,
+      // so it takes no action slot, and no match counter, of the set.
       plan.initial_subsets.assign(1, InitialSubset{{}, Subset(RowRange()), atom_id});
-      return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+      return;
     }
   }
   plan.initial_subsets.reserve(extra.size() + cached.plan.initial_subsets.size());
   for (const auto& [atom_id, constraint] : extra) {
-    const Atom* atom = cached.plan.atoms->get(atom_id);
-    plan.initial_subsets.push_back(
-        pushdown(atom->table, atom_id, std::span<const ScanConstraint>(&constraint, 1), [&] { return debug(constraint); }));
+    plan.initial_subsets.push_back(pushdown(atoms.get(atom_id)->table, atom_id,
+                                            std::span<const ScanConstraint>(&constraint, 1),
+                                            [&] { return debug(constraint); }));
+  }
+  for (const InitialSubset& initial : cached.plan.initial_subsets) {
+    if (atoms.get(initial.atom) == nullptr) throw corvane::InternalError("atom must exist in plan");
   }
   // A copy one of whose subsets is empty already matches nothing, so the
-  // cached plan's subsets, often an index lookup each, are not made.
-  const bool matches_nothing = cannot_match(plan);
+  // cached plan's subsets, often an index lookup each, are not made, and
+  // the copy is idle as above.
+  if (cannot_match(plan)) return;
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
-    const Atom* atom = cached.plan.atoms->get(initial.atom);
-    if (atom == nullptr) throw corvane::InternalError("atom must exist in plan");
-    if (matches_nothing) continue;
     plan.initial_subsets.push_back(
-        pushdown(atom->table, initial.atom, initial.fast, [&] {
+        pushdown(atoms.get(initial.atom)->table, initial.atom, initial.fast, [&] {
           return debug(std::vector<ScanConstraint>(initial.fast.begin(), initial.fast.end()));
         }));
   }
-  return rules_.rules.push(CompiledRule{std::move(plan), cached.description, cached.names, action});
+  plan.action = rules_.actions.push(cached.action);
+  rule.action = plan.action;
 }
 
 }  // namespace sarvik

@@ -9,6 +9,8 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,6 +42,10 @@ struct ActionProgram {
   absl::InlinedVector<Variable, 4> used;
   std::shared_ptr<const std::vector<Instr>> instrs;
 };
+
+// The action of a rule copy that cannot match (see add_cached_rule): it
+// names no program of the set, and the copy is reported with no matches.
+inline constexpr ActionId kNoAction{std::numeric_limits<std::uint32_t>::max()};
 
 struct CompiledRule {
   Plan plan;
@@ -89,7 +95,8 @@ class RuleSetBuilder {
   // table rules out at once (no row is that new) is added idle, with one
   // empty subset and nothing else: it is reported like any rule that found
   // nothing, and never joined; one whose extra subsets leave no row keeps
-  // only those, the cached plan's own not made. Faults with "atom must
+  // only those, the cached plan's own not made. Neither has an action
+  // program in the set: its action is kNoAction. Faults with "atom must
   // exist in plan", and with "Cached plans only support constraints with
   // a fast pushdown. Got: ... for table TableId(n)" for a constraint no
   // index answers.
@@ -105,9 +112,11 @@ class RuleSetBuilder {
   // in a semi-naive run, and the rules over one table, ask for the same
   // few again and again: the rows newer or older than the run's last
   // timestamp, the rows with one constant in a column.
+  // Held inline, as a plan's subsets hold theirs: a run makes a key for
+  // each new subset, with one or two constraints nearly always.
   struct PushdownKey {
     TableId table;
-    std::vector<ScanConstraint> constraints;
+    FastConstraints constraints;
   };
   struct PushdownView {
     TableId table;
@@ -131,12 +140,16 @@ class RuleSetBuilder {
     }
   };
   struct Pushdown {
-    std::vector<ScanConstraint> fast;
+    FastConstraints fast;
     Subset subset;
   };
 
   // The initial subset of `fast` on `table` for `atom`, which must leave
   // nothing to test row by row; the fault shows `shown()`.
+  // The body of add_cached_rule, on the copy's slot.
+  void fill_cached_rule(CompiledRule& rule, const CachedPlan& cached,
+                        std::span<const std::pair<AtomId, ScanConstraint>> extra);
+
   template <class Shown>
   InitialSubset pushdown(TableId table, AtomId atom, std::span<const ScanConstraint> fast, const Shown& shown);
 

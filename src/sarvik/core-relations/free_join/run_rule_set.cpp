@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 // The rules in rule-set order.
 std::vector<const CompiledRule*> rules_in_order(const RuleSet& rules) {
   std::vector<const CompiledRule*> out;
+  out.reserve(rules.rules.slot_count());
   for (const auto& [id, rule] : rules.rules) out.push_back(&rule);
   return out;
 }
@@ -69,6 +70,7 @@ std::vector<report::RuleReport> run_serially(Database& db, const std::vector<con
                                              const RuleSet& set, std::uint8_t report_level, MatchCounter& counter,
                                              const ExecutionState& root) {
   std::vector<report::RuleReport> reports;
+  reports.reserve(rules.size());
   ExecutionState state = root.clone();
   InPlaceActionBuffer buffer(set, counter);
   for (const CompiledRule* rule : rules) {
@@ -97,18 +99,23 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
                                                 const RuleSet& set, std::uint8_t report_level, MatchCounter& counter,
                                                 const ExecutionState& root) {
   std::vector<report::RuleReport> reports;
-  std::vector<std::unique_ptr<MatchLog>> logs;
-  for (const CompiledRule* rule : rules) {
-    const ActionProgram* program = set.actions.get(rule->action);
+  reports.reserve(rules.size());
+  // A rule that cannot match logs nothing, so it gets no log (and an idle
+  // copy has no program to size one by).
+  std::vector<std::unique_ptr<MatchLog>> logs(rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const CompiledRule& rule = *rules[i];
+    reports.push_back(start_report(rule, report_level));
+    if (cannot_match(rule.plan)) continue;
+    const ActionProgram* program = set.actions.get(rule.action);
     if (program == nullptr) throw corvane::InternalError("action must exist");
-    logs.push_back(std::make_unique<MatchLog>(program->used.size()));
-    reports.push_back(start_report(*rule, report_level));
+    logs[i] = std::make_unique<MatchLog>(program->used.size());
   }
   {
     TaskScope scope;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const CompiledRule& rule = *rules[i];
-      if (cannot_match(rule.plan)) continue;
+      if (logs[i] == nullptr) continue;
       MatchLog& log = *logs[i];
       report::RuleReport& slot = reports[i];
       scope.spawn([&db, &rule, &log, &slot, &scope, &set, &root] {
@@ -128,6 +135,7 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
   }
   OrderedActionRunner runner(set, counter, root);
   for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (logs[i] == nullptr) continue;
     bool fed = true;
     // Every stage binds a variable, and a plan without stages binds none.
     const bool binds_variables = !rules[i]->plan.stages->empty();
@@ -167,10 +175,18 @@ report::RuleSetReport Database::run_rule_set(const RuleSet& rules, std::uint8_t 
   std::vector<report::RuleReport>* entry = nullptr;
   const std::string* entry_name = nullptr;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    reports[i].num_matches = counter.read(order[i]->action);
+    reports[i].num_matches = order[i]->action == kNoAction ? 0 : counter.read(order[i]->action);
     if (entry == nullptr || order[i]->description.get() != entry_name) {
       entry_name = order[i]->description.get();
       entry = &out.rule_reports[*entry_name];
+      // Room for this run of copies at once, rather than regrowing the
+      // entry copy by copy; growth stays geometric when rules of one name
+      // come apart.
+      std::size_t copies = 1;
+      while (i + copies < order.size() && order[i + copies]->description.get() == entry_name) ++copies;
+      if (entry->capacity() < entry->size() + copies) {
+        entry->reserve(std::max(entry->size() + copies, 2 * entry->capacity()));
+      }
     }
     entry->push_back(std::move(reports[i]));
   }
