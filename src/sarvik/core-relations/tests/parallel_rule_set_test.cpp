@@ -557,5 +557,78 @@ TEST(ParallelRuleSet, AThrowingExternalFunctionFailsTheRunAndTheNextRunIsWhole) 
   EXPECT_EQ(after_failure[0], after_failure[1]);
 }
 
+// Copies of one cached rule over a stamped table, where the copies that
+// cannot match (no row that new, or an empty pushdown) come between those
+// that do: each copy keeps its own count and the writes are the same at
+// both thread counts, the 15-thread run taking the parallel branch.
+TEST(ParallelRuleSet, CopiesThatCannotMatchKeepTheCountsOfTheirNeighbours) {
+  constexpr std::uint32_t kPerStamp = 3000;
+  struct Copy {
+    ScanConstraint extra;
+    std::uint64_t matches;
+  };
+  const ColumnId stamp(1);
+  const Copy copies[] = {
+      {ScanConstraint::ge_const(stamp, Value(2)), 0},          // past the newest stamp
+      {ScanConstraint::ge_const(stamp, Value(1)), kPerStamp},  // the newer half
+      {ScanConstraint::lt_const(stamp, Value(0)), 0},          // older than every row
+      {ScanConstraint::lt_const(stamp, Value(1)), kPerStamp},  // the older half
+      {ScanConstraint::gt_const(stamp, Value(1)), 0},          // after the newest stamp
+  };
+  std::vector<std::vector<Row>> written;
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    Database db;
+    // Keys, then the stamp (the sort column), then a value.
+    const TableId f = db.add_table(
+        std::make_unique<SortedWritesTable>(1, 3, std::optional<ColumnId>(stamp), std::vector<ColumnId>{}, nullptr),
+        "F", {}, {});
+    for (std::uint32_t s : {0u, 1u}) {
+      {
+        ExecutionState state(db);
+        for (std::uint32_t k = 0; k < kPerStamp; ++k) {
+          state.stage_insert(f, std::vector<Value>{Value(s * kPerStamp + k), Value(s), Value(k % 7)});
+        }
+      }
+      db.merge_all();
+    }
+    add_side_table(db, 10001, 3);
+    const TableId out = add_relation(db, 2);
+    auto seen = std::make_shared<std::vector<bool>>();
+    const ExternalFunctionId during = db.add_external_function(std::make_unique<DuringJoin>(seen));
+
+    RuleSetBuilder scratch(db);
+    QueryBuilder q = scratch.new_rule();
+    const Variable x = q.new_var();
+    const Variable ts = q.new_var();
+    const Variable v = q.new_var();
+    const AtomId atom = q.add_atom(f, std::vector<QueryEntry>{var(x), var(ts), var(v)}, {}).value();
+    RuleBuilder rb = std::move(q).build();
+    rb.call_external(during, std::vector<QueryEntry>{var(x)});
+    rb.insert(out, std::vector<QueryEntry>{var(x), var(v)}).value();
+    const RuleId id = std::move(rb).build_with_description("r");
+    const CachedPlan cached = std::move(scratch).build().cached_plan(id);
+
+    RuleSetBuilder run(db);
+    std::vector<std::uint64_t> expected;
+    for (const Copy& c : copies) {
+      const std::pair<AtomId, ScanConstraint> extra[] = {{atom, c.extra}};
+      run.add_cached_rule(cached, extra);
+      expected.push_back(c.matches);
+    }
+    const RuleSet set = std::move(run).build();
+    // Only the copies that join have a program to run.
+    EXPECT_EQ(set.actions.slot_count(), 2u);
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    EXPECT_EQ(counts_of(report, "r"), expected);
+    ASSERT_EQ(seen->size(), 2 * kPerStamp);
+    EXPECT_EQ(seen->front(), threads == 1);
+    written.push_back(rows_of(db, out));
+    EXPECT_EQ(written.back().size(), 2 * kPerStamp);
+  }
+  EXPECT_EQ(written[0], written[1]);
+}
+
 }  // namespace parallel_rule_set_test
 }  // namespace sarvik
