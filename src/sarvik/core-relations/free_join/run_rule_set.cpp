@@ -51,6 +51,8 @@ constexpr std::size_t kParallelRuleSetWork = 2048;
 std::size_t candidate_rows(const Database& db, const std::vector<const CompiledRule*>& rules) {
   std::size_t total = 0;
   for (const CompiledRule* rule : rules) {
+    // An empty subset leaves the rule no rows (most copies of a run).
+    if (cannot_match(rule->plan)) continue;
     std::size_t least = std::numeric_limits<std::size_t>::max();
     for (const auto& [id, atom] : *rule->plan.atoms) {
       std::size_t rows = db.get_table(atom.table)->len();
