@@ -114,6 +114,32 @@ class NodeSteps {
   }
   Operand leaf(const Expr& e) { return facts_.expr(e); }
 
+  // The extension slot's term; the empty slot, a nullary call, only once
+  // (as op_leaf).
+  template <class Ext>
+  Operand ext_leaf(const Ext& ext) {
+    if constexpr (std::is_same_v<Ext, NoExt>) {
+      if (!no_ext_) no_ext_ = leaf(slot_to_expr(ext));
+      return *no_ext_;
+    } else {
+      return leaf(slot_to_expr(ext));
+    }
+  }
+
+  // An operator's nullary call, looked up at its first occurrence only:
+  // a later lookup of the same row finds the id the first one made, so
+  // reusing that result leaves the same rows and ids.
+  enum class LeafKind : std::uint8_t { BinOp, FoldOp, PrimOp };
+  template <class Op>
+  Operand op_leaf(LeafKind kind, Op op) {
+    const std::pair<std::uint8_t, int> key{static_cast<std::uint8_t>(kind), static_cast<int>(op)};
+    const auto known = leaves_.find(key);
+    if (known != leaves_.end()) return known->second;
+    const Operand done = leaf(Term<Op>::to_expr(op));
+    leaves_.emplace(key, done);
+    return done;
+  }
+
   // A node with no sub-node: its plain encoding, entered as it is.
   Operand plain(const CVExpr<X>& e) { return leaf(Encoder<X>().expr(e)); }
   Operand plain(const CVType<X>& t) { return leaf(Encoder<X>().type(t)); }
@@ -180,7 +206,7 @@ class NodeSteps {
           if constexpr (std::is_same_v<T, cond::Let<X>>) {
             return call("Let", {parts.first, parts.second});
           } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
-            return call("BelongTo", {parts.first, parts.second, leaf(slot_to_expr(alt.ext))});
+            return call("BelongTo", {parts.first, parts.second, ext_leaf(alt.ext)});
           } else {
             return call("SuchThat", {parts.first});
           }
@@ -238,20 +264,20 @@ class NodeSteps {
     const std::vector<CVExpr<X>>& items = x.args;
     const ListSort& sort = exprs_list_sort();
     const Args args = each(sort, items, [&](const CVExpr<X>& a) { return expr(a); });
-    const Operand function = leaf(Term<MathPrimOp>::to_expr(x.function));
+    const Operand function = op_leaf(LeafKind::PrimOp, x.function);
     return call("Call", {function, list(sort, args)});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Fold<X>& x) {
     const Operand body = expr(x.body);
     const std::vector<ConditionParts> parts = condition_list_nodes(x.conditions);
-    const Operand op = leaf(Term<ast::OverloadedFoldOp>::to_expr(x.op));
+    const Operand op = op_leaf(LeafKind::FoldOp, x.op);
     const Operand conditions = condition_list(x.conditions, parts);
     return call("Fold", {op, conditions, body});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Bin<X>& x) {
     const Operand rhs = expr(x.rhs);
     const Operand lhs = expr(x.lhs);
-    const Operand op = leaf(Term<MathBinOp>::to_expr(x.op));
+    const Operand op = op_leaf(LeafKind::BinOp, x.op);
     return call("Bin", {lhs, op, rhs});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Lam<X>& x) {
@@ -272,7 +298,7 @@ class NodeSteps {
     const Args subscripts = each(sort, x.subscripts, [&](const CVExpr<X>& a) { return expr(a); });
     const Operand base = expr(x.base);
     const Operand list_term = list(sort, subscripts);
-    return call("Subscript", {base, list_term, leaf(slot_to_expr(x.ext))});
+    return call("Subscript", {base, list_term, ext_leaf(x.ext)});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Sig<X>& x) {
     const Operand body = expr(x.body);
@@ -347,6 +373,8 @@ class NodeSteps {
   absl::flat_hash_map<std::uint32_t, std::string> names_;
   absl::flat_hash_map<std::string, sarvik::GroundFacts::Head> heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
+  absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
+  std::optional<Operand> no_ext_;
 };
 
 }  // namespace node_encoder_detail
