@@ -21,7 +21,6 @@
 namespace sarvik {
 
 class EGraph;
-class Error;
 
 class GroundFacts {
  public:
