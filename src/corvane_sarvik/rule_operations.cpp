@@ -92,4 +92,17 @@ RunResult run_ground_action_program(sarvik::EGraph& egraph, const std::string& r
   return outputs;
 }
 
+sarvik::EngineResult<std::optional<std::vector<sarvik::CommandOutput>>> run_ground_facts_program(
+    sarvik::EGraph& egraph, const std::string& ruleset, sarvik::GroundFacts facts) {
+  if (!facts.ok() || !egraph.takes_ground_facts()) return std::optional<std::vector<sarvik::CommandOutput>>();
+  std::vector<sarvik::CommandOutput> outputs = CORVANE_TRY(run_one(egraph, Command::AddRuleset{Span::code(), ruleset}));
+  const bool entered = CORVANE_TRY(egraph.enter_ground_facts(facts));
+  if (!entered) return corvane::err(sarvik::Error(sarvik::Error::BackendError{"ground facts refused"}));
+  std::vector<Command> program;
+  program.push_back(Command::Rule{sarvik::Rule{Span::code(), {}, {}, ruleset, ruleset}});
+  std::vector<sarvik::CommandOutput> ran = CORVANE_TRY(egraph.run_program(std::move(program)));
+  for (sarvik::CommandOutput& output : ran) outputs.push_back(std::move(output));
+  return std::optional(std::move(outputs));
+}
+
 }  // namespace corvane::sarvik_conversion

@@ -6,6 +6,7 @@
 // Expressions, facts and actions are moved into the commands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "corvane_sarvik/sarvik_conversion_error.h"
 #include "sarvik/driver/egraph.h"
+#include "sarvik/driver/ground_facts.h"
 #include "support/result.h"
 
 namespace corvane::sarvik_conversion {
@@ -61,5 +63,11 @@ RunResult run_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
 // rule. The outputs are those of the declarations alone.
 RunResult run_ground_action_program(sarvik::EGraph& egraph, const std::string& ruleset,
                                     std::vector<sarvik::Action> actions);
+// The same for facts written as steps: the set declared, the steps
+// entered, the rule of no actions. None, with nothing changed, when the
+// steps did not resolve or the instance takes no ground road (its proof
+// or term encoding); the caller then writes the facts as actions.
+sarvik::EngineResult<std::optional<std::vector<sarvik::CommandOutput>>> run_ground_facts_program(
+    sarvik::EGraph& egraph, const std::string& ruleset, sarvik::GroundFacts facts);
 
 }  // namespace corvane::sarvik_conversion

@@ -4,15 +4,21 @@
 #include <utility>
 
 #include "corvane_sarvik/node_encoder.h"
+#include "corvane_sarvik/node_steps.h"
 
 namespace corvane::sarvik_conversion {
 
 using node_encoder_detail::encode_deep;
 using node_encoder_detail::Encoder;
 using node_encoder_detail::NodeLets;
+using node_encoder_detail::NodeSteps;
 
 template <class X>
 SharedNodeEncoding<X>::SharedNodeEncoding() : lets_(std::make_unique<NodeLets<X>>()) {}
+
+template <class X>
+SharedNodeEncoding<X>::SharedNodeEncoding(sarvik::EGraph& egraph)
+    : lets_(std::make_unique<NodeLets<X>>()), steps_(std::make_unique<NodeSteps<X>>(egraph)), egraph_(&egraph) {}
 
 template <class X>
 SharedNodeEncoding<X>::~SharedNodeEncoding() = default;
@@ -25,6 +31,7 @@ SharedNodeEncoding<X>& SharedNodeEncoding<X>::operator=(SharedNodeEncoding&&) no
 
 template <class X>
 sarvik::Expr SharedNodeEncoding<X>::expr(const sarvik_ast::CVExpr<X>& e) {
+  if (steps_) return steps_->name(node_step(e));
   // A node bound before costs no walk: the depth measure below visits the
   // whole subtree.
   if (std::optional<sarvik::Expr> bound = lets_->find(e)) return std::move(*bound);
@@ -33,19 +40,41 @@ sarvik::Expr SharedNodeEncoding<X>::expr(const sarvik_ast::CVExpr<X>& e) {
 
 template <class X>
 sarvik::Expr SharedNodeEncoding<X>::expr_in_place(const sarvik_ast::CVExpr<X>& e) {
+  // Written steps have no in-place form to hand out: the node is bound.
+  if (steps_) return steps_->name(node_step(e));
   if (std::optional<sarvik::Expr> bound = lets_->find(e)) return std::move(*bound);
   return encode_deep<X>(e, nullptr, [&](Encoder<X> encoder) { return encoder.expr_in_place(e); }, lets_.get());
 }
 
 template <class X>
 sarvik::Expr SharedNodeEncoding<X>::type(const sarvik_ast::CVType<X>& t) {
+  if (steps_) return steps_->name(type_step(t));
   if (std::optional<sarvik::Expr> bound = lets_->find(t)) return std::move(*bound);
   return encode_deep<X>(t, nullptr, [&](Encoder<X> encoder) { return encoder.type(t); }, lets_.get());
 }
 
 template <class X>
 void SharedNodeEncoding<X>::push(sarvik::Action action) {
+  if (steps_) {
+    steps_->facts().action(action);
+    return;
+  }
   lets_->push(std::move(action));
+}
+
+template <class X>
+void SharedNodeEncoding<X>::set_node(std::string_view function, const sarvik_ast::CVExpr<X>& key,
+                                     const sarvik_ast::CVType<X>& value) {
+  const Operand args[] = {node_step(key)};
+  const Operand written = type_step(value);
+  steps_->facts().set(steps_->head(function), args, written);
+}
+
+template <class X>
+void SharedNodeEncoding<X>::set_in_place(std::string_view function, const sarvik_ast::CVExpr<X>& key,
+                                         const sarvik::Expr& value) {
+  const Operand args[] = {in_place_step(key)};
+  steps_->facts().set(steps_->head(function), args, value);
 }
 
 template <class X>
@@ -53,6 +82,34 @@ std::vector<sarvik::Action> SharedNodeEncoding<X>::take_actions() {
   std::vector<sarvik::Action> actions = lets_->take_actions();
   lets_ = std::make_unique<NodeLets<X>>();
   return actions;
+}
+
+template <class X>
+sarvik::GroundFacts SharedNodeEncoding<X>::take_steps() {
+  sarvik::GroundFacts facts = std::move(steps_->facts());
+  steps_ = std::make_unique<NodeSteps<X>>(*egraph_);
+  return facts;
+}
+
+template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::node_step(const sarvik_ast::CVExpr<X>& e) {
+  if (const Operand* bound = steps_->find(e)) return *bound;
+  return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,
+                             [&] { return steps_->expr(e); });
+}
+
+template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::in_place_step(const sarvik_ast::CVExpr<X>& e) {
+  if (const Operand* bound = steps_->find(e)) return *bound;
+  return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,
+                             [&] { return steps_->expr_in_place(e); });
+}
+
+template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::type_step(const sarvik_ast::CVType<X>& t) {
+  if (const Operand* bound = steps_->find(t)) return *bound;
+  return run_with_deep_stack([&] { return sarvik_ast::node_depth(t); }, kNodeCodecStackBytesPerLevel,
+                             [&] { return steps_->type(t); });
 }
 
 template class SharedNodeEncoding<sarvik_ast::AnalysisUniverse>;

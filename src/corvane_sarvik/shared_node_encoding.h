@@ -8,21 +8,30 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "corvane_sarvik/ast/nodes.h"
+#include "sarvik/driver/ground_facts.h"
 #include "sarvik/sarvik-ast/expr.h"
 
 namespace corvane::sarvik_conversion {
 namespace node_encoder_detail {
 template <class X>
 class NodeLets;
+template <class X>
+class NodeSteps;
 }  // namespace node_encoder_detail
 
 template <class X>
 class SharedNodeEncoding {
  public:
   SharedNodeEncoding();
+  // Writing steps for the instance instead of actions (ground_facts.h):
+  // the same rows and ids once entered, with no action tree built and
+  // read back. The variables `expr` and `type` give, and the actions
+  // `push` takes, are resolved there as they come.
+  explicit SharedNodeEncoding(sarvik::EGraph& egraph);
   ~SharedNodeEncoding();
   SharedNodeEncoding(SharedNodeEncoding&&) noexcept;
   SharedNodeEncoding& operator=(SharedNodeEncoding&&) noexcept;
@@ -40,12 +49,32 @@ class SharedNodeEncoding {
   // An action over the variables bound so far, after their lets.
   void push(sarvik::Action action);
 
+  bool writes_steps() const { return steps_ != nullptr; }
+  // (set (FUNCTION KEY) VALUE) of two nodes, the key bound once as `expr`
+  // binds it. Only when it writes steps.
+  void set_node(std::string_view function, const sarvik_ast::CVExpr<X>& key, const sarvik_ast::CVType<X>& value);
+  // (set (FUNCTION KEY) VALUE), the key written in place as
+  // `expr_in_place` writes it, the value an expression over variables
+  // this encoding gave. Only when it writes steps.
+  void set_in_place(std::string_view function, const sarvik_ast::CVExpr<X>& key, const sarvik::Expr& value);
+  // The steps written so far; the encoding starts again empty. Only when
+  // it writes steps.
+  sarvik::GroundFacts take_steps();
+
   // The lets and actions in order, as one program; the encoding starts
   // again empty (its variables mean nothing outside that program).
   std::vector<sarvik::Action> take_actions();
 
  private:
+  using Operand = sarvik::GroundFacts::Operand;
+  // A node's steps on a stack deep enough for it.
+  Operand node_step(const sarvik_ast::CVExpr<X>& e);
+  Operand in_place_step(const sarvik_ast::CVExpr<X>& e);
+  Operand type_step(const sarvik_ast::CVType<X>& t);
+
   std::unique_ptr<node_encoder_detail::NodeLets<X>> lets_;
+  std::unique_ptr<node_encoder_detail::NodeSteps<X>> steps_;
+  sarvik::EGraph* egraph_ = nullptr;
 };
 
 extern template class SharedNodeEncoding<sarvik_ast::AnalysisUniverse>;

@@ -45,6 +45,10 @@ void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name
   sources.push_back(st::call("MkConstraintSource", std::move(source_args)));
   // The comparison is named by this fact alone (the type record holds its
   // sides, not the comparison), so it needs no let of its own.
+  if (facts.writes_steps()) {
+    facts.set_in_place("constraint_sources", comparison, st::call("set-of", std::move(sources)));
+    return;
+  }
   std::vector<sarvik::Expr> key;
   key.push_back(facts.expr_in_place(comparison));
   facts.push(st::set("constraint_sources", std::move(key), st::call("set-of", std::move(sources))));

@@ -169,7 +169,8 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
                                                                   const DetectionSettings& settings,
-                                                                  DetectionTracer* tracer) {
+                                                                  DetectionTracer* tracer, bool write_steps,
+                                                                  bool& steps_refused) {
   const model::Problem& problem = located.inner;
   sarvik::report::RunReport report;
 
@@ -186,7 +187,10 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     return err(detection_failure(ConstraintDetectionError::model(
         std::move(model_sarvik_error(SarvikConversionError::sarvik_error(std::move(*fault)))).error)));
   }
-  AFacts facts;
+  // The facts go to the instance as steps, except in a traced run (it
+  // records the commands) and when a named expression's union, which only
+  // the rule enters, is among them.
+  AFacts facts = write_steps ? AFacts(egraph) : AFacts();
   auto analysed = declare_model_analysis(problem, egraph, base, record, facts);
   if (!analysed.ok()) {
     model::ModelErrorWithStack e = std::move(analysed).error();
@@ -220,6 +224,17 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
   for (const sarvik_ast::TypeTableEntry<sarvik_ast::AnalysisUniverse>& entry : record.entries()) {
     st::push_type_of_action(facts, entry.expr, entry.cvtype);
+  }
+  if (write_steps) {
+    sarvik::GroundFacts steps = facts.take_steps();
+    if (steps.steps() > 0) {
+      auto entered = sarvik_conversion::run_ground_facts_program(egraph, kFactsRuleset, std::move(steps));
+      if (entered.ok() && !entered.value()) {
+        steps_refused = true;
+        return err(sarvik_failure(SarvikConversionError::sarvik_error("the facts took no ground road")));
+      }
+      if (!entered.ok()) CORVANE_TRY(run_step(err(std::move(entered).error())));
+    }
   }
   std::vector<sarvik::Action> program = facts.take_actions();
   // A traced run records the commands it ran, so it takes the rule.
@@ -276,6 +291,37 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   return DetectedHintRows(std::move(printed));
 }
 
+// The run on a kept instance; none when its facts took no ground road as
+// steps, the instance then dropped.
+std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings, bool write_steps) {
+  std::optional<sarvik_conversion::KeptEGraph> lease;
+  try {
+    lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program(settings.constraint_hints)));
+  } catch (const DeclarationRefused& refused) {
+    return Result<DetectedHintRows, ConstraintDetectionFailure>(err(std::move(*refused.failure)));
+  }
+  try {
+    bool refused = false;
+    auto result = run_declared(lease->egraph(), located, settings, nullptr, write_steps, refused);
+    if (refused) {
+      lease->spoil();
+      return std::nullopt;
+    }
+    // Only a run that went through is known to leave nothing behind that
+    // the restore cannot undo: a failed one, or one stopped at the bound
+    // (the command remembers that it was reached), drops its instance.
+    sarvik::experimental::RunScheduleCommand* run_schedule =
+        sarvik::experimental::run_schedule_command(lease->egraph());
+    if (!result.ok() || (run_schedule != nullptr && run_schedule->saturation_bound_reached())) lease->spoil();
+    return result;
+  } catch (...) {
+    lease->spoil();
+    throw;
+  }
+}
+
+
 }  // namespace
 
 // The command computes extraction costs over what its rows reach, most of
@@ -308,27 +354,15 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     sarvik::EGraph egraph = sarvik::experimental::new_experimental();
     tracer->attach(egraph);
     CORVANE_TRY(declare_detection_program(egraph));
-    return run_declared(egraph, located, settings, tracer);
+    bool refused = false;
+    return run_declared(egraph, located, settings, tracer, false, refused);
   }
-  std::optional<sarvik_conversion::KeptEGraph> lease;
-  try {
-    lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program(settings.constraint_hints)));
-  } catch (const DeclarationRefused& refused) {
-    return err(std::move(*refused.failure));
-  }
-  try {
-    auto result = run_declared(lease->egraph(), located, settings, nullptr);
-    // Only a run that went through is known to leave nothing behind that
-    // the restore cannot undo: a failed one, or one stopped at the bound
-    // (the command remembers that it was reached), drops its instance.
-    sarvik::experimental::RunScheduleCommand* run_schedule =
-        sarvik::experimental::run_schedule_command(lease->egraph());
-    if (!result.ok() || (run_schedule != nullptr && run_schedule->saturation_bound_reached())) lease->spoil();
-    return result;
-  } catch (...) {
-    lease->spoil();
-    throw;
-  }
+  const bool write_steps = located.inner.namespace_.named_exprs().empty();
+  auto result = run_leased(located, settings, write_steps);
+  // Steps that did not resolve leave the run to the actions' road, on an
+  // instance of its own: the first one saw the model's commands.
+  if (!result) return std::move(*run_leased(located, settings, false));
+  return std::move(*result);
 }
 
 }  // namespace corvane::detection

@@ -276,6 +276,12 @@ class Converter {
     ast::Type recorded = *t;
     if (const TypeTableEntry<X>* old = table_->find(result)) {
       if (auto joined = table_->joins().join(old->type, *t)) recorded = std::move(*joined);
+      // A namespace name's type is its declaration's, the same under every
+      // environment: when the join leaves it as recorded, converting it
+      // again (a variable's whole array type, at every element a row
+      // reads) would assign the entry what it holds and record again what
+      // its conversion recorded the first time.
+      if (source.kind() == ast::ExprKind::FVar && recorded == old->type) return;
     }
     CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));

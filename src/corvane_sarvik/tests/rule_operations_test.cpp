@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane_sarvik/rule_operations.h"
+#include "corvane_sarvik/tests/engine_state.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/tests/table_rows.h"
 #include "sarvik/tests/program_text.h"
@@ -18,6 +19,7 @@ using sarvik::Action;
 using sarvik::EGraph;
 using sarvik::Expr;
 using sarvik::Fact;
+using testing::engine_state;
 
 std::string run(EGraph& egraph, const std::string& text) { return sarvik::program_text::run(egraph, text); }
 
@@ -150,29 +152,6 @@ TEST_P(RuleOperations, MessagesNameTheBuildingSource) {
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().to_string().find("corvane_sarvik/rule_operations.cpp"), std::string::npos)
       << result.error().to_string();
-}
-
-// Everything the facts leave in the engine: each table's raw rows (ids,
-// timestamps and subsumption flags), the union-find, the next fresh id
-// and the clock.
-struct EngineState {
-  std::vector<std::vector<std::vector<std::uint32_t>>> tables;
-  std::uint64_t next_id = 0;
-  std::uint64_t clock = 0;
-  friend bool operator==(const EngineState&, const EngineState&) = default;
-};
-
-EngineState engine_state(EGraph& egraph) {
-  EngineState state;
-  const sarvik_bridge::BackendEGraph& backend = egraph.backend();
-  for (const auto& [name, function] : egraph.functions()) {
-    state.tables.push_back(
-        sarvik::table_rows::rows_of(backend.database(), backend.function_info(function.backend_id).table));
-  }
-  state.tables.push_back(sarvik::table_rows::rows_of(backend.database(), backend.uf_table()));
-  state.next_id = backend.database().counters().read(backend.id_counter());
-  state.clock = backend.current_timestamp().raw();
-  return state;
 }
 
 std::vector<Action> actions(EGraph& egraph, const std::string& text) {

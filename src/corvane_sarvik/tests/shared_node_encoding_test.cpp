@@ -1,6 +1,7 @@
 // The shared encoding: the program it writes (each distinct node once, in
 // the order first reached), what that program leaves in an instance
-// against one fact per node encoded plainly, and deep input.
+// against one fact per node encoded plainly, the same facts written as
+// steps, and deep input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "corvane_sarvik/node_encoding.h"
 #include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/shared_node_encoding.h"
+#include "corvane_sarvik/tests/engine_state.h"
 #include "corvane_sarvik/tests/node_samples.h"
 #include "corvane_sarvik/tests/universe_fixtures.h"
 #include "sarvik/driver/prelude.h"
@@ -128,6 +130,106 @@ TEST(SharedNodeEncoding, AProgramLeavesWhatPlainFactsLeave) {
   EXPECT_EQ(sarvik::program_text::run(batched, sizes), sarvik::program_text::run(plain, sizes));
   // The program's rule set is taken: a second one of that name is refused.
   EXPECT_FALSE(run_action_program(batched, "facts", {}).ok());
+}
+
+sarvik::Action set_action(const char* function, sarvik::Expr key, sarvik::Expr value) {
+  std::vector<sarvik::Expr> args;
+  args.push_back(std::move(key));
+  return sarvik::Action(sarvik::Action::SetNode{sarvik::Span::code(), function, std::move(args), std::move(value)});
+}
+
+sarvik::Expr names(std::size_t k) {
+  std::vector<sarvik::Expr> args;
+  args.push_back(sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string("c" + std::to_string(k % 4))));
+  return sarvik::prelude::call("set-of", std::move(args));
+}
+
+const char* kFactFunctions =
+    "(function type_at (Expr) Type :merge new) (sort Names (Set String))"
+    "(function named (Expr) Names :merge (set-union old new))";
+
+// Every sample node of a universe, in turn a fact through a variable, the
+// key of a type fact, and a side of a comparison written in place as a
+// key, each sample with a sample type (the samples cover every kind of
+// node, condition, dimension and list): written as steps, the facts leave
+// the instance the shared program leaves through the ground road, every
+// row, id and the clock alike, so the order of the steps is the
+// program's.
+template <class X>
+void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
+  using XE = sarvik_ast::CVExpr<X>;
+  const testing::NodeSamples<X> samples = testing::node_samples<X>();
+  sarvik::EGraph by_program = declared();
+  sarvik::EGraph by_steps = declared();
+  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
+  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
+  SharedNodeEncoding<X> program;
+  SharedNodeEncoding<X> steps(by_steps);
+  ASSERT_TRUE(steps.writes_steps());
+  // From the last sample, so that most nodes come with sub-nodes not yet
+  // bound, whose order then shows.
+  const std::size_t count = samples.exprs.size();
+  for (std::size_t k = count; k-- > 0;) {
+    const XE& e = samples.exprs[k];
+    const sarvik_ast::CVType<X>& t = samples.types[k % samples.types.size()];
+    if (k % 3 == 0) {
+      program.push(universe_fact(program.expr(e)));
+      steps.push(universe_fact(steps.expr(e)));
+    } else if (k % 3 == 1) {
+      sarvik::Expr key = program.expr(e);
+      program.push(set_action("type_at", std::move(key), program.type(t)));
+      steps.set_node("type_at", e, t);
+    } else {
+      const XE comparison = XE::make(ex::Bin<X>{e, sarvik_ast::MathBinOp::Leq, samples.exprs[(k * 7 + 3) % count]});
+      program.push(set_action("named", program.expr_in_place(comparison), names(k)));
+      steps.set_in_place("named", comparison, names(k));
+    }
+  }
+  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
+  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
+  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
+  ASSERT_TRUE(written.ok()) << written.error().to_string();
+  ASSERT_TRUE(written.value().has_value());
+  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
+  const char* listing = "(print-function type_at 1000) (print-function named 1000) (print-size universe_Expr)";
+  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+}
+
+TEST(SharedNodeEncoding, StepsLeaveWhatTheProgramLeaves) {
+  steps_leave_what_the_program_leaves<A>(&testing::analysis);
+  steps_leave_what_the_program_leaves<sarvik_ast::LaTeXUniverse>(&testing::latex);
+}
+
+// Steps that do not resolve (a union, which only the rule enters; a set
+// of a function the instance lacks, a value of another sort) enter nothing and declare nothing, so
+// the caller can write the same facts as actions on the same instance.
+TEST(SharedNodeEncoding, StepsThatDoNotResolveLeaveTheInstanceAsItWas) {
+  using Write = void (*)(SharedNodeEncoding<A>&);
+  const Write cases[] = {
+      [](SharedNodeEncoding<A>& s) {
+        std::vector<sarvik::Expr> args;
+        args.push_back(s.expr(fvar<A>("x")));
+        args.push_back(s.expr(scalar<A>(1.0)));
+        s.push(sarvik::Action(sarvik::Action::UnionNode{sarvik::Span::code(), std::move(args[0]), std::move(args[1])}));
+      },
+      [](SharedNodeEncoding<A>& s) { s.set_node("no_such_function", fvar<A>("x"), T::make(ty::Bool{})); },
+      [](SharedNodeEncoding<A>& s) {
+        s.set_in_place("named", fvar<A>("x"), sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string("c")));
+      },
+  };
+  for (const Write write : cases) {
+    sarvik::EGraph egraph = testing::analysis();
+    ASSERT_EQ(sarvik::program_text::run(egraph, kFactFunctions), "");
+    const testing::EngineState before = testing::engine_state(egraph);
+    SharedNodeEncoding<A> steps(egraph);
+    steps.push(universe_fact(steps.expr(subscript(fvar<A>("y"), 2.0))));
+    write(steps);
+    auto written = run_ground_facts_program(egraph, "facts", steps.take_steps());
+    ASSERT_TRUE(written.ok()) << written.error().to_string();
+    EXPECT_FALSE(written.value().has_value());
+    EXPECT_TRUE(testing::engine_state(egraph) == before);
+    EXPECT_TRUE(run_action_program(egraph, "facts", {}).ok());
+  }
 }
 
 // A chain 10^6 deep (the sanitizer pass: its reduced depth) is one let per

@@ -22,6 +22,10 @@ std::vector<sarvik::Action> type_of_actions(const sarvik_ast::CVExprTypeTable<X>
 template <class X>
 void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
                          const sarvik_ast::CVType<X>& t) {
+  if (facts.writes_steps()) {
+    facts.set_node("type_of", e, t);
+    return;
+  }
   // Moved into the list: a braced list would copy the node's term.
   std::vector<sarvik::Expr> node;
   node.push_back(facts.expr(e));

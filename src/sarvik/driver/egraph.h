@@ -34,6 +34,7 @@
 namespace sarvik {
 
 class EGraph;
+class GroundFacts;
 
 // A command added by host code; its name parses as a user-defined command.
 class UserCommand {
@@ -209,6 +210,12 @@ class EGraph final : public FrontEndHost {
   // of another form or does not type (the caller then takes the rule);
   // a failing primitive is a BackendError.
   EngineResult<bool> enter_ground_actions(const std::vector<Action>& actions);
+  // The same for facts written as steps (ground_facts.h); false when they
+  // did not resolve.
+  EngineResult<bool> enter_ground_facts(GroundFacts& facts);
+  // Whether ground actions and facts can go straight into the tables: not
+  // under the term encoding, proofs or a backend trace.
+  bool takes_ground_facts() const;
   // Parses the text (spans naming `file_name` when given) and runs it.
   EngineResult<std::vector<CommandOutput>> parse_and_run_program(std::optional<std::string> file_name,
                                                                  std::string_view text);

@@ -3,6 +3,7 @@
 // and translation action by action, where entering a ground term only
 // needs each call's table or primitive: the list is resolved first, with
 // nothing changed, then run on one execution state in action order.
+// Ground facts (ground_facts.h) are the same plan written call by call.
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 #include <absl/container/node_hash_map.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "sarvik/driver/egraph.h"
+#include "sarvik/driver/ground_facts.h"
 #include "sarvik/driver/rule_translator.h"
 #include "sarvik/front_end/call_resolution.h"
 #include "sarvik/front_end/type_info.h"
@@ -55,12 +57,14 @@ bool is_constructor(const Function& function) { return function.decl.subtype == 
 // names builds two strings per argument.
 bool same(const SortPtr& a, const SortPtr& b) { return a == b || same_sort(a, b); }
 
-// The resolution of a list into steps: the steps and their table actions,
-// or none at the first action the road does not take.
-class GroundPlan {
+}  // namespace
+
+// The resolution of facts into steps: the steps and their table actions,
+// or none at the first fact the road does not take.
+class GroundFacts::Plan {
  public:
-  GroundPlan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
-             const TypeInfo& type_info)
+  Plan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
+       const TypeInfo& type_info)
       : backend_(&backend), functions_(&functions), type_info_(&type_info) {}
 
   bool add(const Action& action) {
@@ -79,11 +83,9 @@ class GroundPlan {
     }
     if (action.kind() != Action::Kind::Set) return false;
     const auto& set = std::get<Action::SetNode>(action.node());
-    Head& head = head_of(set.head);
-    if (head.function == nullptr || is_constructor(*head.function) || head.primitive) return false;
-    const Function& function = *head.function;
-    if (set.args.size() != function.schema.input.size()) return false;
-    const std::size_t table = table_of(head);
+    Head* head = set_head(set.head);
+    if (head == nullptr || set.args.size() != head->function->schema.input.size()) return false;
+    const Function& function = *head->function;
     StepArgs args;
     for (std::size_t i = 0; i < set.args.size(); ++i) {
       std::optional<Bound> arg = expr(set.args[i], &function.schema.input[i]);
@@ -93,26 +95,8 @@ class GroundPlan {
     std::optional<Bound> value = expr(set.value, &function.schema.output);
     if (!value) return false;
     args.push_back(value->operand);
-    push_step(GroundStep::Kind::Set, table, nullptr, args);
+    push_step(GroundStep::Kind::Set, table_of(*head), nullptr, args);
     return true;
-  }
-
-  std::vector<GroundStep>& steps() { return steps_; }
-  const std::vector<GroundOperand>& operands() const { return operands_; }
-  std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
-
- private:
-  // The sort is one the type information or a function's schema holds,
-  // both of which outlive the plan: a counted copy per node cost two
-  // atomic updates each time a bound variable was read.
-  struct Bound {
-    GroundOperand operand;
-    const SortPtr* sort;
-  };
-
-  void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
-    steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
-    operands_.insert(operands_.end(), args.begin(), args.end());
   }
 
   // What a head names, looked up once per distinct name: a list of
@@ -130,6 +114,171 @@ class GroundPlan {
     // several accept them.
     std::vector<std::pair<std::vector<const Sort*>, const PrimitiveEntry*>> choices;
   };
+
+  Head& head_of(std::string_view name) {
+    const auto known = heads_.find(absl::string_view(name.data(), name.size()));
+    if (known != heads_.end()) return known->second;
+    std::string key(name);
+    const auto found = functions_->find(key);
+    Head head{type_info_->is_primitive(key), type_info_->get_prims(key),
+              found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
+    return heads_.emplace(std::move(key), std::move(head)).first->second;
+  }
+
+  // The head of a set: a function that is no constructor.
+  Head* set_head(std::string_view name) {
+    Head& head = head_of(name);
+    if (head.function == nullptr || is_constructor(*head.function) || head.primitive) return nullptr;
+    return &head;
+  }
+
+  // Facts written call by call: each operand is an entry of `written_`.
+  Operand literal_operand(const Literal& lit) { return remember(literal(lit, nullptr)); }
+
+  Operand call_operand(Head& head, std::span<const Operand> args) {
+    if (!ok_) return Operand{};
+    if (head.primitive) {
+      PendingCall pending{&head, {args.begin(), args.end()}};
+      pending_.push_back(std::move(pending));
+      Written written{std::nullopt, pending_.size() - 1};
+      written_.push_back(written);
+      return Operand{static_cast<std::uint32_t>(written_.size() - 1)};
+    }
+    if (head.function == nullptr || !is_constructor(*head.function) ||
+        args.size() != head.function->schema.input.size()) {
+      return fail();
+    }
+    const Function& function = *head.function;
+    StepArgs step_args;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::optional<Bound> arg = use(args[i], &function.schema.input[i]);
+      if (!arg) return fail();
+      step_args.push_back(arg->operand);
+    }
+    push_step(GroundStep::Kind::Lookup, table_of(head), nullptr, step_args);
+    return remember(Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output});
+  }
+
+  Operand expr_operand(const Expr& e) {
+    if (!ok_) return Operand{};
+    return remember(expr(e, nullptr));
+  }
+
+  void bind_operand(std::string name, Operand value) {
+    if (!ok_) return;
+    std::optional<Bound> bound = use(value, nullptr);
+    if (!bound || type_info_->is_global(name)) {
+      fail();
+      return;
+    }
+    if (!named_.emplace(std::move(name), *bound).second) fail();
+  }
+
+  void set_operands(Head& head, std::span<const Operand> args, std::optional<Operand> value, const Expr* value_expr) {
+    if (!ok_) return;
+    if (head.function == nullptr || is_constructor(*head.function) || head.primitive ||
+        args.size() != head.function->schema.input.size()) {
+      fail();
+      return;
+    }
+    const Function& function = *head.function;
+    StepArgs step_args;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::optional<Bound> arg = use(args[i], &function.schema.input[i]);
+      if (!arg) {
+        fail();
+        return;
+      }
+      step_args.push_back(arg->operand);
+    }
+    std::optional<Bound> done = value ? use(*value, &function.schema.output) : expr(*value_expr, &function.schema.output);
+    if (!done) {
+      fail();
+      return;
+    }
+    step_args.push_back(done->operand);
+    push_step(GroundStep::Kind::Set, table_of(head), nullptr, step_args);
+  }
+
+  void action_operand(const Action& action) {
+    if (ok_ && !add(action)) fail();
+  }
+
+  bool ok() const { return ok_; }
+  std::vector<GroundStep>& steps() { return steps_; }
+  const std::vector<GroundOperand>& operands() const { return operands_; }
+  std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
+
+ private:
+  // The sort is one the type information or a function's schema holds,
+  // both of which outlive the plan: a counted copy per node cost two
+  // atomic updates each time a bound variable was read.
+  struct Bound {
+    GroundOperand operand;
+    const SortPtr* sort;
+  };
+
+  // A written operand: its value, or the primitive call still waiting for
+  // its place.
+  struct Written {
+    std::optional<Bound> bound;
+    std::size_t pending;
+  };
+  struct PendingCall {
+    Head* head;
+    absl::InlinedVector<Operand, 4> args;
+    bool used = false;
+  };
+
+  Operand fail() {
+    ok_ = false;
+    return Operand{};
+  }
+
+  Operand remember(std::optional<Bound> bound) {
+    if (!bound) return fail();
+    written_.push_back(Written{*bound, 0});
+    return Operand{static_cast<std::uint32_t>(written_.size() - 1)};
+  }
+
+  // The operand at a place of sort `want` (none: any sort); a waiting
+  // primitive call is applied here, once.
+  std::optional<Bound> use(Operand operand, const SortPtr* want) {
+    if (operand.index >= written_.size()) return std::nullopt;
+    const Written written = written_[operand.index];
+    if (written.bound) {
+      if (want != nullptr && !same(*written.bound->sort, *want)) return std::nullopt;
+      return written.bound;
+    }
+    if (want == nullptr) return std::nullopt;
+    PendingCall& pending = pending_[written.pending];
+    if (pending.used) return std::nullopt;
+    pending.used = true;
+    std::vector<SortPtr> sorts;
+    StepArgs args;
+    for (Operand arg : pending.args) {
+      std::optional<Bound> done = use(arg, nullptr);
+      if (!done) return std::nullopt;
+      sorts.push_back(*done->sort);
+      args.push_back(done->operand);
+    }
+    sorts.push_back(*want);
+    return apply(*pending.head, sorts, args, want);
+  }
+
+  std::optional<Bound> apply(Head& head, const std::vector<SortPtr>& sorts, const StepArgs& args,
+                             const SortPtr* want) {
+    if (head.prims == nullptr) return std::nullopt;
+    const PrimitiveEntry* chosen = choose(head, sorts);
+    if (chosen == nullptr) return std::nullopt;
+    push_step(GroundStep::Kind::Apply, 0, chosen, args);
+    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, want};
+  }
+
+  void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
+    steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
+    operands_.insert(operands_.end(), args.begin(), args.end());
+  }
 
   // The one entry of the head's primitives that accepts `sorts` (unless it
   // is unstable-fn, which only the rule can enter). Accepting solves the
@@ -156,15 +305,6 @@ class GroundPlan {
     return chosen;
   }
 
-  Head& head_of(const std::string& name) {
-    const auto [it, inserted] = heads_.try_emplace(name);
-    if (!inserted) return it->second;
-    const auto found = functions_->find(name);
-    it->second = Head{type_info_->is_primitive(name), type_info_->get_prims(name),
-                      found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
-    return it->second;
-  }
-
   std::size_t table_of(Head& head) {
     if (!head.table) {
       head.table = tables_.size();
@@ -173,21 +313,28 @@ class GroundPlan {
     return *head.table;
   }
 
+  std::optional<Bound> literal(const Literal& lit, const SortPtr* want) {
+    const SortPtr& sort = literal_sort_of(lit);
+    if (want != nullptr && !same(sort, *want)) return std::nullopt;
+    const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
+    return Bound{GroundOperand{true, value, 0}, &sort};
+  }
+
   // The expression's operand, its calls' steps appended arguments first
   // and left to right, as the lowering lets them; `want` is the sort its
   // place fixes, if any (a primitive call needs one).
   std::optional<Bound> expr(const Expr& root, const SortPtr* want) {
-    if (root.is_lit()) {
-      const Literal& lit = root.as_lit().lit;
-      const SortPtr& sort = literal_sort_of(lit);
-      if (want != nullptr && !same(sort, *want)) return std::nullopt;
-      const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
-      return Bound{GroundOperand{true, value, 0}, &sort};
-    }
+    if (root.is_lit()) return literal(root.as_lit().lit, want);
     if (root.is_var()) {
-      const auto it = bound_.find(root.as_var().var);
-      if (it == bound_.end() || (want != nullptr && !same(*it->second.sort, *want))) return std::nullopt;
-      return it->second;
+      const std::string& var = root.as_var().var;
+      const auto it = bound_.find(var);
+      if (it != bound_.end()) {
+        if (want != nullptr && !same(*it->second.sort, *want)) return std::nullopt;
+        return it->second;
+      }
+      const auto named = named_.find(var);
+      if (named == named_.end() || (want != nullptr && !same(*named->second.sort, *want))) return std::nullopt;
+      return named->second;
     }
     // Facts nest a few levels; a deeper term is left to the rule, whose
     // lowering walks on its own stack.
@@ -210,11 +357,7 @@ class GroundPlan {
         args.push_back(done->operand);
       }
       sorts.push_back(*want);
-      if (head.prims == nullptr) return std::nullopt;
-      const PrimitiveEntry* chosen = choose(head, sorts);
-      if (chosen == nullptr) return std::nullopt;
-      push_step(GroundStep::Kind::Apply, 0, chosen, args);
-      return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, want};
+      return apply(head, sorts, args, want);
     }
     if (head.function == nullptr || !is_constructor(*head.function)) return std::nullopt;
     const Function& function = *head.function;
@@ -248,24 +391,73 @@ class GroundPlan {
   std::vector<GroundStep> steps_;
   std::vector<GroundOperand> operands_;
   std::vector<sarvik_bridge::TableAction> tables_;
-  // Both keyed by names in the actions, which outlive the plan; only
-  // looked up, never walked. A head is held across the planning of its
-  // arguments, which add heads, so it must stay where it is.
-  absl::node_hash_map<std::string_view, Head> heads_;
+  // Heads own their names: facts written call by call may name a head
+  // from a string that does not outlive the plan. A head is held across
+  // the planning of its arguments, which add heads, so it must stay where
+  // it is.
+  absl::node_hash_map<std::string, Head> heads_;
+  // Let variables of actions, keyed by names in the actions, which
+  // outlive the plan.
   absl::flat_hash_map<std::string_view, Bound> bound_;
+  // Names bound by a host writing facts call by call.
+  absl::flat_hash_map<std::string, Bound> named_;
+  std::vector<Written> written_;
+  std::vector<PendingCall> pending_;
   std::array<SortPtr, kLiteralKinds> literal_sorts_;
   std::size_t depth_ = 0;
+  bool ok_ = true;
 };
 
-}  // namespace
+GroundFacts::GroundFacts(EGraph& egraph)
+    : plan_(std::make_unique<Plan>(egraph.backend(), egraph.functions(), std::as_const(egraph).type_info())) {}
+GroundFacts::~GroundFacts() = default;
+GroundFacts::GroundFacts(GroundFacts&&) noexcept = default;
+GroundFacts& GroundFacts::operator=(GroundFacts&&) noexcept = default;
+
+GroundFacts::Head GroundFacts::head(std::string_view name) { return Head{&plan_->head_of(name)}; }
+
+GroundFacts::Operand GroundFacts::literal(const Literal& lit) { return plan_->literal_operand(lit); }
+
+GroundFacts::Operand GroundFacts::call(Head head, std::span<const Operand> args) {
+  return plan_->call_operand(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args);
+}
+
+GroundFacts::Operand GroundFacts::expr(const Expr& e) { return plan_->expr_operand(e); }
+
+void GroundFacts::bind(std::string name, Operand value) { plan_->bind_operand(std::move(name), value); }
+
+void GroundFacts::set(Head head, std::span<const Operand> args, Operand value) {
+  plan_->set_operands(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args, value, nullptr);
+}
+
+void GroundFacts::set(Head head, std::span<const Operand> args, const Expr& value) {
+  plan_->set_operands(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args, std::nullopt, &value);
+}
+
+void GroundFacts::action(const Action& action) { plan_->action_operand(action); }
+
+bool GroundFacts::ok() const { return plan_->ok(); }
+
+std::size_t GroundFacts::steps() const { return plan_->steps().size(); }
 
 EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actions) {
-  // The term encoding and proofs write rows of their own for every term.
-  if (proof_state_.term_encoding || proof_state_.unencoded_egraph || backend_.tracing()) return false;
-  GroundPlan plan(backend_, functions_, type_info_);
+  if (!takes_ground_facts()) return false;
+  GroundFacts facts(*this);
   for (const Action& action : actions) {
-    if (!plan.add(action)) return false;
+    facts.action(action);
+    if (!facts.ok()) return false;
   }
+  return enter_ground_facts(facts);
+}
+
+// The term encoding and proofs write rows of their own for every term.
+bool EGraph::takes_ground_facts() const {
+  return !(proof_state_.term_encoding || proof_state_.unencoded_egraph || backend_.tracing());
+}
+
+EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
+  if (!takes_ground_facts() || !facts.ok()) return false;
+  GroundFacts::Plan& plan = *facts.plan_;
   std::vector<GroundStep>& steps = plan.steps();
   const std::vector<GroundOperand>& operands = plan.operands();
   std::vector<sarvik_bridge::TableAction>& tables = plan.tables();

@@ -1,0 +1,381 @@
+// Nodes written as engine steps (sarvik/driver/ground_facts.h): each
+// distinct node is looked up once, every later occurrence reuses its
+// result, with no action tree and no let name in between. The steps come in
+// the order the shared encoding's lets and their actions give them (sub-
+// nodes in the encoder's order, then a node's inline calls left to right),
+// so the rows and fresh ids the engine ends up with are the same as when
+// that encoding's program is entered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
+#include "corvane_sarvik/node_encoder.h"
+#include "sarvik/driver/ground_facts.h"
+
+namespace corvane::sarvik_conversion {
+namespace node_encoder_detail {
+
+template <class X>
+class NodeSteps {
+ public:
+  using Operand = sarvik::GroundFacts::Operand;
+
+  explicit NodeSteps(sarvik::EGraph& egraph) : facts_(egraph) {}
+
+  Operand expr(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    if (const Operand* bound = exprs_.find(e)) return *bound;
+    const Operand done = std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+    exprs_.add(e, done);
+    return done;
+  }
+  Operand expr_in_place(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    if (const Operand* bound = exprs_.find(e)) return *bound;
+    return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+  }
+  Operand type(const CVType<X>& t) {
+    check_codec_stack("type");
+    if (const Operand* bound = types_.find(t)) return *bound;
+    const Operand done = std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
+    types_.add(t, done);
+    return done;
+  }
+  const Operand* find(const CVExpr<X>& e) const { return exprs_.find(e); }
+  const Operand* find(const CVType<X>& t) const { return types_.find(t); }
+
+  // The operand as a variable of actions pushed by the host.
+  Expr name(Operand operand) {
+    auto [it, fresh] = names_.try_emplace(operand.index);
+    if (fresh) {
+      it->second = "node" + std::to_string(names_.size() - 1);
+      facts_.bind(it->second, operand);
+    }
+    return Expr::var(encoding_span(), it->second);
+  }
+
+  sarvik::GroundFacts::Head head(std::string_view name) {
+    const auto known = heads_.find(absl::string_view(name.data(), name.size()));
+    if (known != heads_.end()) return known->second;
+    const sarvik::GroundFacts::Head resolved = facts_.head(name);
+    heads_.emplace(std::string(name), resolved);
+    return resolved;
+  }
+
+  sarvik::GroundFacts& facts() { return facts_; }
+
+ private:
+  using Args = absl::InlinedVector<Operand, 4>;
+
+  // A node table keyed by the nodes' stored scoped hashes, entries of one
+  // hash chained in insertion order.
+  template <class Node>
+  class Table {
+   public:
+    const Operand* find(const Node& n) const {
+      auto it = first_.find(n.scoped_hash());
+      if (it == first_.end()) return nullptr;
+      for (std::size_t at = it->second; at != kNone; at = next_[at]) {
+        if (entries_[at].first == n) return &entries_[at].second;
+      }
+      return nullptr;
+    }
+    void add(const Node& n, Operand operand) {
+      auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());
+      if (!fresh) {
+        std::size_t at = it->second;
+        while (next_[at] != kNone) at = next_[at];
+        next_[at] = entries_.size();
+      }
+      next_.push_back(kNone);
+      entries_.emplace_back(n, operand);
+    }
+
+   private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::vector<std::pair<Node, Operand>> entries_;
+    absl::flat_hash_map<std::uint64_t, std::size_t> first_;
+    std::vector<std::size_t> next_;
+  };
+
+  Operand call(std::string_view head_name, std::initializer_list<Operand> args) {
+    return facts_.call(head(head_name), std::span<const Operand>(args.begin(), args.size()));
+  }
+  Operand call(std::string_view head_name, const Args& args) {
+    return facts_.call(head(head_name), std::span<const Operand>(args.data(), args.size()));
+  }
+  Operand leaf(const Expr& e) { return facts_.expr(e); }
+
+  // The extension slot's term; the empty slot, a nullary call, only once
+  // (as op_leaf).
+  template <class Ext>
+  Operand ext_leaf(const Ext& ext) {
+    if constexpr (std::is_same_v<Ext, NoExt>) {
+      if (!no_ext_) no_ext_ = leaf(slot_to_expr(ext));
+      return *no_ext_;
+    } else {
+      return leaf(slot_to_expr(ext));
+    }
+  }
+
+  // An operator's nullary call, looked up at its first occurrence only:
+  // a later lookup of the same row finds the id the first one made, so
+  // reusing that result leaves the same rows and ids.
+  enum class LeafKind : std::uint8_t { BinOp, FoldOp, PrimOp };
+  template <class Op>
+  Operand op_leaf(LeafKind kind, Op op) {
+    const std::pair<std::uint8_t, int> key{static_cast<std::uint8_t>(kind), static_cast<int>(op)};
+    const auto known = leaves_.find(key);
+    if (known != leaves_.end()) return known->second;
+    const Operand done = leaf(Term<Op>::to_expr(op));
+    leaves_.emplace(key, done);
+    return done;
+  }
+
+  // A node with no sub-node: its plain encoding, entered as it is.
+  Operand plain(const CVExpr<X>& e) { return leaf(Encoder<X>().expr(e)); }
+  Operand plain(const CVType<X>& t) { return leaf(Encoder<X>().type(t)); }
+
+  // The list of already written elements in its sort's form: the cons
+  // chain from the last element, or the wrapped vector.
+  Operand list(const ListSort& sort, const Args& items) {
+    if (sort.repr.is_list()) {
+      const ListConstructors& names = sort.repr.constructors();
+      Operand term = call(names.nil, {});
+      for (std::size_t i = items.size(); i-- > 0;) term = call(names.cons, {items[i], term});
+      return term;
+    }
+    const Operand inner = items.empty() ? call("vec-empty", {}) : call("vec-of", items);
+    auto [it, fresh] = vec_heads_.try_emplace(sort.name);
+    if (fresh) it->second = "Mk" + sort.name;
+    return call(it->second, {inner});
+  }
+
+  // The encoder asks for list elements from the last when the list is a
+  // cons chain and from the first when it is a vector.
+  template <class Item, class Fn>
+  Args each(const ListSort& sort, const std::vector<Item>& items, Fn fn) {
+    Args out(items.size());
+    if (sort.repr.is_list()) {
+      for (std::size_t i = items.size(); i-- > 0;) out[i] = fn(items[i]);
+    } else {
+      for (std::size_t i = 0; i < items.size(); ++i) out[i] = fn(items[i]);
+    }
+    return out;
+  }
+
+  Operand exprs(const std::vector<CVExpr<X>>& items) {
+    const ListSort& sort = exprs_list_sort();
+    return list(sort, each(sort, items, [&](const CVExpr<X>& e) { return expr(e); }));
+  }
+
+  // A condition's sub-nodes, as the encoder writes them (its last part
+  // first), then the condition's call.
+  struct ConditionParts {
+    Operand first;
+    Operand second;
+  };
+  ConditionParts condition_nodes(const Condition<X>& c) {
+    return std::visit(
+        [&](const auto& alt) {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, cond::Let<X>>) {
+            const Operand rhs = expr(alt.rhs);
+            return ConditionParts{expr(alt.lhs), rhs};
+          } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
+            const Operand set = expr(alt.set);
+            return ConditionParts{expr(alt.element), set};
+          } else {
+            return ConditionParts{expr(alt.condition), Operand{}};
+          }
+        },
+        c.v);
+  }
+  Operand condition_call(const Condition<X>& c, const ConditionParts& parts) {
+    return std::visit(
+        [&](const auto& alt) {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, cond::Let<X>>) {
+            return call("Let", {parts.first, parts.second});
+          } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
+            return call("BelongTo", {parts.first, parts.second, ext_leaf(alt.ext)});
+          } else {
+            return call("SuchThat", {parts.first});
+          }
+        },
+        c.v);
+  }
+  // The conditions' sub-nodes first; their calls once they are all written,
+  // as the cons chain's lowering meets them.
+  std::vector<ConditionParts> condition_list_nodes(const std::vector<Condition<X>>& items) {
+    std::vector<ConditionParts> parts(items.size());
+    for (std::size_t i = items.size(); i-- > 0;) parts[i] = condition_nodes(items[i]);
+    return parts;
+  }
+  Operand condition_list(const std::vector<Condition<X>>& items, const std::vector<ConditionParts>& parts) {
+    Args calls(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) calls[i] = condition_call(items[i], parts[i]);
+    return list(conditions_list_sort(), calls);
+  }
+
+  Operand expr_alt(const CVExpr<X>& e, const expr::Var&) { return plain(e); }
+  Operand expr_alt(const CVExpr<X>&, const expr::FVar& x) {
+    return call("FVar", {leaf(Term<Symbol>::to_expr(x.name))});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Scalar& x) {
+    return call("Scalar", {facts_.literal(sarvik::Literal::floating(x.value))});
+  }
+  Operand expr_alt(const CVExpr<X>& e, const expr::Str&) { return plain(e); }
+  Operand expr_alt(const CVExpr<X>& e, const expr::Bool&) { return plain(e); }
+  Operand expr_alt(const CVExpr<X>& e, const expr::Nothing&) { return plain(e); }
+  Operand expr_alt(const CVExpr<X>&, const expr::Tuple<X>& x) { return call("Tuple", {exprs(x.items)}); }
+  Operand expr_alt(const CVExpr<X>&, const expr::List<X>& x) { return call("List", {exprs(x.items)}); }
+  Operand expr_alt(const CVExpr<X>&, const expr::Dict<X>& x) {
+    std::vector<std::pair<Operand, Operand>> nodes(x.entries.size());
+    for (std::size_t i = 0; i < x.entries.size(); ++i) {
+      const Operand value = expr(x.entries[i].value);
+      nodes[i] = {expr(x.entries[i].key), value};
+    }
+    Args pairs(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) pairs[i] = call("MkCVExprPair", {nodes[i].first, nodes[i].second});
+    return call("Dict", {list(expr_pairs_list_sort(), pairs)});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::SetComprehension<X>& x) {
+    const std::vector<ConditionParts> parts = condition_list_nodes(x.conditions);
+    const Operand term = expr(x.term);
+    const Operand conditions = condition_list(x.conditions, parts);
+    return call("SetComprehension", {term, conditions});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Slice<X>& x) {
+    const Operand step = expr(x.step);
+    const Operand end = expr(x.end);
+    const Operand start = expr(x.start);
+    return call("Slice", {start, end, step});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Call<X>& x) {
+    const std::vector<CVExpr<X>>& items = x.args;
+    const ListSort& sort = exprs_list_sort();
+    const Args args = each(sort, items, [&](const CVExpr<X>& a) { return expr(a); });
+    const Operand function = op_leaf(LeafKind::PrimOp, x.function);
+    return call("Call", {function, list(sort, args)});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Fold<X>& x) {
+    const Operand body = expr(x.body);
+    const std::vector<ConditionParts> parts = condition_list_nodes(x.conditions);
+    const Operand op = op_leaf(LeafKind::FoldOp, x.op);
+    const Operand conditions = condition_list(x.conditions, parts);
+    return call("Fold", {op, conditions, body});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Bin<X>& x) {
+    const Operand rhs = expr(x.rhs);
+    const Operand lhs = expr(x.lhs);
+    const Operand op = op_leaf(LeafKind::BinOp, x.op);
+    return call("Bin", {lhs, op, rhs});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Lam<X>& x) {
+    std::optional<Operand> hint;
+    if (x.type_hint) hint = type(*x.type_hint);
+    const Operand body = expr(x.body);
+    const Operand pattern = expr(x.pattern);
+    const Operand optional = hint ? call("OptionalType_some", {*hint}) : call("OptionalType_none", {});
+    return call("Lam", {pattern, body, optional});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::App<X>& x) {
+    const Operand arg = expr(x.arg);
+    const Operand function = expr(x.function);
+    return call("App", {function, arg});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Subscript<X>& x) {
+    const ListSort& sort = exprs_list_sort();
+    const Args subscripts = each(sort, x.subscripts, [&](const CVExpr<X>& a) { return expr(a); });
+    const Operand base = expr(x.base);
+    const Operand list_term = list(sort, subscripts);
+    return call("Subscript", {base, list_term, ext_leaf(x.ext)});
+  }
+  Operand expr_alt(const CVExpr<X>&, const expr::Sig<X>& x) {
+    const Operand body = expr(x.body);
+    const Operand sig = type(x.sig);
+    return call("Sig", {sig, body});
+  }
+  Operand expr_alt(const CVExpr<X>& e, const expr::Ext<X>&) { return plain(e); }
+
+  Operand type_alt(const CVType<X>& t, const ty::Bool&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::String&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::LiteralString&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::CategoryLabel&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::Scalar&) { return plain(t); }
+  Operand type_alt(const CVType<X>&, const ty::RangeNat<X>& x) { return call("RangeNatTy", {expr(x.bound)}); }
+  Operand type_alt(const CVType<X>&, const ty::ElementOf<X>& x) { return call("ElementOfTy", {expr(x.set)}); }
+  Operand type_alt(const CVType<X>&, const ty::ArrayLike<X>& x) {
+    std::vector<std::optional<Operand>> dim_types(x.shape.size());
+    for (std::size_t i = 0; i < x.shape.size(); ++i) {
+      if (const auto* fixed = std::get_if<dim::Fixed<X>>(&x.shape[i].v)) {
+        dim_types[i] = type(fixed->type);
+      } else if (const auto* at_most = std::get_if<dim::AtMost<X>>(&x.shape[i].v)) {
+        dim_types[i] = type(at_most->type);
+      }
+    }
+    const Operand element = type(x.element);
+    Args dims(x.shape.size());
+    for (std::size_t i = 0; i < x.shape.size(); ++i) {
+      if (std::holds_alternative<dim::Fixed<X>>(x.shape[i].v)) {
+        dims[i] = call("Fixed", {*dim_types[i]});
+      } else if (std::holds_alternative<dim::AtMost<X>>(x.shape[i].v)) {
+        dims[i] = call("AtMost", {*dim_types[i]});
+      } else {
+        dims[i] = call("InferredFromData", {});
+      }
+    }
+    const Operand shape = list(array_dims_list_sort(), dims);
+    return call("ArrayLikeTy", {element, shape, leaf(Term<bool>::to_expr(x.jagged))});
+  }
+  Operand type_alt(const CVType<X>&, const ty::TotalDict<X>& x) {
+    const Operand keys = type(x.keys);
+    const Operand element = type(x.element);
+    return call("TotalDictTy", {element, keys});
+  }
+  Operand type_alt(const CVType<X>&, const ty::PartialDict<X>& x) {
+    const Operand keys = type(x.keys);
+    const Operand element = type(x.element);
+    return call("PartialDictTy", {element, keys});
+  }
+  Operand type_alt(const CVType<X>&, const ty::Tuple<X>& x) {
+    const ListSort& sort = types_list_sort();
+    const Args items = each(sort, x.items, [&](const CVType<X>& i) { return type(i); });
+    return call("TupleTy", {list(sort, items)});
+  }
+  Operand type_alt(const CVType<X>&, const ty::Set<X>& x) { return call("SetTy", {type(x.element)}); }
+  Operand type_alt(const CVType<X>&, const ty::Arrow<X>& x) {
+    const Operand codomain = type(x.codomain);
+    const Operand domain = type(x.domain);
+    return call("ArrowTy", {domain, codomain});
+  }
+  Operand type_alt(const CVType<X>&, const ty::Comparison<X>& x) {
+    const Operand rhs = type(x.rhs);
+    const Operand lhs = type(x.lhs);
+    return call("ComparisonTy", {lhs, rhs});
+  }
+  Operand type_alt(const CVType<X>& t, const ty::Bottom&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::Slice&) { return plain(t); }
+  Operand type_alt(const CVType<X>& t, const ty::Other&) { return plain(t); }
+
+  sarvik::GroundFacts facts_;
+  Table<CVExpr<X>> exprs_;
+  Table<CVType<X>> types_;
+  absl::flat_hash_map<std::uint32_t, std::string> names_;
+  absl::flat_hash_map<std::string, sarvik::GroundFacts::Head> heads_;
+  absl::flat_hash_map<std::string, std::string> vec_heads_;
+  absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
+  std::optional<Operand> no_ext_;
+};
+
+}  // namespace node_encoder_detail
+}  // namespace corvane::sarvik_conversion

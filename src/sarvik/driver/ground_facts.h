@@ -1,0 +1,69 @@
+// Ground facts written as steps: each call of a declared constructor or a
+// primitive, each literal and each set, in the order a query-less rule
+// over the same ground actions would run them, without building the
+// actions first. A host that writes thousands of facts (a term per node of
+// every constraint) names its heads once and refers to earlier results by
+// operand, where actions name every head and every let by string and the
+// engine resolves them all again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sarvik/sarvik-ast/expr.h"
+#include "support/result.h"
+
+namespace sarvik {
+
+class EGraph;
+
+class GroundFacts {
+ public:
+  // A step's result or a literal; a primitive call's result is only
+  // resolved where it is used, the place fixing its sort.
+  struct Operand {
+    std::uint32_t index = 0;
+  };
+  // A function or primitive, resolved once.
+  struct Head {
+    const void* entry = nullptr;
+  };
+
+  explicit GroundFacts(EGraph& egraph);
+  ~GroundFacts();
+  GroundFacts(GroundFacts&&) noexcept;
+  GroundFacts& operator=(GroundFacts&&) noexcept;
+
+  Head head(std::string_view name);
+  Operand literal(const Literal& lit);
+  // A constructor call is looked up at once; a primitive call waits for
+  // the place that uses it, which must be the next step written.
+  Operand call(Head head, std::span<const Operand> args);
+  // A ground expression whose variables are names bound by `bind`.
+  Operand expr(const Expr& e);
+  void bind(std::string name, Operand value);
+  void set(Head head, std::span<const Operand> args, Operand value);
+  // As `set`, the value an expression (a primitive there gets the
+  // function's output sort).
+  void set(Head head, std::span<const Operand> args, const Expr& value);
+  // A let, a call standing alone or a set of a non-constructor function,
+  // over bound names.
+  void action(const Action& action);
+
+  // False once something did not resolve or type: nothing has been
+  // entered, and the caller takes the rule road over the same facts.
+  bool ok() const;
+  std::size_t steps() const;
+
+ private:
+  friend class EGraph;
+  class Plan;
+  std::unique_ptr<Plan> plan_;
+};
+
+}  // namespace sarvik
