@@ -20,7 +20,27 @@ using Shape = SingleMemberShapes::Shape;
 
 // The walk's codes. A union has two children and a family one body, both
 // listed after their node, so the codes spell the tree unambiguously.
-enum Code : std::uint64_t { kUnion = 1, kSubscripted, kHole, kIndex, kSet, kFamily };
+// A bound variable, as a subscript or as a family's pattern, with no
+// metadata or type is spelled by its numbers (kBoundIndex, kBoundPattern):
+// structural equality reads nothing else of it, and each row's tree holds
+// its own such leaves, which the general walks would hash and compare once
+// per row.
+enum Code : std::uint64_t { kUnion = 1, kSubscripted, kHole, kIndex, kSet, kFamily, kBoundIndex, kBoundPattern };
+
+bool plain(const ast::Extension& ext) {
+  const ast::LaTeXMetadata* metadata = ext.get_if<ast::LaTeXMetadata>();
+  return metadata != nullptr && metadata->is_default();
+}
+
+const ast::BoundVar* plain_bound_var(const ast::LExpr& e) {
+  const auto* b = e.inner.dyn<ast::node::BVar>();
+  return b != nullptr && plain(b->ext) ? &b->index : nullptr;
+}
+
+const ast::pat::BVar* plain_bound_pattern(const ast::LPattern& p) {
+  const auto* b = std::get_if<ast::pat::BVar>(&p.inner.v);
+  return b != nullptr && plain(p.inner.ext()) ? b : nullptr;
+}
 
 // An integer literal: typing reads only its own type, so two subscripts
 // that differ in nothing else type alike.
@@ -165,6 +185,10 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
       shape.codes.insert(shape.codes.end(), {kSubscripted, s->id.id(), s->subscripts.size()});
       variables.push_back(s->id);
       for (const ast::LExpr& subscript : s->subscripts) {
+        if (const ast::BoundVar* b = plain_bound_var(subscript)) {
+          shape.codes.insert(shape.codes.end(), {kBoundIndex, b->binder_index, b->var_offset});
+          continue;
+        }
         if (!is_hole(subscript)) {
           shape.codes.push_back(kIndex);
           shape.exprs.push_back(subscript);
@@ -181,7 +205,11 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
     } else if (const auto* f = std::get_if<VariablesExpr::Family>(&v)) {
       shape.codes.insert(shape.codes.end(), {kFamily, f->head->bound_vars.size()});
       bound.insert(bound.end(), f->head->bound_vars.begin(), f->head->bound_vars.end());
-      shape.patterns.push_back(f->head->pattern);
+      if (const ast::pat::BVar* b = plain_bound_pattern(f->head->pattern)) {
+        shape.codes.insert(shape.codes.end(), {kBoundPattern, b->var_offset});
+      } else {
+        shape.patterns.push_back(f->head->pattern);
+      }
       shape.exprs.push_back(f->head->domain);
       expr_hashes.push_back(domain_hash(f->head->domain));
       todo.push_back(f->body.get());
