@@ -45,6 +45,10 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
     enum class Step { Read, JoinUnion, JoinFamily } step;
     std::vector<HintCondition> conditions;  // a family's, read before its body
   };
+  // A leaf at the root (an SOS1 hint's ConstrsEmpty, a one-variable
+  // hint) needs neither stack nor table.
+  VariantMatch top = CORVANE_TRY(read_enum(dag, root, std::span<const VariantShape>(shapes), type_name));
+  if (top.index != kUnion && top.index != kFamily) return leaf(top);
   std::vector<Frame> pending;
   pending.push_back({root, Frame::Step::Read, {}});
   std::vector<T> done;
