@@ -185,19 +185,19 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
       shape.codes.insert(shape.codes.end(), {kSubscripted, s->id.id(), s->subscripts.size()});
       variables.push_back(s->id);
       for (const ast::LExpr& subscript : s->subscripts) {
+        if (is_hole(subscript)) {
+          const Hole& h = hole(subscript);
+          shape.codes.insert(shape.codes.end(), {kHole, h.type});
+          shape.positions.push_back(h.position);
+          continue;
+        }
         if (const ast::BoundVar* b = plain_bound_var(subscript)) {
           shape.codes.insert(shape.codes.end(), {kBoundIndex, b->binder_index, b->var_offset});
           continue;
         }
-        if (!is_hole(subscript)) {
-          shape.codes.push_back(kIndex);
-          shape.exprs.push_back(subscript);
-          expr_hashes.push_back(expr_hash(subscript));
-          continue;
-        }
-        const Hole& h = hole(subscript);
-        shape.codes.insert(shape.codes.end(), {kHole, h.type});
-        shape.positions.push_back(h.position);
+        shape.codes.push_back(kIndex);
+        shape.exprs.push_back(subscript);
+        expr_hashes.push_back(expr_hash(subscript));
       }
     } else if (const auto* set = std::get_if<VariablesExpr::Set>(&v)) {
       shape.codes.insert(shape.codes.end(), {kSet, set->id.id()});
