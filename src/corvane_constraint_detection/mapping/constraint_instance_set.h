@@ -27,6 +27,8 @@
 
 namespace corvane::detection {
 
+class FamilyDomains;
+
 class ConstraintInstanceSet {
  public:
   struct Instance {
@@ -61,8 +63,10 @@ class ConstraintInstanceSet {
   // as variable sets are: names interned, subscripts converted in order,
   // a family's domain set() of its first membership and its body closed
   // over the names the conditions bind. The first failure is returned.
+  // Families over equal sets share one domain tree through `domains`,
+  // when given.
   static Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError> from_term(
-      const ConstraintInstances& term);
+      const ConstraintInstances& term, FamilyDomains* domains = nullptr);
 
   // As VariablesExpr's: subscripts and family domains at the depth of
   // their family, bodies one deeper; names, patterns and bound-variable

@@ -12,6 +12,7 @@
 
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
+#include "corvane_constraint_detection/mapping/family_domains.h"
 #include "corvane_constraint_detection/mapping/member_variable_reads.h"
 #include "corvane_constraint_detection/mapping/single_member_shapes.h"
 #include "corvane_constraint_detection/mapping/source_instances.h"
@@ -213,10 +214,18 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
   return std::optional<VariableIdSet>(variable_ids(collected.value().ids));
 }
 
+// What the hints of one mapping share: a long list of single rows gives
+// one hint each, alike but for their subscripts.
+struct SharedReads {
+  SingleMemberShapes shapes;
+  FamilyDomains domains;
+};
+
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       SingleMemberShapes& shapes, std::vector<zelqa::OneHot>& out) {
+                                       SharedReads& shared, std::vector<zelqa::OneHot>& out) {
+  SingleMemberShapes& shapes = shared.shapes;
   const ConstraintSource& source = first_source(hint.sources);
-  auto tree = VariablesExpr::from_term(hint.binary_sum);
+  auto tree = VariablesExpr::from_term(hint.binary_sum, &shared.domains);
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
@@ -234,11 +243,12 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    SingleMemberShapes& shapes, std::vector<zelqa::Sos1>& out) {
+                                    SharedReads& shared, std::vector<zelqa::Sos1>& out) {
+  SingleMemberShapes& shapes = shared.shapes;
   const ConstraintSource& source = first_source(hint.binary_var_source);
-  auto tree = VariablesExpr::from_term(hint.variables);
+  auto tree = VariablesExpr::from_term(hint.variables, &shared.domains);
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
-  auto big_m = ConstraintInstanceSet::from_term(hint.big_m_source);
+  auto big_m = ConstraintInstanceSet::from_term(hint.big_m_source, &shared.domains);
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
   if (!members.ok()) return err(std::move(members).error());
@@ -348,8 +358,7 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
                                                                   std::vector<ConstraintHint> hints) {
   zelqa::ConstraintHints out;
-  // Shared by the hints: a long list of single rows gives one hint each.
-  SingleMemberShapes shapes;
+  SharedReads shared;
   for (const ConstraintHint& hint : hints) {
     const std::size_t depth = hint_depth(hint);
     if (depth > kMaxMappedHintDepth) {
@@ -363,9 +372,9 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-                                return map_one_hot(compiler, *h, shapes, out.one_hot_constraints);
+                                return map_one_hot(compiler, *h, shared, out.one_hot_constraints);
                               }
-                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), shapes,
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), shared,
                                               out.sos1_constraints);
                             });
     if (!r.ok()) {

@@ -20,7 +20,27 @@ using Shape = SingleMemberShapes::Shape;
 
 // The walk's codes. A union has two children and a family one body, both
 // listed after their node, so the codes spell the tree unambiguously.
-enum Code : std::uint64_t { kUnion = 1, kSubscripted, kHole, kIndex, kSet, kFamily };
+// A bound variable, as a subscript or as a family's pattern, with no
+// metadata or type is spelled by its numbers (kBoundIndex, kBoundPattern):
+// structural equality reads nothing else of it, and each row's tree holds
+// its own such leaves, which the general walks would hash and compare once
+// per row.
+enum Code : std::uint64_t { kUnion = 1, kSubscripted, kHole, kIndex, kSet, kFamily, kBoundIndex, kBoundPattern };
+
+bool plain(const ast::Extension& ext) {
+  const ast::LaTeXMetadata* metadata = ext.get_if<ast::LaTeXMetadata>();
+  return metadata != nullptr && metadata->is_default();
+}
+
+const ast::BoundVar* plain_bound_var(const ast::LExpr& e) {
+  const auto* b = e.inner.dyn<ast::node::BVar>();
+  return b != nullptr && plain(b->ext) ? &b->index : nullptr;
+}
+
+const ast::pat::BVar* plain_bound_pattern(const ast::LPattern& p) {
+  const auto* b = std::get_if<ast::pat::BVar>(&p.inner.v);
+  return b != nullptr && plain(p.inner.ext()) ? b : nullptr;
+}
 
 // An integer literal: typing reads only its own type, so two subscripts
 // that differ in nothing else type alike.
@@ -29,10 +49,17 @@ bool is_hole(const ast::LExpr& e) {
   return std::holds_alternative<ast::lit::Integer>(e.inner.as<ast::node::Literal>().literal.inner.v);
 }
 
-std::uint64_t hash_of(const Shape& s) {
+std::uint64_t expr_hash(const ast::LExpr& e) {
+  Hasher h;
+  ast::hash_into(h, e.inner);
+  return h.finish();
+}
+
+// `expr_hashes` holds expr_hash of each of the shape's expressions.
+std::uint64_t hash_of(const Shape& s, const std::vector<std::uint64_t>& expr_hashes) {
   Hasher h;
   for (std::uint64_t c : s.codes) h.u64(c);
-  for (const ast::LExpr& e : s.exprs) ast::hash_into(h, e.inner);
+  for (std::uint64_t e : expr_hashes) h.u64(e);
   for (const ast::LPattern& p : s.patterns) ast::hash_into(h, p.inner);
   return h.finish();
 }
@@ -85,7 +112,9 @@ struct ShapeEq {
   bool operator()(const Shape& a, const Shape& b) const {
     return a.hash == b.hash && a.codes == b.codes &&
            all_equal(a.exprs, b.exprs,
-                     [](const ast::LExpr& x, const ast::LExpr& y) { return ast::structural_eq(x.inner, y.inner); }) &&
+                     [](const ast::LExpr& x, const ast::LExpr& y) {
+                       return x.inner.same_node(y.inner) || ast::structural_eq(x.inner, y.inner);
+                     }) &&
            all_equal(a.patterns, b.patterns, [](const ast::LPattern& x, const ast::LPattern& y) {
              return ast::structural_eq(x.inner, y.inner);
            });
@@ -104,6 +133,11 @@ struct SingleMemberShapes::Table {
   // integers throughout.
   absl::flat_hash_map<std::int64_t, Hole> holes;
   std::vector<ast::Type> hole_types;
+  // The hash of each family domain met so far, by its node: the families
+  // of a list of rows share their domains (FamilyDomains), which would
+  // otherwise be walked once per row. The domain is kept, so that no other
+  // node takes its address. Looked up only, never iterated.
+  absl::flat_hash_map<const void*, std::pair<ast::Expr, std::uint64_t>> domain_hashes;
   // Nothing for a shape whose reads do not cover it.
   absl::node_hash_map<Shape, std::optional<MemberVariableReads>, single_shapes::ShapeHash,
                       single_shapes::ShapeEq> reads;
@@ -136,6 +170,7 @@ const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subsc
 // shape.
 std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesExpr& tree) {
   Shape shape;
+  std::vector<std::uint64_t> expr_hashes;
   std::vector<Symbol> bound;
   std::vector<Symbol> variables;
   std::vector<const VariablesExpr*> todo{&tree};
@@ -150,14 +185,19 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
       shape.codes.insert(shape.codes.end(), {kSubscripted, s->id.id(), s->subscripts.size()});
       variables.push_back(s->id);
       for (const ast::LExpr& subscript : s->subscripts) {
-        if (!is_hole(subscript)) {
-          shape.codes.push_back(kIndex);
-          shape.exprs.push_back(subscript);
+        if (is_hole(subscript)) {
+          const Hole& h = hole(subscript);
+          shape.codes.insert(shape.codes.end(), {kHole, h.type});
+          shape.positions.push_back(h.position);
           continue;
         }
-        const Hole& h = hole(subscript);
-        shape.codes.insert(shape.codes.end(), {kHole, h.type});
-        shape.positions.push_back(h.position);
+        if (const ast::BoundVar* b = plain_bound_var(subscript)) {
+          shape.codes.insert(shape.codes.end(), {kBoundIndex, b->binder_index, b->var_offset});
+          continue;
+        }
+        shape.codes.push_back(kIndex);
+        shape.exprs.push_back(subscript);
+        expr_hashes.push_back(expr_hash(subscript));
       }
     } else if (const auto* set = std::get_if<VariablesExpr::Set>(&v)) {
       shape.codes.insert(shape.codes.end(), {kSet, set->id.id()});
@@ -165,8 +205,13 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
     } else if (const auto* f = std::get_if<VariablesExpr::Family>(&v)) {
       shape.codes.insert(shape.codes.end(), {kFamily, f->head->bound_vars.size()});
       bound.insert(bound.end(), f->head->bound_vars.begin(), f->head->bound_vars.end());
-      shape.patterns.push_back(f->head->pattern);
+      if (const ast::pat::BVar* b = plain_bound_pattern(f->head->pattern)) {
+        shape.codes.insert(shape.codes.end(), {kBoundPattern, b->var_offset});
+      } else {
+        shape.patterns.push_back(f->head->pattern);
+      }
       shape.exprs.push_back(f->head->domain);
+      expr_hashes.push_back(domain_hash(f->head->domain));
       todo.push_back(f->body.get());
     } else {
       return std::nullopt;
@@ -175,8 +220,16 @@ std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesE
   for (Symbol id : variables) {
     if (std::find(bound.begin(), bound.end(), id) != bound.end()) return std::nullopt;
   }
-  shape.hash = hash_of(shape);
+  shape.hash = hash_of(shape, expr_hashes);
   return shape;
+}
+
+std::uint64_t SingleMemberShapes::domain_hash(const ast::LExpr& domain) {
+  const void* node = domain.inner.node();
+  if (const auto it = table_->domain_hashes.find(node); it != table_->domain_hashes.end()) return it->second.second;
+  const std::uint64_t hash = expr_hash(domain);
+  table_->domain_hashes.emplace(node, std::pair{domain.inner, hash});
+  return hash;
 }
 
 SingleMemberShapes::Lookup SingleMemberShapes::read(const Shape& shape, MemberReadOut& out) const {

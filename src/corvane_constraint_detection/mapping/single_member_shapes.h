@@ -64,6 +64,8 @@ class SingleMemberShapes {
   struct Table;
   // The hole of an integer literal subscript.
   const Hole& hole(const ast::LExpr& subscript);
+  // The hash of a family's domain, worked out once per domain node.
+  std::uint64_t domain_hash(const ast::LExpr& domain);
   std::unique_ptr<Table> table_;
 };
 

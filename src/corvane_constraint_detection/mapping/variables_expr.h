@@ -35,6 +35,8 @@ class Compiler;
 
 namespace corvane::detection {
 
+class FamilyDomains;
+
 class VariablesExpr {
  public:
   // A decision variable named without subscripts.
@@ -86,8 +88,10 @@ class VariablesExpr {
   // conditions must start with a membership, whose set wrapped in set()
   // is the domain, and its body is closed over the names they bind. The
   // first conversion failure is returned; a union's right side is not
-  // converted after its left side failed.
-  static Result<VariablesExpr, sarvik_conversion::SarvikConversionError> from_term(const Variables& term);
+  // converted after its left side failed. Families over equal sets share
+  // one domain tree through `domains`, when given.
+  static Result<VariablesExpr, sarvik_conversion::SarvikConversionError> from_term(
+      const Variables& term, FamilyDomains* domains = nullptr);
 
   // Every free occurrence of a listed name in the tree's expressions
   // becomes a bound variable: binder depth + the families crossed, offset

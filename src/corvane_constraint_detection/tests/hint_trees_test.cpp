@@ -4,12 +4,14 @@
 // makes them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
+#include "corvane_constraint_detection/mapping/family_domains.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
 #include "corvane_model/namespace.h"
@@ -21,8 +23,8 @@ namespace hint_trees_test {
 using namespace hint_fixtures;
 
 // The message of the first failure of the steps, or the ids collected.
-std::string collected(const compiler::Compiler& c, const Variables& term) {
-  auto tree = VariablesExpr::from_term(term);
+std::string collected(const compiler::Compiler& c, const Variables& term, FamilyDomains* domains = nullptr) {
+  auto tree = VariablesExpr::from_term(term, domains);
   if (!tree.ok()) return "conversion: " + tree.error().message();
   typing::TypingContext cx = model::typing_context_from_namespace(c.ns);
   auto typed = tree.value().infer_types(cx);
@@ -78,6 +80,46 @@ TEST(HintVariableSets, ConvertTypeAndEvaluate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(collected(*problem.compiler, row.term), row.expected);
+  }
+}
+
+// Families converted with one FamilyDomains share the domain of an equal
+// membership set, whatever names they bind, and nothing else: a tree given
+// another family's domain would name other variables. Rows of one group
+// share one domain node; rows of different groups share none.
+TEST(HintVariableSets, FamiliesOverEqualSetsShareTheirDomain) {
+  struct Row {
+    const char* what;
+    Variables term;
+    std::string expected;
+    int group;
+  };
+  const auto over = [](const char* name, std::int64_t n) {
+    return Variables::family(h_over_range(name, n), v_var("x", {h_bound(name)}));
+  };
+  const Row rows[] = {
+      {"a family over range(3)", over("i", 3), "{0,1,2}", 0},
+      {"another name over an equal set", over("j", 3), "{0,1,2}", 0},
+      {"a smaller set", over("i", 2), "{0,1}", 1},
+      {"two memberships, the first over range(2), fold the second in",
+       Variables::family({h_in(h_bound("i"), h_expr(u_range(u_int(2)))), h_in(h_bound("j"), h_expr(u_range(u_int(1))))},
+                         v_var("w", {h_bound("i"), h_bound("j")})),
+       "{4,6}", 2},
+      {"range(2) again, after the fold", over("k", 2), "{0,1}", 1},
+  };
+  CompiledProblem problem;
+  FamilyDomains domains;
+  std::vector<ast::Expr> seen;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(collected(*problem.compiler, row.term, &domains), row.expected);
+    auto tree = VariablesExpr::from_term(row.term, &domains);
+    ASSERT_TRUE(tree.ok());
+    const ast::Expr& domain = std::get<VariablesExpr::Family>(tree.value().variant()).head->domain.inner;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      EXPECT_EQ(domain.same_node(seen[k]), rows[k].group == row.group) << "against row " << k;
+    }
+    seen.push_back(domain);
   }
 }
 

@@ -1,6 +1,7 @@
 // The detected-hint values read back from extracted terms.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,12 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
     enum class Step { Read, JoinUnion, JoinFamily } step;
     std::vector<HintCondition> conditions;  // a family's, read before its body
   };
+  // A leaf at the root (an SOS1 hint's ConstrsEmpty, a one-variable
+  // hint) needs neither stack nor table.
+  VariantMatch top = CORVANE_TRY(read_enum(dag, root, std::span<const VariantShape>(shapes), type_name));
+  if (top.index != kUnion && top.index != kFamily) return leaf(top);
+  // The root is the first term read below; it is not read twice.
+  std::optional<VariantMatch> root_match = top;
   std::vector<Frame> pending;
   pending.push_back({root, Frame::Step::Read, {}});
   std::vector<T> done;
@@ -74,7 +81,9 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
       done.push_back(it->second);
       continue;
     }
-    VariantMatch match = CORVANE_TRY(read_enum(dag, frame.id, std::span<const VariantShape>(shapes), type_name));
+    VariantMatch match =
+        root_match ? *std::exchange(root_match, std::nullopt)
+                   : CORVANE_TRY(read_enum(dag, frame.id, std::span<const VariantShape>(shapes), type_name));
     const std::vector<TermId>& args = *match.args;
     if (match.index == kUnion) {
       pending.push_back({frame.id, Frame::Step::JoinUnion, {}});
