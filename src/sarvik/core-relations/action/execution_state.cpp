@@ -64,10 +64,9 @@ void ExecutionState::adopt_scratch() {
   std::vector<Scratch>* spare = spare_scratch();
   if (spare == nullptr || spare->empty()) return;
   Scratch& s = spare->back();
-  // Called before the state's first created row; a count may have
-  // followed draws already, which it keeps.
+  // Each part only where the state has not started its own.
   if (pending_rows_.slot_count() == 0) pending_rows_ = std::move(s.rows);
-  created_values_ = std::move(s.values);
+  if (created_values_.capacity() == 0) created_values_ = std::move(s.values);
   if (created_tags_.capacity() == 0) created_tags_ = std::move(s.tags);
   if (draws_.empty()) draws_ = std::move(s.draws);
   spare->pop_back();

@@ -124,6 +124,8 @@ class ExecutionState {
   // never flushes, not even when it is destroyed: only the writes of a
   // count that is kept are handed on.
   void count_fresh_values() {
+    // A count follows its draws from its first instruction on.
+    adopt_scratch();
     fresh_mode_ = FreshMode::kCounting;
     fresh_.clear();
     count_stages_ = true;
