@@ -33,11 +33,13 @@ ExecutionState::~ExecutionState() {
 
 namespace {
 
-// Spare scratches a thread keeps, and the most values one may hold: enough
-// for the states a worker has alive at once, and for batches of 128 rows,
-// so that what a thread keeps stays small.
+// Spare scratches a thread keeps, and the most values and table slots one
+// may hold: enough for the states a worker has alive at once, and for
+// batches of 128 rows, so that what a thread keeps stays small and a small
+// state does not empty the large table of a state before it.
 constexpr std::size_t kSpareScratches = 4;
 constexpr std::size_t kSpareScratchValues = 4096;
+constexpr std::size_t kSpareScratchSlots = 512;
 
 // Trivially destroyed, so still readable while the thread's other locals
 // (the list itself among them) are destroyed.
@@ -73,7 +75,10 @@ void ExecutionState::adopt_scratch() {
 }
 
 void ExecutionState::give_back_scratch() noexcept {
-  if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues) return;
+  if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues ||
+      pending_rows_.slot_count() > kSpareScratchSlots) {
+    return;
+  }
   std::vector<Scratch>* spare = spare_scratch();
   if (spare == nullptr || spare->size() >= kSpareScratches) return;
   // The values and tags past a row are written before they are read, so
