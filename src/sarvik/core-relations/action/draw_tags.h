@@ -70,6 +70,16 @@ class DrawTags {
   // than per draw; the reference holds until the next call.
   StagedDraws& staged_into(TableId table, bool removal);
   std::span<StagedDraws> staged() { return staged_; }
+  bool empty() const { return columns_.empty() && staged_.empty(); }
+  // Forgets every draw, keeping the room of the staged lists for the next
+  // count (an emptied list names no buffer).
+  void clear() noexcept {
+    columns_.clear();
+    for (StagedDraws& d : staged_) {
+      d.values.clear();
+      d.tags.clear();
+    }
+  }
 
  private:
   std::vector<std::pair<Variable, std::vector<std::uint8_t>>> columns_;

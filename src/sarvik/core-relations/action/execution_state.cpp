@@ -24,10 +24,69 @@ ExecutionState ExecutionState::clone() const {
 }
 
 ExecutionState::~ExecutionState() {
+  give_back_scratch();
   if (!counting_fresh_values()) return;
   for (auto&& [table, buffer] : buffers_) {
     if (buffer != nullptr) buffer->discard();
   }
+}
+
+namespace {
+
+// Spare scratches a thread keeps, and the most values and table slots one
+// may hold: enough for the states a worker has alive at once, and for
+// batches of 128 rows, so that what a thread keeps stays small and a small
+// state does not empty the large table of a state before it.
+constexpr std::size_t kSpareScratches = 4;
+constexpr std::size_t kSpareScratchValues = 4096;
+constexpr std::size_t kSpareScratchSlots = 512;
+
+// Trivially destroyed, so still readable while the thread's other locals
+// (the list itself among them) are destroyed.
+thread_local bool spare_scratch_closed = false;
+
+}  // namespace
+
+std::vector<ExecutionState::Scratch>* ExecutionState::spare_scratch() noexcept {
+  if (spare_scratch_closed) return nullptr;
+  struct List {
+    List() { items.reserve(kSpareScratches); }
+    ~List() { spare_scratch_closed = true; }
+    std::vector<Scratch> items;
+  };
+  try {
+    thread_local List list;
+    return &list.items;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void ExecutionState::adopt_scratch() {
+  std::vector<Scratch>* spare = spare_scratch();
+  if (spare == nullptr || spare->empty()) return;
+  Scratch& s = spare->back();
+  // Each part only where the state has not started its own.
+  if (pending_rows_.slot_count() == 0) pending_rows_ = std::move(s.rows);
+  if (created_values_.capacity() == 0) created_values_ = std::move(s.values);
+  if (created_tags_.capacity() == 0) created_tags_ = std::move(s.tags);
+  if (draws_.empty()) draws_ = std::move(s.draws);
+  spare->pop_back();
+}
+
+void ExecutionState::give_back_scratch() noexcept {
+  if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues ||
+      pending_rows_.slot_count() > kSpareScratchSlots) {
+    return;
+  }
+  std::vector<Scratch>* spare = spare_scratch();
+  if (spare == nullptr || spare->size() >= kSpareScratches) return;
+  // The values and tags past a row are written before they are read, so
+  // only the table and the draws are emptied.
+  pending_rows_.clear();
+  draws_.clear();
+  spare->push_back(Scratch{std::move(pending_rows_), std::move(created_values_), std::move(created_tags_),
+                           std::move(draws_)});
 }
 
 bool ExecutionState::count_can_hold_run(std::span<const Instr> instrs) {
@@ -224,6 +283,7 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
 }
 
 void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
+  if (created_values_.capacity() == 0) adopt_scratch();
   if (pending_rows_.capacity() < pending_rows_.size() + rows) {
     pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
   }
@@ -232,6 +292,7 @@ void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
 }
 
 void ExecutionState::grow_created(std::size_t width) {
+  if (created_values_.capacity() == 0) adopt_scratch();
   created_values_.resize(std::max(created_size_ + width, 2 * created_values_.size()));
 }
 

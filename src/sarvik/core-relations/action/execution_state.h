@@ -124,6 +124,8 @@ class ExecutionState {
   // never flushes, not even when it is destroyed: only the writes of a
   // count that is kept are handed on.
   void count_fresh_values() {
+    // A count follows its draws from its first instruction on.
+    adopt_scratch();
     fresh_mode_ = FreshMode::kCounting;
     fresh_.clear();
     count_stages_ = true;
@@ -244,6 +246,25 @@ class ExecutionState {
     std::size_t start = 0;
     std::size_t size = 0;
   };
+  // What a state keeps of the rows it created and the draws it followed,
+  // handed on to the next state that creates a row on the same thread:
+  // every action batch runs on a state of its own, and growing these from
+  // nothing in each, then freeing them on whichever worker ended the state,
+  // had the workers of a parallel run contending for the allocator.
+  struct Scratch {
+    RawTable<CreatedRow> rows;
+    std::vector<Value> values;
+    std::vector<std::uint8_t> tags;
+    DrawTags draws;
+  };
+  // The thread's spare scratch; null once the thread's locals are being
+  // destroyed.
+  static std::vector<Scratch>* spare_scratch() noexcept;
+  // Takes a spare scratch, if the thread has one, before the first row.
+  void adopt_scratch();
+  // Gives the scratch to the thread's spares, if it is small and there is
+  // room; never throws.
+  void give_back_scratch() noexcept;
   static std::uint64_t pending_hash(TableId table, std::span<const Value> key);
   CreatedRow* find_created(std::uint64_t hash, TableId table, std::span<const Value> key);
 

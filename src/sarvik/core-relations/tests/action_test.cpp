@@ -556,6 +556,46 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
 // draws went (a later key, a copied default, a removal, a comparison). A
 // count that cannot follow a draw (a fallback, a call out) stops staging
 // and leaves the batch to run again.
+// States made one after another on a thread take over the room of the
+// rows and draws the state before them left: each must still start with
+// none of them. A plain state creates its own row for a key the one before
+// it created (no merge ran between them); a counting state rewrites only
+// the draws it staged itself.
+TEST(Actions, AStateStartsWithoutTheRowsAndDrawsOfTheStateBeforeIt) {
+  auto column = Fixture::column;
+  Fixture plain;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    ExecutionState state(plain.db);
+    Fixture::Batch b =
+        plain.run(state, {{7, 7}}, {lookup_or_insert(plain.g, {var(0)}, {WriteVal::inc_counter(plain.counter)}, 5)});
+    EXPECT_EQ(column(b, 5), (Column{10 + i, 10 + i})) << "state " << i;
+    EXPECT_EQ(state.pending_row_count(), 1u);
+  }
+  Fixture fx;
+  const std::vector<Instr> program = {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5)};
+  // Counts of different sizes into g and the union-find table, each kept
+  // with its own ids, then merged together.
+  const std::vector<Instr> unite = {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                    Instr{Instr::Insert{fx.uf, {var(5), var(0), cst(1)}}}};
+  Rows want_g;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    Column keys;
+    for (std::uint32_t k = 0; k < 3 - i % 2 * 2; ++k) keys.push_back(100 + 10 * i + k);
+    ExecutionState state(fx.db);
+    state.count_fresh_values();
+    fx.run(state, {keys}, i % 2 == 0 ? unite : program);
+    ASSERT_TRUE(state.count_holds_run());
+    const std::uint64_t first = 1000 + 100 * i;
+    std::vector<FreshDraw> ranges;
+    for (const FreshDraw& d : state.fresh_draws()) ranges.push_back(FreshDraw{d.counter, first, 0, d.drawn});
+    state.keep_counted_writes(ranges);
+    for (std::size_t k = 0; k < keys.size(); ++k) want_g.push_back({keys[k], static_cast<std::uint32_t>(first + k)});
+  }
+  Rows got = fx.rows_of(fx.g);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want_g);
+}
+
 TEST(Actions, ACountStandsForItsRun) {
   struct Case {
     const char* what;
