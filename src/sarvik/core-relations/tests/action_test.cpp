@@ -550,12 +550,6 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
   }
 }
 
-// A count stages its batch's writes with stand-ins for the ids it draws and
-// notes where they went: kept, with the ids the batch is then given put in,
-// its writes are those of the batch's run with those ids, wherever the
-// draws went (a later key, a copied default, a removal, a comparison). A
-// count that cannot follow a draw (a fallback, a call out) stops staging
-// and leaves the batch to run again.
 // States made one after another on a thread take over the room of the
 // rows and draws the state before them left: each must still start with
 // none of them. A plain state creates its own row for a key the one before
@@ -596,6 +590,12 @@ TEST(Actions, AStateStartsWithoutTheRowsAndDrawsOfTheStateBeforeIt) {
   EXPECT_EQ(got, want_g);
 }
 
+// A count stages its batch's writes with stand-ins for the ids it draws and
+// notes where they went: kept, with the ids the batch is then given put in,
+// its writes are those of the batch's run with those ids, wherever the
+// draws went (a later key, a copied default, a removal, a comparison). A
+// count that cannot follow a draw (a fallback, a call out) stops staging
+// and leaves the batch to run again.
 TEST(Actions, ACountStandsForItsRun) {
   struct Case {
     const char* what;
