@@ -13,12 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/list_terms.h"
 #include "corvane_sarvik/ast/node_depth.h"
 #include "corvane_sarvik/node_nesting.h"
+#include "corvane_sarvik/node_table.h"
 #include "corvane_sarvik/operator_terms.h"
 #include "corvane_sarvik/pattern_variables.h"
 #include "corvane_sarvik/term/encoding_span.h"
@@ -63,8 +62,8 @@ inline Expr slot_to_expr(const std::vector<ast::SubscriptStyle>& styles) {
 template <class X>
 class NodeLets {
  public:
-  std::optional<Expr> find(const CVExpr<X>& e) const { return exprs_.find(e); }
-  std::optional<Expr> find(const CVType<X>& t) const { return types_.find(t); }
+  std::optional<Expr> find(const CVExpr<X>& e) const { return var(exprs_.find(e)); }
+  std::optional<Expr> find(const CVType<X>& t) const { return var(types_.find(t)); }
   Expr bind(const CVExpr<X>& e, Expr encoded) { return let(exprs_.add(e, next_name()), std::move(encoded)); }
   Expr bind(const CVType<X>& t, Expr encoded) { return let(types_.add(t, next_name()), std::move(encoded)); }
 
@@ -72,53 +71,22 @@ class NodeLets {
   std::vector<sarvik::Action> take_actions() { return std::exchange(actions_, {}); }
 
  private:
-  // The first entry of each scoped hash, entries of one hash chained in
-  // insertion order as the type table chains them: a node bound costs no
-  // heap block of its own, and a dropped program frees three arrays
-  // instead of a bucket per distinct node.
-  template <class Node>
-  class Table {
-   public:
-    std::optional<Expr> find(const Node& n) const {
-      auto it = first_.find(n.scoped_hash());
-      if (it == first_.end()) return std::nullopt;
-      for (std::size_t at = it->second; at != kNone; at = next_[at]) {
-        if (entries_[at].first == n) return Expr::var(encoding_span(), entries_[at].second);
-      }
-      return std::nullopt;
-    }
-    // Only for a node that find did not find.
-    const std::string& add(const Node& n, std::string name) {
-      auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());
-      if (!fresh) {
-        std::size_t at = it->second;
-        while (next_[at] != kNone) at = next_[at];
-        next_[at] = entries_.size();
-      }
-      next_.push_back(kNone);
-      entries_.emplace_back(n, std::move(name));
-      return entries_.back().second;
-    }
-
-   private:
-    static constexpr std::size_t kNone = ~std::size_t{0};
-
-    std::vector<std::pair<Node, std::string>> entries_;
-    absl::flat_hash_map<std::uint64_t, std::size_t> first_;
-    std::vector<std::size_t> next_;
-  };
-
   // Engine names drawn by the engine itself start with '@', and the
   // universes declare no function of this form.
   std::string next_name() { return "node" + std::to_string(count_++); }
+
+  static std::optional<Expr> var(const std::string* name) {
+    if (name == nullptr) return std::nullopt;
+    return Expr::var(encoding_span(), *name);
+  }
 
   Expr let(const std::string& name, Expr encoded) {
     actions_.push_back(sarvik::Action(sarvik::Action::LetNode{encoding_span(), name, std::move(encoded)}));
     return Expr::var(encoding_span(), name);
   }
 
-  Table<CVExpr<X>> exprs_;
-  Table<CVType<X>> types_;
+  NodeTable<CVExpr<X>, std::string> exprs_;
+  NodeTable<CVType<X>, std::string> types_;
   std::vector<sarvik::Action> actions_;
   std::size_t count_ = 0;
 };

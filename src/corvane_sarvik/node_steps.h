@@ -18,6 +18,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include "corvane_sarvik/node_encoder.h"
+#include "corvane_sarvik/node_table.h"
 #include "sarvik/driver/ground_facts.h"
 
 namespace corvane::sarvik_conversion {
@@ -74,37 +75,6 @@ class NodeSteps {
 
  private:
   using Args = absl::InlinedVector<Operand, 4>;
-
-  // A node table keyed by the nodes' stored scoped hashes, entries of one
-  // hash chained in insertion order.
-  template <class Node>
-  class Table {
-   public:
-    const Operand* find(const Node& n) const {
-      auto it = first_.find(n.scoped_hash());
-      if (it == first_.end()) return nullptr;
-      for (std::size_t at = it->second; at != kNone; at = next_[at]) {
-        if (entries_[at].first == n) return &entries_[at].second;
-      }
-      return nullptr;
-    }
-    void add(const Node& n, Operand operand) {
-      auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());
-      if (!fresh) {
-        std::size_t at = it->second;
-        while (next_[at] != kNone) at = next_[at];
-        next_[at] = entries_.size();
-      }
-      next_.push_back(kNone);
-      entries_.emplace_back(n, operand);
-    }
-
-   private:
-    static constexpr std::size_t kNone = ~std::size_t{0};
-    std::vector<std::pair<Node, Operand>> entries_;
-    absl::flat_hash_map<std::uint64_t, std::size_t> first_;
-    std::vector<std::size_t> next_;
-  };
 
   Operand call(std::string_view head_name, std::initializer_list<Operand> args) {
     return facts_.call(head(head_name), std::span<const Operand>(args.begin(), args.size()));
@@ -368,8 +338,8 @@ class NodeSteps {
   Operand type_alt(const CVType<X>& t, const ty::Other&) { return plain(t); }
 
   sarvik::GroundFacts facts_;
-  Table<CVExpr<X>> exprs_;
-  Table<CVType<X>> types_;
+  NodeTable<CVExpr<X>, Operand> exprs_;
+  NodeTable<CVType<X>, Operand> types_;
   absl::flat_hash_map<std::uint32_t, std::string> names_;
   absl::flat_hash_map<std::string, sarvik::GroundFacts::Head> heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
