@@ -7,8 +7,8 @@
 
 namespace sarvik {
 
-RowRange::RowRange(RowId start, RowId end) : start_(start), end_(end) {
-  if (start > end) throw corvane::InternalError(fmt::format("attempting to create malformed range {}..{}", start, end));
+void offsets_detail::fault_malformed_range(RowId start, RowId end) {
+  throw corvane::InternalError(fmt::format("attempting to create malformed range {}..{}", start, end));
 }
 
 std::string debug(RowRange r) { return fmt::format("{}..{}", r.start(), r.end()); }
@@ -52,10 +52,9 @@ std::optional<RowRange> SubsetView::bounds() const {
   return RowRange(list.front(), list.back().next());
 }
 
-Subset to_owned(SubsetView view) {
-  if (view.is_dense()) return Subset(view.range());
+Subset to_owned_sparse(std::span<const RowId> sorted) {
   SortedOffsets offsets;
-  offsets.extend_from(view.sorted());
+  offsets.extend_from(sorted);
   return Subset(std::move(offsets));
 }
 

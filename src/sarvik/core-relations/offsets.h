@@ -22,11 +22,18 @@ namespace sarvik {
 // start, or an index into a sparse list.
 using Offset = std::size_t;
 
+namespace offsets_detail {
+[[noreturn, gnu::cold, gnu::noinline]] void fault_malformed_range(RowId start, RowId end);
+}  // namespace offsets_detail
+
 class RowRange {
  public:
   // Faults with "attempting to create malformed range RowId(7)..RowId(3)"
-  // when start > end.
-  RowRange(RowId start, RowId end);
+  // when start > end. Inline: a join makes one or two for every match, and
+  // the call had cost more than the check.
+  RowRange(RowId start, RowId end) : start_(start), end_(end) {
+    if (start > end) [[unlikely]] offsets_detail::fault_malformed_range(start, end);
+  }
   RowRange() : start_(0), end_(0) {}
 
   RowId start() const { return start_; }
@@ -129,8 +136,13 @@ class Subset {
 };
 
 // A view copied into a subset of its own form (an empty sparse view gives
-// an empty sparse subset).
-Subset to_owned(SubsetView view);
+// an empty sparse subset). The dense form, which most one-row matches
+// carry, is copied inline.
+Subset to_owned_sparse(std::span<const RowId> sorted);
+inline Subset to_owned(SubsetView view) {
+  if (view.is_dense()) return Subset(view.range());
+  return to_owned_sparse(view.sorted());
+}
 
 template <class F>
 std::pair<bool, Offset> SubsetView::for_each_from(Offset start, std::size_t count, F&& visit) const {

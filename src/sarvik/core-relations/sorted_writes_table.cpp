@@ -231,6 +231,13 @@ struct SortedWritesTable::ShardWork {
   std::size_t new_rows() const { return stored; }
 
   void record(Value v, std::size_t local, bool from_merge) {
+    // Nearly every row of a merge carries the sort value of the row before
+    // it, which changes nothing here: that case stays inline in the loop
+    // over the staged rows.
+    if (!runs.empty() && v == runs.back().first && (other || v == runs.front().first)) return;
+    record_new(v, local, from_merge);
+  }
+  [[gnu::noinline]] void record_new(Value v, std::size_t local, bool from_merge) {
     if (!runs.empty() && !other && v != runs.front().first) other = v;
     if (runs.empty()) {
       first_from_merge = from_merge;
