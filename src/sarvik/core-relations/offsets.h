@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -107,6 +108,21 @@ class Subset {
   Subset() : form_(RowRange()) {}
   Subset(RowRange range) : form_(range) {}  // NOLINT: a range is a subset
   explicit Subset(SortedOffsets offsets) : form_(std::move(offsets)) {}
+  Subset(const Subset&) = default;
+  Subset(Subset&&) = default;
+  Subset& operator=(const Subset&) = default;
+  // A range over a range is copied without the variant's dispatch: a join
+  // moves a one-row range into an atom's node at every level of a match.
+  Subset& operator=(Subset&& other) noexcept(std::is_nothrow_move_assignable_v<std::variant<RowRange, SortedOffsets>>) {
+    RowRange* here = std::get_if<RowRange>(&form_);
+    const RowRange* there = std::get_if<RowRange>(&other.form_);
+    if (here != nullptr && there != nullptr) {
+      *here = *there;
+      return *this;
+    }
+    form_ = std::move(other.form_);
+    return *this;
+  }
 
   bool is_dense() const { return std::holds_alternative<RowRange>(form_); }
   const RowRange& range() const { return std::get<RowRange>(form_); }

@@ -65,9 +65,15 @@ SubsetNode take_node(BindingInfo& info, AtomId atom) {
   return std::move(*node);
 }
 
-const SubsetNode& node_of(const BindingInfo& info, AtomId atom) {
+[[noreturn, gnu::cold, gnu::noinline]] void fault_no_node(AtomId atom) {
+  throw corvane::InternalError(fmt::format("{} has no candidate rows in the join", atom));
+}
+
+// Read at every level of every match: the fault's formatting stays out of
+// line so that the read itself is inlined.
+inline const SubsetNode& node_of(const BindingInfo& info, AtomId atom) {
   const SubsetNode* node = info.subsets.get(atom);
-  if (node == nullptr) throw corvane::InternalError(fmt::format("{} has no candidate rows in the join", atom));
+  if (node == nullptr) [[unlikely]] fault_no_node(atom);
   return *node;
 }
 
