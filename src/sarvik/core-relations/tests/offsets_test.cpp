@@ -125,6 +125,29 @@ TEST(Offsets, ViewsBoundsOwnedCopiesAndBatchedVisits) {
   }
 }
 
+// A moved subset takes the rows and the form of the one moved in, whatever
+// form it had: a range over a range is copied by a road of its own.
+TEST(Offsets, MoveAssignmentTakesTheRowsAndFormOfEitherForm) {
+  struct Case {
+    Subset to;
+    Subset from;
+    std::vector<RowId> rows;
+    bool dense;
+  };
+  Case cases[] = {
+      {Subset(range(0, 0)), Subset(range(3, 5)), ids({3, 4}), true},
+      {Subset(range(1, 9)), Subset(range(7, 7)), {}, true},
+      {Subset(range(1, 3)), sparse({2, 6}), ids({2, 6}), false},
+      {sparse({1, 4}), Subset(range(8, 10)), ids({8, 9}), true},
+      {sparse({1, 4}), sparse({5}), ids({5}), false},
+  };
+  for (Case& c : cases) {
+    c.to = std::move(c.from);
+    EXPECT_EQ(c.to.rows(), c.rows);
+    EXPECT_EQ(c.to.is_dense(), c.dense);
+  }
+}
+
 TEST(Offsets, SearchFromFindsTheFirstOfEqualNeighbours) {
   std::vector<RowId> list = ids({1, 3, 3, 3, 7});
   EXPECT_EQ(search_from(list, 3, RowId(3)), (std::pair<bool, std::size_t>{true, 1}));
