@@ -75,11 +75,8 @@ void ValueIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
 }
 
 std::optional<SubsetView> ValueIndex::get(Value v) const {
-  // The map's own hash of a value is hash_of: computed once, it picks the
-  // shard and the bucket.
-  const std::uint64_t hash = hash_of(v);
-  const ValueShard& s = shards_[shard_of_hash(hash)];
-  auto it = s.entries->find(v, static_cast<std::size_t>(hash));
+  const ValueShard& s = shards_[shard_of_hash(hash_of(v))];
+  auto it = s.entries->find(v);
   if (it == s.entries->end()) return std::nullopt;
   return it->second.view(s.arena);
 }
