@@ -57,6 +57,15 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
   }
 }
 
+// A merge's scratch union-find is cleared whole, front to back on the
+// pool, when its pairs name at least one id per this many cells (so that
+// they touch nearly every page of it anyway, however they cluster), and
+// cell by cell through its pairs otherwise: each such cell missed the
+// cache where a whole line of them streams, but clearing cells no pair
+// names would give a merge over fewer ids among many, as the last merges
+// of a run are and when its memory peaks, the memory of all of them.
+constexpr std::size_t kScratchCellsPerId = 8;
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
@@ -69,6 +78,7 @@ using displaced_table_detail::kParentsAhead;
 using displaced_table_detail::kResolveChunk;
 using displaced_table_detail::kUniteGroups;
 using displaced_table_detail::kUniteParallelPairs;
+using displaced_table_detail::kScratchCellsPerId;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
 
@@ -349,15 +359,19 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // The classes the pairs join, in a scratch union-find over their ids
   // that every task unites into at once: each link points a root at a
   // smaller one by a compare-and-swap, so the classes, each named by its
-  // smallest id, are the same whatever order the links land in.
-  std::unique_ptr<std::uint32_t[]> scratch = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{largest} + 1);
+  // smallest id, are the same whatever order the links land in. A cell
+  // holds one more than its id's parent, zero for a root, so that clearing
+  // the cells makes every id its own root.
+  const std::size_t cells = std::size_t{largest} + 1;
+  std::unique_ptr<std::uint32_t[]> scratch = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
   auto cell = [&](std::uint32_t id) { return std::atomic_ref<std::uint32_t>(scratch[id]); };
   auto root_of = [&](std::uint32_t id) {
-    for (std::uint32_t parent = cell(id).load(std::memory_order_acquire); parent != id;
-         parent = cell(id).load(std::memory_order_acquire)) {
+    for (std::uint32_t up = cell(id).load(std::memory_order_acquire); up != 0; up = cell(id).load(std::memory_order_acquire)) {
       // Halving: a failed swap only means another task moved it first.
-      std::uint32_t grandparent = cell(parent).load(std::memory_order_acquire);
-      cell(id).compare_exchange_weak(parent, grandparent, std::memory_order_acq_rel, std::memory_order_acquire);
+      const std::uint32_t parent = up - 1;
+      const std::uint32_t above = cell(parent).load(std::memory_order_acquire);
+      const std::uint32_t grandparent = above == 0 ? parent : above - 1;
+      if (above != 0) cell(id).compare_exchange_weak(up, above, std::memory_order_acq_rel, std::memory_order_acquire);
       id = grandparent;
     }
     return id;
@@ -377,10 +391,14 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
       }
     });
   };
-  each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
-    cell(p[0].raw()).store(p[0].raw(), std::memory_order_relaxed);
-    cell(p[1].raw()).store(p[1].raw(), std::memory_order_relaxed);
-  });
+  if (cells <= 2 * apart * kScratchCellsPerId) {
+    for_pieces_on_pool(cells, [&](std::size_t begin, std::size_t end) { std::fill(&scratch[begin], &scratch[end - 1] + 1, 0u); });
+  } else {
+    each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
+      cell(p[0].raw()).store(0, std::memory_order_relaxed);
+      cell(p[1].raw()).store(0, std::memory_order_relaxed);
+    });
+  }
   each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
     std::uint32_t a = p[0].raw();
     std::uint32_t b = p[1].raw();
@@ -389,8 +407,8 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
       b = root_of(b);
       if (a == b) return;
       if (a < b) std::swap(a, b);
-      std::uint32_t expected = a;
-      if (cell(a).compare_exchange_strong(expected, b, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+      std::uint32_t expected = 0;
+      if (cell(a).compare_exchange_strong(expected, b + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return;
     }
   });
 

@@ -384,8 +384,8 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 // then two of them meet), one reversed chain (every pair in one class,
 // each union putting a new root on top), blocks of ids joined in scrambled
 // order (thousands of classes, each made by unions that meet roots the
-// merge displaced), and rising timestamps
-// within a merge. The rows, with reasons, and every id's representative
+// merge displaced), ids scattered thinly over millions, and rising
+// timestamps within a merge. The rows, with reasons, and every id's representative
 // are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
 // faults the same way at each, after the same rows.
 struct Shape {
@@ -452,6 +452,17 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
          const std::size_t a = (i * 40503u) % 64;
          const std::size_t b = (i * 9973u + 5) % 64;
          return {id(block * 64 + a), id(block * 64 + b), id(1 + i / n), reason(i)};
+       }},
+      {"few ids spread over many",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         // One pair in sixteen names two ids 256 apart from their
+         // neighbours, a few of the first joining each of the second; the
+         // rest unite an id with itself, so that the merge's ids are
+         // scattered thinly over all the ids there are.
+         const std::uint32_t ts = id(1 + 4 * i / n);
+         if (i % 16 != 0) return {id(i % 2003), id(i % 2003), ts, reason(i)};
+         const std::size_t k = i / 16;
+         return {id(k * 256 + 7), id(((k * 7919) % (n / 48)) * 256 + 3), ts, reason(i)};
        }},
       {"falling timestamps",
        [&](std::size_t i, std::size_t n) -> ReasonedRow {
