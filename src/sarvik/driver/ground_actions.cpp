@@ -59,10 +59,28 @@ bool same(const SortPtr& a, const SortPtr& b) { return a == b || same_sort(a, b)
 
 }  // namespace
 
+// What a head names, looked up once per distinct name: a list of
+// thousands of facts names a handful of functions, and each node
+// looked them up again by name in the functions and both primitive
+// tables.
+struct GroundFacts::Resolved {
+  bool primitive;
+  const std::vector<PrimitiveEntry>* prims;
+  const Function* function;
+  // The function's table action, given at its first step.
+  std::optional<std::size_t> table;
+  // The primitive entry chosen for each list of argument and result
+  // sorts met so far, by the sorts' identities; none where no entry or
+  // several accept them.
+  std::vector<std::pair<std::vector<const Sort*>, const PrimitiveEntry*>> choices;
+};
+
 // The resolution of facts into steps: the steps and their table actions,
 // or none at the first fact the road does not take.
 class GroundFacts::Plan {
  public:
+  using Head = GroundFacts::Resolved;
+
   Plan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
        const TypeInfo& type_info)
       : backend_(&backend), functions_(&functions), type_info_(&type_info) {}
@@ -98,22 +116,6 @@ class GroundFacts::Plan {
     push_step(GroundStep::Kind::Set, table_of(*head), nullptr, args);
     return true;
   }
-
-  // What a head names, looked up once per distinct name: a list of
-  // thousands of facts names a handful of functions, and each node
-  // looked them up again by name in the functions and both primitive
-  // tables.
-  struct Head {
-    bool primitive;
-    const std::vector<PrimitiveEntry>* prims;
-    const Function* function;
-    // The function's table action, given at its first step.
-    std::optional<std::size_t> table;
-    // The primitive entry chosen for each list of argument and result
-    // sorts met so far, by the sorts' identities; none where no entry or
-    // several accept them.
-    std::vector<std::pair<std::vector<const Sort*>, const PrimitiveEntry*>> choices;
-  };
 
   Head& head_of(std::string_view name) {
     const auto known = heads_.find(absl::string_view(name.data(), name.size()));
@@ -419,7 +421,7 @@ GroundFacts::Head GroundFacts::head(std::string_view name) { return Head{&plan_-
 GroundFacts::Operand GroundFacts::literal(const Literal& lit) { return plan_->literal_operand(lit); }
 
 GroundFacts::Operand GroundFacts::call(Head head, std::span<const Operand> args) {
-  return plan_->call_operand(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args);
+  return plan_->call_operand(*head.entry, args);
 }
 
 GroundFacts::Operand GroundFacts::expr(const Expr& e) { return plan_->expr_operand(e); }
@@ -427,11 +429,11 @@ GroundFacts::Operand GroundFacts::expr(const Expr& e) { return plan_->expr_opera
 void GroundFacts::bind(std::string name, Operand value) { plan_->bind_operand(std::move(name), value); }
 
 void GroundFacts::set(Head head, std::span<const Operand> args, Operand value) {
-  plan_->set_operands(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args, value, nullptr);
+  plan_->set_operands(*head.entry, args, value, nullptr);
 }
 
 void GroundFacts::set(Head head, std::span<const Operand> args, const Expr& value) {
-  plan_->set_operands(*static_cast<Plan::Head*>(const_cast<void*>(head.entry)), args, std::nullopt, &value);
+  plan_->set_operands(*head.entry, args, std::nullopt, &value);
 }
 
 void GroundFacts::action(const Action& action) { plan_->action_operand(action); }

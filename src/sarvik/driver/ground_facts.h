@@ -23,6 +23,8 @@ namespace sarvik {
 class EGraph;
 
 class GroundFacts {
+  struct Resolved;
+
  public:
   // A step's result or a literal; a primitive call's result is only
   // resolved where it is used, the place fixing its sort.
@@ -31,7 +33,7 @@ class GroundFacts {
   };
   // A function or primitive, resolved once.
   struct Head {
-    const void* entry = nullptr;
+    Resolved* entry = nullptr;
   };
 
   explicit GroundFacts(EGraph& egraph);
