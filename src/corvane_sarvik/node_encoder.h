@@ -91,6 +91,11 @@ class NodeLets {
   std::size_t count_ = 0;
 };
 
+// A node's parts are written from the last to the first, each into a local
+// before the node's call is made: in a shared encoding that order binds the
+// parts' lets and so names the program's nodes, and node_steps.h enters its
+// steps in the same order. Left to the order in which a compiler evaluates
+// a call's arguments, it would change with the compiler.
 template <class X>
 class Encoder {
  public:
@@ -129,9 +134,13 @@ class Encoder {
         [&](const auto& alt) {
           using T = std::decay_t<decltype(alt)>;
           if constexpr (std::is_same_v<T, cond::Let<X>>) {
-            return call_of("Let", expr(alt.lhs), expr(alt.rhs));
+            Expr rhs = expr(alt.rhs);
+            Expr lhs = expr(alt.lhs);
+            return call_of("Let", std::move(lhs), std::move(rhs));
           } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
-            return call_of("BelongTo", expr(alt.element), expr(alt.set), slot_to_expr(alt.ext));
+            Expr set = expr(alt.set);
+            Expr element = expr(alt.element);
+            return call_of("BelongTo", std::move(element), std::move(set), slot_to_expr(alt.ext));
           } else {
             return call_of("SuchThat", expr(alt.condition));
           }
@@ -139,7 +148,11 @@ class Encoder {
         c.v);
   }
 
-  Expr pair(const CVExprPair<X>& p) { return call_of("MkCVExprPair", expr(p.key), expr(p.value)); }
+  Expr pair(const CVExprPair<X>& p) {
+    Expr value = expr(p.value);
+    Expr key = expr(p.key);
+    return call_of("MkCVExprPair", std::move(key), std::move(value));
+  }
 
   Expr dim(const ArrayDim<X>& d) {
     if (const auto* fixed = std::get_if<dim::Fixed<X>>(&d.v)) return call_of("Fixed", type(fixed->type));
@@ -183,26 +196,50 @@ class Encoder {
                    vec_to_expr(sort.name, sort.repr, x.entries, [&](const CVExprPair<X>& p) { return pair(p); }));
   }
   Expr expr_alt(const expr::SetComprehension<X>& x) {
-    return call_of("SetComprehension", expr(x.term), conditions(x.conditions));
+    Expr listed = conditions(x.conditions);
+    Expr term = expr(x.term);
+    return call_of("SetComprehension", std::move(term), std::move(listed));
   }
-  Expr expr_alt(const expr::Slice<X>& x) { return call_of("Slice", expr(x.start), expr(x.end), expr(x.step)); }
+  Expr expr_alt(const expr::Slice<X>& x) {
+    Expr step = expr(x.step);
+    Expr end = expr(x.end);
+    Expr start = expr(x.start);
+    return call_of("Slice", std::move(start), std::move(end), std::move(step));
+  }
   Expr expr_alt(const expr::Call<X>& x) {
     return call_of("Call", Term<MathPrimOp>::to_expr(x.function), exprs(x.args));
   }
   Expr expr_alt(const expr::Fold<X>& x) {
-    return call_of("Fold", Term<ast::OverloadedFoldOp>::to_expr(x.op), conditions(x.conditions), expr(x.body));
+    Expr body = expr(x.body);
+    Expr listed = conditions(x.conditions);
+    return call_of("Fold", Term<ast::OverloadedFoldOp>::to_expr(x.op), std::move(listed), std::move(body));
   }
   Expr expr_alt(const expr::Bin<X>& x) {
-    return call_of("Bin", expr(x.lhs), Term<MathBinOp>::to_expr(x.op), expr(x.rhs));
+    Expr rhs = expr(x.rhs);
+    Expr lhs = expr(x.lhs);
+    return call_of("Bin", std::move(lhs), Term<MathBinOp>::to_expr(x.op), std::move(rhs));
   }
   Expr expr_alt(const expr::Lam<X>& x) {
-    return call_of("Lam", expr(x.pattern), expr(x.body), optional(x.type_hint));
+    Expr hint = optional(x.type_hint);
+    Expr body = expr(x.body);
+    Expr pattern = expr(x.pattern);
+    return call_of("Lam", std::move(pattern), std::move(body), std::move(hint));
   }
-  Expr expr_alt(const expr::App<X>& x) { return call_of("App", expr(x.function), expr(x.arg)); }
+  Expr expr_alt(const expr::App<X>& x) {
+    Expr arg = expr(x.arg);
+    Expr function = expr(x.function);
+    return call_of("App", std::move(function), std::move(arg));
+  }
   Expr expr_alt(const expr::Subscript<X>& x) {
-    return call_of("Subscript", expr(x.base), exprs(x.subscripts), slot_to_expr(x.ext));
+    Expr subscripts = exprs(x.subscripts);
+    Expr base = expr(x.base);
+    return call_of("Subscript", std::move(base), std::move(subscripts), slot_to_expr(x.ext));
   }
-  Expr expr_alt(const expr::Sig<X>& x) { return call_of("Sig", type(x.sig), expr(x.body)); }
+  Expr expr_alt(const expr::Sig<X>& x) {
+    Expr body = expr(x.body);
+    Expr sig = type(x.sig);
+    return call_of("Sig", std::move(sig), std::move(body));
+  }
   Expr expr_alt(const expr::Ext<X>& x) { return call_of("Ext", slot_to_expr(x.value)); }
 
   Expr types(const std::vector<CVType<X>>& items) {
@@ -224,16 +261,32 @@ class Encoder {
   Expr type_alt(const ty::ElementOf<X>& x) { return call_of("ElementOfTy", expr(x.set)); }
   Expr type_alt(const ty::ArrayLike<X>& x) {
     const ListSort& sort = array_dims_list_sort();
-    return call_of("ArrayLikeTy", type(x.element),
-                   vec_to_expr(sort.name, sort.repr, x.shape, [&](const ArrayDim<X>& d) { return dim(d); }),
-                   Term<bool>::to_expr(x.jagged));
+    Expr shape = vec_to_expr(sort.name, sort.repr, x.shape, [&](const ArrayDim<X>& d) { return dim(d); });
+    Expr element = type(x.element);
+    return call_of("ArrayLikeTy", std::move(element), std::move(shape), Term<bool>::to_expr(x.jagged));
   }
-  Expr type_alt(const ty::TotalDict<X>& x) { return call_of("TotalDictTy", type(x.element), type(x.keys)); }
-  Expr type_alt(const ty::PartialDict<X>& x) { return call_of("PartialDictTy", type(x.element), type(x.keys)); }
+  Expr type_alt(const ty::TotalDict<X>& x) {
+    Expr keys = type(x.keys);
+    Expr element = type(x.element);
+    return call_of("TotalDictTy", std::move(element), std::move(keys));
+  }
+  Expr type_alt(const ty::PartialDict<X>& x) {
+    Expr keys = type(x.keys);
+    Expr element = type(x.element);
+    return call_of("PartialDictTy", std::move(element), std::move(keys));
+  }
   Expr type_alt(const ty::Tuple<X>& x) { return call_of("TupleTy", types(x.items)); }
   Expr type_alt(const ty::Set<X>& x) { return call_of("SetTy", type(x.element)); }
-  Expr type_alt(const ty::Arrow<X>& x) { return call_of("ArrowTy", type(x.domain), type(x.codomain)); }
-  Expr type_alt(const ty::Comparison<X>& x) { return call_of("ComparisonTy", type(x.lhs), type(x.rhs)); }
+  Expr type_alt(const ty::Arrow<X>& x) {
+    Expr codomain = type(x.codomain);
+    Expr domain = type(x.domain);
+    return call_of("ArrowTy", std::move(domain), std::move(codomain));
+  }
+  Expr type_alt(const ty::Comparison<X>& x) {
+    Expr rhs = type(x.rhs);
+    Expr lhs = type(x.lhs);
+    return call_of("ComparisonTy", std::move(lhs), std::move(rhs));
+  }
   Expr type_alt(const ty::Bottom&) { return call("BottomTy", {}); }
   Expr type_alt(const ty::Slice&) { return call("SliceTy", {}); }
   Expr type_alt(const ty::Other& x) { return call_of("OtherTy", Term<std::string>::to_expr(x.text)); }
