@@ -129,6 +129,17 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
   auto mix = [](Value v) { return std::uint64_t{v.raw()} * 0x9E3779B97F4A7C15ull; };
   std::vector<std::uint32_t> group(u);
   std::uint32_t groups = 0;
+  // The ids' range comes first: a rebuild after a few unions displaces a
+  // few ids, often close together, and one subtraction turns away most
+  // values outside them.
+  std::uint32_t low = ~std::uint32_t{0};
+  std::uint32_t high = 0;
+  for (std::size_t k = 0; k < u; ++k) {
+    const Value v = ids.get_row(RowId::from_usize(k)).first[0];
+    low = std::min(low, v.raw());
+    high = std::max(high, v.raw());
+  }
+  const std::uint32_t width_of_ids = high - low;
   for (std::size_t k = 0; k < u; ++k) {
     const Value v = ids.get_row(RowId::from_usize(k)).first[0];
     const std::uint64_t h = mix(v);
@@ -140,6 +151,7 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
     group[k] = table[i].second;
   }
   auto group_of = [&](Value v) -> std::uint32_t {
+    if (v.raw() - low > width_of_ids) return kNone;
     const std::uint64_t h = mix(v);
     const std::uint64_t bit = h >> (64 - filter_bits);
     if ((filter[bit >> 6] & (std::uint64_t{1} << (bit & 63))) == 0) return kNone;
@@ -152,10 +164,21 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
   // The scan, in fixed chunks of rows merged in chunk order, lists a row
   // once for each rebuild column holding a displaced id, as the index
   // does; a counted row's first column is the one it had when counted.
+  // Two columns of a row list it under their ids in any order, since each
+  // id's rows are gathered apart: the first column is read first.
   const std::vector<Value>& first = rebuild_rows_->first;
   const std::size_t n = first.size();
   const std::size_t width = n_columns_;
   const Value* const store = data_.raw().data();
+  bool with_first = false;
+  absl::InlinedVector<std::size_t, 8> others;
+  for (ColumnId col : rebuild_columns_) {
+    if (col.index() == 0) {
+      with_first = true;
+    } else {
+      others.push_back(col.index());
+    }
+  }
   const std::size_t chunks = (n + kScanChunk - 1) / kScanChunk;
   std::vector<std::vector<std::pair<std::uint32_t, RowId>>> found(chunks);
   auto scan = [&](std::size_t begin, std::size_t end) {
@@ -163,11 +186,14 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
       auto& out = found[c];
       const std::size_t to = std::min(n, (c + 1) * kScanChunk);
       for (std::size_t r = c * kScanChunk; r < to; ++r) {
-        if (first[r] == kStale) continue;
+        const Value f = first[r];
+        if (f == kStale) continue;
+        if (with_first) {
+          if (const std::uint32_t g = group_of(f); g != kNone) [[unlikely]] out.emplace_back(g, RowId::from_usize(r));
+        }
         const Value* row = store + r * width;
-        for (ColumnId col : rebuild_columns_) {
-          const Value v = col.index() == 0 ? first[r] : row[col.index()];
-          if (const std::uint32_t g = group_of(v); g != kNone) [[unlikely]] {
+        for (std::size_t col : others) {
+          if (const std::uint32_t g = group_of(row[col]); g != kNone) [[unlikely]] {
             out.emplace_back(g, RowId::from_usize(r));
           }
         }
