@@ -231,6 +231,49 @@ TEST(TableRebuild, ScanAndIndexReportTheSameChangesForStaleRows) {
   }
 }
 
+// A table large enough for the scan to run on the pool, rebuilt over
+// rounds of unions with keys removed between them, every rebuild by a scan
+// or every one through the index; each round's change flag, then the rows.
+Passes large_passes(std::size_t threads, bool scan) {
+  ScopedThreadCount count(threads);
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 20000));
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < n; ++k) rows.push_back(vals({k, (k * 7 + 3) % n, 0, k}));
+  db.stage(t, rows);
+  Passes out;
+  for (std::uint32_t round = 0; round < 4; ++round) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t i = 0; i < 50; ++i) buf->stage_remove(vals({(round * 977 + i * 131) % n}));
+    }
+    t.merge(db.state);
+    const std::size_t before = db.uf->all().size();
+    std::vector<std::array<std::uint32_t, 3>> us;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const std::uint32_t a = (round * 389 + i * 61) % n;
+      const std::uint32_t b = (round * 977 + i * 131) % n;  // some of them keys just removed
+      if (a != b) us.push_back({std::min(a, b), std::max(a, b), 2 * round + 1});
+    }
+    db.unite(us);
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * round + 2), db.state, threads > 1,
+                                                                 scan, db.uf->updates_since(before)));
+    t.merge(db.state);
+  }
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  return out;
+}
+
+TEST(TableRebuild, ScanOnThePoolFindsWhatTheIndexDoes) {
+  const Passes by_index = large_passes(1, false);
+  EXPECT_TRUE(large_passes(1, true) == by_index);
+  EXPECT_TRUE(large_passes(15, true) == by_index);
+  EXPECT_TRUE(large_passes(15, false) == by_index);
+}
+
 TEST(TableRebuild, ScansUntilTheyCostWhatTheIndexWould) {
   struct Case {
     std::size_t rows, displaced, unindexed, scanned;
