@@ -236,7 +236,9 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
     kept.major = major_;
   }
   const std::size_t n = data_.size();
-  kept.first.reserve(n);
+  // Half again at a time: a program of many small commands rebuilds after
+  // each, and a store grown to fit each time had copied every row's value.
+  if (n > kept.first.capacity()) kept.first.reserve(std::max(n, kept.first.capacity() + kept.first.capacity() / 2));
   for (std::size_t r = kept.first.size(); r < n; ++r) kept.first.push_back(data_.get_row(RowId::from_usize(r))[0]);
 
   IdTaggedRowBuffer ids(1);
