@@ -34,6 +34,7 @@
 #include "sarvik/core-relations/key_row_table.h"
 #include "sarvik/core-relations/maintained_index.h"
 #include "sarvik/core-relations/prefetch.h"
+#include "sarvik/core-relations/rebuild_rows.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
 
@@ -60,6 +61,12 @@ inline constexpr std::size_t kMergeSpreadThreshold = 2048;
 // table is large and the ids few, at most one per 8 rows, or one per 8192
 // when over 10000 ids leave the full form to two or more threads.
 bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads);
+
+// Whether an incremental rebuild of a table of `rows` rows finds the rows
+// under `displaced` ids by a scan of every row rather than through the
+// rebuild index, which lacks the last `unindexed` rows; `scanned` rows were
+// scanned since the index was last used.
+bool rebuild_by_scan(std::size_t rows, std::size_t displaced, std::size_t unindexed, std::size_t scanned);
 
 // The rows one buffer staged between two flushes, in staging order, each
 // with the hash of its key, which also names its shard: one batch per flush
@@ -291,9 +298,17 @@ class SortedWritesTable final : public Table {
   // of displaced ids and the thread count; tests force either form through
   // SortedWritesTableTestPeer to compare the two on small tables.
   enum class IncrementalForm { kBySize, kSequential, kParallel };
+  // Likewise the rows under the displaced ids come from a scan or from the
+  // index by rebuild_by_scan, or as a test forces.
+  enum class RowLookup { kBySize, kIndex, kScan };
   friend struct SortedWritesTableTestPeer;
   bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
-                           ExecutionState& state, IncrementalForm form = IncrementalForm::kBySize);
+                           ExecutionState& state, IncrementalForm form = IncrementalForm::kBySize,
+                           RowLookup lookup = RowLookup::kBySize);
+  // The rows under each of `ids` (one column), in the order the index lists
+  // them, as spans into `rows`: none for an id no counted row holds.
+  void scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<RowId>& rows,
+                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans) const;
 
   std::size_t n_keys_;
   std::size_t n_columns_;
@@ -307,12 +322,12 @@ class SortedWritesTable final : public Table {
   std::shared_ptr<PendingWrites> pending_;
   std::shared_ptr<const MergeFn> merge_fn_;
   std::uint64_t major_ = 0;
-  // The rows holding each value of the rebuild columns, the version of
-  // each union-find table this table last rebuilt against, and this
-  // table's own version when it last passed over all its rows against
-  // each. A copy keeps the two versions, which hold for its equal rows,
-  // and builds its own index when it first needs one.
-  std::unique_ptr<MaintainedRebuildIndex> rebuild_index_;
+  // What the incremental rebuild keeps of the rows, the version of each
+  // union-find table this table last rebuilt against, and this table's own
+  // version when it last passed over all its rows against each. A copy
+  // keeps the two versions, which hold for its equal rows, and starts its
+  // own rebuild rows when it first needs them.
+  std::unique_ptr<RebuildRows> rebuild_rows_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;
 };

@@ -1,6 +1,7 @@
 // Rebuilding a sorted-writes table against the union-find table: in full,
-// or, for a large table with few displaced ids, only the rows the rebuild
-// index lists under the ids displaced since the last rebuild.
+// or, for a large table with few displaced ids, only the rows under the ids
+// displaced since the last rebuild, which a scan of the rows against those
+// ids or the rebuild index finds (the same rows either way).
 //
 // The parallel forms stage from pool tasks, whose buffers flush under their
 // chunk keys; the merge applies them in key order, which is the order the
@@ -24,15 +25,31 @@ namespace table_rebuild_detail {
 // parallel forms start above it.
 constexpr std::size_t kRebuildSmall = 10000;
 constexpr std::size_t kRebuildChunk = 2048;
+// Rows per task of a parallel scan for displaced ids.
+constexpr std::size_t kScanChunk = 16384;
+constexpr std::size_t kIndexRowCost = 16;
 
 }  // namespace table_rebuild_detail
 
 using table_rebuild_detail::kRebuildChunk;
 using table_rebuild_detail::kRebuildSmall;
+using table_rebuild_detail::kIndexRowCost;
+using table_rebuild_detail::kScanChunk;
 
 bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads) {
   const unsigned shift = displaced > kRebuildSmall && threads >= 2 ? 13 : 3;
   return rows > kRebuildSmall && rows >= (displaced << shift);
+}
+
+bool rebuild_by_scan(std::size_t rows, std::size_t displaced, std::size_t unindexed, std::size_t scanned) {
+  // A row added to the index costs about what a scan of kIndexRowCost
+  // rows does, and so does a lookup. The index is used when bringing it up
+  // to date and asking it costs less than this scan, or once the scans
+  // since it was last used have cost as much as that: a table that keeps
+  // growing by much between its rebuilds is scanned, and one rebuilt again
+  // and again with few new rows pays for its index once.
+  const std::size_t index_cost = kIndexRowCost * (unindexed + displaced);
+  return index_cost > rows && scanned + rows < index_cost;
 }
 
 bool SortedWritesTable::restage(const IdTaggedRowBuffer& scratch, Value next_ts, MutationBuffer& buf) const {
@@ -94,34 +111,192 @@ bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) c
   return rebuilt != nullptr && *rebuilt == version();
 }
 
+void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<RowId>& rows,
+                                     std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans) const {
+  // Each distinct id gets a group, numbered in first-seen order, in a
+  // probe table twice its size or more. The scan asks for every value of
+  // every counted row, nearly all of them no id: a bit filter of 32 bits
+  // an id or more (small enough to stay in cache) turns most away first.
+  const std::size_t u = ids.size();
+  std::size_t capacity = 16;
+  while (capacity < 2 * u) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  unsigned filter_bits = 12;
+  while (filter_bits < 22 && (std::size_t{1} << filter_bits) < 32 * u) ++filter_bits;
+  std::vector<std::uint64_t> filter(std::size_t{1} << (filter_bits - 6), 0);
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::pair<Value, std::uint32_t>> table(capacity, {kStale, kNone});
+  auto mix = [](Value v) { return std::uint64_t{v.raw()} * 0x9E3779B97F4A7C15ull; };
+  std::vector<std::uint32_t> group(u);
+  std::uint32_t groups = 0;
+  // The ids' range comes first: a rebuild after a few unions displaces a
+  // few ids, often close together, and one subtraction turns away most
+  // values outside them.
+  std::uint32_t low = ~std::uint32_t{0};
+  std::uint32_t high = 0;
+  for (std::size_t k = 0; k < u; ++k) {
+    const Value v = ids.get_row(RowId::from_usize(k)).first[0];
+    low = std::min(low, v.raw());
+    high = std::max(high, v.raw());
+  }
+  const std::uint32_t width_of_ids = high - low;
+  for (std::size_t k = 0; k < u; ++k) {
+    const Value v = ids.get_row(RowId::from_usize(k)).first[0];
+    const std::uint64_t h = mix(v);
+    const std::uint64_t bit = h >> (64 - filter_bits);
+    filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    std::size_t i = (h >> 20) & mask;
+    while (table[i].second != kNone && table[i].first != v) i = (i + 1) & mask;
+    if (table[i].second == kNone) table[i] = {v, groups++};
+    group[k] = table[i].second;
+  }
+  auto group_of = [&](Value v) -> std::uint32_t {
+    if (v.raw() - low > width_of_ids) return kNone;
+    const std::uint64_t h = mix(v);
+    const std::uint64_t bit = h >> (64 - filter_bits);
+    if ((filter[bit >> 6] & (std::uint64_t{1} << (bit & 63))) == 0) return kNone;
+    for (std::size_t i = (h >> 20) & mask;; i = (i + 1) & mask) {
+      if (table[i].second == kNone) return kNone;
+      if (table[i].first == v) return table[i].second;
+    }
+  };
+
+  // The scan, in fixed chunks of rows merged in chunk order, lists a row
+  // once for each rebuild column holding a displaced id, as the index
+  // does; a counted row's first column is the one it had when counted.
+  // Two columns of a row list it under their ids in any order, since each
+  // id's rows are gathered apart: the first column is read first.
+  const std::vector<Value>& first = rebuild_rows_->first;
+  const std::size_t n = first.size();
+  const std::size_t width = n_columns_;
+  const Value* const store = data_.raw().data();
+  bool with_first = false;
+  absl::InlinedVector<std::size_t, 8> others;
+  for (ColumnId col : rebuild_columns_) {
+    if (col.index() == 0) {
+      with_first = true;
+    } else {
+      others.push_back(col.index());
+    }
+  }
+  const std::size_t chunks = (n + kScanChunk - 1) / kScanChunk;
+  std::vector<std::vector<std::pair<std::uint32_t, RowId>>> found(chunks);
+  auto scan = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      auto& out = found[c];
+      const std::size_t to = std::min(n, (c + 1) * kScanChunk);
+      for (std::size_t r = c * kScanChunk; r < to; ++r) {
+        const Value f = first[r];
+        if (f == kStale) continue;
+        if (with_first) {
+          if (const std::uint32_t g = group_of(f); g != kNone) [[unlikely]] out.emplace_back(g, RowId::from_usize(r));
+        }
+        const Value* row = store + r * width;
+        for (std::size_t col : others) {
+          if (const std::uint32_t g = group_of(row[col]); g != kNone) [[unlikely]] {
+            out.emplace_back(g, RowId::from_usize(r));
+          }
+        }
+      }
+    }
+  };
+  if (n > kRebuildSmall && thread_count() >= 2) {
+    parallel_for(chunks, scan);
+  } else {
+    scan(0, chunks);
+  }
+
+  // Grouped by id, each group in row order.
+  std::vector<std::uint32_t> starts(std::size_t{groups} + 1, 0);
+  for (const auto& out : found) {
+    for (const auto& [g, r] : out) ++starts[g + 1];
+  }
+  for (std::size_t g = 0; g < groups; ++g) starts[g + 1] += starts[g];
+  rows.assign(starts[groups], RowId(0));
+  std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+  for (const auto& out : found) {
+    for (const auto& [g, r] : out) rows[at[g]++] = r;
+  }
+  spans.resize(u);
+  for (std::size_t k = 0; k < u; ++k) spans[k] = {starts[group[k]], starts[group[k] + 1]};
+}
+
 bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,
-                                            Value next_ts, ExecutionState& state, IncrementalForm form) {
+                                            Value next_ts, ExecutionState& state, IncrementalForm form,
+                                            RowLookup lookup) {
   // No id displaced since the last rebuild: no listed row can change, and
-  // the index catches up with the rows added meanwhile when ids next are.
-  // Refreshing it here cost every iteration of a growing table its new rows.
+  // the rows added meanwhile are counted when ids next are. Counting them
+  // here cost every iteration of a growing table its new rows.
   if (updates.empty()) return false;
   SortedWritesWrapper wrapper;
-  if (!rebuild_index_) rebuild_index_ = std::make_unique<MaintainedRebuildIndex>(rebuild_columns_);
-  rebuild_index_->refresh(*this, wrapper);
-  const RebuildIndex& index = rebuild_index_->index();
+  if (!rebuild_rows_) rebuild_rows_ = std::make_unique<RebuildRows>(rebuild_columns_);
+  RebuildRows& kept = *rebuild_rows_;
+  if (kept.major != major_) {
+    kept.first.clear();
+    kept.major = major_;
+  }
+  const std::size_t n = data_.size();
+  // Half again at a time: a program of many small commands rebuilds after
+  // each, and a store grown to fit each time had copied every row's value.
+  if (n > kept.first.capacity()) kept.first.reserve(std::max(n, kept.first.capacity() + kept.first.capacity() / 2));
+  for (std::size_t r = kept.first.size(); r < n; ++r) kept.first.push_back(data_.get_row(RowId::from_usize(r))[0]);
 
   IdTaggedRowBuffer ids(1);
   const ColumnId hint = *rebuilder.hint_column();
   if (uf.scan_project(updates, {&hint, 1}, 0, std::numeric_limits<std::size_t>::max(), {}, ids)) {
     throw corvane::InternalError("an unbounded scan did not finish in one call");
   }
-  // An update whose id the index lists reports a change, even when all its
-  // rows have gone stale since they were indexed.
+  const TableVersion seen = kept.index.version();
+  const std::size_t from = seen.major == major_ ? seen.minor.index() : 0;
+  const bool by_scan = lookup == RowLookup::kBySize ? rebuild_by_scan(n, ids.size(), n - from, kept.scanned)
+                                                    : lookup == RowLookup::kScan;
+
+  // The rows under the k-th id, or none when no counted row holds it: an
+  // update whose id some counted row holds reports a change, even when all
+  // those rows have gone stale since they were counted, whichever way the
+  // rows were found. The index lacks the counted rows that went stale
+  // before it took them; their values answer for them.
+  std::vector<RowId> scanned;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+  const RebuildIndex* index = nullptr;
+  if (by_scan) {
+    kept.scanned += n;
+    scan_for_ids(ids, scanned, spans);
+  } else {
+    kept.scanned = 0;
+    if (seen.major != major_) kept.stale_values.clear();
+    for (std::size_t r = from; r < n; ++r) {
+      if (kept.first[r] == kStale || data_.get_row(RowId::from_usize(r))[0] != kStale) continue;
+      const std::span<const Value> row = data_.get_row(RowId::from_usize(r));
+      for (ColumnId col : rebuild_columns_) {
+        kept.stale_values.insert((col.index() == 0 ? kept.first[r] : row[col.index()]).raw());
+      }
+    }
+    kept.index.refresh(*this, wrapper);
+    index = &kept.index.index();
+  }
+  auto rows_of = [&](std::size_t k, Value id) -> std::optional<SubsetView> {
+    if (index == nullptr) {
+      const auto [begin, end] = spans[k];
+      if (begin == end) return std::nullopt;
+      return SubsetView(std::span<const RowId>(scanned.data() + begin, end - begin));
+    }
+    if (std::optional<SubsetView> listed = index->get(id)) return listed;
+    if (kept.stale_values.contains(id.raw())) return SubsetView(RowRange());
+    return std::nullopt;
+  };
+
   const bool sequential = form == IncrementalForm::kBySize ? ids.size() <= kRebuildSmall || thread_count() < 2
                                                            : form == IncrementalForm::kSequential;
   if (sequential) {
     bool changed = false;
     IdTaggedRowBuffer scratch(n_columns_);
+    std::size_t k = 0;
     ids.for_each([&](std::span<const Value> id, RowId) {
-      std::optional<SubsetView> rows = index.get(id[0]);
+      std::optional<SubsetView> rows = rows_of(k++, id[0]);
       if (!rows) return;
       rebuilder.rebuild_subset(*this, wrapper, *rows, scratch, state);
-      if (!rows->empty()) changed = true;
+      changed = true;
     });
     if (!scratch.empty()) {
       std::unique_ptr<MutationBuffer> buf = new_buffer();
@@ -134,12 +309,12 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
     ExecutionState task_state = state.clone();
     std::unique_ptr<MutationBuffer> buf = new_buffer();
     for (std::size_t i = begin; i < end; ++i) {
-      std::optional<SubsetView> rows = index.get(ids.get_row(RowId::from_usize(i)).first[0]);
+      std::optional<SubsetView> rows = rows_of(i, ids.get_row(RowId::from_usize(i)).first[0]);
       if (!rows) continue;
       IdTaggedRowBuffer scratch(n_columns_);
       rebuilder.rebuild_subset(*this, wrapper, *rows, scratch, task_state);
       restage(scratch, next_ts, *buf);
-      if (!rows->empty()) changed.store(true, std::memory_order_relaxed);
+      changed.store(true, std::memory_order_relaxed);
     }
   });
   return changed.load();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -16,15 +17,20 @@
 
 namespace sarvik {
 
-// Forces one form of the incremental rebuild, whatever the table's size.
+// Forces one form of the incremental rebuild, whatever the table's size,
+// and with `scan` set, one way of finding the rows under the displaced ids
+// (every union-find row's, or those of `updates`).
 struct SortedWritesTableTestPeer {
   static bool incremental(SortedWritesTable& t, const WrappedTable& uf, Value ts, ExecutionState& state,
-                          bool parallel) {
+                          bool parallel, std::optional<bool> scan = std::nullopt,
+                          std::optional<Subset> updates = std::nullopt) {
+    using Lookup = SortedWritesTable::RowLookup;
     std::unique_ptr<Rebuilder> rebuilder = uf->rebuilder(t.rebuild_columns());
-    Subset updates = uf->all();
+    if (!updates) updates = uf->all();
     return t.rebuild_incremental(
-        *rebuilder, uf, updates.as_view(), ts, state,
-        parallel ? SortedWritesTable::IncrementalForm::kParallel : SortedWritesTable::IncrementalForm::kSequential);
+        *rebuilder, uf, updates->as_view(), ts, state,
+        parallel ? SortedWritesTable::IncrementalForm::kParallel : SortedWritesTable::IncrementalForm::kSequential,
+        !scan ? Lookup::kBySize : *scan ? Lookup::kScan : Lookup::kIndex);
   }
 };
 
@@ -168,6 +174,129 @@ TEST(TableRebuild, ParallelIncrementalFormEqualsTheSequentialOne) {
   EXPECT_TRUE(incremental_passes(1, true) == sequential);
   EXPECT_TRUE(incremental_passes(15, true) == sequential);
   EXPECT_TRUE(incremental_passes(15, false) == sequential);
+}
+
+// Four incremental rebuilds, each after unions displacing one id, with the
+// rows under the ids found by a scan or through the index as `scans` says
+// (bit i for rebuild i). Rows go stale between them: a change is reported
+// for an id whose only row was seen live by an earlier rebuild and has gone
+// stale since (its key, the displaced id, is overwritten), and none for an
+// id whose only row went stale before any rebuild saw it.
+Passes passes_with_stale_rows(std::size_t threads, bool parallel, unsigned scans) {
+  ScopedThreadCount count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, k}));
+  db.stage(t, rows);
+  auto remove = [&](std::uint32_t key) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      buf->stage_remove(vals({key}));
+    }
+    t.merge(db.state);
+  };
+  Passes out;
+  std::uint32_t step = 0;
+  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
+    const std::size_t before = db.uf->all().size();
+    db.unite({{kept, displaced, 2 * step + 1}});
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, parallel,
+                                                                 ((scans >> step) & 1) != 0,
+                                                                 db.uf->updates_since(before)));
+    t.merge(db.state);
+    ++step;
+  };
+  rebuild_after(1, 39);  // key 39 moves onto key 1, which keeps its row
+  remove(5);
+  db.stage(t, {vals({200, 300, 2, 1}), vals({60, 160, 2, 1})});
+  remove(200);
+  rebuild_after(2, 5);  // key 5's row went stale after the first rebuild
+  remove(60);
+  rebuild_after(199, 200);  // key 200's row went stale before any
+  rebuild_after(59, 60);    // key 60's row was seen by the second rebuild
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  return out;
+}
+
+TEST(TableRebuild, ScanAndIndexReportTheSameChangesForStaleRows) {
+  const Passes by_index = passes_with_stale_rows(1, false, 0);
+  EXPECT_EQ(by_index.changed, (std::vector<bool>{true, true, false, true}));
+  EXPECT_EQ(by_index.rows.size(), 38u);
+  for (unsigned scans = 0; scans < 16; ++scans) {
+    EXPECT_TRUE(passes_with_stale_rows(1, false, scans) == by_index) << "scans " << scans;
+    EXPECT_TRUE(passes_with_stale_rows(15, true, scans) == by_index) << "scans " << scans << " in parallel";
+  }
+}
+
+// A table large enough for the scan to run on the pool, rebuilt over
+// rounds of unions with keys removed between them, every rebuild by a scan
+// or every one through the index; each round's change flag, then the rows.
+Passes large_passes(std::size_t threads, bool scan) {
+  ScopedThreadCount count(threads);
+  const std::uint32_t n = static_cast<std::uint32_t>(corvane::testing::stress_size(60000, 20000));
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < n; ++k) rows.push_back(vals({k, (k * 7 + 3) % n, 0, k}));
+  db.stage(t, rows);
+  Passes out;
+  for (std::uint32_t round = 0; round < 4; ++round) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t i = 0; i < 50; ++i) buf->stage_remove(vals({(round * 977 + i * 131) % n}));
+    }
+    t.merge(db.state);
+    const std::size_t before = db.uf->all().size();
+    std::vector<std::array<std::uint32_t, 3>> us;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const std::uint32_t a = (round * 389 + i * 61) % n;
+      const std::uint32_t b = (round * 977 + i * 131) % n;  // some of them keys just removed
+      if (a != b) us.push_back({std::min(a, b), std::max(a, b), 2 * round + 1});
+    }
+    db.unite(us);
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * round + 2), db.state, threads > 1,
+                                                                 scan, db.uf->updates_since(before)));
+    t.merge(db.state);
+  }
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  return out;
+}
+
+TEST(TableRebuild, ScanOnThePoolFindsWhatTheIndexDoes) {
+  const Passes by_index = large_passes(1, false);
+  EXPECT_TRUE(large_passes(1, true) == by_index);
+  EXPECT_TRUE(large_passes(15, true) == by_index);
+  EXPECT_TRUE(large_passes(15, false) == by_index);
+}
+
+TEST(TableRebuild, ScansUntilTheyCostWhatTheIndexWould) {
+  struct Case {
+    std::size_t rows, displaced, unindexed, scanned;
+    bool scan;
+  };
+  const Case cases[] = {
+      // The index up to date: a lookup costs less than a scan.
+      {1000000, 1, 0, 0, false},
+      {1000000, 62500, 0, 0, false},
+      {1000000, 62501, 0, 0, true},
+      // Far behind: scans until they have cost what catching up would.
+      {1000000, 1, 1000000, 0, true},
+      {1000000, 1, 1000000, 15000015, true},
+      {1000000, 1, 1000000, 15000016, false},
+      // A table that grew by a sixteenth since the index was last used.
+      {1000000, 1, 62499, 0, false},
+      {1000000, 1, 62500, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rebuild_by_scan(c.rows, c.displaced, c.unindexed, c.scanned), c.scan)
+        << c.rows << " rows, " << c.displaced << " displaced, " << c.unindexed << " unindexed, " << c.scanned
+        << " scanned";
+  }
 }
 
 TEST(TableRebuild, IncrementalOnlyForLargeTablesWithFewDisplacedIds) {
