@@ -603,7 +603,13 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     }
   };
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
-  std::vector<std::uint32_t> kept;
+  // A mark per scanned row rather than a list of kept rows to sort: the
+  // rows come out in row order by walking the marks, which costs a byte a
+  // row where the sort of a reached instance's rows had been a tenth of
+  // the listing.
+  std::vector<char> kept(count, 0);
+  std::size_t kept_rows = 0;
+  std::size_t kept_columns = 0;
   while (!pending.empty()) {
     const auto [table, number] = pending.back();
     pending.pop_back();
@@ -611,7 +617,11 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
       if (candidate.table != table) continue;
-      kept.push_back(at);
+      if (!kept[at]) {
+        kept[at] = 1;
+        ++kept_rows;
+        kept_columns += run.width;
+      }
       const std::span<const Value> columns = scanned.columns(run, at);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
@@ -619,13 +629,18 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     }
   }
   // In row order, as the relaxation and the choice of rows read them.
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  for (const std::uint32_t i : kept) {
-    const ScannedRows::Run& run = scanned.run_of(i);
-    const std::span<const Value> columns = scanned.columns(run, i);
-    rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
-    row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
+  rows_.reserve(kept_rows);
+  row_columns_.reserve(kept_columns);
+  const std::vector<ScannedRows::Run>& runs = scanned.runs();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const ScannedRows::Run& run = runs[r];
+    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first_row : count;
+    for (std::size_t i = run.first_row; i < end; ++i) {
+      if (!kept[i]) continue;
+      const std::span<const Value> columns = scanned.columns(run, i);
+      rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
+      row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
+    }
   }
 }
 
