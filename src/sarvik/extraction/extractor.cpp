@@ -295,16 +295,41 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
 
 // Containers may nest containers to any depth: both walks keep their own
 // stack.
+const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& sort, Value value) const {
+  const auto [it, fresh] = flat_leaves_.try_emplace(std::pair(&sort, value.raw()));
+  if (!fresh) return it->second ? &*it->second : nullptr;
+  // The key's sort is held from now on, so that no other sort takes its
+  // address; a sort no pointer owns is read every time instead.
+  SortPtr held = sort.weak_from_this().lock();
+  if (held == nullptr) {
+    flat_leaves_.erase(it);
+    return nullptr;
+  }
+  leaf_sorts_.try_emplace(&sort, std::move(held));
+  ContainerValues& containers = egraph.database().container_values();
+  const std::size_t offset = leaf_columns_.size();
+  for (const auto& [inner, inner_value] : sort.inner_values(containers, value)) {
+    const Column column = element_column(inner);
+    if (column.kind == Column::Kind::Container) {
+      leaf_columns_.resize(offset);
+      return nullptr;
+    }
+    leaf_columns_.emplace_back(column, inner_value);
+  }
+  it->second = FlatLeaves{offset, leaf_columns_.size() - offset};
+  return &*it->second;
+}
+
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
   // A container of e-classes and base values, the common case (a set of
   // sources per detected hint, costed at every relaxation of its row),
   // needs no stack: its element costs go to a buffer kept for that.
-  ContainerValues& containers = egraph.database().container_values();
-  std::vector<std::pair<SortPtr, Value>> elements = sort.inner_values(containers, value);
+  const FlatLeaves* leaves = flat_leaves(egraph, sort, value);
+  if (leaves == nullptr) return nested_container_cost(egraph, sort, value);
+  const FlatLeaves run = *leaves;
   element_costs_.clear();
-  for (const auto& [inner, inner_value] : elements) {
-    const Column column = element_column(inner);
-    if (column.kind == Column::Kind::Container) return nested_container_cost(egraph, sort, value);
+  for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
+    const auto& [column, inner_value] = leaf_columns_[i];
     const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
     if (!cost) return std::nullopt;
     element_costs_.push_back(*cost);
@@ -347,6 +372,15 @@ std::optional<Cost> Extractor::nested_container_cost(EGraph& egraph, const Sort&
 
 template <typename Visit>
 void Extractor::for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Visit&& visit) const {
+  if (const FlatLeaves* leaves = flat_leaves(egraph, sort, value)) {
+    // By position: a visit may read another container and grow the store.
+    const FlatLeaves run = *leaves;
+    for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
+      const auto [column, inner_value] = leaf_columns_[i];
+      visit(column, inner_value);
+    }
+    return;
+  }
   ContainerValues& containers = egraph.database().container_values();
   std::vector<std::pair<const Sort*, Value>> stack{{&sort, value}};
   // Keeps the element sorts alive while their values wait on the stack.
