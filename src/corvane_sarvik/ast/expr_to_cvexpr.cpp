@@ -380,6 +380,7 @@ CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTabl
     } else if constexpr (std::is_same_v<P, ast::ty::CategoryLabel>) {
       return T::make(ty::CategoryLabel{std::string(x.name.inner.str())});
     } else if constexpr (std::is_same_v<P, ast::ty::Scalar>) {
+      if (table != nullptr) return table->scalar_cvtype(x.kind, x.mode);
       return T::make(ty::Scalar{x.kind, x.mode});
     } else if constexpr (std::is_same_v<P, ast::ty::Tensor>) {
       T element = sub(x.spec.element);
