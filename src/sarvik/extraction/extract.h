@@ -185,6 +185,8 @@ class Extractor {
     std::size_t eclass_column;
     std::size_t table;
     std::vector<Column> children;
+    // The columns of a row: every input and the output.
+    std::size_t width = 0;
   };
   struct Entry {
     Cost cost;

@@ -148,6 +148,7 @@ Extractor::Candidate Extractor::make_candidate(const Function& function) const {
   for (std::size_t i = 0; i < candidate.eclass_column; ++i) {
     candidate.children.push_back(classify(*function.schema.input[i]));
   }
+  candidate.width = function.schema.input.size() + 1;
   return candidate;
 }
 
@@ -706,8 +707,7 @@ void Extractor::reserve_tables() {
 }
 
 std::span<const Value> Extractor::row_values(const Row& row) const {
-  const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
-  return std::span<const Value>(row_columns_).subspan(row.offset, width);
+  return std::span<const Value>(row_columns_).subspan(row.offset, candidates_[row.candidate].width);
 }
 
 // Passes over all rows until a pass changes nothing; a cost stored early
