@@ -640,8 +640,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
   // A mark per scanned row rather than a list of kept rows to sort: the
   // rows come out in row order by walking the marks, which costs a byte a
-  // row where the sort of a reached instance's rows had been a tenth of
-  // the listing.
+  // row, where sorting the rows reached at 10^4 single one-hot rows had
+  // been a fifteenth of their listing.
   std::vector<char> kept(count, 0);
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
