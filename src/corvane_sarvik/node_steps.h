@@ -7,6 +7,7 @@
 // that encoding's program is entered.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,10 +65,22 @@ class NodeSteps {
   }
 
   sarvik::GroundFacts::Head head(std::string_view name) {
+    // Nearly every head is a literal of this file, named at every node:
+    // the head last met at the same address, checked against its text,
+    // spares hashing the name.
+    RecentHead& recent = recent_heads_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRecentHeads];
+    if (recent.data == name.data() && recent.text == name) return recent.head;
+    sarvik::GroundFacts::Head resolved;
     const auto known = heads_.find(absl::string_view(name.data(), name.size()));
-    if (known != heads_.end()) return known->second;
-    const sarvik::GroundFacts::Head resolved = facts_.head(name);
-    heads_.emplace(std::string(name), resolved);
+    if (known != heads_.end()) {
+      resolved = known->second;
+    } else {
+      resolved = facts_.head(name);
+      heads_.emplace(std::string(name), resolved);
+    }
+    recent.data = name.data();
+    recent.text.assign(name);
+    recent.head = resolved;
     return resolved;
   }
 
@@ -342,6 +355,13 @@ class NodeSteps {
   NodeTable<CVType<X>, Operand> types_;
   absl::flat_hash_map<std::uint32_t, std::string> names_;
   absl::flat_hash_map<std::string, sarvik::GroundFacts::Head> heads_;
+  struct RecentHead {
+    const char* data = nullptr;
+    std::string text;
+    sarvik::GroundFacts::Head head;
+  };
+  static constexpr std::size_t kRecentHeads = 32;
+  std::array<RecentHead, kRecentHeads> recent_heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
   std::optional<Operand> no_ext_;

@@ -78,6 +78,27 @@ void SharedNodeEncoding<X>::set_in_place(std::string_view function, const sarvik
 }
 
 template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::in_place_operand(const sarvik_ast::CVExpr<X>& key) {
+  return in_place_step(key);
+}
+
+template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::literal_operand(const sarvik::Literal& literal) {
+  return steps_->facts().literal(literal);
+}
+
+template <class X>
+typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::call_operand(std::string_view head,
+                                                                           std::span<const Operand> args) {
+  return steps_->facts().call(steps_->head(head), args);
+}
+
+template <class X>
+void SharedNodeEncoding<X>::set_operands(std::string_view function, std::span<const Operand> args, Operand value) {
+  steps_->facts().set(steps_->head(function), args, value);
+}
+
+template <class X>
 std::vector<sarvik::Action> SharedNodeEncoding<X>::take_actions() {
   std::vector<sarvik::Action> actions = lets_->take_actions();
   lets_ = std::make_unique<NodeLets<X>>();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ class NodeSteps;
 template <class X>
 class SharedNodeEncoding {
  public:
+  using Operand = sarvik::GroundFacts::Operand;
+
   SharedNodeEncoding();
   // Writing steps for the instance instead of actions (ground_facts.h):
   // the same rows and ids once entered, with no action tree built and
@@ -57,6 +60,16 @@ class SharedNodeEncoding {
   // `expr_in_place` writes it, the value an expression over variables
   // this encoding gave. Only when it writes steps.
   void set_in_place(std::string_view function, const sarvik_ast::CVExpr<X>& key, const sarvik::Expr& value);
+  // Steps written directly, for a fact whose value is no node: the key
+  // written in place as `set_in_place` writes it, then the value's
+  // literals and calls in the order the value's expression would give
+  // them (arguments first, left to right), then the set. A value built as
+  // an expression had been planned again at every constraint, each head
+  // looked up by name. Only when it writes steps.
+  Operand in_place_operand(const sarvik_ast::CVExpr<X>& key);
+  Operand literal_operand(const sarvik::Literal& literal);
+  Operand call_operand(std::string_view head, std::span<const Operand> args);
+  void set_operands(std::string_view function, std::span<const Operand> args, Operand value);
   // The steps written so far; the encoding starts again empty. Only when
   // it writes steps.
   sarvik::GroundFacts take_steps();
@@ -66,7 +79,6 @@ class SharedNodeEncoding {
   std::vector<sarvik::Action> take_actions();
 
  private:
-  using Operand = sarvik::GroundFacts::Operand;
   // A node's steps on a stack deep enough for it.
   Operand node_step(const sarvik_ast::CVExpr<X>& e);
   Operand in_place_step(const sarvik_ast::CVExpr<X>& e);

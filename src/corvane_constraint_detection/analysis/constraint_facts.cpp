@@ -1,6 +1,7 @@
 // The source facts of constraints.
 #include "corvane_constraint_detection/analysis/constraint_facts.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,20 @@ sarvik_ast::MathBinOp sense_operator(model::ConstraintSense sense) {
       return sarvik_ast::MathBinOp::Geq;
   }
   return sarvik_ast::MathBinOp::Eql;
+}
+
+// (set (constraint_sources E) (set-of (MkConstraintSource NAME (Single)))),
+// written as steps: the comparison in place, then the value's literal and
+// calls in the order its expression would be planned.
+void single_source_steps(AFacts& facts, const AExpr& comparison, const std::string& name) {
+  using Operand = AFacts::Operand;
+  const Operand key = facts.in_place_operand(comparison);
+  const Operand text = facts.literal_operand(sarvik::Literal::string(name));
+  const Operand single = facts.call_operand("Single", {});
+  const Operand source_args[] = {text, single};
+  const Operand source = facts.call_operand("MkConstraintSource", source_args);
+  const Operand sources = facts.call_operand("set-of", std::span<const Operand>(&source, 1));
+  facts.set_operands("constraint_sources", std::span<const Operand>(&key, 1), sources);
 }
 
 // (set (constraint_sources E) (set-of (MkConstraintSource NAME DOMAIN))).
@@ -70,6 +85,10 @@ Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, c
     const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
     const AExpr comparison =
         AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(simple->sense.inner), right});
+    if (facts.writes_steps()) {
+      single_source_steps(facts, comparison, constraint.name);
+      return Unit{};
+    }
     source_fact(facts, comparison, constraint.name, st::call("Single"));
     return Unit{};
   }

@@ -45,7 +45,12 @@ ConversionResult<FamilyHead> family_head(const std::vector<HintCondition>& condi
   return head;
 }
 
-Symbol reinterned(Symbol s) { return Symbol::intern(s.to_string()); }
+// A fresh name interned for good; a name interned for good already is its
+// own text's symbol, so it is not copied and looked up again per variable.
+Symbol reinterned(Symbol s) {
+  if (!s.is_counted() && !s.is_none()) return s;
+  return Symbol::intern(s.to_string());
+}
 
 }  // namespace
 

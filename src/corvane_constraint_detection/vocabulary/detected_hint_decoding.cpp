@@ -4,9 +4,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 
 #include "corvane_constraint_detection/vocabulary/detected_hint_terms.h"
 #include "corvane_sarvik/node_decoding.h"
@@ -52,10 +54,13 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
   if (top.index != kUnion && top.index != kFamily) return leaf(top);
   // The root is the first term read below; it is not read twice.
   std::optional<VariantMatch> root_match = top;
-  std::vector<Frame> pending;
+  // A hint's tree is a few levels (a sum of a row's variables): inline
+  // room and one open-addressed table, where a node-based map and growing
+  // vectors had cost a heap block per part.
+  absl::InlinedVector<Frame, 8> pending;
   pending.push_back({root, Frame::Step::Read, {}});
-  std::vector<T> done;
-  std::unordered_map<TermId, T> seen;
+  absl::InlinedVector<T, 8> done;
+  absl::flat_hash_map<TermId, T> seen;
   auto finish = [&](TermId id, T value) {
     seen.emplace(id, value);
     done.push_back(std::move(value));

@@ -21,6 +21,10 @@ namespace expr_to_cvexpr_detail {
 
 template <class X>
 CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTable<X>* table);
+// expression_to_cvexpr over the caller's environment: the walk reads it
+// only, so a node shares its parent's instead of copying its handles.
+template <class X>
+CVExpr<X> convert(const ast::Expr& e, const ConversionEnv& env, CVExprTypeTable<X>* table);
 
 template <class X>
 using E = CVExpr<X>;
@@ -67,9 +71,7 @@ class Converter {
  public:
   explicit Converter(CVExprTypeTable<X>* table) : table_(table) {}
 
-  E<X> c(const ast::LExpr& child, const ConversionEnv& env) {
-    return expression_to_cvexpr<X>(child.inner, env, table_);
-  }
+  E<X> c(const ast::LExpr& child, const ConversionEnv& env) { return convert<X>(child.inner, env, table_); }
   std::vector<E<X>> all(std::span<const ast::LExpr> xs, const ConversionEnv& env) {
     std::vector<E<X>> out;
     out.reserve(xs.size());
@@ -315,19 +317,28 @@ std::vector<ArrayDim<X>> dims(const std::vector<ast::DimensionSpec>& shape, bool
 
 using expr_to_cvexpr_detail::Converter;
 
+namespace expr_to_cvexpr_detail {
+
 template <class X>
-CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprTypeTable<X>* table) {
-  expr_to_cvexpr_detail::check_stack();
+CVExpr<X> convert(const ast::Expr& e, const ConversionEnv& env, CVExprTypeTable<X>* table) {
+  check_stack();
   Converter<X> conv(table);
   CVExpr<X> result = conv.node(e, env);
   if constexpr (std::is_same_v<X, LaTeXUniverse>) {
     if (e.kind() != ast::ExprKind::Ext) {
-      const auto& custom = expr_to_cvexpr_detail::metadata_of(e).custom_latex();
+      const auto& custom = metadata_of(e).custom_latex();
       if (custom) result = CVExpr<X>::make(expr::Ext<X>{RawLaTeX{*custom}});
     }
   }
   if (table != nullptr) conv.record(e, result, env);
   return result;
+}
+
+}  // namespace expr_to_cvexpr_detail
+
+template <class X>
+CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprTypeTable<X>* table) {
+  return expr_to_cvexpr_detail::convert<X>(e, env, table);
 }
 
 template <class X>
@@ -341,8 +352,8 @@ CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVEx
 
 template <class X>
 CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table) {
-  CVExpr<X> lhs = expression_to_cvexpr<X>(c.lhs.inner, env, table);
-  CVExpr<X> rhs = expression_to_cvexpr<X>(c.rhs.inner, env, table);
+  CVExpr<X> lhs = expr_to_cvexpr_detail::convert<X>(c.lhs.inner, env, table);
+  CVExpr<X> rhs = expr_to_cvexpr_detail::convert<X>(c.rhs.inner, env, table);
   return expr_to_cvexpr_detail::bin<X>(std::move(lhs), bin_op_of(c.op.inner), std::move(rhs));
 }
 
@@ -369,6 +380,7 @@ CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTabl
     } else if constexpr (std::is_same_v<P, ast::ty::CategoryLabel>) {
       return T::make(ty::CategoryLabel{std::string(x.name.inner.str())});
     } else if constexpr (std::is_same_v<P, ast::ty::Scalar>) {
+      if (table != nullptr) return table->scalar_cvtype(x.kind, x.mode);
       return T::make(ty::Scalar{x.kind, x.mode});
     } else if constexpr (std::is_same_v<P, ast::ty::Tensor>) {
       T element = sub(x.spec.element);
@@ -389,9 +401,9 @@ CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTabl
       T lhs = sub(x.lhs);
       return T::make(ty::Comparison<X>{std::move(lhs), sub(x.rhs)});
     } else if constexpr (std::is_same_v<P, ast::ty::RangeNat>) {
-      return T::make(ty::RangeNat<X>{expression_to_cvexpr<X>(x.upper_bound.inner, env, table)});
+      return T::make(ty::RangeNat<X>{convert<X>(x.upper_bound.inner, env, table)});
     } else if constexpr (std::is_same_v<P, ast::ty::ElementOf>) {
-      return T::make(ty::ElementOf<X>{expression_to_cvexpr<X>(x.set.inner, env, table)});
+      return T::make(ty::ElementOf<X>{convert<X>(x.set.inner, env, table)});
     } else if constexpr (std::is_same_v<P, ast::ty::Slice>) {
       return T::make(ty::Slice{});
     } else if constexpr (std::is_same_v<P, ast::ty::Bottom>) {

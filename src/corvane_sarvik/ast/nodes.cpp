@@ -8,6 +8,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include <absl/container/inlined_vector.h>
+
 #include "corvane_ast/debug.h"
 #include "support/hasher.h"
 
@@ -290,8 +292,11 @@ class Walker {
   }
 
   bool equality_only_;
-  std::vector<Item> stack_;
-  std::vector<Item> fields_;
+  // Inline room for the small nodes a lookup compares with their stored
+  // equals (a row's constants and subscripts, met again at every row):
+  // two heap blocks per comparison had cost more than the comparison.
+  absl::InlinedVector<Item, 16> stack_;
+  absl::InlinedVector<Item, 8> fields_;
 };
 
 std::strong_ordering ordering_of(int r) {

@@ -7,7 +7,10 @@
 // handed to the engine.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +86,16 @@ class CVExprTypeTable {
   // The joins of a type recorded here with a new one for an equal node.
   TypeJoinMemo& joins() { return joins_; }
 
+  // The node of a scalar type, made once per kind and stage: nearly every
+  // node a row converts records one of the few scalar types, and its own
+  // copy of the node had been an allocation and two hashes per node.
+  const CVType<X>& scalar_cvtype(ast::ScalarKind kind, ast::Stage mode) {
+    std::optional<CVType<X>>& slot =
+        scalar_cvtypes_[static_cast<std::size_t>(kind) * kStages + static_cast<std::size_t>(mode)];
+    if (!slot) slot = CVType<X>::make(ty::Scalar{kind, mode});
+    return *slot;
+  }
+
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
 
@@ -93,6 +106,10 @@ class CVExprTypeTable {
   absl::flat_hash_map<std::uint64_t, std::size_t> index_;
   std::vector<std::size_t> next_;
   TypeJoinMemo joins_;
+  static constexpr std::size_t kStages = 2;
+  static_assert(static_cast<std::size_t>(ast::ScalarKind::Float) == 3 &&
+                static_cast<std::size_t>(ast::Stage::Dynamic) == kStages - 1);
+  std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
 };
 
 }  // namespace corvane::sarvik_ast

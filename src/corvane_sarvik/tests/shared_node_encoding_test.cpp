@@ -146,15 +146,44 @@ sarvik::Expr names(std::size_t k) {
 
 const char* kFactFunctions =
     "(function type_at (Expr) Type :merge new) (sort Names (Set String))"
-    "(function named (Expr) Names :merge (set-union old new))";
+    "(function named (Expr) Names :merge (set-union old new))"
+    "(datatype Tag (TagA)) (datatype Src (MkSrc String Tag)) (sort Srcs (Set Src))"
+    "(function sourced (Expr) Srcs :merge (set-union old new))";
+
+// (set-of (MkSrc "cK" (TagA))): a literal, a nullary constructor, a
+// constructor over both and a primitive call over that, as the program
+// writes it.
+sarvik::Expr sources(std::size_t k) {
+  std::vector<sarvik::Expr> tag_args;
+  std::vector<sarvik::Expr> src_args;
+  src_args.push_back(sarvik::Expr::lit(sarvik::Span(), sarvik::Literal::string("c" + std::to_string(k % 4))));
+  src_args.push_back(sarvik::prelude::call("TagA", std::move(tag_args)));
+  std::vector<sarvik::Expr> set_args;
+  set_args.push_back(sarvik::prelude::call("MkSrc", std::move(src_args)));
+  return sarvik::prelude::call("set-of", std::move(set_args));
+}
+
+// The same fact as operands, after the key's steps.
+template <class X>
+void write_sources(SharedNodeEncoding<X>& steps, const sarvik_ast::CVExpr<X>& key, std::size_t k) {
+  using Operand = typename SharedNodeEncoding<X>::Operand;
+  const Operand at = steps.in_place_operand(key);
+  const Operand text = steps.literal_operand(sarvik::Literal::string("c" + std::to_string(k % 4)));
+  const Operand tag = steps.call_operand("TagA", {});
+  const Operand src_args[] = {text, tag};
+  const Operand src = steps.call_operand("MkSrc", src_args);
+  const Operand set = steps.call_operand("set-of", std::span<const Operand>(&src, 1));
+  steps.set_operands("sourced", std::span<const Operand>(&at, 1), set);
+}
 
 // Every sample node of a universe, in turn a fact through a variable, the
 // key of a type fact, and a side of a comparison written in place as a
-// key, each sample with a sample type (the samples cover every kind of
-// node, condition, dimension and list): written as steps, the facts leave
-// the instance the shared program leaves through the ground road, every
-// row, id and the clock alike, so the order of the steps is the
-// program's.
+// key (its value an expression, or for every other sample a value written
+// as operands), each sample with a sample type (the samples cover every
+// kind of node, condition, dimension and list): written as steps, the
+// facts leave the instance the shared program leaves through the ground
+// road, every row, id and the clock alike, so the order of the steps is
+// the program's.
 template <class X>
 void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
   using XE = sarvik_ast::CVExpr<X>;
@@ -179,10 +208,14 @@ void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
       sarvik::Expr key = program.expr(e);
       program.push(set_action("type_at", std::move(key), program.type(t)));
       steps.set_node("type_at", e, t);
-    } else {
+    } else if (k % 2 == 0) {
       const XE comparison = XE::make(ex::Bin<X>{e, sarvik_ast::MathBinOp::Leq, samples.exprs[(k * 7 + 3) % count]});
       program.push(set_action("named", program.expr_in_place(comparison), names(k)));
       steps.set_in_place("named", comparison, names(k));
+    } else {
+      const XE comparison = XE::make(ex::Bin<X>{e, sarvik_ast::MathBinOp::Geq, samples.exprs[(k * 5 + 1) % count]});
+      program.push(set_action("sourced", program.expr_in_place(comparison), sources(k)));
+      write_sources(steps, comparison, k);
     }
   }
   auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
@@ -191,7 +224,9 @@ void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
   ASSERT_TRUE(written.ok()) << written.error().to_string();
   ASSERT_TRUE(written.value().has_value());
   EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
-  const char* listing = "(print-function type_at 1000) (print-function named 1000) (print-size universe_Expr)";
+  const char* listing =
+      "(print-function type_at 1000) (print-function named 1000) (print-function sourced 1000) "
+      "(print-size universe_Expr)";
   EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
 }
 

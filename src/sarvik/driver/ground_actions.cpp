@@ -279,7 +279,9 @@ class GroundFacts::Plan {
 
   void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
     steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
-    operands_.insert(operands_.end(), args.begin(), args.end());
+    // One at a time: a step has a few arguments, for which the general
+    // range insertion cost more than the copies.
+    for (const GroundOperand& arg : args) operands_.push_back(arg);
   }
 
   // The one entry of the head's primitives that accepts `sorts` (unless it

@@ -185,6 +185,8 @@ class Extractor {
     std::size_t eclass_column;
     std::size_t table;
     std::vector<Column> children;
+    // The columns of a row: every input and the output.
+    std::size_t width = 0;
   };
   struct Entry {
     Cost cost;
@@ -248,6 +250,13 @@ class Extractor {
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
   std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
+  // The elements of a container none of whose elements is a container,
+  // as a run of leaf_columns_; none for one that holds a container.
+  struct FlatLeaves {
+    std::size_t offset;
+    std::size_t count;
+  };
+  const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
   // As container_cost, for a container holding containers.
   std::optional<Cost> nested_container_cost(EGraph& egraph, const Sort& sort, Value value) const;
   std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;
@@ -298,6 +307,15 @@ class Extractor {
   // Looked up only, never iterated. Each entry holds its sort, so that no
   // other sort takes its address while the extractor lives.
   mutable absl::flat_hash_map<const Sort*, std::pair<SortPtr, Column>> columns_;
+  // Each flat container's elements, read from the container store once:
+  // a container row (a set of sources per detected hint) is read when the
+  // rows are collected, when its readers are listed, at each relaxation
+  // and at the choice of rows, and each read had built a vector of its
+  // elements with their sorts. Looked up only, never iterated; the sorts
+  // of the keys are held in leaf_sorts_, as the keys of columns_ are.
+  mutable absl::flat_hash_map<std::pair<const Sort*, std::uint32_t>, std::optional<FlatLeaves>> flat_leaves_;
+  mutable absl::flat_hash_map<const Sort*, SortPtr> leaf_sorts_;
+  mutable std::vector<std::pair<Column, Value>> leaf_columns_;
 };
 
 // ---- Requests

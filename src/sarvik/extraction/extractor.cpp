@@ -148,6 +148,7 @@ Extractor::Candidate Extractor::make_candidate(const Function& function) const {
   for (std::size_t i = 0; i < candidate.eclass_column; ++i) {
     candidate.children.push_back(classify(*function.schema.input[i]));
   }
+  candidate.width = function.schema.input.size() + 1;
   return candidate;
 }
 
@@ -295,16 +296,41 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
 
 // Containers may nest containers to any depth: both walks keep their own
 // stack.
+const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& sort, Value value) const {
+  const auto [it, fresh] = flat_leaves_.try_emplace(std::pair(&sort, value.raw()));
+  if (!fresh) return it->second ? &*it->second : nullptr;
+  // The key's sort is held from now on, so that no other sort takes its
+  // address; a sort no pointer owns is read every time instead.
+  SortPtr held = sort.weak_from_this().lock();
+  if (held == nullptr) {
+    flat_leaves_.erase(it);
+    return nullptr;
+  }
+  leaf_sorts_.try_emplace(&sort, std::move(held));
+  ContainerValues& containers = egraph.database().container_values();
+  const std::size_t offset = leaf_columns_.size();
+  for (const auto& [inner, inner_value] : sort.inner_values(containers, value)) {
+    const Column column = element_column(inner);
+    if (column.kind == Column::Kind::Container) {
+      leaf_columns_.resize(offset);
+      return nullptr;
+    }
+    leaf_columns_.emplace_back(column, inner_value);
+  }
+  it->second = FlatLeaves{offset, leaf_columns_.size() - offset};
+  return &*it->second;
+}
+
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
   // A container of e-classes and base values, the common case (a set of
   // sources per detected hint, costed at every relaxation of its row),
   // needs no stack: its element costs go to a buffer kept for that.
-  ContainerValues& containers = egraph.database().container_values();
-  std::vector<std::pair<SortPtr, Value>> elements = sort.inner_values(containers, value);
+  const FlatLeaves* leaves = flat_leaves(egraph, sort, value);
+  if (leaves == nullptr) return nested_container_cost(egraph, sort, value);
+  const FlatLeaves run = *leaves;
   element_costs_.clear();
-  for (const auto& [inner, inner_value] : elements) {
-    const Column column = element_column(inner);
-    if (column.kind == Column::Kind::Container) return nested_container_cost(egraph, sort, value);
+  for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
+    const auto& [column, inner_value] = leaf_columns_[i];
     const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
     if (!cost) return std::nullopt;
     element_costs_.push_back(*cost);
@@ -347,6 +373,15 @@ std::optional<Cost> Extractor::nested_container_cost(EGraph& egraph, const Sort&
 
 template <typename Visit>
 void Extractor::for_each_leaf(EGraph& egraph, const Sort& sort, Value value, Visit&& visit) const {
+  if (const FlatLeaves* leaves = flat_leaves(egraph, sort, value)) {
+    // By position: a visit may read another container and grow the store.
+    const FlatLeaves run = *leaves;
+    for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
+      const auto [column, inner_value] = leaf_columns_[i];
+      visit(column, inner_value);
+    }
+    return;
+  }
   ContainerValues& containers = egraph.database().container_values();
   std::vector<std::pair<const Sort*, Value>> stack{{&sort, value}};
   // Keeps the element sorts alive while their values wait on the stack.
@@ -603,7 +638,13 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     }
   };
   for (const auto& [value, sort] : values) reach(classify(*sort), value);
-  std::vector<std::uint32_t> kept;
+  // A mark per scanned row rather than a list of kept rows to sort: the
+  // rows come out in row order by walking the marks, which costs a byte a
+  // row, where sorting the rows reached at 10^4 single one-hot rows had
+  // been a fifteenth of their listing.
+  std::vector<char> kept(count, 0);
+  std::size_t kept_rows = 0;
+  std::size_t kept_columns = 0;
   while (!pending.empty()) {
     const auto [table, number] = pending.back();
     pending.pop_back();
@@ -611,7 +652,11 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
       if (candidate.table != table) continue;
-      kept.push_back(at);
+      if (!kept[at]) {
+        kept[at] = 1;
+        ++kept_rows;
+        kept_columns += run.width;
+      }
       const std::span<const Value> columns = scanned.columns(run, at);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
@@ -619,13 +664,18 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     }
   }
   // In row order, as the relaxation and the choice of rows read them.
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  for (const std::uint32_t i : kept) {
-    const ScannedRows::Run& run = scanned.run_of(i);
-    const std::span<const Value> columns = scanned.columns(run, i);
-    rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
-    row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
+  rows_.reserve(kept_rows);
+  row_columns_.reserve(kept_columns);
+  const std::vector<ScannedRows::Run>& runs = scanned.runs();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const ScannedRows::Run& run = runs[r];
+    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first_row : count;
+    for (std::size_t i = run.first_row; i < end; ++i) {
+      if (!kept[i]) continue;
+      const std::span<const Value> columns = scanned.columns(run, i);
+      rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
+      row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
+    }
   }
 }
 
@@ -657,8 +707,7 @@ void Extractor::reserve_tables() {
 }
 
 std::span<const Value> Extractor::row_values(const Row& row) const {
-  const std::size_t width = candidates_[row.candidate].function->schema.input.size() + 1;
-  return std::span<const Value>(row_columns_).subspan(row.offset, width);
+  return std::span<const Value>(row_columns_).subspan(row.offset, candidates_[row.candidate].width);
 }
 
 // Passes over all rows until a pass changes nothing; a cost stored early
