@@ -73,6 +73,17 @@ class ExternalFunction {
   // a large universe was most of what copying its functions cost.
   virtual bool shareable() const { return false; }
   virtual std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) = 0;
+  // A function that answers every call with the same value and keeps its
+  // arguments (a scheduled rule's match collector) may take a batch's live
+  // rows at once: `rows` holds their arguments one row after another, in
+  // row order, as calls of invoke would have passed them. It returns that
+  // value, or nothing to be called row by row. A collector had taken a
+  // lock and a call per match, a tenth of a small scheduled run.
+  virtual std::optional<Value> invoke_rows(ExecutionState&, std::span<const Value> /*rows*/, std::size_t /*arity*/) {
+    return std::nullopt;
+  }
+  // Whether invoke_rows may answer, so that a batch gathers its rows.
+  virtual bool takes_rows() const { return false; }
 };
 
 // A maintained index behind a once-cell: the first reader after a merge

@@ -78,6 +78,7 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
   Plan& plan = rule.plan;
   plan.stages = cached.plan.stages;
   plan.atoms = cached.plan.atoms;
+  plan.any_match_order = cached.plan.any_match_order;
   plan.action = kNoAction;
   const AtomMap& atoms = *cached.plan.atoms;
   for (const auto& [atom_id, constraint] : extra) {

@@ -136,6 +136,16 @@ std::optional<Value> MatchCollector::invoke(ExecutionState&, std::span<const Val
   return Value(0);
 }
 
+std::optional<Value> MatchCollector::invoke_rows(ExecutionState&, std::span<const Value> rows, std::size_t) {
+  std::lock_guard lock(buffer_->mutex);
+  std::vector<Value>& values = buffer_->values;
+  if (values.capacity() - values.size() < rows.size()) {
+    values.reserve(std::max(values.capacity() * 2, values.size() + std::max<std::size_t>(rows.size(), 64)));
+  }
+  values.insert(values.end(), rows.begin(), rows.end());
+  return Value(0);
+}
+
 std::shared_ptr<MatchBuffer> collector_buffer(Database& db, const SchedulerRuleInfo& info, const std::string& name) {
   auto* collector = dynamic_cast<MatchCollector*>(&db.external_function(info.collector));
   if (collector == nullptr) {

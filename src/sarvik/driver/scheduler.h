@@ -115,6 +115,10 @@ class MatchCollector final : public ExternalFunction {
   explicit MatchCollector(std::shared_ptr<MatchBuffer> buffer) : buffer_(std::move(buffer)) {}
   std::unique_ptr<ExternalFunction> clone() const override;
   std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override;
+  // A batch's tuples appended under one lock, as invoke would append them
+  // one by one.
+  std::optional<Value> invoke_rows(ExecutionState& state, std::span<const Value> rows, std::size_t arity) override;
+  bool takes_rows() const override { return true; }
   const std::shared_ptr<MatchBuffer>& buffer() const { return buffer_; }
 
  private:

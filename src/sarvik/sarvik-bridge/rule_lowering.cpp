@@ -108,7 +108,9 @@ corvane::Result<CachedPlanInfo, BridgeError> Query::build_cached_plan(BackendEGr
   for (const LoweringStep& step : actions) CORVANE_TRY(step(state, rb));
 
   const sarvik::RuleId core_rule = std::move(rb).build_with_description(desc);
-  out.plan = std::make_shared<const sarvik::CachedPlan>(std::move(scratch).build().cached_plan(core_rule));
+  sarvik::CachedPlan cached = std::move(scratch).build().cached_plan(core_rule);
+  cached.plan.any_match_order = any_match_order;
+  out.plan = std::make_shared<const sarvik::CachedPlan>(std::move(cached));
   return out;
 }
 

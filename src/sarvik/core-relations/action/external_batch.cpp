@@ -13,6 +13,29 @@ void invoke_batch(ExternalFunction& func, ExecutionState& state, Mask& mask, Bin
   const BatchOperands ops = operands_from_entries(args, bindings);
   Pooled<kValueVecs> out;
   out->reserve(mask.size());
+  if (func.takes_rows() && !ops.empty()) {
+    // The live rows' values, row after row, written in place: gathered
+    // through a row function, a row of a collector's five or six values had
+    // cost more than the call it replaced.
+    masked_batch_detail::check_columns(ops, mask.size());
+    const std::size_t n = mask.size();
+    Pooled<kValueVecs> rows;
+    rows->resize(n * ops.size());
+    Value* at = rows->data();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!mask.is_live(i)) continue;
+      for (const BatchOperand& op : ops) *at++ = op.at(i);
+    }
+    rows->resize(static_cast<std::size_t>(at - rows->data()));
+    if (const std::optional<Value> answer = func.invoke_rows(state, *rows, ops.size())) {
+      out->resize(n, kStaleValue);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (mask.is_live(i)) (*out)[i] = *answer;
+      }
+      bindings.insert(dst, *out);
+      return;
+    }
+  }
   BasicMaskedBatch<General>(mask, ops).map_column(
       *out, [&](std::size_t, std::span<const Value> vals) { return func.invoke(state, vals); });
   bindings.insert(dst, *out);

@@ -1244,6 +1244,14 @@ class StageRun {
 
 using join_detail::node_of;
 
+namespace {
+
+StageRanking ranking_of(const Plan& plan) {
+  return plan.any_match_order ? StageRanking::Smallest : StageRanking::Narrowed;
+}
+
+}  // namespace
+
 StageOrder make_stage_order(std::size_t n) {
   if (n > kMaxStages) throw corvane::InternalError("too many instructions");
   StageOrder order(n);
@@ -1262,7 +1270,7 @@ std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info) {
 }
 
 void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
-                       const BindingInfo& info) {
+                       const BindingInfo& info, StageRanking ranking) {
   // One stage left has nowhere to go: a deep join revises the order at
   // many levels, and most rule copies that are joined at all have a stage
   // or two.
@@ -1313,6 +1321,15 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
       return size < o.size;
     }
   };
+  // Fewer rows first, then as above. Ranked by refinements, a stage over
+  // an atom a one-row constant narrowed (the rows of one operator) went
+  // before the constant that picks the rare operator, and a rule matching
+  // nothing had intersected every row of the first operator with another
+  // table.
+  auto less = [ranking](const Key& a, const Key& b) {
+    if (ranking == StageRanking::Smallest && a.size != b.size) return a.size < b.size;
+    return a < b;
+  };
   absl::InlinedVector<Key, 8> keys(stages.size());
   for (std::size_t p = start; p < order.size(); ++p) {
     const std::uint16_t i = order[p];
@@ -1326,7 +1343,7 @@ void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<J
   }
   for (std::size_t p = start; p < order.size(); ++p) {
     for (std::size_t q = p + 1; q < order.size(); ++q) {
-      if (keys[order[q]] < keys[order[p]]) std::swap(order[p], order[q]);
+      if (less(keys[order[q]], keys[order[p]])) std::swap(order[p], order[q]);
     }
     // The chosen stage's narrowings raise the stages still to choose, once
     // per time each sums the atom; those chosen already are not compared
@@ -1362,7 +1379,7 @@ void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionB
     if (node.subset.empty()) return;
   }
   StageOrder order = make_stage_order(plan.stages->size());
-  sort_plan_by_size(order, 0, *plan.stages, info);
+  sort_plan_by_size(order, 0, *plan.stages, info, ranking_of(plan));
   if (buffer.hands_on_deep_frames()) return run_stages(plan, order, 0, info, buffer);
   corvane::run_with_deep_stack([&] { return order.size(); }, join_detail::kStackPerStage,
                                [&] { run_stages(plan, order, 0, info, buffer); });
@@ -1434,7 +1451,13 @@ void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level
                           ActionBuffer& buffer) {
   const std::vector<JoinStage>& stages = *plan.stages;
   std::size_t estimate = estimate_size(stages[order[level]], info);
-  if (!(estimate > 32 && level % 3 == 1 && level + 1 < order.size())) {
+  // A plan whose match order nothing reads is revised at every level with
+  // many candidates: the stage chosen there is then the one the rows the
+  // levels above bound narrowed most, where every third level had left a
+  // stage over a whole operator's rows at the second. The revision costs
+  // a few comparisons per stage, against more than 32 candidates.
+  const bool revised_here = plan.any_match_order ? level > 0 : level % 3 == 1;
+  if (!(estimate > 32 && revised_here && level + 1 < order.size())) {
     join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
     return run.run(stages[order[level]]);
   }
@@ -1442,7 +1465,7 @@ void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level
   // wherever they run, start again from the order their parent saw, so the
   // matches come in one order however the frames were cut into batches.
   const StageOrder before(order.begin() + static_cast<std::ptrdiff_t>(level), order.end());
-  sort_plan_by_size(order, level, stages, info);
+  sort_plan_by_size(order, level, stages, info, ranking_of(plan));
   estimate = estimate_size(stages[order[level]], info);
   join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
   run.run(stages[order[level]]);

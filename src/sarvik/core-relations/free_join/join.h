@@ -2,14 +2,17 @@
 // but each collects up to a morsel of partial matches (frames) before it
 // descends, and the order of the remaining stages is revised by the
 // current subset sizes as the join goes deeper (every third level, for a
-// stage with more than 32 candidates). Atoms are probed through the
-// table's cached index when their candidate rows are a dense run of more
-// than half the table, otherwise through an index over just those rows.
+// stage with more than 32 candidates; every level, fewest candidates
+// first, for a plan whose match order nothing reads). Atoms are probed
+// through the table's cached index when their candidate rows are a dense
+// run of more than half the table, otherwise through an index over just
+// those rows.
 #pragma once
 
 #include <absl/container/inlined_vector.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,10 +39,20 @@ StageOrder make_stage_order(std::size_t n);
 // atoms, the cover's subset for a fused stage.
 std::size_t estimate_size(const JoinStage& stage, const BindingInfo& info);
 
-// Reorders order[start..] greedily: stages whose atoms earlier stages
-// narrowed first, then those intersecting more atoms, then the smaller.
+// How sort_plan_by_size ranks the stages still to run.
+enum class StageRanking : std::uint8_t {
+  // Stages whose atoms earlier stages narrowed first, then those
+  // intersecting more atoms, then the smaller: the order every rule whose
+  // match order makes ids has always had.
+  Narrowed,
+  // The fewest candidates first, then as Narrowed: for a plan whose match
+  // order nothing reads.
+  Smallest,
+};
+
+// Reorders order[start..] greedily by `ranking`.
 void sort_plan_by_size(StageOrder& order, std::size_t start, const std::vector<JoinStage>& stages,
-                       const BindingInfo& info);
+                       const BindingInfo& info, StageRanking ranking = StageRanking::Narrowed);
 
 // A BindingInfo whose node for every atom of the plan is its table's full
 // row subset.

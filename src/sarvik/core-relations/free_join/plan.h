@@ -76,6 +76,10 @@ struct Plan {
   std::shared_ptr<const std::vector<JoinStage>> stages;
   ActionId action;
   std::shared_ptr<const AtomMap> atoms;
+  // Set when nothing the rule does depends on the order its matches are
+  // found in, so that the join may take its stages in whatever order costs
+  // least on the rows it meets (see sort_plan_by_size).
+  bool any_match_order = false;
 };
 
 // Plans the query; its atoms move into the plan. Faults with "unknown

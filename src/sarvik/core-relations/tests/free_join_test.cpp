@@ -173,6 +173,16 @@ Recording run_join(Database& db, const Query& q, std::uint8_t strategy, std::siz
   return run_compiled(db, compile(db, q, strategy), q, stop_at, descends);
 }
 
+// The query's matches, sorted, from a plan whose match order nothing
+// reads: its stages are taken fewest candidates first at every level.
+std::vector<Row> any_order_matches(Database& db, const Query& q, std::uint8_t strategy) {
+  Compiled c = compile(db, q, strategy);
+  c.cached.plan.any_match_order = true;
+  std::vector<Row> got = run_compiled(db, c, q).matches;
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
 using table_rows::rows_of;
 
 // The nested-loop reference: every assignment under which each atom has a
@@ -445,6 +455,12 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       // Descending at each match instead of recording frames.
       SCOPED_TRACE(fmt::format("{}, strategy {}, descending", name, strategy));
       EXPECT_EQ(run_join(fx.db, q, strategy, 0, true).matches, first);
+      // Another stage order finds the same set.
+      for (std::size_t threads : {1, 15}) {
+        SCOPED_TRACE(fmt::format("{}, strategy {}, any match order, {} threads", name, strategy, threads));
+        ScopedThreadCount count(threads);
+        EXPECT_EQ(any_order_matches(fx.db, q, strategy), expected);
+      }
     }
   }
   // The fixtures are not trivial.
@@ -692,6 +708,38 @@ TEST(FreeJoin, StageOrderPrefersNarrowedAtomsThenMoreAtomsThenFewerRows) {
   order = make_stage_order(4);
   sort_plan_by_size(order, 1, stages, info);
   EXPECT_EQ(std::vector<int>(order.begin(), order.end()), (std::vector<int>{0, 2, 1, 3}));
+}
+
+TEST(FreeJoin, StageOrderOfAnyMatchOrderTakesTheFewestCandidatesFirst) {
+  const AtomId a(0), b(1), c(2), d(3);
+  // A one-row atom d (a constant), and b and c each twice as large as a.
+  const BindingInfo info = atoms_of_rows({10, 20, 20, 1});
+  const std::vector<JoinStage> stages = {
+      Intersect{Variable(0), {scan(a), scan(b)}},
+      Intersect{Variable(1), {scan(b), scan(c)}},
+      Intersect{Variable(2), {scan(c), scan(d)}},
+      Intersect{Variable(3), {scan(a)}},
+  };
+  struct Case {
+    StageRanking ranking;
+    std::size_t start;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      // Ranked by narrowing, the constant's stage narrows c, and the stage
+      // over b and c, of 20 candidates, follows it before the one of 10.
+      {StageRanking::Narrowed, 0, {2, 1, 0, 3}},
+      // The constant's stage first; then, among stages of 10 candidates,
+      // the one over more atoms; the 20 of b and c last.
+      {StageRanking::Smallest, 0, {2, 0, 3, 1}},
+      // From position 1 stage 0 counts as done; sizes still come first.
+      {StageRanking::Smallest, 1, {0, 2, 3, 1}},
+  };
+  for (const Case& k : cases) {
+    StageOrder order = make_stage_order(4);
+    sort_plan_by_size(order, k.start, stages, info, k.ranking);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.end()), k.order) << static_cast<int>(k.ranking) << " " << k.start;
+  }
 }
 
 TEST(FreeJoin, StageOrderCountsANarrowedAtomOncePerScanOfIt) {

@@ -468,6 +468,37 @@ Outcome external_of(const Batch& s, bool assign) {
   });
 }
 
+// Keeps its arguments and answers 1, called row by row or, with `rows`,
+// handed the batch's live rows at once.
+struct Gatherer : ExternalFunction {
+  explicit Gatherer(bool rows) : rows_(rows) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Gatherer>(rows_); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    calls.push_back(raw(args));
+    return Value(1);
+  }
+  std::optional<Value> invoke_rows(ExecutionState&, std::span<const Value> rows, std::size_t arity) override {
+    for (std::size_t at = 0; at < rows.size(); at += arity) calls.push_back(raw(rows.subspan(at, arity)));
+    return Value(1);
+  }
+  bool takes_rows() const override { return rows_; }
+  Rows calls;
+
+ private:
+  bool rows_;
+};
+
+template <bool General>
+Outcome gathered_of(const Batch& s, bool rows) {
+  return outcome_of(s, [&](Mask& m, Bindings& b, Outcome& o) {
+    Gatherer f(rows);
+    ExecutionState state;
+    invoke_batch<General>(f, state, m, b, s.entries, Variable(9));
+    o.out = raw(b.column(Variable(9)));
+    o.calls = f.calls;
+  });
+}
+
 template <bool General>
 Outcome created_rows_of(const Batch& s) {
   return outcome_of(s, [&](Mask& m, Bindings& b, Outcome& o) {
@@ -495,6 +526,12 @@ TEST(MaskedBatch, CallsAndCreatedRowsAgreeWithTheGeneralForm) {
         EXPECT_EQ(shaped, external_of<true>(s, assign));
         EXPECT_EQ(shaped.fault, "");
       }
+      // A function handed the live rows at once sees the calls row by row
+      // would have made, and the batch the same answers.
+      const Outcome gathered = gathered_of<false>(s, false);
+      EXPECT_EQ(gathered, gathered_of<false>(s, true));
+      EXPECT_EQ(gathered, gathered_of<true>(s, true));
+      EXPECT_EQ(gathered.fault, "");
       const Outcome created = created_rows_of<false>(s);
       EXPECT_EQ(created, created_rows_of<true>(s));
       EXPECT_EQ(created.fault, "");
