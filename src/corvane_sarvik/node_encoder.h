@@ -134,9 +134,7 @@ class Encoder {
         [&](const auto& alt) {
           using T = std::decay_t<decltype(alt)>;
           if constexpr (std::is_same_v<T, cond::Let<X>>) {
-            Expr rhs = expr(alt.rhs);
-            Expr lhs = expr(alt.lhs);
-            return call_of("Let", std::move(lhs), std::move(rhs));
+            return two_exprs("Let", alt.lhs, alt.rhs);
           } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
             Expr set = expr(alt.set);
             Expr element = expr(alt.element);
@@ -148,11 +146,7 @@ class Encoder {
         c.v);
   }
 
-  Expr pair(const CVExprPair<X>& p) {
-    Expr value = expr(p.value);
-    Expr key = expr(p.key);
-    return call_of("MkCVExprPair", std::move(key), std::move(value));
-  }
+  Expr pair(const CVExprPair<X>& p) { return two_exprs("MkCVExprPair", p.key, p.value); }
 
   Expr dim(const ArrayDim<X>& d) {
     if (const auto* fixed = std::get_if<dim::Fixed<X>>(&d.v)) return call_of("Fixed", type(fixed->type));
@@ -168,6 +162,16 @@ class Encoder {
   }
 
  private:
+  // A call of two parts, the second written first.
+  Expr two_exprs(const char* head, const CVExpr<X>& first, const CVExpr<X>& second) {
+    Expr last = expr(second);
+    return call_of(head, expr(first), std::move(last));
+  }
+  Expr two_types(const char* head, const CVType<X>& first, const CVType<X>& second) {
+    Expr last = type(second);
+    return call_of(head, type(first), std::move(last));
+  }
+
   Expr exprs(const std::vector<CVExpr<X>>& items) {
     const ListSort& sort = exprs_list_sort();
     return vec_to_expr(sort.name, sort.repr, items, [&](const CVExpr<X>& e) { return expr(e); });
@@ -225,11 +229,7 @@ class Encoder {
     Expr pattern = expr(x.pattern);
     return call_of("Lam", std::move(pattern), std::move(body), std::move(hint));
   }
-  Expr expr_alt(const expr::App<X>& x) {
-    Expr arg = expr(x.arg);
-    Expr function = expr(x.function);
-    return call_of("App", std::move(function), std::move(arg));
-  }
+  Expr expr_alt(const expr::App<X>& x) { return two_exprs("App", x.function, x.arg); }
   Expr expr_alt(const expr::Subscript<X>& x) {
     Expr subscripts = exprs(x.subscripts);
     Expr base = expr(x.base);
@@ -265,28 +265,12 @@ class Encoder {
     Expr element = type(x.element);
     return call_of("ArrayLikeTy", std::move(element), std::move(shape), Term<bool>::to_expr(x.jagged));
   }
-  Expr type_alt(const ty::TotalDict<X>& x) {
-    Expr keys = type(x.keys);
-    Expr element = type(x.element);
-    return call_of("TotalDictTy", std::move(element), std::move(keys));
-  }
-  Expr type_alt(const ty::PartialDict<X>& x) {
-    Expr keys = type(x.keys);
-    Expr element = type(x.element);
-    return call_of("PartialDictTy", std::move(element), std::move(keys));
-  }
+  Expr type_alt(const ty::TotalDict<X>& x) { return two_types("TotalDictTy", x.element, x.keys); }
+  Expr type_alt(const ty::PartialDict<X>& x) { return two_types("PartialDictTy", x.element, x.keys); }
   Expr type_alt(const ty::Tuple<X>& x) { return call_of("TupleTy", types(x.items)); }
   Expr type_alt(const ty::Set<X>& x) { return call_of("SetTy", type(x.element)); }
-  Expr type_alt(const ty::Arrow<X>& x) {
-    Expr codomain = type(x.codomain);
-    Expr domain = type(x.domain);
-    return call_of("ArrowTy", std::move(domain), std::move(codomain));
-  }
-  Expr type_alt(const ty::Comparison<X>& x) {
-    Expr rhs = type(x.rhs);
-    Expr lhs = type(x.lhs);
-    return call_of("ComparisonTy", std::move(lhs), std::move(rhs));
-  }
+  Expr type_alt(const ty::Arrow<X>& x) { return two_types("ArrowTy", x.domain, x.codomain); }
+  Expr type_alt(const ty::Comparison<X>& x) { return two_types("ComparisonTy", x.lhs, x.rhs); }
   Expr type_alt(const ty::Bottom&) { return call("BottomTy", {}); }
   Expr type_alt(const ty::Slice&) { return call("SliceTy", {}); }
   Expr type_alt(const ty::Other& x) { return call_of("OtherTy", Term<std::string>::to_expr(x.text)); }
