@@ -983,9 +983,9 @@ class StageRun {
   // and the same one descent; it had built a prober, counted keys and
   // chosen a side for it at every partial match of the detection rules
   // (a sum's operand against every sum of variables, a union against
-  // every all-binary fact), which made them most of the instructions of
-  // their joins at 10^4 single-constraint rows. False when the general
-  // road must take the stage.
+  // every all-binary fact), a fifth of the instructions of their joins
+  // at 10^4 single-constraint rows. False when the general road must take
+  // the stage.
   bool pair_one_row(const Intersect& s) {
     std::size_t one = 0;
     RowId row;
