@@ -960,7 +960,7 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
-    if (in_place_ && pair_one_row(s)) return;
+    if (pair_one_row(s)) return;
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
@@ -977,8 +977,9 @@ class StageRun {
   }
 
   // A pair stage one of whose nodes is a single row of a function or
-  // relation, descending in place: the row's value is the stage's one key,
-  // so only the other side is probed, with it. Whichever side the general
+  // relation: the row's value is the stage's one key, so only the other
+  // side is probed, with it, and the one frame descends or is handed on
+  // as the general road's would be. Whichever side the general
   // road would enumerate, it finds that key alone, the same rows under it
   // and the same one descent; it had built a prober, counted keys and
   // chosen a side for it at every partial match of the detection rules
@@ -1004,7 +1005,10 @@ class StageRun {
     if (scan.column.index() >= t.n_columns()) {
       throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
     }
-    if (stopped() || !t.row_passes(row, scan.constraints)) return true;
+    if (stopped() || !t.row_passes(row, scan.constraints)) {
+      if (!in_place_) hand_on(false);
+      return true;
+    }
     const Value key = t.data().get_row(row)[scan.column.index()];
     const SingleScan& other = s.scans[1 - one];
     Probers probers;
@@ -1014,9 +1018,20 @@ class StageRun {
     if (in && refines(p.table(), other.constraints)) *in = refine(p.table(), std::move(*in), other.constraints);
     if (in && !in->empty()) {
       SubsetNode mine = take_node(info_, scan.atom);
-      descend(s.var, key, scan.atom, Subset(RowRange(row, RowId::from_usize(row.index() + 1))), other.atom,
-              std::move(*in));
+      Subset own(RowRange(row, RowId::from_usize(row.index() + 1)));
+      if (in_place_) {
+        descend(s.var, key, scan.atom, std::move(own), other.atom, std::move(*in));
+      } else {
+        frames_.push_binding(s.var, key);
+        frames_.refine_atom(scan.atom, std::move(own));
+        frames_.refine_atom(other.atom, std::move(*in));
+        frames_.finish_frame();
+        after_frame(true);
+        hand_on(false);
+      }
       if (!stopped()) info_.subsets.insert(scan.atom, std::move(mine));
+    } else if (!in_place_) {
+      hand_on(false);
     }
     restore(probers);
     return true;
