@@ -960,6 +960,7 @@ class StageRun {
   }
 
   void pair(const Intersect& s) {
+    if (pair_one_row(s)) return;
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
@@ -973,6 +974,67 @@ class StageRun {
     }
     hand_on(false);
     restore(probers);
+  }
+
+  // A pair stage one of whose nodes is a single row of a function or
+  // relation: the row's value is the stage's one key, so only the other
+  // side is probed, with it, and the one frame descends or is handed on
+  // as the general road's would be. Whichever side the general
+  // road would enumerate, it finds that key alone, the same rows under it
+  // and the same one descent; it had built a prober, counted keys and
+  // chosen a side for it at every partial match of the detection rules
+  // (a sum's operand against every sum of variables, a union against
+  // every all-binary fact), a fifth of the instructions of their joins
+  // at 10^4 single-constraint rows. False when the general road must take
+  // the stage.
+  bool pair_one_row(const Intersect& s) {
+    std::size_t one = 0;
+    RowId row;
+    for (;; ++one) {
+      if (one == 2) return false;
+      const Subset& subset = node_of(info_, s.scans[one].atom).subset;
+      if (subset.is_dense() ? subset.range().size() == 1 : subset.sorted().size() == 1) {
+        row = subset.is_dense() ? subset.range().start() : subset.sorted().back();
+        break;
+      }
+    }
+    const SingleScan& scan = s.scans[one];
+    const SortedWritesTable* found = join_.sorted_writes_of(plan_, scan.atom);
+    if (found == nullptr) return false;
+    const SortedWritesTable& t = *found;
+    if (scan.column.index() >= t.n_columns()) {
+      throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", scan.column, t.n_columns()));
+    }
+    if (stopped() || !t.row_passes(row, scan.constraints)) {
+      if (!in_place_) hand_on(false);
+      return true;
+    }
+    const Value key = t.data().get_row(row)[scan.column.index()];
+    const SingleScan& other = s.scans[1 - one];
+    Probers probers;
+    probers.emplace_back(join_, plan_, info_, other.atom, std::span<const ColumnId>(&other.column, 1), true, true);
+    Prober& p = probers[0];
+    std::optional<Subset> in = p.get_subset(std::span<const Value>(&key, 1));
+    if (in && refines(p.table(), other.constraints)) *in = refine(p.table(), std::move(*in), other.constraints);
+    if (in && !in->empty()) {
+      SubsetNode mine = take_node(info_, scan.atom);
+      Subset own(RowRange(row, RowId::from_usize(row.index() + 1)));
+      if (in_place_) {
+        descend(s.var, key, scan.atom, std::move(own), other.atom, std::move(*in));
+      } else {
+        frames_.push_binding(s.var, key);
+        frames_.refine_atom(scan.atom, std::move(own));
+        frames_.refine_atom(other.atom, std::move(*in));
+        frames_.finish_frame();
+        after_frame(true);
+        hand_on(false);
+      }
+      if (!stopped()) info_.subsets.insert(scan.atom, std::move(mine));
+    } else if (!in_place_) {
+      hand_on(false);
+    }
+    restore(probers);
+    return true;
   }
 
   // The enumerated prober of a pair stage, and whether refine tests each

@@ -432,6 +432,12 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"function's last rows enumerated",
        {{{fx.keys60, {var(0), var(1)}}, {fx.fn_ts, {var(0), var(2), var(3)}}},
         {{1, ScanConstraint::ge_const(ColumnId(2), Value(2))}}}},
+      // A function's one row, its key bound above, against the later rows
+      // of another function on a value column: only that side is probed,
+      // with the row's value, its stamp bound kept.
+      {"one-row node against a function's later rows",
+       {{{fx.fn, {var(0), var(1)}}, {fx.fn_ts, {var(2), var(1), var(3)}}, {fx.keys60, {var(0), var(4)}}},
+        {{1, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
       // Relations of two key columns probed on one, the other bound above.
       {"relation probed by its whole key",
        {{{fx.r, {var(0), var(1)}}, {fx.big, {var(1), var(2)}}, {fx.gaps, {var(2), var(0)}}}}},
@@ -480,6 +486,7 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_FALSE(reference(fx.db, queries.at("function's last rows probed by key")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("function's later rows enumerated")).size(), 40u);
   EXPECT_EQ(reference(fx.db, queries.at("function's last rows enumerated")).size(), 20u);
+  EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's later rows")).empty());
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
