@@ -2,6 +2,7 @@
 #include "corvane_typing/typing_depth.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -21,11 +22,30 @@ struct Item {
   std::size_t depth;
 };
 
+// A walk's buffers. Depths are measured for every constraint side and every
+// outermost typing call, mostly of trees of a few nodes, where allocating
+// the buffers anew had cost as much as the walk; each thread keeps one set
+// between walks, and a walk that grew them past a few thousand entries (a
+// long chain) gives the memory back.
+struct WalkBuffers {
+  std::vector<Item> stack;
+  std::vector<const ast::LExpr*> children;
+  absl::flat_hash_map<const RcObject*, std::size_t> seen;
+  bool in_use = false;
+};
+
+constexpr std::size_t kKeptEntries = 4096;
+
 class DepthWalk {
  public:
+  // The walk stops once a level past `limit` is met: the tree is then
+  // deeper than the limit whatever lies below.
+  DepthWalk(WalkBuffers& buffers, std::size_t limit)
+      : stack_(buffers.stack), children_(buffers.children), seen_(buffers.seen), limit_(limit) {}
+
   std::size_t run(Item root) {
     stack_.push_back(root);
-    while (!stack_.empty()) {
+    while (!stack_.empty() && max_ <= limit_) {
       Item item = stack_.back();
       stack_.pop_back();
       max_ = std::max(max_, item.depth);
@@ -105,15 +125,58 @@ class DepthWalk {
     });
   }
 
-  std::vector<Item> stack_;
-  std::vector<const ast::LExpr*> children_;
-  absl::flat_hash_map<const RcObject*, std::size_t> seen_;
+  std::vector<Item>& stack_;
+  std::vector<const ast::LExpr*>& children_;
+  absl::flat_hash_map<const RcObject*, std::size_t>& seen_;
+  std::size_t limit_;
   std::size_t max_ = 0;
 };
 
+// The deepest level under `root` on the buffers `kept`, walking no further
+// than the first level past `limit` (on fresh buffers should a walk ever
+// start inside another). Kept apart from its callers (no inlining, no
+// constant propagation), so that the caller looks the thread's buffers up
+// once: the compiler otherwise looks thread storage up again at every use.
+[[gnu::noipa]] std::size_t walk_depth_on(WalkBuffers& kept, Item root, std::size_t limit) {
+  if (kept.in_use) {
+    WalkBuffers own;
+    return DepthWalk(own, limit).run(root);
+  }
+  kept.in_use = true;
+  std::size_t depth = 0;
+  try {
+    depth = DepthWalk(kept, limit).run(root);
+  } catch (...) {
+    kept = WalkBuffers();
+    throw;
+  }
+  kept.stack.clear();
+  kept.children.clear();
+  if (kept.stack.capacity() > kKeptEntries) std::vector<Item>().swap(kept.stack);
+  if (kept.children.capacity() > kKeptEntries) std::vector<const ast::LExpr*>().swap(kept.children);
+  if (kept.seen.size() > kKeptEntries) {
+    absl::flat_hash_map<const RcObject*, std::size_t>().swap(kept.seen);
+  } else {
+    kept.seen.clear();
+  }
+  kept.in_use = false;
+  return depth;
+}
+
+std::size_t walk_depth(Item root, std::size_t limit) {
+  thread_local WalkBuffers kept;
+  return walk_depth_on(kept, root, limit);
+}
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
-std::size_t typing_nesting_depth(const ast::LExpr& e) { return DepthWalk().run(Item{&e, nullptr, 1}); }
-std::size_t typing_nesting_depth(const ast::LType& t) { return DepthWalk().run(Item{nullptr, &t, 1}); }
+std::size_t typing_nesting_depth(const ast::LExpr& e) { return walk_depth(Item{&e, nullptr, 1}, kNoLimit); }
+std::size_t typing_nesting_depth(const ast::LType& t) { return walk_depth(Item{nullptr, &t, 1}, kNoLimit); }
+
+bool typing_nesting_depth_exceeds(const ast::LExpr& e, std::size_t limit) {
+  return walk_depth(Item{&e, nullptr, 1}, limit) > limit;
+}
 
 }  // namespace corvane::typing

@@ -16,6 +16,11 @@ namespace corvane::typing {
 std::size_t typing_nesting_depth(const ast::LExpr& e);
 std::size_t typing_nesting_depth(const ast::LType& t);
 
+// Whether typing_nesting_depth(e) is above `limit`, walking no further than
+// the first level past it: a chain a million levels deep is refused after
+// `limit` of them.
+bool typing_nesting_depth_exceeds(const ast::LExpr& e, std::size_t limit);
+
 }  // namespace corvane::typing
 
 namespace corvane::typing {

@@ -112,12 +112,12 @@ Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, c
 
 bool within_detection_depth(const model::Constraint& constraint) {
   if (const model::SimpleComparison* simple = constraint.body.simple()) {
-    return typing::typing_nesting_depth(simple->left) <= kMaxDetectionDepth &&
-           typing::typing_nesting_depth(simple->right) <= kMaxDetectionDepth;
+    return !typing::typing_nesting_depth_exceeds(simple->left, kMaxDetectionDepth) &&
+           !typing::typing_nesting_depth_exceeds(simple->right, kMaxDetectionDepth);
   }
   const model::ComparisonFamily& family = *constraint.body.family();
-  return typing::typing_nesting_depth(family.domain.expr()) <= kMaxDetectionDepth &&
-         typing::typing_nesting_depth(family.body.function().expr()) <= kMaxDetectionDepth;
+  return !typing::typing_nesting_depth_exceeds(family.domain.expr(), kMaxDetectionDepth) &&
+         !typing::typing_nesting_depth_exceeds(family.body.function().expr(), kMaxDetectionDepth);
 }
 
 Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,

@@ -99,7 +99,7 @@ Result<Unit, model::ModelErrorWithStack> declare_model_analysis(const model::Pro
   }
   for (const auto& [name, located] : ns.named_exprs()) {
     const ast::LExpr& definition = located.inner.definition;
-    if (typing::typing_nesting_depth(definition) > kMaxDetectionDepth) {
+    if (typing::typing_nesting_depth_exceeds(definition, kMaxDetectionDepth)) {
       corvane::log(LogLevel::Debug, "corvane_constraint_detection",
           "left the named expression `" + std::string(name.str()) + "` out of detection: its definition is too deep");
       continue;

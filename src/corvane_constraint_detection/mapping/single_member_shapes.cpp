@@ -1,9 +1,11 @@
 #include "corvane_constraint_detection/mapping/single_member_shapes.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <absl/container/node_hash_map.h>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -56,7 +58,7 @@ std::uint64_t expr_hash(const ast::LExpr& e) {
 }
 
 // `expr_hashes` holds expr_hash of each of the shape's expressions.
-std::uint64_t hash_of(const Shape& s, const std::vector<std::uint64_t>& expr_hashes) {
+std::uint64_t hash_of(const Shape& s, std::span<const std::uint64_t> expr_hashes) {
   Hasher h;
   for (std::uint64_t c : s.codes) h.u64(c);
   for (std::uint64_t e : expr_hashes) h.u64(e);
@@ -169,11 +171,16 @@ const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subsc
 // (typing would take the family's variable for it); such a tree has no
 // shape.
 std::optional<SingleMemberShapes::Shape> SingleMemberShapes::of(const VariablesExpr& tree) {
+  // Every member of a long list takes its shape: the walk's lists start
+  // on the stack, and the codes with room for a row of a few terms (seven
+  // codes a subscripted variable), where growing them had been a quarter
+  // of the walk.
   Shape shape;
-  std::vector<std::uint64_t> expr_hashes;
-  std::vector<Symbol> bound;
-  std::vector<Symbol> variables;
-  std::vector<const VariablesExpr*> todo{&tree};
+  shape.codes.reserve(32);
+  absl::InlinedVector<std::uint64_t, 4> expr_hashes;
+  absl::InlinedVector<Symbol, 4> bound;
+  absl::InlinedVector<Symbol, 8> variables;
+  absl::InlinedVector<const VariablesExpr*, 8> todo{&tree};
   while (!todo.empty()) {
     const VariablesExpr::Variant& v = todo.back()->variant();
     todo.pop_back();
