@@ -12,17 +12,10 @@
 namespace corvane::typing::testing {
 namespace deep_inference_test {
 
-// f(f(...f(leaf)...)), `depth` applications.
-LExpr app_chain(std::size_t depth, LExpr leaf) {
-  LExpr e = std::move(leaf);
-  for (std::size_t i = 0; i < depth; ++i) e = u_app(u_var("f"), std::move(e));
-  return e;
-}
-
 TEST(DeepInference, ApplicationChainInfersAndChecks) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TypingContext cx = context({{"f", arr(nat(), nat())}});
-  const LExpr chain = app_chain(depth, u_int(2));
+  const LExpr chain = u_app_chain(depth, u_int(2));
   EXPECT_EQ(typing_nesting_depth(chain), depth + 1);
   EXPECT_EQ(printed(success(cx.infer(chain))), "natural");
   EXPECT_EQ(printed(success(cx.check(chain, L(nat())))), "natural");
@@ -70,7 +63,7 @@ TEST(DeepInference, ComparisonChainReportsTheTypeError) {
 TEST(DeepInference, FailureAtTheBottomKeepsEveryFrame) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   TypingContext cx = context({{"f", arr(nat(), nat())}});
-  const TypingError& e = failure(cx.infer(app_chain(depth, u_var("undefined"))));
+  const TypingError& e = failure(cx.infer(u_app_chain(depth, u_var("undefined"))));
   error_as<te::UnboundVariable>(e);
   // Two Infer frames for the name and for each application around it.
   EXPECT_EQ(e.call_stack.frames.size(), 2 * (depth + 1));
@@ -82,7 +75,7 @@ TEST(DeepInference, BeyondTheLargestStackIsAnInternalError) {
   if (depth * typing_stack_bytes_per_level() + kDeepStackMargin < stack_bytes_remaining()) {
     GTEST_SKIP() << "a chain of this depth runs on the calling thread's stack";
   }
-  const LExpr chain = app_chain(depth, u_int(2));
+  const LExpr chain = u_app_chain(depth, u_int(2));
   // A stack for a tenth of the chain, without the runner's margin: the
   // calibrated figure is the costliest shape, and an application chain takes
   // far less per level, so with the margin a short chain would still fit.
@@ -90,7 +83,7 @@ TEST(DeepInference, BeyondTheLargestStackIsAnInternalError) {
   EXPECT_THROW((void)cx.infer(chain), InternalError);
   set_max_deep_stack_bytes_for_testing(previous);
   // The process and the context are intact.
-  EXPECT_EQ(printed(success(cx.infer(app_chain(10, u_int(2))))), "natural");
+  EXPECT_EQ(printed(success(cx.infer(u_app_chain(10, u_int(2))))), "natural");
   EXPECT_EQ(printed(success(cx.infer(chain))), "natural");
 }
 

@@ -2,6 +2,7 @@
 // tests of the type checker's spine.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ inline LExpr u_dict(std::vector<std::pair<LExpr, LExpr>> entries, SrcSpan s = {}
   return LExpr(Expr::make(node::Dict{std::move(d), LaTeXMetadata{}}), s);
 }
 inline LExpr u_app(LExpr f, LExpr x, SrcSpan s = {}) { return LExpr(Expr::make(node::App{std::move(f), std::move(x), LaTeXMetadata{}}), s); }
+// f(f(...f(leaf)...)), `depth` applications.
+inline LExpr u_app_chain(std::size_t depth, LExpr leaf) {
+  LExpr e = std::move(leaf);
+  for (std::size_t i = 0; i < depth; ++i) e = u_app(u_var("f"), std::move(e));
+  return e;
+}
 inline LExpr u_lam(LExpr body, std::optional<LType> hint = std::nullopt, SrcSpan s = {}) {
   return LExpr(Expr::make(node::Lam{LPattern(Pattern::bvar(0)), std::move(hint), std::move(body), LaTeXMetadata{}}), s);
 }

@@ -12,13 +12,6 @@
 namespace corvane::typing::testing {
 namespace typing_depth_test {
 
-// f(f(...f(leaf)...)), `depth` applications.
-LExpr app_chain(std::size_t depth, LExpr leaf) {
-  LExpr e = std::move(leaf);
-  for (std::size_t i = 0; i < depth; ++i) e = u_app(u_var("f"), std::move(e));
-  return e;
-}
-
 struct Case {
   std::string what;
   LExpr tree;
@@ -28,11 +21,11 @@ struct Case {
 std::vector<Case> cases() {
   // Shared below a tuple both directly (level 2) and under an application
   // (level 3): the deeper path counts, whichever of the two is met first.
-  const LExpr shared = app_chain(3, u_var("x"));
+  const LExpr shared = u_app_chain(3, u_var("x"));
   return {
       {"a leaf", u_var("x"), 1},
       {"an application of names", u_app(u_var("f"), u_var("x")), 2},
-      {"a chain of five applications", app_chain(5, u_int(2)), 6},
+      {"a chain of five applications", u_app_chain(5, u_int(2)), 6},
       {"the expression in a signature's type", u_sig(u_int(2), L(u_rng(u_app(u_var("f"), u_var("n"))))), 4},
       {"a lambda's type hint", u_lam(u_bvar(0, 0), L(u_elem(u_app(u_var("f"), u_var("s"))))), 4},
       {"a shared node met shallow first", u_tuple({shared, u_app(u_var("f"), shared)}), 6},
@@ -62,7 +55,7 @@ TEST(TypingDepth, BoundedWalkAgreesWithTheDepth) {
 
 TEST(TypingDepth, DeepChainIsRefusedAtTheLimitAndMeasuredInFull) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
-  const LExpr chain = app_chain(depth, u_int(2));
+  const LExpr chain = u_app_chain(depth, u_int(2));
   EXPECT_TRUE(typing_nesting_depth_exceeds(chain, 64));
   EXPECT_TRUE(typing_nesting_depth_exceeds(chain, depth));
   EXPECT_FALSE(typing_nesting_depth_exceeds(chain, depth + 1));
