@@ -266,8 +266,9 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
     kept.scanned = 0;
     if (seen.major != major_) kept.stale_values.clear();
     for (std::size_t r = from; r < n; ++r) {
-      if (kept.first[r] == kStale || data_.get_row(RowId::from_usize(r))[0] != kStale) continue;
+      if (kept.first[r] == kStale) continue;
       const std::span<const Value> row = data_.get_row(RowId::from_usize(r));
+      if (row[0] != kStale) continue;
       for (ColumnId col : rebuild_columns_) {
         kept.stale_values.insert((col.index() == 0 ? kept.first[r] : row[col.index()]).raw());
       }

@@ -138,11 +138,8 @@ std::optional<Value> MatchCollector::invoke(ExecutionState&, std::span<const Val
 
 std::optional<Value> MatchCollector::invoke_rows(ExecutionState&, std::span<const Value> rows, std::size_t) {
   std::lock_guard lock(buffer_->mutex);
-  std::vector<Value>& values = buffer_->values;
-  if (values.capacity() - values.size() < rows.size()) {
-    values.reserve(std::max(values.capacity() * 2, values.size() + std::max<std::size_t>(rows.size(), 64)));
-  }
-  values.insert(values.end(), rows.begin(), rows.end());
+  // A whole batch: the range insert grows the buffer geometrically itself.
+  buffer_->values.insert(buffer_->values.end(), rows.begin(), rows.end());
   return Value(0);
 }
 
