@@ -97,6 +97,15 @@ TEST(TableRebuild, ChangedRowsAreStagedAgain) {
 }
 
 // A table of n rows (k, k + 1, 0, k) and unions of ids below `unions`.
+// The rows of a table of four columns, in row order.
+std::vector<std::vector<std::uint32_t>> rows_of(const SortedWritesTable& t) {
+  std::vector<std::vector<std::uint32_t>> out;
+  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
+    out.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
+  });
+  return out;
+}
+
 std::vector<std::vector<std::uint32_t>> rebuilt_rows(std::size_t threads, std::uint32_t n, std::uint32_t unions,
                                                      bool force_full) {
   ScopedThreadCount count(threads);
@@ -115,11 +124,7 @@ std::vector<std::vector<std::uint32_t>> rebuilt_rows(std::size_t threads, std::u
     t.merge(db.state);
     if (!changed) break;
   }
-  std::vector<std::vector<std::uint32_t>> out;
-  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
-    out.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
-  });
-  return out;
+  return rows_of(t);
 }
 
 TEST(TableRebuild, IncrementalAndFullAgreeAtOneAndFifteenThreads) {
@@ -159,9 +164,7 @@ Passes incremental_passes(std::size_t threads, bool parallel) {
     out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(ts), db.state, parallel));
     t.merge(db.state);
   }
-  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
-    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
-  });
+  out.rows = rows_of(t);
   return out;
 }
 
@@ -215,9 +218,7 @@ Passes passes_with_stale_rows(std::size_t threads, bool parallel, unsigned scans
   remove(60);
   rebuild_after(199, 200);  // key 200's row went stale before any
   rebuild_after(59, 60);    // key 60's row was seen by the second rebuild
-  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
-    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
-  });
+  out.rows = rows_of(t);
   return out;
 }
 
@@ -261,9 +262,7 @@ Passes large_passes(std::size_t threads, bool scan) {
                                                                  scan, db.uf->updates_since(before)));
     t.merge(db.state);
   }
-  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
-    out.rows.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
-  });
+  out.rows = rows_of(t);
   return out;
 }
 
@@ -317,10 +316,7 @@ TEST(TableRebuild, IncrementalOnlyForLargeTablesWithFewDisplacedIds) {
 
 // The table's rows, sorted.
 std::vector<std::vector<std::uint32_t>> sorted_rows(const SortedWritesTable& t) {
-  std::vector<std::vector<std::uint32_t>> out;
-  t.scan_generic(t.all().as_view(), [&](RowId, std::span<const Value> v) {
-    out.push_back({v[0].raw(), v[1].raw(), v[2].raw(), v[3].raw()});
-  });
+  std::vector<std::vector<std::uint32_t>> out = rows_of(t);
   std::sort(out.begin(), out.end());
   return out;
 }
