@@ -78,6 +78,11 @@ std::shared_ptr<CachedValueIndex> TableInfo::value_index(ColumnId col) {
   return write->back().second;
 }
 
+bool TableInfo::has_value_index(ColumnId col) const {
+  auto read = value_cache->read();
+  return std::any_of(read->begin(), read->end(), [&](const auto& entry) { return entry.first == col; });
+}
+
 std::shared_ptr<CachedKeyIndex> TableInfo::key_index(std::span<const ColumnId> cols) {
   auto same = [&](const std::vector<ColumnId>& c) { return std::equal(c.begin(), c.end(), cols.begin(), cols.end()); };
   if (index_reads) index_reads->notify(id);

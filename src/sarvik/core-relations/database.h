@@ -128,6 +128,9 @@ struct TableInfo {
   // on first request. Pass it (`get`) before reading it.
   std::shared_ptr<CachedValueIndex> value_index(ColumnId col);
   std::shared_ptr<CachedKeyIndex> key_index(std::span<const ColumnId> cols);
+  // Whether value_index(col) was asked for already, so that reading it
+  // costs at most its refresh, never a first build.
+  bool has_value_index(ColumnId col) const;
   // Marks every cached index for refresh; faults when one is still held
   // outside the cache.
   void reset_indexes();

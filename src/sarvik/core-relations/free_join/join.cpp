@@ -18,6 +18,7 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/finds_nothing.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
@@ -1440,6 +1441,7 @@ void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionB
   for (const auto& [id, node] : info.subsets) {
     if (node.subset.empty()) return;
   }
+  if (finds_nothing(*this, plan, info)) return;
   StageOrder order = make_stage_order(plan.stages->size());
   sort_plan_by_size(order, 0, *plan.stages, info, ranking_of(plan));
   if (buffer.hands_on_deep_frames()) return run_stages(plan, order, 0, info, buffer);

@@ -1,0 +1,144 @@
+// The check that a join cannot match, made before its first stage.
+#include "sarvik/core-relations/free_join/finds_nothing.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/join.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
+
+namespace sarvik {
+
+namespace {
+
+// At most this many rows of another atom are read in place.
+constexpr std::size_t kReadRows = 16;
+// Rows read per call of for_each_from: the reads stop at the first value
+// another atom holds, which in a copy that matches is nearly always among
+// the first few.
+constexpr std::size_t kReadChunk = 16;
+
+// Whether some live row of `rows` holds in column `col` a value `held`
+// accepts, reading the rows in order and stopping at the first.
+template <class Held>
+bool some_row_held(const SortedWritesTable& t, SubsetView rows, std::size_t col, Held&& held) {
+  bool found = false;
+  bool more = true;
+  Offset at = 0;
+  while (more && !found) {
+    std::tie(more, at) = rows.for_each_from(at, kReadChunk, [&](RowId row) {
+      if (found) return;
+      const std::span<const Value> values = t.data().get_row(row);
+      if (values[0] == kStaleValue) return;
+      found = held(values[col]);
+    });
+  }
+  return found;
+}
+
+// Whether an index entry names a row of the dense run `node`.
+bool meets(SubsetView entry, const RowRange& node) {
+  if (entry.is_dense()) return entry.range().start() < node.end() && node.start() < entry.range().end();
+  const std::span<const RowId> rows = entry.sorted();
+  const auto first = std::lower_bound(rows.begin(), rows.end(), node.start());
+  return first != rows.end() && *first < node.end();
+}
+
+bool holds_row(const Subset& subset, RowId row) {
+  if (subset.is_dense()) return subset.range().start() <= row && row < subset.range().end();
+  const std::span<const RowId> rows = subset.sorted().view();
+  return std::binary_search(rows.begin(), rows.end(), row);
+}
+
+// Whether the other atom's `node` of table `info` holds no value in `col`
+// that `small`'s rows hold in `small_col`; nullopt when that cannot be
+// told without a new index.
+std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& node, ColumnId col,
+                           const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col) {
+  const Table& table = info.table.table();
+  if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
+  const auto& t = static_cast<const SortedWritesTable&>(table);
+  if (col.index() >= t.n_columns()) return std::nullopt;
+  const std::size_t c = small_col.index();
+  const SubsetView rows = node.subset.as_view();
+  if (rows.size() <= kReadRows) {
+    t.check_bound(rows);
+    absl::InlinedVector<Value, kReadRows> values;
+    t.scan_generic(rows, [&](RowId, std::span<const Value> row) { values.push_back(row[col.index()]); });
+    return !some_row_held(small, small_rows, c, [&](Value v) {
+      return std::find(values.begin(), values.end(), v) != values.end();
+    });
+  }
+  if (t.n_keys() == 1 && col.index() == 0) {
+    t.check_bound(rows);
+    return !some_row_held(small, small_rows, c, [&](Value v) {
+      const std::uint64_t hash = SortedWritesTable::lookup_hash(std::span<const Value>(&v, 1));
+      const KeyRowTable::Slot* slot =
+          t.prefetch_slot(hash)->find(hash, [&](RowId row) { return t.data().get_row(row)[0] == v; });
+      return slot != nullptr && holds_row(node.subset, slot->row);
+    });
+  }
+  const Subset full = table.all();
+  if (!node.subset.is_dense() || full.size() / 2 >= node.subset.size() || info.spec.uncacheable(col) ||
+      !info.has_value_index(col)) {
+    return std::nullopt;
+  }
+  const ValueIndex& index = join.shared_value_index(info, col);
+  const RowRange range = node.subset.range();
+  return !some_row_held(small, small_rows, c, [&](Value v) {
+    const std::optional<SubsetView> entry = index.get(v);
+    return entry.has_value() && meets(*entry, range);
+  });
+}
+
+// Whether the atom's rows take, in some variable, no value another atom's
+// rows hold.
+bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info, AtomId small_id,
+                        const Atom& small) {
+  const SortedWritesTable* small_table = join.sorted_writes_of(plan, small_id);
+  if (small_table == nullptr) return false;
+  const SubsetView small_rows = info.subsets.get(small_id)->subset.as_view();
+  small_table->check_bound(small_rows);
+  for (const auto& [small_col, var] : small.column_to_var) {
+    if (small_col.index() >= small_table->n_columns()) return false;
+    for (const auto& [id, atom] : *plan.atoms) {
+      if (id == small_id) continue;
+      const auto found = atom.var_to_column.find(var);
+      if (found == atom.var_to_column.end()) continue;
+      TableInfo& table = join.db().get_table_info(atom.table);
+      const std::optional<bool> none =
+          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col);
+      if (none.value_or(false)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
+  const AtomMap& atoms = *plan.atoms;
+  if (atoms.slot_count() < 2) return false;
+  // The atoms narrowed below their table's rows (a copy's new rows, the
+  // old rows of the atoms before it, a constant's few rows), fewest rows
+  // first: the fewer, the cheaper their reading, whichever gives the proof.
+  absl::InlinedVector<std::pair<std::size_t, AtomId>, 8> narrowed;
+  for (const auto& [id, atom] : atoms) {
+    const SubsetNode* node = info.subsets.get(id);
+    if (node == nullptr) return false;
+    const std::size_t rows = node->subset.size();
+    if (rows <= kFindsNothingRows && rows < join.db().get_table(atom.table)->all().size()) narrowed.emplace_back(rows, id);
+  }
+  std::sort(narrowed.begin(), narrowed.end());
+  for (const auto& [rows, id] : narrowed) {
+    if (atom_finds_nothing(join, plan, info, id, *atoms.get(id))) return true;
+  }
+  return false;
+}
+
+}  // namespace sarvik

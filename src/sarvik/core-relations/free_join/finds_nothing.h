@@ -1,0 +1,30 @@
+// A check a join makes before its first stage: whether the rows of one of
+// its narrowed atoms are shown, one shared variable at a time, to meet no
+// row of another atom, so that the join cannot find a match. Most copies of a
+// semi-naive run that are joined at all have a small atom of new rows; one
+// whose values no other atom holds had walked every partial match of the
+// plan's order before finding that out.
+#pragma once
+
+#include "sarvik/core-relations/free_join/binding_info.h"
+#include "sarvik/core-relations/free_join/plan.h"
+
+namespace sarvik {
+
+class JoinState;
+
+// Above this many rows an atom is not read ahead of the join.
+inline constexpr std::size_t kFindsNothingRows = std::size_t{1} << 16;
+
+// True only when, for some atom narrowed below its table's rows (of a
+// function or relation, at most kFindsNothingRows rows), some variable it
+// shares with another atom takes no value, over its live rows, that the
+// other atom's rows hold in that variable's column. The other atom is asked only where that
+// costs no new index: a node of a few rows read in place, the table's own
+// key index for a function's one key column, or the table's shared index
+// when the node is a dense run of most of the table and that index exists.
+// Conservative otherwise: false means the join must run. Reads `info`'s
+// nodes and binds nothing.
+bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info);
+
+}  // namespace sarvik
