@@ -123,7 +123,7 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
 
 bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
   const AtomMap& atoms = *plan.atoms;
-  if (atoms.slot_count() < 2) return false;
+  if (atoms.slot_count() < 2 || atoms.slot_count() > kFindsNothingAtoms) return false;
   // The atoms narrowed below their table's rows (a copy's new rows, the
   // old rows of the atoms before it, a constant's few rows), fewest rows
   // first: the fewer, the cheaper their reading, whichever gives the proof.

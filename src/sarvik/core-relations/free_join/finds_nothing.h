@@ -15,16 +15,21 @@ class JoinState;
 
 // Above this many rows an atom is not read ahead of the join.
 inline constexpr std::size_t kFindsNothingRows = std::size_t{1} << 16;
+// A plan of more atoms than this is not checked: each narrowed atom is read
+// against every other, and a chain of thousands of atoms would pay that
+// square for one match.
+inline constexpr std::size_t kFindsNothingAtoms = 64;
 
-// True only when, for some atom narrowed below its table's rows (of a
-// function or relation, at most kFindsNothingRows rows), some variable it
-// shares with another atom takes no value, over its live rows, that the
-// other atom's rows hold in that variable's column. The other atom is asked only where that
-// costs no new index: a node of a few rows read in place, the table's own
-// key index for a function's one key column, or the table's shared index
-// when the node is a dense run of most of the table and that index exists.
-// Conservative otherwise: false means the join must run. Reads `info`'s
-// nodes and binds nothing.
+// True only when, in a plan of at most kFindsNothingAtoms atoms, some atom
+// narrowed below its table's rows (of a function or relation, at most
+// kFindsNothingRows rows) shares a variable with another atom and takes no
+// value in it, over its live rows, that the other atom's rows hold in that
+// variable's column. The other atom is asked only where that costs no new
+// index: a node of a few rows read in place, the table's own key index for
+// a function's one key column, or the table's shared index when the node
+// is a dense run of most of the table and that index exists. Conservative
+// otherwise: false means the join must run. Reads `info`'s nodes and binds
+// nothing.
 bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info);
 
 }  // namespace sarvik

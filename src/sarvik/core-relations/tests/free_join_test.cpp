@@ -15,6 +15,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/displaced_table.h"
+#include "sarvik/core-relations/free_join/finds_nothing.h"
 #include "sarvik/core-relations/free_join/join.h"
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
@@ -777,6 +778,90 @@ TEST(FreeJoin, StageOrderCountsANarrowedAtomOncePerScanOfIt) {
     StageOrder order = make_stage_order(3);
     sort_plan_by_size(order, k.start, stages, info);
     EXPECT_EQ(std::vector<int>(order.begin(), order.end()), k.order) << k.start;
+  }
+}
+
+// The nodes run_header_and_plan starts a plan's stages from: each atom's
+// table narrowed by the plan's initial subsets.
+BindingInfo narrowed_info(Database& db, const Plan& plan) {
+  BindingInfo info = initial_binding_info(db, plan);
+  for (const InitialSubset& initial : plan.initial_subsets) {
+    info.subsets.get(initial.atom)->subset.intersect(initial.subset.as_view());
+  }
+  return info;
+}
+
+TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
+  Database db;
+  // Narrowed by its first column: 1 gives 10 and 11, 2 gives 12 and 14,
+  // 3 gives 20, 4 gives 12, 5 gives 45.
+  const TableId small = relation_of(db, {{1, 10}, {1, 11}, {2, 12}, {2, 14}, {3, 20}, {4, 12}, {5, 45}});
+  // Few rows, read in place.
+  const TableId few = relation_of(db, {{10, 0}, {13, 1}});
+  // A function of one key column, keys 0 to 39, key 12 removed (its row
+  // left stale).
+  const TableId fn = db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                                  std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    for (std::uint32_t k = 0; k < 40; ++k) state.stage_insert(fn, std::vector<Value>{Value(k), Value(k % 3)});
+  }
+  db.merge_all();
+  {
+    ExecutionState state(db);
+    state.stage_remove(fn, std::vector<Value>{Value(12)});
+  }
+  db.merge_all();
+  // 40 rows with first values 10 to 19 and second values 0 to 9 (none 14
+  // or 20, and 14 nowhere): read through its shared index over the first
+  // column once that index exists, and not at all over the second, which
+  // has none.
+  std::vector<Row> pairs;
+  for (std::uint32_t i = 0; i < 40; ++i) pairs.push_back({10 + i % 10, i / 4});
+  const TableId wide = relation_of(db, pairs);
+  db.get_table_info(wide).value_index(ColumnId(0))->get(db.get_table(wide));
+
+  struct Case {
+    const char* what;
+    Query query;
+    bool proved;
+  };
+  const std::vector<Case> cases = {
+      {"a few rows holding one of the values", {{{small, {lit(1), var(0)}}, {few, {var(0), var(1)}}}}, false},
+      {"a few rows holding none", {{{small, {lit(2), var(0)}}, {few, {var(0), var(1)}}}}, true},
+      // The whole of small holds 12 and 14; few, read next, holds neither.
+      {"the second atom sharing the variable holds none",
+       {{{small, {lit(2), var(0)}}, {small, {var(1), var(0)}}, {few, {var(0), var(2)}}}}, true},
+      {"a function's live key", {{{small, {lit(1), var(0)}}, {fn, {var(0), var(1)}}}}, false},
+      // 12's row is stale and 14 is a key: 14 is found.
+      {"a stale key beside a live one", {{{small, {lit(2), var(0)}}, {fn, {var(0), var(1)}}}}, false},
+      {"a stale key alone", {{{small, {lit(4), var(0)}}, {fn, {var(0), var(1)}}}}, true},
+      // fn narrowed to its 13 live rows of value 0 is read in place: 12's
+      // stale row is passed by.
+      {"a stale row among a few", {{{small, {lit(2), var(0)}}, {fn, {var(0), lit(0)}}}}, true},
+      {"a key the function lacks", {{{small, {lit(5), var(0)}}, {fn, {var(0), var(1)}}}}, true},
+      {"a shared index holding a value", {{{small, {lit(1), var(0)}}, {wide, {var(0), var(1)}}}}, false},
+      {"a shared index holding none", {{{small, {lit(3), var(0)}}, {wide, {var(0), var(1)}}}}, true},
+      // No index over the second column exists, and none is built to
+      // prove the copy empty: the join finds that out itself.
+      {"a column without an index", {{{small, {lit(3), var(0)}}, {wide, {var(1), var(0)}}}}, false},
+  };
+  for (const Case& c : cases) {
+    const Compiled compiled = compile(db, c.query, 2);
+    RuleSetBuilder run(db);
+    const RuleId rule = run.add_cached_rule(compiled.cached, {});
+    const RuleSet set = std::move(run).build();
+    const Plan& plan = set.rules.get(rule)->plan;
+    ExecutionState state(db);
+    JoinState join(db, state);
+    EXPECT_EQ(finds_nothing(join, plan, narrowed_info(db, plan)), c.proved) << c.what;
+    const std::vector<Row> expected = reference(db, c.query);
+    if (c.proved) {
+      EXPECT_TRUE(expected.empty()) << c.what;
+    }
+    std::vector<Row> got = run_join(db, c.query, 2).matches;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.what;
   }
 }
 
