@@ -609,8 +609,15 @@ std::uint64_t float_key(double x) {
   return std::bit_cast<std::uint64_t>(x + 0.0);
 }
 
-bool structural_eq(const Expr& a, const Expr& b) { return eq_tree(Child{&a, nullptr}, Child{&b, nullptr}); }
-bool structural_eq(const Type& a, const Type& b) { return eq_tree(Child{nullptr, &a}, Child{nullptr, &b}); }
+// One shared node (or two empty handles) is equal to itself: answered
+// before the walk builds its stack, sinks and memo, which had cost every
+// comparison of a recorded type with the same tree a heap block.
+bool structural_eq(const Expr& a, const Expr& b) {
+  return a.same_node(b) || eq_tree(Child{&a, nullptr}, Child{&b, nullptr});
+}
+bool structural_eq(const Type& a, const Type& b) {
+  return a.same_node(b) || eq_tree(Child{nullptr, &a}, Child{nullptr, &b});
+}
 
 bool operator==(const Expr& a, const Expr& b) { return structural_eq(a, b); }
 bool operator==(const Type& a, const Type& b) { return structural_eq(a, b); }

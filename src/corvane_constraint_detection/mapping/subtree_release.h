@@ -4,19 +4,22 @@
 // `Family{..., body}`.
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
 #include <memory>
 #include <utility>
 #include <variant>
-#include <vector>
 
 namespace corvane::detection {
 
 // Detaches the children of `root` and of every node below it onto a list,
 // so that each node dies with no child left. `variant_of` gives a node's
-// variant.
+// variant. The list starts in inline room: a hint's tree is a union of a
+// few variables, and growing a heap list from nothing had cost each
+// row's tree three blocks.
 template <class Node, class VariantOf>
 void release_subtrees(typename Node::Variant& root, VariantOf variant_of) {
-  std::vector<std::unique_ptr<Node>> pending;
+  absl::InlinedVector<std::unique_ptr<Node>, 8> pending;
   auto detach = [&pending](typename Node::Variant& v) {
     if (auto* u = std::get_if<typename Node::Union>(&v)) {
       if (u->left) pending.push_back(std::move(u->left));

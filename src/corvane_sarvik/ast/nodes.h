@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -243,6 +245,11 @@ using CVTypeVariant =
 
 template <class X>
 struct CVExprNode final : RcObject {
+  CVExprNode() = default;
+  // Built holding `alt` from the start: a default node would first make
+  // the first alternative and then destroy it for the assigned one.
+  template <class Alt>
+  explicit CVExprNode(std::in_place_type_t<Alt> kind, Alt&& alt) : v(kind, std::forward<Alt>(alt)) {}
   CVExprVariant<X> v;
   std::uint64_t hash = 0;
   std::uint64_t scoped_hash = 0;
@@ -250,6 +257,9 @@ struct CVExprNode final : RcObject {
 
 template <class X>
 struct CVTypeNode final : RcObject {
+  CVTypeNode() = default;
+  template <class Alt>
+  explicit CVTypeNode(std::in_place_type_t<Alt> kind, Alt&& alt) : v(kind, std::forward<Alt>(alt)) {}
   CVTypeVariant<X> v;
   std::uint64_t hash = 0;
   std::uint64_t scoped_hash = 0;
@@ -267,25 +277,39 @@ std::uint64_t scoped_hash_expr_node(const CVExprVariant<X>& v);
 template <class X>
 std::uint64_t scoped_hash_type_node(const CVTypeVariant<X>& v);
 
+// Whether an expression node of kind Alt hashes alike in both ways: it
+// holds no child and no variable, so no nonce can reach its hash.
+template <class Alt>
+inline constexpr bool kUnscopedExprLeaf =
+    std::is_same_v<Alt, expr::FVar> || std::is_same_v<Alt, expr::Scalar> || std::is_same_v<Alt, expr::Str> ||
+    std::is_same_v<Alt, expr::Bool> || std::is_same_v<Alt, expr::Nothing>;
+
+// The same for a type node: a type holds an expression only through
+// RangeNat and ElementOf, and every other child is a type, so only these
+// leaves are sure to hash alike.
+template <class Alt>
+inline constexpr bool kUnscopedTypeLeaf =
+    std::is_same_v<Alt, ty::Bool> || std::is_same_v<Alt, ty::String> || std::is_same_v<Alt, ty::LiteralString> ||
+    std::is_same_v<Alt, ty::CategoryLabel> || std::is_same_v<Alt, ty::Scalar> || std::is_same_v<Alt, ty::Bottom> ||
+    std::is_same_v<Alt, ty::Slice> || std::is_same_v<Alt, ty::Other>;
+
 template <class X>
 template <class Alt>
 CVExpr<X> CVExpr<X>::make(Alt alt) {
-  auto* n = new CVExprNode<X>();
+  auto* n = new CVExprNode<X>(std::in_place_type<Alt>, std::move(alt));
   Rc<const CVExprNode<X>> node(n);
-  n->v = std::move(alt);
   n->hash = hash_expr_node<X>(n->v);
-  n->scoped_hash = scoped_hash_expr_node<X>(n->v);
+  n->scoped_hash = kUnscopedExprLeaf<Alt> ? n->hash : scoped_hash_expr_node<X>(n->v);
   return CVExpr(std::move(node));
 }
 
 template <class X>
 template <class Alt>
 CVType<X> CVType<X>::make(Alt alt) {
-  auto* n = new CVTypeNode<X>();
+  auto* n = new CVTypeNode<X>(std::in_place_type<Alt>, std::move(alt));
   Rc<const CVTypeNode<X>> node(n);
-  n->v = std::move(alt);
   n->hash = hash_type_node<X>(n->v);
-  n->scoped_hash = scoped_hash_type_node<X>(n->v);
+  n->scoped_hash = kUnscopedTypeLeaf<Alt> ? n->hash : scoped_hash_type_node<X>(n->v);
   return CVType(std::move(node));
 }
 

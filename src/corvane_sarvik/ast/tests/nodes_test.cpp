@@ -107,6 +107,51 @@ TEST(SarvikNodes, OrderEqualityAndHashAgree) {
   EXPECT_NE(v("i", 0, 1).hash(), v("i", 1, 1).hash());
 }
 
+// A node stores the hashes its fields give, whichever way make takes to
+// them: leaves that hold no variable take the scoped hash from the
+// structural one, and that must stay what hashing the node gives.
+TEST(SarvikNodes, StoredHashesAreThoseOfTheFields) {
+  const E i = v("i", 0, 7);
+  const E exprs[] = {
+      num(2.5),
+      num(-0.0),
+      E::make(expr::FVar{Symbol::intern("x")}),
+      E::make(expr::Str{"a string longer than the inline room"}),
+      E::make(expr::Bool{true}),
+      E::make(expr::Nothing{}),
+      i,
+      add(i, num(1.0)),
+      E::make(expr::Tuple<A>{{i, num(0.0)}}),
+      E::make(expr::Subscript<A>{E::make(expr::FVar{Symbol::intern("x")}), {i, num(1.0)}, {}}),
+  };
+  for (const E& e : exprs) {
+    EXPECT_EQ(e.hash(), hash_expr_node<A>(e.v())) << debug(e);
+    EXPECT_EQ(e.scoped_hash(), scoped_hash_expr_node<A>(e.v())) << debug(e);
+  }
+  const T types[] = {
+      scalar(ast::ScalarKind::Binary),
+      T::make(ty::Bool{}),
+      T::make(ty::String{}),
+      T::make(ty::LiteralString{{"a", "b"}}),
+      T::make(ty::CategoryLabel{"colour"}),
+      T::make(ty::Bottom{}),
+      T::make(ty::Slice{}),
+      T::make(ty::Other{"other"}),
+      T::make(ty::RangeNat<A>{i}),
+      T::make(ty::ElementOf<A>{i}),
+      T::make(ty::Set<A>{T::make(ty::ElementOf<A>{i})}),
+  };
+  for (const T& t : types) {
+    EXPECT_EQ(t.hash(), hash_type_node<A>(t.v())) << debug(t);
+    EXPECT_EQ(t.scoped_hash(), scoped_hash_type_node<A>(t.v())) << debug(t);
+  }
+  // A variable's nonce still parts the scoped hashes of types that hold it.
+  const T seven = T::make(ty::RangeNat<A>{v("i", 0, 7)});
+  const T eight = T::make(ty::RangeNat<A>{v("i", 0, 8)});
+  EXPECT_NE(seven.scoped_hash(), eight.scoped_hash());
+  EXPECT_EQ(seven.hash(), eight.hash());
+}
+
 TEST(SarvikNodes, ConditionsAndTypes) {
   using CB = Condition<B>;
   auto eb = [](double x) { return CVExpr<B>::make(expr::Scalar{x}); };
