@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <limits>
+#include <numeric>
+#include <span>
 #include <utility>
 
 #include "sarvik/core-relations/drop_on_pool.h"
@@ -66,6 +69,36 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
 // of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
 
+// Puts the batches in key order, as a stable sort by key would: the
+// positions are sorted, the keys read from one flat copy and ties broken
+// by position, and each batch is moved once. A stable sort of the batches
+// themselves moved every batch at each of its passes and read each key
+// through its inline-or-heap storage: a merge of some 20,000 batches spent
+// 4 ms there, on the calling thread.
+void sort_by_key(std::vector<DisplacedBatch>& batches) {
+  auto by_key = [](const DisplacedBatch& x, const DisplacedBatch& y) { return x.key < y.key; };
+  if (std::is_sorted(batches.begin(), batches.end(), by_key)) return;
+  const std::size_t n = batches.size();
+  std::vector<std::size_t> starts(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + batches[i].key.size();
+  std::vector<std::uint64_t> flat;
+  flat.reserve(starts[n]);
+  for (const DisplacedBatch& b : batches) flat.insert(flat.end(), b.key.begin(), b.key.end());
+  auto key = [&](std::size_t i) { return std::span<const std::uint64_t>(flat.data() + starts[i], flat.data() + starts[i + 1]); };
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const std::span<const std::uint64_t> kx = key(x);
+    const std::span<const std::uint64_t> ky = key(y);
+    const auto order = std::lexicographical_compare_three_way(kx.begin(), kx.end(), ky.begin(), ky.end());
+    return order != 0 ? order < 0 : x < y;
+  });
+  std::vector<DisplacedBatch> sorted;
+  sorted.reserve(n);
+  for (std::size_t i : order) sorted.push_back(std::move(batches[i]));
+  batches = std::move(sorted);
+}
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
@@ -79,6 +112,7 @@ using displaced_table_detail::kResolveChunk;
 using displaced_table_detail::kUniteGroups;
 using displaced_table_detail::kUniteParallelPairs;
 using displaced_table_detail::kScratchCellsPerId;
+using displaced_table_detail::sort_by_key;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
 
@@ -279,20 +313,36 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
             continue;
           }
           // The pairs' ids are anywhere in the union-find: their parent
-          // entries are loaded a few rows ahead of the finds.
+          // entries are loaded a few rows ahead of the finds, and the
+          // entries of those parents, which a find of an id displaced
+          // before the last merge's root was meets next, fewer rows ahead.
           auto load = [&](std::size_t r) {
             std::span<const Value> later = rows.get_row(RowId::from_usize(r));
             prefetch_find(later[0]);
             prefetch_find(later[1]);
           };
           visit_loading_ahead(i - starts[b], stop, kParentsAhead, load, [&](std::size_t r) {
+            if (r + kGrandparentsAhead < stop) {
+              std::span<const Value> later = rows.get_row(RowId::from_usize(r + kGrandparentsAhead));
+              prefetch_find_parent(later[0]);
+              prefetch_find_parent(later[1]);
+            }
             std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
-            row[0] = Value(uf_.find(row[0].raw()));
-            row[1] = Value(uf_.find(row[1].raw()));
-            if (row[0] == row[1]) return;
+            const Value root_a(uf_.find(row[0].raw()));
+            const Value root_b(uf_.find(row[1].raw()));
+            // Copied out, the rows are not read again: only the serial
+            // pass over the batches themselves needs their roots written.
+            if (out == nullptr) {
+              row[0] = root_a;
+              row[1] = root_b;
+            }
+            if (root_a == root_b) return;
             ++chunk_apart;
-            if (out != nullptr) out->insert(out->end(), row.begin(), row.end());
+            if (out == nullptr) return;
+            out->push_back(root_a);
+            out->push_back(root_b);
+            out->insert(out->end(), row.begin() + 2, row.end());
           });
           i = starts[b] + stop;
         }
@@ -514,7 +564,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     batches = pending_->take_all();
   }
-  std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+  sort_by_key(batches);
   const std::size_t before = displaced_.size();
   std::size_t staged = 0;
   for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
@@ -530,14 +580,37 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
     // Its new entries are made on the pool first.
-    uf_.reserve_ids(pairs.largest, [](std::size_t n, auto&& piece) { for_pieces_on_pool(n, piece); });
-    (void)uf_.find_mut(pairs.largest);
+    auto grow_ids = [&] {
+      uf_.reserve_ids(pairs.largest, [](std::size_t n, auto&& piece) { for_pieces_on_pool(n, piece); });
+      (void)uf_.find_mut(pairs.largest);
+    };
     // Room for every union the pairs can make, at once rather than by
     // doubling as they are made; still at least doubling, so that a run of
     // merges does not move the rows at each.
-    reserve_on_pool(displaced_, before + pairs.apart);
-    if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
-    if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
+    auto grow_rows = [&] {
+      reserve_on_pool(displaced_, before + pairs.apart);
+      if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
+    };
+    auto grow_index = [&] {
+      if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
+    };
+    // The three arrays grow at once when more than one does: each growth
+    // is bound by the faults of its fresh pages and the copy into them, and
+    // one after another their loops left most of the pool idle at the
+    // start and end of each.
+    const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
+                        int{pairs.largest >= row_of_.size()};
+    if (growing >= 2 && thread_count() > 1) {
+      TaskScope scope;
+      scope.spawn(grow_ids);
+      scope.spawn(grow_rows);
+      grow_index();
+      scope.wait();
+    } else {
+      grow_ids();
+      grow_rows();
+      grow_index();
+    }
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
                        unite_apart_on_pool(*apart_rows, pairs_apart, pairs_largest);
