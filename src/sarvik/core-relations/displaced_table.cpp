@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "sarvik/core-relations/drop_on_pool.h"
@@ -69,34 +70,60 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
 // of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
 
-// Puts the batches in key order, as a stable sort by key would: the
-// positions are sorted, the keys read from one flat copy and ties broken
-// by position, and each batch is moved once. A stable sort of the batches
+// The batches in key order, as a stable sort by key puts them, without
+// moving them: their positions are sorted, ties broken by position, over
+// a copy of the keys, each key two numbers and its length when no key is
+// longer (a task's flushes mostly are: a loop chunk's key and its number),
+// and otherwise spans over one flat copy. A stable sort of the batches
 // themselves moved every batch at each of its passes and read each key
 // through its inline-or-heap storage: a merge of some 20,000 batches spent
-// 4 ms there, on the calling thread.
-void sort_by_key(std::vector<DisplacedBatch>& batches) {
-  auto by_key = [](const DisplacedBatch& x, const DisplacedBatch& y) { return x.key < y.key; };
-  if (std::is_sorted(batches.begin(), batches.end(), by_key)) return;
+// 4 ms there, on the thread that the function tables' merges then wait
+// for.
+std::vector<DisplacedBatch*> in_key_order(std::vector<DisplacedBatch>& batches) {
   const std::size_t n = batches.size();
-  std::vector<std::size_t> starts(n + 1, 0);
-  for (std::size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + batches[i].key.size();
-  std::vector<std::uint64_t> flat;
-  flat.reserve(starts[n]);
-  for (const DisplacedBatch& b : batches) flat.insert(flat.end(), b.key.begin(), b.key.end());
-  auto key = [&](std::size_t i) { return std::span<const std::uint64_t>(flat.data() + starts[i], flat.data() + starts[i + 1]); };
+  std::vector<DisplacedBatch*> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = &batches[i];
+  auto by_key = [](const DisplacedBatch& x, const DisplacedBatch& y) { return x.key < y.key; };
+  if (std::is_sorted(batches.begin(), batches.end(), by_key)) return out;
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    const std::span<const std::uint64_t> kx = key(x);
-    const std::span<const std::uint64_t> ky = key(y);
-    const auto order = std::lexicographical_compare_three_way(kx.begin(), kx.end(), ky.begin(), ky.end());
-    return order != 0 ? order < 0 : x < y;
-  });
-  std::vector<DisplacedBatch> sorted;
-  sorted.reserve(n);
-  for (std::size_t i : order) sorted.push_back(std::move(batches[i]));
-  batches = std::move(sorted);
+  const bool short_keys =
+      std::all_of(batches.begin(), batches.end(), [](const DisplacedBatch& b) { return b.key.size() <= 2; });
+  if (short_keys) {
+    // (has a first number, it, has a second, it): shorter keys first among
+    // those they begin, as in a comparison number by number.
+    struct Short {
+      std::uint64_t first;
+      std::uint64_t second;
+      std::uint32_t length;
+    };
+    std::vector<Short> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TaskKey& k = batches[i].key;
+      keys[i] = {k.empty() ? 0 : k[0], k.size() < 2 ? 0 : k[1], static_cast<std::uint32_t>(k.size())};
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      const Short& kx = keys[x];
+      const Short& ky = keys[y];
+      return std::tuple(kx.length >= 1, kx.first, kx.length >= 2, kx.second, x) <
+             std::tuple(ky.length >= 1, ky.first, ky.length >= 2, ky.second, y);
+    });
+  } else {
+    std::vector<std::size_t> starts(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + batches[i].key.size();
+    std::vector<std::uint64_t> flat;
+    flat.reserve(starts[n]);
+    for (const DisplacedBatch& b : batches) flat.insert(flat.end(), b.key.begin(), b.key.end());
+    auto key = [&](std::size_t i) { return std::span<const std::uint64_t>(flat.data() + starts[i], flat.data() + starts[i + 1]); };
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      const std::span<const std::uint64_t> kx = key(x);
+      const std::span<const std::uint64_t> ky = key(y);
+      const auto cmp = std::lexicographical_compare_three_way(kx.begin(), kx.end(), ky.begin(), ky.end());
+      return cmp != 0 ? cmp < 0 : x < y;
+    });
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = &batches[order[i]];
+  return out;
 }
 
 const char kDisplacedTableTag = 0;
@@ -112,7 +139,7 @@ using displaced_table_detail::kResolveChunk;
 using displaced_table_detail::kUniteGroups;
 using displaced_table_detail::kUniteParallelPairs;
 using displaced_table_detail::kScratchCellsPerId;
-using displaced_table_detail::sort_by_key;
+using displaced_table_detail::in_key_order;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
 
@@ -278,14 +305,14 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   return true;
 }
 
-ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
+ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> batches) const {
   std::vector<std::size_t> starts;
   std::size_t total = 0;
   bool uniform = true;
-  for (const DisplacedBatch& batch : batches) {
+  for (const DisplacedBatch* batch : batches) {
     starts.push_back(total);
-    total += batch.rows->size();
-    if (batch.rows->arity() != arity()) uniform = false;
+    total += batch->rows->size();
+    if (batch->rows->arity() != arity()) uniform = false;
   }
   // Unions only join classes, so a pair in one class now is in one class
   // when its turn comes, and one that is not has the same roots then as
@@ -306,7 +333,7 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
         std::size_t chunk_apart = 0;
         std::vector<Value>* out = uniform ? &apart_rows[begin / chunk] : nullptr;
         for (std::size_t i = begin; i < end; ++b) {
-          RowBuffer& rows = *batches[b].rows;
+          RowBuffer& rows = *batches[b]->rows;
           const std::size_t stop = std::min(end - starts[b], rows.size());
           if (rows.arity() < 2) {
             i = starts[b] + stop;
@@ -564,16 +591,16 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     batches = pending_->take_all();
   }
-  sort_by_key(batches);
+  const std::vector<DisplacedBatch*> ordered = in_key_order(batches);
   const std::size_t before = displaced_.size();
   std::size_t staged = 0;
-  for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
+  for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
   const bool resolved = should_parallelize_large(staged);
   std::optional<std::vector<std::vector<Value>>> apart_rows;
   std::size_t pairs_apart = 0;
   std::uint32_t pairs_largest = 0;
   if (resolved) {
-    ResolvedPairs pairs = resolve_to_roots(batches);
+    ResolvedPairs pairs = resolve_to_roots(ordered);
     apart_rows = std::move(pairs.apart_rows);
     pairs_apart = pairs.apart;
     pairs_largest = pairs.largest;
@@ -617,7 +644,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
   } else if (!apart_rows) {
-    for (DisplacedBatch& batch : batches) unite_rows(batch.rows->raw(), batch.rows->arity(), resolved);
+    for (DisplacedBatch* batch : ordered) unite_rows(batch->rows->raw(), batch->rows->arity(), resolved);
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks
   // the whole path: without this, a chain of unions made in one merge would

@@ -115,7 +115,8 @@ class DisplacedTable final : public Table {
   std::optional<RowId> row_of(Value id) const;
   bool insert(std::span<const Value> row);
   // Replaces both ids of every staged pair by their roots, in parallel.
-  ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
+  // The batches come in key order.
+  ResolvedPairs resolve_to_roots(std::span<DisplacedBatch* const> batches) const;
   // Makes the unions of staged rows given back to back, `width` values
   // each, loading the entries of their ids a few rows ahead; with
   // `skip_joined`, a row of the table's arity whose ids are one root is

@@ -244,31 +244,37 @@ TEST(DisplacedTable, ASealedMergeAppliesOnlyTheWritesQueuedBeforeTheSeal) {
 }
 
 // The batches are applied in key order whatever order their flushes reached
-// the queue in: keys of different lengths, some longer than the four
+// the queue in, for keys of one number (a flush's key is its task's key and
+// one more) and for keys of different lengths, some longer than the four
 // numbers a key keeps inline, compared number by number.
 TEST(DisplacedTable, BatchesApplyInKeyOrderWhateverOrderTheyArrive) {
   // Each key's batch displaces one id, 10 + the key's place in key order;
   // listed scrambled, so that the spawns flush out of order.
-  const std::vector<std::pair<TaskKey, std::uint32_t>> keyed = {
-      {{7}, 16}, {{2, 6, 1, 1, 1, 1}, 13}, {{1, 9, 9, 9, 9, 9, 9}, 10}, {{3}, 15},
-      {{2, 6, 1, 1, 1, 0}, 12}, {{2, 7}, 14}, {{2, 5, 8, 8, 8}, 11},
+  using Keyed = std::vector<std::pair<TaskKey, std::uint32_t>>;
+  const std::pair<std::string, Keyed> cases[] = {
+      {"short keys", {{{5}, 13}, {{2}, 11}, {{9}, 14}, {{0}, 10}, {{12}, 15}, {{3}, 12}}},
+      {"long keys",
+       {{{7}, 16}, {{2, 6, 1, 1, 1, 1}, 13}, {{1, 9, 9, 9, 9, 9, 9}, 10}, {{3}, 15}, {{2, 6, 1, 1, 1, 0}, 12},
+        {{2, 7}, 14}, {{2, 5, 8, 8, 8}, 11}}},
   };
-  for (std::size_t threads : {1, 15}) {
-    ScopedThreadCount count(threads);
-    DisplacedTable t;
-    TaskScope scope;
-    for (const auto& [key, id] : keyed) {
-      scope.spawn_under(key, [&t, id = id] {
-        std::unique_ptr<MutationBuffer> buf = t.new_buffer();
-        buf->stage_insert(std::vector<Value>{Value(0), Value(id), Value(1)});
-      });
+  for (const auto& [name, keyed] : cases) {
+    for (std::size_t threads : {1, 15}) {
+      ScopedThreadCount count(threads);
+      DisplacedTable t;
+      TaskScope scope;
+      for (const auto& [key, id] : keyed) {
+        scope.spawn_under(key, [&t, id = id] {
+          std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+          buf->stage_insert(std::vector<Value>{Value(0), Value(id), Value(1)});
+        });
+      }
+      scope.wait();
+      ExecutionState state;
+      t.merge(state);
+      std::vector<Row> expected;
+      for (std::uint32_t id = 10; id < 10 + keyed.size(); ++id) expected.push_back({id, 0, 1});
+      EXPECT_EQ(rows_of(t), expected) << name << " at " << threads << " threads";
     }
-    scope.wait();
-    ExecutionState state;
-    t.merge(state);
-    std::vector<Row> expected;
-    for (std::uint32_t id = 10; id <= 16; ++id) expected.push_back({id, 0, 1});
-    EXPECT_EQ(rows_of(t), expected) << threads << " threads";
   }
 }
 
