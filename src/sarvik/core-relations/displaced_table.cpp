@@ -340,20 +340,13 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> 
             continue;
           }
           // The pairs' ids are anywhere in the union-find: their parent
-          // entries are loaded a few rows ahead of the finds, and the
-          // entries of those parents, which a find of an id displaced
-          // before the last merge's root was meets next, fewer rows ahead.
+          // entries are loaded a few rows ahead of the finds.
           auto load = [&](std::size_t r) {
             std::span<const Value> later = rows.get_row(RowId::from_usize(r));
             prefetch_find(later[0]);
             prefetch_find(later[1]);
           };
           visit_loading_ahead(i - starts[b], stop, kParentsAhead, load, [&](std::size_t r) {
-            if (r + kGrandparentsAhead < stop) {
-              std::span<const Value> later = rows.get_row(RowId::from_usize(r + kGrandparentsAhead));
-              prefetch_find_parent(later[0]);
-              prefetch_find_parent(later[1]);
-            }
             std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
             const Value root_a(uf_.find(row[0].raw()));
@@ -367,9 +360,10 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> 
             if (root_a == root_b) return;
             ++chunk_apart;
             if (out == nullptr) return;
-            out->push_back(root_a);
-            out->push_back(root_b);
-            out->insert(out->end(), row.begin() + 2, row.end());
+            const std::size_t at = out->size();
+            out->insert(out->end(), row.begin(), row.end());
+            (*out)[at] = root_a;
+            (*out)[at + 1] = root_b;
           });
           i = starts[b] + stop;
         }
