@@ -323,6 +323,7 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> 
   // the rows before it: with one, every staged row goes there.
   const std::size_t chunk = parallel_chunk_size(total, kResolveChunk);
   std::vector<std::vector<Value>> apart_rows(uniform ? (total + chunk - 1) / chunk : 0);
+  std::vector<char> rising(apart_rows.size(), 1);
   std::atomic<std::uint32_t> largest{0};
   std::atomic<std::size_t> apart{0};
   parallel_for(
@@ -332,6 +333,7 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> 
         std::uint32_t chunk_largest = 0;
         std::size_t chunk_apart = 0;
         std::vector<Value>* out = uniform ? &apart_rows[begin / chunk] : nullptr;
+        bool chunk_rising = true;
         for (std::size_t i = begin; i < end; ++b) {
           RowBuffer& rows = *batches[b]->rows;
           const std::size_t stop = std::min(end - starts[b], rows.size());
@@ -361,19 +363,21 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> 
             ++chunk_apart;
             if (out == nullptr) return;
             const std::size_t at = out->size();
+            if (at != 0 && row[2] < (*out)[at - row.size() + 2]) chunk_rising = false;
             out->insert(out->end(), row.begin(), row.end());
             (*out)[at] = root_a;
             (*out)[at + 1] = root_b;
           });
           i = starts[b] + stop;
         }
+        if (out != nullptr && !chunk_rising) rising[begin / chunk] = 0;
         apart.fetch_add(chunk_apart, std::memory_order_relaxed);
         std::uint32_t seen = largest.load(std::memory_order_relaxed);
         while (seen < chunk_largest && !largest.compare_exchange_weak(seen, chunk_largest, std::memory_order_relaxed)) {
         }
       },
       kResolveChunk);
-  ResolvedPairs pairs{largest.load(), apart.load(), std::nullopt};
+  ResolvedPairs pairs{largest.load(), apart.load(), std::nullopt, std::move(rising)};
   if (uniform) pairs.apart_rows = std::move(apart_rows);
   return pairs;
 }
@@ -397,8 +401,8 @@ void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width
   });
 }
 
-bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart,
-                                         std::uint32_t largest) {
+bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::span<const char> rising,
+                                         std::size_t apart, std::uint32_t largest) {
   // Marks a pair already joined when its turn came; no displaced id can be
   // it, since pairs naming it stay with the serial pass.
   constexpr std::uint32_t kJoined = std::numeric_limits<std::uint32_t>::max();
@@ -410,15 +414,10 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   if (starts[chunks] != apart) throw corvane::InternalError("the pairs apart were miscounted");
   auto pair_at = [&](std::size_t c, std::size_t j) { return std::span<const Value>(pairs[c]).subspan(j * width, width); };
   // The serial pass faults at the first union whose timestamp falls; with
-  // every timestamp rising (joined pairs' too) none can.
-  std::vector<char> rising(chunks, 1);
-  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
-      for (std::size_t j = 1; j < starts[c + 1] - starts[c]; ++j) {
-        if (pair_at(c, j)[2] < pair_at(c, j - 1)[2]) rising[c] = 0;
-      }
-    }
-  });
+  // the timestamps of all these pairs rising none can. Within a chunk the
+  // root finding saw it as it copied the chunk's pairs out; here the
+  // chunks are checked against each other.
+  if (rising.size() != chunks) throw corvane::InternalError("the pairs apart were miscounted");
   std::optional<Value> last_ts;
   if (!displaced_.empty()) last_ts = displaced_.back().second;
   for (std::size_t c = 0; c < chunks; ++c) {
@@ -591,11 +590,13 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
   const bool resolved = should_parallelize_large(staged);
   std::optional<std::vector<std::vector<Value>>> apart_rows;
+  std::vector<char> apart_rising;
   std::size_t pairs_apart = 0;
   std::uint32_t pairs_largest = 0;
   if (resolved) {
     ResolvedPairs pairs = resolve_to_roots(ordered);
     apart_rows = std::move(pairs.apart_rows);
+    apart_rising = std::move(pairs.rising);
     pairs_apart = pairs.apart;
     pairs_largest = pairs.largest;
     // The serial pass passes over pairs it would have entered into the
@@ -634,7 +635,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     }
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
-                       unite_apart_on_pool(*apart_rows, pairs_apart, pairs_largest);
+                       unite_apart_on_pool(*apart_rows, apart_rising, pairs_apart, pairs_largest);
   if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
   } else if (!apart_rows) {

@@ -422,10 +422,12 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 // merge displaced), ids scattered thinly over millions, and rising
 // timestamps within a merge. The rows, with reasons, and every id's representative
 // are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
-// faults the same way at each, after the same rows.
+// faults the same way at each, after the same rows, whether all of them
+// fall or one among rising ones.
 struct Shape {
   std::string name;
   std::function<ReasonedRow(std::size_t i, std::size_t n)> pair;
+  bool falls = false;
 };
 
 struct Outcome {
@@ -502,14 +504,25 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
       {"falling timestamps",
        [&](std::size_t i, std::size_t n) -> ReasonedRow {
          return {id(i + 1), id(i / 2), id(2 * n - i), reason(i)};
-       }},
+       },
+       true},
+      {"one timestamp falling among rising ones",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         // Pairs that never meet, one of them in the middle of the first
+         // merge stamped below those before it, so that only a look at
+         // every pair, not at where the pool's pieces of them begin and
+         // end, sees the fall.
+         const std::uint32_t ts = i == n / 2 + 3 ? 1 : id(10 + 4 * i / n);
+         return {id(2 * i + 1), id(2 * i), ts, reason(i)};
+       },
+       true},
   };
   for (const Shape& shape : shapes) {
     const Outcome one = unite_shape(shape, 1);
     for (std::size_t threads : {2, 4, 8, 15}) {
       EXPECT_TRUE(one == unite_shape(shape, threads)) << shape.name << " at " << threads << " threads";
     }
-    if (shape.name == "falling timestamps") {
+    if (shape.falls) {
       EXPECT_EQ(one.fault, "must insert rows with increasing timestamps");
       continue;
     }
