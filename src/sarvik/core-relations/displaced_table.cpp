@@ -584,7 +584,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     batches = pending_->take_all();
   }
-  const std::vector<DisplacedBatch*> ordered = in_key_order(batches);
+  std::vector<DisplacedBatch*> ordered = in_key_order(batches);
   const std::size_t before = displaced_.size();
   std::size_t staged = 0;
   for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
@@ -616,22 +616,34 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     auto grow_index = [&] {
       if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
     };
-    // The three arrays grow at once when more than one does: each growth
-    // is bound by the faults of its fresh pages and the copy into them, and
-    // one after another their loops left most of the pool idle at the
-    // start and end of each.
+    // With the pairs still apart copied out, the staged batches are read
+    // no more: they are freed now rather than after the unions, so that
+    // their storage is not held beside the unions' scratch arrays.
+    auto drop_batches = [&] {
+      ordered.clear();
+      drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
+        if (b.rows) b.rows->free_storage();
+      });
+    };
+    // The three arrays grow at once when more than one does, and the
+    // batches are freed meanwhile: each growth is bound by the faults of
+    // its fresh pages and the copy into them, and one after another their
+    // loops left most of the pool idle at the start and end of each.
+    const bool drop_early = apart_rows.has_value();
     const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
                         int{pairs.largest >= row_of_.size()};
-    if (growing >= 2 && thread_count() > 1) {
+    if ((growing >= 2 || (growing >= 1 && drop_early)) && thread_count() > 1) {
       TaskScope scope;
       scope.spawn(grow_ids);
       scope.spawn(grow_rows);
+      if (drop_early) scope.spawn(drop_batches);
       grow_index();
       scope.wait();
     } else {
       grow_ids();
       grow_rows();
       grow_index();
+      if (drop_early) drop_batches();
     }
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
