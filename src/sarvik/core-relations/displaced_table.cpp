@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <limits>
+#include <numeric>
+#include <span>
+#include <tuple>
 #include <utility>
 
 #include "sarvik/core-relations/drop_on_pool.h"
@@ -66,6 +70,62 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
 // of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
 
+// The batches in key order, as a stable sort by key puts them, without
+// moving them: their positions are sorted, ties broken by position, over
+// a copy of the keys, each key two numbers and its length when no key is
+// longer (a task's flushes mostly are: a loop chunk's key and its number),
+// and otherwise spans over one flat copy. A stable sort of the batches
+// themselves moved every batch at each of its passes and read each key
+// through its inline-or-heap storage: a merge of some 20,000 batches spent
+// 4 ms there, on the thread that the function tables' merges then wait
+// for.
+std::vector<DisplacedBatch*> in_key_order(std::vector<DisplacedBatch>& batches) {
+  const std::size_t n = batches.size();
+  std::vector<DisplacedBatch*> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = &batches[i];
+  auto by_key = [](const DisplacedBatch& x, const DisplacedBatch& y) { return x.key < y.key; };
+  if (std::is_sorted(batches.begin(), batches.end(), by_key)) return out;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const bool short_keys =
+      std::all_of(batches.begin(), batches.end(), [](const DisplacedBatch& b) { return b.key.size() <= 2; });
+  if (short_keys) {
+    // (has a first number, it, has a second, it): shorter keys first among
+    // those they begin, as in a comparison number by number.
+    struct Short {
+      std::uint64_t first;
+      std::uint64_t second;
+      std::uint32_t length;
+    };
+    std::vector<Short> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TaskKey& k = batches[i].key;
+      keys[i] = {k.empty() ? 0 : k[0], k.size() < 2 ? 0 : k[1], static_cast<std::uint32_t>(k.size())};
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      const Short& kx = keys[x];
+      const Short& ky = keys[y];
+      return std::tuple(kx.length >= 1, kx.first, kx.length >= 2, kx.second, x) <
+             std::tuple(ky.length >= 1, ky.first, ky.length >= 2, ky.second, y);
+    });
+  } else {
+    std::vector<std::size_t> starts(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + batches[i].key.size();
+    std::vector<std::uint64_t> flat;
+    flat.reserve(starts[n]);
+    for (const DisplacedBatch& b : batches) flat.insert(flat.end(), b.key.begin(), b.key.end());
+    auto key = [&](std::size_t i) { return std::span<const std::uint64_t>(flat.data() + starts[i], flat.data() + starts[i + 1]); };
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      const std::span<const std::uint64_t> kx = key(x);
+      const std::span<const std::uint64_t> ky = key(y);
+      const auto cmp = std::lexicographical_compare_three_way(kx.begin(), kx.end(), ky.begin(), ky.end());
+      return cmp != 0 ? cmp < 0 : x < y;
+    });
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = &batches[order[i]];
+  return out;
+}
+
 const char kDisplacedTableTag = 0;
 const char kDisplacedBufferTag = 0;
 
@@ -79,6 +139,7 @@ using displaced_table_detail::kResolveChunk;
 using displaced_table_detail::kUniteGroups;
 using displaced_table_detail::kUniteParallelPairs;
 using displaced_table_detail::kScratchCellsPerId;
+using displaced_table_detail::in_key_order;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
 
@@ -244,14 +305,14 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   return true;
 }
 
-ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batches) const {
+ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> batches) const {
   std::vector<std::size_t> starts;
   std::size_t total = 0;
   bool uniform = true;
-  for (const DisplacedBatch& batch : batches) {
+  for (const DisplacedBatch* batch : batches) {
     starts.push_back(total);
-    total += batch.rows->size();
-    if (batch.rows->arity() != arity()) uniform = false;
+    total += batch->rows->size();
+    if (batch->rows->arity() != arity()) uniform = false;
   }
   // Unions only join classes, so a pair in one class now is in one class
   // when its turn comes, and one that is not has the same roots then as
@@ -262,6 +323,7 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
   // the rows before it: with one, every staged row goes there.
   const std::size_t chunk = parallel_chunk_size(total, kResolveChunk);
   std::vector<std::vector<Value>> apart_rows(uniform ? (total + chunk - 1) / chunk : 0);
+  std::vector<char> rising(apart_rows.size(), 1);
   std::atomic<std::uint32_t> largest{0};
   std::atomic<std::size_t> apart{0};
   parallel_for(
@@ -271,8 +333,9 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
         std::uint32_t chunk_largest = 0;
         std::size_t chunk_apart = 0;
         std::vector<Value>* out = uniform ? &apart_rows[begin / chunk] : nullptr;
+        bool chunk_rising = true;
         for (std::size_t i = begin; i < end; ++b) {
-          RowBuffer& rows = *batches[b].rows;
+          RowBuffer& rows = *batches[b]->rows;
           const std::size_t stop = std::min(end - starts[b], rows.size());
           if (rows.arity() < 2) {
             i = starts[b] + stop;
@@ -288,21 +351,33 @@ ResolvedPairs DisplacedTable::resolve_to_roots(std::vector<DisplacedBatch>& batc
           visit_loading_ahead(i - starts[b], stop, kParentsAhead, load, [&](std::size_t r) {
             std::span<Value> row = rows.get_row_mut(RowId::from_usize(r));
             chunk_largest = std::max({chunk_largest, row[0].raw(), row[1].raw()});
-            row[0] = Value(uf_.find(row[0].raw()));
-            row[1] = Value(uf_.find(row[1].raw()));
-            if (row[0] == row[1]) return;
+            const Value root_a(uf_.find(row[0].raw()));
+            const Value root_b(uf_.find(row[1].raw()));
+            // Copied out, the rows are not read again: only the serial
+            // pass over the batches themselves needs their roots written.
+            if (out == nullptr) {
+              row[0] = root_a;
+              row[1] = root_b;
+            }
+            if (root_a == root_b) return;
             ++chunk_apart;
-            if (out != nullptr) out->insert(out->end(), row.begin(), row.end());
+            if (out == nullptr) return;
+            const std::size_t at = out->size();
+            if (at != 0 && row[2] < (*out)[at - row.size() + 2]) chunk_rising = false;
+            out->insert(out->end(), row.begin(), row.end());
+            (*out)[at] = root_a;
+            (*out)[at + 1] = root_b;
           });
           i = starts[b] + stop;
         }
+        if (out != nullptr && !chunk_rising) rising[begin / chunk] = 0;
         apart.fetch_add(chunk_apart, std::memory_order_relaxed);
         std::uint32_t seen = largest.load(std::memory_order_relaxed);
         while (seen < chunk_largest && !largest.compare_exchange_weak(seen, chunk_largest, std::memory_order_relaxed)) {
         }
       },
       kResolveChunk);
-  ResolvedPairs pairs{largest.load(), apart.load(), std::nullopt};
+  ResolvedPairs pairs{largest.load(), apart.load(), std::nullopt, std::move(rising)};
   if (uniform) pairs.apart_rows = std::move(apart_rows);
   return pairs;
 }
@@ -326,8 +401,8 @@ void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width
   });
 }
 
-bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart,
-                                         std::uint32_t largest) {
+bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::span<const char> rising,
+                                         std::size_t apart, std::uint32_t largest) {
   // Marks a pair already joined when its turn came; no displaced id can be
   // it, since pairs naming it stay with the serial pass.
   constexpr std::uint32_t kJoined = std::numeric_limits<std::uint32_t>::max();
@@ -339,15 +414,10 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   if (starts[chunks] != apart) throw corvane::InternalError("the pairs apart were miscounted");
   auto pair_at = [&](std::size_t c, std::size_t j) { return std::span<const Value>(pairs[c]).subspan(j * width, width); };
   // The serial pass faults at the first union whose timestamp falls; with
-  // every timestamp rising (joined pairs' too) none can.
-  std::vector<char> rising(chunks, 1);
-  parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
-      for (std::size_t j = 1; j < starts[c + 1] - starts[c]; ++j) {
-        if (pair_at(c, j)[2] < pair_at(c, j - 1)[2]) rising[c] = 0;
-      }
-    }
-  });
+  // the timestamps of all these pairs rising none can. Within a chunk the
+  // root finding saw it as it copied the chunk's pairs out; here the
+  // chunks are checked against each other.
+  if (rising.size() != chunks) throw corvane::InternalError("the pairs apart were miscounted");
   std::optional<Value> last_ts;
   if (!displaced_.empty()) last_ts = displaced_.back().second;
   for (std::size_t c = 0; c < chunks; ++c) {
@@ -514,37 +584,74 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     batches = pending_->take_all();
   }
-  std::stable_sort(batches.begin(), batches.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+  std::vector<DisplacedBatch*> ordered = in_key_order(batches);
   const std::size_t before = displaced_.size();
   std::size_t staged = 0;
-  for (const DisplacedBatch& batch : batches) staged += batch.rows->size();
+  for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
   const bool resolved = should_parallelize_large(staged);
   std::optional<std::vector<std::vector<Value>>> apart_rows;
+  std::vector<char> apart_rising;
   std::size_t pairs_apart = 0;
   std::uint32_t pairs_largest = 0;
   if (resolved) {
-    ResolvedPairs pairs = resolve_to_roots(batches);
+    ResolvedPairs pairs = resolve_to_roots(ordered);
     apart_rows = std::move(pairs.apart_rows);
+    apart_rising = std::move(pairs.rising);
     pairs_apart = pairs.apart;
     pairs_largest = pairs.largest;
     // The serial pass passes over pairs it would have entered into the
     // union-find: entering the largest id of all gives it the same size.
     // Its new entries are made on the pool first.
-    uf_.reserve_ids(pairs.largest, [](std::size_t n, auto&& piece) { for_pieces_on_pool(n, piece); });
-    (void)uf_.find_mut(pairs.largest);
+    auto grow_ids = [&] {
+      uf_.reserve_ids(pairs.largest, [](std::size_t n, auto&& piece) { for_pieces_on_pool(n, piece); });
+      (void)uf_.find_mut(pairs.largest);
+    };
     // Room for every union the pairs can make, at once rather than by
     // doubling as they are made; still at least doubling, so that a run of
     // merges does not move the rows at each.
-    reserve_on_pool(displaced_, before + pairs.apart);
-    if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
-    if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
+    auto grow_rows = [&] {
+      reserve_on_pool(displaced_, before + pairs.apart);
+      if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
+    };
+    auto grow_index = [&] {
+      if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
+    };
+    // With the pairs still apart copied out, the staged batches are read
+    // no more: they are freed now rather than after the unions, so that
+    // their storage is not held beside the unions' scratch arrays.
+    auto drop_batches = [&] {
+      ordered.clear();
+      drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
+        if (b.rows) b.rows->free_storage();
+      });
+    };
+    // The three arrays grow at once when more than one does, and the
+    // batches are freed meanwhile: each growth is bound by the faults of
+    // its fresh pages and the copy into them, and one after another their
+    // loops left most of the pool idle at the start and end of each.
+    const bool drop_early = apart_rows.has_value();
+    const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
+                        int{pairs.largest >= row_of_.size()};
+    if ((growing >= 2 || (growing >= 1 && drop_early)) && thread_count() > 1) {
+      TaskScope scope;
+      scope.spawn(grow_ids);
+      scope.spawn(grow_rows);
+      if (drop_early) scope.spawn(drop_batches);
+      grow_index();
+      scope.wait();
+    } else {
+      grow_ids();
+      grow_rows();
+      grow_index();
+      if (drop_early) drop_batches();
+    }
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
-                       unite_apart_on_pool(*apart_rows, pairs_apart, pairs_largest);
+                       unite_apart_on_pool(*apart_rows, apart_rising, pairs_apart, pairs_largest);
   if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
   } else if (!apart_rows) {
-    for (DisplacedBatch& batch : batches) unite_rows(batch.rows->raw(), batch.rows->arity(), resolved);
+    for (DisplacedBatch* batch : ordered) unite_rows(batch->rows->raw(), batch->rows->arity(), resolved);
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks
   // the whole path: without this, a chain of unions made in one merge would

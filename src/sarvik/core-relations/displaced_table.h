@@ -47,11 +47,13 @@ struct TimestampSearch {
 // pairs name, how many pairs have two roots, and, when every staged row
 // has the table's arity, those pairs' rows chunk by chunk in staging order
 // (arity values each), so that the serial pass reads no pair already
-// joined.
+// joined, and for each chunk whether its rows' timestamps never fall (1)
+// or do somewhere (0), seen as they were copied out.
 struct ResolvedPairs {
   std::uint32_t largest;
   std::size_t apart;
   std::optional<std::vector<std::vector<Value>>> apart_rows;
+  std::vector<char> rising;
 };
 
 class DisplacedTable final : public Table {
@@ -115,7 +117,8 @@ class DisplacedTable final : public Table {
   std::optional<RowId> row_of(Value id) const;
   bool insert(std::span<const Value> row);
   // Replaces both ids of every staged pair by their roots, in parallel.
-  ResolvedPairs resolve_to_roots(std::vector<DisplacedBatch>& batches) const;
+  // The batches come in key order.
+  ResolvedPairs resolve_to_roots(std::span<DisplacedBatch* const> batches) const;
   // Makes the unions of staged rows given back to back, `width` values
   // each, loading the entries of their ids a few rows ahead; with
   // `skip_joined`, a row of the table's arity whose ids are one root is
@@ -129,7 +132,8 @@ class DisplacedTable final : public Table {
   // after. False, having changed nothing, when a row's timestamp falls
   // (so that the serial pass faults where it would) or an id is the
   // largest of all.
-  bool unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::size_t apart, std::uint32_t largest);
+  bool unite_apart_on_pool(const std::vector<std::vector<Value>>& pairs, std::span<const char> rising, std::size_t apart,
+                           std::uint32_t largest);
 
   UnionFind uf_;
   // These grow on the pool, unfilled: a merge writes every new element.

@@ -243,6 +243,41 @@ TEST(DisplacedTable, ASealedMergeAppliesOnlyTheWritesQueuedBeforeTheSeal) {
             "a table whose merge reaches other tables cannot seal its staged writes");
 }
 
+// The batches are applied in key order whatever order their flushes reached
+// the queue in, for keys of one number (a flush's key is its task's key and
+// one more) and for keys of different lengths, some longer than the four
+// numbers a key keeps inline, compared number by number.
+TEST(DisplacedTable, BatchesApplyInKeyOrderWhateverOrderTheyArrive) {
+  // Each key's batch displaces one id, 10 + the key's place in key order;
+  // listed scrambled, so that the spawns flush out of order.
+  using Keyed = std::vector<std::pair<TaskKey, std::uint32_t>>;
+  const std::pair<std::string, Keyed> cases[] = {
+      {"short keys", {{{5}, 13}, {{2}, 11}, {{9}, 14}, {{0}, 10}, {{12}, 15}, {{3}, 12}}},
+      {"long keys",
+       {{{7}, 16}, {{2, 6, 1, 1, 1, 1}, 13}, {{1, 9, 9, 9, 9, 9, 9}, 10}, {{3}, 15}, {{2, 6, 1, 1, 1, 0}, 12},
+        {{2, 7}, 14}, {{2, 5, 8, 8, 8}, 11}}},
+  };
+  for (const auto& [name, keyed] : cases) {
+    for (std::size_t threads : {1, 15}) {
+      ScopedThreadCount count(threads);
+      DisplacedTable t;
+      TaskScope scope;
+      for (const auto& [key, id] : keyed) {
+        scope.spawn_under(key, [&t, id = id] {
+          std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+          buf->stage_insert(std::vector<Value>{Value(0), Value(id), Value(1)});
+        });
+      }
+      scope.wait();
+      ExecutionState state;
+      t.merge(state);
+      std::vector<Row> expected;
+      for (std::uint32_t id = 10; id < 10 + keyed.size(); ++id) expected.push_back({id, 0, 1});
+      EXPECT_EQ(rows_of(t), expected) << name << " at " << threads << " threads";
+    }
+  }
+}
+
 using ReasonedRow = std::array<std::uint32_t, 4>;
 
 MergeResult unite_for(Table& t, const std::vector<ReasonedRow>& rows) {
@@ -387,10 +422,12 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 // merge displaced), ids scattered thinly over millions, and rising
 // timestamps within a merge. The rows, with reasons, and every id's representative
 // are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
-// faults the same way at each, after the same rows.
+// faults the same way at each, after the same rows, whether all of them
+// fall or one among rising ones.
 struct Shape {
   std::string name;
   std::function<ReasonedRow(std::size_t i, std::size_t n)> pair;
+  bool falls = false;
 };
 
 struct Outcome {
@@ -467,14 +504,25 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
       {"falling timestamps",
        [&](std::size_t i, std::size_t n) -> ReasonedRow {
          return {id(i + 1), id(i / 2), id(2 * n - i), reason(i)};
-       }},
+       },
+       true},
+      {"one timestamp falling among rising ones",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         // Pairs that never meet, one of them in the middle of the first
+         // merge stamped below those before it, so that only a look at
+         // every pair, not at where the pool's pieces of them begin and
+         // end, sees the fall.
+         const std::uint32_t ts = i == n / 2 + 3 ? 1 : id(10 + 4 * i / n);
+         return {id(2 * i + 1), id(2 * i), ts, reason(i)};
+       },
+       true},
   };
   for (const Shape& shape : shapes) {
     const Outcome one = unite_shape(shape, 1);
     for (std::size_t threads : {2, 4, 8, 15}) {
       EXPECT_TRUE(one == unite_shape(shape, threads)) << shape.name << " at " << threads << " threads";
     }
-    if (shape.name == "falling timestamps") {
+    if (shape.falls) {
       EXPECT_EQ(one.fault, "must insert rows with increasing timestamps");
       continue;
     }
