@@ -71,6 +71,9 @@ class DrawTags {
   StagedDraws& staged_into(TableId table, bool removal);
   std::span<StagedDraws> staged() { return staged_; }
   bool empty() const { return columns_.empty() && staged_.empty(); }
+  // Forgets the variables' tags, which only the counting run reads,
+  // keeping the staged draws.
+  void forget_columns() noexcept { columns_.clear(); }
   // Forgets every draw, keeping the room of the staged lists for the next
   // count (an emptied list names no buffer).
   void clear() noexcept {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
@@ -87,6 +88,24 @@ void ExecutionState::give_back_scratch() noexcept {
   draws_.clear();
   spare->push_back(Scratch{std::move(pending_rows_), std::move(created_values_), std::move(created_tags_),
                            std::move(draws_)});
+}
+
+void ExecutionState::give_back_created_rows() noexcept {
+  if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues ||
+      pending_rows_.slot_count() > kSpareScratchSlots) {
+    return;
+  }
+  std::vector<Scratch>* spare = spare_scratch();
+  if (spare == nullptr || spare->size() >= kSpareScratches) return;
+  // The state keeps none of it: its rows are not looked up again. The
+  // staged draws stay for keep_counted_writes, so the next state here
+  // grows its own.
+  RawTable<CreatedRow> rows = std::exchange(pending_rows_, RawTable<CreatedRow>{});
+  rows.clear();
+  draws_.forget_columns();
+  spare->push_back(
+      Scratch{std::move(rows), std::exchange(created_values_, {}), std::exchange(created_tags_, {}), DrawTags{}});
+  created_size_ = 0;
 }
 
 bool ExecutionState::count_can_hold_run(std::span<const Instr> instrs) {

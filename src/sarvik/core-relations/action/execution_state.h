@@ -146,6 +146,14 @@ class ExecutionState {
   // flush as any state's do (when it is destroyed, so under the key of the
   // work that destroys it).
   void keep_counted_writes(std::span<const FreshDraw> ranges);
+  // Hands the storage of the rows a count created to the calling thread's
+  // spares and forgets its variables' draw tags, keeping only what
+  // keep_counted_writes reads (the staged writes and their draws). Called
+  // where the count ran, as the state then goes to whichever worker keeps
+  // its writes: left to that worker, the storage went to its spares or,
+  // those full, to the allocator, while the counting threads found none
+  // and grew their own (at AC N = 11 on 15 threads, 45% of the counts).
+  void give_back_created_rows() noexcept;
   const std::vector<FreshDraw>& fresh_draws() const { return fresh_; }
   // The table lookups of the counting run are kept in `memo`, and the
   // drawing run reads them from it rather than probing the tables again

@@ -225,6 +225,7 @@ void OrderedActionRunner::start_count(SetAside& aside) {
       const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
       count.draws = counting.fresh_draws();
       if (counting.count_holds_run()) {
+        counting.give_back_created_rows();
         count.survivors = survivors;
         count.run.emplace(std::move(counting));
       }

@@ -721,6 +721,79 @@ TEST(Actions, ACountStandsForItsRun) {
   }
 }
 
+// A count that held its run gives the room of the rows it created to its
+// thread before another worker keeps its writes: those writes must still be
+// its run's, and a count started meanwhile on the same thread, which takes
+// that room, must create its own rows and follow its own draws, not the
+// rows or tags the first left there.
+TEST(Actions, ACountGivingBackItsRowsBeforeItIsKeptStandsForItsRun) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<Instr>(Fixture&)> program;
+  };
+  const Case cases[] = {
+      {"ids in later keys and in values",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert(fx.g, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6),
+                                   Instr{Instr::Insert{fx.uf, {var(5), var(6), cst(3)}}},
+                                   Instr{Instr::Insert{fx.f, {var(6), var(0)}}}};
+       }},
+      {"a removal of a drawn key",
+       [](Fixture& fx) {
+         return std::vector<Instr>{lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                   lookup_or_insert(fx.f, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6),
+                                   Instr{Instr::Remove{fx.f, {var(5)}}}};
+       }},
+  };
+  // 1 twice, so that the second finds the row the first made; the second
+  // count's keys overlap the first's, so rows or tags left behind would
+  // show in its writes.
+  const std::vector<Column> first_batch = {{1, 2, 1, 8}};
+  const std::vector<Column> second_batch = {{2, 3, 3, 9, 1}};
+  auto expected_of = [](const Case& c, const std::vector<Column>& batch) {
+    Fixture ran;
+    {
+      ExecutionState state(ran.db);
+      state.reserve_fresh_values({FreshDraw{ran.counter, 50, 0, 64}});
+      ran.run(state, batch, c.program(ran));
+    }
+    return std::vector<Rows>{ran.rows_of(ran.f), ran.rows_of(ran.g), ran.rows_of(ran.uf), ran.conflicts};
+  };
+  auto keep = [](ExecutionState& state) {
+    ASSERT_TRUE(state.count_holds_run());
+    std::vector<FreshDraw> ranges;
+    for (const FreshDraw& d : state.fresh_draws()) ranges.push_back(FreshDraw{d.counter, 50, 0, d.drawn});
+    state.keep_counted_writes(ranges);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture first;
+    Fixture second;
+    {
+      std::optional<ExecutionState> counted(std::in_place, first.db);
+      counted->count_fresh_values();
+      first.run(*counted, first_batch, c.program(first));
+      counted->give_back_created_rows();
+      {
+        ExecutionState next(second.db);
+        next.count_fresh_values();
+        second.run(next, second_batch, c.program(second));
+        // The first is kept while the second, on its room, still lives.
+        keep(*counted);
+        counted.reset();
+        keep(next);
+      }
+    }
+    EXPECT_EQ((std::vector<Rows>{first.rows_of(first.f), first.rows_of(first.g), first.rows_of(first.uf),
+                                 first.conflicts}),
+              expected_of(c, first_batch));
+    EXPECT_EQ((std::vector<Rows>{second.rows_of(second.f), second.rows_of(second.g), second.rows_of(second.uf),
+                                 second.conflicts}),
+              expected_of(c, second_batch));
+  }
+}
+
 // A kept count must be given as many ids as it drew.
 TEST(Actions, AKeptCountTakesTheIdsItCounted) {
   Fixture fx;
