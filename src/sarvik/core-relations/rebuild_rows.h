@@ -6,19 +6,24 @@
 // An incremental rebuild reports a change for an id listed under a row it
 // has seen live, even when that row has gone stale since (its first column
 // overwritten). So a row counts from the first rebuild that finds it live
-// to the next renumbering, whichever way that rebuild finds rows: `first`
-// holds each counted row's first column, which is all that going stale
-// takes from a row, and kStale for a row already stale at the first
-// rebuild after it was added. A scan reads a counted row with that first
-// column and lists the same rows, in the same order, as the index would.
-// The index, refreshed only when a rebuild uses it, takes the live rows
-// added since its last refresh; `stale_values` holds the values of the
-// counted rows among them that went stale in between, which the index
-// would have listed had it been refreshed at every rebuild.
+// to the next renumbering, whichever way that rebuild finds rows: the rows
+// below `counted` have been seen, and a row still live has the first
+// column it was seen with. Going stale takes only that column from a row,
+// so the merges record it for each counted row they make stale
+// (`went_stale`); a row already stale when first seen never counts, and
+// has no record. A scan reads a counted row's first column from the store
+// or, for a stale row, from its record, and lists the same rows, in the
+// same order, as the index would. Most rows never go stale before a
+// renumbering: a copy of every row's first column had cost each table four
+// bytes a row. The index, refreshed only when a rebuild uses it, takes the
+// live rows added since its last refresh; `stale_values` holds the values
+// of the counted rows among them that went stale in between, which the
+// index would have listed had it been refreshed at every rebuild.
 #pragma once
 
 #include <absl/container/flat_hash_set.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,12 +32,36 @@
 
 namespace sarvik {
 
+// A counted row that went stale, with the first column it was counted with.
+struct StaleRow {
+  RowId row;
+  Value first;
+};
+
 struct RebuildRows {
   explicit RebuildRows(std::vector<ColumnId> columns) : index(std::move(columns)) {}
 
-  // The table's major version `first` describes.
+  // Whether a merge making `row` stale now must record its first column.
+  bool counts(std::uint64_t table_major, RowId row) const { return major == table_major && row.index() < counted; }
+
+  // The records in row order (each row goes stale once).
+  void sort_went_stale() {
+    if (sorted) return;
+    std::sort(went_stale.begin(), went_stale.end(),
+              [](const StaleRow& a, const StaleRow& b) { return a.row < b.row; });
+    sorted = true;
+  }
+  void add_went_stale(const std::vector<StaleRow>& rows) {
+    if (rows.empty()) return;
+    went_stale.insert(went_stale.end(), rows.begin(), rows.end());
+    sorted = false;
+  }
+
+  // The table's major version the records describe.
   std::uint64_t major = 0;
-  std::vector<Value> first;
+  std::size_t counted = 0;
+  std::vector<StaleRow> went_stale;
+  bool sorted = true;
   MaintainedRebuildIndex index;
   // Raw values, asked only whether they hold an id.
   absl::flat_hash_set<std::uint32_t> stale_values;

@@ -227,6 +227,8 @@ struct SortedWritesTable::ShardWork {
   // that differs from it.
   std::optional<Value> key;
   std::optional<Value> other;
+  // The counted rows of the store the shard made stale.
+  std::vector<StaleRow> went_stale;
 
   std::size_t new_rows() const { return stored; }
 
@@ -519,7 +521,8 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
 }
 
 std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Value* const> keys,
-                                              std::span<const std::uint64_t> hashes) {
+                                              std::span<const std::uint64_t> hashes,
+                                              std::vector<StaleRow>& went_stale) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -532,6 +535,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
       return key_matches(key, row);
     });
     if (e == nullptr) continue;
+    if (counts_for_rebuild(e->row)) went_stale.push_back({e->row, data_.get_row(e->row)[0]});
     data_.set_stale(e->row);
     shard.erase(e);
     ++removed;
@@ -607,7 +611,9 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
     if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(merge_state(), row_at(e->row), staged, *out)) continue;
     std::size_t j = add(*out);
     if (sort_by_) work.record(sort_value, j, true);
-    row_at(e->row)[0] = kStale;
+    const std::span<Value> replaced = row_at(e->row);
+    if (counts_for_rebuild(e->row)) work.went_stale.push_back({e->row, replaced[0]});
+    replaced[0] = kStale;
     ++work.stale;
     if ((*out)[0] == kStale) {
       // The merge function dropped the row: no entry may name a stale row.
@@ -635,8 +641,12 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (removes != 0) {
     const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
                                       [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
-    for_each_shard(shards, spread_shards(removes),
-                   [&](std::size_t s) { removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s)); });
+    std::vector<std::vector<StaleRow>> went_stale(rebuild_rows_ ? shards : 0);
+    std::vector<StaleRow> unrecorded;
+    for_each_shard(shards, spread_shards(removes), [&](std::size_t s) {
+      removed[s] = remove_shard(s, keys.rows(s), keys.hashes(s), rebuild_rows_ ? went_stale[s] : unrecorded);
+    });
+    for (const std::vector<StaleRow>& rows : went_stale) rebuild_rows_->add_went_stale(rows);
   }
   for (std::uint64_t r : removed) {
     stale_ += r;
@@ -760,6 +770,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   for (ShardWork& w : work) {
     stale_ += w.stale;
     if (w.changed) result.changed = true;
+    if (rebuild_rows_) rebuild_rows_->add_went_stale(w.went_stale);
     if (parallel_sort) continue;
     for (auto [v, j] : w.runs) {
       if (offsets_.empty() || offsets_.back().value < v) offsets_.push_back({v, RowId::from_usize(n0 + w.start + j)});
@@ -776,6 +787,8 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
 void SortedWritesTable::compact() {
   ++major_;
+  // The rows are renumbered: the next incremental rebuild counts them anew.
+  if (rebuild_rows_) std::vector<StaleRow>().swap(rebuild_rows_->went_stale);
   const std::size_t n = data_.size();
   const std::size_t chunks = (n + kCompactChunk - 1) / kCompactChunk;
   const bool parallel = go_parallel(n);

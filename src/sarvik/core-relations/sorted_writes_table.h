@@ -279,8 +279,12 @@ class SortedWritesTable final : public Table {
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with their hashes; a key of a keyless table is a null pointer.
+  // The counted rows it makes stale go to `went_stale`.
   std::uint64_t remove_shard(std::size_t shard, std::span<const Value* const> keys,
-                             std::span<const std::uint64_t> hashes);
+                             std::span<const std::uint64_t> hashes, std::vector<StaleRow>& went_stale);
+  // Whether a row of the store going stale now is recorded for the
+  // incremental rebuild: it was counted by one, since the last renumbering.
+  bool counts_for_rebuild(RowId row) const { return rebuild_rows_ && rebuild_rows_->counts(major_, row); }
   // Works out one shard's staged rows into `work`, numbering its new rows
   // from `base`; `in_store` appends them to the store (whose size `base`
   // must be) rather than writing them over the staged rows already read.

@@ -163,11 +163,13 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
 
   // The scan, in fixed chunks of rows merged in chunk order, lists a row
   // once for each rebuild column holding a displaced id, as the index
-  // does; a counted row's first column is the one it had when counted.
-  // Two columns of a row list it under their ids in any order, since each
-  // id's rows are gathered apart: the first column is read first.
-  const std::vector<Value>& first = rebuild_rows_->first;
-  const std::size_t n = first.size();
+  // does; a counted row's first column is the one it had when counted,
+  // which a row gone stale since has in its record (in row order, so each
+  // chunk walks its part of them alongside its rows). Two columns of a row
+  // list it under their ids in any order, since each id's rows are
+  // gathered apart: the first column is read first.
+  const std::vector<StaleRow>& went_stale = rebuild_rows_->went_stale;
+  const std::size_t n = rebuild_rows_->counted;
   const std::size_t width = n_columns_;
   const Value* const store = data_.raw().data();
   bool with_first = false;
@@ -184,14 +186,21 @@ void SortedWritesTable::scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<R
   auto scan = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       auto& out = found[c];
+      const std::size_t from = c * kScanChunk;
       const std::size_t to = std::min(n, (c + 1) * kScanChunk);
-      for (std::size_t r = c * kScanChunk; r < to; ++r) {
-        const Value f = first[r];
-        if (f == kStale) continue;
+      auto record = std::lower_bound(went_stale.begin(), went_stale.end(), from,
+                                     [](const StaleRow& s, std::size_t r) { return s.row.index() < r; });
+      for (std::size_t r = from; r < to; ++r) {
+        const Value* row = store + r * width;
+        Value f = row[0];
+        if (f == kStale) {
+          while (record != went_stale.end() && record->row.index() < r) ++record;
+          if (record == went_stale.end() || record->row.index() != r) continue;
+          f = record->first;
+        }
         if (with_first) {
           if (const std::uint32_t g = group_of(f); g != kNone) [[unlikely]] out.emplace_back(g, RowId::from_usize(r));
         }
-        const Value* row = store + r * width;
         for (std::size_t col : others) {
           if (const std::uint32_t g = group_of(row[col]); g != kNone) [[unlikely]] {
             out.emplace_back(g, RowId::from_usize(r));
@@ -232,14 +241,16 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   if (!rebuild_rows_) rebuild_rows_ = std::make_unique<RebuildRows>(rebuild_columns_);
   RebuildRows& kept = *rebuild_rows_;
   if (kept.major != major_) {
-    kept.first.clear();
+    kept.counted = 0;
+    std::vector<StaleRow>().swap(kept.went_stale);
+    kept.sorted = true;
     kept.major = major_;
   }
   const std::size_t n = data_.size();
-  // Half again at a time: a program of many small commands rebuilds after
-  // each, and a store grown to fit each time had copied every row's value.
-  if (n > kept.first.capacity()) kept.first.reserve(std::max(n, kept.first.capacity() + kept.first.capacity() / 2));
-  for (std::size_t r = kept.first.size(); r < n; ++r) kept.first.push_back(data_.get_row(RowId::from_usize(r))[0]);
+  // Every row is counted from here on: a live row keeps the first column
+  // it has now until a merge makes it stale and records that column.
+  kept.counted = n;
+  kept.sort_went_stale();
 
   IdTaggedRowBuffer ids(1);
   const ColumnId hint = *rebuilder.hint_column();
@@ -265,12 +276,14 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   } else {
     kept.scanned = 0;
     if (seen.major != major_) kept.stale_values.clear();
-    for (std::size_t r = from; r < n; ++r) {
-      if (kept.first[r] == kStale) continue;
-      const std::span<const Value> row = data_.get_row(RowId::from_usize(r));
-      if (row[0] != kStale) continue;
+    // The counted rows from `from` on that are stale now are those with a
+    // record.
+    auto record = std::lower_bound(kept.went_stale.begin(), kept.went_stale.end(), from,
+                                   [](const StaleRow& s, std::size_t r) { return s.row.index() < r; });
+    for (; record != kept.went_stale.end(); ++record) {
+      const std::span<const Value> row = data_.get_row(record->row);
       for (ColumnId col : rebuild_columns_) {
-        kept.stale_values.insert((col.index() == 0 ? kept.first[r] : row[col.index()]).raw());
+        kept.stale_values.insert((col.index() == 0 ? record->first : row[col.index()]).raw());
       }
     }
     kept.index.refresh(*this, wrapper);

@@ -232,6 +232,112 @@ TEST(TableRebuild, ScanAndIndexReportTheSameChangesForStaleRows) {
   }
 }
 
+// Three incremental rebuilds, by scan or through the index as `scans` says,
+// where the counted rows holding each displaced id went stale not by a
+// removal of a few keys but in merges that at 15 threads work their shards
+// out on the pool: a row replaced by the merge function (in a merge of
+// thousands of new rows), and rows removed in a merge of thousands of
+// removals. Each id is held by no live row, and by no row added since it
+// was counted, so only the rows seen live report the change.
+Passes passes_with_rows_stale_in_large_merges(std::size_t threads, unsigned scans) {
+  ScopedThreadCount count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, 50}));
+  for (std::uint32_t k = 1000; k < 4000; ++k) rows.push_back(vals({k, k + 10000, 0, 50}));
+  db.stage(t, rows);
+  Passes out;
+  std::uint32_t step = 0;
+  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
+    const std::size_t before = db.uf->all().size();
+    db.unite({{kept, displaced, 2 * step + 1}});
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, threads > 1,
+                                                                 ((scans >> step) & 1) != 0,
+                                                                 db.uf->updates_since(before)));
+    t.merge(db.state);
+    ++step;
+  };
+  auto remove = [&](std::uint32_t from, std::uint32_t to) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t k = from; k < to; ++k) buf->stage_remove(vals({k}));
+    }
+    t.merge(db.state);
+  };
+  rebuild_after(1, 39);
+  // Key 7's counted row is replaced by a cheaper one among 2100 new rows,
+  // and the replacement removed before any rebuild sees it.
+  std::vector<std::vector<Value>> more{vals({7, 107, 2, 1})};
+  for (std::uint32_t k = 5000; k < 7100; ++k) more.push_back(vals({k, k + 10000, 2, 50}));
+  db.stage(t, more);
+  remove(7, 8);
+  rebuild_after(3, 7);
+  // 2100 counted rows removed in one merge, too few stale rows to renumber.
+  remove(1000, 3100);
+  rebuild_after(2, 1005);
+  out.rows = rows_of(t);
+  return out;
+}
+
+TEST(TableRebuild, RowsStaleInLargeMergesReportTheirChangeByScanAndIndex) {
+  const Passes by_index = passes_with_rows_stale_in_large_merges(1, 0);
+  EXPECT_EQ(by_index.changed, (std::vector<bool>{true, true, true}));
+  for (unsigned scans = 0; scans < 8; ++scans) {
+    EXPECT_TRUE(passes_with_rows_stale_in_large_merges(1, scans) == by_index) << "scans " << scans;
+    EXPECT_TRUE(passes_with_rows_stale_in_large_merges(15, scans) == by_index) << "scans " << scans << " at 15 threads";
+  }
+}
+
+// Two incremental rebuilds with a renumbering between them (most keys
+// removed): the row of key 5 has the same number before and after it, was
+// counted by the first rebuild under the old numbering and goes stale after
+// the renumbering, before any rebuild counts it, so the second rebuild
+// reports no change for 5 whichever way it finds rows.
+Passes passes_across_a_renumbering(std::size_t threads, unsigned scans) {
+  ScopedThreadCount count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, 50}));
+  db.stage(t, rows);
+  Passes out;
+  std::uint32_t step = 0;
+  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
+    const std::size_t before = db.uf->all().size();
+    db.unite({{kept, displaced, 2 * step + 1}});
+    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, threads > 1,
+                                                                 ((scans >> step) & 1) != 0,
+                                                                 db.uf->updates_since(before)));
+    t.merge(db.state);
+    ++step;
+  };
+  auto remove = [&](std::uint32_t from, std::uint32_t to) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t k = from; k < to; ++k) buf->stage_remove(vals({k}));
+    }
+    t.merge(db.state);
+  };
+  rebuild_after(1, 39);
+  const std::uint64_t major = t.version().major;
+  remove(10, 38);
+  EXPECT_NE(t.version().major, major) << "the removals were to renumber the rows";
+  remove(5, 6);
+  rebuild_after(2, 5);
+  out.rows = rows_of(t);
+  return out;
+}
+
+TEST(TableRebuild, RowsCountedBeforeARenumberingNoLongerCount) {
+  const Passes by_index = passes_across_a_renumbering(1, 0);
+  EXPECT_EQ(by_index.changed, (std::vector<bool>{true, false}));
+  for (unsigned scans = 0; scans < 4; ++scans) {
+    EXPECT_TRUE(passes_across_a_renumbering(1, scans) == by_index) << "scans " << scans;
+    EXPECT_TRUE(passes_across_a_renumbering(15, scans) == by_index) << "scans " << scans << " at 15 threads";
+  }
+}
+
 // A table large enough for the scan to run on the pool, rebuilt over
 // rounds of unions with keys removed between them, every rebuild by a scan
 // or every one through the index; each round's change flag, then the rows.
