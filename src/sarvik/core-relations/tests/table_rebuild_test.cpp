@@ -179,29 +179,16 @@ TEST(TableRebuild, ParallelIncrementalFormEqualsTheSequentialOne) {
   EXPECT_TRUE(incremental_passes(15, false) == sequential);
 }
 
-// Four incremental rebuilds, each after unions displacing one id, with the
-// rows under the ids found by a scan or through the index as `scans` says
-// (bit i for rebuild i). Rows go stale between them: a change is reported
-// for an id whose only row was seen live by an earlier rebuild and has gone
-// stale since (its key, the displaced id, is overwritten), and none for an
-// id whose only row went stale before any rebuild saw it.
-Passes passes_with_stale_rows(std::size_t threads, bool parallel, unsigned scans) {
-  ScopedThreadCount count(threads);
-  Db db;
-  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  std::vector<std::vector<Value>> rows;
-  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, k}));
-  db.stage(t, rows);
-  auto remove = [&](std::uint32_t key) {
-    {
-      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
-      buf->stage_remove(vals({key}));
-    }
-    t.merge(db.state);
-  };
-  Passes out;
-  std::uint32_t step = 0;
-  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
+// The steps of a case where rows go stale between incremental rebuilds, on
+// one table keyed by its first column: each rebuild follows a union of one
+// displaced id, finds the rows under it by a scan or through the index as
+// bit `step` of `scans` says, and is merged; `remove` merges the removal of
+// a range of keys.
+struct StaleRowSteps {
+  StaleRowSteps(std::size_t threads, bool parallel, unsigned scans)
+      : count(threads), parallel(parallel), scans(scans) {}
+
+  void rebuild_after(std::uint32_t kept, std::uint32_t displaced) {
     const std::size_t before = db.uf->all().size();
     db.unite({{kept, displaced, 2 * step + 1}});
     out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, parallel,
@@ -209,17 +196,48 @@ Passes passes_with_stale_rows(std::size_t threads, bool parallel, unsigned scans
                                                                  db.uf->updates_since(before)));
     t.merge(db.state);
     ++step;
-  };
-  rebuild_after(1, 39);  // key 39 moves onto key 1, which keeps its row
-  remove(5);
-  db.stage(t, {vals({200, 300, 2, 1}), vals({60, 160, 2, 1})});
-  remove(200);
-  rebuild_after(2, 5);  // key 5's row went stale after the first rebuild
-  remove(60);
-  rebuild_after(199, 200);  // key 200's row went stale before any
-  rebuild_after(59, 60);    // key 60's row was seen by the second rebuild
-  out.rows = rows_of(t);
-  return out;
+  }
+  void remove(std::uint32_t from, std::uint32_t to) {
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      for (std::uint32_t k = from; k < to; ++k) buf->stage_remove(vals({k}));
+    }
+    t.merge(db.state);
+  }
+  Passes passes() {
+    out.rows = rows_of(t);
+    return out;
+  }
+
+  ScopedThreadCount count;
+  Db db;
+  SortedWritesTable t{1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last()};
+  bool parallel;
+  unsigned scans;
+  std::uint32_t step = 0;
+  Passes out;
+};
+
+// Four incremental rebuilds, each after unions displacing one id, with the
+// rows under the ids found by a scan or through the index as `scans` says
+// (bit i for rebuild i). Rows go stale between them: a change is reported
+// for an id whose only row was seen live by an earlier rebuild and has gone
+// stale since (its key, the displaced id, is overwritten), and none for an
+// id whose only row went stale before any rebuild saw it.
+Passes passes_with_stale_rows(std::size_t threads, bool parallel, unsigned scans) {
+  StaleRowSteps run(threads, parallel, scans);
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, k}));
+  run.db.stage(run.t, rows);
+  run.rebuild_after(1, 39);  // key 39 moves onto key 1, which keeps its row
+  run.remove(5, 6);
+  run.db.stage(run.t, {vals({200, 300, 2, 1}), vals({60, 160, 2, 1})});
+  run.remove(200, 201);
+  run.rebuild_after(2, 5);  // key 5's row went stale after the first rebuild
+  run.remove(60, 61);
+  run.rebuild_after(199, 200);  // key 200's row went stale before any
+  run.rebuild_after(59, 60);    // key 60's row was seen by the second rebuild
+  return run.passes();
 }
 
 TEST(TableRebuild, ScanAndIndexReportTheSameChangesForStaleRows) {
@@ -240,44 +258,23 @@ TEST(TableRebuild, ScanAndIndexReportTheSameChangesForStaleRows) {
 // removals. Each id is held by no live row, and by no row added since it
 // was counted, so only the rows seen live report the change.
 Passes passes_with_rows_stale_in_large_merges(std::size_t threads, unsigned scans) {
-  ScopedThreadCount count(threads);
-  Db db;
-  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  StaleRowSteps run(threads, threads > 1, scans);
   std::vector<std::vector<Value>> rows;
   for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, 50}));
   for (std::uint32_t k = 1000; k < 4000; ++k) rows.push_back(vals({k, k + 10000, 0, 50}));
-  db.stage(t, rows);
-  Passes out;
-  std::uint32_t step = 0;
-  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
-    const std::size_t before = db.uf->all().size();
-    db.unite({{kept, displaced, 2 * step + 1}});
-    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, threads > 1,
-                                                                 ((scans >> step) & 1) != 0,
-                                                                 db.uf->updates_since(before)));
-    t.merge(db.state);
-    ++step;
-  };
-  auto remove = [&](std::uint32_t from, std::uint32_t to) {
-    {
-      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
-      for (std::uint32_t k = from; k < to; ++k) buf->stage_remove(vals({k}));
-    }
-    t.merge(db.state);
-  };
-  rebuild_after(1, 39);
+  run.db.stage(run.t, rows);
+  run.rebuild_after(1, 39);
   // Key 7's counted row is replaced by a cheaper one among 2100 new rows,
   // and the replacement removed before any rebuild sees it.
   std::vector<std::vector<Value>> more{vals({7, 107, 2, 1})};
   for (std::uint32_t k = 5000; k < 7100; ++k) more.push_back(vals({k, k + 10000, 2, 50}));
-  db.stage(t, more);
-  remove(7, 8);
-  rebuild_after(3, 7);
+  run.db.stage(run.t, more);
+  run.remove(7, 8);
+  run.rebuild_after(3, 7);
   // 2100 counted rows removed in one merge, too few stale rows to renumber.
-  remove(1000, 3100);
-  rebuild_after(2, 1005);
-  out.rows = rows_of(t);
-  return out;
+  run.remove(1000, 3100);
+  run.rebuild_after(2, 1005);
+  return run.passes();
 }
 
 TEST(TableRebuild, RowsStaleInLargeMergesReportTheirChangeByScanAndIndex) {
@@ -295,38 +292,17 @@ TEST(TableRebuild, RowsStaleInLargeMergesReportTheirChangeByScanAndIndex) {
 // the renumbering, before any rebuild counts it, so the second rebuild
 // reports no change for 5 whichever way it finds rows.
 Passes passes_across_a_renumbering(std::size_t threads, unsigned scans) {
-  ScopedThreadCount count(threads);
-  Db db;
-  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  StaleRowSteps run(threads, threads > 1, scans);
   std::vector<std::vector<Value>> rows;
   for (std::uint32_t k = 0; k < 40; ++k) rows.push_back(vals({k, k + 100, 0, 50}));
-  db.stage(t, rows);
-  Passes out;
-  std::uint32_t step = 0;
-  auto rebuild_after = [&](std::uint32_t kept, std::uint32_t displaced) {
-    const std::size_t before = db.uf->all().size();
-    db.unite({{kept, displaced, 2 * step + 1}});
-    out.changed.push_back(SortedWritesTableTestPeer::incremental(t, db.uf, Value(2 * step + 2), db.state, threads > 1,
-                                                                 ((scans >> step) & 1) != 0,
-                                                                 db.uf->updates_since(before)));
-    t.merge(db.state);
-    ++step;
-  };
-  auto remove = [&](std::uint32_t from, std::uint32_t to) {
-    {
-      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
-      for (std::uint32_t k = from; k < to; ++k) buf->stage_remove(vals({k}));
-    }
-    t.merge(db.state);
-  };
-  rebuild_after(1, 39);
-  const std::uint64_t major = t.version().major;
-  remove(10, 38);
-  EXPECT_NE(t.version().major, major) << "the removals were to renumber the rows";
-  remove(5, 6);
-  rebuild_after(2, 5);
-  out.rows = rows_of(t);
-  return out;
+  run.db.stage(run.t, rows);
+  run.rebuild_after(1, 39);
+  const std::uint64_t major = run.t.version().major;
+  run.remove(10, 38);
+  EXPECT_NE(run.t.version().major, major) << "the removals were to renumber the rows";
+  run.remove(5, 6);
+  run.rebuild_after(2, 5);
+  return run.passes();
 }
 
 TEST(TableRebuild, RowsCountedBeforeARenumberingNoLongerCount) {
