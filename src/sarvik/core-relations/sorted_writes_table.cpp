@@ -28,12 +28,6 @@ const char kBufferKindTag = 0;
 // the chunks are the same at every thread count.
 constexpr std::size_t kCompactChunk = 4096;
 
-// Staged rows per chunk of a merge's sorting out by shard: fixed, and small
-// enough that a closure iteration's few thousand rows make several chunks
-// for the pool, where the calling thread alone had counted and placed them
-// while every worker waited for the shards.
-constexpr std::size_t kShardSortChunk = 1024;
-
 bool go_parallel(std::size_t amount) { return amount > kMergeParallelThreshold && thread_count() > 1; }
 
 // Whether a merge works its shards out on the pool: from fewer staged rows
@@ -144,12 +138,12 @@ class ShardRows {
     // are many: each chunk's rows of a shard go after those of the chunks
     // before it, so the order is the serial one.
     const std::size_t shards = starts_.size() - 1;
-    const std::size_t chunks = (total + kShardSortChunk - 1) / kShardSortChunk;
+    const std::size_t chunks = (total + kCompactChunk - 1) / kCompactChunk;
     std::vector<std::size_t> at(chunks * shards, 0);
-    const bool parallel = spread_shards(total);
+    const bool parallel = go_parallel(total);
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* counts = &at[c * shards];
-      for_each_row(c * kShardSortChunk, std::min(total, (c + 1) * kShardSortChunk),
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk),
                    [&](Value*, std::uint64_t h) { ++counts[shard_of(h, shard_bits).index()]; });
     });
     std::size_t placed = 0;
@@ -173,7 +167,7 @@ class ShardRows {
     }
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* next = &at[c * shards];
-      for_each_row(c * kShardSortChunk, std::min(total, (c + 1) * kShardSortChunk), [&](Value* row, std::uint64_t h) {
+      for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](Value* row, std::uint64_t h) {
         const std::size_t i = next[shard_of(h, shard_bits).index()]++;
         rows_[i] = row;
         hashes_[i] = h;
