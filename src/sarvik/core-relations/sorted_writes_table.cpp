@@ -90,10 +90,13 @@ void for_each_shard(std::size_t n, bool parallel, F&& f) {
 template <class Batch>
 class ShardRows {
  public:
-  // `width`: the values of a staged row; `keys(batch)` its row buffer.
+  using Scratch = SortedWritesTable::ShardScratch;
+  // `width`: the values of a staged row; `keys(batch)` its row buffer. The
+  // pointer and hash arrays come from `scratch` when it holds enough room,
+  // and go back to it at the end while small.
   template <class Keys>
-  ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Keys&& keys)
-      : batches_(queue.take_all()), starts_((std::size_t{1} << shard_bits) + 1, 0) {
+  ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Scratch& scratch, Keys&& keys)
+      : batches_(queue.take_all()), starts_((std::size_t{1} << shard_bits) + 1, 0), scratch_(scratch) {
     // Sorting indices moves no batch; a stable sort keeps push order.
     std::vector<std::uint32_t> order(batches_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
@@ -152,8 +155,16 @@ class ShardRows {
     // Left unwritten until placed: zeroed first, the calling thread alone
     // took every page fault of the two arrays, which the chunks placing
     // the rows now share.
-    rows_ = unfilled_array<Value*>(placed);
-    hashes_ = unfilled_array<std::uint64_t>(placed);
+    if (scratch_.capacity >= placed && scratch_.rows && scratch_.hashes) {
+      rows_ = std::move(scratch_.rows);
+      hashes_ = std::move(scratch_.hashes);
+      capacity_ = scratch_.capacity;
+      scratch_.capacity = 0;
+    } else {
+      rows_ = unfilled_array<Value*>(placed);
+      hashes_ = unfilled_array<std::uint64_t>(placed);
+      capacity_ = placed;
+    }
     for_each_index(chunks, parallel, [&](std::size_t c) {
       std::size_t* next = &at[c * shards];
       for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](Value* row, std::uint64_t h) {
@@ -171,9 +182,16 @@ class ShardRows {
     return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
 
+  ShardRows(const ShardRows&) = delete;
+  ShardRows& operator=(const ShardRows&) = delete;
+  ~ShardRows() { give_back(); }
+
   // Frees the hashes once the shards have been worked out: the store may
-  // grow to take the new rows after that, and needs the room more.
-  void release_hashes() { hashes_.reset(); }
+  // grow to take the new rows after that, and needs the room more. Small
+  // arrays, which the table keeps, stay.
+  void release_hashes() {
+    if (capacity_ > SortedWritesTable::kKeptShardRows) hashes_.reset();
+  }
 
   // Frees the batches, on the pool after a large merge; the rows handed
   // out end with them.
@@ -182,16 +200,29 @@ class ShardRows {
       if (b.rows) b.rows->free_storage();
       std::vector<std::uint64_t>().swap(b.hashes);
     });
-    rows_.reset();
-    hashes_.reset();
+    give_back();
   }
 
  private:
+  // Hands the arrays back to the table while small, else frees them.
+  void give_back() noexcept {
+    if (rows_ && hashes_ && capacity_ <= SortedWritesTable::kKeptShardRows && capacity_ > scratch_.capacity) {
+      scratch_.rows = std::move(rows_);
+      scratch_.hashes = std::move(hashes_);
+      scratch_.capacity = capacity_;
+    }
+    rows_.reset();
+    hashes_.reset();
+    capacity_ = 0;
+  }
+
   std::vector<Batch> batches_;
   std::size_t total_ = 0;
   std::vector<std::size_t> starts_;
+  Scratch& scratch_;
   std::unique_ptr<Value*[]> rows_;
   std::unique_ptr<std::uint64_t[]> hashes_;
+  std::size_t capacity_ = 0;
 };
 
 template <class Batch>
@@ -223,6 +254,9 @@ struct SortedWritesTable::ShardWork {
   bool first_from_merge = false;
   std::optional<std::string> violation;
   std::size_t start = 0;
+  // In a parallel merge, where the shard's new rows were numbered from
+  // (past the row count): after the staged rows of the shards before it.
+  std::size_t numbered_from = 0;
   // For the parallel form: the first recorded sort value, and the first one
   // that differs from it.
   std::optional<Value> key;
@@ -639,7 +673,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
   std::vector<std::uint64_t> removed(shards, 0);
   if (removes != 0) {
-    const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_,
+    const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_, shard_scratch_,
                                       [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
     std::vector<std::vector<StaleRow>> went_stale(rebuild_rows_ ? shards : 0);
     std::vector<StaleRow> unrecorded;
@@ -653,7 +687,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     if (r != 0) result.removed = true;
   }
 
-  ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_,
+  ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_, shard_scratch_,
                                 [](InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
@@ -676,10 +710,20 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     // anything, which the caller reads off its own state after a serial
     // merge: the merge's result carries it instead.
     std::vector<char> staged_writes(busy.size(), 0);
+    // Each shard numbers its new rows as if every staged row of the shards
+    // before it made one, as every row of a closure's merge does: then the
+    // numbers are those a serial pass gives, and the entries need no
+    // renumbering when the rows are published. The ranges do not overlap,
+    // so any other number is still told apart when it is renumbered.
+    std::size_t numbered = 0;
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      work[k].numbered_from = numbered;
+      numbered += staged.rows(busy[k]).size();
+    }
     for_each_shard(busy.size(), true, [&](std::size_t k) {
       const std::size_t s = busy[k];
       ShardState task_state(state);
-      insert_shard(s, staged.rows(s), staged.hashes(s), n0, work[k], task_state);
+      insert_shard(s, staged.rows(s), staged.hashes(s), n0 + work[k].numbered_from, work[k], task_state);
       staged_writes[k] = task_state.clone_changed() ? 1 : 0;
       if (parallel_sort) work[k].check_parallel_sort(last_run);
     });
@@ -756,12 +800,13 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
         std::copy(rows[j], rows[j] + n_columns_, to);
       }
     }
+    if (w.numbered_from == w.start) return;
     Shard& shard = hash_.shards()[s];
     for (std::size_t j = 0; j < w.stored; ++j) {
       std::span<const Value> row(rows[j], n_columns_);
       if (row[0] == kStale) continue;
       const std::uint64_t h = key_hash(row);
-      const RowId provisional = RowId::from_usize(n0 + j);
+      const RowId provisional = RowId::from_usize(n0 + w.numbered_from + j);
       Entry* e = shard.find(h, [&](RowId id) { return id == provisional; });
       if (e == nullptr) throw corvane::InternalError("non-stale entry not mapped in hash");
       e->row = RowId::from_usize(n0 + w.start + j);

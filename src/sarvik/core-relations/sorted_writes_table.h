@@ -334,6 +334,22 @@ class SortedWritesTable final : public Table {
   std::unique_ptr<RebuildRows> rebuild_rows_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;
+
+ public:
+  // The arrays a merge sorts its staged rows out into by shard (a pointer
+  // and a hash a row), kept from one merge to the next while they hold at
+  // most kKeptShardRows rows: fresh for every merge, their allocation and
+  // first touches were a share of each of a closure's merges that more
+  // threads did not shrink. A copy of the table starts without them.
+  struct ShardScratch {
+    std::unique_ptr<Value*[]> rows;
+    std::unique_ptr<std::uint64_t[]> hashes;
+    std::size_t capacity = 0;
+  };
+  static constexpr std::size_t kKeptShardRows = 1 << 14;
+
+ private:
+  ShardScratch shard_scratch_;
 };
 
 class SortedWritesBuffer final : public MutationBuffer {

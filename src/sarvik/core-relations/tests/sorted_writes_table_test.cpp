@@ -652,6 +652,74 @@ TEST(SortedWritesWorkload, MidSizeMergesOnThePoolAreSerialMerges) {
   expect_pool_runs();
 }
 
+// After each of a sequence of merges on one table, in mixes of new keys, a
+// key staged twice and keys met in the store, of sizes below, between and
+// above the pool's thresholds and the arrays a table keeps for sorting its
+// staged rows: at 15 threads every key's entry names the row and the row
+// number the serial merge gives it, and its value is the least staged.
+TEST(SortedWritesWorkload, EntriesNameTheSerialRowsAfterEachMerge) {
+  struct Merge {
+    std::uint32_t rows;
+    std::uint32_t first_key;  // row i has key first_key + (i * 7919) % key_span
+    std::uint32_t key_span;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Merge> merges;
+  };
+  const std::uint32_t kept = static_cast<std::uint32_t>(SortedWritesTable::kKeptShardRows);
+  const std::vector<Case> cases = {
+      {"new keys, then fewer new keys", {{5000, 0, 5000}, {3000, 5000, 3000}}},
+      {"one key staged twice", {{5001, 0, 5000}, {2100, 0, 2100}}},
+      {"keys met in the store", {{4000, 0, 4000}, {6000, 2000, 6000}}},
+      {"past the kept arrays and back", {{3000, 0, 3000}, {kept + 4000, 0, 30000}, {2500, 29000, 5000}}},
+      {"below the pool between", {{6000, 0, 6000}, {700, 100, 700}, {4000, 3000, 4000}}},
+  };
+  struct Snapshot {
+    std::vector<std::uint32_t> rows;
+    std::vector<std::string> entries;
+    bool operator==(const Snapshot&) const = default;
+  };
+  auto run = [](const Case& c, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    SortedWritesTable t(1, 2, std::nullopt, {}, min_merge());
+    std::vector<std::uint32_t> least;  // by key; 1000 for none
+    std::vector<Snapshot> snaps;
+    for (const Merge& m : c.merges) {
+      Staged s;
+      for (std::uint32_t i = 0; i < m.rows; ++i) {
+        const std::uint32_t key = m.first_key + (i * 7919u) % m.key_span;
+        const std::uint32_t value = (i * 40503u) % 1000;
+        if (key >= least.size()) least.resize(key + 1, 1000);
+        least[key] = std::min(least[key], value);
+        s.inserts.push_back(vals({key, value}));
+      }
+      stage_and_merge(t, s);
+      Snapshot snap;
+      snap.rows = raw(t.data().raw());
+      for (std::uint32_t k = 0; k < least.size(); ++k) {
+        const auto row = t.get_row(vals({k}));
+        const std::optional<Value> v = t.lookup(vals({k}), ColumnId(1));
+        if (least[k] == 1000) {
+          EXPECT_FALSE(row.has_value()) << k;
+          continue;
+        }
+        EXPECT_TRUE(row && v && v->raw() == least[k]) << "key " << k;
+        if (row) snap.entries.push_back(fmt::format("{}: {} at {}", k, fmt::join(raw(*row->first), " "), row->second.index()));
+      }
+      snaps.push_back(std::move(snap));
+    }
+    return snaps;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Snapshot> one = run(c, 1);
+    const std::vector<Snapshot> fifteen = run(c, 15);
+    ASSERT_EQ(one.size(), fifteen.size());
+    for (std::size_t m = 0; m < one.size(); ++m) EXPECT_TRUE(one[m] == fifteen[m]) << "after merge " << m;
+  }
+}
+
 // A merge function that stages a write into another table and keeps the
 // current row: the merge has changed something at every size and thread
 // count, as a serial merge's caller reads off its own state, and the other
