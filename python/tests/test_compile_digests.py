@@ -14,6 +14,8 @@ import json
 import os
 import pathlib
 import random
+import subprocess
+import sys
 
 import pytest
 
@@ -148,6 +150,16 @@ def evaluation(request):
     cv._set_reference_evaluation(was)
 
 
+def mismatches_in_own_process(group, evaluation):
+    """The mismatches of FAMILY or MILLION (`group`), compiled in a fresh interpreter. An instance lists its
+    stored named functions in the order of their names' symbols, which the process draws the first time it meets
+    each name: models that other test files of this process built before would reorder the functions of later
+    ones, so the family always compiles in a process that has met no name yet, as when it was recorded."""
+    run = subprocess.run([sys.executable, __file__, group, evaluation], capture_output=True, text=True, timeout=3600)
+    assert run.returncode == 0, run.stderr[-4000:]
+    return json.loads(run.stdout.splitlines()[-1])
+
+
 def test_the_family_matches_the_recorded_build(eval_json, evaluation):
     if WRITING:
         if evaluation == "reference evaluation":
@@ -155,7 +167,7 @@ def test_the_family_matches_the_recorded_build(eval_json, evaluation):
         names = FAMILY + MILLION
         DIGESTS.write_text("".join(f"{name}: {outcome(name, eval_json)}\n" for name in names))
         return
-    assert mismatches(FAMILY, eval_json) == []
+    assert mismatches_in_own_process("family", evaluation) == []
 
 
 @pytest.mark.no_refleak(reason="a million-element compilation per run; the family covers the same paths")
@@ -163,4 +175,10 @@ def test_the_family_matches_the_recorded_build(eval_json, evaluation):
 def test_failures_in_million_element_sums_match_the_recorded_build(eval_json, evaluation):
     if WRITING:
         pytest.skip("written with the family")
-    assert mismatches(MILLION, eval_json) == []
+    assert mismatches_in_own_process("million", evaluation) == []
+
+
+if __name__ == "__main__":
+    group, evaluation = sys.argv[1], sys.argv[2]
+    cv._set_reference_evaluation(evaluation == "reference evaluation")
+    print(json.dumps(mismatches(FAMILY if group == "family" else MILLION, testing_module.load().eval_json)))
