@@ -84,6 +84,10 @@ thread_local PoolHandle* t_pool = nullptr;
 thread_local TaskKey t_key;
 thread_local std::uint64_t t_thread_counter = 0;
 thread_local std::uint64_t* t_counter = nullptr;
+// The pool whose arena the calling thread runs an isolated job in
+// (run_isolated): its loops go to the arena straight, since entering the
+// arena again, even from inside it, would lift the isolation.
+thread_local PoolHandle* t_isolated = nullptr;
 
 std::uint64_t draw_numbers(std::uint64_t count) {
   std::uint64_t& counter = t_counter != nullptr ? *t_counter : t_thread_counter;
@@ -301,14 +305,19 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t, std::size
     pool->pool.run_until_done(&pending);
     t_pool = saved;
 #else
-    pool->arena.execute([&] {
+    auto loop = [&] {
       tbb::parallel_for(
           tbb::blocked_range<std::size_t>(0, chunks, 1),
           [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i != r.end(); ++i) run_chunk(i);
           },
           tbb::simple_partitioner());
-    });
+    };
+    if (t_isolated == pool) {
+      loop();
+    } else {
+      pool->arena.execute(loop);
+    }
 #endif
   }
   error.rethrow();
@@ -337,6 +346,33 @@ void run_in_index_build_pool(const std::function<void()>& job) {
   build->arena.execute(run);
 #endif
   error.rethrow();
+}
+
+void run_isolated(const std::function<void()>& job) {
+#if defined(CORVANE_TSAN)
+  run_in_index_build_pool(job);
+#else
+  std::shared_ptr<PoolHandle> owner;
+  PoolHandle* pool = t_pool;
+  if (pool == nullptr) {
+    owner = main_pool();
+    pool = owner.get();
+  }
+  FirstTaskError error;
+  TaskKey key = extended(t_key, draw_numbers(1));
+  pool->arena.execute([&] {
+    tbb::this_task_arena::isolate([&] {
+      PoolHandle* const outer = std::exchange(t_isolated, pool);
+      try {
+        run_as(pool, std::move(key), job);
+      } catch (...) {
+        error.capture();
+      }
+      t_isolated = outer;
+    });
+  });
+  error.rethrow();
+#endif
 }
 
 }  // namespace sarvik

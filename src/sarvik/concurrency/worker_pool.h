@@ -114,4 +114,16 @@ class TaskScope {
 // the job use the build pool's threads.
 void run_in_index_build_pool(const std::function<void()>& job);
 
+// Runs `job` in the calling thread's pool (the main pool outside any) under
+// a key drawn as run_in_index_build_pool draws it, in isolation: while the
+// caller waits on the job's nested loops it runs only their chunks, never
+// other work of the pool, so that a job run under a lock (an index built
+// once for the tasks that share it) cannot meet that lock again on its own
+// thread. The pool's idle workers take the chunks at once, where the
+// index-build pool had to draw them over from the main pool and back. Only
+// the job's parallel_for loops are isolated (a task it spawns is not). The
+// ThreadSanitizer build's pool cannot isolate a wait, so there the job
+// runs on the index-build pool.
+void run_isolated(const std::function<void()>& job);
+
 }  // namespace sarvik

@@ -1,8 +1,9 @@
 // The worker pool: its thread-count setting, the thresholds, chunks and task
 // keys that do not depend on the thread count, exceptions that come back to
-// the waiter, and the index-build pool.
+// the waiter, the index-build pool and jobs run in isolation.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -190,6 +191,61 @@ TEST(WorkerPool, IndexBuildsRunInTheirOwnPool) {
   EXPECT_EQ(inside, 15u);
   EXPECT_EQ(sum.load(), 10000u * 9999u / 2);
   EXPECT_THROW(run_in_index_build_pool([] { throw std::runtime_error("build failed"); }), std::runtime_error);
+}
+
+// Tasks that each build something as a parallel loop run in isolation, as
+// an index is built under its cache's lock: a thread waiting on its own
+// build's loop never starts another task (which could take that lock
+// again, on the thread that holds it), every
+// chunk still runs once, the build's work runs under its caller's key
+// extended by one number, and a build's exception comes back to its task.
+TEST(WorkerPool, AnIsolatedJobsWaitRunsOnlyItsOwnChunks) {
+  for (std::size_t count : {1u, 15u}) {
+    ScopedThreadCount threads(count);
+    const std::size_t tasks = corvane::testing::stress_size(200, 40);
+    static thread_local int building = 0;
+    std::atomic<int> started_inside_a_build{0};
+    std::atomic<int> wrong_keys{0};
+    std::atomic<int> failures_seen{0};
+    std::vector<std::atomic<int>> visits(tasks * 64);
+    TaskScope scope;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      scope.spawn([&, t] {
+        if (building != 0) started_inside_a_build.fetch_add(1);
+        const TaskKey outer = current_task_key();
+        try {
+          run_isolated([&] {
+            ++building;
+            const TaskKey inner = current_task_key();
+            if (inner.size() != outer.size() + 1 || !std::equal(outer.begin(), outer.end(), inner.begin())) {
+              wrong_keys.fetch_add(1);
+            }
+            // Chunks long enough that a waiting thread goes looking for work.
+            parallel_for(64, [&](std::size_t begin, std::size_t end) {
+              for (std::size_t i = begin; i < end; ++i) {
+                std::uint64_t x = t * 64 + i;
+                for (int k = 0; k < 20000; ++k) x = x * 6364136223846793005u + 1442695040888963407u;
+                volatile std::uint64_t kept = x;
+                static_cast<void>(kept);
+                visits[t * 64 + i].fetch_add(1);
+              }
+            });
+            --building;
+            if (t % 50 == 7) throw std::runtime_error("build failed");
+          });
+        } catch (const std::runtime_error&) {
+          failures_seen.fetch_add(1);
+        }
+      });
+    }
+    scope.wait();
+    EXPECT_EQ(started_inside_a_build.load(), 0) << count << " threads";
+    EXPECT_EQ(wrong_keys.load(), 0) << count << " threads";
+    std::size_t expected_failures = 0;
+    for (std::size_t t = 0; t < tasks; ++t) expected_failures += t % 50 == 7 ? 1 : 0;
+    EXPECT_EQ(failures_seen.load(), static_cast<int>(expected_failures)) << count << " threads";
+    for (const auto& v : visits) ASSERT_EQ(v.load(), 1) << count << " threads";
+  }
 }
 
 // Many small tasks with nested loops, at 15 threads: every item is visited

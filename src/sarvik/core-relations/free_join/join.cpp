@@ -112,7 +112,8 @@ constexpr std::size_t kIndexApartRows = 2048;
 constexpr std::size_t kIndexApartChunk = 512;
 
 // The value index over `rows` on column `col` that an index over them
-// built row by row would be, built on the index-build pool: the rows'
+// built row by row would be, built on the calling thread's pool in
+// isolation (run_isolated: it is built under its cache's lock): the rows'
 // shards are found in fixed chunks of rows, the rows are then placed, chunk
 // by chunk, in shard order, and each shard takes its rows in row order, as
 // the row-by-row build gives them to it.
@@ -137,7 +138,7 @@ ValueIndex index_apart(const SortedWritesTable& t, SubsetView rows, ColumnId col
   std::vector<std::size_t> counts(chunks * shards);
   std::vector<std::size_t> shard_start(shards + 1);
   std::vector<std::pair<Value, RowId>> placed;
-  run_in_index_build_pool([&] {
+  run_isolated([&] {
     parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         std::size_t at = c * kIndexApartChunk;
