@@ -150,7 +150,11 @@ std::span<const TermId> TermDag::store_children(std::span<const TermId> children
     return *child_blocks_.emplace(at, children.begin(), children.end());
   }
   if (child_blocks_.empty() || child_blocks_.back().capacity() - child_blocks_.back().size() < children.size()) {
-    child_blocks_.emplace_back().reserve(kChildBlock);
+    // Blocks double up to kChildBlock, so a dag of a few terms (one per
+    // printed row, say) keeps a few small blocks, not a full one.
+    const std::size_t last = child_blocks_.empty() ? kFirstChildBlock / 2 : child_blocks_.back().capacity();
+    const std::size_t capacity = std::max(children.size(), std::min(kChildBlock, 2 * last));
+    child_blocks_.emplace_back().reserve(capacity);
   }
   std::vector<TermId>& block = child_blocks_.back();
   const std::size_t at = block.size();

@@ -138,8 +138,9 @@ class TermDag {
   std::deque<std::string> names_;
   absl::flat_hash_map<std::string_view, const std::string*> name_index_;
   // The children of every application, back to back in blocks that never
-  // grow past the capacity they are made with; a list longer than a block
-  // gets a block of its own.
+  // grow past the capacity they are made with; a list longer than the
+  // largest block gets a block of its own.
+  static constexpr std::size_t kFirstChildBlock = 16;
   static constexpr std::size_t kChildBlock = 1024;
   std::vector<std::vector<TermId>> child_blocks_;
 };
