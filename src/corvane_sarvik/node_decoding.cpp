@@ -77,7 +77,7 @@ class Decoder {
   ConversionResult<CVExpr<X>> expr(TermId id) {
     check_codec_stack("expression term");
     const VariantMatch match = CORVANE_TRY(read_enum(dag_, id, kExprShapes, "CVExpr"));
-    const std::vector<TermId>& a = *match.args;
+    const std::span<const TermId>& a = *match.args;
     using E = CVExpr<X>;
     switch (match.index) {
       case 0: return E::make(expr::Var{CORVANE_TRY(Term<Variable>::from_term(dag_, a[0]))});
@@ -146,7 +146,7 @@ class Decoder {
 
   ConversionResult<Condition<X>> condition(TermId id) {
     const VariantMatch match = CORVANE_TRY(read_enum(dag_, id, kConditionShapes, "Condition"));
-    const std::vector<TermId>& a = *match.args;
+    const std::span<const TermId>& a = *match.args;
     switch (match.index) {
       case 0: {
         CVExpr<X> lhs = CORVANE_TRY(expr(a[0]));
@@ -164,7 +164,7 @@ class Decoder {
   }
 
   ConversionResult<CVExprPair<X>> pair(TermId id) {
-    const std::vector<TermId>* a = CORVANE_TRY(read_record(dag_, id, "MkCVExprPair", "CVExprPair", 2));
+    const std::span<const TermId>* a = CORVANE_TRY(read_record(dag_, id, "MkCVExprPair", "CVExprPair", 2));
     CVExpr<X> key = CORVANE_TRY(expr((*a)[0]));
     auto last = CORVANE_TRY(expr((*a)[1]));
     return CVExprPair<X>{std::move(key), std::move(last)};
@@ -173,7 +173,7 @@ class Decoder {
   ConversionResult<CVType<X>> type(TermId id) {
     check_codec_stack("type term");
     const VariantMatch match = CORVANE_TRY(read_enum(dag_, id, kTypeShapes, "CVType"));
-    const std::vector<TermId>& a = *match.args;
+    const std::span<const TermId>& a = *match.args;
     using T = CVType<X>;
     switch (match.index) {
       case 0: return T::make(ty::Bool{});

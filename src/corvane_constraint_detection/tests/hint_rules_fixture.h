@@ -79,7 +79,8 @@ inline std::vector<std::string> hint_rows(sarvik::EGraph& egraph) {
   const auto* printed = outputs.value().at(0).get_if<sarvik::CommandOutput::PrintFunction>();
   for (const auto& [call, value] : printed->rows) {
     const sarvik::Term& term = printed->termdag.get(call);
-    rows.push_back(printed->termdag.term_to_expr(term.children().at(0), sarvik::Span()).to_string());
+    if (term.children().empty()) return {"error: a printed row without arguments"};
+    rows.push_back(printed->termdag.term_to_expr(term.children()[0], sarvik::Span()).to_string());
   }
   return rows;
 }

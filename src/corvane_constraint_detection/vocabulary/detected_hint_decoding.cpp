@@ -89,7 +89,7 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
     VariantMatch match =
         root_match ? *std::exchange(root_match, std::nullopt)
                    : CORVANE_TRY(read_enum(dag, frame.id, std::span<const VariantShape>(shapes), type_name));
-    const std::vector<TermId>& args = *match.args;
+    const std::span<const TermId>& args = *match.args;
     if (match.index == kUnion) {
       pending.push_back({frame.id, Frame::Step::JoinUnion, {}});
       pending.push_back({args[1], Frame::Step::Read, {}});
@@ -135,7 +135,7 @@ constexpr std::array<VariantShape, 2> kHintShapes{{
 ConversionResult<detection::ConstraintDomain> Term<detection::ConstraintDomain>::from_term(const TermDag& dag,
                                                                                            TermId id) {
   VariantMatch match = CORVANE_TRY(read_enum(dag, id, kDomainShapes, "ConstraintDomain"));
-  const std::vector<TermId>& args = *match.args;
+  const std::span<const TermId>& args = *match.args;
   switch (match.index) {
     case 0:
       return detection::ConstraintDomain{detection::ConstraintDomain::Single{}};
@@ -152,7 +152,7 @@ ConversionResult<detection::ConstraintDomain> Term<detection::ConstraintDomain>:
 
 ConversionResult<detection::ConstraintSource> Term<detection::ConstraintSource>::from_term(const TermDag& dag,
                                                                                            TermId id) {
-  const std::vector<TermId>& args = *CORVANE_TRY(read_record(dag, id, "MkConstraintSource", "ConstraintSource", 2));
+  const std::span<const TermId>& args = *CORVANE_TRY(read_record(dag, id, "MkConstraintSource", "ConstraintSource", 2));
   std::string name = CORVANE_TRY(Term<std::string>::from_term(dag, args[0]));
   detection::ConstraintDomain domain = CORVANE_TRY(Term<detection::ConstraintDomain>::from_term(dag, args[1]));
   return detection::ConstraintSource{std::move(name), std::move(domain)};
@@ -176,7 +176,7 @@ ConversionResult<detection::ConstraintSources> Term<detection::ConstraintSources
 
 ConversionResult<detection::ConstraintInstance> Term<detection::ConstraintInstance>::from_term(const TermDag& dag,
                                                                                                TermId id) {
-  const std::vector<TermId>& args =
+  const std::span<const TermId>& args =
       *CORVANE_TRY(read_record(dag, id, "MkConstraintInstance", "ConstraintInstance", 2));
   std::string name = CORVANE_TRY(Term<std::string>::from_term(dag, args[0]));
   std::vector<HintExpr> subscripts = CORVANE_TRY(exprs_from_term(dag, args[1]));
@@ -196,7 +196,7 @@ ConversionResult<ConstraintInstances> Term<ConstraintInstances>::from_term(const
 ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermId id) {
   return tree_from_term<Variables, 3, 1>(
       dag, id, kVariablesShapes, "Variables", [&](const VariantMatch& match) -> ConversionResult<Variables> {
-        const std::vector<TermId>& args = *match.args;
+        const std::span<const TermId>& args = *match.args;
         Symbol name = CORVANE_TRY(Term<Symbol>::from_term(dag, args[0]));
         if (match.index == 2) return Variables::set(name);
         return Variables::var(name, CORVANE_TRY(exprs_from_term(dag, args[1])));
@@ -206,7 +206,7 @@ ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermI
 ConversionResult<detection::ConstraintHint> Term<detection::ConstraintHint>::from_term(const TermDag& dag,
                                                                                        TermId id) {
   VariantMatch match = CORVANE_TRY(read_enum(dag, id, kHintShapes, "ConstraintHint"));
-  const std::vector<TermId>& args = *match.args;
+  const std::span<const TermId>& args = *match.args;
   detection::ConstraintSources sources = CORVANE_TRY(Term<detection::ConstraintSources>::from_term(dag, args[0]));
   if (match.index == 0) {
     Variables binary_sum = CORVANE_TRY(Term<Variables>::from_term(dag, args[1]));

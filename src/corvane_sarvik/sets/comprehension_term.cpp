@@ -26,7 +26,7 @@ sarvik::Expr Term<sarvik_ast::Comprehension<X>>::to_expr(const sarvik_ast::Compr
 template <class X>
 ConversionResult<sarvik_ast::Comprehension<X>> Term<sarvik_ast::Comprehension<X>>::from_term(
     const sarvik::TermDag& dag, sarvik::TermId id) {
-  const std::vector<sarvik::TermId>* args =
+  const std::span<const sarvik::TermId>* args =
       CORVANE_TRY(read_record(dag, id, "MkComprehension", "Comprehension", 2));
   sarvik_ast::CVExpr<X> term = CORVANE_TRY(cvexpr_from_term<X>(dag, (*args)[0]));
   std::vector<sarvik_ast::Condition<X>> conditions =

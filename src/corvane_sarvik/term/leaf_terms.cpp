@@ -76,7 +76,7 @@ Expr Term<sarvik_ast::Nonce>::to_expr(sarvik_ast::Nonce value) {
   return one_arg("MkNonce", Term<std::int64_t>::to_expr(value.value));
 }
 ConversionResult<sarvik_ast::Nonce> Term<sarvik_ast::Nonce>::from_term(const TermDag& dag, TermId id) {
-  const std::vector<TermId>* args = CORVANE_TRY(read_record(dag, id, "MkNonce", "Nonce", 1));
+  const std::span<const TermId>* args = CORVANE_TRY(read_record(dag, id, "MkNonce", "Nonce", 1));
   return sarvik_ast::Nonce{CORVANE_TRY(Term<std::int64_t>::from_term(dag, (*args)[0]))};
 }
 
@@ -89,7 +89,7 @@ Expr Term<sarvik_ast::Variable>::to_expr(const sarvik_ast::Variable& value) {
   return call("MkVar", std::move(args));
 }
 ConversionResult<sarvik_ast::Variable> Term<sarvik_ast::Variable>::from_term(const TermDag& dag, TermId id) {
-  const std::vector<TermId>* args = CORVANE_TRY(read_record(dag, id, "MkVar", "Var", 3));
+  const std::span<const TermId>* args = CORVANE_TRY(read_record(dag, id, "MkVar", "Var", 3));
   sarvik_ast::Variable out;
   out.name = CORVANE_TRY(Term<Symbol>::from_term(dag, (*args)[0]));
   out.suffix = CORVANE_TRY(Term<std::uint64_t>::from_term(dag, (*args)[1]));

@@ -6,9 +6,9 @@
 
 namespace corvane::sarvik_conversion {
 
-const std::vector<sarvik::TermId>* vector_elements(const ListSort& sort, const sarvik::TermDag& dag,
+const std::span<const sarvik::TermId>* vector_elements(const ListSort& sort, const sarvik::TermDag& dag,
                                                    sarvik::TermId id) {
-  static const std::vector<sarvik::TermId> kNone;
+  static const std::span<const sarvik::TermId> kNone;
   const sarvik::Term& wrapper = dag.get(id);
   if (wrapper.kind() != sarvik::Term::Kind::App || wrapper.children().size() != 1) return nullptr;
   const std::string& head = wrapper.name();

@@ -16,7 +16,7 @@ namespace corvane::sarvik_conversion {
 
 // The element ids of "Mk"+sort over (vec-of ...) or (vec-empty); null for
 // any other shape.
-const std::vector<sarvik::TermId>* vector_elements(const ListSort& sort, const sarvik::TermDag& dag,
+const std::span<const sarvik::TermId>* vector_elements(const ListSort& sort, const sarvik::TermDag& dag,
                                                    sarvik::TermId id);
 
 // `decode(dag, id)` gives ConversionResult<T>; its errors come back
@@ -32,7 +32,7 @@ auto vec_from_term(const ListSort& sort, const sarvik::TermDag& dag, sarvik::Ter
     while (true) {
       const sarvik::Term& cell = dag.get(at);
       if (cell.kind() != sarvik::Term::Kind::App) return corvane::err(unexpected(sort.name, dag, at));
-      const std::vector<sarvik::TermId>& args = cell.children();
+      const std::span<const sarvik::TermId>& args = cell.children();
       if (cell.name() == names.nil) {
         if (!args.empty()) return corvane::err(SarvikConversionError::arity_mismatch(names.nil, 0, args.size()));
         return out;
@@ -43,7 +43,7 @@ auto vec_from_term(const ListSort& sort, const sarvik::TermDag& dag, sarvik::Ter
       at = args[1];
     }
   }
-  const std::vector<sarvik::TermId>* elements = vector_elements(sort, dag, id);
+  const std::span<const sarvik::TermId>* elements = vector_elements(sort, dag, id);
   if (elements == nullptr) return corvane::err(unexpected("Vec", dag, id));
   out.reserve(elements->size());
   for (sarvik::TermId element : *elements) out.push_back(CORVANE_TRY(decode(dag, element)));

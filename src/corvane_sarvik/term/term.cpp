@@ -24,8 +24,9 @@ ConversionResult<const sarvik::Literal*> read_literal(const TermDag& dag, TermId
   return &term.literal();
 }
 
-ConversionResult<const std::vector<TermId>*> read_record(const TermDag& dag, TermId id, std::string_view constructor,
-                                                         std::string_view type_name, std::size_t fields) {
+ConversionResult<const std::span<const TermId>*> read_record(const TermDag& dag, TermId id,
+                                                             std::string_view constructor, std::string_view type_name,
+                                                             std::size_t fields) {
   const sarvik::Term& term = dag.get(id);
   if (term.kind() != sarvik::Term::Kind::App || term.name() != constructor) return corvane::err(unexpected(type_name, dag, id));
   if (term.children().size() != fields) {

@@ -45,7 +45,7 @@ ConversionResult<const sarvik::Literal*> read_literal(const sarvik::TermDag& dag
 // fields. The head is compared first: another head, a literal or a variable
 // is UnexpectedTerm {`type_name`}; the right head with another count is
 // ArityMismatch {`type_name`, fields, count}.
-ConversionResult<const std::vector<sarvik::TermId>*> read_record(const sarvik::TermDag& dag, sarvik::TermId id,
+ConversionResult<const std::span<const sarvik::TermId>*> read_record(const sarvik::TermDag& dag, sarvik::TermId id,
                                                                  std::string_view constructor,
                                                                  std::string_view type_name, std::size_t fields);
 
@@ -60,7 +60,7 @@ struct VariantShape {
 
 struct VariantMatch {
   std::size_t index;
-  const std::vector<sarvik::TermId>* args;
+  const std::span<const sarvik::TermId>* args;
 };
 
 // The first variant whose constructor equals the head, in declaration

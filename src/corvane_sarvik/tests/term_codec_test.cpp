@@ -51,7 +51,7 @@ struct FVarReader {
   int* calls;
   ConversionResult<std::string> operator()(const TermDag& dag, TermId id) const {
     ++*calls;
-    const std::vector<TermId>* args = CORVANE_TRY(read_record(dag, id, "FVar", "FVar", 1));
+    const std::span<const TermId>* args = CORVANE_TRY(read_record(dag, id, "FVar", "FVar", 1));
     return CORVANE_TRY(Term<std::string>::from_term(dag, (*args)[0]));
   }
 };

@@ -20,19 +20,29 @@ Term Term::lit(Literal literal) {
   return t;
 }
 
-Term Term::var(std::string name) {
+Term Term::var(const std::string& name) {
   Term t;
   t.kind_ = Kind::Var;
-  t.name_ = std::move(name);
+  t.name_ = &name;
   return t;
 }
 
-Term Term::app(std::string head, std::vector<TermId> children) {
+Term Term::app(const std::string& head, std::span<const TermId> children) {
   Term t;
   t.kind_ = Kind::App;
-  t.name_ = std::move(head);
-  t.children_ = std::move(children);
+  t.name_ = &head;
+  t.children_ = children;
   return t;
+}
+
+const std::string& Term::empty_name() {
+  static const std::string empty;
+  return empty;
+}
+
+bool operator==(const Term& a, const Term& b) {
+  return a.kind_ == b.kind_ && a.literal_ == b.literal_ && a.name() == b.name() &&
+         std::ranges::equal(a.children(), b.children());
 }
 
 namespace {
@@ -50,13 +60,13 @@ std::uint64_t app_hash(std::string_view head, std::span<const TermId> children) 
 }  // namespace
 
 std::uint64_t Term::hash() const {
-  if (kind_ == Kind::App) return app_hash(name_, children_);
+  if (kind_ == Kind::App) return app_hash(name(), children());
   corvane::Hasher h;
   h.byte(static_cast<std::uint8_t>(kind_));
   if (kind_ == Kind::Lit) {
     h.u64(literal_.hash());
   } else {
-    h.str(name_);
+    h.str(name());
   }
   return h.finish();
 }
@@ -66,18 +76,25 @@ std::string Term::debug_string() const {
     case Kind::Lit:
       return "Lit(" + literal_.debug_string() + ")";
     case Kind::Var:
-      return "Var(" + corvane::quoted(name_) + ")";
+      return "Var(" + corvane::quoted(name()) + ")";
     case Kind::App:
-      return fmt::format("App({}, [{}])", corvane::quoted(name_), fmt::join(children_, ", "));
+      return fmt::format("App({}, [{}])", corvane::quoted(name()), fmt::join(children(), ", "));
   }
   return {};
 }
 
 TermDag::TermDag(const TermDag& other) : hashes_(other.hashes_), index_(other.index_) {
+  // Every term is stored again in this dag's own name and child storage,
+  // in id order, so the copy holds the same ids and no view into `other`.
   chunks_.reserve(other.chunks_.size());
   for (const std::vector<Term>& chunk : other.chunks_) {
     chunks_.emplace_back().reserve(kChunk);
-    chunks_.back().insert(chunks_.back().end(), chunk.begin(), chunk.end());
+    for (const Term& term : chunk) {
+      Term copy = term;
+      if (term.name_ != nullptr) copy.name_ = intern_name(term.name());
+      if (!term.children_.empty()) copy.children_ = store_children(term.children());
+      chunks_.back().push_back(std::move(copy));
+    }
   }
 }
 
@@ -114,29 +131,61 @@ void TermDag::make_room() {
   grow_index();
 }
 
-TermId TermDag::append(Term term, std::uint64_t hash, std::size_t slot) {
+const std::string* TermDag::intern_name(std::string_view name) {
+  if (auto it = name_index_.find(name); it != name_index_.end()) return it->second;
+  const std::string& stored = names_.emplace_back(name);
+  try {
+    name_index_.emplace(std::string_view(stored), &stored);
+  } catch (...) {
+    names_.pop_back();
+    throw;
+  }
+  return &stored;
+}
+
+std::span<const TermId> TermDag::store_children(std::span<const TermId> children) {
+  if (children.size() > kChildBlock) {
+    // Before the open block, so that later lists still fill that one.
+    const auto at = child_blocks_.end() - (child_blocks_.empty() ? 0 : 1);
+    return *child_blocks_.emplace(at, children.begin(), children.end());
+  }
+  if (child_blocks_.empty() || child_blocks_.back().capacity() - child_blocks_.back().size() < children.size()) {
+    // Blocks double up to kChildBlock, so a dag of a few terms (one per
+    // printed row, say) keeps a few small blocks, not a full one.
+    const std::size_t last = child_blocks_.empty() ? kFirstChildBlock / 2 : child_blocks_.back().capacity();
+    const std::size_t capacity = std::max(children.size(), std::min(kChildBlock, 2 * last));
+    child_blocks_.emplace_back().reserve(capacity);
+  }
+  std::vector<TermId>& block = child_blocks_.back();
+  const std::size_t at = block.size();
+  block.insert(block.end(), children.begin(), children.end());
+  return {block.data() + at, children.size()};
+}
+
+TermId TermDag::append(const Term& term, std::uint64_t hash, std::size_t slot) {
   // What may fail to allocate comes first; the push into the reserved
-  // chunk moves the term without allocating.
+  // chunk then copies the term without allocating.
   if (chunks_.empty() || chunks_.back().size() == kChunk) chunks_.emplace_back();
   chunks_.back().reserve(kChunk);
   const TermId id = size();
   hashes_.push_back(hash);
-  chunks_.back().push_back(std::move(term));
+  chunks_.back().push_back(term);
   index_[slot] = static_cast<std::uint32_t>(id + 1);
   return id;
 }
 
-TermId TermDag::intern(Term term) {
+TermId TermDag::intern(const Term& term) {
   make_room();
   const std::uint64_t hash = term.hash();
   const std::size_t slot = probe(term, hash);
   if (index_[slot] != 0) return index_[slot] - 1;
-  return append(std::move(term), hash, slot);
+  Term stored = term;
+  if (term.name_ != nullptr) stored.name_ = intern_name(term.name());
+  if (!term.children_.empty()) stored.children_ = store_children(term.children());
+  return append(stored, hash, slot);
 }
 
-TermId TermDag::app(std::string head, std::vector<TermId> children) {
-  return intern(Term::app(std::move(head), std::move(children)));
-}
+TermId TermDag::app(std::string head, std::vector<TermId> children) { return app_of(head, children); }
 
 TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) {
   make_room();
@@ -145,12 +194,15 @@ TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) 
   for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t held = index_[slot];
     if (held == 0) {
-      return append(Term::app(std::string(head), std::vector<TermId>(children.begin(), children.end())), hash, slot);
+      Term term;
+      term.kind_ = Term::Kind::App;
+      term.name_ = intern_name(head);
+      if (!children.empty()) term.children_ = store_children(children);
+      return append(term, hash, slot);
     }
     if (hashes_[held - 1] != hash) continue;
     const Term& stored = node(held - 1);
-    if (stored.kind() == Term::Kind::App && stored.name() == head &&
-        std::equal(children.begin(), children.end(), stored.children().begin(), stored.children().end())) {
+    if (stored.kind() == Term::Kind::App && stored.name() == head && std::ranges::equal(children, stored.children())) {
       return held - 1;
     }
   }
@@ -158,7 +210,7 @@ TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) 
 
 TermId TermDag::lit(Literal literal) { return intern(Term::lit(std::move(literal))); }
 
-TermId TermDag::var(std::string name) { return intern(Term::var(std::move(name))); }
+TermId TermDag::var(std::string name) { return intern(Term::var(name)); }
 
 const Term& TermDag::get(TermId id) const {
   if (id >= size()) throw corvane::InternalError("called `Option::unwrap()` on a `None` value");

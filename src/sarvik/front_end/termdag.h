@@ -4,10 +4,12 @@
 // Extraction writes into it; the layers above read terms back by id.
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
 #include <tsl/ordered_set.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <ostream>
 #include <span>
 #include <string>
@@ -20,30 +22,43 @@ namespace sarvik {
 
 using TermId = std::size_t;
 
+// A term as the store holds it: its head and children are views into the
+// storage of the TermDag that made it, so a term is read in place and
+// never owns a heap block of its own. A Term outlives neither that dag
+// nor, for one built to look up, the head and children it was built from.
 class Term {
  public:
   enum class Kind : std::uint8_t { Lit, Var, App };
 
-  static Term lit(Literal literal);
-  static Term var(std::string name);
-  static Term app(std::string head, std::vector<TermId> children);
-
   Kind kind() const { return kind_; }
   const Literal& literal() const { return literal_; }
-  // The variable's name or the application's head.
-  const std::string& name() const { return name_; }
-  const std::vector<TermId>& children() const { return children_; }
+  // The variable's name or the application's head; empty for a literal.
+  const std::string& name() const { return name_ != nullptr ? *name_ : empty_name(); }
+  // A reference, so that a decoder may keep a pointer to a stored term's
+  // children as it keeps one to the term.
+  const std::span<const TermId>& children() const { return children_; }
 
   // Floats compare as OrderedDouble: all NaNs are one term, -0.0 is 0.0.
-  friend bool operator==(const Term&, const Term&) = default;
+  // Heads and children compare by content, so terms of two dags compare
+  // as the terms they print.
+  friend bool operator==(const Term& a, const Term& b);
   std::uint64_t hash() const;
   std::string debug_string() const;
 
+  // A term to look up, viewing the name and children it is given.
+  static Term lit(Literal literal);
+  static Term var(const std::string& name);
+  static Term app(const std::string& head, std::span<const TermId> children);
+
  private:
+  friend class TermDag;
+
+  static const std::string& empty_name();
+
   Kind kind_ = Kind::Lit;
   Literal literal_;
-  std::string name_;
-  std::vector<TermId> children_;
+  const std::string* name_ = nullptr;
+  std::span<const TermId> children_;
 };
 
 struct TermHash {
@@ -87,11 +102,19 @@ class TermDag {
   std::string debug_string() const;
 
  private:
-  TermId intern(Term term);
+  // `term` may view storage of the caller's: a new term is stored with
+  // its head and children copied into this dag's own.
+  TermId intern(const Term& term);
   // Grows the index when one more term would fill it past half.
   void make_room();
-  // Appends a term not stored yet, whose free slot probe gave.
-  TermId append(Term term, std::uint64_t hash, std::size_t slot);
+  // Appends a term not stored yet, whose free slot probe gave; its head
+  // and children are already this dag's.
+  TermId append(const Term& term, std::uint64_t hash, std::size_t slot);
+  // The dag's own copy of a head or variable name, made on first use.
+  const std::string* intern_name(std::string_view name);
+  // The dag's own copy of a child list, where it stays while others are
+  // added.
+  std::span<const TermId> store_children(std::span<const TermId> children);
   // The slot of `term` (hash `hash`) in index_: the one holding it, or
   // the free one it would go to.
   std::size_t probe(const Term& term, std::uint64_t hash) const;
@@ -109,6 +132,17 @@ class TermDag {
   // Open addressing over the ids, with linear probing: id + 1, or 0 for
   // a free slot; the size is a power of two, at most half full.
   std::vector<std::uint32_t> index_;
+  // Each distinct head and variable name once: a deque never moves what
+  // it holds, so the terms' pointers and the index's keys stay valid as
+  // names are added and when the dag is moved.
+  std::deque<std::string> names_;
+  absl::flat_hash_map<std::string_view, const std::string*> name_index_;
+  // The children of every application, back to back in blocks that never
+  // grow past the capacity they are made with; a list longer than the
+  // largest block gets a block of its own.
+  static constexpr std::size_t kFirstChildBlock = 16;
+  static constexpr std::size_t kChildBlock = 1024;
+  std::vector<std::vector<TermId>> child_blocks_;
 };
 
 // The terms of a multi-variant extraction: one list of roots per

@@ -192,7 +192,7 @@ ProofCheckResult<corvane::Unit> ProofChecker::check_congruence(ProofId id, const
     return proof_check_error(CheckKind::CongruenceChildMismatch,
                              {{"proof_id", id}, {"child_lhs", c}, {"base_child", base.children()[i]}, {"child_index", i}});
   }
-  std::vector<TermId> children = base.children();
+  std::vector<TermId> children(base.children().begin(), base.children().end());
   children[i] = d;
   const TermId expected = store_.term_dag.app(base.name(), std::move(children));
   if (expected != proof.proposition.rhs) {

@@ -73,7 +73,7 @@ std::vector<RawProofId> raw_ids(const std::unordered_map<TermId, RawProofId>& me
 
 // The application's children after checking it is `name` applied to
 // `arity` arguments.
-const std::vector<TermId>& matched_call_children(const TermDag& dag, const FuncType& func, std::size_t arity,
+std::span<const TermId> matched_call_children(const TermDag& dag, const FuncType& func, std::size_t arity,
                                                  TermId term) {
   const Term& t = dag.get(term);
   if (t.kind() != Term::Kind::App) {
@@ -112,7 +112,7 @@ void match_pattern(const TermDag& dag, const ResolvedExpr& pattern, TermId term,
     }
     if (!expr->is_call() || !expr->as_call().head.is_func()) continue;
     const auto& call = expr->as_call();
-    const std::vector<TermId>& children = matched_call_children(dag, call.head.as_func(), call.args.size(), t);
+    const std::span<const TermId> children = matched_call_children(dag, call.head.as_func(), call.args.size(), t);
     for (std::size_t i = call.args.size(); i-- > 0;) pending.push_back({&call.args[i], children[i]});
   }
 }
@@ -154,7 +154,7 @@ Substitution rule_substitution(const ProofStore& store, const ResolvedCommand::R
       reader_fault(fmt::format("function call arity mismatch for {}: expected {}, got {}", func.name,
                                call.args.size() + 1, row.children().size()));
     }
-    const std::vector<TermId> children = row.children();
+    const std::span<const TermId> children = row.children();
     bind_variable(dag, substitution, eq.right.as_var().var.name, children.back());
     for (std::size_t j = 0; j < call.args.size(); ++j) match_pattern(dag, call.args[j], children[j], substitution);
   }
@@ -286,7 +286,7 @@ RawProofId RawProofReader::read_proof(TermId root) {
   std::vector<Frame> stack{{root, false}};
   std::unordered_set<TermId> open;
   // A rule step's premises: its own one or two arguments, or its list.
-  auto premise_terms = [&](ProofHead head, const std::vector<TermId>& children) -> std::vector<TermId> {
+  auto premise_terms = [&](ProofHead head, std::span<const TermId> children) -> std::vector<TermId> {
     if (head == ProofHead::RuleOne) return {children[1]};
     if (head == ProofHead::RuleTwo) return {children[1], children[2]};
     return proof_list_terms(children[1]);
@@ -298,7 +298,7 @@ RawProofId RawProofReader::read_proof(TermId root) {
       continue;
     }
     const ProofHead head = proof_head(dag_, frame.term);
-    const std::vector<TermId> children = dag_.get(frame.term).children();
+    const std::span<const TermId> children = dag_.get(frame.term).children();
     if (!frame.expanded) {
       if (!open.insert(frame.term).second) reader_fault("proof term contains itself");
       stack.back().expanded = true;

@@ -178,7 +178,7 @@ TermId congruence_term(TermDag& dag, TermId t, std::size_t i, TermId c) {
     throw corvane::InternalError(fmt::format("congruence child index {} out of bounds for term with {} children", i,
                                              term.children().size()));
   }
-  std::vector<TermId> children = term.children();
+  std::vector<TermId> children(term.children().begin(), term.children().end());
   children[i] = c;
   std::string head = term.name();
   return dag.app(std::move(head), std::move(children));

@@ -32,7 +32,7 @@ ProofCheckResult<corvane::Unit> ProofStore::remove_globals(const ProofProgram& p
         continue;
       }
     }
-    std::vector<TermId> children = term.children();
+    std::vector<TermId> children(term.children().begin(), term.children().end());
     bool changed = false;
     for (TermId& child : children) {
       if (child < count && image[child] != child) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,46 @@ TEST(TermDag, AppOfAgreesWithApp) {
   EXPECT_NE(dag.app_of("f", std::vector<TermId>{one, x}), dag.app_of("f", std::vector<TermId>{x, one}));
   EXPECT_EQ(dag.to_string(dag.app_of("ConsConditionsOfALongerName", std::vector<TermId>{x, one})),
             "(ConsConditionsOfALongerName SetComprehension 1)");
+}
+
+// Children lists of every length, some longer than the store keeps in one
+// block, read back exactly while later terms are added, and from a copy
+// and a moved-to store once the store they came from is gone.
+TEST(TermDag, ChildrenAndHeadsOutliveGrowthCopyAndMove) {
+  std::vector<std::vector<TermId>> lists;
+  std::vector<std::string> heads;
+  std::vector<TermId> ids;
+  std::string printed;
+  TermDag moved;
+  {
+    auto source = std::make_unique<TermDag>();
+    const TermId leaf = source->var("x");
+    for (std::size_t i = 0; i < 400; ++i) {
+      const std::size_t length = i % 50 == 7 ? 1500 + i : i % 9;
+      std::vector<TermId> children;
+      for (std::size_t k = 0; k < length; ++k) children.push_back(k % 2 == 0 ? leaf : ids.empty() ? leaf : ids.back());
+      heads.push_back((i % 2 == 0 ? "a_head_longer_than_short_strings_" : "h") + std::to_string(i % 5));
+      ids.push_back(source->app_of(heads.back(), children));
+      lists.push_back(std::move(children));
+    }
+    printed = source->to_string(ids.back());
+    TermDag copy = *source;
+    source.reset();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const sarvik::Term& term = copy.get(ids[i]);
+      EXPECT_EQ(term.name(), heads[i]) << i;
+      EXPECT_TRUE(std::ranges::equal(term.children(), lists[i])) << i;
+      EXPECT_EQ(copy.app_of(heads[i], lists[i]), ids[i]) << i;
+    }
+    EXPECT_EQ(copy.to_string(ids.back()), printed);
+    moved = std::move(copy);
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(moved.get(ids[i]).name(), heads[i]) << i;
+    EXPECT_TRUE(std::ranges::equal(moved.get(ids[i]).children(), lists[i])) << i;
+  }
+  EXPECT_EQ(moved.to_string(ids.back()), printed);
+  EXPECT_EQ(moved.get(moved.lit(Literal::integer(3))).name(), "");
 }
 
 }  // namespace termdag_test
