@@ -75,13 +75,18 @@ void ExecutionState::adopt_scratch() {
   spare->pop_back();
 }
 
-void ExecutionState::give_back_scratch() noexcept {
+std::vector<ExecutionState::Scratch>* ExecutionState::spares_taking_scratch() const noexcept {
   if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues ||
       pending_rows_.slot_count() > kSpareScratchSlots) {
-    return;
+    return nullptr;
   }
   std::vector<Scratch>* spare = spare_scratch();
-  if (spare == nullptr || spare->size() >= kSpareScratches) return;
+  return spare != nullptr && spare->size() < kSpareScratches ? spare : nullptr;
+}
+
+void ExecutionState::give_back_scratch() noexcept {
+  std::vector<Scratch>* spare = spares_taking_scratch();
+  if (spare == nullptr) return;
   // The values and tags past a row are written before they are read, so
   // only the table and the draws are emptied.
   pending_rows_.clear();
@@ -91,12 +96,8 @@ void ExecutionState::give_back_scratch() noexcept {
 }
 
 void ExecutionState::give_back_created_rows() noexcept {
-  if (created_values_.capacity() == 0 || created_values_.size() > kSpareScratchValues ||
-      pending_rows_.slot_count() > kSpareScratchSlots) {
-    return;
-  }
-  std::vector<Scratch>* spare = spare_scratch();
-  if (spare == nullptr || spare->size() >= kSpareScratches) return;
+  std::vector<Scratch>* spare = spares_taking_scratch();
+  if (spare == nullptr) return;
   // The state keeps none of it: its rows are not looked up again. The
   // staged draws stay for keep_counted_writes, so the next state here
   // grows its own.

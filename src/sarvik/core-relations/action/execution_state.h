@@ -270,6 +270,9 @@ class ExecutionState {
   static std::vector<Scratch>* spare_scratch() noexcept;
   // Takes a spare scratch, if the thread has one, before the first row.
   void adopt_scratch();
+  // The thread's spares when this state's scratch may join them (it has
+  // grown, is small, and there is room); else null.
+  std::vector<Scratch>* spares_taking_scratch() const noexcept;
   // Gives the scratch to the thread's spares, if it is small and there is
   // room; never throws.
   void give_back_scratch() noexcept;
