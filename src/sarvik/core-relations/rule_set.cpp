@@ -98,11 +98,14 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
       return;
     }
   }
-  plan.initial_subsets.reserve(extra.size() + cached.plan.initial_subsets.size());
+  // The extras' subsets are made aside first: every one is asked for, so
+  // that a constraint no index answers faults whatever comes before it,
+  // but most copies that get this far still find one of them empty, and
+  // such a copy keeps only that one, without a plan-sized buffer.
+  absl::InlinedVector<InitialSubset, 8> extras;
   for (const auto& [atom_id, constraint] : extra) {
-    plan.initial_subsets.push_back(pushdown(atoms.get(atom_id)->table, atom_id,
-                                            std::span<const ScanConstraint>(&constraint, 1),
-                                            [&] { return debug(constraint); }));
+    extras.push_back(pushdown(atoms.get(atom_id)->table, atom_id, std::span<const ScanConstraint>(&constraint, 1),
+                              [&] { return debug(constraint); }));
   }
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
     if (atoms.get(initial.atom) == nullptr) throw corvane::InternalError("atom must exist in plan");
@@ -110,7 +113,14 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
   // A copy one of whose subsets is empty already matches nothing, so the
   // cached plan's subsets, often an index lookup each, are not made, and
   // the copy is idle as above.
-  if (cannot_match(plan)) return;
+  for (InitialSubset& initial : extras) {
+    if (initial.subset.empty()) {
+      plan.initial_subsets.assign(1, std::move(initial));
+      return;
+    }
+  }
+  plan.initial_subsets.reserve(extras.size() + cached.plan.initial_subsets.size());
+  for (InitialSubset& initial : extras) plan.initial_subsets.push_back(std::move(initial));
   for (const InitialSubset& initial : cached.plan.initial_subsets) {
     plan.initial_subsets.push_back(
         pushdown(atoms.get(initial.atom)->table, initial.atom, initial.fast, [&] {

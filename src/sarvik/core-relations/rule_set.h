@@ -39,7 +39,9 @@ using SharedRuleNames = std::shared_ptr<const RuleNames>;
 
 struct ActionProgram {
   // The variables the program reads from each match, in Variable order.
-  absl::InlinedVector<Variable, 4> used;
+  // Every copy that can match takes its own program, so up to eight are
+  // held inline: most actions read more than four.
+  absl::InlinedVector<Variable, 8> used;
   std::shared_ptr<const std::vector<Instr>> instrs;
 };
 
@@ -94,8 +96,8 @@ class RuleSetBuilder {
   // initial subset of its own. A rule one of whose extra constraints its
   // table rules out at once (no row is that new) is added idle, with one
   // empty subset and nothing else: it is reported like any rule that found
-  // nothing, and never joined; one whose extra subsets leave no row keeps
-  // only those, the cached plan's own not made. Neither has an action
+  // nothing, and never joined; one an extra subset of which is empty keeps
+  // only that subset, the cached plan's own not made. Neither has an action
   // program in the set: its action is kNoAction. Faults with "atom must
   // exist in plan", and with "Cached plans only support constraints with
   // a fast pushdown. Got: ... for table TableId(n)" for a constraint no

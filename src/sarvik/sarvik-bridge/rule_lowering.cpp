@@ -135,8 +135,11 @@ void Query::for_each_seminaive_copy(
   }
   // Copy n sees matches whose atom n is new and whose earlier atoms are
   // old, so each match with a new row is found once. Nothing is older
-  // than the first run, so then only copy 0 is made.
-  absl::InlinedVector<std::pair<sarvik::AtomId, sarvik::ScanConstraint>, 4> copy;
+  // than the first run, so then only copy 0 is made. The constraints are
+  // held inline for rules of up to 16 atoms: the detection rules run with
+  // more than four atoms each iteration, and a heap buffer per rule per
+  // run was one of the commonest allocations of a small run.
+  absl::InlinedVector<std::pair<sarvik::AtomId, sarvik::ScanConstraint>, 16> copy;
   const std::size_t copies = seminaive_copy_count(last_run_at);
   for (std::size_t n = 0; n < copies; ++n) {
     copy.clear();
