@@ -94,7 +94,7 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
       // Most copies of most rules in a semi-naive run are of this kind: the
       // atom they want new rows of has none. Such a copy runs no program,
       // so it takes no action slot, and no match counter, of the set.
-      plan.initial_subsets.assign(1, InitialSubset{{}, Subset(RowRange()), atom_id});
+      plan.initial_subsets.emplace_back(InitialSubset{{}, Subset(RowRange()), atom_id});
       return;
     }
   }

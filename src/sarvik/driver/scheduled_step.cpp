@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -185,8 +186,12 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
   CORVANE_TRY(collect_rules(ruleset, rulesets_, collected, span));
 
   SchedulerRecord& record = *schedulers_[scheduler.index()];
-  std::vector<std::string> keys;
+  // Each rule's key, which is its name (a whole rule text, not copied for
+  // every step) unless another rule set's rule holds that name already;
+  // the renamed keys stay where they are while more are added.
+  std::vector<const std::string*> keys;
   keys.reserve(collected.size());
+  std::list<std::string> renamed;
   // Each rule's entry, found as its key is: rule names are whole rule
   // texts, and a step of a hundred rules hashed each three times. Entries
   // added by this step are reached by their place in the record's order
@@ -205,10 +210,11 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
     // rule set holds it already.
     auto found = record.rules().find(rule.name);
     if (found != record.rules().end() && found->second.source != rule.rule->id) {
-      keys.push_back(rule.name + "@" + std::to_string(rule.rule->id.index()));
-      found = record.rules().find(keys.back());
+      renamed.push_back(rule.name + "@" + std::to_string(rule.rule->id.index()));
+      keys.push_back(&renamed.back());
+      found = record.rules().find(renamed.back());
     } else {
-      keys.push_back(rule.name);
+      keys.push_back(&rule.name);
     }
     if (found != record.rules().end()) {
       infos[i] = &found.value();
@@ -222,13 +228,13 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       const SchedulerRuleInfo& earlier = record.rules().nth(place[j])->second;
       if (earlier.same_query_as || earlier.query_rule == info.query_rule) continue;
       if (same_query(collected[j].rule->rule, earlier.free_vars, rule.rule->rule, info.free_vars)) {
-        info.same_query_as = keys[j];
+        info.same_query_as = *keys[j];
         break;
       }
     }
     added.push_back(i);
     place[i] = record.rules().size();
-    record.rules().insert({keys.back(), std::move(info)});
+    record.rules().insert({*keys.back(), std::move(info)});
     inserted = true;
   }
   // An insert may move the entries found before it; nothing is added to
@@ -274,7 +280,7 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       if (!info.same_query_as) continue;
       for (std::size_t m = 0; m < n; ++m) {
         const std::size_t l = seeking[m];
-        if (keys[l] != *info.same_query_as) continue;
+        if (*keys[l] != *info.same_query_as) continue;
         const SchedulerRuleInfo& leader = info_of(l);
         if (leader_of[l] == kNoLeader && leader.query_rule != info.query_rule &&
             bridge_rule(leader.query_rule).last_run_at == bridge_rule(info.query_rule).last_run_at &&
@@ -341,7 +347,7 @@ EngineResult<report::RunReport> EGraph::step_rules_with_scheduler(SchedulerId sc
       if (info.should_seek && !sorted[i]) {
         if (values.size() / info.free_vars.size() > retained[i] + 1) unsorted.push_back(retained[i]);
         for (std::size_t j = i; j < collected.size(); ++j) {
-          if (keys[j] == keys[i]) sorted[j] = true;
+          if (*keys[j] == *keys[i]) sorted[j] = true;
         }
       }
       Matches matches(std::move(values), info.free_vars, std::move(unsorted));

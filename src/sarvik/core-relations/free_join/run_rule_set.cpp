@@ -174,6 +174,14 @@ report::RuleSetReport Database::run_rule_set(const RuleSet& rules, std::uint8_t 
   // entry, in rule order.
   // The copies of one rule come one after another and share its name, so
   // the entry is looked up once per rule rather than per copy.
+  // Room for every name at once: the map rehashes its names, whole rule
+  // texts, each time it grows. Rules of one name nearly always come
+  // together, so the runs of names bound how many there are.
+  std::size_t names = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i]->description.get() != order[i - 1]->description.get()) ++names;
+  }
+  out.rule_reports.reserve(names);
   std::vector<report::RuleReport>* entry = nullptr;
   const std::string* entry_name = nullptr;
   for (std::size_t i = 0; i < order.size(); ++i) {
