@@ -141,11 +141,10 @@ void Query::for_each_seminaive_copy(
   // run was one of the commonest allocations of a small run.
   absl::InlinedVector<std::pair<sarvik::AtomId, sarvik::ScanConstraint>, 16> copy;
   const std::size_t copies = seminaive_copy_count(last_run_at);
+  // Each copy is the one before with its new atom turned old and the next
+  // atom's new rows asked for, rather than all its constraints made anew.
   for (std::size_t n = 0; n < copies; ++n) {
-    copy.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      copy.emplace_back(atom_mapping[i], sarvik::ScanConstraint::lt_const(ts_col(i), l));
-    }
+    if (n > 0) copy.back().second = sarvik::ScanConstraint::lt_const(ts_col(n - 1), l);
     copy.emplace_back(atom_mapping[n], sarvik::ScanConstraint::ge_const(ts_col(n), l));
     visit(copy);
   }
