@@ -459,6 +459,65 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
   }
 }
 
+// A copy with several extra constraints keeps only the first of them that
+// leaves no row, wherever it stands; every constraint is still asked for,
+// so one that no index answers faults even after an empty one.
+TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
+  Database db;
+  TableId f = add_table(db, "F", 1, 3, 0, true);
+  for (std::uint32_t stamp : {0u, 1u, 5u}) {
+    {
+      ExecutionState state(db);
+      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
+    }
+    db.merge_all();
+  }
+  const StampedQuery built = stamped_query(db, f, "r");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
+
+  const ScanConstraint none_older = ScanConstraint::lt_const(ColumnId(1), Value(0));
+  const ScanConstraint recent = ScanConstraint::ge_const(ColumnId(1), Value(1));
+  const ScanConstraint older = ScanConstraint::lt_const(ColumnId(1), Value(5));
+  const ScanConstraint slow = ScanConstraint::lt_const(ColumnId(0), Value(5));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<AtomId, ScanConstraint>> extra;
+    std::size_t subsets;  // 0: the copy faults
+    std::uint64_t matches;
+  };
+  const Case cases[] = {
+      {"the empty one first", {{a, none_older}, {a, recent}}, 1, 0},
+      {"the empty one last", {{a, recent}, {a, older}, {a, none_older}}, 1, 0},
+      {"none empty", {{a, recent}, {a, older}}, 3, 1},
+      {"an unanswerable one after the empty one", {{a, none_older}, {a, slow}}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RuleSetBuilder run(db);
+    if (k.subsets == 0) {
+      EXPECT_EQ(fault_of([&] { run.add_cached_rule(cached, k.extra); }),
+                "Cached plans only support constraints with a fast pushdown. Got: LtConst { col: ColumnId(0), val: "
+                "Value(5) } for table TableId(0)");
+      EXPECT_TRUE(std::move(run).build().empty());
+      continue;
+    }
+    const RuleId id = run.add_cached_rule(cached, k.extra);
+    const RuleSet set = std::move(run).build();
+    const CompiledRule& rule = *set.rules.get(id);
+    ASSERT_EQ(rule.plan.initial_subsets.size(), k.subsets);
+    if (k.matches == 0) {
+      EXPECT_EQ(rule.plan.initial_subsets[0].atom, a);
+      EXPECT_TRUE(rule.plan.initial_subsets[0].subset.empty());
+      EXPECT_EQ(rule.action, kNoAction);
+    }
+    const report::RuleSetReport out = db.run_rule_set(set, 0);
+    const std::vector<report::RuleReport>& reports = out.rule_reports.at("r");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].num_matches, k.matches);
+  }
+}
+
 TEST(FrameUpdates, DrainRollbackAndReuse) {
   FrameUpdates frames = FrameUpdates::with_capacity(4);
   const Subset s0 = Subset(RowRange(RowId(2), RowId(5)));
