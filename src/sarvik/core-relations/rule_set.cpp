@@ -63,7 +63,7 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
                                        std::span<const std::pair<AtomId, ScanConstraint>> extra) {
   // The copy is filled in its slot, where it stays, rather than built
   // aside and moved in; a fault takes the slot away again.
-  const RuleId id = rules_.rules.push(CompiledRule{{}, cached.description, cached.names, kNoAction});
+  const RuleId id = rules_.rules.push(CompiledRule{{}, cached.description, nullptr, kNoAction});
   try {
     fill_cached_rule(*rules_.rules.get(id), cached, extra);
   } catch (...) {
@@ -76,10 +76,16 @@ RuleId RuleSetBuilder::add_cached_rule(const CachedPlan& cached,
 void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cached,
                                       std::span<const std::pair<AtomId, ScanConstraint>> extra) {
   Plan& plan = rule.plan;
-  plan.stages = cached.plan.stages;
-  plan.atoms = cached.plan.atoms;
   plan.any_match_order = cached.plan.any_match_order;
   plan.action = kNoAction;
+  // What only a copy that runs, or a report of its plan, reads. Most
+  // copies of a run are idle, and each of these is a shared count to
+  // take and give back again.
+  auto share_plan = [&] {
+    plan.stages = cached.plan.stages;
+    plan.atoms = cached.plan.atoms;
+    rule.names = cached.names;
+  };
   const AtomMap& atoms = *cached.plan.atoms;
   for (const auto& [atom_id, constraint] : extra) {
     if (atoms.get(atom_id) == nullptr) throw corvane::InternalError("atom must exist in plan");
@@ -95,6 +101,7 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
       // atom they want new rows of has none. Such a copy runs no program,
       // so it takes no action slot, and no match counter, of the set.
       plan.initial_subsets.emplace_back(InitialSubset{{}, Subset(RowRange()), atom_id});
+      if (idle_plans_) share_plan();
       return;
     }
   }
@@ -116,9 +123,11 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
   for (InitialSubset& initial : extras) {
     if (initial.subset.empty()) {
       plan.initial_subsets.assign(1, std::move(initial));
+      if (idle_plans_) share_plan();
       return;
     }
   }
+  share_plan();
   plan.initial_subsets.reserve(extras.size() + cached.plan.initial_subsets.size());
   for (InitialSubset& initial : extras) plan.initial_subsets.push_back(std::move(initial));
   for (const InitialSubset& initial : cached.plan.initial_subsets) {

@@ -103,6 +103,11 @@ class RuleSetBuilder {
   // a fast pushdown. Got: ... for table TableId(n)" for a constraint no
   // index answers.
   RuleId add_cached_rule(const CachedPlan& cached, std::span<const std::pair<AtomId, ScanConstraint>> extra);
+  // Whether an idle copy keeps the plan's stages and atoms and the rule's
+  // names (the default): a report of its plan shows them. Without them it
+  // holds its description and its one subset only, and a report of it
+  // shows no plan.
+  void idle_copies_keep_plans(bool keep) { idle_plans_ = keep; }
 
   RuleSet build() && { return std::move(rules_); }
 
@@ -156,6 +161,7 @@ class RuleSetBuilder {
   InitialSubset pushdown(TableId table, AtomId atom, std::span<const ScanConstraint> fast, const Shown& shown);
 
   Database* db_;
+  bool idle_plans_ = true;
   RuleSet rules_;
   absl::flat_hash_map<PushdownKey, Pushdown, PushdownHash, PushdownEq> pushdowns_;
 };

@@ -61,6 +61,8 @@ corvane::Result<sarvik::report::RuleSetReport, BridgeError> BackendEGraph::run_r
     infos.push_back(&info);
   }
   sarvik::RuleSetBuilder builder(*db_);
+  // Only a report of plans reads an idle copy's.
+  builder.idle_copies_keep_plans(report_level != 0);
   std::size_t copies = 0;
   for (const RuleInfo* info : infos) copies += info->query->seminaive_copy_count(info->last_run_at);
   builder.reserve(copies);

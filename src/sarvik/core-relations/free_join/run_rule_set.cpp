@@ -37,7 +37,11 @@ std::vector<const CompiledRule*> rules_in_order(const RuleSet& rules) {
 
 report::RuleReport start_report(const CompiledRule& rule, std::uint8_t report_level) {
   report::RuleReport r;
-  if (report_level != 0) r.plan = to_report(rule.plan, *rule.names);
+  // An idle copy added without its plan (see idle_copies_keep_plans) has
+  // none to show.
+  if (report_level != 0 && rule.plan.stages != nullptr && rule.names != nullptr) {
+    r.plan = to_report(rule.plan, *rule.names);
+  }
   return r;
 }
 

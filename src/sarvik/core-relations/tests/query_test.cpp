@@ -518,6 +518,56 @@ TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
   }
 }
 
+// Told that no report shows plans, a builder gives idle copies their name
+// and subset only; copies that run keep the whole plan, and the run's
+// counts are those of a builder that keeps every plan.
+TEST(CachedPlan, IdleCopiesWithoutPlans) {
+  Database db;
+  TableId f = add_table(db, "F", 1, 3, 0, true);
+  for (std::uint32_t stamp : {0u, 1u, 5u}) {
+    {
+      ExecutionState state(db);
+      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
+    }
+    db.merge_all();
+  }
+  const StampedQuery built = stamped_query(db, f, "r");
+  const AtomId a = built.atom;
+  const CachedPlan cached = built.built.cached_plan(built.id);
+  const std::pair<AtomId, ScanConstraint> none_newer[] = {{a, ScanConstraint::ge_const(ColumnId(1), Value(6))}};
+  const std::pair<AtomId, ScanConstraint> none_older[] = {{a, ScanConstraint::lt_const(ColumnId(1), Value(0))}};
+  const std::pair<AtomId, ScanConstraint> recent[] = {{a, ScanConstraint::ge_const(ColumnId(1), Value(1))}};
+
+  std::vector<std::uint64_t> matches[2];
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keeping plans" : "without plans");
+    RuleSetBuilder run(db);
+    run.idle_copies_keep_plans(keep);
+    const RuleId ids[] = {run.add_cached_rule(cached, none_newer), run.add_cached_rule(cached, none_older),
+                          run.add_cached_rule(cached, recent)};
+    const RuleSet set = std::move(run).build();
+    for (std::size_t i = 0; i < 3; ++i) {
+      const CompiledRule& rule = *set.rules.get(ids[i]);
+      const bool live = i == 2;
+      EXPECT_EQ(cannot_match(rule.plan), !live);
+      EXPECT_EQ(*rule.description, "r");
+      EXPECT_EQ(rule.plan.stages != nullptr, keep || live);
+      EXPECT_EQ(rule.plan.atoms != nullptr, keep || live);
+      EXPECT_EQ(rule.names != nullptr, keep || live);
+    }
+    // A report asked for plans anyway shows those the copies hold.
+    const report::RuleSetReport out = db.run_rule_set(set, 1);
+    const std::vector<report::RuleReport>& reports = out.rule_reports.at("r");
+    ASSERT_EQ(reports.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(reports[i].plan.has_value(), keep || i == 2);
+      matches[keep ? 0 : 1].push_back(reports[i].num_matches);
+    }
+  }
+  EXPECT_EQ(matches[0], (std::vector<std::uint64_t>{0, 0, 2}));
+  EXPECT_EQ(matches[1], matches[0]);
+}
+
 TEST(FrameUpdates, DrainRollbackAndReuse) {
   FrameUpdates frames = FrameUpdates::with_capacity(4);
   const Subset s0 = Subset(RowRange(RowId(2), RowId(5)));
