@@ -1013,6 +1013,12 @@ class StageRun {
     }
     const Value key = t.data().get_row(row)[scan.column.index()];
     const SingleScan& other = s.scans[1 - one];
+    Subset read;
+    const InPlace answer = read_in_place(other, key, read);
+    if (answer != InPlace::kProber) {
+      pair_one_row_read(s, scan, other, key, row, answer == InPlace::kRows ? &read : nullptr);
+      return true;
+    }
     Probers probers;
     probers.emplace_back(join_, plan_, info_, other.atom, std::span<const ColumnId>(&other.column, 1), true, true);
     Prober& p = probers[0];
@@ -1037,6 +1043,85 @@ class StageRun {
     }
     restore(probers);
     return true;
+  }
+
+  // What read_in_place found of the probed side's rows under a key.
+  enum class InPlace : std::uint8_t {
+    kRows,    // the rows, in the form a prober's probe gives them
+    kNone,    // no live row of the node holds the key
+    kProber,  // not told without a prober
+  };
+
+  // The live rows of `other`'s node holding `key` in its column, in row
+  // order (the entry a prober's index over them lists under it), read
+  // without making a prober where that is cheap: a function's one key
+  // column, through the table's key index, or a node of at most kScanRows
+  // rows, read in place. A pair stage with a one-row side probes the other
+  // once, and taking its node into a prober, with the table, the access
+  // path and the node put back, had cost twice the probe itself at every
+  // partial match of the detection rules. A column beyond the table is
+  // left to the prober, which faults on it.
+  InPlace read_in_place(const SingleScan& other, Value key, Subset& out) {
+    const SortedWritesTable* found = join_.sorted_writes_of(plan_, other.atom);
+    if (found == nullptr) return InPlace::kProber;
+    const SortedWritesTable& t = *found;
+    const std::size_t col = other.column.index();
+    if (col >= t.n_columns()) return InPlace::kProber;
+    const Subset& rows = node_of(info_, other.atom).subset;
+    if (t.n_keys() == 1 && col == 0) {
+      // A node beyond the store faults here, as the prober's check does.
+      t.check_bound(rows.as_view());
+      const std::uint64_t hash = SortedWritesTable::lookup_hash(std::span<const Value>(&key, 1));
+      const KeyRowTable::Slot* slot =
+          t.prefetch_slot(hash)->find(hash, [&](RowId r) { return t.data().get_row(r)[0] == key; });
+      if (slot == nullptr || !node_holds(rows, slot->row)) return InPlace::kNone;
+      out = Subset(RowRange(slot->row, RowId::from_usize(slot->row.index() + 1)));
+      return InPlace::kRows;
+    }
+    if (rows.size() > kScanRows) return InPlace::kProber;
+    t.scan_generic(rows.as_view(), [&](RowId r, std::span<const Value> values) {
+      if (values[col] == key) out.push(r);
+    });
+    return out.empty() ? InPlace::kNone : InPlace::kRows;
+  }
+
+  static bool node_holds(const Subset& subset, RowId row) {
+    if (subset.is_dense()) return subset.range().start() <= row && row < subset.range().end();
+    const std::span<const RowId> rows = subset.sorted().view();
+    return std::binary_search(rows.begin(), rows.end(), row);
+  }
+
+  // pair_one_row's match once read_in_place has read the other side: its
+  // rows (null when it has none) are refined, then descend or are handed
+  // on with the one row's, each node taken and put back as a prober's
+  // stage takes and puts back its own.
+  void pair_one_row_read(const Intersect& s, const SingleScan& scan, const SingleScan& other, Value key, RowId row,
+                         Subset* read) {
+    if (read != nullptr && !other.constraints.empty()) {
+      const Table& table = *join_.sorted_writes_of(plan_, other.atom);
+      *read = refine(table, std::move(*read), other.constraints);
+      if (read->empty()) read = nullptr;
+    }
+    if (read == nullptr) {
+      if (!in_place_) hand_on(false);
+      return;
+    }
+    SubsetNode theirs = take_node(info_, other.atom);
+    SubsetNode mine = take_node(info_, scan.atom);
+    Subset own(RowRange(row, RowId::from_usize(row.index() + 1)));
+    if (in_place_) {
+      descend(s.var, key, scan.atom, std::move(own), other.atom, std::move(*read));
+    } else {
+      frames_.push_binding(s.var, key);
+      frames_.refine_atom(scan.atom, std::move(own));
+      frames_.refine_atom(other.atom, std::move(*read));
+      frames_.finish_frame();
+      after_frame(true);
+      hand_on(false);
+    }
+    if (stopped()) return;
+    info_.subsets.insert(scan.atom, std::move(mine));
+    info_.subsets.insert(other.atom, std::move(theirs));
   }
 
   // The enumerated prober of a pair stage, and whether refine tests each
