@@ -1091,10 +1091,45 @@ class StageRun {
     return std::binary_search(rows.begin(), rows.end(), row);
   }
 
+  // An atom's node narrowed in place to a match's rows, for the descent
+  // below it, and given back its own rows and cache when this ends (a stop
+  // included: nothing reads the nodes once the run stops).
+  class NarrowedNode {
+   public:
+    NarrowedNode(BindingInfo& info, AtomId atom, Subset&& rows) : info_(info), atom_(atom) {
+      SubsetNode& node = node_at(info, atom);
+      rows_ = std::exchange(node.subset, std::move(rows));
+      cache_ = std::move(node.cache);
+      node.cache.reset();
+    }
+    NarrowedNode(const NarrowedNode&) = delete;
+    NarrowedNode& operator=(const NarrowedNode&) = delete;
+    ~NarrowedNode() {
+      // A stage below takes a node and puts it back in its slot; the slot
+      // is only found empty after a stop or a fault, which drop the node.
+      SubsetNode* node = info_.subsets.get(atom_);
+      if (node == nullptr) return;
+      node->subset = std::move(rows_);
+      node->cache = std::move(cache_);
+    }
+
+   private:
+    static SubsetNode& node_at(BindingInfo& info, AtomId atom) {
+      SubsetNode* node = info.subsets.get(atom);
+      if (node == nullptr) [[unlikely]] fault_no_node(atom);
+      return *node;
+    }
+
+    BindingInfo& info_;
+    AtomId atom_;
+    Subset rows_;
+    std::shared_ptr<ColumnCache> cache_;
+  };
+
   // pair_one_row's match once read_in_place has read the other side: its
-  // rows (null when it has none) are refined, then descend or are handed
-  // on with the one row's, each node taken and put back as a prober's
-  // stage takes and puts back its own.
+  // rows (null when it has none) are refined, then descend with the one
+  // row's or are handed on as a frame, the nodes then taken out and put
+  // back as a prober's stage takes and puts back its own.
   void pair_one_row_read(const Intersect& s, const SingleScan& scan, const SingleScan& other, Value key, RowId row,
                          Subset* read) {
     if (read != nullptr && !other.constraints.empty()) {
@@ -1106,19 +1141,26 @@ class StageRun {
       if (!in_place_) hand_on(false);
       return;
     }
-    SubsetNode theirs = take_node(info_, other.atom);
-    SubsetNode mine = take_node(info_, scan.atom);
     Subset own(RowRange(row, RowId::from_usize(row.index() + 1)));
     if (in_place_) {
-      descend(s.var, key, scan.atom, std::move(own), other.atom, std::move(*read));
-    } else {
-      frames_.push_binding(s.var, key);
-      frames_.refine_atom(scan.atom, std::move(own));
-      frames_.refine_atom(other.atom, std::move(*read));
-      frames_.finish_frame();
-      after_frame(true);
-      hand_on(false);
+      // The two nodes are narrowed where they lie, their rows and caches
+      // set aside and put back after the descent, as a drain and the
+      // stage's restore would leave them: taking each out and inserting it
+      // again had cost a third of this match.
+      NarrowedNode mine(info_, scan.atom, std::move(own));
+      NarrowedNode theirs(info_, other.atom, std::move(*read));
+      info_.bindings.insert(s.var, key);
+      join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
+      return;
     }
+    SubsetNode theirs = take_node(info_, other.atom);
+    SubsetNode mine = take_node(info_, scan.atom);
+    frames_.push_binding(s.var, key);
+    frames_.refine_atom(scan.atom, std::move(own));
+    frames_.refine_atom(other.atom, std::move(*read));
+    frames_.finish_frame();
+    after_frame(true);
+    hand_on(false);
     if (stopped()) return;
     info_.subsets.insert(scan.atom, std::move(mine));
     info_.subsets.insert(other.atom, std::move(theirs));
