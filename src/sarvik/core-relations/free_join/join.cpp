@@ -813,7 +813,11 @@ class NarrowedNodes {
     for (auto it = set_aside_.rbegin(); it != set_aside_.rend(); ++it) {
       SubsetNode* node = info_.subsets.get(it->atom);
       if (node == nullptr) continue;
-      node->subset = std::move(it->rows);
+      if (it->listed) {
+        node->subset = std::move(*it->listed);
+      } else {
+        node->subset = Subset(it->range);
+      }
       node->cache = std::move(it->cache);
     }
   }
@@ -823,14 +827,26 @@ class NarrowedNodes {
   void narrow(AtomId atom, Subset&& rows) {
     SubsetNode* node = info_.subsets.get(atom);
     if (node == nullptr) [[unlikely]] fault_no_node(atom);
-    set_aside_.push_back(SetAside{atom, std::exchange(node->subset, std::move(rows)), std::move(node->cache)});
-    node->cache.reset();
+    SetAside& saved = set_aside_.emplace_back();
+    saved.atom = atom;
+    if (node->subset.is_dense()) {
+      saved.range = node->subset.range();
+    } else {
+      saved.listed = std::move(node->subset);
+    }
+    // A moved-from pointer is empty: the narrowed node has no cache.
+    saved.cache = std::move(node->cache);
+    node->subset = std::move(rows);
   }
 
  private:
+  // A node's rows as a range, the form of nearly every node a descent
+  // narrows, kept apart from a list so that setting them aside and back
+  // copies two ids.
   struct SetAside {
     AtomId atom;
-    Subset rows;
+    RowRange range;
+    std::optional<Subset> listed;
     std::shared_ptr<ColumnCache> cache;
   };
 
