@@ -1,6 +1,7 @@
 // The check that a join cannot match, made before its first stage.
 #include "sarvik/core-relations/free_join/finds_nothing.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -22,6 +23,19 @@ constexpr std::size_t kReadRows = 16;
 // another atom holds, which in a copy that matches is nearly always among
 // the first few.
 constexpr std::size_t kReadChunk = 16;
+
+// Another atom's node of at most this many rows, and at most
+// kReadAllPerRow times the narrowed atom's rows, is read in full against
+// the narrowed atom's values where nothing cheaper can tell: a semi-naive
+// copy of a sum rule, its new sums of ten thousand rows against every
+// addition's right operand, had walked each addition to find no match,
+// some fifty times what reading the additions costs.
+constexpr std::size_t kReadAllRows = std::size_t{1} << 17;
+constexpr std::size_t kReadAllPerRow = 8;
+
+// The values of the narrowed atom's live rows in one column, gathered once
+// for all the other atoms read in full against them.
+using HeldValues = std::optional<absl::flat_hash_set<Value>>;
 
 // Whether some live row of `rows` holds in column `col` a value `held`
 // accepts, reading the rows in order and stopping at the first.
@@ -56,10 +70,12 @@ bool holds_row(const Subset& subset, RowId row) {
 }
 
 // Whether the other atom's `node` of table `info` holds no value in `col`
-// that `small`'s rows hold in `small_col`; nullopt when that cannot be
-// told without a new index.
+// that `small`'s rows hold in `small_col` (whose values `held` gathers when
+// asked); nullopt when that cannot be told without a new index or a long
+// read.
 std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& node, ColumnId col,
-                           const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col) {
+                           const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col,
+                           HeldValues& held) {
   const Table& table = info.table.table();
   if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
   const auto& t = static_cast<const SortedWritesTable&>(table);
@@ -84,16 +100,24 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
     });
   }
   const Subset full = table.all();
-  if (!node.subset.is_dense() || full.size() / 2 >= node.subset.size() || info.spec.uncacheable(col) ||
-      !info.has_value_index(col)) {
-    return std::nullopt;
+  if (node.subset.is_dense() && full.size() / 2 < node.subset.size() && !info.spec.uncacheable(col) &&
+      info.has_value_index(col)) {
+    const ValueIndex& index = join.shared_value_index(info, col);
+    const RowRange range = node.subset.range();
+    return !some_row_held(small, small_rows, c, [&](Value v) {
+      const std::optional<SubsetView> entry = index.get(v);
+      return entry.has_value() && meets(*entry, range);
+    });
   }
-  const ValueIndex& index = join.shared_value_index(info, col);
-  const RowRange range = node.subset.range();
-  return !some_row_held(small, small_rows, c, [&](Value v) {
-    const std::optional<SubsetView> entry = index.get(v);
-    return entry.has_value() && meets(*entry, range);
-  });
+  if (rows.size() > kReadAllRows || rows.size() > kReadAllPerRow * small_rows.size()) return std::nullopt;
+  t.check_bound(rows);
+  if (!held) {
+    held.emplace();
+    held->reserve(small_rows.size());
+    small.scan_generic(small_rows, [&](RowId, std::span<const Value> row) { held->insert(row[c]); });
+  }
+  const std::size_t other_col = col.index();
+  return !some_row_held(t, rows, other_col, [&](Value v) { return held->contains(v); });
 }
 
 // Whether the atom's rows take, in some variable, no value another atom's
@@ -106,13 +130,14 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
   small_table->check_bound(small_rows);
   for (const auto& [small_col, var] : small.column_to_var) {
     if (small_col.index() >= small_table->n_columns()) return false;
+    HeldValues held;
     for (const auto& [id, atom] : *plan.atoms) {
       if (id == small_id) continue;
       const auto found = atom.var_to_column.find(var);
       if (found == atom.var_to_column.end()) continue;
       TableInfo& table = join.db().get_table_info(atom.table);
       const std::optional<bool> none =
-          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col);
+          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col, held);
       if (none.value_or(false)) return true;
     }
   }
