@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/join.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
@@ -34,8 +35,38 @@ constexpr std::size_t kReadAllRows = std::size_t{1} << 17;
 constexpr std::size_t kReadAllPerRow = 8;
 
 // The values of the narrowed atom's live rows in one column, gathered once
-// for all the other atoms read in full against them.
-using HeldValues = std::optional<absl::flat_hash_set<Value>>;
+// for all the other atoms read in full against them: as bits when every
+// one is below 64 per row of the atom (a test is a load), else in a hash
+// set, whose inserts and probes had cost a semi-naive copy that matches
+// more than the read saved on the copies it proved empty.
+class HeldValues {
+ public:
+  bool gathered() const { return gathered_; }
+  void gather(const SortedWritesTable& t, SubsetView rows, std::size_t col) {
+    gathered_ = true;
+    const std::size_t bound = rows.size() * 64;
+    std::size_t top = 0;
+    bool small = true;
+    t.scan_generic(rows, [&](RowId, std::span<const Value> row) {
+      const std::size_t v = row[col].index();
+      small = small && v < bound;
+      top = std::max(top, v);
+    });
+    if (small) {
+      bits_.emplace(top + 1);
+      t.scan_generic(rows, [&](RowId, std::span<const Value> row) { bits_->set(row[col].index()); });
+      return;
+    }
+    set_.reserve(rows.size());
+    t.scan_generic(rows, [&](RowId, std::span<const Value> row) { set_.insert(row[col]); });
+  }
+  bool holds(Value v) const { return bits_ ? bits_->test(v.index()) : set_.contains(v); }
+
+ private:
+  bool gathered_ = false;
+  std::optional<BitSet> bits_;
+  absl::flat_hash_set<Value> set_;
+};
 
 // Whether some live row of `rows` holds in column `col` a value `held`
 // accepts, reading the rows in order and stopping at the first.
@@ -111,13 +142,8 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   }
   if (rows.size() > kReadAllRows || rows.size() > kReadAllPerRow * small_rows.size()) return std::nullopt;
   t.check_bound(rows);
-  if (!held) {
-    held.emplace();
-    held->reserve(small_rows.size());
-    small.scan_generic(small_rows, [&](RowId, std::span<const Value> row) { held->insert(row[c]); });
-  }
-  const std::size_t other_col = col.index();
-  return !some_row_held(t, rows, other_col, [&](Value v) { return held->contains(v); });
+  if (!held.gathered()) held.gather(small, small_rows, c);
+  return !some_row_held(t, rows, col.index(), [&](Value v) { return held.holds(v); });
 }
 
 // Whether the atom's rows take, in some variable, no value another atom's
