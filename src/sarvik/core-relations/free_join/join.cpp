@@ -1690,10 +1690,36 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // such levels is bound here level after level, rather than each calling
   // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
-  // match overwrites, as on the recursive road. With a buffer that recurs
-  // in place, a pair stage with a one-row side has at most one match too,
-  // and is bound here the same way, the nodes it narrows given back when
-  // this returns.
+  // match overwrites, as on the recursive road. A pair stage met with a
+  // buffer that recurs in place goes on in run_stages_narrowing, which
+  // binds its one-row pairs too.
+  join_detail::StackCheck stack;
+  for (;; ++level) {
+    if (state_->should_stop()) return;
+    if (level == order.size()) {
+      buffer.push_bindings(plan.action, info.bindings, *state_);
+      return;
+    }
+    const auto* s = std::get_if<Intersect>(&stages[order[level]]);
+    if (s == nullptr) break;
+    if (s->scans.size() == 2 && buffer.recurs_in_place()) return run_stages_narrowing(plan, order, level, info, buffer);
+    if (s->scans.size() != 1) break;
+    const SingleScan& scan = s->scans[0];
+    const SubsetNode& node = node_of(info, scan.atom);
+    if (node.subset.empty()) return;
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node, stack);
+    if (bound == join_detail::OneRow::kRejected) return;
+    if (bound == join_detail::OneRow::kGeneral) break;
+  }
+  run_stage(plan, order, level, info, buffer);
+}
+
+void JoinState::run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                                     ActionBuffer& buffer) {
+  const std::vector<JoinStage>& stages = *plan.stages;
+  // run_stages's loop, where a pair stage with a one-row side has at most
+  // one match too and is bound the same way, the nodes it narrows given
+  // back when this returns.
   join_detail::StackCheck stack;
   join_detail::NarrowedNodes narrowed(info);
   for (;; ++level) {
@@ -1704,7 +1730,7 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);
     if (s == nullptr) break;
-    if (s->scans.size() == 2 && buffer.recurs_in_place()) {
+    if (s->scans.size() == 2) {
       const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, narrowed);
       if (bound == join_detail::OneRow::kRejected) return;
       if (bound == join_detail::OneRow::kGeneral) break;
