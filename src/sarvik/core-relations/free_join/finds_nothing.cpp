@@ -1,6 +1,7 @@
 // The check that a join cannot match, made before its first stage.
 #include "sarvik/core-relations/free_join/finds_nothing.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <tuple>
 
 #include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/join.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
@@ -22,6 +24,49 @@ constexpr std::size_t kReadRows = 16;
 // another atom holds, which in a copy that matches is nearly always among
 // the first few.
 constexpr std::size_t kReadChunk = 16;
+
+// Another atom's node of at most this many rows, and at most
+// kReadAllPerRow times the narrowed atom's rows, is read in full against
+// the narrowed atom's values where nothing cheaper can tell: a semi-naive
+// copy of a sum rule, its new sums of ten thousand rows against every
+// addition's right operand, had walked each addition to find no match,
+// some fifty times what reading the additions costs.
+constexpr std::size_t kReadAllRows = std::size_t{1} << 17;
+constexpr std::size_t kReadAllPerRow = 8;
+
+// The values of the narrowed atom's live rows in one column, gathered once
+// for all the other atoms read in full against them: as bits when every
+// one is below 64 per row of the atom (a test is a load), else in a hash
+// set, whose inserts and probes had cost a semi-naive copy that matches
+// more than the read saved on the copies it proved empty.
+class HeldValues {
+ public:
+  bool gathered() const { return gathered_; }
+  void gather(const SortedWritesTable& t, SubsetView rows, std::size_t col) {
+    gathered_ = true;
+    const std::size_t bound = rows.size() * 64;
+    std::size_t top = 0;
+    bool small = true;
+    t.scan_generic(rows, [&](RowId, std::span<const Value> row) {
+      const std::size_t v = row[col].index();
+      small = small && v < bound;
+      top = std::max(top, v);
+    });
+    if (small) {
+      bits_.emplace(top + 1);
+      t.scan_generic(rows, [&](RowId, std::span<const Value> row) { bits_->set(row[col].index()); });
+      return;
+    }
+    set_.reserve(rows.size());
+    t.scan_generic(rows, [&](RowId, std::span<const Value> row) { set_.insert(row[col]); });
+  }
+  bool holds(Value v) const { return bits_ ? bits_->test(v.index()) : set_.contains(v); }
+
+ private:
+  bool gathered_ = false;
+  std::optional<BitSet> bits_;
+  absl::flat_hash_set<Value> set_;
+};
 
 // Whether some live row of `rows` holds in column `col` a value `held`
 // accepts, reading the rows in order and stopping at the first.
@@ -56,10 +101,12 @@ bool holds_row(const Subset& subset, RowId row) {
 }
 
 // Whether the other atom's `node` of table `info` holds no value in `col`
-// that `small`'s rows hold in `small_col`; nullopt when that cannot be
-// told without a new index.
+// that `small`'s rows hold in `small_col` (whose values `held` gathers when
+// asked); nullopt when that cannot be told without a new index or a long
+// read.
 std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& node, ColumnId col,
-                           const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col) {
+                           const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col,
+                           HeldValues& held) {
   const Table& table = info.table.table();
   if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
   const auto& t = static_cast<const SortedWritesTable&>(table);
@@ -84,16 +131,19 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
     });
   }
   const Subset full = table.all();
-  if (!node.subset.is_dense() || full.size() / 2 >= node.subset.size() || info.spec.uncacheable(col) ||
-      !info.has_value_index(col)) {
-    return std::nullopt;
+  if (node.subset.is_dense() && full.size() / 2 < node.subset.size() && !info.spec.uncacheable(col) &&
+      info.has_value_index(col)) {
+    const ValueIndex& index = join.shared_value_index(info, col);
+    const RowRange range = node.subset.range();
+    return !some_row_held(small, small_rows, c, [&](Value v) {
+      const std::optional<SubsetView> entry = index.get(v);
+      return entry.has_value() && meets(*entry, range);
+    });
   }
-  const ValueIndex& index = join.shared_value_index(info, col);
-  const RowRange range = node.subset.range();
-  return !some_row_held(small, small_rows, c, [&](Value v) {
-    const std::optional<SubsetView> entry = index.get(v);
-    return entry.has_value() && meets(*entry, range);
-  });
+  if (rows.size() > kReadAllRows || rows.size() > kReadAllPerRow * small_rows.size()) return std::nullopt;
+  t.check_bound(rows);
+  if (!held.gathered()) held.gather(small, small_rows, c);
+  return !some_row_held(t, rows, col.index(), [&](Value v) { return held.holds(v); });
 }
 
 // Whether the atom's rows take, in some variable, no value another atom's
@@ -106,13 +156,14 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
   small_table->check_bound(small_rows);
   for (const auto& [small_col, var] : small.column_to_var) {
     if (small_col.index() >= small_table->n_columns()) return false;
+    HeldValues held;
     for (const auto& [id, atom] : *plan.atoms) {
       if (id == small_id) continue;
       const auto found = atom.var_to_column.find(var);
       if (found == atom.var_to_column.end()) continue;
       TableInfo& table = join.db().get_table_info(atom.table);
       const std::optional<bool> none =
-          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col);
+          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col, held);
       if (none.value_or(false)) return true;
     }
   }

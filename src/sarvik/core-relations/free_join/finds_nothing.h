@@ -26,10 +26,12 @@ inline constexpr std::size_t kFindsNothingAtoms = 64;
 // value in it, over its live rows, that the other atom's rows hold in that
 // variable's column. The other atom is asked only where that costs no new
 // index: a node of a few rows read in place, the table's own key index for
-// a function's one key column, or the table's shared index when the node
-// is a dense run of most of the table and that index exists. Conservative
-// otherwise: false means the join must run. Reads `info`'s nodes and binds
-// nothing.
+// a function's one key column, the table's shared index when the node is
+// a dense run of most of the table and that index exists, or else the
+// node's rows read in full against a set of the narrowed atom's values,
+// when the node is not many times larger than the narrowed atom.
+// Conservative otherwise: false means the join must run. Reads `info`'s
+// nodes and binds nothing.
 bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info);
 
 }  // namespace sarvik

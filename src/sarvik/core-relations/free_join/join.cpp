@@ -750,6 +750,157 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
   return OneRow::kBound;
 }
 
+// What read_in_place found of the probed side's rows under a key.
+enum class InPlace : std::uint8_t {
+  kRows,    // the rows, in the form a prober's probe gives them
+  kNone,    // no live row of the node holds the key
+  kProber,  // not told without a prober
+};
+
+bool node_holds(const Subset& subset, RowId row) {
+  if (subset.is_dense()) return subset.range().start() <= row && row < subset.range().end();
+  const std::span<const RowId> rows = subset.sorted().view();
+  return std::binary_search(rows.begin(), rows.end(), row);
+}
+
+// The live rows of `other`'s node holding `key` in its column, in row
+// order (the entry a prober's index over them lists under it), read
+// without making a prober where that is cheap: a function's one key
+// column, through the table's key index, or a node of at most kScanRows
+// rows, read in place. A pair stage with a one-row side probes the other
+// once, and taking its node into a prober, with the table, the access
+// path and the node put back, had cost twice the probe itself at every
+// partial match of the detection rules. A column beyond the table is left
+// to the prober, which faults on it.
+InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info, const SingleScan& other, Value key,
+                      Subset& out) {
+  const SortedWritesTable* found = join.sorted_writes_of(plan, other.atom);
+  if (found == nullptr) return InPlace::kProber;
+  const SortedWritesTable& t = *found;
+  const std::size_t col = other.column.index();
+  if (col >= t.n_columns()) return InPlace::kProber;
+  const Subset& rows = node_of(info, other.atom).subset;
+  if (t.n_keys() == 1 && col == 0) {
+    // A node beyond the store faults here, as the prober's check does.
+    t.check_bound(rows.as_view());
+    const std::uint64_t hash = SortedWritesTable::lookup_hash(std::span<const Value>(&key, 1));
+    const KeyRowTable::Slot* slot =
+        t.prefetch_slot(hash)->find(hash, [&](RowId r) { return t.data().get_row(r)[0] == key; });
+    if (slot == nullptr || !node_holds(rows, slot->row)) return InPlace::kNone;
+    out = Subset(RowRange(slot->row, RowId::from_usize(slot->row.index() + 1)));
+    return InPlace::kRows;
+  }
+  if (rows.size() > kScanRows) return InPlace::kProber;
+  t.scan_generic(rows.as_view(), [&](RowId r, std::span<const Value> values) {
+    if (values[col] == key) out.push(r);
+  });
+  return out.empty() ? InPlace::kNone : InPlace::kRows;
+}
+
+// Atoms' nodes narrowed in place to a match's rows for the descent below
+// it, each given back its own rows and cache, the newest first, when this
+// ends (a stop included: nothing reads the nodes once the run stops). A
+// node a stage below takes is put back in its slot before that stage
+// returns; a slot is found empty only after a stop or a fault dropped it.
+// Taking each node out of the binding state and inserting it again had
+// cost a third of a one-row pair's match.
+class NarrowedNodes {
+ public:
+  explicit NarrowedNodes(BindingInfo& info) : info_(info) {}
+  NarrowedNodes(const NarrowedNodes&) = delete;
+  NarrowedNodes& operator=(const NarrowedNodes&) = delete;
+  ~NarrowedNodes() {
+    for (auto it = set_aside_.rbegin(); it != set_aside_.rend(); ++it) {
+      SubsetNode* node = info_.subsets.get(it->atom);
+      if (node == nullptr) continue;
+      if (it->listed) {
+        node->subset = std::move(*it->listed);
+      } else {
+        node->subset = Subset(it->range);
+      }
+      node->cache = std::move(it->cache);
+    }
+  }
+
+  // Makes `rows` the atom's subset, with no column cache, as a drain
+  // would.
+  void narrow(AtomId atom, Subset&& rows) {
+    SubsetNode* node = info_.subsets.get(atom);
+    if (node == nullptr) [[unlikely]] fault_no_node(atom);
+    SetAside& saved = set_aside_.emplace_back();
+    saved.atom = atom;
+    if (node->subset.is_dense()) {
+      saved.range = node->subset.range();
+    } else {
+      saved.listed = std::move(node->subset);
+    }
+    // A moved-from pointer is empty: the narrowed node has no cache.
+    saved.cache = std::move(node->cache);
+    node->subset = std::move(rows);
+  }
+
+ private:
+  // A node's rows as a range, the form of nearly every node a descent
+  // narrows, kept apart from a list so that setting them aside and back
+  // copies two ids.
+  struct SetAside {
+    AtomId atom;
+    RowRange range;
+    std::optional<Subset> listed;
+    std::shared_ptr<ColumnCache> cache;
+  };
+
+  BindingInfo& info_;
+  absl::InlinedVector<SetAside, 4> set_aside_;
+};
+
+// A pair stage one of whose nodes is a single row, with a buffer that
+// recurs in place, bound where run_stages binds its one-row levels: the
+// row's value is the stage's one key, the other side's rows under it are
+// read in place, and both nodes are narrowed in `narrowed` for the levels
+// below, which the loop then binds in turn. The match is the one
+// StageRun::pair_one_row descends from, without a stage run and a level
+// of recursion per match. kGeneral leaves the stage to the general road,
+// having changed nothing.
+OneRow bind_one_pair(JoinState& join, const Plan& plan, BindingInfo& info, const Intersect& s,
+                     NarrowedNodes& narrowed) {
+  std::size_t one = 0;
+  RowId row;
+  for (;; ++one) {
+    if (one == 2) return OneRow::kGeneral;
+    const Subset& subset = node_of(info, s.scans[one].atom).subset;
+    if (subset.is_dense() ? subset.range().size() == 1 : subset.sorted().size() == 1) {
+      row = subset.is_dense() ? subset.range().start() : subset.sorted().back();
+      break;
+    }
+  }
+  const SingleScan& scan = s.scans[one];
+  const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
+  if (found == nullptr) return OneRow::kGeneral;
+  const SortedWritesTable& t = *found;
+  if (scan.column.index() >= t.n_columns()) return OneRow::kGeneral;
+  if (join.state().should_stop() || !t.row_passes(row, scan.constraints)) return OneRow::kRejected;
+  const Value key = t.data().get_row(row)[scan.column.index()];
+  const SingleScan& other = s.scans[1 - one];
+  Subset read;
+  switch (read_in_place(join, plan, info, other, key, read)) {
+    case InPlace::kProber:
+      return OneRow::kGeneral;
+    case InPlace::kNone:
+      return OneRow::kRejected;
+    case InPlace::kRows:
+      break;
+  }
+  if (!other.constraints.empty()) {
+    read = refine(*join.sorted_writes_of(plan, other.atom), std::move(read), other.constraints);
+    if (read.empty()) return OneRow::kRejected;
+  }
+  narrowed.narrow(scan.atom, Subset(RowRange(row, RowId::from_usize(row.index() + 1))));
+  narrowed.narrow(other.atom, std::move(read));
+  info.bindings.insert(s.var, key);
+  return OneRow::kBound;
+}
+
 // bind_one_row, then the stages below. False when the general road must
 // take the stage.
 bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
@@ -1013,6 +1164,12 @@ class StageRun {
     }
     const Value key = t.data().get_row(row)[scan.column.index()];
     const SingleScan& other = s.scans[1 - one];
+    Subset read;
+    const InPlace answer = read_in_place(join_, plan_, info_, other, key, read);
+    if (answer != InPlace::kProber) {
+      pair_one_row_read(s, scan, other, key, row, answer == InPlace::kRows ? &read : nullptr);
+      return true;
+    }
     Probers probers;
     probers.emplace_back(join_, plan_, info_, other.atom, std::span<const ColumnId>(&other.column, 1), true, true);
     Prober& p = probers[0];
@@ -1037,6 +1194,47 @@ class StageRun {
     }
     restore(probers);
     return true;
+  }
+
+  // pair_one_row's match once read_in_place has read the other side: its
+  // rows (null when it has none) are refined, then descend with the one
+  // row's or are handed on as a frame, the nodes then taken out and put
+  // back as a prober's stage takes and puts back its own.
+  void pair_one_row_read(const Intersect& s, const SingleScan& scan, const SingleScan& other, Value key, RowId row,
+                         Subset* read) {
+    if (read != nullptr && !other.constraints.empty()) {
+      const Table& table = *join_.sorted_writes_of(plan_, other.atom);
+      *read = refine(table, std::move(*read), other.constraints);
+      if (read->empty()) read = nullptr;
+    }
+    if (read == nullptr) {
+      if (!in_place_) hand_on(false);
+      return;
+    }
+    Subset own(RowRange(row, RowId::from_usize(row.index() + 1)));
+    if (in_place_) {
+      // The two nodes are narrowed where they lie, their rows and caches
+      // set aside and put back after the descent, as a drain and the
+      // stage's restore would leave them: taking each out and inserting it
+      // again had cost a third of this match.
+      NarrowedNodes narrowed(info_);
+      narrowed.narrow(scan.atom, std::move(own));
+      narrowed.narrow(other.atom, std::move(*read));
+      info_.bindings.insert(s.var, key);
+      join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
+      return;
+    }
+    SubsetNode theirs = take_node(info_, other.atom);
+    SubsetNode mine = take_node(info_, scan.atom);
+    frames_.push_binding(s.var, key);
+    frames_.refine_atom(scan.atom, std::move(own));
+    frames_.refine_atom(other.atom, std::move(*read));
+    frames_.finish_frame();
+    after_frame(true);
+    hand_on(false);
+    if (stopped()) return;
+    info_.subsets.insert(scan.atom, std::move(mine));
+    info_.subsets.insert(other.atom, std::move(theirs));
   }
 
   // The enumerated prober of a pair stage, and whether refine tests each
@@ -1492,7 +1690,9 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // such levels is bound here level after level, rather than each calling
   // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
-  // match overwrites, as on the recursive road.
+  // match overwrites, as on the recursive road. A pair stage met with a
+  // buffer that recurs in place goes on in run_stages_narrowing, which
+  // binds its one-row pairs too.
   join_detail::StackCheck stack;
   for (;; ++level) {
     if (state_->should_stop()) return;
@@ -1501,7 +1701,42 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
       return;
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);
-    if (s == nullptr || s->scans.size() != 1) break;
+    if (s == nullptr) break;
+    if (s->scans.size() == 2 && buffer.recurs_in_place()) return run_stages_narrowing(plan, order, level, info, buffer);
+    if (s->scans.size() != 1) break;
+    const SingleScan& scan = s->scans[0];
+    const SubsetNode& node = node_of(info, scan.atom);
+    if (node.subset.empty()) return;
+    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node, stack);
+    if (bound == join_detail::OneRow::kRejected) return;
+    if (bound == join_detail::OneRow::kGeneral) break;
+  }
+  run_stage(plan, order, level, info, buffer);
+}
+
+void JoinState::run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                                     ActionBuffer& buffer) {
+  const std::vector<JoinStage>& stages = *plan.stages;
+  // run_stages's loop, where a pair stage with a one-row side has at most
+  // one match too and is bound the same way, the nodes it narrows given
+  // back when this returns.
+  join_detail::StackCheck stack;
+  join_detail::NarrowedNodes narrowed(info);
+  for (;; ++level) {
+    if (state_->should_stop()) return;
+    if (level == order.size()) {
+      buffer.push_bindings(plan.action, info.bindings, *state_);
+      return;
+    }
+    const auto* s = std::get_if<Intersect>(&stages[order[level]]);
+    if (s == nullptr) break;
+    if (s->scans.size() == 2) {
+      const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, narrowed);
+      if (bound == join_detail::OneRow::kRejected) return;
+      if (bound == join_detail::OneRow::kGeneral) break;
+      continue;
+    }
+    if (s->scans.size() != 1) break;
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
     if (node.subset.empty()) return;

@@ -86,6 +86,13 @@ class JoinState {
   // run_stages, whose one-row levels then run in a small frame.
   [[gnu::noinline]] void run_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                                    ActionBuffer& buffer);
+  // run_stages from a pair stage met with a buffer that recurs in place
+  // on: its loop also binds pair stages with a one-row side, narrowing
+  // their nodes until it returns. Kept apart, so that the levels of a
+  // join meeting no such stage keep run_stages's small frame, with no
+  // narrowed nodes to set up and give back at each match.
+  [[gnu::noinline]] void run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level,
+                                              BindingInfo& info, ActionBuffer& buffer);
   // sorted_writes_of's first look-up of the atom's table.
   const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
 

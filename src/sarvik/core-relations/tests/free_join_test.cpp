@@ -439,6 +439,21 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"one-row node against a function's later rows",
        {{{fx.fn, {var(0), var(1)}}, {fx.fn_ts, {var(2), var(1), var(3)}}, {fx.keys60, {var(0), var(4)}}},
         {{1, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
+      // A one-row node against a function's key column, read through its
+      // key index: few's one row under 1 gives 5, a live key; keys60's row
+      // under 10 gives 27, whose row is stale.
+      {"one-row node against a function's key", {{{fx.few, {lit(1), var(0)}}, {fx.fn, {var(0), var(1)}}}}},
+      {"one-row node against a function's stale key", {{{fx.keys60, {lit(10), var(0)}}, {fx.fn, {var(0), var(1)}}}}},
+      // Once the first column is bound, keys60's one row probes fn_ts's
+      // later (or last) rows on their key: keys 9, 18, 27, 36 and 54 lie
+      // in the later rounds, 0 and 45 in the first, whose rows the key
+      // index names but the node lacks.
+      {"one-row node against a function's later keys",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.fn_ts, {var(1), var(3), var(4)}}},
+        {{2, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
+      {"one-row node against a function's last keys",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.fn_ts, {var(1), var(3), var(4)}}},
+        {{2, ScanConstraint::ge_const(ColumnId(2), Value(2))}}}},
       // Relations of two key columns probed on one, the other bound above.
       {"relation probed by its whole key",
        {{{fx.r, {var(0), var(1)}}, {fx.big, {var(1), var(2)}}, {fx.gaps, {var(2), var(0)}}}}},
@@ -488,6 +503,10 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_EQ(reference(fx.db, queries.at("function's later rows enumerated")).size(), 40u);
   EXPECT_EQ(reference(fx.db, queries.at("function's last rows enumerated")).size(), 20u);
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's later rows")).empty());
+  EXPECT_EQ(reference(fx.db, queries.at("one-row node against a function's key")).size(), 1u);
+  EXPECT_TRUE(reference(fx.db, queries.at("one-row node against a function's stale key")).empty());
+  EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's later keys")).empty());
+  EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's last keys")).empty());
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
@@ -820,6 +839,13 @@ TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
   for (std::uint32_t i = 0; i < 40; ++i) pairs.push_back({10 + i % 10, i / 4});
   const TableId wide = relation_of(db, pairs);
   db.get_table_info(wide).value_index(ColumnId(0))->get(db.get_table(wide));
+  // Ten rows under 1 with second values 100 to 109, which no row of wide
+  // holds in either column, and ten under 2 with 0 to 9: each a quarter of
+  // wide's rows, which are then read in full against them.
+  std::vector<Row> tens;
+  for (std::uint32_t i = 0; i < 10; ++i) tens.push_back({1, 100 + i});
+  for (std::uint32_t i = 0; i < 10; ++i) tens.push_back({2, i});
+  const TableId ten = relation_of(db, tens);
 
   struct Case {
     const char* what;
@@ -845,6 +871,8 @@ TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
       // No index over the second column exists, and none is built to
       // prove the copy empty: the join finds that out itself.
       {"a column without an index", {{{small, {lit(3), var(0)}}, {wide, {var(1), var(0)}}}}, false},
+      {"a node read in full holding none", {{{ten, {lit(1), var(0)}}, {wide, {var(1), var(0)}}}}, true},
+      {"a node read in full holding one", {{{ten, {lit(2), var(0)}}, {wide, {var(1), var(0)}}}}, false},
   };
   for (const Case& c : cases) {
     const Compiled compiled = compile(db, c.query, 2);
