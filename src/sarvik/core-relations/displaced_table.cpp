@@ -590,6 +590,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::size_t staged = 0;
   for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
   const bool resolved = should_parallelize_large(staged);
+  // Frees the staged batches beside the rest of the merge, once the pairs
+  // apart are copied out of them (declared after them, so that a fault
+  // waits for it before they go).
+  TaskScope dropping;
   std::optional<std::vector<std::vector<Value>>> apart_rows;
   std::vector<char> apart_rising;
   std::size_t pairs_apart = 0;
@@ -618,34 +622,37 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
     };
     // With the pairs still apart copied out, the staged batches are read
-    // no more: they are freed now rather than after the unions, so that
-    // their storage is not held beside the unions' scratch arrays.
+    // no more: they are freed now, on the pool beside the growth and the
+    // unions, rather than after the unions, so that their storage is not
+    // held beside the unions' scratch arrays. Freeing some 20,000 of them
+    // takes longer than the growth, and the growth waiting for it had held
+    // up the unions by as much.
     auto drop_batches = [&] {
       ordered.clear();
       drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
         if (b.rows) b.rows->free_storage();
       });
     };
-    // The three arrays grow at once when more than one does, and the
-    // batches are freed meanwhile: each growth is bound by the faults of
-    // its fresh pages and the copy into them, and one after another their
+    // The arrays grow at once when more than one does: each growth is
+    // bound by the faults of its fresh pages, and one after another their
     // loops left most of the pool idle at the start and end of each.
     const bool drop_early = apart_rows.has_value();
+    const bool on_threads = thread_count() > 1;
+    if (drop_early && on_threads) dropping.spawn(drop_batches);
     const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
                         int{pairs.largest >= row_of_.size()};
-    if ((growing >= 2 || (growing >= 1 && drop_early)) && thread_count() > 1) {
+    if (growing >= 2 && on_threads) {
       TaskScope scope;
       scope.spawn(grow_ids);
       scope.spawn(grow_rows);
-      if (drop_early) scope.spawn(drop_batches);
       grow_index();
       scope.wait();
     } else {
       grow_ids();
       grow_rows();
       grow_index();
-      if (drop_early) drop_batches();
     }
+    if (drop_early && !on_threads) drop_batches();
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
                        unite_apart_on_pool(*apart_rows, apart_rising, pairs_apart, pairs_largest);
@@ -668,6 +675,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
   }
+  dropping.wait();
   drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
     if (b.rows) b.rows->free_storage();
   });
