@@ -71,6 +71,17 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
 // of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
 
+// Unwritten scratch of n plain values for a large merge's pool passes,
+// each of which writes it from end to end: on huge pages, where the
+// ordinary pages of a heap block each took a fault of their own as the
+// pass first touched them.
+template <class T>
+RemappedArray<T> dense_scratch(std::size_t n) {
+  RemappedArray<T> out;
+  out.resize(n);
+  return out;
+}
+
 // The batches in key order, as a stable sort by key puts them, without
 // moving them: their positions are sorted, ties broken by position, over
 // a copy of the keys, each key two numbers and its length when no key is
@@ -143,6 +154,7 @@ using displaced_table_detail::kScratchCellsPerId;
 using displaced_table_detail::in_key_order;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
+using displaced_table_detail::dense_scratch;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -434,7 +446,18 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // holds one more than its id's parent, zero for a root, so that clearing
   // the cells makes every id its own root.
   const std::size_t cells = std::size_t{largest} + 1;
-  std::unique_ptr<std::uint32_t[]> scratch = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
+  // Cleared whole, the cells are dense scratch; cleared through the pairs,
+  // they stay on ordinary pages, where a thin merge's cells touch as few
+  // of them as it can.
+  const bool clear_whole = cells <= 2 * apart * kScratchCellsPerId;
+  RemappedArray<std::uint32_t> dense_cells;
+  std::unique_ptr<std::uint32_t[]> thin_cells;
+  if (clear_whole) {
+    dense_cells = dense_scratch<std::uint32_t>(cells);
+  } else {
+    thin_cells = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
+  }
+  std::uint32_t* const scratch = clear_whole ? dense_cells.data() : thin_cells.get();
   auto cell = [&](std::uint32_t id) { return std::atomic_ref<std::uint32_t>(scratch[id]); };
   auto root_of = [&](std::uint32_t id) {
     for (std::uint32_t up = cell(id).load(std::memory_order_acquire); up != 0; up = cell(id).load(std::memory_order_acquire)) {
@@ -462,7 +485,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
       }
     });
   };
-  if (cells <= 2 * apart * kScratchCellsPerId) {
+  if (clear_whole) {
     for_pieces_on_pool(cells, [&](std::size_t begin, std::size_t end) { std::fill(&scratch[begin], &scratch[end - 1] + 1, 0u); });
   } else {
     each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
@@ -487,7 +510,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // group: chunk by chunk, each chunk's pairs of a group after those of the
   // chunks before it.
   std::vector<std::size_t> at(chunks * kUniteGroups, 0);
-  std::unique_ptr<std::uint8_t[]> group_of = std::make_unique_for_overwrite<std::uint8_t[]>(apart);
+  RemappedArray<std::uint8_t> group_of = dense_scratch<std::uint8_t>(apart);
   static_assert(kUniteGroups <= 256);
   each_pair([&](std::size_t c, std::size_t j, std::span<const Value> p) {
     const std::size_t g = unite_group(root_of(p[0].raw()));
@@ -503,8 +526,8 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   group_start[kUniteGroups] = placed;
   // Beside each pair's place in staging order, its two ids, copied into
   // group order so that a group reads its pairs front to back.
-  std::unique_ptr<std::uint32_t[]> order = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
-  std::unique_ptr<std::uint32_t[]> grouped = std::make_unique_for_overwrite<std::uint32_t[]>(2 * apart);
+  RemappedArray<std::uint32_t> order = dense_scratch<std::uint32_t>(apart);
+  RemappedArray<std::uint32_t> grouped = dense_scratch<std::uint32_t>(2 * apart);
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       std::size_t* next = &at[c * kUniteGroups];
@@ -521,7 +544,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // Each group's unions in staging order, as the serial pass makes them:
   // a union reads and writes only the union-find entries of its class, so
   // the groups meet in no entry. Each records the id it displaced.
-  std::unique_ptr<std::uint32_t[]> displaced = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  RemappedArray<std::uint32_t> displaced = dense_scratch<std::uint32_t>(apart);
   // The ids were roots before the merge, so a find takes a step or two
   // from an entry anywhere in the union-find: each group loads its pairs'
   // entries a few pairs ahead, within its own classes.
@@ -544,7 +567,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       made[c + 1] = static_cast<std::size_t>(
-          std::count_if(displaced.get() + starts[c], displaced.get() + starts[c + 1], [](std::uint32_t d) { return d != kJoined; }));
+          std::count_if(displaced.data() + starts[c], displaced.data() + starts[c + 1], [](std::uint32_t d) { return d != kJoined; }));
     }
   });
   for (std::size_t c = 0; c < chunks; ++c) made[c + 1] += made[c];
