@@ -720,8 +720,8 @@ void DisplacedTable::take_staged_writes(Table& from) {
 void DisplacedTable::seal_staged_writes() {
   // The queue's vector is taken whole: popping its batches one by one, each
   // under the queue's lock, held back the function tables' merges, which
-  // start only once the unions are sealed, by 2 ms for the 20,000 batches
-  // of a large saturation step.
+  // start only once the unions are sealed, by a millisecond or two for the
+  // 20,000 batches of a large saturation step.
   std::vector<DisplacedBatch> queued = pending_->take_all();
   if (!sealed_) {
     sealed_ = std::move(queued);
