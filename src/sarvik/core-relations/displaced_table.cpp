@@ -62,14 +62,13 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
   }
 }
 
-// A merge's scratch union-find is made zero whole, by the system's fresh
-// pages, when its pairs name at least one id per this many cells (so that
+// A merge's scratch union-find is cleared whole, front to back on the
+// pool, when its pairs name at least one id per this many cells (so that
 // they touch nearly every page of it anyway, however they cluster), and
-// cleared cell by cell through its pairs otherwise: each such cell missed
-// the cache where a page of them comes zero at once, but touching cells no
-// pair names would give a merge over fewer ids among many, as the last
-// merges of a run are and when its memory peaks, the memory of all of
-// them.
+// cell by cell through its pairs otherwise: each such cell missed the
+// cache where a whole line of them streams, but clearing cells no pair
+// names would give a merge over fewer ids among many, as the last merges
+// of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
 
 // Unwritten scratch of n plain values for a large merge's pool passes,
@@ -447,15 +446,14 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // holds one more than its id's parent, zero for a root, so that clearing
   // the cells makes every id its own root.
   const std::size_t cells = std::size_t{largest} + 1;
-  // Cleared whole, the cells are dense scratch, made zero (a fresh mapping
-  // is, so nothing writes them first); cleared through the pairs, they stay
-  // on ordinary pages, where a thin merge's cells touch as few of them as
-  // it can.
+  // Cleared whole, the cells are dense scratch; cleared through the pairs,
+  // they stay on ordinary pages, where a thin merge's cells touch as few
+  // of them as it can.
   const bool clear_whole = cells <= 2 * apart * kScratchCellsPerId;
   RemappedArray<std::uint32_t> dense_cells;
   std::unique_ptr<std::uint32_t[]> thin_cells;
   if (clear_whole) {
-    dense_cells = RemappedArray<std::uint32_t>::zeroed(cells);
+    dense_cells = dense_scratch<std::uint32_t>(cells);
   } else {
     thin_cells = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
   }
@@ -487,7 +485,9 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
       }
     });
   };
-  if (!clear_whole) {
+  if (clear_whole) {
+    for_pieces_on_pool(cells, [&](std::size_t begin, std::size_t end) { std::fill(&scratch[begin], &scratch[end - 1] + 1, 0u); });
+  } else {
     each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
       cell(p[0].raw()).store(0, std::memory_order_relaxed);
       cell(p[1].raw()).store(0, std::memory_order_relaxed);

@@ -62,16 +62,6 @@ void* allocate(std::size_t& bytes) {
   return heap(nullptr, bytes);
 }
 
-void* allocate_zeroed(std::size_t& bytes) {
-  if (bytes == 0) return nullptr;
-#if defined(__linux__)
-  if (mapped(bytes)) return allocate(bytes);
-#endif
-  void* out = std::calloc(bytes, 1);
-  if (out == nullptr) throw std::bad_alloc();
-  return out;
-}
-
 void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& bytes) {
   if (data == nullptr) return allocate(bytes);
 #if defined(__linux__)

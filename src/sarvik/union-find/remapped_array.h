@@ -29,9 +29,6 @@ namespace remapped_array_detail {
 // kRemappedMinBytes, else a mapping whose length, a multiple of 2 MiB, is
 // returned in `bytes`.
 void* allocate(std::size_t& bytes);
-// The same, every byte zero: a fresh mapping already is, so only heap
-// storage is cleared.
-void* allocate_zeroed(std::size_t& bytes);
 // Storage of at least `bytes` bytes holding the first `used` bytes of
 // `data` (of `old_bytes`, as `allocate` or `grow` returned them), which it
 // replaces; `bytes` is updated as by `allocate`. A mapping is moved, not
@@ -68,18 +65,6 @@ class RemappedArray {
     return *this;
   }
   ~RemappedArray() { remapped_array_detail::release(data_, bytes_); }
-
-  // n elements whose every byte is zero, without a pass that writes them
-  // when the storage is a fresh mapping.
-  static RemappedArray zeroed(std::size_t n) {
-    RemappedArray out;
-    std::size_t bytes = n * sizeof(T);
-    if (n != 0 && bytes / sizeof(T) != n) throw std::bad_alloc();
-    out.data_ = static_cast<T*>(remapped_array_detail::allocate_zeroed(bytes));
-    out.bytes_ = bytes;
-    out.size_ = n;
-    return out;
-  }
 
   void swap(RemappedArray& other) noexcept {
     std::swap(data_, other.data_);

@@ -1,6 +1,6 @@
 // RemappedArray: elements survive every growth (within the heap, from the
 // heap into a mapping, and of a mapping, moved or in place), copies are
-// deep, zeroed storage is zero, and a cleared array keeps its room.
+// deep, and a cleared array keeps its room.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -66,28 +66,6 @@ TEST(RemappedArray, CopiesAreDeepAndMovesLeaveNothing) {
     EXPECT_EQ(moved.size(), n);
     EXPECT_EQ(a.size(), n + 1);
     EXPECT_EQ(a.back(), std::make_pair(1u, 2u));
-  }
-}
-
-// Zeroed storage is zero throughout whether it is a heap block (which the
-// allocator may hand back dirty) or a mapping, and grows like any other.
-TEST(RemappedArray, ZeroedIsZeroInTheHeapAndInAMapping) {
-  for (std::size_t n : {std::size_t{0}, std::size_t{1000}, 3 * kRemappedMinBytes / sizeof(std::uint32_t) + 5}) {
-    SCOPED_TRACE(n);
-    {
-      // A freed dirty block of the same size for the heap case to reuse.
-      RemappedArray<std::uint32_t> dirty;
-      dirty.resize(n);
-      for (std::size_t i = 0; i < n; ++i) dirty[i] = value_at(i);
-    }
-    RemappedArray<std::uint32_t> a = RemappedArray<std::uint32_t>::zeroed(n);
-    ASSERT_EQ(a.size(), n);
-    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(a[i], 0u) << i;
-    a.push_back(7);
-    EXPECT_EQ(a.back(), 7u);
-    if (n != 0) {
-      EXPECT_EQ(a[n - 1], 0u);
-    }
   }
 }
 
