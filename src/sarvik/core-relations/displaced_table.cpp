@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <compare>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -69,6 +70,17 @@ void visit_loading_ahead(std::size_t begin, std::size_t end, std::size_t distanc
 // names would give a merge over fewer ids among many, as the last merges
 // of a run are and when its memory peaks, the memory of all of them.
 constexpr std::size_t kScratchCellsPerId = 8;
+
+// Unwritten scratch of n plain values for a large merge's pool passes,
+// each of which writes it from end to end: on huge pages, where the
+// ordinary pages of a heap block each took a fault of their own as the
+// pass first touched them.
+template <class T>
+RemappedArray<T> dense_scratch(std::size_t n) {
+  RemappedArray<T> out;
+  out.resize(n);
+  return out;
+}
 
 // The batches in key order, as a stable sort by key puts them, without
 // moving them: their positions are sorted, ties broken by position, over
@@ -142,6 +154,7 @@ using displaced_table_detail::kScratchCellsPerId;
 using displaced_table_detail::in_key_order;
 using displaced_table_detail::visit_loading_ahead;
 using displaced_table_detail::unite_group;
+using displaced_table_detail::dense_scratch;
 
 const KindId DisplacedTable::kKind = &displaced_table_detail::kDisplacedTableTag;
 const KindId DisplacedBuffer::kKind = &displaced_table_detail::kDisplacedBufferTag;
@@ -433,7 +446,18 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // holds one more than its id's parent, zero for a root, so that clearing
   // the cells makes every id its own root.
   const std::size_t cells = std::size_t{largest} + 1;
-  std::unique_ptr<std::uint32_t[]> scratch = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
+  // Cleared whole, the cells are dense scratch; cleared through the pairs,
+  // they stay on ordinary pages, where a thin merge's cells touch as few
+  // of them as it can.
+  const bool clear_whole = cells <= 2 * apart * kScratchCellsPerId;
+  RemappedArray<std::uint32_t> dense_cells;
+  std::unique_ptr<std::uint32_t[]> thin_cells;
+  if (clear_whole) {
+    dense_cells = dense_scratch<std::uint32_t>(cells);
+  } else {
+    thin_cells = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
+  }
+  std::uint32_t* const scratch = clear_whole ? dense_cells.data() : thin_cells.get();
   auto cell = [&](std::uint32_t id) { return std::atomic_ref<std::uint32_t>(scratch[id]); };
   auto root_of = [&](std::uint32_t id) {
     for (std::uint32_t up = cell(id).load(std::memory_order_acquire); up != 0; up = cell(id).load(std::memory_order_acquire)) {
@@ -461,7 +485,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
       }
     });
   };
-  if (cells <= 2 * apart * kScratchCellsPerId) {
+  if (clear_whole) {
     for_pieces_on_pool(cells, [&](std::size_t begin, std::size_t end) { std::fill(&scratch[begin], &scratch[end - 1] + 1, 0u); });
   } else {
     each_pair([&](std::size_t, std::size_t, std::span<const Value> p) {
@@ -486,7 +510,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // group: chunk by chunk, each chunk's pairs of a group after those of the
   // chunks before it.
   std::vector<std::size_t> at(chunks * kUniteGroups, 0);
-  std::unique_ptr<std::uint8_t[]> group_of = std::make_unique_for_overwrite<std::uint8_t[]>(apart);
+  RemappedArray<std::uint8_t> group_of = dense_scratch<std::uint8_t>(apart);
   static_assert(kUniteGroups <= 256);
   each_pair([&](std::size_t c, std::size_t j, std::span<const Value> p) {
     const std::size_t g = unite_group(root_of(p[0].raw()));
@@ -502,8 +526,8 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   group_start[kUniteGroups] = placed;
   // Beside each pair's place in staging order, its two ids, copied into
   // group order so that a group reads its pairs front to back.
-  std::unique_ptr<std::uint32_t[]> order = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
-  std::unique_ptr<std::uint32_t[]> grouped = std::make_unique_for_overwrite<std::uint32_t[]>(2 * apart);
+  RemappedArray<std::uint32_t> order = dense_scratch<std::uint32_t>(apart);
+  RemappedArray<std::uint32_t> grouped = dense_scratch<std::uint32_t>(2 * apart);
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       std::size_t* next = &at[c * kUniteGroups];
@@ -520,7 +544,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // Each group's unions in staging order, as the serial pass makes them:
   // a union reads and writes only the union-find entries of its class, so
   // the groups meet in no entry. Each records the id it displaced.
-  std::unique_ptr<std::uint32_t[]> displaced = std::make_unique_for_overwrite<std::uint32_t[]>(apart);
+  RemappedArray<std::uint32_t> displaced = dense_scratch<std::uint32_t>(apart);
   // The ids were roots before the merge, so a find takes a step or two
   // from an entry anywhere in the union-find: each group loads its pairs'
   // entries a few pairs ahead, within its own classes.
@@ -543,7 +567,7 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       made[c + 1] = static_cast<std::size_t>(
-          std::count_if(displaced.get() + starts[c], displaced.get() + starts[c + 1], [](std::uint32_t d) { return d != kJoined; }));
+          std::count_if(displaced.data() + starts[c], displaced.data() + starts[c + 1], [](std::uint32_t d) { return d != kJoined; }));
     }
   });
   for (std::size_t c = 0; c < chunks; ++c) made[c + 1] += made[c];
@@ -589,6 +613,10 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   std::size_t staged = 0;
   for (const DisplacedBatch* batch : ordered) staged += batch->rows->size();
   const bool resolved = should_parallelize_large(staged);
+  // Frees the staged batches beside the rest of the merge, once the pairs
+  // apart are copied out of them (declared after them, so that a fault
+  // waits for it before they go).
+  TaskScope dropping;
   std::optional<std::vector<std::vector<Value>>> apart_rows;
   std::vector<char> apart_rising;
   std::size_t pairs_apart = 0;
@@ -617,34 +645,37 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
     };
     // With the pairs still apart copied out, the staged batches are read
-    // no more: they are freed now rather than after the unions, so that
-    // their storage is not held beside the unions' scratch arrays.
+    // no more: they are freed now, on the pool beside the growth and the
+    // unions, rather than after the unions, so that their storage is not
+    // held beside the unions' scratch arrays. Freeing some 20,000 of them
+    // takes longer than the growth, and the growth waiting for it had held
+    // up the unions by as much.
     auto drop_batches = [&] {
       ordered.clear();
       drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
         if (b.rows) b.rows->free_storage();
       });
     };
-    // The three arrays grow at once when more than one does, and the
-    // batches are freed meanwhile: each growth is bound by the faults of
-    // its fresh pages and the copy into them, and one after another their
+    // The arrays grow at once when more than one does: each growth is
+    // bound by the faults of its fresh pages, and one after another their
     // loops left most of the pool idle at the start and end of each.
     const bool drop_early = apart_rows.has_value();
+    const bool on_threads = thread_count() > 1;
+    if (drop_early && on_threads) dropping.spawn(drop_batches);
     const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
                         int{pairs.largest >= row_of_.size()};
-    if ((growing >= 2 || (growing >= 1 && drop_early)) && thread_count() > 1) {
+    if (growing >= 2 && on_threads) {
       TaskScope scope;
       scope.spawn(grow_ids);
       scope.spawn(grow_rows);
-      if (drop_early) scope.spawn(drop_batches);
       grow_index();
       scope.wait();
     } else {
       grow_ids();
       grow_rows();
       grow_index();
-      if (drop_early) drop_batches();
     }
+    if (drop_early && !on_threads) drop_batches();
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
                        unite_apart_on_pool(*apart_rows, apart_rising, pairs_apart, pairs_largest);
@@ -667,6 +698,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   } else {
     for (std::size_t r = before; r < displaced_.size(); ++r) uf_.compress(displaced_[r].first.raw());
   }
+  dropping.wait();
   drop_on_pool(batches, staged, kDropChunk, [](DisplacedBatch& b) {
     if (b.rows) b.rows->free_storage();
   });
@@ -686,8 +718,16 @@ void DisplacedTable::take_staged_writes(Table& from) {
 }
 
 void DisplacedTable::seal_staged_writes() {
-  if (!sealed_) sealed_.emplace();
-  while (std::optional<DisplacedBatch> b = pending_->try_pop()) sealed_->push_back(std::move(*b));
+  // The queue's vector is taken whole: popping its batches one by one, each
+  // under the queue's lock, held back the function tables' merges, which
+  // start only once the unions are sealed, by a millisecond or two for the
+  // 20,000 batches of a large saturation step.
+  std::vector<DisplacedBatch> queued = pending_->take_all();
+  if (!sealed_) {
+    sealed_ = std::move(queued);
+    return;
+  }
+  sealed_->insert(sealed_->end(), std::make_move_iterator(queued.begin()), std::make_move_iterator(queued.end()));
 }
 
 DisplacedBuffer::~DisplacedBuffer() {

@@ -25,6 +25,7 @@
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/core-relations/table.h"
+#include "sarvik/union-find/remapped_array.h"
 #include "sarvik/union-find/union_find.h"
 
 namespace sarvik {
@@ -136,16 +137,17 @@ class DisplacedTable final : public Table {
                            std::uint32_t largest);
 
   UnionFind uf_;
-  // These grow on the pool, unfilled: a merge writes every new element.
-  UnfilledVector<std::pair<Value, Value>> displaced_;
+  // These grow by moving their mappings, unfilled: a merge writes every new
+  // element.
+  RemappedArray<std::pair<Value, Value>> displaced_;
   // Beside `displaced_`, row by row, in the form with reasons.
-  UnfilledVector<Value> reasons_;
+  RemappedArray<Value> reasons_;
   bool with_reasons_ = false;
   // Indexed by id: 1 + the row of a displaced id, 0 for an id that is a
   // root. Dense, as the union-find's own parents are: a merge writes one
   // entry per union near the last, where a hash map missed the cache on
   // each.
-  UnfilledVector<std::uint32_t> row_of_;
+  RemappedArray<std::uint32_t> row_of_;
   std::shared_ptr<DisplacedQueue> pending_;
   // The batches a seal set apart for the next merge, which then reads
   // nothing of the queue.

@@ -2,7 +2,9 @@
 // millions of ids grew its row index and its rows on the calling thread,
 // which copied every stored entry, zeroed every new one and took each
 // fresh page's fault while the workers waited. Here the arrays leave new
-// elements unwritten, and the copy and fill run in fixed pieces.
+// elements unwritten, and the copy and fill run in fixed pieces; the
+// table's own arrays (`RemappedArray`) move their pages instead of copying
+// them, and only the fill is left.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/union-find/remapped_array.h"
 #include "support/unfilled_allocator.h"
 
 namespace sarvik {
@@ -46,10 +49,17 @@ void reserve_on_pool(UnfilledVector<T>& v, std::size_t n) {
   }
 }
 
+// The same for an array that grows by moving its mapping: nothing is
+// copied, so only the room is doubled.
+template <class T>
+void reserve_on_pool(RemappedArray<T>& v, std::size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 // `v.resize(n, value)`, the growth and the fill of the new elements on the
 // pool.
-template <class T>
-void resize_on_pool(UnfilledVector<T>& v, std::size_t n, const T& value) {
+template <class Array, class T>
+void resize_on_pool(Array& v, std::size_t n, const T& value) {
   const std::size_t old = v.size();
   reserve_on_pool(v, n);
   v.resize(n);

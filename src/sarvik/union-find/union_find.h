@@ -8,9 +8,9 @@
 // once. Walks are loops: a chain of 10^6 unions costs no stack.
 //
 // `reserve_ids` gives new ids their entries as `find_mut` would, with the
-// copy and fill cut into pieces that the caller may run at once (on its
-// pool): a merge that names millions of new ids otherwise moved and
-// filled every entry on one thread.
+// fill cut into pieces that the caller may run at once (on its pool): a
+// merge that names millions of new ids otherwise filled every entry on one
+// thread. The entries grow by moving their mapping, not by a copy.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/unfilled_allocator.h"
+#include "sarvik/union-find/remapped_array.h"
 
 namespace sarvik {
 
@@ -109,7 +109,6 @@ class UnionFind {
     const std::size_t n = std::size_t{id} + 1;
     // Grown at least twofold, as resize would grow it, into storage given
     // huge pages before its first touch: finds read it at random.
-    if (n > parents_.capacity()) corvane::regrow_unfilled(parents_, n, for_pieces);
     parents_.resize(n);
     Id* entries = parents_.data();
     for_pieces(n - old, [&](std::size_t begin, std::size_t end) {
@@ -119,7 +118,7 @@ class UnionFind {
 
  private:
   // Unfilled on growth: every new entry is written before it is read.
-  using Parents = corvane::UnfilledVector<Id>;
+  using Parents = RemappedArray<Id>;
 
   // Inline up to the growth, which every find_mut checks for.
   void reserve_id(Id id) {
