@@ -1682,8 +1682,10 @@ std::size_t JoinState::shared_key_count(const ValueIndex& index) {
   return index.key_count();
 }
 
-void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
-                           ActionBuffer& buffer) {
+template <bool kPairs>
+[[gnu::always_inline]] inline void JoinState::bind_levels(const Plan& plan, StageOrder& order, std::size_t level,
+                                                          BindingInfo& info, ActionBuffer& buffer,
+                                                          join_detail::NarrowedNodes* narrowed) {
   const std::vector<JoinStage>& stages = *plan.stages;
   // Most levels of a deep join scan one atom of one row: that descent
   // needs no stage run, nor a revised order (its estimate is 1). A run of
@@ -1691,8 +1693,8 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   // the next, which had cost a closure's join a tenth of its instructions
   // per match; the bindings left below a rejected row are those the next
   // match overwrites, as on the recursive road. A pair stage met with a
-  // buffer that recurs in place goes on in run_stages_narrowing, which
-  // binds its one-row pairs too.
+  // buffer that recurs in place goes on in run_stages_narrowing, whose
+  // loop (this one, with `narrowed`) binds its one-row pairs too.
   join_detail::StackCheck stack;
   for (;; ++level) {
     if (state_->should_stop()) return;
@@ -1702,7 +1704,17 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);
     if (s == nullptr) break;
-    if (s->scans.size() == 2 && buffer.recurs_in_place()) return run_stages_narrowing(plan, order, level, info, buffer);
+    if (s->scans.size() == 2) {
+      if constexpr (kPairs) {
+        const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, *narrowed);
+        if (bound == join_detail::OneRow::kRejected) return;
+        if (bound == join_detail::OneRow::kGeneral) break;
+        continue;
+      } else {
+        if (buffer.recurs_in_place()) return run_stages_narrowing(plan, order, level, info, buffer);
+        break;
+      }
+    }
     if (s->scans.size() != 1) break;
     const SingleScan& scan = s->scans[0];
     const SubsetNode& node = node_of(info, scan.atom);
@@ -1714,37 +1726,16 @@ void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t leve
   run_stage(plan, order, level, info, buffer);
 }
 
+void JoinState::run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                           ActionBuffer& buffer) {
+  bind_levels<false>(plan, order, level, info, buffer, nullptr);
+}
+
 void JoinState::run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
                                      ActionBuffer& buffer) {
-  const std::vector<JoinStage>& stages = *plan.stages;
-  // run_stages's loop, where a pair stage with a one-row side has at most
-  // one match too and is bound the same way, the nodes it narrows given
-  // back when this returns.
-  join_detail::StackCheck stack;
+  // The nodes the pair stages narrow are given back when this returns.
   join_detail::NarrowedNodes narrowed(info);
-  for (;; ++level) {
-    if (state_->should_stop()) return;
-    if (level == order.size()) {
-      buffer.push_bindings(plan.action, info.bindings, *state_);
-      return;
-    }
-    const auto* s = std::get_if<Intersect>(&stages[order[level]]);
-    if (s == nullptr) break;
-    if (s->scans.size() == 2) {
-      const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, narrowed);
-      if (bound == join_detail::OneRow::kRejected) return;
-      if (bound == join_detail::OneRow::kGeneral) break;
-      continue;
-    }
-    if (s->scans.size() != 1) break;
-    const SingleScan& scan = s->scans[0];
-    const SubsetNode& node = node_of(info, scan.atom);
-    if (node.subset.empty()) return;
-    const join_detail::OneRow bound = join_detail::bind_one_row(*this, plan, info, buffer, scan, s->var, node, stack);
-    if (bound == join_detail::OneRow::kRejected) return;
-    if (bound == join_detail::OneRow::kGeneral) break;
-  }
-  run_stage(plan, order, level, info, buffer);
+  bind_levels<true>(plan, order, level, info, buffer, &narrowed);
 }
 
 void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,

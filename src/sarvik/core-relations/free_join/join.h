@@ -28,6 +28,9 @@ class ValueIndex;
 struct TableInfo;
 template <class Index>
 class CachedIndex;
+namespace join_detail {
+class NarrowedNodes;
+}  // namespace join_detail
 
 // Above this a plan's stage order cannot be held: "too many instructions".
 inline constexpr std::size_t kMaxStages = 65536;
@@ -93,6 +96,12 @@ class JoinState {
   // narrowed nodes to set up and give back at each match.
   [[gnu::noinline]] void run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level,
                                               BindingInfo& info, ActionBuffer& buffer);
+  // The loop of both: one-row levels bound one after another and, with
+  // kPairs, pair stages with a one-row side too, their nodes narrowed in
+  // `narrowed`.
+  template <bool kPairs>
+  void bind_levels(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer,
+                   join_detail::NarrowedNodes* narrowed);
   // sorted_writes_of's first look-up of the atom's table.
   const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
 

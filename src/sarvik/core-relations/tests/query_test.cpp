@@ -338,6 +338,20 @@ StampedQuery stamped_query(Database& db, TableId f, const char* description) {
   return {std::move(scratch).build(), id, a};
 }
 
+// Table F with one row merged at each of the stamps 0, 1 and 5, its
+// newest run the row of stamp 5.
+TableId three_stamped_rows(Database& db) {
+  TableId f = add_table(db, "F", 1, 3, 0, true);
+  for (std::uint32_t stamp : {0u, 1u, 5u}) {
+    {
+      ExecutionState state(db);
+      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
+    }
+    db.merge_all();
+  }
+  return f;
+}
+
 TEST(CachedPlan, AddedToNewRuleSets) {
   Database db;
   // Keys, then the timestamp (sort column), then an output.
@@ -412,14 +426,7 @@ TEST(CachedPlan, AddedToNewRuleSets) {
 // nothing. Every other copy joins as before.
 TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
   Database db;
-  TableId f = add_table(db, "F", 1, 3, 0, true);
-  for (std::uint32_t stamp : {0u, 1u, 5u}) {
-    {
-      ExecutionState state(db);
-      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
-    }
-    db.merge_all();
-  }
+  const TableId f = three_stamped_rows(db);
   const StampedQuery built = stamped_query(db, f, "r");
   const AtomId a = built.atom;
   const CachedPlan cached = built.built.cached_plan(built.id);
@@ -464,14 +471,7 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
 // so one that no index answers faults even after an empty one.
 TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
   Database db;
-  TableId f = add_table(db, "F", 1, 3, 0, true);
-  for (std::uint32_t stamp : {0u, 1u, 5u}) {
-    {
-      ExecutionState state(db);
-      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
-    }
-    db.merge_all();
-  }
+  const TableId f = three_stamped_rows(db);
   const StampedQuery built = stamped_query(db, f, "r");
   const AtomId a = built.atom;
   const CachedPlan cached = built.built.cached_plan(built.id);
@@ -523,14 +523,7 @@ TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
 // counts are those of a builder that keeps every plan.
 TEST(CachedPlan, IdleCopiesWithoutPlans) {
   Database db;
-  TableId f = add_table(db, "F", 1, 3, 0, true);
-  for (std::uint32_t stamp : {0u, 1u, 5u}) {
-    {
-      ExecutionState state(db);
-      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
-    }
-    db.merge_all();
-  }
+  const TableId f = three_stamped_rows(db);
   const StampedQuery built = stamped_query(db, f, "r");
   const AtomId a = built.atom;
   const CachedPlan cached = built.built.cached_plan(built.id);
