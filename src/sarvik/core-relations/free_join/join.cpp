@@ -854,6 +854,16 @@ class NarrowedNodes {
   absl::InlinedVector<SetAside, 4> set_aside_;
 };
 
+// The first side of a pair stage whose node is a single row, and that
+// row; none when neither is.
+std::optional<std::pair<std::size_t, RowId>> one_row_side(const BindingInfo& info, const Intersect& s) {
+  for (std::size_t one = 0; one < 2; ++one) {
+    const Subset& subset = node_of(info, s.scans[one].atom).subset;
+    if (subset.size() == 1) return std::pair{one, subset.is_dense() ? subset.range().start() : subset.sorted().back()};
+  }
+  return std::nullopt;
+}
+
 // A pair stage one of whose nodes is a single row, with a buffer that
 // recurs in place, bound where run_stages binds its one-row levels: the
 // row's value is the stage's one key, the other side's rows under it are
@@ -864,16 +874,9 @@ class NarrowedNodes {
 // having changed nothing.
 OneRow bind_one_pair(JoinState& join, const Plan& plan, BindingInfo& info, const Intersect& s,
                      NarrowedNodes& narrowed) {
-  std::size_t one = 0;
-  RowId row;
-  for (;; ++one) {
-    if (one == 2) return OneRow::kGeneral;
-    const Subset& subset = node_of(info, s.scans[one].atom).subset;
-    if (subset.is_dense() ? subset.range().size() == 1 : subset.sorted().size() == 1) {
-      row = subset.is_dense() ? subset.range().start() : subset.sorted().back();
-      break;
-    }
-  }
+  const std::optional<std::pair<std::size_t, RowId>> side = one_row_side(info, s);
+  if (!side) return OneRow::kGeneral;
+  const auto [one, row] = *side;
   const SingleScan& scan = s.scans[one];
   const SortedWritesTable* found = join.sorted_writes_of(plan, scan.atom);
   if (found == nullptr) return OneRow::kGeneral;
@@ -1141,16 +1144,9 @@ class StageRun {
   // at 10^4 single-constraint rows. False when the general road must take
   // the stage.
   bool pair_one_row(const Intersect& s) {
-    std::size_t one = 0;
-    RowId row;
-    for (;; ++one) {
-      if (one == 2) return false;
-      const Subset& subset = node_of(info_, s.scans[one].atom).subset;
-      if (subset.is_dense() ? subset.range().size() == 1 : subset.sorted().size() == 1) {
-        row = subset.is_dense() ? subset.range().start() : subset.sorted().back();
-        break;
-      }
-    }
+    const std::optional<std::pair<std::size_t, RowId>> side = one_row_side(info_, s);
+    if (!side) return false;
+    const auto [one, row] = *side;
     const SingleScan& scan = s.scans[one];
     const SortedWritesTable* found = join_.sorted_writes_of(plan_, scan.atom);
     if (found == nullptr) return false;

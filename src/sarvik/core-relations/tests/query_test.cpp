@@ -338,20 +338,6 @@ StampedQuery stamped_query(Database& db, TableId f, const char* description) {
   return {std::move(scratch).build(), id, a};
 }
 
-// Table F with one row merged at each of the stamps 0, 1 and 5, its
-// newest run the row of stamp 5.
-TableId three_stamped_rows(Database& db) {
-  TableId f = add_table(db, "F", 1, 3, 0, true);
-  for (std::uint32_t stamp : {0u, 1u, 5u}) {
-    {
-      ExecutionState state(db);
-      state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
-    }
-    db.merge_all();
-  }
-  return f;
-}
-
 TEST(CachedPlan, AddedToNewRuleSets) {
   Database db;
   // Keys, then the timestamp (sort column), then an output.
@@ -421,16 +407,34 @@ TEST(CachedPlan, AddedToNewRuleSets) {
   EXPECT_EQ(**r2.names->atoms.get(a), "F");
 }
 
-// A copy asking for rows newer than its table's newest is added idle: it
-// computes no subset, yet is listed and reported like a copy that found
-// nothing. Every other copy joins as before.
-TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
+// Table F with one row merged at each of the stamps 0, 1 and 5 (its
+// newest run the row of stamp 5), and the cached plan of rule "r" over
+// it, for the copies of that plan the tests below add.
+class CachedPlanCopies : public ::testing::Test {
+ protected:
+  static TableId three_stamped_rows(Database& db) {
+    TableId f = add_table(db, "F", 1, 3, 0, true);
+    for (std::uint32_t stamp : {0u, 1u, 5u}) {
+      {
+        ExecutionState state(db);
+        state.stage_insert(f, std::vector<Value>{Value(stamp), Value(stamp), Value(7)});
+      }
+      db.merge_all();
+    }
+    return f;
+  }
+
   Database db;
   const TableId f = three_stamped_rows(db);
   const StampedQuery built = stamped_query(db, f, "r");
   const AtomId a = built.atom;
   const CachedPlan cached = built.built.cached_plan(built.id);
+};
 
+// A copy asking for rows newer than its table's newest is added idle: it
+// computes no subset, yet is listed and reported like a copy that found
+// nothing. Every other copy joins as before.
+TEST_F(CachedPlanCopies, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
   // An idle copy has its one empty subset; so has a copy whose extra
   // subset turns out empty, which is not given the plan's own.
   struct Case {
@@ -469,13 +473,7 @@ TEST(CachedPlan, ACopyNoRowSatisfiesAtOnceIsAddedIdle) {
 // A copy with several extra constraints keeps only the first of them that
 // leaves no row, wherever it stands; every constraint is still asked for,
 // so one that no index answers faults even after an empty one.
-TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
-  Database db;
-  const TableId f = three_stamped_rows(db);
-  const StampedQuery built = stamped_query(db, f, "r");
-  const AtomId a = built.atom;
-  const CachedPlan cached = built.built.cached_plan(built.id);
-
+TEST_F(CachedPlanCopies, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
   const ScanConstraint none_older = ScanConstraint::lt_const(ColumnId(1), Value(0));
   const ScanConstraint recent = ScanConstraint::ge_const(ColumnId(1), Value(1));
   const ScanConstraint older = ScanConstraint::lt_const(ColumnId(1), Value(5));
@@ -521,12 +519,7 @@ TEST(CachedPlan, ACopyWithAnEmptyExtraSubsetKeepsOnlyThatOne) {
 // Told that no report shows plans, a builder gives idle copies their name
 // and subset only; copies that run keep the whole plan, and the run's
 // counts are those of a builder that keeps every plan.
-TEST(CachedPlan, IdleCopiesWithoutPlans) {
-  Database db;
-  const TableId f = three_stamped_rows(db);
-  const StampedQuery built = stamped_query(db, f, "r");
-  const AtomId a = built.atom;
-  const CachedPlan cached = built.built.cached_plan(built.id);
+TEST_F(CachedPlanCopies, IdleCopiesWithoutPlans) {
   const std::pair<AtomId, ScanConstraint> none_newer[] = {{a, ScanConstraint::ge_const(ColumnId(1), Value(6))}};
   const std::pair<AtomId, ScanConstraint> none_older[] = {{a, ScanConstraint::lt_const(ColumnId(1), Value(0))}};
   const std::pair<AtomId, ScanConstraint> recent[] = {{a, ScanConstraint::ge_const(ColumnId(1), Value(1))}};
