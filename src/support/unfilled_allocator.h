@@ -4,15 +4,12 @@
 // the calling thread and took every page fault of fresh storage there.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "support/huge_pages.h"
 
 namespace corvane {
 
@@ -50,22 +47,5 @@ struct UnfilledAllocator : std::allocator<T> {
 // owner before anyone reads it.
 template <class T>
 using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
-
-// Moves `v` into storage for at least n elements, grown at least twofold
-// as push_back grows it and advised huge pages before its first touch (the
-// large arrays this serves are read at random). The stored elements are
-// copied in pieces: `for_pieces(count, piece)` must call piece(begin, end)
-// for ranges covering [0, count) once each, in any order or at once.
-template <class T, class ForPieces>
-[[gnu::noinline]] void regrow_unfilled(UnfilledVector<T>& v, std::size_t n, ForPieces&& for_pieces) {
-  UnfilledVector<T> fresh;
-  fresh.reserve(std::max(n, 2 * v.capacity()));
-  advise_huge_pages(fresh.data(), fresh.capacity() * sizeof(T));
-  fresh.resize(v.size());
-  const T* stored = v.data();
-  T* out = fresh.data();
-  for_pieces(v.size(), [&](std::size_t begin, std::size_t end) { std::copy(stored + begin, stored + end, out + begin); });
-  v.swap(fresh);
-}
 
 }  // namespace corvane

@@ -1,10 +1,9 @@
 // Growing a merge's large arrays on the pool: a union-find table of
 // millions of ids grew its row index and its rows on the calling thread,
 // which copied every stored entry, zeroed every new one and took each
-// fresh page's fault while the workers waited. Here the arrays leave new
-// elements unwritten, and the copy and fill run in fixed pieces; the
-// table's own arrays (`RemappedArray`) move their pages instead of copying
-// them, and only the fill is left.
+// fresh page's fault while the workers waited. Its arrays
+// (`RemappedArray`) move their pages instead of copying them and leave new
+// elements unwritten; what is left, the fill, runs here in fixed pieces.
 #pragma once
 
 #include <algorithm>
@@ -39,18 +38,9 @@ void for_pieces_on_pool(std::size_t n, Piece&& piece) {
       n, [&](std::size_t begin, std::size_t end) { piece(begin, end); }, kGrowPiece);
 }
 
-// `v.reserve(n)`, the stored elements copied on the pool when it grows.
-// Inline up to the growth: a serial union-find merge checks for room at
-// every row it adds.
-template <class T>
-void reserve_on_pool(UnfilledVector<T>& v, std::size_t n) {
-  if (n > v.capacity()) {
-    corvane::regrow_unfilled(v, n, [](std::size_t count, auto&& piece) { for_pieces_on_pool(count, piece); });
-  }
-}
-
-// The same for an array that grows by moving its mapping: nothing is
-// copied, so only the room is doubled.
+// `v.reserve(n)`, at least doubling the room as push_back would. Inline
+// up to the growth: a serial union-find merge checks for room at every row
+// it adds.
 template <class T>
 void reserve_on_pool(RemappedArray<T>& v, std::size_t n) {
   if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
@@ -58,8 +48,8 @@ void reserve_on_pool(RemappedArray<T>& v, std::size_t n) {
 
 // `v.resize(n, value)`, the growth and the fill of the new elements on the
 // pool.
-template <class Array, class T>
-void resize_on_pool(Array& v, std::size_t n, const T& value) {
+template <class T>
+void resize_on_pool(RemappedArray<T>& v, std::size_t n, const T& value) {
   const std::size_t old = v.size();
   reserve_on_pool(v, n);
   v.resize(n);

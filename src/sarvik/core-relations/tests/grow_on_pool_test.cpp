@@ -1,7 +1,7 @@
-// Growing unfilled vectors on the pool: the stored elements survive the
-// move to new storage, new ones take the fill value, and the capacity at
-// least doubles, at every thread count, below and above the count that
-// sends the pieces to the pool.
+// Growing remapped arrays on the pool: the stored elements survive the
+// growth, new ones take the fill value, and the capacity at least doubles,
+// at every thread count, below and above the count that sends the pieces
+// to the pool.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,14 +14,14 @@
 namespace sarvik {
 namespace grow_on_pool_test {
 
-// Element i of a vector before its growth.
+// Element i of an array before its growth.
 std::uint32_t stored_value(std::size_t i) { return static_cast<std::uint32_t>(i * 2654435761u); }
 
 TEST(GrowOnPool, KeepsTheStoredElementsAndFillsTheNewOnes) {
   struct Case {
     const char* name;
     std::size_t size;      // elements stored first
-    std::size_t reserved;  // their vector's capacity
+    std::size_t reserved;  // their array's capacity
     std::size_t grown;     // the size asked for
   };
   const Case cases[] = {
@@ -35,7 +35,7 @@ TEST(GrowOnPool, KeepsTheStoredElementsAndFillsTheNewOnes) {
     ScopedThreadCount count(threads);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << threads << " threads");
-      UnfilledVector<std::uint32_t> v;
+      RemappedArray<std::uint32_t> v;
       v.reserve(c.reserved);
       for (std::size_t i = 0; i < c.size; ++i) v.push_back(stored_value(i));
       const std::size_t capacity = v.capacity();
@@ -56,7 +56,7 @@ TEST(GrowOnPool, KeepsTheStoredElementsAndFillsTheNewOnes) {
 TEST(GrowOnPool, ReserveMovesPairsAndKeepsTheSize) {
   for (std::size_t threads : {1, 15}) {
     ScopedThreadCount count(threads);
-    UnfilledVector<std::pair<std::uint32_t, std::uint32_t>> v;
+    RemappedArray<std::pair<std::uint32_t, std::uint32_t>> v;
     const std::size_t n = 2 * kGrowParallel + 5;
     for (std::size_t i = 0; i < n; ++i) v.emplace_back(stored_value(i), static_cast<std::uint32_t>(i));
     const std::size_t full = v.capacity();
