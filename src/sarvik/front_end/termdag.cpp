@@ -89,12 +89,7 @@ TermDag::TermDag(const TermDag& other) : hashes_(other.hashes_), index_(other.in
   chunks_.reserve(other.chunks_.size());
   for (const std::vector<Term>& chunk : other.chunks_) {
     chunks_.emplace_back().reserve(kChunk);
-    for (const Term& term : chunk) {
-      Term copy = term;
-      if (term.name_ != nullptr) copy.name_ = intern_name(term.name());
-      if (!term.children_.empty()) copy.children_ = store_children(term.children());
-      chunks_.back().push_back(std::move(copy));
-    }
+    for (const Term& term : chunk) chunks_.back().push_back(stored_copy(term));
   }
 }
 
@@ -162,6 +157,13 @@ std::span<const TermId> TermDag::store_children(std::span<const TermId> children
   return {block.data() + at, children.size()};
 }
 
+Term TermDag::stored_copy(const Term& term) {
+  Term stored = term;
+  if (term.name_ != nullptr) stored.name_ = intern_name(term.name());
+  if (!term.children_.empty()) stored.children_ = store_children(term.children());
+  return stored;
+}
+
 TermId TermDag::append(const Term& term, std::uint64_t hash, std::size_t slot) {
   // What may fail to allocate comes first; the push into the reserved
   // chunk then copies the term without allocating.
@@ -179,10 +181,7 @@ TermId TermDag::intern(const Term& term) {
   const std::uint64_t hash = term.hash();
   const std::size_t slot = probe(term, hash);
   if (index_[slot] != 0) return index_[slot] - 1;
-  Term stored = term;
-  if (term.name_ != nullptr) stored.name_ = intern_name(term.name());
-  if (!term.children_.empty()) stored.children_ = store_children(term.children());
-  return append(stored, hash, slot);
+  return append(stored_copy(term), hash, slot);
 }
 
 TermId TermDag::app(std::string head, std::vector<TermId> children) { return app_of(head, children); }

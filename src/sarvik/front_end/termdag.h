@@ -115,6 +115,8 @@ class TermDag {
   // The dag's own copy of a child list, where it stays while others are
   // added.
   std::span<const TermId> store_children(std::span<const TermId> children);
+  // `term` with its head or name and its children in this dag's storage.
+  Term stored_copy(const Term& term);
   // The slot of `term` (hash `hash`) in index_: the one holding it, or
   // the free one it would go to.
   std::size_t probe(const Term& term, std::uint64_t hash) const;
