@@ -36,6 +36,7 @@
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/rebuild_rows.h"
 #include "sarvik/core-relations/row_buffer.h"
+#include "sarvik/core-relations/row_store.h"
 #include "sarvik/core-relations/table.h"
 
 namespace sarvik {
@@ -225,7 +226,7 @@ class SortedWritesTable final : public Table {
   std::optional<ColumnId> sort_by() const { return sort_by_; }
   const std::vector<ColumnId>& rebuild_columns() const { return rebuild_columns_; }
   std::span<const SortRun> runs() const { return offsets_; }
-  const RowBuffer& data() const { return data_; }
+  const RowStore& data() const { return data_; }
   std::uint64_t stale_count() const { return stale_; }
 
   // Visits every live row of the subset in subset order as (RowId, values);
@@ -316,8 +317,8 @@ class SortedWritesTable final : public Table {
 
   std::size_t n_keys_;
   std::size_t n_columns_;
-  RowBuffer data_;
-  RowBuffer spare_;
+  RowStore data_;
+  RowStore spare_;
   std::uint64_t stale_ = 0;
   ShardData<Shard> hash_;
   std::optional<ColumnId> sort_by_;

@@ -22,7 +22,7 @@ WrappedTable wrap_sorted_writes(std::unique_ptr<SortedWritesTable> table) {
 
 std::optional<Offset> SortedWritesWrapper::scan_bounded(const Table& table, SubsetView subset, Offset start,
                                                         std::size_t n, IdTaggedRowBuffer& out) const {
-  const RowBuffer& data = as_sorted_writes(table).data();
+  const RowStore& data = as_sorted_writes(table).data();
   auto [more, resume] = subset.for_each_from(start, n, [&](RowId row) {
     std::span<const Value> values = data.get_row(row);
     if (values[0] != kStale) out.add_row(row, values);
@@ -85,7 +85,7 @@ std::optional<Offset> SortedWritesWrapper::scan_project(const Table& table, Subs
       throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
     }
   }
-  const RowBuffer& data = t.data();
+  const RowStore& data = t.data();
   absl::InlinedVector<Value, 8> projected(cols.size());
   // A listed subset (an index's rows of one value) names rows scattered
   // over the store: each is loaded some rows before it is read, as the

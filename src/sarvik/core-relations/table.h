@@ -55,6 +55,7 @@ using ConstraintSplit = std::tuple<Pooled<kConstraintVecs>, Subset, Pooled<kCons
 
 class IdTaggedRowBuffer;
 class RowBuffer;
+class RowStore;
 
 // Maps values of another table's columns to their representatives; only the
 // union-find table makes one. It reads its table, which must not change
@@ -71,6 +72,10 @@ class Rebuilder {
   // over.
   virtual void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
                             ExecutionState& state) const = 0;
+  // The same over a table's own row store. A rebuilder that never rebuilds
+  // a table's rows faults with an InternalError.
+  virtual void rebuild_rows(const RowStore& rows, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
+                            ExecutionState& state) const;
   // Scans the subset of `table` into `out` and canonicalises the scanned
   // rows in place; rows in which nothing changed are marked stale.
   virtual void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,

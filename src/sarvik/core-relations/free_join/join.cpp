@@ -1413,7 +1413,7 @@ class StageRun {
         throw corvane::InternalError(fmt::format("{} is beyond the {} columns of the table", c, t.n_columns()));
       }
     }
-    const RowBuffer& data = t.data();
+    const RowStore& data = t.data();
     const std::size_t width = t.n_columns();
     absl::InlinedVector<Value, 8> projected(cols.size());
     // Bound columns that are the row's first ones in order (a function's
