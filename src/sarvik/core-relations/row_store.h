@@ -28,8 +28,9 @@ class RowStore {
 
   // Appends a row of exactly `arity()` values and returns its RowId; faults
   // with "attempting to add a row with mismatched arity to table". Inline:
-  // a serial merge adds its rows one by one.
-  RowId add_row(std::span<const Value> row) {
+  // a serial merge adds its rows one by one, and as a call each row had
+  // cost its spans saved and restored around it.
+  [[gnu::always_inline]] RowId add_row(std::span<const Value> row) {
     if (row.size() != n_columns_) [[unlikely]] fault_arity();
     const RowId id = RowId::from_usize(n_rows_);
     const std::size_t used = values_.size();
