@@ -16,6 +16,10 @@
 // union-find passes and its view passes (clean-up, rebuild, congruence,
 // delete and subsume requests), and counts the runs that changed nothing
 // with the time they took: the part of the cost each encoding step adds.
+// The same time is also split by phase over every rule set: searching and
+// applying, merging the staged writes, and the engine's own rebuild after
+// each run that changed something (in the encoding, the rows holding a
+// term or a proof that two matches of one run both made).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -145,10 +149,20 @@ double ruleset_seconds(const sarvik::report::RunReport& report, std::initializer
   return total;
 }
 
+// The time of one phase over every rule set of the report.
+double phase_seconds(const sarvik::report::NamedMap<sarvik::report::Duration>& times) {
+  double total = 0;
+  for (const auto& [name, duration] : times) total += seconds_of(duration);
+  return total;
+}
+
 // Where the rule-set runs spent their time: user rules, union-find
-// passes, view passes, and the runs that changed nothing.
+// passes, view passes, the runs that changed nothing, and per phase.
 void report_run_split(benchmark::State& state, const EGraph& egraph) {
   const sarvik::report::RunReport& report = egraph.overall_report();
+  state.counters["search_s"] = phase_seconds(report.search_and_apply_time_per_ruleset);
+  state.counters["merge_s"] = phase_seconds(report.merge_time_per_ruleset);
+  state.counters["rebuild_s"] = phase_seconds(report.rebuild_time_per_ruleset);
   const std::string user;
   state.counters["user_rules_s"] = ruleset_seconds(report, {&user});
   if (egraph.proof_state().term_encoding) {
