@@ -309,6 +309,8 @@ void OrderedActionRunner::run_group(Group& from) {
   // The batches stay here while their tasks read them in place; each task
   // counts itself off when it is done with its batch.
   RanGroup& ran = ran_groups_.emplace_back(std::move(group));
+  std::vector<TaskKey> keys;
+  keys.reserve(ran.batches.size());
   for (std::size_t i = 0; i < ran.batches.size(); ++i) {
     std::vector<FreshDraw> ranges = std::move(draws[i]);
     for (FreshDraw& r : ranges) {
@@ -318,49 +320,50 @@ void OrderedActionRunner::run_group(Group& from) {
       r.first = t.first;
       t.first += r.limit;
     }
-    SetAside* job = &ran.batches[i];
-    std::atomic<std::size_t>* left = &ran.left;
-    if (job->count.run) {
+    SetAside& job = ran.batches[i];
+    keys.push_back(job.key);
+    if (job.count.run) {
       // The ranges wait in the count's draws, which its state no longer
       // needs.
-      job->count.draws = std::move(ranges);
-      scope_.spawn_under(job->key, [job, left] {
-        try {
-          // Both states end here, under the batch's key: the clone made in
-          // batch order staged nothing.
-          { const ExecutionState unused = std::move(job->state); }
-          ExecutionState state = std::move(*job->count.run);
-          job->count.run.reset();
-          state.keep_counted_writes(job->count.draws);
-          job->counter->add(job->action, job->count.survivors);
-        } catch (...) {
-          *job->slot = std::current_exception();
-        }
-        job->release();
-        left->fetch_sub(1, std::memory_order_release);
-      });
+      job.count.draws = std::move(ranges);
       continue;
     }
-    if (job->order == BatchOrder::kFreshValues) {
-      job->state.reserve_fresh_values(std::move(ranges));
-      job->state.replay_lookups(job->count.lookups);
+    if (job.order == BatchOrder::kFreshValues) {
+      job.state.reserve_fresh_values(std::move(ranges));
+      job.state.replay_lookups(job.count.lookups);
     }
-    scope_.spawn_under(job->key, [job, left] {
-      try {
-        ExecutionState state = std::move(job->state);
-        Bindings batch = job->batch.take(*job->program);
-        const std::size_t survivors = state.run_instrs(*job->program->instrs, batch);
-        for (const FreshDraw& r : state.fresh_draws()) {
-          if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
-        }
-        job->counter->add(job->action, survivors);
-      } catch (...) {
-        *job->slot = std::current_exception();
-      }
-      job->release();
-      left->fetch_sub(1, std::memory_order_release);
-    });
   }
+  // The group's batches go to the pool as one loop, each under its key.
+  scope_.spawn_each_under(std::move(keys), [group = &ran](std::size_t i) {
+    SetAside& job = group->batches[i];
+    try {
+      job.count.run ? keep_count(job) : run_reserved(job);
+    } catch (...) {
+      *job.slot = std::current_exception();
+    }
+    job.release();
+    group->left.fetch_sub(1, std::memory_order_release);
+  });
+}
+
+void OrderedActionRunner::keep_count(SetAside& job) {
+  // Both states end here, under the batch's key: the clone made in batch
+  // order staged nothing.
+  { const ExecutionState unused = std::move(job.state); }
+  ExecutionState state = std::move(*job.count.run);
+  job.count.run.reset();
+  state.keep_counted_writes(job.count.draws);
+  job.counter->add(job.action, job.count.survivors);
+}
+
+void OrderedActionRunner::run_reserved(SetAside& job) {
+  ExecutionState state = std::move(job.state);
+  Bindings batch = job.batch.take(*job.program);
+  const std::size_t survivors = state.run_instrs(*job.program->instrs, batch);
+  for (const FreshDraw& r : state.fresh_draws()) {
+    if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
+  }
+  job.counter->add(job.action, survivors);
 }
 
 void OrderedActionRunner::SetAside::release() {

@@ -166,6 +166,11 @@ class OrderedActionRunner {
   // the full one there.
   void rotate_groups();
   void run_group(Group& group);
+  // A group's batch, run in its task: a count that held its run puts its
+  // ids in and hands its writes on; any other batch runs with the ids
+  // reserved for it.
+  static void keep_count(SetAside& job);
+  static void run_reserved(SetAside& job);
   // Waits for the group's counting, then forgets its batches.
   static void drop_group(Group& group);
   // Frees the oldest groups whose tasks have all ended.
