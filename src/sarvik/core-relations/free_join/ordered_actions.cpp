@@ -20,6 +20,12 @@ namespace {
 // slower.
 constexpr std::size_t kSetAsideGroup = 64;
 
+// Counts handed to the pool together, as one parallel loop: few enough
+// that the first of them starts soon after its batch is set aside, and
+// each a task of its own had the workers stealing them one by one from
+// the feeding thread's queue.
+constexpr std::size_t kCountsSpawnedTogether = 8;
+
 template <class F>
 void for_each_op(const RuleSet& rules, F&& visit) {
   for (const auto& [id, program] : rules.actions) {
@@ -209,36 +215,51 @@ void OrderedActionRunner::start_count(SetAside& aside) {
     aside.count.counted = true;
     return;
   }
-  if (filling_.counting == nullptr) filling_.counting = std::make_unique<TaskScope>();
-  // The task reads the batch where it lies and writes only its count; the
+  // The key is drawn here, where spawning the count alone would draw it.
+  filling_.count_keys.push_back(next_position_key());
+  filling_.to_count.push_back(&aside);
+  if (filling_.to_count.size() >= kCountsSpawnedTogether) spawn_counts(filling_);
+}
+
+void OrderedActionRunner::spawn_counts(Group& group) {
+  if (group.to_count.empty()) return;
+  if (group.counting == nullptr) group.counting = std::make_unique<TaskScope>();
+  // Each task reads its batch where it lies and writes only its count; the
   // calling thread touches neither until the group's counting has ended.
-  filling_.counting->spawn([aside = &aside] {
-    Count& count = aside->count;
-    const ActionProgram& program = *aside->program;
-    try {
-      ExecutionState counting = aside->root->clone();
-      counting.count_fresh_values();
-      // A count that will stand for its run needs no lookups kept.
-      if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
-      // The task lays out its own copy: the batch itself runs later.
-      Bindings bindings = aside->batch.laid_out(program);
-      const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
-      count.draws = counting.fresh_draws();
-      if (counting.count_holds_run()) {
-        counting.give_back_created_rows();
-        count.survivors = survivors;
-        count.run.emplace(std::move(counting));
-      }
-      count.counted = true;
-    } catch (...) {
-      // The batch fails again, in turn, where the serial run fails.
+  group.counting->spawn_each_under(std::exchange(group.count_keys, {}),
+                                   [asides = std::exchange(group.to_count, {})](std::size_t i) {
+                                     count_batch(*asides[i]);
+                                   });
+}
+
+void OrderedActionRunner::count_batch(SetAside& aside) {
+  Count& count = aside.count;
+  const ActionProgram& program = *aside.program;
+  try {
+    ExecutionState counting = aside.root->clone();
+    counting.count_fresh_values();
+    // A count that will stand for its run needs no lookups kept.
+    if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
+    // The task lays out its own copy: the batch itself runs later.
+    Bindings bindings = aside.batch.laid_out(program);
+    const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
+    count.draws = counting.fresh_draws();
+    if (counting.count_holds_run()) {
+      counting.give_back_created_rows();
+      count.survivors = survivors;
+      count.run.emplace(std::move(counting));
     }
-  });
+    count.counted = true;
+  } catch (...) {
+    // The batch fails again, in turn, where the serial run fails.
+  }
 }
 
 void OrderedActionRunner::drop_group(Group& group) {
   // Counting tasks catch their own failures; the wait only ends them.
   group.counting.reset();
+  group.count_keys.clear();
+  group.to_count.clear();
   group.batches.clear();
 }
 
@@ -250,6 +271,8 @@ void OrderedActionRunner::drop_ran_groups() {
 }
 
 void OrderedActionRunner::run_set_aside() {
+  // The filling group's last counts go on while the older group runs.
+  spawn_counts(filling_);
   run_group(counted_);
   // A group behind a failed one never runs, as the serial run stops there.
   if (!failed_) run_group(filling_);
@@ -257,6 +280,7 @@ void OrderedActionRunner::run_set_aside() {
 }
 
 void OrderedActionRunner::rotate_groups() {
+  spawn_counts(filling_);
   run_group(counted_);
   if (failed_) {
     drop_group(filling_);
@@ -272,6 +296,7 @@ void OrderedActionRunner::rotate_groups() {
 void OrderedActionRunner::run_group(Group& from) {
   // Each batch's draws, counted on clones that stage nothing; the tasks
   // catch their own failures.
+  spawn_counts(from);
   if (from.counting != nullptr) from.counting->wait();
   from.counting.reset();
   std::vector<SetAside> group = std::exchange(from.batches, {});

@@ -10,10 +10,12 @@
 // values. A full batch of a program whose only tie to that order is the
 // fresh ids it draws is set aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing: a
-// task per batch, started as it is set aside, so the counting overlaps
-// the feed, and a full group is run only once the next one is full, so
-// the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
-// each then runs as a task under its key. A count stages the batch's
+// task per batch, handed to the pool eight at a time as they are set
+// aside, so the counting overlaps the feed, and a full group is run only
+// once the next one is full, so the feed does not wait for the group's
+// last count), a prefix sum in batch order gives each its range of ids,
+// and each then runs as a task under its key, the group's tasks handed to
+// the pool as one loop. A count stages the batch's
 // writes and notes which staged values are the ids it drew, so the task
 // only puts the batch's ids in and hands the writes on; a batch whose
 // count could not follow its draws (a program that calls out) runs again,
@@ -153,12 +155,20 @@ class OrderedActionRunner {
   struct Group {
     std::vector<SetAside> batches;
     std::unique_ptr<TaskScope> counting;
+    // Batches whose counts are not handed to the pool yet, and the keys
+    // drawn for those counts.
+    std::vector<SetAside*> to_count;
+    std::vector<TaskKey> count_keys;
   };
 
   bool accepting() const { return !failed_ && !root_->should_stop(); }
   void run_full(ActionId action, Batch full);
-  // Starts counting the draws of the batch just set aside.
+  // Starts counting the draws of the batch just set aside, with a few
+  // others at once.
   void start_count(SetAside& aside);
+  // Hands the group's waiting counts to the pool.
+  static void spawn_counts(Group& group);
+  static void count_batch(SetAside& aside);
   // Runs the batches set aside so far (see the file comment), the older
   // group first; none of a group behind one that failed.
   void run_set_aside();
