@@ -170,8 +170,6 @@ bool OrderedActionRunner::feed_rows(ActionId action, std::span<const Value> valu
 void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const ActionProgram& program = *rules_->actions.get(action);
   std::exception_ptr* slot = next_slot();
-  // The clone is made here, in batch order, on the calling thread.
-  ExecutionState clone = root_->clone();
   const BatchOrder order = *order_.get(action);
   // An order-free batch behind batches set aside waits with them, so that
   // it does not run when one of them fails, as in the serial order.
@@ -179,7 +177,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && behind_set_aside)) {
     // The key of this place: its writes flush there, whenever it runs.
     if (filling_.batches.empty()) filling_.batches.reserve(kSetAsideGroup);
-    filling_.batches.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot,
+    filling_.batches.push_back(SetAside{next_position_key(), std::nullopt, std::move(full), &program, action, slot,
                                         order, counter_, root_, Count{}});
     start_count(filling_.batches.back());
     if (filling_.batches.size() >= kSetAsideGroup) rotate_groups();
@@ -188,7 +186,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   if (order == BatchOrder::kSerial) {
     run_set_aside();
     try {
-      run_action_batch(std::move(clone), full.take(program), program, action, *counter_);
+      run_action_batch(root_->clone(), full.take(program), program, action, *counter_);
     } catch (...) {
       *slot = std::current_exception();
       failed_ = true;
@@ -199,7 +197,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
     ExecutionState state;
     Batch batch;
   };
-  auto job = std::make_shared<Job>(Job{std::move(clone), std::move(full)});
+  auto job = std::make_shared<Job>(Job{root_->clone(), std::move(full)});
   MatchCounter& counter = *counter_;
   scope_.spawn([job, slot, &program, action, &counter] {
     try {
@@ -354,8 +352,9 @@ void OrderedActionRunner::run_group(Group& from) {
       continue;
     }
     if (job.order == BatchOrder::kFreshValues) {
-      job.state.reserve_fresh_values(std::move(ranges));
-      job.state.replay_lookups(job.count.lookups);
+      ExecutionState& state = job.run_state();
+      state.reserve_fresh_values(std::move(ranges));
+      state.replay_lookups(job.count.lookups);
     }
   }
   // The group's batches go to the pool as one loop, each under its key.
@@ -372,9 +371,7 @@ void OrderedActionRunner::run_group(Group& from) {
 }
 
 void OrderedActionRunner::keep_count(SetAside& job) {
-  // Both states end here, under the batch's key: the clone made in batch
-  // order staged nothing.
-  { const ExecutionState unused = std::move(job.state); }
+  // The state ends here, under the batch's key.
   ExecutionState state = std::move(*job.count.run);
   job.count.run.reset();
   state.keep_counted_writes(job.count.draws);
@@ -382,7 +379,7 @@ void OrderedActionRunner::keep_count(SetAside& job) {
 }
 
 void OrderedActionRunner::run_reserved(SetAside& job) {
-  ExecutionState state = std::move(job.state);
+  ExecutionState state = std::move(job.run_state());
   Bindings batch = job.batch.take(*job.program);
   const std::size_t survivors = state.run_instrs(*job.program->instrs, batch);
   for (const FreshDraw& r : state.fresh_draws()) {
@@ -397,7 +394,12 @@ void OrderedActionRunner::SetAside::release() {
   count = Count{};
   batch.bindings = Bindings();
   batch.rows.clear();
-  { const ExecutionState unused = std::move(state); }
+  state.reset();
+}
+
+ExecutionState& OrderedActionRunner::SetAside::run_state() {
+  if (!state) state.emplace(root->clone());
+  return *state;
 }
 
 void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
@@ -406,7 +408,7 @@ void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
     TaskScope one;
     MatchCounter& counter = *counter_;
     one.spawn_under(aside.key, [&aside, &counter] {
-      run_action_batch(std::move(aside.state), aside.batch.take(*aside.program), *aside.program, aside.action,
+      run_action_batch(std::move(aside.run_state()), aside.batch.take(*aside.program), *aside.program, aside.action,
                        counter);
     });
     try {

@@ -128,7 +128,11 @@ class OrderedActionRunner {
   // the feed's serial time at 15 threads.
   struct SetAside {
     TaskKey key;
-    ExecutionState state;
+    // The state the batch runs in, made only when a batch runs again or in
+    // turn: a count that holds its run needs none, and every clone made on
+    // the calling thread was serial work of the feed. Clones of the run's
+    // state are alike whenever they are made.
+    std::optional<ExecutionState> state;
     Batch batch;
     const ActionProgram* program;
     ActionId action;
@@ -140,6 +144,8 @@ class OrderedActionRunner {
     Count count;
     // Frees what the batch holds once its run has ended.
     void release();
+    // The state, made now if it was not.
+    ExecutionState& run_state();
   };
   // A group whose batches run as tasks, and how many have not ended.
   struct RanGroup {
