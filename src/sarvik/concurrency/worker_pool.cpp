@@ -254,6 +254,36 @@ void TaskScope::spawn_under(TaskKey key, std::function<void()> task) {
 #endif
 }
 
+void TaskScope::spawn_each_under(std::vector<TaskKey> keys, std::function<void(std::size_t)> task) {
+  if (keys.empty()) return;
+  State* s = state_.get();
+  s->waited = false;
+#if defined(CORVANE_TSAN)
+  auto shared = std::make_shared<const std::function<void(std::size_t)>>(std::move(task));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    spawn_under(std::move(keys[i]), [shared, i] { (*shared)(i); });
+  }
+#else
+  // Each index catches its own failure, so that one does not end the
+  // loop's other indices unrun.
+  auto run = [s, keys = std::move(keys), task = std::move(task)] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, keys.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            try {
+              run_as(s->pool, keys[i], [&] { task(i); });
+            } catch (...) {
+              s->error.capture();
+            }
+          }
+        },
+        tbb::simple_partitioner());
+  };
+  s->pool->arena.execute([s, &run] { s->group.run(std::move(run)); });
+#endif
+}
+
 void TaskScope::wait() {
   State* s = state_.get();
   if (!s->waited) {

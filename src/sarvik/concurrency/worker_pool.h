@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace sarvik {
 
@@ -98,6 +99,11 @@ class TaskScope {
   // whose inputs are known only later still runs, and flushes its buffers,
   // at the place in key order where it was set aside.
   void spawn_under(TaskKey key, std::function<void()> task);
+  // Starts task(i) under keys[i] for every i, as spawn_under would one by
+  // one, but handed to the pool as one task that a parallel loop spreads
+  // over the workers: tasks spawned one by one from one thread sit in that
+  // thread's queue, from which every idle worker steals them one at a time.
+  void spawn_each_under(std::vector<TaskKey> keys, std::function<void(std::size_t)> task);
 
   // Returns when every task has ended, then re-raises the first exception a
   // task threw.

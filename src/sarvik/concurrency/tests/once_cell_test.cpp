@@ -1,6 +1,7 @@
 // OnceCell, PoisonMutex and FifoQueue: one computation for many callers and
 // a reset for the next phase; a lock refused after a failed holder; push
-// order kept per producer, by pops and by takes of the whole queue.
+// order kept per producer, and across threads whose pushes follow one
+// another, by pops and by takes of the whole queue.
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -108,6 +109,41 @@ TEST(FifoQueue, TakeAllKeepsEachProducersOrderBesidePushes) {
   EXPECT_TRUE(queue.empty());
   queue.push({0, 1});
   EXPECT_EQ(queue.take_all(), (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
+// Pushes that follow one another across threads (each thread starts once
+// the one before has pushed, and more threads take part than the queue has
+// lanes, so some share one) come out in that order, by takes and by pops,
+// also with a take between them: merges sort staged writes by key and
+// rely on push order among equal keys.
+TEST(FifoQueue, KeepsTheOrderOfPushesThatFollowAcrossThreads) {
+  constexpr int kThreads = 40;
+  for (const bool by_pops : {false, true}) {
+    FifoQueue<int> queue;
+    std::vector<int> out;
+    auto drain = [&] {
+      if (!by_pops) {
+        for (int v : queue.take_all()) out.push_back(v);
+        return;
+      }
+      while (auto v = queue.try_pop()) out.push_back(*v);
+    };
+    int pushed = 0;
+    for (int t = 0; t < kThreads; ++t) {
+      // The pushes of round t come after every earlier round's, on a thread
+      // of their own; the calling thread pushes in between too.
+      std::thread([&] {
+        for (int i = 0; i < 3; ++i) queue.push(pushed++);
+      }).join();
+      queue.push(pushed++);
+      if (t == kThreads / 2) drain();
+    }
+    drain();
+    std::vector<int> expected(static_cast<std::size_t>(pushed));
+    for (int i = 0; i < pushed; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(out, expected) << (by_pops ? "by pops" : "by takes");
+    EXPECT_TRUE(queue.empty());
+  }
 }
 
 }  // namespace once_cell_test

@@ -1,6 +1,7 @@
 // The worker pool: its thread-count setting, the thresholds, chunks and task
-// keys that do not depend on the thread count, exceptions that come back to
-// the waiter, the index-build pool and jobs run in isolation.
+// keys that do not depend on the thread count, tasks started together under
+// their own keys, exceptions that come back to the waiter, the index-build
+// pool and jobs run in isolation.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -141,6 +142,39 @@ TEST(WorkerPool, ATaskSpawnedUnderAnEarlierKeySortsWhereItsKeyWasDrawn) {
     std::vector<std::string> order;
     for (const auto& [key, what] : seen) order.push_back(what);
     EXPECT_EQ(order, (std::vector<std::string>{"set aside", "spawned", "late"})) << count << " threads";
+  }
+}
+
+// Tasks started as one loop each run once under the key drawn for them,
+// their own draws extend it, so their hand-overs sort in the order the
+// keys were drawn among the spawning work's others; a failing one comes
+// back once every index has run.
+TEST(WorkerPool, TasksStartedTogetherRunOnceEachUnderTheirOwnKeys) {
+  const std::size_t n = corvane::testing::stress_size(500, 100);
+  for (std::size_t count : {1u, 15u}) {
+    ScopedThreadCount threads(count);
+    std::vector<TaskKey> keys;
+    for (std::size_t i = 0; i < n; ++i) keys.push_back(next_position_key());
+    const TaskKey after = next_position_key();
+    std::vector<TaskKey> flushed(n);
+    std::vector<std::atomic<int>> runs(n);
+    std::atomic<int> wrong_key{0};
+    TaskScope scope;
+    scope.spawn_each_under(std::vector<TaskKey>(), [&](std::size_t) { wrong_key.fetch_add(1); });
+    scope.spawn_each_under(keys, [&](std::size_t i) {
+      if (current_task_key() != keys[i]) wrong_key.fetch_add(1);
+      runs[i].fetch_add(1);
+      flushed[i] = next_position_key();
+      if (i == n / 2) throw std::runtime_error("index " + std::to_string(i));
+    });
+    EXPECT_THROW(scope.wait(), std::runtime_error);
+    EXPECT_EQ(wrong_key.load(), 0) << count << " threads";
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(runs[i].load(), 1) << "index " << i << ", " << count << " threads";
+      if (i == 0) continue;
+      ASSERT_LT(flushed[i - 1], flushed[i]) << "index " << i << ", " << count << " threads";
+    }
+    EXPECT_LT(flushed[n - 1], after);
   }
 }
 

@@ -20,6 +20,12 @@ namespace {
 // slower.
 constexpr std::size_t kSetAsideGroup = 64;
 
+// Counts handed to the pool together, as one parallel loop: few enough
+// that the first of them starts soon after its batch is set aside, and
+// each a task of its own had the workers stealing them one by one from
+// the feeding thread's queue.
+constexpr std::size_t kCountsSpawnedTogether = 8;
+
 template <class F>
 void for_each_op(const RuleSet& rules, F&& visit) {
   for (const auto& [id, program] : rules.actions) {
@@ -164,8 +170,6 @@ bool OrderedActionRunner::feed_rows(ActionId action, std::span<const Value> valu
 void OrderedActionRunner::run_full(ActionId action, Batch full) {
   const ActionProgram& program = *rules_->actions.get(action);
   std::exception_ptr* slot = next_slot();
-  // The clone is made here, in batch order, on the calling thread.
-  ExecutionState clone = root_->clone();
   const BatchOrder order = *order_.get(action);
   // An order-free batch behind batches set aside waits with them, so that
   // it does not run when one of them fails, as in the serial order.
@@ -173,7 +177,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   if (order == BatchOrder::kFreshValues || (order == BatchOrder::kAny && behind_set_aside)) {
     // The key of this place: its writes flush there, whenever it runs.
     if (filling_.batches.empty()) filling_.batches.reserve(kSetAsideGroup);
-    filling_.batches.push_back(SetAside{next_position_key(), std::move(clone), std::move(full), &program, action, slot,
+    filling_.batches.push_back(SetAside{next_position_key(), std::nullopt, std::move(full), &program, action, slot,
                                         order, counter_, root_, Count{}});
     start_count(filling_.batches.back());
     if (filling_.batches.size() >= kSetAsideGroup) rotate_groups();
@@ -182,7 +186,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
   if (order == BatchOrder::kSerial) {
     run_set_aside();
     try {
-      run_action_batch(std::move(clone), full.take(program), program, action, *counter_);
+      run_action_batch(root_->clone(), full.take(program), program, action, *counter_);
     } catch (...) {
       *slot = std::current_exception();
       failed_ = true;
@@ -193,7 +197,7 @@ void OrderedActionRunner::run_full(ActionId action, Batch full) {
     ExecutionState state;
     Batch batch;
   };
-  auto job = std::make_shared<Job>(Job{std::move(clone), std::move(full)});
+  auto job = std::make_shared<Job>(Job{root_->clone(), std::move(full)});
   MatchCounter& counter = *counter_;
   scope_.spawn([job, slot, &program, action, &counter] {
     try {
@@ -209,36 +213,51 @@ void OrderedActionRunner::start_count(SetAside& aside) {
     aside.count.counted = true;
     return;
   }
-  if (filling_.counting == nullptr) filling_.counting = std::make_unique<TaskScope>();
-  // The task reads the batch where it lies and writes only its count; the
+  // The key is drawn here, where spawning the count alone would draw it.
+  filling_.count_keys.push_back(next_position_key());
+  filling_.to_count.push_back(&aside);
+  if (filling_.to_count.size() >= kCountsSpawnedTogether) spawn_counts(filling_);
+}
+
+void OrderedActionRunner::spawn_counts(Group& group) {
+  if (group.to_count.empty()) return;
+  if (group.counting == nullptr) group.counting = std::make_unique<TaskScope>();
+  // Each task reads its batch where it lies and writes only its count; the
   // calling thread touches neither until the group's counting has ended.
-  filling_.counting->spawn([aside = &aside] {
-    Count& count = aside->count;
-    const ActionProgram& program = *aside->program;
-    try {
-      ExecutionState counting = aside->root->clone();
-      counting.count_fresh_values();
-      // A count that will stand for its run needs no lookups kept.
-      if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
-      // The task lays out its own copy: the batch itself runs later.
-      Bindings bindings = aside->batch.laid_out(program);
-      const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
-      count.draws = counting.fresh_draws();
-      if (counting.count_holds_run()) {
-        counting.give_back_created_rows();
-        count.survivors = survivors;
-        count.run.emplace(std::move(counting));
-      }
-      count.counted = true;
-    } catch (...) {
-      // The batch fails again, in turn, where the serial run fails.
+  group.counting->spawn_each_under(std::exchange(group.count_keys, {}),
+                                   [asides = std::exchange(group.to_count, {})](std::size_t i) {
+                                     count_batch(*asides[i]);
+                                   });
+}
+
+void OrderedActionRunner::count_batch(SetAside& aside) {
+  Count& count = aside.count;
+  const ActionProgram& program = *aside.program;
+  try {
+    ExecutionState counting = aside.root->clone();
+    counting.count_fresh_values();
+    // A count that will stand for its run needs no lookups kept.
+    if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
+    // The task lays out its own copy: the batch itself runs later.
+    Bindings bindings = aside.batch.laid_out(program);
+    const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);
+    count.draws = counting.fresh_draws();
+    if (counting.count_holds_run()) {
+      counting.give_back_created_rows();
+      count.survivors = survivors;
+      count.run.emplace(std::move(counting));
     }
-  });
+    count.counted = true;
+  } catch (...) {
+    // The batch fails again, in turn, where the serial run fails.
+  }
 }
 
 void OrderedActionRunner::drop_group(Group& group) {
   // Counting tasks catch their own failures; the wait only ends them.
   group.counting.reset();
+  group.count_keys.clear();
+  group.to_count.clear();
   group.batches.clear();
 }
 
@@ -250,6 +269,8 @@ void OrderedActionRunner::drop_ran_groups() {
 }
 
 void OrderedActionRunner::run_set_aside() {
+  // The filling group's last counts go on while the older group runs.
+  spawn_counts(filling_);
   run_group(counted_);
   // A group behind a failed one never runs, as the serial run stops there.
   if (!failed_) run_group(filling_);
@@ -257,6 +278,7 @@ void OrderedActionRunner::run_set_aside() {
 }
 
 void OrderedActionRunner::rotate_groups() {
+  spawn_counts(filling_);
   run_group(counted_);
   if (failed_) {
     drop_group(filling_);
@@ -272,6 +294,7 @@ void OrderedActionRunner::rotate_groups() {
 void OrderedActionRunner::run_group(Group& from) {
   // Each batch's draws, counted on clones that stage nothing; the tasks
   // catch their own failures.
+  spawn_counts(from);
   if (from.counting != nullptr) from.counting->wait();
   from.counting.reset();
   std::vector<SetAside> group = std::exchange(from.batches, {});
@@ -309,6 +332,8 @@ void OrderedActionRunner::run_group(Group& from) {
   // The batches stay here while their tasks read them in place; each task
   // counts itself off when it is done with its batch.
   RanGroup& ran = ran_groups_.emplace_back(std::move(group));
+  std::vector<TaskKey> keys;
+  keys.reserve(ran.batches.size());
   for (std::size_t i = 0; i < ran.batches.size(); ++i) {
     std::vector<FreshDraw> ranges = std::move(draws[i]);
     for (FreshDraw& r : ranges) {
@@ -318,49 +343,49 @@ void OrderedActionRunner::run_group(Group& from) {
       r.first = t.first;
       t.first += r.limit;
     }
-    SetAside* job = &ran.batches[i];
-    std::atomic<std::size_t>* left = &ran.left;
-    if (job->count.run) {
+    SetAside& job = ran.batches[i];
+    keys.push_back(job.key);
+    if (job.count.run) {
       // The ranges wait in the count's draws, which its state no longer
       // needs.
-      job->count.draws = std::move(ranges);
-      scope_.spawn_under(job->key, [job, left] {
-        try {
-          // Both states end here, under the batch's key: the clone made in
-          // batch order staged nothing.
-          { const ExecutionState unused = std::move(job->state); }
-          ExecutionState state = std::move(*job->count.run);
-          job->count.run.reset();
-          state.keep_counted_writes(job->count.draws);
-          job->counter->add(job->action, job->count.survivors);
-        } catch (...) {
-          *job->slot = std::current_exception();
-        }
-        job->release();
-        left->fetch_sub(1, std::memory_order_release);
-      });
+      job.count.draws = std::move(ranges);
       continue;
     }
-    if (job->order == BatchOrder::kFreshValues) {
-      job->state.reserve_fresh_values(std::move(ranges));
-      job->state.replay_lookups(job->count.lookups);
+    if (job.order == BatchOrder::kFreshValues) {
+      ExecutionState& state = job.run_state();
+      state.reserve_fresh_values(std::move(ranges));
+      state.replay_lookups(job.count.lookups);
     }
-    scope_.spawn_under(job->key, [job, left] {
-      try {
-        ExecutionState state = std::move(job->state);
-        Bindings batch = job->batch.take(*job->program);
-        const std::size_t survivors = state.run_instrs(*job->program->instrs, batch);
-        for (const FreshDraw& r : state.fresh_draws()) {
-          if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
-        }
-        job->counter->add(job->action, survivors);
-      } catch (...) {
-        *job->slot = std::current_exception();
-      }
-      job->release();
-      left->fetch_sub(1, std::memory_order_release);
-    });
   }
+  // The group's batches go to the pool as one loop, each under its key.
+  scope_.spawn_each_under(std::move(keys), [group = &ran](std::size_t i) {
+    SetAside& job = group->batches[i];
+    try {
+      job.count.run ? keep_count(job) : run_reserved(job);
+    } catch (...) {
+      *job.slot = std::current_exception();
+    }
+    job.release();
+    group->left.fetch_sub(1, std::memory_order_release);
+  });
+}
+
+void OrderedActionRunner::keep_count(SetAside& job) {
+  // The state ends here, under the batch's key.
+  ExecutionState state = std::move(*job.count.run);
+  job.count.run.reset();
+  state.keep_counted_writes(job.count.draws);
+  job.counter->add(job.action, job.count.survivors);
+}
+
+void OrderedActionRunner::run_reserved(SetAside& job) {
+  ExecutionState state = std::move(job.run_state());
+  Bindings batch = job.batch.take(*job.program);
+  const std::size_t survivors = state.run_instrs(*job.program->instrs, batch);
+  for (const FreshDraw& r : state.fresh_draws()) {
+    if (r.drawn != r.limit) throw corvane::InternalError("a batch drew fewer fresh values than it had counted");
+  }
+  job.counter->add(job.action, survivors);
 }
 
 void OrderedActionRunner::SetAside::release() {
@@ -369,7 +394,12 @@ void OrderedActionRunner::SetAside::release() {
   count = Count{};
   batch.bindings = Bindings();
   batch.rows.clear();
-  { const ExecutionState unused = std::move(state); }
+  state.reset();
+}
+
+ExecutionState& OrderedActionRunner::SetAside::run_state() {
+  if (!state) state.emplace(root->clone());
+  return *state;
 }
 
 void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
@@ -378,7 +408,7 @@ void OrderedActionRunner::run_set_aside_in_turn(std::vector<SetAside>& group) {
     TaskScope one;
     MatchCounter& counter = *counter_;
     one.spawn_under(aside.key, [&aside, &counter] {
-      run_action_batch(std::move(aside.state), aside.batch.take(*aside.program), *aside.program, aside.action,
+      run_action_batch(std::move(aside.run_state()), aside.batch.take(*aside.program), *aside.program, aside.action,
                        counter);
     });
     try {

@@ -10,10 +10,12 @@
 // values. A full batch of a program whose only tie to that order is the
 // fresh ids it draws is set aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing: a
-// task per batch, started as it is set aside, so the counting overlaps
-// the feed, and a full group is run only once the next one is full, so
-// the feed does not wait for the group's last count), a prefix sum in batch order gives each its range of ids, and
-// each then runs as a task under its key. A count stages the batch's
+// task per batch, handed to the pool eight at a time as they are set
+// aside, so the counting overlaps the feed, and a full group is run only
+// once the next one is full, so the feed does not wait for the group's
+// last count), a prefix sum in batch order gives each its range of ids,
+// and each then runs as a task under its key, the group's tasks handed to
+// the pool as one loop. A count stages the batch's
 // writes and notes which staged values are the ids it drew, so the task
 // only puts the batch's ids in and hands the writes on; a batch whose
 // count could not follow its draws (a program that calls out) runs again,
@@ -126,7 +128,11 @@ class OrderedActionRunner {
   // the feed's serial time at 15 threads.
   struct SetAside {
     TaskKey key;
-    ExecutionState state;
+    // The state the batch runs in, made only when a batch runs again or in
+    // turn: a count that holds its run needs none, and every clone made on
+    // the calling thread was serial work of the feed. Clones of the run's
+    // state are alike whenever they are made.
+    std::optional<ExecutionState> state;
     Batch batch;
     const ActionProgram* program;
     ActionId action;
@@ -138,6 +144,8 @@ class OrderedActionRunner {
     Count count;
     // Frees what the batch holds once its run has ended.
     void release();
+    // The state, made now if it was not.
+    ExecutionState& run_state();
   };
   // A group whose batches run as tasks, and how many have not ended.
   struct RanGroup {
@@ -153,12 +161,20 @@ class OrderedActionRunner {
   struct Group {
     std::vector<SetAside> batches;
     std::unique_ptr<TaskScope> counting;
+    // Batches whose counts are not handed to the pool yet, and the keys
+    // drawn for those counts.
+    std::vector<SetAside*> to_count;
+    std::vector<TaskKey> count_keys;
   };
 
   bool accepting() const { return !failed_ && !root_->should_stop(); }
   void run_full(ActionId action, Batch full);
-  // Starts counting the draws of the batch just set aside.
+  // Starts counting the draws of the batch just set aside, with a few
+  // others at once.
   void start_count(SetAside& aside);
+  // Hands the group's waiting counts to the pool.
+  static void spawn_counts(Group& group);
+  static void count_batch(SetAside& aside);
   // Runs the batches set aside so far (see the file comment), the older
   // group first; none of a group behind one that failed.
   void run_set_aside();
@@ -166,6 +182,11 @@ class OrderedActionRunner {
   // the full one there.
   void rotate_groups();
   void run_group(Group& group);
+  // A group's batch, run in its task: a count that held its run puts its
+  // ids in and hands its writes on; any other batch runs with the ids
+  // reserved for it.
+  static void keep_count(SetAside& job);
+  static void run_reserved(SetAside& job);
   // Waits for the group's counting, then forgets its batches.
   static void drop_group(Group& group);
   // Frees the oldest groups whose tasks have all ended.
