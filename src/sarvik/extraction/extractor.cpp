@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 
+#include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
 
@@ -774,7 +773,9 @@ void Extractor::relax_all(EGraph& egraph) {
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
   std::vector<std::uint32_t> next;
-  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
+  // A pass adds only rows after the one it relaxes, so its rows come out
+  // in increasing order.
+  AscendingRows pass(count);
   // Relaxes row i, queueing the readers of an improved e-class; whether
   // it improved one.
   auto relax = [&](std::uint32_t i) {
@@ -800,7 +801,7 @@ void Extractor::relax_all(EGraph& egraph) {
       if (user > i) {
         if (!in_pass[user]) {
           in_pass[user] = 1;
-          pass.push(user);
+          pass.insert(user);
         }
       } else if (!in_next[user]) {
         in_next[user] = 1;
@@ -818,15 +819,11 @@ void Extractor::relax_all(EGraph& egraph) {
     for (std::uint32_t user : next) {
       in_next[user] = 0;
       in_pass[user] = 1;
-      pass.push(user);
+      pass.insert(user);
     }
     next.clear();
     changed = false;
-    while (!pass.empty()) {
-      const std::uint32_t i = pass.top();
-      pass.pop();
-      changed = relax(i) || changed;
-    }
+    while (!pass.empty()) changed = relax(pass.take_first()) || changed;
   }
 }
 
