@@ -367,6 +367,27 @@ TEST(DetectedHintDeepValues, VariablesChainDecodesComparesCopiesAndDies) {
             "Internal error: unexpected term in the e-graph engine: expected string literal, got `1`.");
 }
 
+// A union whose two sides are one shared sub-term decodes to the union of
+// that sub-term's value with itself, whether the tree's parts are few or
+// more than the decoder keeps in a list before it keeps them in a table.
+TEST(DetectedHintValues, ASharedSubTermDecodesAsTheSameValueAtEverySize) {
+  for (const int leaves : {1, 3, 4, 5, 12}) {
+    sarvik::TermDag dag;
+    sarvik::TermId side = parse_term(dag, "(VarsSet \"x\")");
+    Variables built = Variables::set(sym("x"));
+    for (int k = 0; k < leaves; ++k) {
+      const sarvik::TermId leaf =
+          parse_term(dag, "(VarsVar \"y\" (ConsExprs (Scalar " + std::to_string(k) + ".0) (NilExprs)))");
+      side = dag.app("VarsUnion", {side, leaf});
+      built = Variables::union_of(built, Variables::var(sym("y"), {scalar(k)}));
+    }
+    const sarvik::TermId root = dag.app("VarsUnion", {side, side});
+    auto decoded = Term<Variables>::from_term(dag, root);
+    ASSERT_TRUE(decoded.ok()) << leaves << ": " << decoded.error().message();
+    EXPECT_TRUE(decoded.value() == Variables::union_of(built, built)) << leaves;
+  }
+}
+
 TEST(DetectedHintDeepValues, ConstraintInstancesChainRoundTripsComparesCopiesAndDies) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   sarvik::TermDag dag;

@@ -35,6 +35,42 @@ ConversionResult<std::vector<HintCondition>> conditions_from_term(const TermDag&
   return vec_from_term(conditions_list_sort(), dag, id, &condition_from_term<AnalysisUniverse>);
 }
 
+// The values a tree read so far, by term. Most hint trees are a few parts,
+// where a table made for each tree had cost an allocation at each of its
+// growths: up to kListed parts are a list searched in order, and past that
+// (a union chain of 10^6 parts) a table. The first value stored under a
+// term is the one found, as a table's emplace keeps it.
+template <class T>
+class SeenParts {
+ public:
+  const T* find(TermId id) const {
+    if (!table_.empty()) {
+      const auto it = table_.find(id);
+      return it == table_.end() ? nullptr : &it->second;
+    }
+    for (const auto& [listed, value] : listed_) {
+      if (listed == id) return &value;
+    }
+    return nullptr;
+  }
+  void add(TermId id, const T& value) {
+    if (table_.empty() && listed_.size() < kListed) {
+      listed_.emplace_back(id, value);
+      return;
+    }
+    if (table_.empty()) {
+      for (auto& [listed, kept] : listed_) table_.emplace(listed, std::move(kept));
+      listed_.clear();
+    }
+    table_.emplace(id, value);
+  }
+
+ private:
+  static constexpr std::size_t kListed = 8;
+  absl::InlinedVector<std::pair<TermId, T>, kListed> listed_;
+  absl::flat_hash_map<TermId, T> table_;
+};
+
 // The two recursive types share one shape: leaves, a Union of two parts
 // and a Family of conditions over a body, at the variant positions
 // `kUnion` and `kFamily` of `shapes`. The tree is read on an explicit
@@ -55,14 +91,14 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
   // The root is the first term read below; it is not read twice.
   std::optional<VariantMatch> root_match = top;
   // A hint's tree is a few levels (a sum of a row's variables): inline
-  // room and one open-addressed table, where a node-based map and growing
-  // vectors had cost a heap block per part.
+  // room, where a node-based map and growing vectors had cost a heap block
+  // per part.
   absl::InlinedVector<Frame, 8> pending;
   pending.push_back({root, Frame::Step::Read, {}});
   absl::InlinedVector<T, 8> done;
-  absl::flat_hash_map<TermId, T> seen;
+  SeenParts<T> seen;
   auto finish = [&](TermId id, T value) {
-    seen.emplace(id, value);
+    seen.add(id, value);
     done.push_back(std::move(value));
   };
   while (!pending.empty()) {
@@ -82,8 +118,8 @@ ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::a
       finish(frame.id, T::family(std::move(frame.conditions), std::move(body)));
       continue;
     }
-    if (auto it = seen.find(frame.id); it != seen.end()) {
-      done.push_back(it->second);
+    if (const T* found = seen.find(frame.id)) {
+      done.push_back(*found);
       continue;
     }
     VariantMatch match =

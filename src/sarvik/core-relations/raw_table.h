@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,13 @@ class RawTable {
   void clear() {
     if (items_ == 0 && growth_left_ == usable(ctrl_.size())) return;
     std::fill(ctrl_.begin(), ctrl_.end(), kEmpty);
-    for (Entry& e : slots_) e = Entry();
+    // A free slot is never read (every read checks its control byte
+    // first), so only entries that own something are reset: an action
+    // batch's created rows, a plain record each, cleared the whole table
+    // entry by entry for every batch.
+    if constexpr (!std::is_trivially_destructible_v<Entry>) {
+      for (Entry& e : slots_) e = Entry();
+    }
     items_ = 0;
     growth_left_ = usable(ctrl_.size());
   }

@@ -60,7 +60,7 @@ namespace {
 std::optional<CostedTerm> best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value,
                                         const SortPtr& sort, ReconstructCache& cache) {
   const Value root = egraph.canonical_root(value, *sort);
-  const std::optional<Cost> cost = extractor.value_cost(egraph, root, *sort);
+  const std::optional<Cost> cost = extractor.value_cost(egraph, root, sort);
   std::optional<TermId> term;
   if (cost) term = extractor.reconstruct_term(egraph, termdag, root, sort, cache);
   // A cost without a chosen row (saturated costs) is no term either.

@@ -148,6 +148,10 @@ class Extractor {
   // Undefined for an e-class without a usable row, and for a container
   // holding such a value.
   std::optional<Cost> value_cost(EGraph& egraph, Value value, const Sort& sort) const;
+  // The same, with the sort classified once per extractor rather than by
+  // its name at every call: a listing costs a value per column of each of
+  // its rows.
+  std::optional<Cost> value_cost(EGraph& egraph, Value value, const SortPtr& sort) const;
   // Undefined as soon as one child's cost is.
   std::optional<Cost> row_cost(EGraph& egraph, std::span<const Value> row, const Function& function) const;
   // 2^64 - 1 for an e-class without a cost, 0 for a base value.

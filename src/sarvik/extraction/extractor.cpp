@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 
+#include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
 
@@ -426,6 +425,10 @@ std::optional<Cost> Extractor::value_cost(EGraph& egraph, Value value, const Sor
   return column_cost(egraph, classify(sort), value);
 }
 
+std::optional<Cost> Extractor::value_cost(EGraph& egraph, Value value, const SortPtr& sort) const {
+  return column_cost(egraph, column_of(*sort, &sort), value);
+}
+
 std::optional<Cost> Extractor::row_cost(EGraph& egraph, std::span<const Value> row, const Function& function) const {
   const auto it = candidate_index_.find(function.decl.name);
   if (it != candidate_index_.end()) return candidate_cost(egraph, candidates_[it->second], row);
@@ -540,8 +543,8 @@ std::vector<char> Extractor::tables_reachable(std::span<const std::pair<Value, S
   absl::flat_hash_set<const Sort*> seen;  // looked up only, never iterated
   // The inner sorts of containers are held here while they are walked.
   std::vector<SortPtr> held;
-  auto reach = [&](const Column& start) {
-    sorts.push_back(start.sort);
+  auto reach = [&](const Sort* start) {
+    sorts.push_back(start);
     while (!sorts.empty()) {
       const Sort* sort = sorts.back();
       sorts.pop_back();
@@ -559,13 +562,13 @@ std::vector<char> Extractor::tables_reachable(std::span<const std::pair<Value, S
       pending.push_back(column.table);
     }
   };
-  for (const auto& [value, sort] : values) reach(classify(*sort));
+  for (const auto& [value, sort] : values) reach(sort.get());
   while (!pending.empty()) {
     const std::size_t table = pending.back();
     pending.pop_back();
     for (const Candidate& candidate : candidates_) {
       if (candidate.table != table) continue;
-      for (const Column& child : candidate.children) reach(child);
+      for (const Column& child : candidate.children) reach(child.sort);
     }
   }
   return reached;
@@ -637,7 +640,9 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       reach_eclass(column, value);
     }
   };
-  for (const auto& [value, sort] : values) reach(classify(*sort), value);
+  // Classified once per sort: the listed values are a few per row of a
+  // table, of a few sorts.
+  for (const auto& [value, sort] : values) reach(column_of(*sort, &sort), value);
   // A mark per scanned row rather than a list of kept rows to sort: the
   // rows come out in row order by walking the marks, which costs a byte a
   // row, where sorting the rows reached at 10^4 single one-hot rows had
@@ -774,7 +779,9 @@ void Extractor::relax_all(EGraph& egraph) {
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
   std::vector<std::uint32_t> next;
-  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pass;
+  // A pass adds only rows after the one it relaxes, so its rows come out
+  // in increasing order.
+  AscendingRows pass(count);
   // Relaxes row i, queueing the readers of an improved e-class; whether
   // it improved one.
   auto relax = [&](std::uint32_t i) {
@@ -800,7 +807,7 @@ void Extractor::relax_all(EGraph& egraph) {
       if (user > i) {
         if (!in_pass[user]) {
           in_pass[user] = 1;
-          pass.push(user);
+          pass.insert(user);
         }
       } else if (!in_next[user]) {
         in_next[user] = 1;
@@ -818,15 +825,11 @@ void Extractor::relax_all(EGraph& egraph) {
     for (std::uint32_t user : next) {
       in_next[user] = 0;
       in_pass[user] = 1;
-      pass.push(user);
+      pass.insert(user);
     }
     next.clear();
     changed = false;
-    while (!pass.empty()) {
-      const std::uint32_t i = pass.top();
-      pass.pop();
-      changed = relax(i) || changed;
-    }
+    while (!pass.empty()) changed = relax(pass.take_first()) || changed;
   }
 }
 

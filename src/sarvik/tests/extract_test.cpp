@@ -161,6 +161,13 @@ TEST_P(Extraction, ChosenRowsNeverLeadBackToTheirClass) {
   EXPECT_EQ(extractor.value_stamp(egraph, Value(7), *i64), 0u);
   EXPECT_EQ(extractor.value_cost(egraph, Value(999), *sort), std::nullopt);
   EXPECT_EQ(extractor.value_stamp(egraph, Value(999), *sort), kMaxCost);
+  // Through the held sort, classified once and remembered, the same costs,
+  // asked twice so that the second answer comes from what was remembered.
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(extractor.value_cost(egraph, a, sort), std::optional<Cost>(5)) << pass;
+    EXPECT_EQ(extractor.value_cost(egraph, Value(7), i64), std::optional<Cost>(1)) << pass;
+    EXPECT_EQ(extractor.value_cost(egraph, Value(999), sort), std::nullopt) << pass;
+  }
 }
 
 // Five rows of cost 4, 2, 2, 7 and 3: the first three variants cost 2, 2

@@ -13,7 +13,7 @@
 
 namespace sarvik {
 
-std::size_t Bindings::push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+std::size_t Bindings::push_general(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
   if (inserted_) throw corvane::InternalError("assertion failed: a match pushed into a batch whose program has begun");
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");

@@ -66,7 +66,29 @@ class Bindings {
   // a batch makes a column for every variable it binds; later ones fill only
   // the columns of `used`, which must all be bound in `match`. A batch that
   // already had a column inserted takes no more matches.
-  std::size_t push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
+  //
+  // A later match of the same `used`, with room left in the columns, is
+  // written here, inline in the caller's loop: the join pushes every
+  // match, and the call, the checks of the general path and the memo's
+  // re-reading had cost most of a push's few dozen writes. Everything
+  // else, and any fault, takes the general path.
+  std::size_t push(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
+    if (matches_ == 0 || matches_ >= width_ || inserted_ || !used_known_ || !used_all_columns_ ||
+        used.size() != used_vars_.size()) {
+      return push_general(match, used);
+    }
+    const std::span<const std::optional<Value>> slots = match.slots();
+    const Variable* known = used_vars_.data();
+    const std::size_t* offsets = used_offsets_.data();
+    Value* at = data_->data() + matches_;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      const Variable v = used[k];
+      // The general path writes every slot again, or faults.
+      if (v != known[k] || v.index() >= slots.size() || !slots[v.index()]) return push_general(match, used);
+      at[offsets[k]] = *slots[v.index()];
+    }
+    return ++matches_;
+  }
   // Appends `rows.size() / used.size()` matches held row by row, each the
   // values of `used` in that order, and returns the new match count: the
   // batch `push` makes from matches binding exactly `used`, without a map
@@ -91,6 +113,9 @@ class Bindings {
   void clear();
 
  private:
+  // push's every case: the first match, a widening, another `used`, and
+  // the faults.
+  std::size_t push_general(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
   std::size_t offset_of(Variable v) const;
   // The offsets of the columns of `used`, in its order (kNoColumn for a
   // variable without one), found again only when `used` or the columns
