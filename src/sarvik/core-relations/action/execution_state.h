@@ -67,9 +67,17 @@ struct FreshDraw {
   std::uint64_t limit = 0;
 };
 
+// The early-stop flag every clone of a state shares. It fills cache lines
+// of its own, apart from the shared pointer's counts: a join reads it for
+// every row while clones made and dropped on other threads write the
+// counts, and one line holding both bounced between the cores.
+struct alignas(128) StopFlag {
+  std::atomic<bool> set{false};
+};
+
 class ExecutionState {
  public:
-  ExecutionState() : stop_(std::make_shared<std::atomic<bool>>(false)) {}
+  ExecutionState() : stop_(new StopFlag) {}
   // A fresh state over `db`: no buffers, a new stop flag.
   explicit ExecutionState(Database& db) : ExecutionState() { db_ = &db; }
   // A fresh state whose buffers are given (a level merge makes them before
@@ -203,8 +211,8 @@ class ExecutionState {
                            std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
                            const Bindings& bindings, std::span<std::uint8_t> out_tags = {});
 
-  void trigger_early_stop() noexcept { stop_->store(true, std::memory_order_relaxed); }
-  bool should_stop() const noexcept { return stop_->load(std::memory_order_relaxed); }
+  void trigger_early_stop() noexcept { stop_->set.store(true, std::memory_order_relaxed); }
+  bool should_stop() const noexcept { return stop_->set.load(std::memory_order_relaxed); }
 
   bool changed() const { return changed_; }
   // The number of rows this state created for missing keys.
@@ -223,7 +231,7 @@ class ExecutionState {
  private:
   // A clone's start: the flag is shared, not made and then replaced, which
   // took a heap block per batch on the thread feeding a parallel run.
-  ExecutionState(Database* db, std::shared_ptr<std::atomic<bool>> stop) : db_(db), stop_(std::move(stop)) {}
+  ExecutionState(Database* db, std::shared_ptr<StopFlag> stop) : db_(db), stop_(std::move(stop)) {}
   // Marks the table pending unless this state did so since the last drain:
   // a mark per staged row would make every task of a parallel run contend
   // on the list. A count only notes the table, for keep_counted_writes.
@@ -331,7 +339,7 @@ class ExecutionState {
   // Per table, 1 + the pending list's epoch when this state last marked it.
   DenseIdMap<TableId, std::uint64_t> marked_;
   Database* db_ = nullptr;
-  std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<StopFlag> stop_;
   bool changed_ = false;
 };
 
