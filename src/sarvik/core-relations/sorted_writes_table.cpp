@@ -1040,6 +1040,11 @@ void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValu
 }
 
 void SortedWritesBuffer::flush() {
+  // Most batches of a parallel run stage nothing for most tables: taking
+  // the table's pending writes writes its shared counts, which every task
+  // flushing at once would contend on, and a position key left undrawn
+  // only leaves a gap in an order nothing else fills.
+  if (inserts_.size() == 0 && removes_.size() == 0) return;
   std::shared_ptr<PendingWrites> pending = pending_.lock();
   if (!pending) {
     inserts_ = Staging<InsertBatch>{};
