@@ -3,6 +3,7 @@
 #include "sarvik/driver/ruleset.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "support/internal_error.h"
 
@@ -10,12 +11,16 @@ namespace sarvik {
 
 const Ruleset::Rules& Ruleset::rules() const {
   if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
-  return std::get<Rules>(node_);
+  return *std::get<std::shared_ptr<Rules>>(node_);
 }
 
 Ruleset::Rules& Ruleset::rules() {
   if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
-  return std::get<Rules>(node_);
+  std::shared_ptr<Rules>& rules = std::get<std::shared_ptr<Rules>>(node_);
+  // A count of one cannot go up meanwhile: only a copy of this set could
+  // share its rules, and this set is being written.
+  if (rules.use_count() > 1) rules = std::make_shared<Rules>(std::as_const(*rules));
+  return *rules;
 }
 
 const std::vector<std::string>& Ruleset::members() const {
