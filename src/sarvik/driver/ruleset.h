@@ -52,7 +52,7 @@ class Ruleset {
  private:
   Ruleset(std::shared_ptr<Rules> rules, Span span) : node_(std::move(rules)), span_(std::move(span)) {}
   Ruleset(std::vector<std::string> members, Span span) : node_(std::move(members)), span_(std::move(span)) {}
-  // Never null for a plain set.
+  // Null only in a plain set moved from, which reads as empty.
   std::variant<std::shared_ptr<Rules>, std::vector<std::string>> node_;
   Span span_;
 };
