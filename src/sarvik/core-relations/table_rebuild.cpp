@@ -146,14 +146,16 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     }
     const DisplacedIds displaced(ids);
     IdTaggedRowBuffer scratch(n_columns_);
-    absl::InlinedVector<Value, 8> row(n_columns_);
+    // A plain vector, so that restaging keeps the row copy it alone makes
+    // inlined.
+    std::vector<Value> row(n_columns_);
     for (std::size_t r = 0; r < seen; ++r) {
       const std::span<const Value> old = data_.get_row(RowId::from_usize(r));
       if (old[0] == kStale) continue;
       const bool holds = std::any_of(rebuild_columns_.begin(), rebuild_columns_.end(),
                                      [&](ColumnId col) { return displaced.contains(old[col.index()]); });
       if (!holds) continue;
-      row.assign(old.begin(), old.end());
+      std::copy(old.begin(), old.end(), row.begin());
       for (ColumnId col : rebuild_columns_) row[col.index()] = rebuilder->canonical(row[col.index()]);
       scratch.add_row(RowId::from_usize(r), row);
     }
