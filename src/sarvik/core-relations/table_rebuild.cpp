@@ -1,7 +1,9 @@
-// Rebuilding a sorted-writes table against the union-find table: in full,
-// or, for a large table with few displaced ids, only the rows under the ids
-// displaced since the last rebuild, which a scan of the rows against those
-// ids or the rebuild index finds (the same rows either way).
+// Rebuilding a sorted-writes table against the union-find table: in full
+// (for a small table, the rows its last full pass saw tested only against
+// the ids displaced since), or, for a large table with few displaced ids,
+// only the rows under the ids displaced since the last rebuild, which a
+// scan of the rows against those ids or the rebuild index finds (the same
+// rows either way).
 //
 // The parallel forms stage from pool tasks, whose buffers flush under their
 // chunk keys; the merge applies them in key order, which is the order the
@@ -28,6 +30,10 @@ constexpr std::size_t kRebuildChunk = 2048;
 // Rows per task of a parallel scan for displaced ids.
 constexpr std::size_t kScanChunk = 16384;
 constexpr std::size_t kIndexRowCost = 16;
+// A small table's rows seen by its last full pass are tested against the
+// ids displaced since only when they are at least this many a displaced
+// id: listing the ids costs about what canonicalising this many rows does.
+constexpr std::size_t kSeenRowsPerId = 16;
 
 }  // namespace table_rebuild_detail
 
@@ -35,6 +41,42 @@ using table_rebuild_detail::kRebuildChunk;
 using table_rebuild_detail::kRebuildSmall;
 using table_rebuild_detail::kIndexRowCost;
 using table_rebuild_detail::kScanChunk;
+using table_rebuild_detail::kSeenRowsPerId;
+
+namespace {
+
+// The ids displaced since a table's last full pass, asked of each value of
+// the rows that pass saw: those rows were canonical then, so a value of
+// theirs is not canonical now exactly when it is one of these ids. A value
+// outside the ids' range is turned away by one subtraction; the few ids a
+// rebuild of a small table meets are then compared in turn.
+class DisplacedIds {
+ public:
+  explicit DisplacedIds(const IdTaggedRowBuffer& ids) {
+    ids_.reserve(ids.size());
+    ids.for_each([&](std::span<const Value> id, RowId) { ids_.push_back(id[0].raw()); });
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    if (ids_.empty()) return;
+    low_ = ids_.front();
+    width_ = ids_.back() - low_;
+  }
+
+  bool contains(Value v) const {
+    const std::uint32_t raw = v.raw();
+    if (ids_.empty() || raw - low_ > width_) return false;
+    if (ids_.size() <= kLinear) return std::find(ids_.begin(), ids_.end(), raw) != ids_.end();
+    return std::binary_search(ids_.begin(), ids_.end(), raw);
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 8;
+  std::vector<std::uint32_t> ids_;
+  std::uint32_t low_ = 0;
+  std::uint32_t width_ = 0;
+};
+
+}  // namespace
 
 bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t threads) {
   const unsigned shift = displaced > kRebuildSmall && threads >= 2 ? 13 : 3;
@@ -87,9 +129,40 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     // small commands rebuilds after each one, and a pass over every row
     // made each command cost the size of the tables.
     const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
-    const std::size_t from = u == 0 && rebuilt && rebuilt->major == major_ ? rebuilt->minor.index() : 0;
+    const std::size_t seen = rebuilt && rebuilt->major == major_ ? rebuilt->minor.index() : 0;
     fully_rebuilt_.insert(uf_id, version());
-    return rebuild_full(*rebuilder, next_ts, state, from);
+    if (u == 0) return rebuild_full(*rebuilder, next_ts, state, seen);
+    // With a few ids displaced, the rows the last full pass saw change only
+    // where they hold one of them: they are tested against those ids alone,
+    // and only the newer rows are canonicalised value by value, in row
+    // order as a full pass stages them. A detection run rebuilds its small
+    // tables after every few unions, and a full pass asked the union-find
+    // for every value of every row each time.
+    if (seen == 0 || n > kRebuildSmall || u * kSeenRowsPerId > seen) return rebuild_full(*rebuilder, next_ts, state);
+    IdTaggedRowBuffer ids(1);
+    const ColumnId hint = *rebuilder->hint_column();
+    if (uf.scan_project(updates.as_view(), {&hint, 1}, 0, std::numeric_limits<std::size_t>::max(), {}, ids)) {
+      throw corvane::InternalError("an unbounded scan did not finish in one call");
+    }
+    const DisplacedIds displaced(ids);
+    IdTaggedRowBuffer scratch(n_columns_);
+    // A plain vector, so that restaging keeps the row copy it alone makes
+    // inlined.
+    std::vector<Value> row(n_columns_);
+    for (std::size_t r = 0; r < seen; ++r) {
+      const std::span<const Value> old = data_.get_row(RowId::from_usize(r));
+      if (old[0] == kStale) continue;
+      const bool holds = std::any_of(rebuild_columns_.begin(), rebuild_columns_.end(),
+                                     [&](ColumnId col) { return displaced.contains(old[col.index()]); });
+      if (!holds) continue;
+      std::copy(old.begin(), old.end(), row.begin());
+      for (ColumnId col : rebuild_columns_) row[col.index()] = rebuilder->canonical(row[col.index()]);
+      scratch.add_row(RowId::from_usize(r), row);
+    }
+    rebuilder->rebuild_rows(data_, seen, n, scratch, state);
+    if (scratch.empty()) return false;
+    std::unique_ptr<MutationBuffer> buf = new_buffer();
+    return restage(scratch, next_ts, *buf);
   }
   // The incremental form visits only the rows listed under the displaced
   // ids, so the next full pass starts from the first row again.

@@ -147,14 +147,15 @@ EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule&
     backend_.free_rule(id);
     return corvane::err(Error(Error::CombinedRulesetError{rule.ruleset, rule.span}));
   }
-  Ruleset::Rules& rules = rulesets_.at(rule.ruleset).rules();
-  if (rules.contains(rule.name)) {
+  // Asked of the rules as they are, so that a refused rule does not take a
+  // copy of rules this set shares with a saved state.
+  if (std::as_const(set->second).rules().contains(rule.name)) {
     // One rule per name: the first stays, the second is dropped.
     backend_.free_rule(id);
     corvane::log(corvane::LogLevel::Warn, "sarvik", "Rule " + rule.name + " was already present in its ruleset");
     return rule.name;
   }
-  rules.insert({rule.name, RulesetRule{std::move(core), id}});
+  rulesets_.at(rule.ruleset).rules().insert({rule.name, RulesetRule{std::move(core), id}});
   return rule.name;
 }
 

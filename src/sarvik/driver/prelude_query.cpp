@@ -101,7 +101,7 @@ EngineResult<QueryResult> query(EGraph& egraph, std::vector<std::pair<std::strin
   // order.
   const auto it = egraph.rulesets().find(ruleset);
   if (it != egraph.rulesets().end()) {
-    for (const auto& [name, entry] : it->second.rules()) egraph.backend().free_rule(entry.id);
+    for (const auto& [name, entry] : std::as_const(it->second).rules()) egraph.backend().free_rule(entry.id);
     egraph.rulesets().erase(it);
   }
   // The run is over: nothing else holds the result now.

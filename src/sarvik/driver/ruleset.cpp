@@ -3,6 +3,7 @@
 #include "sarvik/driver/ruleset.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "support/internal_error.h"
 
@@ -10,12 +11,26 @@ namespace sarvik {
 
 const Ruleset::Rules& Ruleset::rules() const {
   if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
-  return std::get<Rules>(node_);
+  const std::shared_ptr<Rules>& rules = std::get<std::shared_ptr<Rules>>(node_);
+  // Only a set moved from has none.
+  if (!rules) {
+    static const Rules kNone;
+    return kNone;
+  }
+  return *rules;
 }
 
 Ruleset::Rules& Ruleset::rules() {
   if (is_combined()) throw corvane::InternalError("a combined ruleset has no rules of its own");
-  return std::get<Rules>(node_);
+  std::shared_ptr<Rules>& rules = std::get<std::shared_ptr<Rules>>(node_);
+  // A count of one cannot go up meanwhile: only a copy of this set could
+  // share its rules, and this set is being written.
+  if (!rules) {
+    rules = std::make_shared<Rules>();
+  } else if (rules.use_count() > 1) {
+    rules = std::make_shared<Rules>(std::as_const(*rules));
+  }
+  return *rules;
 }
 
 const std::vector<std::string>& Ruleset::members() const {

@@ -3,10 +3,16 @@
 // one (the names of its member rule sets). The collection of a set's
 // rules expands combined sets depth first, member by member, without
 // de-duplication: a rule reached through two members runs twice.
+//
+// A copy of a plain set shares its rules until one of the two adds to
+// them: saving an instance's state copies every set, and each run of a
+// kept instance saved and restored all the rules of the sets it never
+// changed, their names among them.
 #pragma once
 
 #include <tsl/ordered_map.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,13 +35,14 @@ class Ruleset {
 
   // `span` is the declaring command's, shown when a later declaration of
   // the same name is refused.
-  static Ruleset plain(Span span = Span::code()) { return Ruleset(Rules{}, std::move(span)); }
+  static Ruleset plain(Span span = Span::code()) { return Ruleset(std::make_shared<Rules>(), std::move(span)); }
   static Ruleset combined(std::vector<std::string> members, Span span = Span::code()) {
     return Ruleset(std::move(members), std::move(span));
   }
 
   bool is_combined() const { return node_.index() == 1; }
-  // Fault on a combined set.
+  // Fault on a combined set. The mutable form first takes a copy of rules
+  // another set still shares.
   const Rules& rules() const;
   Rules& rules();
   // Fault on a plain set.
@@ -43,9 +50,10 @@ class Ruleset {
   const Span& span() const { return span_; }
 
  private:
-  Ruleset(Rules rules, Span span) : node_(std::move(rules)), span_(std::move(span)) {}
+  Ruleset(std::shared_ptr<Rules> rules, Span span) : node_(std::move(rules)), span_(std::move(span)) {}
   Ruleset(std::vector<std::string> members, Span span) : node_(std::move(members)), span_(std::move(span)) {}
-  std::variant<Rules, std::vector<std::string>> node_;
+  // Null only in a plain set moved from, which reads as empty.
+  std::variant<std::shared_ptr<Rules>, std::vector<std::string>> node_;
   Span span_;
 };
 

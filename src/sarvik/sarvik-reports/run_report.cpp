@@ -28,14 +28,30 @@ void add_entry(Map& map, const std::string& key, const V& value) {
 }
 
 // Into an empty map (a pass's first report, most unions of a schedule)
-// the entries move over whole, names and all, in their order.
+// the entries move over whole, names and all, in their order. Otherwise
+// each name is first compared with the entry after the one the name before
+// it met: the passes of a repeated schedule report the same rules in the
+// same order, and comparing two names costs less than hashing one.
 template <class Map>
 void add_all(Map& into, Map&& from) {
   if (into.empty()) {
     into = std::move(from);
     return;
   }
-  for (const auto& [key, value] : from) add_entry(into, key, value);
+  std::size_t next = 0;
+  for (const auto& [key, value] : from) {
+    if (next < into.size()) {
+      auto guess = into.nth(next);
+      if (guess->first == key) {
+        guess.value() += value;
+        ++next;
+        continue;
+      }
+    }
+    auto [it, inserted] = into.try_emplace(key, value);
+    if (!inserted) it.value() += value;
+    next = static_cast<std::size_t>(it - into.begin()) + 1;
+  }
 }
 
 // ---- Text form

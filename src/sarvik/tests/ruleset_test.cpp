@@ -1,5 +1,5 @@
 // Collecting the rules of plain and combined rule sets: order, repeats,
-// missing names and sets that contain themselves.
+// missing names and sets that contain themselves; copies that take rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +62,21 @@ TEST(Ruleset, MissingAndSelfContainingSets) {
   // The cycle is found at the set met again on its own path.
   EXPECT_EQ(failure(table, "x"), "Combined ruleset x contains itself");
   EXPECT_EQ(failure(table, "y"), "Combined ruleset y contains itself");
+}
+
+// Copies of a table (as a saved state takes) each see only the rules added
+// to them, whichever side adds first, and a copy of a copy likewise.
+TEST(Ruleset, CopiesOfATableTakeRulesApart) {
+  RulesetTable saved;
+  saved.insert({"a", plain({{"r1", 1}})});
+  RulesetTable live = saved;
+  live.at("a").rules().insert({"r2", sarvik::RulesetRule{{}, sarvik::RuleId(2)}});
+  RulesetTable again = live;
+  saved.at("a").rules().insert({"r3", sarvik::RulesetRule{{}, sarvik::RuleId(3)}});
+  again.at("a").rules().insert({"r4", sarvik::RulesetRule{{}, sarvik::RuleId(4)}});
+  EXPECT_EQ(ids(saved, "a"), (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(ids(live, "a"), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(ids(again, "a"), (std::vector<std::uint32_t>{1, 2, 4}));
 }
 
 // A chain of combined sets far deeper than the call stack would allow.

@@ -1,8 +1,8 @@
 // Rebuilding sorted-writes tables against the union-find table: the staged
 // writes of a changed row, key collisions, the incremental and full forms
 // agreeing, the incremental form's parallel and sequential paths agreeing
-// on a small table, and a rebuild loop giving the same rows at 1 and 15
-// threads.
+// on a small table, a small table's pass after a few unions agreeing with a
+// full one, and a rebuild loop giving the same rows at 1 and 15 threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -478,6 +478,53 @@ TEST(TableRebuild, PassWithoutNewUnionsStillCanonicalisesAddedRows) {
   EXPECT_EQ(t.lookup(vals({6}), ColumnId(1)), Value(52));
   EXPECT_FALSE(rebuild_both(4));
   EXPECT_EQ(store_rows(t), store_rows(reference));
+}
+
+// A small table rebuilt after a few unions stages what a pass over every
+// row would: its rows seen by the last pass that hold a displaced id in any
+// rebuild column, the rows added since (which may hold ids displaced
+// before), and nothing for an id no row holds.
+TEST(TableRebuild, FewUnionsAfterAFullPassStageWhatAFullPassWould) {
+  struct Step {
+    const char* what;
+    std::vector<std::array<std::uint32_t, 3>> unions;
+    std::vector<std::vector<Value>> added;
+    bool changed;
+  };
+  const std::vector<Step> steps = {
+      {"one id, held by a first and a second column", {{20, 3, 2}}, {}, true},
+      {"rows added holding an id displaced before, and a new union",
+       {{30, 5, 3}},
+       {vals({60, 20, 3, 1}), vals({61, 62, 3, 2})},
+       true},
+      {"an id no row holds", {{1000, 999, 4}}, {}, false},
+      {"a representative displaced in its turn", {{5, 2, 5}, {62, 1, 5}}, {}, true},
+      {"nothing displaced, nothing added", {}, {}, false},
+  };
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 200; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  db.stage(t, rows);
+  db.stage(reference, rows);
+  std::uint32_t ts = 1;
+  ASSERT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ++ts;
+    if (!step.unions.empty()) db.unite(step.unions);
+    if (!step.added.empty()) {
+      db.stage(t, step.added);
+      db.stage(reference, step.added);
+    }
+    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
+    EXPECT_EQ(changed, step.changed);
+    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
+    t.merge(db.state);
+    reference.merge(db.state);
+    EXPECT_EQ(rows_of(t), rows_of(reference));
+  }
 }
 
 // A chain of unions, each new smaller id on top of the ones before: the

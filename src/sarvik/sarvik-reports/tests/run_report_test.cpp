@@ -1,9 +1,11 @@
-// Run reports: building one from an iteration, adding reports, and their
-// text and JSON forms with exact layouts.
+// Run reports: building one from an iteration, adding reports (their names
+// in any order), and their text and JSON forms with exact layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sarvik/sarvik-reports/run_report.h"
 
@@ -86,6 +88,58 @@ TEST(RunReport, UnionAddsAndDefaultIsIdentity) {
   EXPECT_EQ(sum.search_and_apply_time_per_rule.at("x"), ms(3));
   EXPECT_EQ(sum.search_and_apply_time_per_rule.at("y"), ms(3));
   EXPECT_EQ(sum.search_and_apply_time_per_ruleset.at("rs"), ms(3));
+}
+
+// Adding a report whose rules come in the order of the sum so far, in
+// another order, among names the sum lacks, or after it, sums each name's
+// entries and appends the new names in their order, as adding them one by
+// one would.
+TEST(RunReport, UnionSumsNamesInAnyOrder) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Names sum;
+    Names added;
+  };
+  const std::vector<Case> cases = {
+      {"the same order", {"a", "b", "c"}, {"a", "b", "c"}},
+      {"reversed", {"a", "b", "c"}, {"c", "b", "a"}},
+      {"new names between known ones", {"a", "b", "c"}, {"a", "x", "b", "y", "c", "z"}},
+      {"a later run of the sum's tail", {"s", "t", "a", "b"}, {"a", "b", "a2"}},
+      {"all new", {"a"}, {"p", "q"}},
+      {"names of different lengths with a common start", {"ab", "abc", "a"}, {"a", "ab", "abcd", "abc"}},
+  };
+  auto report_of = [](const Names& names, std::uint64_t base) {
+    IterationReport it;
+    std::uint64_t n = base;
+    for (const std::string& name : names) {
+      it.rule_set_report.rule_reports.insert({name, {rule(ms(n), n)}});
+      ++n;
+    }
+    return RunReport::singleton("rs", std::move(it));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunReport sum = report_of(c.sum, 1);
+    const RunReport added = report_of(c.added, 100);
+    std::vector<std::pair<std::string, std::uint64_t>> expected;
+    for (const auto& [name, matches] : sum.num_matches_per_rule) expected.emplace_back(name, matches);
+    for (const auto& [name, matches] : added.num_matches_per_rule) {
+      auto at = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; });
+      if (at == expected.end()) {
+        expected.emplace_back(name, matches);
+      } else {
+        at->second += matches;
+      }
+    }
+    sum.union_with(added);
+    std::vector<std::pair<std::string, std::uint64_t>> matches;
+    for (const auto& [name, m] : sum.num_matches_per_rule) matches.emplace_back(name, m);
+    EXPECT_EQ(matches, expected);
+    std::vector<std::pair<std::string, std::uint64_t>> times;
+    for (const auto& [name, d] : sum.search_and_apply_time_per_rule) times.emplace_back(name, d.secs() * 1000 + d.nanos() / 1000000);
+    EXPECT_EQ(times, expected);
+  }
 }
 
 TEST(RunReport, TextForm) {
