@@ -6,33 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "sarvik/concurrency/worker_pool.h"
 #include "support/huge_pages.h"
-#include "support/prefault.h"
 
 namespace sarvik {
-namespace {
-
-// Faults in [data, data + bytes) on the pool, a 2 MiB-aligned piece (one
-// huge page) per chunk, when large: a fresh row store of a merge is tens
-// of MiB, and the calling thread's zero fill took every page fault alone.
-void populate_on_pool(void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kPiece = std::uintptr_t{2} << 20;
-  if (bytes < corvane::kHugePageMinBytes || thread_count() < 2) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t end = begin + bytes;
-  const std::uintptr_t first = begin & ~(kPiece - 1);
-  const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
-  parallel_for(pieces, [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t i = lo; i < hi; ++i) {
-      const std::uintptr_t a = std::max(begin, first + i * kPiece);
-      const std::uintptr_t b = std::min(end, first + (i + 1) * kPiece);
-      corvane::prefault_for_writing(reinterpret_cast<void*>(a), b - a);
-    }
-  });
-}
-
-}  // namespace
 
 RowBuffer::RowBuffer(std::size_t n_columns) : n_columns_(n_columns) {
   if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
@@ -106,51 +82,6 @@ void RowBuffer::append_values(std::span<const Value> values) {
   (void)RowId::from_usize(n_rows_ + rows - 1);
   values_->insert(values_->end(), values.begin(), values.end());
   n_rows_ += rows;
-}
-
-std::span<Value> RowBuffer::append_rows(std::size_t n) {
-  if (n == 0) return {};
-  if (n_rows_ == 0) refresh();
-  (void)RowId::from_usize(n_rows_ + n - 1);
-  const std::size_t first = values_->size();
-  const std::size_t needed = first + n * n_columns_;
-  const std::size_t capacity = std::max(2 * values_->capacity(), needed);
-  if (needed > values_->capacity() && capacity * sizeof(Value) >= corvane::kHugePageMinBytes && thread_count() > 1) {
-    grow_on_pool(capacity, needed);
-  } else {
-    // The pages the rows will fill (and, in new storage, those the stored
-    // rows move to) are faulted in on the pool; never the capacity beyond,
-    // which a later merge may not reach.
-    if (needed > values_->capacity()) {
-      corvane::reserve_advised(*values_, capacity, [&](void* fresh) { populate_on_pool(fresh, needed * sizeof(Value)); });
-    } else {
-      populate_on_pool(values_->data() + first, (needed - first) * sizeof(Value));
-    }
-    values_->resize(needed);
-  }
-  n_rows_ += n;
-  return {values_->data() + first, n * n_columns_};
-}
-
-void RowBuffer::grow_on_pool(std::size_t capacity, std::size_t size) {
-  // Values per chunk of the copy: fixed, so the chunks are the same at
-  // every thread count.
-  constexpr std::size_t kCopyChunk = std::size_t{1} << 18;
-  std::vector<Value> fresh;
-  corvane::reserve_advised(fresh, capacity, [&](void* data) { populate_on_pool(data, size * sizeof(Value)); });
-  // The zeros are one fill, at memory speed; moving the stored rows in went
-  // value by value on the calling thread (a value with a default is no
-  // trivial type, so the move did not become a block copy).
-  fresh.resize(size);
-  const std::vector<Value>& stored = *values_;
-  parallel_for(
-      stored.size(),
-      [&](std::size_t begin, std::size_t end) {
-        std::copy(stored.begin() + static_cast<std::ptrdiff_t>(begin), stored.begin() + static_cast<std::ptrdiff_t>(end),
-                  fresh.begin() + static_cast<std::ptrdiff_t>(begin));
-      },
-      kCopyChunk);
-  values_->swap(fresh);
 }
 
 void RowBuffer::clear() {

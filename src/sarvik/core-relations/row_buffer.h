@@ -56,13 +56,9 @@ class RowBuffer {
   // id-tagged buffers store a row and its source.
   RowId add_row_then(std::span<const Value> row, Value last);
 
-  // Appends n rows of zeros and returns their values, to be filled in
-  // place (parallel fills write disjoint rows). When large, the pages the
-  // zeros go to are first faulted in on the pool.
-  std::span<Value> append_rows(std::size_t n);
-  // Appends whole rows given back to back, without the zeros append_rows
-  // writes first; `reserve_rows` makes room for n more rows at once, so that
-  // a run of appends moves the stored rows once at most.
+  // Appends whole rows given back to back; `reserve_rows` makes room for n
+  // more rows at once, so that a run of appends moves the stored rows once
+  // at most.
   void append_values(std::span<const Value> values);
   void reserve_rows(std::size_t n);
 
@@ -90,9 +86,6 @@ class RowBuffer {
   // On the first row: a small vector is exchanged for a larger one the
   // pool may hold.
   void refresh();
-  // Moves the values into new storage of `capacity` values, `size` of them
-  // in use (the new ones zero), copying the stored ones on the pool.
-  void grow_on_pool(std::size_t capacity, std::size_t size);
   // The values, with room for one more row, which the caller appends.
   std::vector<Value>& start_row() {
     std::vector<Value>& values = *values_;

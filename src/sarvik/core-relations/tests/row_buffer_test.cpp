@@ -1,6 +1,6 @@
 // Row buffers: arity checks, RowIds in insertion order, stale rows, the
-// id-tagged form, the pooled storage taken on the first row, and large
-// appends whose pages the pool faults in.
+// id-tagged form, the pooled storage taken on the first row, and whole-row
+// appends after a reserve.
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -85,66 +85,6 @@ TEST(RowBuffer, WholeRowAppendsAfterAReserve) {
   EXPECT_EQ(rows.size(), 301u);
   rows.append_values({});
   EXPECT_EQ(rows.size(), 301u);
-}
-
-// Appends large enough for the pool to fault their pages in first, into
-// new storage (the stored rows move) and into room reserved before: the
-// stored rows stay, the new ones are zeros, at 1 and at 15 threads.
-TEST(RowBuffer, LargeZeroAppendsKeepTheStoredRows) {
-  for (std::size_t threads : {1, 15}) {
-    SCOPED_TRACE(threads);
-    ScopedThreadCount count(threads);
-    RowBuffer rows(4);
-    for (std::uint32_t i = 0; i < 1000; ++i) rows.add_row(vals({i, i + 1, i + 2, i + 3}));
-    struct Step {
-      std::size_t reserve;
-      std::size_t append;
-    };
-    for (const Step step : {Step{0, 600000}, Step{800000, 700000}}) {
-      const std::size_t stored = rows.size();
-      rows.reserve_rows(step.reserve);
-      std::span<Value> fresh = rows.append_rows(step.append);
-      ASSERT_EQ(fresh.size(), step.append * 4);
-      EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](Value v) { return v == Value(0); }));
-      ASSERT_EQ(rows.size(), stored + step.append);
-      for (std::uint32_t i : {0u, 999u}) {
-        EXPECT_EQ(std::vector<Value>(rows.get_row(RowId(i)).begin(), rows.get_row(RowId(i)).end()),
-                  vals({i, i + 1, i + 2, i + 3}));
-      }
-      fresh[0] = Value(7);
-    }
-    EXPECT_EQ(rows.get_row(RowId(1000))[0], Value(7));
-  }
-}
-
-// Growth into new storage that the pool fills: the stored rows span several
-// copy chunks and end in a short one, and every value of them must land in
-// place, at 1 and at 15 threads, through two growths in a row.
-TEST(RowBuffer, GrowthCopiesEveryStoredRow) {
-  for (std::size_t threads : {1, 15}) {
-    SCOPED_TRACE(threads);
-    ScopedThreadCount count(threads);
-    RowBuffer rows(3);
-    const std::uint32_t stored = 300001;
-    for (std::uint32_t i = 0; i < stored; ++i) rows.add_row(vals({i, ~i, i * 7}));
-    std::optional<RowId> marked;
-    for (std::size_t append : {rows.raw().capacity(), 5 * rows.raw().capacity()}) {
-      const std::size_t before = rows.size();
-      const std::size_t appended = append / 3 + 1;
-      std::span<Value> fresh = rows.append_rows(appended);
-      ASSERT_EQ(rows.size(), before + appended);
-      EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](Value v) { return v == Value(0); }));
-      for (std::uint32_t i = 0; i < stored; ++i) {
-        std::span<const Value> row = rows.get_row(RowId(i));
-        ASSERT_TRUE(row[0] == Value(i) && row[1] == Value(~i) && row[2] == Value(i * 7)) << "row " << i;
-      }
-      if (marked) {
-        EXPECT_EQ(rows.get_row(*marked)[2], Value(9));
-      }
-      fresh.back() = Value(9);
-      marked = RowId::from_usize(rows.size() - 1);
-    }
-  }
 }
 
 }  // namespace row_buffer_test

@@ -107,5 +107,40 @@ TEST(RowStore, RowsSurviveGrowth) {
   }
 }
 
+// Appends large enough for the pool to fault their pages in first, into
+// new storage (the stored rows move) and into room reserved before: the
+// stored rows stay and the appended ones hold what the caller wrote, at 1
+// and at 15 threads, through growths in a row.
+TEST(RowStore, LargeAppendsKeepTheStoredRows) {
+  struct Step {
+    std::size_t reserve;
+    std::size_t append;
+  };
+  constexpr std::uint32_t kStored = 300001;
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    ScopedThreadCount count(threads);
+    RowStore rows(3);
+    for (std::uint32_t i = 0; i < kStored; ++i) rows.add_row(row_of(i));
+    std::uint32_t next = kStored;
+    for (const Step step : {Step{0, 600000}, Step{800000, 700000}, Step{0, 5 * 700000}}) {
+      rows.reserve_rows(step.reserve);
+      const std::size_t before = rows.size();
+      std::span<Value> fresh = rows.append_rows(step.append);
+      ASSERT_EQ(fresh.size(), step.append * 3);
+      ASSERT_EQ(rows.size(), before + step.append);
+      for (std::size_t i = 0; i < step.append; ++i) {
+        const std::vector<Value> r = row_of(next + static_cast<std::uint32_t>(i));
+        std::copy(r.begin(), r.end(), fresh.begin() + static_cast<std::ptrdiff_t>(i * 3));
+      }
+      next += static_cast<std::uint32_t>(step.append);
+    }
+    ASSERT_EQ(rows.size(), next);
+    for (std::uint32_t i = 0; i < next; ++i) {
+      ASSERT_TRUE(holds_row_of(rows.get_row(RowId(i)), i)) << "row " << i;
+    }
+  }
+}
+
 }  // namespace row_store_test
 }  // namespace sarvik
