@@ -18,7 +18,7 @@ std::size_t Bindings::push_general(const DenseIdMap<Variable, Value>& match, std
   if (matches_ > 0) {
     if (matches_ >= max_batch_size_) throw corvane::InternalError("assertion failed: self.matches < self.max_batch_size");
     if (matches_ == width_) widen();
-    if (!write_known(match, used)) write_found(match, used);
+    write_found(match, used);
   } else {
     width_ = first_match_width();
     std::size_t columns = 0;
@@ -45,26 +45,6 @@ std::size_t Bindings::push_general(const DenseIdMap<Variable, Value>& match, std
   return ++matches_;
 }
 
-bool Bindings::write_known(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
-  if (!used_known_ || !used_all_columns_ || used.size() != used_vars_.size()) return false;
-  // The map's slots and the memo, read once into locals: the writes into
-  // the batch might otherwise alias them and reload them at every variable.
-  const std::span<const std::optional<Value>> slots = match.slots();
-  const Variable* known = used_vars_.data();
-  const std::size_t* offsets = used_offsets_.data();
-  Value* at = data_->data() + matches_;
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    const Variable v = used[k];
-    // The slots written so far are of variables the new `used` names at
-    // the same places, so write_found writes them again.
-    if (v != known[k]) return false;
-    if (v.index() >= slots.size() || !slots[v.index()]) {
-      throw corvane::InternalError(fmt::format("a match leaves the used variable {} unbound", v));
-    }
-    at[offsets[k]] = *slots[v.index()];
-  }
-  return true;
-}
 
 void Bindings::write_found(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
   const std::size_t* offsets = used_offsets_.data();

@@ -131,12 +131,9 @@ class Bindings {
     return true;
   }
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-  // A later match's writes when the memo holds `used` with a column for
-  // each; false, with nothing counted, when it does not. Faults on an
-  // unbound variable.
-  bool write_known(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
-  // A later match's writes, finding the offsets of `used` first when the
-  // memo does not hold them.
+  // A later match's writes that `push` leaves to the general path (after
+  // a widening, for another `used`, or to fault), finding the offsets of
+  // `used` first when the memo does not hold them.
   void write_found(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used);
   // Doubles every column's slots, keeping the matches pushed so far.
   void widen();
