@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sarvik/driver/ruleset.h"
@@ -77,6 +78,19 @@ TEST(Ruleset, CopiesOfATableTakeRulesApart) {
   EXPECT_EQ(ids(saved, "a"), (std::vector<std::uint32_t>{1, 3}));
   EXPECT_EQ(ids(live, "a"), (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(ids(again, "a"), (std::vector<std::uint32_t>{1, 2, 4}));
+}
+
+// A set moved from (as a table's entries are when a saved state is put
+// back) reads as empty, and a rule added to it starts a table of its own.
+TEST(Ruleset, ASetMovedFromReadsAsEmptyAndTakesRulesAgain) {
+  Ruleset from = plain({{"r1", 1}});
+  RulesetTable table;
+  table.insert({"to", std::move(from)});
+  EXPECT_EQ(std::as_const(from).rules().size(), 0u);
+  from.rules().insert({"r5", sarvik::RulesetRule{{}, sarvik::RuleId(5)}});
+  table.insert({"from", std::move(from)});
+  EXPECT_EQ(ids(table, "to"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(ids(table, "from"), std::vector<std::uint32_t>{5});
 }
 
 // A chain of combined sets far deeper than the call stack would allow.
