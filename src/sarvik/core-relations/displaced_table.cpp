@@ -755,21 +755,9 @@ void DisplacedBuffer::stage_remove(std::span<const Value> key) {
   throw corvane::InternalError("attempting to remove data from a DisplacedTable");
 }
 
-void DisplacedRebuilder::rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end,
+void DisplacedRebuilder::rebuild_rows(const RowStore& buf, std::size_t start, std::size_t end,
                                       IdTaggedRowBuffer& out, ExecutionState& state) const {
   (void)state;
-  rebuild_rows_of(buf, start, end, out);
-}
-
-void DisplacedRebuilder::rebuild_rows(const RowStore& rows, std::size_t start, std::size_t end,
-                                      IdTaggedRowBuffer& out, ExecutionState& state) const {
-  (void)state;
-  rebuild_rows_of(rows, start, end, out);
-}
-
-template <class Rows>
-void DisplacedRebuilder::rebuild_rows_of(const Rows& buf, std::size_t start, std::size_t end,
-                                         IdTaggedRowBuffer& out) const {
   if (start >= end) return;
   if (end > buf.size()) {
     throw corvane::InternalError(fmt::format("rebuilding rows up to {} of a buffer of {} rows", end, buf.size()));

@@ -189,8 +189,6 @@ class DisplacedRebuilder final : public Rebuilder {
 
   std::optional<ColumnId> hint_column() const override { return ColumnId(0); }
   Value canonical(Value v) const override { return table_.find(v); }
-  void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
-                    ExecutionState& state) const override;
   void rebuild_rows(const RowStore& rows, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
                     ExecutionState& state) const override;
   void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset, IdTaggedRowBuffer& out,
@@ -198,10 +196,6 @@ class DisplacedRebuilder final : public Rebuilder {
   bool rebuild_values(std::span<Value> values) const override;
 
  private:
-  // Both rebuild_rows: a staged buffer's rows or a table's store.
-  template <class Rows>
-  void rebuild_rows_of(const Rows& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out) const;
-
   std::vector<ColumnId> cols_;
   const DisplacedTable& table_;
 };

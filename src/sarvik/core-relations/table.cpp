@@ -20,10 +20,6 @@ Subset Table::filter_all(Subset subset, std::span<const ScanConstraint> cs) cons
   return subset;
 }
 
-void Rebuilder::rebuild_rows(const RowStore&, std::size_t, std::size_t, IdTaggedRowBuffer&, ExecutionState&) const {
-  throw corvane::InternalError("this rebuilder cannot rebuild a table's stored rows");
-}
-
 void Table::seal_staged_writes() {
   throw corvane::InternalError("a table whose merge reaches other tables cannot seal its staged writes");
 }

@@ -54,7 +54,6 @@ struct MergeResult {
 using ConstraintSplit = std::tuple<Pooled<kConstraintVecs>, Subset, Pooled<kConstraintVecs>>;
 
 class IdTaggedRowBuffer;
-class RowBuffer;
 class RowStore;
 
 // Maps values of another table's columns to their representatives; only the
@@ -67,15 +66,11 @@ class Rebuilder {
   // when the table can list the ids displaced since a version.
   virtual std::optional<ColumnId> hint_column() const = 0;
   virtual Value canonical(Value v) const = 0;
-  // Appends each row of buf[start, end) in which a listed value changes,
-  // canonicalised and tagged with its position. Stale rows may be passed
-  // over.
-  virtual void rebuild_rows(const RowBuffer& buf, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
-                            ExecutionState& state) const = 0;
-  // The same over a table's own row store. A rebuilder that never rebuilds
-  // a table's rows faults with an InternalError.
+  // Appends each row of a table's rows[start, end) in which a listed value
+  // changes, canonicalised and tagged with its position. Stale rows may be
+  // passed over.
   virtual void rebuild_rows(const RowStore& rows, std::size_t start, std::size_t end, IdTaggedRowBuffer& out,
-                            ExecutionState& state) const;
+                            ExecutionState& state) const = 0;
   // Scans the subset of `table` into `out` and canonicalises the scanned
   // rows in place; rows in which nothing changed are marked stale.
   virtual void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset,

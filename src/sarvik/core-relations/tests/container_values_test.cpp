@@ -139,7 +139,7 @@ class FakeRebuilder final : public Rebuilder {
     auto it = to_.find(v.raw());
     return it == to_.end() ? v : Value(it->second);
   }
-  void rebuild_rows(const RowBuffer&, std::size_t, std::size_t, IdTaggedRowBuffer&, ExecutionState&) const override {}
+  void rebuild_rows(const RowStore&, std::size_t, std::size_t, IdTaggedRowBuffer&, ExecutionState&) const override {}
   void rebuild_subset(const Table&, const TableWrapper&, SubsetView, IdTaggedRowBuffer&,
                       ExecutionState&) const override {}
   bool rebuild_values(std::span<Value> values) const override {

@@ -10,6 +10,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/displaced_wrapper.h"
+#include "sarvik/core-relations/row_store.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/tests/stress_size.h"
 
@@ -135,7 +136,7 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
   EXPECT_EQ(rb->hint_column(), ColumnId(0));
   // The kind a rebuild checks every table by, without making a rebuilder.
   EXPECT_EQ(t.rebuilder_kind(), Table::RebuilderKind::kWithHint);
-  RowBuffer rows(2);
+  RowStore rows(2);
   rows.add_row(std::vector<Value>{Value(1), Value(9)});
   rows.add_row(std::vector<Value>{Value(2), Value(3)});
   IdTaggedRowBuffer out(2);
@@ -154,7 +155,7 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
   // them rebuild the same rows, from any start.
   for (const std::size_t n : {std::size_t{3}, std::size_t{63}, std::size_t{64}, std::size_t{200}}) {
     for (const std::size_t start : {std::size_t{0}, std::size_t{5}}) {
-      RowBuffer many(2);
+      RowStore many(2);
       for (std::size_t i = 0; i < start + n; ++i) {
         many.add_row(std::vector<Value>{Value::from_usize(i), Value(i % 3 == 0 ? 9 : 3)});
       }
