@@ -20,11 +20,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One lookup: the names are whole rule texts, hashed once each.
+// One lookup: the names are whole rule texts, hashed once each. Returns
+// where the entry is.
 template <class Map, class V>
-void add_entry(Map& map, const std::string& key, const V& value) {
+auto add_entry(Map& map, const std::string& key, const V& value) {
   auto [it, inserted] = map.try_emplace(key, value);
   if (!inserted) it.value() += value;
+  return it;
 }
 
 // Into an empty map (a pass's first report, most unions of a schedule)
@@ -48,9 +50,7 @@ void add_all(Map& into, Map&& from) {
         continue;
       }
     }
-    auto [it, inserted] = into.try_emplace(key, value);
-    if (!inserted) it.value() += value;
-    next = static_cast<std::size_t>(it - into.begin()) + 1;
+    next = static_cast<std::size_t>(add_entry(into, key, value) - into.begin()) + 1;
   }
 }
 
