@@ -3,10 +3,11 @@
 // the rows come out in increasing order, as a min-heap would give them,
 // but each insert and take is a few word operations instead of a sift
 // through the heap (a seventh of the relaxation's instructions when 10^4
-// detected hints are listed). The rows are bits, with a level of summary bits above
-// them (one per non-empty word below) up to a single word, so the first
-// row is found in as many steps as there are levels, and a pass of one row
-// in a chain stored against its order costs no scan of the whole set.
+// detected hints are listed). The rows are bits, with levels of summary
+// bits above them (one per non-empty word below) up to a single word, so
+// the first row is found in as many steps as there are levels, and a pass
+// of one row in a chain stored against its order costs no scan of the
+// whole set.
 #pragma once
 
 #include <cstddef>

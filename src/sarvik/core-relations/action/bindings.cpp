@@ -45,7 +45,6 @@ std::size_t Bindings::push_general(const DenseIdMap<Variable, Value>& match, std
   return ++matches_;
 }
 
-
 void Bindings::write_found(const DenseIdMap<Variable, Value>& match, std::span<const Variable> used) {
   const std::size_t* offsets = used_offsets_.data();
   if (!knows_offsets_of(used)) {
