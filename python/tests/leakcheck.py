@@ -19,7 +19,14 @@ WARMUP_CALLS = 200
 # every round past it, four times at 5,000 calls and twice at 1,000.
 ALLOWED_GROWTH = 8192
 ALLOWED_GROWTH_PER_CALL = 4
-ROUNDS = 3
+# Entries that compile and run a module (the decorator passes) keep growing
+# for a few thousand calls after the warm-up and then level off: in a
+# pytest-xdist worker, define's rounds of 1,000 grew by 50, 17.5 and -2 KiB,
+# an update pass's by 35, 29 and 0.8 KiB, all of it allocated under the
+# entry's own calls, and once by 11, 9 and 21.5 KiB, which failed a valid
+# pass. Five rounds let such growth settle; a leak of one smallest block a
+# call still grows every round past the bound, however many rounds run.
+ROUNDS = 5
 REFCOUNT_MARGIN = 16
 # Under the sanitizer pass (make sanitize) the interpreter runs on the
 # system allocator with ASan preloaded, and inside pytest some raising
