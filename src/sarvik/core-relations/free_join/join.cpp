@@ -763,14 +763,33 @@ bool node_holds(const Subset& subset, RowId row) {
   return std::binary_search(rows.begin(), rows.end(), row);
 }
 
+// The rows under `key` of the index over the node's column that a prober
+// of an earlier visit left in the node's cache, read as that prober would
+// read them: a prober takes the cached index whenever it exists, unless
+// the node is a dense run of most of the table, whose probes go to the
+// table's shared index. kProber when no such index is cached.
+InPlace read_cached_index(const SortedWritesTable& t, const SubsetNode& node, ColumnId col, Value key, Subset& out) {
+  if (node.cache == nullptr) return InPlace::kProber;
+  if (node.subset.is_dense() && t.all().size() / 2 < node.subset.size()) return InPlace::kProber;
+  const ValueIndex* index = node.cache->slot(col).get();
+  if (index == nullptr) return InPlace::kProber;
+  const std::optional<SubsetView> rows = index->get(key);
+  if (!rows) return InPlace::kNone;
+  out = to_owned(*rows);
+  return InPlace::kRows;
+}
+
 // The live rows of `other`'s node holding `key` in its column, in row
 // order (the entry a prober's index over them lists under it), read
 // without making a prober where that is cheap: a function's one key
-// column, through the table's key index, or a node of at most kScanRows
-// rows, read in place. A pair stage with a one-row side probes the other
+// column, through the table's key index, a node of at most kScanRows
+// rows, read in place, or the index over the node's column cached by an
+// earlier visit. A pair stage with a one-row side probes the other
 // once, and taking its node into a prober, with the table, the access
 // path and the node put back, had cost twice the probe itself at every
-// partial match of the detection rules. A column beyond the table is left
+// partial match of the detection rules (the cached index at 10^4
+// single-constraint rows: a sum's node of every operation term, probed
+// by each constraint's comparison). A column beyond the table is left
 // to the prober, which faults on it.
 InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info, const SingleScan& other, Value key,
                       Subset& out) {
@@ -779,7 +798,8 @@ InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info
   const SortedWritesTable& t = *found;
   const std::size_t col = other.column.index();
   if (col >= t.n_columns()) return InPlace::kProber;
-  const Subset& rows = node_of(info, other.atom).subset;
+  const SubsetNode& node = node_of(info, other.atom);
+  const Subset& rows = node.subset;
   if (t.n_keys() == 1 && col == 0) {
     // A node beyond the store faults here, as the prober's check does.
     t.check_bound(rows.as_view());
@@ -790,7 +810,7 @@ InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info
     out = Subset(RowRange(slot->row, RowId::from_usize(slot->row.index() + 1)));
     return InPlace::kRows;
   }
-  if (rows.size() > kScanRows) return InPlace::kProber;
+  if (rows.size() > kScanRows) return read_cached_index(t, node, other.column, key, out);
   t.scan_generic(rows.as_view(), [&](RowId r, std::span<const Value> values) {
     if (values[col] == key) out.push(r);
   });
