@@ -843,10 +843,17 @@ class NarrowedNodes {
   }
 
   // Makes `rows` the atom's subset, with no column cache, as a drain
-  // would.
+  // would. A node that is that already, the range of the rows and no
+  // cache, is left as it is and set nothing aside: a pair stage's one-row
+  // side nearly always is, and so is a side a stage above narrowed to one
+  // row, and setting each aside and back had been a quarter of such a
+  // stage's match.
   void narrow(AtomId atom, Subset&& rows) {
     SubsetNode* node = info_.subsets.get(atom);
     if (node == nullptr) [[unlikely]] fault_no_node(atom);
+    if (node->cache == nullptr && node->subset.is_dense() && rows.is_dense() && node->subset.range() == rows.range()) {
+      return;
+    }
     SetAside& saved = set_aside_.emplace_back();
     saved.atom = atom;
     if (node->subset.is_dense()) {
