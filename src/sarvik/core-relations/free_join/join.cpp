@@ -750,6 +750,41 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
   return OneRow::kBound;
 }
 
+// A fused stage that intersects no other atom and whose cover node is a
+// single row of a function or relation, a range with no cache, bound, with
+// a buffer that recurs in place, as bind_one_row binds a one-row scan: the
+// row's bound columns are the stage's one match, bound as that match's
+// descent binds them, and the node is what the descent would make it, so
+// it is left in place. The closing stage of most algebra rules is such a
+// stage at every match, and a stage run for it, with its cover taken out
+// and put back and a row buffer made and dropped, had cost several times
+// the binding. kGeneral leaves the stage to the general road (which
+// faults where the row or a column lies beyond the table), having
+// changed nothing.
+OneRow bind_one_cover_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
+                          const FusedIntersect& f, StackCheck& stack) {
+  if (!f.to_intersect.empty() || f.bind.empty() || !f.cover.constraints.empty() || !buffer.recurs_in_place()) {
+    return OneRow::kGeneral;
+  }
+  const SubsetNode& node = node_of(info, f.cover.atom);
+  if (node.cache != nullptr || !node.subset.is_dense() || node.subset.range().size() != 1) return OneRow::kGeneral;
+  if (buffer.hands_on_deep_frames() && stack.running_low()) return OneRow::kGeneral;
+  const SortedWritesTable* found = join.sorted_writes_of(plan, f.cover.atom);
+  if (found == nullptr) return OneRow::kGeneral;
+  const SortedWritesTable& t = *found;
+  for (const auto& [col, var] : f.bind) {
+    if (col.index() >= t.n_columns()) return OneRow::kGeneral;
+  }
+  const RowId row = node.subset.range().start();
+  const RowStore& data = t.data();
+  if (row.index() >= data.size()) return OneRow::kGeneral;
+  if (join.state().should_stop()) return OneRow::kRejected;
+  const std::span<const Value> values = data.get_row(row);
+  if (values[0] == kStale || values[f.bind[0].first.index()] == kStaleValue) return OneRow::kRejected;
+  for (const auto& [col, var] : f.bind) info.bindings.insert(var, values[col.index()]);
+  return OneRow::kBound;
+}
+
 // What read_in_place found of the probed side's rows under a key.
 enum class InPlace : std::uint8_t {
   kRows,    // the rows, in the form a prober's probe gives them
@@ -1726,7 +1761,13 @@ template <bool kPairs>
       return;
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);
-    if (s == nullptr) break;
+    if (s == nullptr) {
+      const join_detail::OneRow bound = join_detail::bind_one_cover_row(
+          *this, plan, info, buffer, std::get<FusedIntersect>(stages[order[level]]), stack);
+      if (bound == join_detail::OneRow::kRejected) return;
+      if (bound == join_detail::OneRow::kGeneral) break;
+      continue;
+    }
     if (s->scans.size() == 2) {
       if constexpr (kPairs) {
         const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, *narrowed);
