@@ -755,7 +755,7 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
 // a buffer that recurs in place, as bind_one_row binds a one-row scan: the
 // row's bound columns are the stage's one match, bound as that match's
 // descent binds them, and the node is what the descent would make it, so
-// it is left in place. The closing stage of most algebra rules is such a
+// it is left in place. The closing stage of many algebra rules is such a
 // stage at every match, and a stage run for it, with its cover taken out
 // and put back and a row buffer made and dropped, had cost several times
 // the binding. kGeneral leaves the stage to the general road (which
@@ -823,8 +823,8 @@ InPlace read_cached_index(const SortedWritesTable& t, const SubsetNode& node, Co
 // once, and taking its node into a prober, with the table, the access
 // path and the node put back, had cost twice the probe itself at every
 // partial match of the detection rules (the cached index at 10^4
-// single-constraint rows: a sum's node of every operation term, probed
-// by each constraint's comparison). A column beyond the table is left
+// single-constraint rows: one node of 20,000 operation rows probed on
+// its result column 10,000 times). A column beyond the table is left
 // to the prober, which faults on it.
 InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info, const SingleScan& other, Value key,
                       Subset& out) {
