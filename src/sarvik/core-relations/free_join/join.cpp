@@ -750,6 +750,41 @@ OneRow bind_one_row(JoinState& join, const Plan& plan, BindingInfo& info, const 
   return OneRow::kBound;
 }
 
+// A fused stage that intersects no other atom and whose cover node is a
+// single row of a function or relation, a range with no cache, bound, with
+// a buffer that recurs in place, as bind_one_row binds a one-row scan: the
+// row's bound columns are the stage's one match, bound as that match's
+// descent binds them, and the node is what the descent would make it, so
+// it is left in place. The closing stage of many algebra rules is such a
+// stage at every match, and a stage run for it, with its cover taken out
+// and put back and a row buffer made and dropped, had cost several times
+// the binding. kGeneral leaves the stage to the general road (which
+// faults where the row or a column lies beyond the table), having
+// changed nothing.
+OneRow bind_one_cover_row(JoinState& join, const Plan& plan, BindingInfo& info, const ActionBuffer& buffer,
+                          const FusedIntersect& f, StackCheck& stack) {
+  if (!f.to_intersect.empty() || f.bind.empty() || !f.cover.constraints.empty() || !buffer.recurs_in_place()) {
+    return OneRow::kGeneral;
+  }
+  const SubsetNode& node = node_of(info, f.cover.atom);
+  if (node.cache != nullptr || !node.subset.is_dense() || node.subset.range().size() != 1) return OneRow::kGeneral;
+  if (buffer.hands_on_deep_frames() && stack.running_low()) return OneRow::kGeneral;
+  const SortedWritesTable* found = join.sorted_writes_of(plan, f.cover.atom);
+  if (found == nullptr) return OneRow::kGeneral;
+  const SortedWritesTable& t = *found;
+  for (const auto& [col, var] : f.bind) {
+    if (col.index() >= t.n_columns()) return OneRow::kGeneral;
+  }
+  const RowId row = node.subset.range().start();
+  const RowStore& data = t.data();
+  if (row.index() >= data.size()) return OneRow::kGeneral;
+  if (join.state().should_stop()) return OneRow::kRejected;
+  const std::span<const Value> values = data.get_row(row);
+  if (values[0] == kStale || values[f.bind[0].first.index()] == kStaleValue) return OneRow::kRejected;
+  for (const auto& [col, var] : f.bind) info.bindings.insert(var, values[col.index()]);
+  return OneRow::kBound;
+}
+
 // What read_in_place found of the probed side's rows under a key.
 enum class InPlace : std::uint8_t {
   kRows,    // the rows, in the form a prober's probe gives them
@@ -763,14 +798,33 @@ bool node_holds(const Subset& subset, RowId row) {
   return std::binary_search(rows.begin(), rows.end(), row);
 }
 
+// The rows under `key` of the index over the node's column that a prober
+// of an earlier visit left in the node's cache, read as that prober would
+// read them: a prober takes the cached index whenever it exists, unless
+// the node is a dense run of most of the table, whose probes go to the
+// table's shared index. kProber when no such index is cached.
+InPlace read_cached_index(const SortedWritesTable& t, const SubsetNode& node, ColumnId col, Value key, Subset& out) {
+  if (node.cache == nullptr) return InPlace::kProber;
+  if (node.subset.is_dense() && t.all().size() / 2 < node.subset.size()) return InPlace::kProber;
+  const ValueIndex* index = node.cache->slot(col).get();
+  if (index == nullptr) return InPlace::kProber;
+  const std::optional<SubsetView> rows = index->get(key);
+  if (!rows) return InPlace::kNone;
+  out = to_owned(*rows);
+  return InPlace::kRows;
+}
+
 // The live rows of `other`'s node holding `key` in its column, in row
 // order (the entry a prober's index over them lists under it), read
 // without making a prober where that is cheap: a function's one key
-// column, through the table's key index, or a node of at most kScanRows
-// rows, read in place. A pair stage with a one-row side probes the other
+// column, through the table's key index, a node of at most kScanRows
+// rows, read in place, or the index over the node's column cached by an
+// earlier visit. A pair stage with a one-row side probes the other
 // once, and taking its node into a prober, with the table, the access
 // path and the node put back, had cost twice the probe itself at every
-// partial match of the detection rules. A column beyond the table is left
+// partial match of the detection rules (the cached index at 10^4
+// single-constraint rows: one node of 20,000 operation rows probed on
+// its result column 10,000 times). A column beyond the table is left
 // to the prober, which faults on it.
 InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info, const SingleScan& other, Value key,
                       Subset& out) {
@@ -779,7 +833,8 @@ InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info
   const SortedWritesTable& t = *found;
   const std::size_t col = other.column.index();
   if (col >= t.n_columns()) return InPlace::kProber;
-  const Subset& rows = node_of(info, other.atom).subset;
+  const SubsetNode& node = node_of(info, other.atom);
+  const Subset& rows = node.subset;
   if (t.n_keys() == 1 && col == 0) {
     // A node beyond the store faults here, as the prober's check does.
     t.check_bound(rows.as_view());
@@ -790,7 +845,7 @@ InPlace read_in_place(JoinState& join, const Plan& plan, const BindingInfo& info
     out = Subset(RowRange(slot->row, RowId::from_usize(slot->row.index() + 1)));
     return InPlace::kRows;
   }
-  if (rows.size() > kScanRows) return InPlace::kProber;
+  if (rows.size() > kScanRows) return read_cached_index(t, node, other.column, key, out);
   t.scan_generic(rows.as_view(), [&](RowId r, std::span<const Value> values) {
     if (values[col] == key) out.push(r);
   });
@@ -823,10 +878,17 @@ class NarrowedNodes {
   }
 
   // Makes `rows` the atom's subset, with no column cache, as a drain
-  // would.
+  // would. A node that is that already, the range of the rows and no
+  // cache, is left as it is and set nothing aside: a pair stage's one-row
+  // side nearly always is, and so is a side a stage above narrowed to one
+  // row, and setting each aside and back had been a quarter of such a
+  // stage's match.
   void narrow(AtomId atom, Subset&& rows) {
     SubsetNode* node = info_.subsets.get(atom);
     if (node == nullptr) [[unlikely]] fault_no_node(atom);
+    if (node->cache == nullptr && node->subset.is_dense() && rows.is_dense() && node->subset.range() == rows.range()) {
+      return;
+    }
     SetAside& saved = set_aside_.emplace_back();
     saved.atom = atom;
     if (node->subset.is_dense()) {
@@ -1699,7 +1761,13 @@ template <bool kPairs>
       return;
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);
-    if (s == nullptr) break;
+    if (s == nullptr) {
+      const join_detail::OneRow bound = join_detail::bind_one_cover_row(
+          *this, plan, info, buffer, std::get<FusedIntersect>(stages[order[level]]), stack);
+      if (bound == join_detail::OneRow::kRejected) return;
+      if (bound == join_detail::OneRow::kGeneral) break;
+      continue;
+    }
     if (s->scans.size() == 2) {
       if constexpr (kPairs) {
         const join_detail::OneRow bound = join_detail::bind_one_pair(*this, plan, info, *s, *narrowed);

@@ -96,9 +96,10 @@ class JoinState {
   // narrowed nodes to set up and give back at each match.
   [[gnu::noinline]] void run_stages_narrowing(const Plan& plan, StageOrder& order, std::size_t level,
                                               BindingInfo& info, ActionBuffer& buffer);
-  // The loop of both: one-row levels bound one after another and, with
-  // kPairs, pair stages with a one-row side too, their nodes narrowed in
-  // `narrowed`.
+  // The loop of both: one-row levels (a scan of one row, or a fused stage
+  // over one row that intersects nothing) bound one after another and,
+  // with kPairs, pair stages with a one-row side too, their nodes narrowed
+  // in `narrowed`.
   template <bool kPairs>
   void bind_levels(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer,
                    join_detail::NarrowedNodes* narrowed);

@@ -454,6 +454,15 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"one-row node against a function's last keys",
        {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.fn_ts, {var(1), var(3), var(4)}}},
         {{2, ScanConstraint::ge_const(ColumnId(2), Value(2))}}}},
+      // fn's one row under each of keys60's keys probes wide's node of
+      // first value 0 (60 rows, two of them removed) on its second column,
+      // or on its third, whose values 0 and 1 fn's values 2 to 4 miss:
+      // read at the first visit, indexed at the second, and read through
+      // the index cached on the node from then on.
+      {"one-row node against another node's cached index",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.wide, {lit(0), var(2), var(3)}}}}},
+      {"one-row node against another node's cached index, missed",
+       {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.wide, {lit(0), var(3), var(2)}}}}},
       // Relations of two key columns probed on one, the other bound above.
       {"relation probed by its whole key",
        {{{fx.r, {var(0), var(1)}}, {fx.big, {var(1), var(2)}}, {fx.gaps, {var(2), var(0)}}}}},
@@ -507,6 +516,8 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_TRUE(reference(fx.db, queries.at("one-row node against a function's stale key")).empty());
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's later keys")).empty());
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's last keys")).empty());
+  EXPECT_GT(reference(fx.db, queries.at("one-row node against another node's cached index")).size(), 40u);
+  EXPECT_FALSE(reference(fx.db, queries.at("one-row node against another node's cached index, missed")).empty());
 }
 
 TEST(FreeJoin, CachedPlanSeesRowsAddedAfterItWasCompiled) {
