@@ -181,10 +181,9 @@ Value EGraph::class_representative(Value value) const {
 void EGraph::push() {
   // pop() keeps the live statistics and the live fresh names, so the saved
   // state's are never read: left out of the copy, they no longer make every
-  // push cost more than the one before. The names drawn only grow (an
-  // instance kept for many runs, pushed and popped once a run, draws
-  // hundreds each run), and copying them all on each push made every run
-  // of a long process slower than the one before.
+  // push cost more than the one before. The names drawn only grow, by
+  // hundreds for a run of the detection program, and a push copied them
+  // all.
   report::RunReport statistics = std::move(overall_report_);
   overall_report_ = report::RunReport();
   SymbolGen& live_names = parser_.symbol_gen();
