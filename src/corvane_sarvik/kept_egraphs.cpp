@@ -15,10 +15,17 @@ namespace kept_egraphs_detail {
 // of a process rarely overlap, and each instance holds a whole universe.
 constexpr std::size_t kKeptPerProgram = 16;
 
+// An instance at rest, its declared state saved, with the fresh names its
+// declarations left.
+struct Instance {
+  std::unique_ptr<sarvik::EGraph> egraph;
+  sarvik::SymbolGen::Mark declared;
+};
+
 struct Kept {
   std::mutex mutex;
   // Looked up only, never iterated.
-  std::map<std::string, std::vector<std::unique_ptr<sarvik::EGraph>>, std::less<>> instances;
+  std::map<std::string, std::vector<Instance>, std::less<>> instances;
   std::atomic<std::size_t> declared{0};
   std::atomic<std::size_t> leases{0};
 };
@@ -34,23 +41,31 @@ Kept& kept() {
 
 using kept_egraphs_detail::kept;
 
-KeptEGraph::KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph)
-    : program_(program), egraph_(std::move(egraph)) {}
+KeptEGraph::KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph,
+                       sarvik::SymbolGen::Mark declared)
+    : program_(program), egraph_(std::move(egraph)), declared_(std::move(declared)) {}
 
 KeptEGraph::KeptEGraph(KeptEGraph&& other) noexcept
-    : program_(other.program_), spoiled_(other.spoiled_), egraph_(std::move(other.egraph_)) {}
+    : program_(other.program_),
+      spoiled_(other.spoiled_),
+      egraph_(std::move(other.egraph_)),
+      declared_(std::move(other.declared_)) {}
 
 KeptEGraph::~KeptEGraph() {
   if (!egraph_ || spoiled_) return;
   try {
     if (!egraph_->pop().ok()) return;
     // No lease reads the statistics of another; kept, they would grow with
-    // every run the instance ever made.
+    // every run the instance ever made. The names the run drew went with
+    // its state.
     egraph_->overall_report() = sarvik::report::RunReport();
+    egraph_->symbol_gen().rewind(declared_);
     egraph_->push();
     std::lock_guard lock(kept().mutex);
     auto& pool = kept().instances[std::string(program_)];
-    if (pool.size() < kept_egraphs_detail::kKeptPerProgram) pool.push_back(std::move(egraph_));
+    if (pool.size() < kept_egraphs_detail::kKeptPerProgram) {
+      pool.push_back(kept_egraphs_detail::Instance{std::move(egraph_), std::move(declared_)});
+    }
   } catch (...) {
     // A destructor never throws: the instance is dropped instead.
   }
@@ -62,15 +77,16 @@ KeptEGraph lease_kept_egraph(const KeptProgram& program) {
     std::lock_guard lock(kept().mutex);
     auto it = kept().instances.find(program.name);
     if (it != kept().instances.end() && !it->second.empty()) {
-      std::unique_ptr<sarvik::EGraph> egraph = std::move(it->second.back());
+      kept_egraphs_detail::Instance instance = std::move(it->second.back());
       it->second.pop_back();
-      return KeptEGraph(program.name, std::move(egraph));
+      return KeptEGraph(program.name, std::move(instance.egraph), std::move(instance.declared));
     }
   }
   auto egraph = std::make_unique<sarvik::EGraph>(program.declare());
   kept().declared.fetch_add(1, std::memory_order_relaxed);
+  sarvik::SymbolGen::Mark declared = egraph->symbol_gen().mark();
   egraph->push();
-  return KeptEGraph(program.name, std::move(egraph));
+  return KeptEGraph(program.name, std::move(egraph), std::move(declared));
 }
 
 std::size_t kept_egraphs_declared() { return kept().declared.load(std::memory_order_relaxed); }

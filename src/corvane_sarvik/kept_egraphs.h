@@ -3,7 +3,9 @@
 // pop() is, to everything a run reads, the instance as it was declared. A
 // lease hands one instance to one caller at a time; runs on several
 // threads at once each get their own. Every run so answers as it would on
-// a fresh instance.
+// a fresh instance, down to the fresh names it draws: pop() keeps the
+// names drawn, so that none repeats, but nothing a restored instance holds
+// uses those of an undone run, and kept they grew with every run.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "sarvik/driver/egraph.h"
+#include "sarvik/sarvik-ast/symbol_gen.h"
 
 namespace corvane::sarvik_conversion {
 
@@ -35,11 +38,13 @@ class KeptEGraph {
 
  private:
   friend KeptEGraph lease_kept_egraph(const KeptProgram& program);
-  KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph);
+  KeptEGraph(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph, sarvik::SymbolGen::Mark declared);
 
   std::string_view program_;
   bool spoiled_ = false;
   std::unique_ptr<sarvik::EGraph> egraph_;
+  // The fresh names as the declarations left them.
+  sarvik::SymbolGen::Mark declared_;
 };
 
 // A declared instance of the program (a kept one, or a new one), its

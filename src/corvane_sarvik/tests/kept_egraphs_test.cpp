@@ -37,10 +37,18 @@ TEST(KeptEGraph, EachLeaseStartsFromTheDeclaredStateWithNoStatistics) {
   };
   // Longer, shorter, then the first chain again: a lease that saw rows or
   // runs of an earlier one would print a larger size.
+  std::string first_name;
   for (const Case& c : {Case{4, "10"}, Case{2, "3"}, Case{4, "10"}}) {
     SCOPED_TRACE(c.length);
     KeptEGraph lease = lease_kept_egraph(program);
     EXPECT_TRUE(lease.egraph().overall_report().iterations.empty());
+    // Every lease draws the names a fresh instance would, the ones the
+    // first lease drew, whatever names the leases before it drew: a hint
+    // ending in a digit sets the generator recording each name.
+    const std::string name = lease.egraph().symbol_gen().fresh("v");
+    if (first_name.empty()) first_name = name;
+    EXPECT_EQ(name, first_name);
+    for (int i = 0; i < c.length; ++i) lease.egraph().symbol_gen().fresh("v" + std::to_string(i));
     EXPECT_EQ(run_chain(lease.egraph(), c.length), std::string(c.size) + "\n");
     EXPECT_FALSE(lease.egraph().overall_report().iterations.empty());
   }

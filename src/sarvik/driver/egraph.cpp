@@ -179,19 +179,28 @@ Value EGraph::class_representative(Value value) const {
 }
 
 void EGraph::push() {
-  // pop() keeps the live statistics, so the saved state's are never read:
-  // left out of the copy, they no longer make every push cost more than
-  // the one before.
+  // pop() keeps the live statistics and the live fresh names, so the saved
+  // state's are never read: left out of the copy, they no longer make every
+  // push cost more than the one before. The names drawn only grow, by
+  // hundreds for a run of the detection program, and a push copied them
+  // all.
   report::RunReport statistics = std::move(overall_report_);
   overall_report_ = report::RunReport();
+  SymbolGen& live_names = parser_.symbol_gen();
+  SymbolGen names = std::move(live_names);
+  live_names = SymbolGen(names.prefix(), names.omit_first_counter());
+  auto restore = [&] {
+    overall_report_ = std::move(statistics);
+    parser_.symbol_gen() = std::move(names);
+  };
   std::unique_ptr<EGraph> copy;
   try {
     copy.reset(new EGraph(*this, CopyTag{}));
   } catch (...) {
-    overall_report_ = std::move(statistics);
+    restore();
     throw;
   }
-  overall_report_ = std::move(statistics);
+  restore();
   std::unique_ptr<EGraph> older = std::move(saved_state_);
   copy->saved_state_ = std::move(older);
   saved_state_ = std::move(copy);

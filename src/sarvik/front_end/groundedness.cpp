@@ -12,13 +12,16 @@ namespace {
 // Equal variables share a class; a class is grounded once any member is.
 class GroundedClasses {
  public:
+  // Looked up before it is added: every variable is added once up front
+  // and met again at each of its uses, and an emplace builds its entry, a
+  // copy of the variable's name and sort, before it finds the one there.
   std::size_t id(const ResolvedVar& var) {
-    auto [it, inserted] = ids_.emplace(var, parent_.size());
-    if (inserted) {
-      parent_.push_back(parent_.size());
-      grounded_.push_back(false);
-    }
-    return it->second;
+    if (auto it = ids_.find(var); it != ids_.end()) return it->second;
+    const std::size_t id = parent_.size();
+    ids_.emplace(var, id);
+    parent_.push_back(id);
+    grounded_.push_back(false);
+    return id;
   }
   std::size_t find(std::size_t x) {
     while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];

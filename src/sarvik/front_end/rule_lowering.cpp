@@ -1,7 +1,10 @@
 // Facts to query, rule lowering and canonicalisation.
 #include "sarvik/front_end/rule_lowering.h"
 
-#include <tsl/ordered_map.h>
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <span>
 
 #include "sarvik/front_end/groundedness.h"
 #include "support/internal_error.h"
@@ -131,48 +134,64 @@ CoreRule canonicalize(CoreRule rule, const PrimitiveEntry& value_eq, const TypeI
 
 namespace rule_lowering_detail {
 
-// The head and the inputs of a call atom; hashed as it compares.
-struct AtomKey {
-  ResolvedCall head;
-  std::vector<AtomTerm> inputs;
-  friend bool operator==(const AtomKey&, const AtomKey&) = default;
+// A call atom by its head and its inputs (every term but the last), read
+// in place: a pass meets each atom once, and copying the head and inputs
+// out of every atom for its key was most of what merging cost.
+struct AtomInputs {
+  const ResolvedAtom* atom;
+  const ResolvedCall& head() const { return std::get<ResolvedCall>(atom->head); }
+  std::span<const AtomTerm> inputs() const { return std::span(atom->args).first(atom->args.size() - 1); }
 };
-struct AtomKeyHash {
-  std::size_t operator()(const AtomKey& key) const {
+struct AtomInputsHash {
+  std::size_t operator()(const AtomInputs& key) const {
     corvane::Hasher h;
-    hash_name(h, key.head);
-    for (const auto& input : key.inputs) h.u64(AtomTermHash<ResolvedVar>()(input));
+    hash_name(h, key.head());
+    for (const auto& input : key.inputs()) h.u64(AtomTermHash<ResolvedVar>()(input));
     return static_cast<std::size_t>(h.finish());
+  }
+};
+struct AtomInputsEq {
+  bool operator()(const AtomInputs& a, const AtomInputs& b) const {
+    const auto x = a.inputs();
+    const auto y = b.inputs();
+    return a.head() == b.head() && std::equal(x.begin(), x.end(), y.begin(), y.end());
   }
 };
 
 }  // namespace rule_lowering_detail
 
 CoreRule merge_same_input_atoms(CoreRule rule, const PrimitiveEntry& value_eq, const TypeInfo& type_info) {
-  using rule_lowering_detail::AtomKey;
+  using rule_lowering_detail::AtomInputs;
   while (true) {
-    tsl::ordered_map<AtomKey, std::vector<AtomTerm>, rule_lowering_detail::AtomKeyHash> results;
-    std::vector<ResolvedAtom> kept;
-    for (auto& atom : rule.body.atoms) {
-      const auto* head = std::get_if<ResolvedCall>(&atom.head);
-      if (head == nullptr || atom.args.empty()) {
-        kept.push_back(std::move(atom));
-        continue;
-      }
-      AtomKey key{*head, std::vector<AtomTerm>(atom.args.begin(), atom.args.end() - 1)};
-      auto it = results.find(key);
-      if (it == results.end()) {
-        results.emplace(std::move(key), std::vector<AtomTerm>{atom.args.back()});
-        kept.push_back(std::move(atom));
+    // The outputs of each head and inputs, by first appearance; the map
+    // only finds a key's place among them.
+    std::vector<std::vector<AtomTerm>> outputs;
+    absl::flat_hash_map<AtomInputs, std::size_t, rule_lowering_detail::AtomInputsHash,
+                        rule_lowering_detail::AtomInputsEq>
+        place;
+    std::vector<bool> keep(rule.body.atoms.size(), true);
+    for (std::size_t i = 0; i < rule.body.atoms.size(); ++i) {
+      const ResolvedAtom& atom = rule.body.atoms[i];
+      if (!std::holds_alternative<ResolvedCall>(atom.head) || atom.args.empty()) continue;
+      auto [it, inserted] = place.try_emplace(AtomInputs{&atom}, outputs.size());
+      if (inserted) {
+        outputs.push_back({atom.args.back()});
       } else {
-        it.value().push_back(atom.args.back());
+        outputs[it->second].push_back(atom.args.back());
+        keep[i] = false;
       }
     }
     std::vector<ResolvedAtom> created;
-    for (const auto& [key, terms] : results) {
+    for (const std::vector<AtomTerm>& terms : outputs) {
       for (std::size_t i = 1; i < terms.size(); ++i) {
         if (!(terms[i] == terms[0])) created.push_back(ResolvedAtom{rule.span, EqHead{}, {terms[0], terms[i]}});
       }
+    }
+    place.clear();
+    std::vector<ResolvedAtom> kept;
+    kept.reserve(rule.body.atoms.size() + created.size());
+    for (std::size_t i = 0; i < rule.body.atoms.size(); ++i) {
+      if (keep[i]) kept.push_back(std::move(rule.body.atoms[i]));
     }
     rule.body.atoms = std::move(kept);
     if (created.empty()) return rule;

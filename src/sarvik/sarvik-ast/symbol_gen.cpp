@@ -1,6 +1,8 @@
 // Drawing fresh names.
 #include "sarvik/sarvik-ast/symbol_gen.h"
 
+#include "support/internal_error.h"
+
 namespace sarvik {
 
 namespace {
@@ -12,6 +14,27 @@ void append_count(std::string& name, std::uint64_t count, bool omit_first_counte
 }
 
 }  // namespace
+
+SymbolGen::Mark SymbolGen::mark() const {
+  Mark m;
+  m.counts.reserve(counters_.size());
+  for (const auto& [hint, next] : counters_) m.counts.push_back(next);
+  m.issued = issued_.size();
+  m.prefix = prefix_;
+  m.recording = recording_;
+  return m;
+}
+
+void SymbolGen::rewind(const Mark& mark) {
+  if (counters_.size() < mark.counts.size() || issued_.size() < mark.issued) {
+    throw corvane::InternalError("a fresh-name generator rewound to a mark it never passed");
+  }
+  while (counters_.size() > mark.counts.size()) counters_.pop_back();
+  while (issued_.size() > mark.issued) issued_.pop_back();
+  for (std::size_t i = 0; i < mark.counts.size(); ++i) counters_.nth(i).value() = mark.counts[i];
+  prefix_ = mark.prefix;
+  recording_ = mark.recording;
+}
 
 void SymbolGen::set_prefix(std::string prefix) {
   if (!recording_ && prefix != prefix_) start_recording();

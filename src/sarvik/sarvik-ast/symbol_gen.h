@@ -6,9 +6,11 @@
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sarvik {
 
@@ -26,6 +28,24 @@ class SymbolGen {
   const std::string& prefix() const { return prefix_; }
   void set_prefix(std::string prefix);
   bool omit_first_counter() const { return omit_first_counter_; }
+
+  // A point to come back to. Counts and recorded names are only ever
+  // added, so a mark is what was there: how many of each, the counts the
+  // hints had then, the prefix and whether names were recorded.
+  struct Mark {
+    std::vector<std::uint64_t> counts;
+    std::size_t issued = 0;
+    std::string prefix;
+    bool recording = false;
+  };
+  Mark mark() const;
+  // Back to `mark`, taken of this generator or of the one it was moved
+  // from: the names drawn since are forgotten and will be drawn again. For
+  // a holder that has also dropped everything that used them (an instance
+  // restored to a saved state); faults with corvane::InternalError when
+  // the generator has fewer counts or names than the mark, so never came
+  // from it. It costs the names drawn since, not all of them.
+  void rewind(const Mark& mark);
 
  private:
   // Two hints compose one name only when one of them ends in a digit

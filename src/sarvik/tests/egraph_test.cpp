@@ -267,12 +267,19 @@ TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
   EGraph egraph;
   egraph.rulesets().insert({"kept", sarvik::Ruleset::plain()});
   egraph.overall_report().union_with(one_run("kept"));
+  // A hint ending in a digit makes the generator record every name, so the
+  // live generator holds names to lose as well as counts.
+  const std::string fresh_before_push = egraph.symbol_gen().fresh("v");
+  const std::string digit_before_push = egraph.symbol_gen().fresh("v1");
   egraph.push();
   EXPECT_EQ(egraph.saved_depth(), 1u);
   egraph.rulesets().insert({"undone", sarvik::Ruleset::plain()});
   ASSERT_TRUE(egraph.add_command("cmd", std::make_shared<Echo>()).ok());
   egraph.overall_report().union_with(one_run("undone"));
   const std::string fresh_before_pop = egraph.symbol_gen().fresh("v");
+  // The push leaves the live generator as it was.
+  EXPECT_NE(fresh_before_pop, fresh_before_push);
+  EXPECT_NE(egraph.symbol_gen().fresh("v"), digit_before_push);
   const auto external = egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
       std::make_shared<sarvik::MatchBuffer>()));
 
@@ -285,7 +292,10 @@ TEST(EGraph, PushAndPopRestoreTheStateButKeepNamesAndStatistics) {
   // The runs before the push and the undone run stay in the statistics;
   // fresh names go on counting.
   EXPECT_EQ(egraph.overall_report().iterations.size(), 2u);
-  EXPECT_NE(egraph.symbol_gen().fresh("v"), fresh_before_pop);
+  const std::string fresh_after_pop = egraph.symbol_gen().fresh("v");
+  EXPECT_NE(fresh_after_pop, fresh_before_pop);
+  EXPECT_NE(fresh_after_pop, fresh_before_push);
+  EXPECT_NE(fresh_after_pop, digit_before_push);
   // The external function registered after push is gone again.
   EXPECT_EQ(egraph.register_external_func(std::make_unique<sarvik::MatchCollector>(
                 std::make_shared<sarvik::MatchBuffer>())),

@@ -6,6 +6,7 @@
 
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
+#include "support/internal_error.h"
 
 namespace symbol_gen_test {
 
@@ -78,6 +79,61 @@ TEST(SymbolGen, CopiesCountOnTheirOwn) {
   sarvik::SymbolGen copy = gen;
   EXPECT_EQ(copy.fresh("a"), "@a1");
   EXPECT_EQ(gen.fresh("a"), "@a1");
+}
+
+// After a rewind the generator draws again, in order, the names it drew
+// since the mark, whatever those drawings added: new hints, higher counts,
+// recording begun, another prefix.
+TEST(SymbolGen, RewindDrawsTheNamesSinceTheMarkAgain) {
+  struct Case {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    const char* prefix_after;  // set before drawing `after`, when given
+  };
+  const Case cases[] = {
+      // Higher counts of known hints and a new hint.
+      {{"v", "v", "n"}, {"v", "w", "n", "w"}, nullptr},
+      // Recording begins after the mark: "v1" composes "@v1", which "v"
+      // would draw next.
+      {{"v"}, {"v1", "v", "v"}, nullptr},
+      // Recording under way at the mark: its names drawn since are dropped.
+      {{"f", "f1"}, {"f", "f1", "g2"}, nullptr},
+      // Nothing drawn before the mark, and a prefix changed after it.
+      {{}, {"v", "v"}, "#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.before) + " then " + ::testing::PrintToString(c.after));
+    sarvik::SymbolGen gen;
+    for (const auto& hint : c.before) gen.fresh(hint);
+    const sarvik::SymbolGen::Mark mark = gen.mark();
+    auto draw_after = [&] {
+      if (c.prefix_after != nullptr) gen.set_prefix(c.prefix_after);
+      std::vector<std::string> out;
+      for (const auto& hint : c.after) out.push_back(gen.fresh(hint));
+      return out;
+    };
+    const std::vector<std::string> first = draw_after();
+    gen.rewind(mark);
+    EXPECT_EQ(gen.prefix(), "@");
+    EXPECT_EQ(draw_after(), first);
+    // The same as a generator that never drew them.
+    sarvik::SymbolGen fresh;
+    for (const auto& hint : c.before) fresh.fresh(hint);
+    gen.rewind(mark);
+    EXPECT_EQ(draw(gen, c.after), draw(fresh, c.after));
+  }
+}
+
+// A mark of another generator, further along, is refused.
+TEST(SymbolGen, RewindToAMarkNeverPassedFaults) {
+  sarvik::SymbolGen ahead;
+  ahead.fresh("v");
+  ahead.fresh("v1");
+  const sarvik::SymbolGen::Mark mark = ahead.mark();
+  sarvik::SymbolGen behind;
+  EXPECT_THROW(behind.rewind(mark), corvane::InternalError);
+  behind.fresh("v");
+  EXPECT_THROW(behind.rewind(mark), corvane::InternalError);
 }
 
 }  // namespace symbol_gen_test
