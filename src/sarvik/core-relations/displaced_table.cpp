@@ -447,18 +447,22 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
   // holds one more than its id's parent, zero for a root, so that clearing
   // the cells makes every id its own root.
   const std::size_t cells = std::size_t{largest} + 1;
-  // Cleared whole, the cells are dense scratch; cleared through the pairs,
-  // they stay on ordinary pages, where a thin merge's cells touch as few
-  // of them as it can.
+  // Cleared whole, the cells are the table's own, kept from one merge to
+  // the next with their pages: fresh for each merge, the first touches of
+  // their pages had been most of a later merge's unions at 15 threads,
+  // which then took longer than the serial pass. Cleared through the
+  // pairs, a thin merge uses those cells too when they are large enough,
+  // their pages being in already, and otherwise cells of its own on
+  // ordinary pages, where its cells touch as few of them as it can.
   const bool clear_whole = cells <= 2 * apart * kScratchCellsPerId;
-  RemappedArray<std::uint32_t> dense_cells;
   std::unique_ptr<std::uint32_t[]> thin_cells;
-  if (clear_whole) {
-    dense_cells = dense_scratch<std::uint32_t>(cells);
+  const bool kept_cells = clear_whole || unite_cells_.capacity() >= cells;
+  if (kept_cells) {
+    unite_cells_.resize(cells);
   } else {
     thin_cells = std::make_unique_for_overwrite<std::uint32_t[]>(cells);
   }
-  std::uint32_t* const scratch = clear_whole ? dense_cells.data() : thin_cells.get();
+  std::uint32_t* const scratch = kept_cells ? unite_cells_.data() : thin_cells.get();
   auto cell = [&](std::uint32_t id) { return std::atomic_ref<std::uint32_t>(scratch[id]); };
   auto root_of = [&](std::uint32_t id) {
     for (std::uint32_t up = cell(id).load(std::memory_order_acquire); up != 0; up = cell(id).load(std::memory_order_acquire)) {

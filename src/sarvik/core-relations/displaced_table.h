@@ -153,6 +153,10 @@ class DisplacedTable final : public Table {
   // nothing of the queue.
   std::optional<std::vector<DisplacedBatch>> sealed_;
   bool changed_ = false;
+  // The scratch union-find of the unions made on the pool, a cell per id,
+  // whatever a merge last left in it (each merge clears what it reads
+  // first). A copy of the table starts without it.
+  RemappedArray<std::uint32_t> unite_cells_;
   // Raised by a clear that dropped rows, so that readers who remember a
   // later row count read every row again.
   std::uint64_t major_ = 0;

@@ -24,6 +24,14 @@ namespace {
 const char kTableKindTag = 0;
 const char kBufferKindTag = 0;
 
+// A shard whose new rows must be renumbered passes over all its slots
+// rather than probing for each new row's entry when it has at most this
+// many slots a new row: a slot scanned is one of eight in a cache line read
+// front to back, where a probe hashes the row's key again and misses the
+// cache at a slot anywhere in the shard. The large merges of a saturation
+// renumber nearly every shard, with two to eight slots a new row.
+constexpr std::size_t kRenumberSlotsPerRow = 8;
+
 // Rows per chunk of the compaction's counting and copying passes: fixed, so
 // the chunks are the same at every thread count.
 constexpr std::size_t kCompactChunk = 4096;
@@ -802,6 +810,10 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     }
     if (w.numbered_from == w.start) return;
     Shard& shard = hash_.shards()[s];
+    if (shard.slot_count() <= kRenumberSlotsPerRow * w.stored) {
+      renumber_by_scan(shard, n0 + w.numbered_from, n0 + w.start, w.stored);
+      return;
+    }
     for (std::size_t j = 0; j < w.stored; ++j) {
       std::span<const Value> row(rows[j], n_columns_);
       if (row[0] == kStale) continue;
@@ -828,6 +840,25 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
   staged.drop();
   return result;
+}
+
+void SortedWritesTable::renumber_by_scan(Shard& shard, std::size_t numbered_from, std::size_t start,
+                                         std::size_t count) {
+  // The shard's entries of this merge's rows are exactly those in the
+  // provisional range, one per live new row: the rows of earlier merges are
+  // below it, and no other shard's rows are in this shard.
+  std::size_t renumbered = 0;
+  shard.for_each([&](RowId& row) {
+    if (row.index() < numbered_from || row.index() - numbered_from >= count) return;
+    row = RowId::from_usize(row.index() - numbered_from + start);
+    ++renumbered;
+  });
+  std::size_t live = 0;
+  const Value* published = data_.raw().data() + start * n_columns_;
+  for (std::size_t j = 0; j < count; ++j, published += n_columns_) {
+    if (*published != kStale) ++live;
+  }
+  if (renumbered != live) throw corvane::InternalError("non-stale entry not mapped in hash");
 }
 
 void SortedWritesTable::compact() {

@@ -295,6 +295,11 @@ class SortedWritesTable final : public Table {
   template <class State>
   void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint64_t> hashes,
                     std::size_t base, ShardWork& work, State& state, bool in_store = false);
+  // Moves the entries naming the `count` new rows numbered from
+  // `numbered_from` to the numbers from `start` where they were published,
+  // in one pass over the shard's slots; faults when a live one of those
+  // rows has no entry.
+  void renumber_by_scan(Shard& shard, std::size_t numbered_from, std::size_t start, std::size_t count);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.

@@ -420,7 +420,8 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 // then two of them meet), one reversed chain (every pair in one class,
 // each union putting a new root on top), blocks of ids joined in scrambled
 // order (thousands of classes, each made by unions that meet roots the
-// merge displaced), ids scattered thinly over millions, and rising
+// merge displaced), ids scattered thinly over millions, a thin merge in
+// the scratch a dense one left, and rising
 // timestamps within a merge. The rows, with reasons, and every id's representative
 // are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
 // faults the same way at each, after the same rows, whether all of them
@@ -501,6 +502,20 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
          if (i % 16 != 0) return {id(i % 2003), id(i % 2003), ts, reason(i)};
          const std::size_t k = i / 16;
          return {id(k * 256 + 7), id(((k * 7919) % (n / 48)) * 256 + 3), ts, reason(i)};
+       }},
+      {"a thin merge after a dense one",
+       [&](std::size_t i, std::size_t n) -> ReasonedRow {
+         // The first merge joins blocks of 64 ids as above, naming most of
+         // its cells; the second joins one pair in sixteen across blocks
+         // and unites each other id with itself, so that it clears only
+         // its pairs' cells, in the cells the first merge left behind.
+         if (i < n) {
+           const std::size_t block = (i * 2654435761u) % (n / 16);
+           return {id(block * 64 + (i * 40503u) % 64), id(block * 64 + (i * 9973u + 5) % 64), 1, reason(i)};
+         }
+         const std::size_t k = i - n;
+         if (k % 16 != 0) return {id(k % 2003), id(k % 2003), 2, reason(i)};
+         return {id(((k * 7919) % (n / 16)) * 64 + 1), id(((k * 104729) % (n / 16)) * 64 + 2), 2, reason(i)};
        }},
       {"falling timestamps",
        [&](std::size_t i, std::size_t n) -> ReasonedRow {

@@ -655,7 +655,7 @@ TEST(SortedWritesWorkload, MidSizeMergesOnThePoolAreSerialMerges) {
 // After each of a sequence of merges on one table, in mixes of new keys, a
 // key staged twice and keys met in the store, of sizes below, between and
 // above the pool's thresholds and the arrays a table keeps for sorting its
-// staged rows: at 15 threads every key's entry names the row and the row
+// staged rows, and few or many new rows against a shard's slots: at 15 threads every key's entry names the row and the row
 // number the serial merge gives it, and its value is the least staged.
 TEST(SortedWritesWorkload, EntriesNameTheSerialRowsAfterEachMerge) {
   struct Merge {
@@ -674,6 +674,10 @@ TEST(SortedWritesWorkload, EntriesNameTheSerialRowsAfterEachMerge) {
       {"keys met in the store", {{4000, 0, 4000}, {6000, 2000, 6000}}},
       {"past the kept arrays and back", {{3000, 0, 3000}, {kept + 4000, 0, 30000}, {2500, 29000, 5000}}},
       {"below the pool between", {{6000, 0, 6000}, {700, 100, 700}, {4000, 3000, 4000}}},
+      // A few new rows a shard, one key staged twice, into a large table:
+      // their entries are found by key, where the larger merges pass over
+      // their shards' slots.
+      {"few new keys into many", {{40000, 0, 40000}, {2601, 40000, 2600}}},
   };
   struct Snapshot {
     std::vector<std::uint32_t> rows;
