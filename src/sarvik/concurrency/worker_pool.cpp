@@ -84,10 +84,13 @@ thread_local PoolHandle* t_pool = nullptr;
 thread_local TaskKey t_key;
 thread_local std::uint64_t t_thread_counter = 0;
 thread_local std::uint64_t* t_counter = nullptr;
+#if !defined(CORVANE_TSAN)
 // The pool whose arena the calling thread runs an isolated job in
 // (run_isolated): its loops go to the arena straight, since entering the
-// arena again, even from inside it, would lift the isolation.
+// arena again, even from inside it, would lift the isolation. ThreadPool
+// has no arena to re-enter.
 thread_local PoolHandle* t_isolated = nullptr;
+#endif
 
 std::uint64_t draw_numbers(std::uint64_t count) {
   std::uint64_t& counter = t_counter != nullptr ? *t_counter : t_thread_counter;

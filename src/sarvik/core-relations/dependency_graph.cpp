@@ -16,8 +16,12 @@ DependencyGraph::State& DependencyGraph::own() {
   } else {
     // A count of one may have been read just after another thread dropped
     // the last other copy: the fence orders that thread's reads of the
-    // state before the writes that follow here.
+    // state before the writes that follow here. ThreadSanitizer does not
+    // model fences, which GCC warns of in its build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
     std::atomic_thread_fence(std::memory_order_acquire);
+#pragma GCC diagnostic pop
   }
   return *state_;
 }
