@@ -68,8 +68,27 @@ class HeldValues {
   absl::flat_hash_set<Value> set_;
 };
 
+// Whether some live row of `rows` is one `held` accepts, reading the rows
+// in order and stopping at the first.
+template <class Held>
+bool some_live_row(const SortedWritesTable& t, SubsetView rows, Held&& held) {
+  bool found = false;
+  bool more = true;
+  Offset at = 0;
+  while (more && !found) {
+    std::tie(more, at) = rows.for_each_from(at, kReadChunk, [&](RowId row) {
+      if (found) return;
+      const std::span<const Value> values = t.data().get_row(row);
+      if (values[0] == kStaleValue) return;
+      found = held(values);
+    });
+  }
+  return found;
+}
+
 // Whether some live row of `rows` holds in column `col` a value `held`
-// accepts, reading the rows in order and stopping at the first.
+// accepts, reading the rows in order and stopping at the first. Its own
+// loop: through some_live_row, the reads in full had cost more a row.
 template <class Held>
 bool some_row_held(const SortedWritesTable& t, SubsetView rows, std::size_t col, Held&& held) {
   bool found = false;
@@ -94,7 +113,9 @@ bool meets(SubsetView entry, const RowRange& node) {
   return first != rows.end() && *first < node.end();
 }
 
-bool holds_row(const Subset& subset, RowId row) {
+// Inline in every caller: out of line, a function's key-index reads of a
+// closure's copies had cost its proof run half a percent more.
+[[gnu::always_inline]] inline bool holds_row(const Subset& subset, RowId row) {
   if (subset.is_dense()) return subset.range().start() <= row && row < subset.range().end();
   const std::span<const RowId> rows = subset.sorted().view();
   return std::binary_search(rows.begin(), rows.end(), row);
@@ -146,8 +167,88 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   return !some_row_held(t, rows, col.index(), [&](Value v) { return held.holds(v); });
 }
 
+// Whether no live row of `small` names, in the columns bound to the
+// variables of the other atom's key columns, a key whose row in that
+// atom's table lies in its `node` and holds the small row's values in the
+// other columns the two atoms share; nullopt when that atom's table is not
+// a sorted-writes table, some key column is not a variable of `small`, or
+// the key is one column and no other column is shared. The lookups are
+// those of the table's own key index: one per row of the small atom, to
+// the first key found. Taken one variable at a time, the columns of a key
+// meet nearly always; the key itself, in a semi-naive copy whose new rows
+// are a function's proof rows and whose old rows are the rows those proofs
+// were written with, nearly never: such a copy had built indexes over the
+// old rows to find nothing. Out of line, as atom_misses_keys, so that the
+// reads of atom_finds_nothing are compiled as they were without them.
+[[gnu::noinline]] std::optional<bool> key_misses(const Atom& other, const SubsetNode& node, const Table& table,
+                                                 const SortedWritesTable& small, SubsetView small_rows,
+                                                 const Atom& small_atom) {
+  if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
+  const auto& t = static_cast<const SortedWritesTable&>(table);
+  const std::size_t n_keys = t.n_keys();
+  if (n_keys == 0) return std::nullopt;
+  auto small_column = [&](Variable var) -> std::optional<std::size_t> {
+    const auto found = small_atom.var_to_column.find(var);
+    if (found == small_atom.var_to_column.end() || found->second.index() >= small.n_columns()) return std::nullopt;
+    return found->second.index();
+  };
+  absl::InlinedVector<std::size_t, 8> small_cols;
+  for (std::size_t k = 0; k < n_keys; ++k) {
+    const Variable* var = other.column_to_var.get(ColumnId::from_usize(k));
+    if (var == nullptr) return std::nullopt;
+    const std::optional<std::size_t> col = small_column(*var);
+    if (!col) return std::nullopt;
+    small_cols.push_back(*col);
+  }
+  // The other columns of the key's row that variables of `small` fill
+  // (its column, the small atom's column): the row must hold them too.
+  absl::InlinedVector<std::pair<std::size_t, std::size_t>, 4> also;
+  for (const auto& [col, var] : other.column_to_var) {
+    if (col.index() < n_keys || col.index() >= t.n_columns()) continue;
+    if (const std::optional<std::size_t> at = small_column(var)) also.emplace_back(col.index(), *at);
+  }
+  // One key column alone is what misses already reads.
+  if (n_keys < 2 && also.empty()) return std::nullopt;
+  absl::InlinedVector<Value, 8> key(n_keys);
+  return !some_live_row(small, small_rows, [&](std::span<const Value> values) {
+    for (std::size_t k = 0; k < n_keys; ++k) key[k] = values[small_cols[k]];
+    const std::uint64_t hash = SortedWritesTable::lookup_hash(key);
+    const KeyRowTable::Slot* slot = t.prefetch_slot(hash)->find(hash, [&](RowId row) {
+      const std::span<const Value> held = t.data().get_row(row);
+      return std::equal(key.begin(), key.end(), held.begin());
+    });
+    if (slot == nullptr || !holds_row(node.subset, slot->row)) return false;
+    const std::span<const Value> held = t.data().get_row(slot->row);
+    return std::all_of(also.begin(), also.end(), [&](const auto& c) { return held[c.first] == values[c.second]; });
+  });
+}
+
+// Whether the atom's rows take, over the key columns of another atom's
+// function of at least as many rows, no key its rows hold (with the other
+// columns they share).
+[[gnu::noinline]] bool atom_misses_keys(JoinState& join, const Plan& plan, const BindingInfo& info, AtomId small_id,
+                                        const Atom& small) {
+  const SortedWritesTable* small_table = join.sorted_writes_of(plan, small_id);
+  if (small_table == nullptr) return false;
+  const SubsetView small_rows = info.subsets.get(small_id)->subset.as_view();
+  small_table->check_bound(small_rows);
+  for (const auto& [id, atom] : *plan.atoms) {
+    if (id == small_id) continue;
+    const SubsetNode& node = *info.subsets.get(id);
+    // Read from the smaller side, as the join would: a copy's old rows
+    // read against its few new ones would mostly be looked up in vain
+    // before the first that meets them.
+    if (node.subset.size() < small_rows.size()) continue;
+    const std::optional<bool> none =
+        key_misses(atom, node, join.db().get_table_info(atom.table).table.table(), *small_table, small_rows, small);
+    if (none.value_or(false)) return true;
+  }
+  return false;
+}
+
 // Whether the atom's rows take, in some variable, no value another atom's
-// rows hold.
+// rows hold, or, over the key columns of another atom's function, no key
+// its rows hold.
 bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info, AtomId small_id,
                         const Atom& small) {
   const SortedWritesTable* small_table = join.sorted_writes_of(plan, small_id);
@@ -167,7 +268,7 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
       if (none.value_or(false)) return true;
     }
   }
-  return false;
+  return atom_misses_keys(join, plan, info, small_id, small);
 }
 
 }  // namespace
@@ -188,6 +289,15 @@ bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
   std::sort(narrowed.begin(), narrowed.end());
   for (const auto& [rows, id] : narrowed) {
     if (atom_finds_nothing(join, plan, info, id, *atoms.get(id))) return true;
+  }
+  // Larger narrowed atoms only against other atoms' keys: one lookup a
+  // row, to the first key found.
+  for (const auto& [id, atom] : atoms) {
+    const SubsetNode* node = info.subsets.get(id);
+    const std::size_t rows = node->subset.size();
+    if (rows <= kFindsNothingRows || rows > kFindsNothingKeyRows) continue;
+    if (rows >= join.db().get_table(atom.table)->all().size()) continue;
+    if (atom_misses_keys(join, plan, info, id, atom)) return true;
   }
   return false;
 }

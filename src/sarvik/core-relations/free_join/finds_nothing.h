@@ -15,6 +15,8 @@ class JoinState;
 
 // Above this many rows an atom is not read ahead of the join.
 inline constexpr std::size_t kFindsNothingRows = std::size_t{1} << 16;
+// Up to this many rows an atom is still read against other atoms' keys.
+inline constexpr std::size_t kFindsNothingKeyRows = std::size_t{1} << 20;
 // A plan of more atoms than this is not checked: each narrowed atom is read
 // against every other, and a chain of thousands of atoms would pay that
 // square for one match.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -884,6 +885,71 @@ TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
       {"a column without an index", {{{small, {lit(3), var(0)}}, {wide, {var(1), var(0)}}}}, false},
       {"a node read in full holding none", {{{ten, {lit(1), var(0)}}, {wide, {var(1), var(0)}}}}, true},
       {"a node read in full holding one", {{{ten, {lit(2), var(0)}}, {wide, {var(1), var(0)}}}}, false},
+  };
+  for (const Case& c : cases) {
+    const Compiled compiled = compile(db, c.query, 2);
+    RuleSetBuilder run(db);
+    const RuleId rule = run.add_cached_rule(compiled.cached, {});
+    const RuleSet set = std::move(run).build();
+    const Plan& plan = set.rules.get(rule)->plan;
+    ExecutionState state(db);
+    JoinState join(db, state);
+    EXPECT_EQ(finds_nothing(join, plan, narrowed_info(db, plan)), c.proved) << c.what;
+    const std::vector<Row> expected = reference(db, c.query);
+    if (c.proved) {
+      EXPECT_TRUE(expected.empty()) << c.what;
+    }
+    std::vector<Row> got = run_join(db, c.query, 2).matches;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.what;
+  }
+}
+
+TEST(FreeJoin, ANarrowedAtomNamingNoKeyOfAFunctionMatchesNothing) {
+  Database db;
+  // (tag, x, y), narrowed by the tag.
+  const TableId small = db.add_table(
+      std::make_unique<SortedWritesTable>(3, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  // Keys (i, j) for i != j below 10, valued i + j: every x and y below 10
+  // is some row's first and some row's second key, so no column alone
+  // tells, and the table is too large to read against a few rows.
+  const TableId pairs = db.add_table(
+      std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  // Keys 0 to 39 valued k % 3.
+  const TableId fn = db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                                  std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    const std::vector<std::array<std::uint32_t, 3>> rows = {{1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 1, 2},
+                                                            {3, 5, 1}, {3, 6, 1}, {4, 5, 1}, {4, 5, 2}};
+    for (const auto& r : rows) state.stage_insert(small, std::vector<Value>{Value(r[0]), Value(r[1]), Value(r[2])});
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      for (std::uint32_t j = 0; j < 10; ++j) {
+        if (i != j) state.stage_insert(pairs, std::vector<Value>{Value(i), Value(j), Value(i + j)});
+      }
+    }
+    for (std::uint32_t k = 0; k < 40; ++k) state.stage_insert(fn, std::vector<Value>{Value(k), Value(k % 3)});
+  }
+  db.merge_all();
+
+  struct Case {
+    const char* what;
+    Query query;
+    bool proved;
+  };
+  const std::vector<Case> cases = {
+      {"no row's pair is a key", {{{small, {lit(1), var(0), var(1)}}, {pairs, {var(0), var(1), var(2)}}}}, true},
+      {"one row's pair is a key", {{{small, {lit(2), var(0), var(1)}}, {pairs, {var(0), var(1), var(2)}}}}, false},
+      // The keys exist: their values are not read.
+      {"a value column of its own", {{{small, {lit(1), var(0), var(1)}}, {pairs, {var(1), var(0), var(2)}}}}, true},
+      {"the keys in the other order", {{{small, {lit(2), var(0), var(1)}}, {pairs, {var(1), var(0), var(2)}}}}, false},
+      {"a key column no variable of the narrowed atom fills",
+       {{{small, {lit(1), var(0), var(1)}}, {pairs, {var(0), var(2), var(1)}}}}, false},
+      // fn(5) = 2 and fn(6) = 0: neither row's y is its x's value.
+      {"a one-column key whose values differ", {{{small, {lit(3), var(0), var(1)}}, {fn, {var(0), var(1)}}}}, true},
+      {"a one-column key with the value", {{{small, {lit(4), var(0), var(1)}}, {fn, {var(0), var(1)}}}}, false},
+      // A key alone of one column is only the per-column check's.
+      {"a one-column key and no value", {{{small, {lit(3), var(0), var(1)}}, {fn, {var(0), var(2)}}}}, false},
   };
   for (const Case& c : cases) {
     const Compiled compiled = compile(db, c.query, 2);
