@@ -142,7 +142,11 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
       return std::find(values.begin(), values.end(), v) != values.end();
     });
   }
-  if (t.n_keys() == 1 && col.index() == 0) {
+  // Only from the smaller side: a closure's copies, its old paths read
+  // against the proof table's few new rows, looked up nearly every path in
+  // vain to find the copy empty or not, a fifth of a 300-node chain's
+  // proofs run, where the join that then runs starts from the new rows.
+  if (t.n_keys() == 1 && col.index() == 0 && rows.size() >= small_rows.size()) {
     t.check_bound(rows);
     return !some_row_held(small, small_rows, c, [&](Value v) {
       const std::uint64_t hash = SortedWritesTable::lookup_hash(std::span<const Value>(&v, 1));
