@@ -273,6 +273,17 @@ class ValueRunAdder {
     }
     entry_->push(row, *arena_);
   }
+  // Rows that come in ascending order, all of value v.
+  void add_range(Value v, RowRange rows) {
+    if (rows.empty()) return;
+    if (entry_ == nullptr || v != value_) {
+      ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
+      entry_ = &(*s.entries)[v];
+      arena_ = &s.arena;
+      value_ = v;
+    }
+    entry_->push_range(rows, *arena_);
+  }
 
  private:
   ValueIndex* index_;

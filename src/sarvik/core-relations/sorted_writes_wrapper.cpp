@@ -5,6 +5,9 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
+#include <optional>
+#include <utility>
+
 #include "sarvik/core-relations/prefetch.h"
 
 namespace sarvik {
@@ -15,6 +18,44 @@ const SortedWritesTable& as_sorted_writes(const Table& table) {
   }
   return static_cast<const SortedWritesTable&>(table);
 }
+
+namespace {
+
+// Files the live rows of `subset` under their values in `col`, in row
+// order. A dense subset's rows of one value in a row go in as one range:
+// each iteration's rule set refreshes the index of the subsumed flag its
+// atoms ask to be 0, a column of one value almost throughout, and filing
+// every new row on its own had cost a closure over 100 chains of 100
+// about 3 ms of serial work, at every thread count.
+void add_by_runs(const SortedWritesTable& t, SubsetView subset, ColumnId col, ValueRunAdder& adder) {
+  if (!subset.is_dense()) {
+    t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
+    return;
+  }
+  t.check_bound(subset);
+  const RowRange range = subset.range();
+  if (range.empty()) return;
+  const std::size_t n = t.n_columns();
+  const std::size_t c = col.index();
+  const Value* row = t.data().raw().data() + range.start().index() * n;
+  std::optional<std::pair<Value, std::size_t>> run;  // its value and first row
+  auto flush = [&](std::size_t end) {
+    if (run) adder.add_range(run->first, RowRange(RowId::from_usize(run->second), RowId::from_usize(end)));
+    run.reset();
+  };
+  for (std::size_t i = range.start().index(); i < range.end().index(); ++i, row += n) {
+    if (row[0] == kStale) {
+      flush(i);
+      continue;
+    }
+    if (run && run->first == row[c]) continue;
+    flush(i);
+    run.emplace(row[c], i);
+  }
+  flush(range.end().index());
+}
+
+}  // namespace
 
 WrappedTable wrap_sorted_writes(std::unique_ptr<SortedWritesTable> table) {
   return WrappedTable(std::move(table), std::make_unique<SortedWritesWrapper>());
@@ -40,7 +81,7 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
   // The rows come in ascending order, so a run of one value joins its
   // entry without hashing the value and finding the entry again.
   ValueRunAdder adder(index);
-  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
+  add_by_runs(t, subset, col, adder);
   return index;
 }
 
@@ -53,7 +94,7 @@ bool SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subs
   // Read in place: projecting each row into a buffer first had cost more
   // than filing it.
   ValueRunAdder adder(index);
-  t.scan_generic(subset, [&](RowId row, std::span<const Value> values) { adder.add(values[col.index()], row); });
+  add_by_runs(t, subset, col, adder);
   return true;
 }
 

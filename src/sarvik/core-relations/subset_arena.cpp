@@ -89,4 +89,15 @@ void EntrySubset::push(RowId row, SubsetArena& arena) {
   b_ = v.end.raw();
 }
 
+void EntrySubset::push_range(RowRange rows, SubsetArena& arena) {
+  if (rows.empty()) return;
+  // A range that continues this one (or starts it) only moves its end.
+  if (!buffered_ && (a_ == b_ || rows.start().raw() == b_)) {
+    if (a_ == b_) a_ = rows.start().raw();
+    b_ = rows.end().raw();
+    return;
+  }
+  for (std::uint32_t r = rows.start().raw(); r < rows.end().raw(); ++r) push(RowId(r), arena);
+}
+
 }  // namespace sarvik

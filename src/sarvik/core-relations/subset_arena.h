@@ -83,6 +83,8 @@ class EntrySubset {
   }
   // Appends one offset, not below the last.
   void push(RowId row, SubsetArena& arena);
+  // push of each row of `rows` in turn.
+  void push_range(RowRange rows, SubsetArena& arena);
 
  private:
   EntrySubset(bool buffered, std::uint32_t a, std::uint32_t b) : buffered_(buffered), a_(a), b_(b) {}

@@ -226,12 +226,14 @@ TEST(MaintainedIndex, WrapperBuildsOverASubset) {
   EXPECT_THROW(f.wrapped.build_key_index(RowRange(RowId(0), RowId(20)), {}), corvane::InternalError);
 }
 
-// Every (value, rows) in the index's visiting order, which the join reads.
+// Every (value, rows) in the index's visiting order, which the join reads,
+// each entry's rows marked with a trailing 1 when they are kept as a range.
 std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> visits(const ValueIndex& index) {
   std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> out;
   index.for_each([&](std::span<const Value> v, SubsetView rows) {
     out.emplace_back(v[0].raw(), std::vector<std::uint32_t>{});
     rows.for_each_from(0, rows.size(), [&](RowId row) { out.back().second.push_back(row.raw()); });
+    out.back().second.push_back(rows.is_dense() ? 1 : 0);
   });
   return out;
 }
@@ -268,6 +270,24 @@ class BufferedWrapper final : public TableWrapper {
  private:
   SortedWritesWrapper inner_;
 };
+
+// The index of `subset`'s live rows on `col` as a table kind without an
+// in-place build files it: projected a batch at a time, then row by row.
+ValueIndex filed_row_by_row(const Table& table, SubsetView subset, ColumnId col) {
+  ValueIndex index = ValueIndex::for_rows(subset.size());
+  const SortedWritesWrapper wrapper;
+  const std::vector<ColumnId> cols{col};
+  IdTaggedRowBuffer rows(1);
+  Offset at = 0;
+  while (true) {
+    rows.clear();
+    const std::optional<Offset> next = wrapper.scan_project(table, subset, cols, at, kIndexScanBatch, {}, rows);
+    index.add_tagged_rows(rows);
+    if (!next) break;
+    at = *next;
+  }
+  return index;
+}
 
 // A one-column refresh of a sorted-writes table reads the rows in place;
 // it must file the rows the buffered projection of other table kinds
@@ -316,6 +336,14 @@ TEST(MaintainedIndex, InPlaceOneColumnRefreshFilesAsTheBufferedOne) {
       EXPECT_FALSE(visits(fresh_in_place.index()).empty());
       EXPECT_EQ(visits(fresh_in_place.index()), visits(fresh_buffered.index()));
       EXPECT_EQ(visits(kept_in_place[col].index()), visits(kept_buffered[col].index()));
+      // A one-off build over the same rows, and over every third of them.
+      const Subset all = f.table().all();
+      std::vector<RowId> thirds;
+      for (std::uint32_t r = 0; r < all.size(); r += 3) thirds.push_back(RowId(r));
+      for (const SubsetView rows : {all.as_view(), SubsetView(std::span<const RowId>(thirds))}) {
+        EXPECT_EQ(visits(in_place_wrapper.build_value_index(f.table(), rows, ColumnId(col))),
+                  visits(filed_row_by_row(f.table(), rows, ColumnId(col))));
+      }
     }
   }
   for (const TableWrapper* wrapper : {&in_place_wrapper, static_cast<const TableWrapper*>(&buffered_wrapper)}) {
