@@ -265,27 +265,27 @@ class ValueRunAdder {
  public:
   explicit ValueRunAdder(ValueIndex& index) : index_(&index) {}
   void add(Value v, RowId row) {
-    if (entry_ == nullptr || v != value_) {
-      ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
-      entry_ = &(*s.entries)[v];
-      arena_ = &s.arena;
-      value_ = v;
-    }
+    find(v);
     entry_->push(row, *arena_);
   }
   // Rows that come in ascending order, all of value v.
   void add_range(Value v, RowRange rows) {
     if (rows.empty()) return;
-    if (entry_ == nullptr || v != value_) {
-      ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
-      entry_ = &(*s.entries)[v];
-      arena_ = &s.arena;
-      value_ = v;
-    }
+    find(v);
     entry_->push_range(rows, *arena_);
   }
 
  private:
+  // Makes v's entry the current one, finding it only when v is not the
+  // current value.
+  void find(Value v) {
+    if (entry_ != nullptr && v == value_) return;
+    ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
+    entry_ = &(*s.entries)[v];
+    arena_ = &s.arena;
+    value_ = v;
+  }
+
   ValueIndex* index_;
   EntrySubset* entry_ = nullptr;
   SubsetArena* arena_ = nullptr;

@@ -822,6 +822,36 @@ BindingInfo narrowed_info(Database& db, const Plan& plan) {
   return info;
 }
 
+// A query, and whether the check before a join's first stage proves that
+// it matches nothing.
+struct FindsNothingCase {
+  const char* what;
+  Query query;
+  bool proved;
+};
+
+// Each case's check, and its join against the reference: what the check
+// proves matches nothing does, and the join finds what the reference does.
+void expect_finds_nothing(Database& db, const std::vector<FindsNothingCase>& cases) {
+  for (const FindsNothingCase& c : cases) {
+    const Compiled compiled = compile(db, c.query, 2);
+    RuleSetBuilder run(db);
+    const RuleId rule = run.add_cached_rule(compiled.cached, {});
+    const RuleSet set = std::move(run).build();
+    const Plan& plan = set.rules.get(rule)->plan;
+    ExecutionState state(db);
+    JoinState join(db, state);
+    EXPECT_EQ(finds_nothing(join, plan, narrowed_info(db, plan)), c.proved) << c.what;
+    const std::vector<Row> expected = reference(db, c.query);
+    if (c.proved) {
+      EXPECT_TRUE(expected.empty()) << c.what;
+    }
+    std::vector<Row> got = run_join(db, c.query, 2).matches;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.what;
+  }
+}
+
 TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
   Database db;
   // Narrowed by its first column: 1 gives 10 and 11, 2 gives 12 and 14,
@@ -859,12 +889,7 @@ TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
   for (std::uint32_t i = 0; i < 10; ++i) tens.push_back({2, i});
   const TableId ten = relation_of(db, tens);
 
-  struct Case {
-    const char* what;
-    Query query;
-    bool proved;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FindsNothingCase> cases = {
       {"a few rows holding one of the values", {{{small, {lit(1), var(0)}}, {few, {var(0), var(1)}}}}, false},
       {"a few rows holding none", {{{small, {lit(2), var(0)}}, {few, {var(0), var(1)}}}}, true},
       // The whole of small holds 12 and 14; few, read next, holds neither.
@@ -886,23 +911,7 @@ TEST(FreeJoin, ANarrowedAtomWhoseValuesNoOtherAtomHoldsMatchesNothing) {
       {"a node read in full holding none", {{{ten, {lit(1), var(0)}}, {wide, {var(1), var(0)}}}}, true},
       {"a node read in full holding one", {{{ten, {lit(2), var(0)}}, {wide, {var(1), var(0)}}}}, false},
   };
-  for (const Case& c : cases) {
-    const Compiled compiled = compile(db, c.query, 2);
-    RuleSetBuilder run(db);
-    const RuleId rule = run.add_cached_rule(compiled.cached, {});
-    const RuleSet set = std::move(run).build();
-    const Plan& plan = set.rules.get(rule)->plan;
-    ExecutionState state(db);
-    JoinState join(db, state);
-    EXPECT_EQ(finds_nothing(join, plan, narrowed_info(db, plan)), c.proved) << c.what;
-    const std::vector<Row> expected = reference(db, c.query);
-    if (c.proved) {
-      EXPECT_TRUE(expected.empty()) << c.what;
-    }
-    std::vector<Row> got = run_join(db, c.query, 2).matches;
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, expected) << c.what;
-  }
+  expect_finds_nothing(db, cases);
 }
 
 TEST(FreeJoin, ANarrowedAtomNamingNoKeyOfAFunctionMatchesNothing) {
@@ -932,12 +941,7 @@ TEST(FreeJoin, ANarrowedAtomNamingNoKeyOfAFunctionMatchesNothing) {
   }
   db.merge_all();
 
-  struct Case {
-    const char* what;
-    Query query;
-    bool proved;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FindsNothingCase> cases = {
       {"no row's pair is a key", {{{small, {lit(1), var(0), var(1)}}, {pairs, {var(0), var(1), var(2)}}}}, true},
       {"one row's pair is a key", {{{small, {lit(2), var(0), var(1)}}, {pairs, {var(0), var(1), var(2)}}}}, false},
       // The keys exist: their values are not read.
@@ -951,23 +955,7 @@ TEST(FreeJoin, ANarrowedAtomNamingNoKeyOfAFunctionMatchesNothing) {
       // A key alone of one column is only the per-column check's.
       {"a one-column key and no value", {{{small, {lit(3), var(0), var(1)}}, {fn, {var(0), var(2)}}}}, false},
   };
-  for (const Case& c : cases) {
-    const Compiled compiled = compile(db, c.query, 2);
-    RuleSetBuilder run(db);
-    const RuleId rule = run.add_cached_rule(compiled.cached, {});
-    const RuleSet set = std::move(run).build();
-    const Plan& plan = set.rules.get(rule)->plan;
-    ExecutionState state(db);
-    JoinState join(db, state);
-    EXPECT_EQ(finds_nothing(join, plan, narrowed_info(db, plan)), c.proved) << c.what;
-    const std::vector<Row> expected = reference(db, c.query);
-    if (c.proved) {
-      EXPECT_TRUE(expected.empty()) << c.what;
-    }
-    std::vector<Row> got = run_join(db, c.query, 2).matches;
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, expected) << c.what;
-  }
+  expect_finds_nothing(db, cases);
 }
 
 TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
