@@ -24,6 +24,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -44,24 +45,34 @@ struct RebuildRows {
   // Whether a merge making `row` stale now must record its first column.
   bool counts(std::uint64_t table_major, RowId row) const { return major == table_major && row.index() < counted; }
 
-  // The records in row order (each row goes stale once).
+  // The records in row order (each row goes stale once). Only the records
+  // added since the last sort are sorted, then merged into the ones before:
+  // the records pile up until the next renumbering, and sorting them all
+  // again at every rebuild of a term-encoded saturation, whose view and
+  // union-find rows go stale by the hundred thousand, had been a few
+  // percent of its time.
   void sort_went_stale() {
-    if (sorted) return;
-    std::sort(went_stale.begin(), went_stale.end(),
-              [](const StaleRow& a, const StaleRow& b) { return a.row < b.row; });
-    sorted = true;
+    if (sorted_rows == went_stale.size()) return;
+    auto by_row = [](const StaleRow& a, const StaleRow& b) { return a.row < b.row; };
+    const auto added = went_stale.begin() + static_cast<std::ptrdiff_t>(sorted_rows);
+    std::sort(added, went_stale.end(), by_row);
+    std::inplace_merge(went_stale.begin(), added, went_stale.end(), by_row);
+    sorted_rows = went_stale.size();
   }
   void add_went_stale(const std::vector<StaleRow>& rows) {
-    if (rows.empty()) return;
     went_stale.insert(went_stale.end(), rows.begin(), rows.end());
-    sorted = false;
+  }
+  void clear_went_stale() {
+    std::vector<StaleRow>().swap(went_stale);
+    sorted_rows = 0;
   }
 
   // The table's major version the records describe.
   std::uint64_t major = 0;
   std::size_t counted = 0;
   std::vector<StaleRow> went_stale;
-  bool sorted = true;
+  // The leading records that are in row order.
+  std::size_t sorted_rows = 0;
   MaintainedRebuildIndex index;
   // Raw values, asked only whether they hold an id.
   absl::flat_hash_set<std::uint32_t> stale_values;

@@ -864,7 +864,7 @@ void SortedWritesTable::renumber_by_scan(Shard& shard, std::size_t numbered_from
 void SortedWritesTable::compact() {
   ++major_;
   // The rows are renumbered: the next incremental rebuild counts them anew.
-  if (rebuild_rows_) std::vector<StaleRow>().swap(rebuild_rows_->went_stale);
+  if (rebuild_rows_) rebuild_rows_->clear_went_stale();
   const std::size_t n = data_.size();
   const std::size_t chunks = (n + kCompactChunk - 1) / kCompactChunk;
   const bool parallel = go_parallel(n);

@@ -315,8 +315,7 @@ bool SortedWritesTable::rebuild_incremental(const Rebuilder& rebuilder, const Wr
   RebuildRows& kept = *rebuild_rows_;
   if (kept.major != major_) {
     kept.counted = 0;
-    std::vector<StaleRow>().swap(kept.went_stale);
-    kept.sorted = true;
+    kept.clear_went_stale();
     kept.major = major_;
   }
   const std::size_t n = data_.size();
