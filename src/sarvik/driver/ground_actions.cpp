@@ -69,6 +69,10 @@ struct GroundFacts::Resolved {
   const Function* function;
   // The function's table action, given at its first step.
   std::optional<std::size_t> table;
+  // A nullary constructor's result, from its first call on: every later
+  // call looks the same row up, so it gives the same value, and a list of
+  // facts makes such a call at every empty list and every tag.
+  std::optional<std::uint32_t> nullary;
   // The primitive entry chosen for each list of argument and result
   // sorts met so far, by the sorts' identities; none where no entry or
   // several accept them.
@@ -123,7 +127,7 @@ class GroundFacts::Plan {
     std::string key(name);
     const auto found = functions_->find(key);
     Head head{type_info_->is_primitive(key), type_info_->get_prims(key),
-              found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
+              found == functions_->end() ? nullptr : &found->second, std::nullopt, std::nullopt, {}};
     return heads_.emplace(std::move(key), std::move(head)).first->second;
   }
 
@@ -150,6 +154,7 @@ class GroundFacts::Plan {
         args.size() != head.function->schema.input.size()) {
       return fail();
     }
+    if (args.empty() && head.nullary) return Operand{*head.nullary};
     const Function& function = *head.function;
     StepArgs step_args;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -158,7 +163,9 @@ class GroundFacts::Plan {
       step_args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table_of(head), nullptr, step_args);
-    return remember(Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output});
+    const Operand done = remember(Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output});
+    if (args.empty()) head.nullary = done.index;
+    return done;
   }
 
   Operand expr_operand(const Expr& e) {
