@@ -29,10 +29,13 @@ namespace sarvik {
 namespace {
 
 // A step's argument: a literal's value, or the result of an earlier step.
+// Indices are 32 bits wide, as the engine's ids are: a list of thousands of
+// facts holds several of these and a step per node, and at twice the size
+// their growth had been a good part of planning it.
 struct GroundOperand {
   bool literal;
   Value value;
-  std::size_t step;
+  std::uint32_t step;
 };
 
 // A step's arguments are a run of the plan's one operand list: a vector
@@ -40,12 +43,15 @@ struct GroundOperand {
 struct GroundStep {
   enum class Kind : std::uint8_t { Lookup, Apply, Set } kind;
   // The table action's index for Lookup and Set.
-  std::size_t table;
+  std::uint32_t table;
   // The entry for Apply, whose name a failed call's message gives.
   const PrimitiveEntry* primitive;
-  std::size_t first_arg;
-  std::size_t arg_count;
+  std::uint32_t first_arg;
+  std::uint32_t arg_count;
 };
+
+// The index as a step's or an operand's, which a plan never outgrows.
+std::uint32_t index32(std::size_t index) { return static_cast<std::uint32_t>(index); }
 
 // The operands of one step while its arguments are planned: the
 // arguments' own steps come first, so the run is appended at the end.
@@ -163,7 +169,8 @@ class GroundFacts::Plan {
       step_args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table_of(head), nullptr, step_args);
-    const Operand done = remember(Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output});
+    const Operand done =
+        remember(Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output});
     if (args.empty()) head.nullary = done.index;
     return done;
   }
@@ -281,11 +288,11 @@ class GroundFacts::Plan {
     const PrimitiveEntry* chosen = choose(head, sorts);
     if (chosen == nullptr) return std::nullopt;
     push_step(GroundStep::Kind::Apply, 0, chosen, args);
-    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, want};
+    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, want};
   }
 
   void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
-    steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
+    steps_.push_back(GroundStep{kind, index32(table), primitive, index32(operands_.size()), index32(args.size())});
     // One at a time: a step has a few arguments, for which the general
     // range insertion cost more than the copies.
     for (const GroundOperand& arg : args) operands_.push_back(arg);
@@ -382,7 +389,7 @@ class GroundFacts::Plan {
       args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table, nullptr, args);
-    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output};
+    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output};
   }
 
   // The built-in sort of a literal's kind, looked up by name once per
