@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,19 @@ class NodeSteps {
   }
   Operand leaf(const Expr& e) { return facts_.expr(e); }
 
+  // A cons cell met before is the row its first call looked up: lists of
+  // many nodes end alike (every subscript of a row's element ends in the
+  // same column), and each repeated cell had been a step finding that row.
+  Operand cons_cell(sarvik::GroundFacts::Head cons, Operand item, Operand rest) {
+    const ConsKey key{cons.entry, item.index, rest.index};
+    const auto known = cons_cells_.find(key);
+    if (known != cons_cells_.end()) return known->second;
+    const Operand args[] = {item, rest};
+    const Operand done = facts_.call(cons, args);
+    cons_cells_.emplace(key, done);
+    return done;
+  }
+
   // The extension slot's term; the empty slot, a nullary call, only once
   // (as op_leaf).
   template <class Ext>
@@ -133,7 +147,9 @@ class NodeSteps {
     if (sort.repr.is_list()) {
       const ListConstructors& names = sort.repr.constructors();
       Operand term = call(names.nil, {});
-      for (std::size_t i = items.size(); i-- > 0;) term = call(names.cons, {items[i], term});
+      if (items.empty()) return term;
+      const sarvik::GroundFacts::Head cons = head(names.cons);
+      for (std::size_t i = items.size(); i-- > 0;) term = cons_cell(cons, items[i], term);
       return term;
     }
     const Operand inner = items.empty() ? call("vec-empty", {}) : call("vec-of", items);
@@ -364,6 +380,8 @@ class NodeSteps {
   std::array<RecentHead, kRecentHeads> recent_heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
+  using ConsKey = std::tuple<const void*, std::uint32_t, std::uint32_t>;
+  absl::flat_hash_map<ConsKey, Operand> cons_cells_;
   std::optional<Operand> no_ext_;
 };
 

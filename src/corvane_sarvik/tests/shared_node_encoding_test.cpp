@@ -235,6 +235,47 @@ TEST(SharedNodeEncoding, StepsLeaveWhatTheProgramLeaves) {
   steps_leave_what_the_program_leaves<sarvik_ast::LaTeXUniverse>(&testing::latex);
 }
 
+// Lists that end alike, one the tail of another, repeated and empty:
+// written as steps, a cell met before is reused rather than looked up
+// again, and the instance must hold what the program's lets leave, every
+// row, id and the clock alike.
+TEST(SharedNodeEncoding, ListsEndingAlikeLeaveWhatTheProgramLeaves) {
+  auto at = [](const E& base, std::vector<double> indices) {
+    std::vector<E> subscripts;
+    for (double i : indices) subscripts.push_back(scalar<A>(i));
+    return E::make(ex::Subscript<A>{base, std::move(subscripts), {}});
+  };
+  auto tuple = [](std::vector<double> items) {
+    std::vector<E> elements;
+    for (double i : items) elements.push_back(scalar<A>(i));
+    return E::make(ex::Tuple<A>{std::move(elements)});
+  };
+  const E x = fvar<A>("x");
+  const E y = fvar<A>("y");
+  const std::vector<E> nodes = {
+      at(x, {1, 2}), at(x, {3, 2}), at(y, {3, 2}), at(x, {1, 3, 2}), at(x, {2}),   at(y, {2, 3}),
+      tuple({}),     tuple({3, 2}), tuple({2}),    tuple({}),     at(x, {2, 2}), tuple({1, 3, 2}),
+  };
+  sarvik::EGraph by_program = testing::analysis();
+  sarvik::EGraph by_steps = testing::analysis();
+  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
+  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
+  SharedNodeEncoding<A> program;
+  SharedNodeEncoding<A> steps(by_steps);
+  for (const E& e : nodes) {
+    program.push(universe_fact(program.expr(e)));
+    steps.push(universe_fact(steps.expr(e)));
+  }
+  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
+  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
+  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
+  ASSERT_TRUE(written.ok()) << written.error().to_string();
+  ASSERT_TRUE(written.value().has_value());
+  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
+  const char* listing = "(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)";
+  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+}
+
 // Steps that do not resolve (a union, which only the rule enters; a set
 // of a function the instance lacks, a value of another sort) enter nothing and declare nothing, so
 // the caller can write the same facts as actions on the same instance.

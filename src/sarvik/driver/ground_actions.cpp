@@ -29,10 +29,13 @@ namespace sarvik {
 namespace {
 
 // A step's argument: a literal's value, or the result of an earlier step.
+// Indices are 32 bits wide, as the engine's ids are: a list of thousands of
+// facts holds several of these and a step per node, and at twice the size
+// their growth had been a good part of planning it.
 struct GroundOperand {
   bool literal;
   Value value;
-  std::size_t step;
+  std::uint32_t step;
 };
 
 // A step's arguments are a run of the plan's one operand list: a vector
@@ -40,12 +43,15 @@ struct GroundOperand {
 struct GroundStep {
   enum class Kind : std::uint8_t { Lookup, Apply, Set } kind;
   // The table action's index for Lookup and Set.
-  std::size_t table;
+  std::uint32_t table;
   // The entry for Apply, whose name a failed call's message gives.
   const PrimitiveEntry* primitive;
-  std::size_t first_arg;
-  std::size_t arg_count;
+  std::uint32_t first_arg;
+  std::uint32_t arg_count;
 };
+
+// The index as a step's or an operand's, which a plan never outgrows.
+std::uint32_t index32(std::size_t index) { return static_cast<std::uint32_t>(index); }
 
 // The operands of one step while its arguments are planned: the
 // arguments' own steps come first, so the run is appended at the end.
@@ -69,6 +75,10 @@ struct GroundFacts::Resolved {
   const Function* function;
   // The function's table action, given at its first step.
   std::optional<std::size_t> table;
+  // A nullary constructor's result, from its first call on: every later
+  // call looks the same row up, so it gives the same value, and a list of
+  // facts makes such a call at every empty list and every tag.
+  std::optional<std::uint32_t> nullary;
   // The primitive entry chosen for each list of argument and result
   // sorts met so far, by the sorts' identities; none where no entry or
   // several accept them.
@@ -123,7 +133,7 @@ class GroundFacts::Plan {
     std::string key(name);
     const auto found = functions_->find(key);
     Head head{type_info_->is_primitive(key), type_info_->get_prims(key),
-              found == functions_->end() ? nullptr : &found->second, std::nullopt, {}};
+              found == functions_->end() ? nullptr : &found->second, std::nullopt, std::nullopt, {}};
     return heads_.emplace(std::move(key), std::move(head)).first->second;
   }
 
@@ -150,6 +160,7 @@ class GroundFacts::Plan {
         args.size() != head.function->schema.input.size()) {
       return fail();
     }
+    if (args.empty() && head.nullary) return Operand{*head.nullary};
     const Function& function = *head.function;
     StepArgs step_args;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -158,7 +169,10 @@ class GroundFacts::Plan {
       step_args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table_of(head), nullptr, step_args);
-    return remember(Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output});
+    const Operand done =
+        remember(Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output});
+    if (args.empty()) head.nullary = done.index;
+    return done;
   }
 
   Operand expr_operand(const Expr& e) {
@@ -274,11 +288,11 @@ class GroundFacts::Plan {
     const PrimitiveEntry* chosen = choose(head, sorts);
     if (chosen == nullptr) return std::nullopt;
     push_step(GroundStep::Kind::Apply, 0, chosen, args);
-    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, want};
+    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, want};
   }
 
   void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
-    steps_.push_back(GroundStep{kind, table, primitive, operands_.size(), args.size()});
+    steps_.push_back(GroundStep{kind, index32(table), primitive, index32(operands_.size()), index32(args.size())});
     // One at a time: a step has a few arguments, for which the general
     // range insertion cost more than the copies.
     for (const GroundOperand& arg : args) operands_.push_back(arg);
@@ -375,7 +389,7 @@ class GroundFacts::Plan {
       args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table, nullptr, args);
-    return Bound{GroundOperand{false, Value(0), steps_.size() - 1}, &function.schema.output};
+    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output};
   }
 
   // The built-in sort of a literal's kind, looked up by name once per
