@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-bridge/base_value_constant.h"
 #include "sarvik/sarvik-bridge/table_action.h"
+#include "support/internal_error.h"
 
 namespace sarvik {
 
@@ -50,8 +52,15 @@ struct GroundStep {
   std::uint32_t arg_count;
 };
 
-// The index as a step's or an operand's, which a plan never outgrows.
-std::uint32_t index32(std::size_t index) { return static_cast<std::uint32_t>(index); }
+// The index as a step's or an operand's. A plan that outgrew them would
+// have to hold billions of steps, far beyond memory; were it ever reached,
+// a truncated index would silently wire a step to the wrong argument.
+std::uint32_t index32(std::size_t index) {
+  if (index > std::numeric_limits<std::uint32_t>::max()) {
+    throw corvane::InternalError("a ground-facts plan outgrew its 32-bit step indices");
+  }
+  return static_cast<std::uint32_t>(index);
+}
 
 // The operands of one step while its arguments are planned: the
 // arguments' own steps come first, so the run is appended at the end.
