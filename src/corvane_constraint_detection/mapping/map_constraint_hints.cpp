@@ -20,6 +20,7 @@
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
+#include "sarvik/concurrency/worker_pool.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/log.h"
@@ -353,6 +354,23 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
   return out;
 }
 
+// Hints per chunk of their release.
+constexpr std::size_t kHintsPerFreedChunk = 256;
+
+// Frees the hints in fixed chunks on the engine's pool: every hint owns
+// trees of its own (its sources, its variables' subscripts), and freeing
+// 10^4 single-row hints one by one had been a fifth of their mapping. A
+// short list is left to the vector's destructor.
+void release_hints(std::vector<ConstraintHint>& hints) {
+  if (!sarvik::should_parallelize_large(hints.size())) return;
+  sarvik::parallel_for(
+      hints.size(),
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) ConstraintHint released = std::move(hints[i]);
+      },
+      kHintsPerFreedChunk);
+}
+
 }  // namespace
 
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
@@ -383,6 +401,7 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
       return err(std::move(e));
     }
   }
+  release_hints(hints);
   if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {
     keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
       return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));

@@ -12,6 +12,7 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
+#include "sarvik/concurrency/worker_pool.h"
 
 namespace corvane::detection {
 namespace hint_mapping_test {
@@ -108,6 +109,27 @@ TEST(HintMapping, RecordsPerMember) {
     ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
     EXPECT_EQ(records(mapped.value()), row.expected);
   }
+}
+
+// A list long enough that its hints are freed in chunks on the engine's
+// pool maps alike at 1 and 15 worker threads, repeats dropped.
+TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
+  CompiledProblem problem;
+  std::vector<ConstraintHint> hints;
+  for (int i = 0; i < 1200; ++i) {
+    hints.push_back(i % 2 == 0 ? one_hot(single_source("s"), x_all())
+                               : one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y"))));
+  }
+  auto mapped_at = [&](std::size_t threads) {
+    sarvik::ScopedThreadCount count(threads);
+    auto mapped = map_constraint_hints(*problem.compiler, hints);
+    EXPECT_TRUE(mapped.ok());
+    return mapped.ok() ? records(mapped.value()) : std::vector<std::string>();
+  };
+  const std::vector<std::string> one = mapped_at(1);
+  EXPECT_EQ(one, (std::vector<std::string>{"one-hot c6 {0,1,2}", "one-hot c0 {0,3}", "one-hot c1 {1,3}",
+                                           "one-hot c2 {2,3}"}));
+  EXPECT_EQ(mapped_at(15), one);
 }
 
 TEST(HintMapping, FailuresEndTheMapping) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_constraint_detection/run/decoded_hints.h"
 #include "corvane_constraint_detection/tests/hint_rules_fixture.h"
 #include "sarvik/concurrency/worker_pool.h"
 
@@ -56,6 +57,46 @@ TEST(HintRulesThreads, OneAndFifteenWorkersFindTheSameHints) {
   // A one-hot, a binary SOS1 and a big-M SOS1 hint per group.
   EXPECT_EQ(one.size(), 3u * kGroups);
   EXPECT_EQ(hints_at(15), one);
+}
+
+std::vector<ConstraintHint> decoded_at(std::size_t threads, const DetectedHintRows& rows) {
+  sarvik::ScopedThreadCount count(threads);
+  return decoded_hints(rows);
+}
+
+// The rows of one run listed five times over, past the count that decodes
+// in chunks on the pool, each time followed by a row that does not decode:
+// the same hints at both thread counts, in row order, the bad rows skipped.
+TEST(HintRulesThreads, DecodedRowsAgreeAtOneAndFifteenWorkers) {
+  std::string refused;
+  sarvik::EGraph egraph = detection_engine({ConstraintHintName::OneHot, ConstraintHintName::Sos1}, refused);
+  ASSERT_EQ(refused, "");
+  ASSERT_EQ(run_text(egraph, facts()), "");
+  ASSERT_EQ(run_detection(egraph, 5), "");
+  auto listed = list_detected_hints(egraph, std::nullopt);
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed.value().size(), 1u);
+  const auto* printed = listed.value().front().get_if<sarvik::CommandOutput::PrintFunction>();
+  ASSERT_NE(printed, nullptr);
+  ASSERT_EQ(printed->rows.size(), 3u * kGroups);
+  sarvik::CommandOutput::PrintFunction many = *printed;
+  many.rows.clear();
+  const sarvik::TermId bad = many.termdag.app("hint_detected", {many.termdag.lit(sarvik::Literal::integer(7))});
+  constexpr std::size_t kCopies = 5;
+  for (std::size_t copy = 0; copy < kCopies; ++copy) {
+    many.rows.insert(many.rows.end(), printed->rows.begin(), printed->rows.end());
+    many.rows.emplace_back(bad, printed->rows.front().second);
+  }
+  std::vector<sarvik::CommandOutput> outputs;
+  outputs.emplace_back(std::move(many));
+  const DetectedHintRows rows(std::move(outputs));
+
+  const std::vector<ConstraintHint> once = decoded_at(1, DetectedHintRows(std::move(listed).value()));
+  ASSERT_EQ(once.size(), 3u * kGroups);
+  const std::vector<ConstraintHint> one = decoded_at(1, rows);
+  ASSERT_EQ(one.size(), kCopies * once.size());
+  for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], once[i % once.size()]) << i;
+  EXPECT_EQ(decoded_at(15, rows), one);
 }
 
 }  // namespace hint_rules_threads_test
