@@ -176,6 +176,22 @@ void write_sources(SharedNodeEncoding<X>& steps, const sarvik_ast::CVExpr<X>& ke
   steps.set_operands("sourced", std::span<const Operand>(&at, 1), set);
 }
 
+// Enters the same facts as a program and as steps, each on its own
+// instance; both must leave every row, id and the clock alike, and list
+// alike.
+template <class X>
+void expect_steps_leave_what_the_program_leaves(sarvik::EGraph& by_program, SharedNodeEncoding<X>& program,
+                                                sarvik::EGraph& by_steps, SharedNodeEncoding<X>& steps,
+                                                const char* listing) {
+  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
+  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
+  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
+  ASSERT_TRUE(written.ok()) << written.error().to_string();
+  ASSERT_TRUE(written.value().has_value());
+  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
+  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+}
+
 // Every sample node of a universe, in turn a fact through a variable, the
 // key of a type fact, and a side of a comparison written in place as a
 // key (its value an expression, or for every other sample a value written
@@ -218,16 +234,10 @@ void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
       write_sources(steps, comparison, k);
     }
   }
-  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
-  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
-  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
-  ASSERT_TRUE(written.ok()) << written.error().to_string();
-  ASSERT_TRUE(written.value().has_value());
-  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
-  const char* listing =
+  expect_steps_leave_what_the_program_leaves(
+      by_program, program, by_steps, steps,
       "(print-function type_at 1000) (print-function named 1000) (print-function sourced 1000) "
-      "(print-size universe_Expr)";
-  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+      "(print-size universe_Expr)");
 }
 
 TEST(SharedNodeEncoding, StepsLeaveWhatTheProgramLeaves) {
@@ -266,14 +276,8 @@ TEST(SharedNodeEncoding, ListsEndingAlikeLeaveWhatTheProgramLeaves) {
     program.push(universe_fact(program.expr(e)));
     steps.push(universe_fact(steps.expr(e)));
   }
-  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
-  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
-  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
-  ASSERT_TRUE(written.ok()) << written.error().to_string();
-  ASSERT_TRUE(written.value().has_value());
-  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
-  const char* listing = "(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)";
-  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+  expect_steps_leave_what_the_program_leaves(by_program, program, by_steps, steps,
+                                             "(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)");
 }
 
 // Steps that do not resolve (a union, which only the rule enters; a set
