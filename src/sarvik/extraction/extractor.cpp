@@ -142,6 +142,8 @@ Extractor::Candidate Extractor::make_candidate(const Function& function) const {
   Candidate candidate;
   candidate.function = &function;
   candidate.head = function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name;
+  candidate.hashed_head =
+      AppHead(function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name);
   candidate.eclass_column = child_count(function);
   candidate.table = table_of(extraction_output_sort(function)->name());
   for (std::size_t i = 0; i < candidate.eclass_column; ++i) {
@@ -928,7 +930,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     const std::span<const TermId> children = std::span<const TermId>(results).subspan(frame.results);
     const TermId term =
         frame.candidate != nullptr
-            ? termdag.app_of(frame.candidate->head, children)
+            ? termdag.app_of(frame.candidate->hashed_head, children)
             : frame.sort->reconstruct_termdag_container(
                   containers, frame.value, termdag, std::vector<TermId>(children.begin(), children.end()));
     results.resize(frame.results);

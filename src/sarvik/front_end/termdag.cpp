@@ -48,13 +48,22 @@ bool operator==(const Term& a, const Term& b) {
 namespace {
 
 // The hash of an application, for a stored term and for one not built yet.
-std::uint64_t app_hash(std::string_view head, std::span<const TermId> children) {
+corvane::Hasher app_head_hasher(std::string_view head) {
   corvane::Hasher h;
   h.byte(static_cast<std::uint8_t>(Term::Kind::App));
   h.str(head);
+  return h;
+}
+
+// An application's hash from its head's hasher on.
+std::uint64_t app_hash_after(corvane::Hasher h, std::span<const TermId> children) {
   h.u64(children.size());
   for (TermId child : children) h.u64(child);
   return h.finish();
+}
+
+std::uint64_t app_hash(std::string_view head, std::span<const TermId> children) {
+  return app_hash_after(app_head_hasher(head), children);
 }
 
 }  // namespace
@@ -186,9 +195,18 @@ TermId TermDag::intern(const Term& term) {
 
 TermId TermDag::app(std::string head, std::vector<TermId> children) { return app_of(head, children); }
 
+AppHead::AppHead(std::string_view name) : name_(name), prefix_(app_head_hasher(name)) {}
+
 TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) {
+  return app_hashed(head, children, app_hash(head, children));
+}
+
+TermId TermDag::app_of(const AppHead& head, std::span<const TermId> children) {
+  return app_hashed(head.name_, children, app_hash_after(head.prefix_, children));
+}
+
+TermId TermDag::app_hashed(std::string_view head, std::span<const TermId> children, std::uint64_t hash) {
   make_room();
-  const std::uint64_t hash = app_hash(head, children);
   const std::size_t mask = index_.size() - 1;
   for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t held = index_[slot];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sarvik/sarvik-ast/expr.h"
+#include "support/hasher.h"
 
 namespace sarvik {
 
@@ -65,6 +66,22 @@ struct TermHash {
   std::size_t operator()(const Term& term) const { return static_cast<std::size_t>(term.hash()); }
 };
 
+// An application head with its share of a term's hash fed in once: a
+// rebuild makes many terms of each of a few heads, and feeding the head
+// again for every one was much of the hashing. Views `name`, which must
+// outlive it.
+class AppHead {
+ public:
+  explicit AppHead(std::string_view name);
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class TermDag;
+
+  std::string_view name_;
+  corvane::Hasher prefix_;
+};
+
 class TermDag {
  public:
   TermDag() = default;
@@ -80,6 +97,7 @@ class TermDag {
   // caller holding them elsewhere (extraction's stack of finished
   // children) a string and a vector on every call, a stored term's too.
   TermId app_of(std::string_view head, std::span<const TermId> children);
+  TermId app_of(const AppHead& head, std::span<const TermId> children);
   TermId lit(Literal literal);
   TermId var(std::string name);
 
@@ -110,6 +128,7 @@ class TermDag {
   // Appends a term not stored yet, whose free slot probe gave; its head
   // and children are already this dag's.
   TermId append(const Term& term, std::uint64_t hash, std::size_t slot);
+  TermId app_hashed(std::string_view head, std::span<const TermId> children, std::uint64_t hash);
   // The dag's own copy of a head or variable name, made on first use.
   const std::string* intern_name(std::string_view name);
   // The dag's own copy of a child list, where it stays while others are

@@ -15,7 +15,9 @@
 
 namespace termdag_test {
 
+using sarvik::AppHead;
 using sarvik::Literal;
+using sarvik::Term;
 using sarvik::TermDag;
 using sarvik::TermId;
 
@@ -116,9 +118,10 @@ TEST(TermDag, GrowingAndCopied) {
   EXPECT_EQ(copy.to_string(ids[2999]), dag.to_string(ids[2999]));
 }
 
-// app_of finds what app stored and stores what app then finds, heads past
-// the short-string length and empty children included, across the
-// index's growth; a variable named as a head is another term.
+// app_of, by name or by a head hashed beforehand, finds what app stored
+// and stores what app and a lookup then find, heads past the short-string
+// length and empty children included, across the index's growth; a
+// variable named as a head is another term.
 TEST(TermDag, AppOfAgreesWithApp) {
   TermDag dag;
   const TermId x = dag.var("SetComprehension");
@@ -127,9 +130,14 @@ TEST(TermDag, AppOfAgreesWithApp) {
   for (int i = 0; i < 300; ++i) {
     const std::string head = i % 2 == 0 ? "f" : "ConsConditionsOfALongerName";
     const std::vector<TermId> children = i % 3 == 0 ? std::vector<TermId>{} : std::vector<TermId>{x, one, TermId(i)};
-    const TermId id = i % 4 < 2 ? dag.app(head, children) : dag.app_of(head, children);
+    const AppHead hashed(head);
+    const TermId id = i % 4 < 2   ? dag.app(head, children)
+                      : i % 4 == 2 ? dag.app_of(head, children)
+                                   : dag.app_of(hashed, children);
     EXPECT_EQ(dag.app_of(head, children), id) << i;
+    EXPECT_EQ(dag.app_of(hashed, children), id) << i;
     EXPECT_EQ(dag.app(head, children), id) << i;
+    EXPECT_EQ(dag.lookup(Term::app(head, children)), id) << i;
     made.push_back(id);
   }
   const std::size_t size = dag.size();
@@ -137,10 +145,13 @@ TEST(TermDag, AppOfAgreesWithApp) {
     const std::string head = i % 2 == 0 ? "f" : "ConsConditionsOfALongerName";
     const std::vector<TermId> children = i % 3 == 0 ? std::vector<TermId>{} : std::vector<TermId>{x, one, TermId(i)};
     EXPECT_EQ(dag.app_of(head, children), made[i]) << i;
+    EXPECT_EQ(dag.app_of(AppHead(head), children), made[i]) << i;
   }
   EXPECT_EQ(dag.size(), size);
   EXPECT_NE(dag.app_of("SetComprehension", {}), x);
+  EXPECT_NE(dag.app_of(AppHead("SetComprehension"), {}), x);
   EXPECT_NE(dag.app_of("f", std::vector<TermId>{one, x}), dag.app_of("f", std::vector<TermId>{x, one}));
+  EXPECT_NE(dag.app_of(AppHead("f"), std::vector<TermId>{one, x}), dag.app_of(AppHead("f"), std::vector<TermId>{x, one}));
   EXPECT_EQ(dag.to_string(dag.app_of("ConsConditionsOfALongerName", std::vector<TermId>{x, one})),
             "(ConsConditionsOfALongerName SetComprehension 1)");
 }
