@@ -773,6 +773,13 @@ void Extractor::relax_all(EGraph& egraph) {
     std::vector<std::size_t> fill(run_start.begin(), run_start.end() - 1);
     for (const auto& [number, read] : found) readers[fill[number]++] = read;
   }
+  // By row, its reads of e-classes that have no cost yet: such a row has
+  // none either, so it is neither relaxed nor queued until the last of
+  // them gets one. At 10^4 single hints more than half of the
+  // relaxations had been of rows read before their children, each
+  // failing on a child's missing cost.
+  std::vector<std::uint32_t> uncosted(count, 0);
+  for (const auto& [number, read] : found) ++uncosted[read.row];
   found = {};
 
   row_costs_.assign(count, 0);
@@ -789,7 +796,7 @@ void Extractor::relax_all(EGraph& egraph) {
   auto relax = [&](std::uint32_t i) {
     in_pass[i] = 0;
     const Row& row = rows_[i];
-    if (row.subsumed) return false;
+    if (row.subsumed || uncosted[i] > 0) return false;
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
@@ -806,6 +813,8 @@ void Extractor::relax_all(EGraph& egraph) {
     for (std::size_t r = run_start[number]; r < run_start[number + 1]; ++r) {
       if (readers[r].table != candidate.table) continue;
       const std::uint32_t user = readers[r].row;
+      if (inserted) --uncosted[user];
+      if (uncosted[user] > 0) continue;
       if (user > i) {
         if (!in_pass[user]) {
           in_pass[user] = 1;
