@@ -185,11 +185,10 @@ class Extractor {
   };
   struct Candidate {
     const Function* function;
-    std::string head;
     // The head with its part of a rebuilt term's hash; views the
     // function's own name, which stays where it is while the e-graph,
     // unchanged while an extractor lives, holds the function.
-    AppHead hashed_head{""};
+    AppHead head{""};
     std::size_t eclass_column;
     std::size_t table;
     std::vector<Column> children;

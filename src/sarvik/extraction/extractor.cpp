@@ -141,9 +141,7 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
 Extractor::Candidate Extractor::make_candidate(const Function& function) const {
   Candidate candidate;
   candidate.function = &function;
-  candidate.head = function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name;
-  candidate.hashed_head =
-      AppHead(function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name);
+  candidate.head = AppHead(function.decl.term_constructor ? *function.decl.term_constructor : function.decl.name);
   candidate.eclass_column = child_count(function);
   candidate.table = table_of(extraction_output_sort(function)->name());
   for (std::size_t i = 0; i < candidate.eclass_column; ++i) {
@@ -420,7 +418,7 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
     child_costs_.push_back(*cost);
   }
   const Cost own = cost_model_->node_own_cost(egraph, *candidate.function, row);
-  return cost_model_->node_total(candidate.head, child_costs_, own);
+  return cost_model_->node_total(candidate.head.name(), child_costs_, own);
 }
 
 std::optional<Cost> Extractor::value_cost(EGraph& egraph, Value value, const Sort& sort) const {
@@ -939,7 +937,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     const std::span<const TermId> children = std::span<const TermId>(results).subspan(frame.results);
     const TermId term =
         frame.candidate != nullptr
-            ? termdag.app_of(frame.candidate->hashed_head, children)
+            ? termdag.app_of(frame.candidate->head, children)
             : frame.sort->reconstruct_termdag_container(
                   containers, frame.value, termdag, std::vector<TermId>(children.begin(), children.end()));
     results.resize(frame.results);
