@@ -21,27 +21,47 @@ constexpr std::size_t kRowsPerChunk = 256;
 
 using DecodedRow = std::optional<sarvik_conversion::ConversionResult<ConstraintHint>>;
 
-// Decodes rows [begin, end) into their slots. The chunk runs on a stack
-// sized for its deepest row, measured once: every decoder inside then runs
-// directly. A pool worker's stack is below the margin the deep-stack check
-// keeps, so without this every row had started a thread of its own (10^4
-// rows took half a second at 15 threads).
-void decode_chunk(const std::vector<DetectedHintRows::Row>& rows, std::size_t begin, std::size_t end,
-                  std::vector<DecodedRow>& decoded) {
+// Decodes rows [begin, end), row_at(i) each, into their slots. The chunk
+// runs on a stack sized for its deepest row, measured once: every decoder
+// inside then runs directly. A pool worker's stack is below the margin
+// the deep-stack check keeps, so without this every row had started a
+// thread of its own (10^4 rows took half a second at 15 threads).
+template <typename RowAt>
+void decode_rows(std::size_t begin, std::size_t end, const RowAt& row_at, std::vector<DecodedRow>& decoded) {
   run_with_deep_stack(
       [&] {
         std::size_t deepest = 0;
         for (std::size_t i = begin; i < end; ++i) {
-          deepest = std::max(deepest, sarvik_conversion::term_nesting_depth(*rows[i].termdag, rows[i].term));
+          const DetectedHintRows::Row row = row_at(i);
+          deepest = std::max(deepest, sarvik_conversion::term_nesting_depth(*row.termdag, row.term));
         }
         return deepest;
       },
       sarvik_conversion::kNodeCodecStackBytesPerLevel,
       [&] {
         for (std::size_t i = begin; i < end; ++i) {
-          decoded[i].emplace(sarvik_conversion::Term<ConstraintHint>::from_term(*rows[i].termdag, rows[i].term));
+          const DetectedHintRows::Row row = row_at(i);
+          decoded[i].emplace(sarvik_conversion::Term<ConstraintHint>::from_term(*row.termdag, row.term));
         }
       });
+}
+
+void decode_chunk(const std::vector<DetectedHintRows::Row>& rows, std::size_t begin, std::size_t end,
+                  std::vector<DecodedRow>& decoded) {
+  decode_rows(begin, end, [&](std::size_t i) { return rows[i]; }, decoded);
+}
+
+// A row kept, or skipped with its log record.
+void keep_hint(const DetectedHintRows::Row& row, const sarvik_conversion::ConversionResult<ConstraintHint>& hint,
+               std::vector<ConstraintHint>& hints) {
+  if (hint.ok()) {
+    hints.push_back(hint.value());
+    return;
+  }
+  log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
+    return "skipped a detected hint that does not decode: " + row.termdag->to_string(row.term) + ": " +
+           hint.error().message();
+  });
 }
 
 }  // namespace
@@ -50,7 +70,7 @@ void decode_chunk(const std::vector<DetectedHintRows::Row>& rows, std::size_t be
 // in fixed chunks on the engine's pool and read back in row order: the
 // hints and the log records are those of one pass at any thread count.
 std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows) {
-  const std::vector<DetectedHintRows::Row> listed = rows.rows();
+  const std::vector<DetectedHintRows::Row> listed = rows.printed_rows();
   std::vector<DecodedRow> decoded(listed.size());
   if (sarvik::should_parallelize_large(listed.size())) {
     sarvik::parallel_for(
@@ -59,21 +79,27 @@ std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows) {
   } else {
     decode_chunk(listed, 0, listed.size(), decoded);
   }
+  std::size_t count = listed.size();
+  for (const DetectedHintRows::DecodedChunk& chunk : rows.decoded_chunks()) count += chunk.terms.size();
   std::vector<ConstraintHint> hints;
-  hints.reserve(listed.size());
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    sarvik_conversion::ConversionResult<ConstraintHint>& hint = *decoded[i];
-    if (hint.ok()) {
-      hints.push_back(std::move(hint).value());
-      continue;
+  hints.reserve(count);
+  for (std::size_t i = 0; i < listed.size(); ++i) keep_hint(listed[i], *decoded[i], hints);
+  for (const DetectedHintRows::DecodedChunk& chunk : rows.decoded_chunks()) {
+    for (std::size_t i = 0; i < chunk.terms.size(); ++i) {
+      keep_hint(DetectedHintRows::Row{&chunk.termdag, chunk.terms[i]}, chunk.decoded[i], hints);
     }
-    const DetectedHintRows::Row& row = listed[i];
-    log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-      return "skipped a detected hint that does not decode: " + row.termdag->to_string(row.term) + ": " +
-             hint.error().message();
-    });
   }
   return hints;
+}
+
+std::vector<sarvik_conversion::ConversionResult<ConstraintHint>> decode_hint_terms(
+    const sarvik::TermDag& termdag, std::span<const sarvik::TermId> terms) {
+  std::vector<DecodedRow> decoded(terms.size());
+  decode_rows(0, terms.size(), [&](std::size_t i) { return DetectedHintRows::Row{&termdag, terms[i]}; }, decoded);
+  std::vector<sarvik_conversion::ConversionResult<ConstraintHint>> out;
+  out.reserve(terms.size());
+  for (DecodedRow& row : decoded) out.push_back(std::move(*row));
+  return out;
 }
 
 }  // namespace corvane::detection

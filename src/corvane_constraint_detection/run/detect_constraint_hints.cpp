@@ -273,19 +273,20 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 
   // Step 17: the rows of hint_detected.
   if (auto fault = fault_at("print")) return err(std::move(*fault));
-  std::vector<sarvik::CommandOutput> printed;
+  // An untraced run reads the rows back without the print command, in
+  // chunks on the pool; the outputs of that command hold no run report.
   if (tracer == nullptr) {
-    printed = CORVANE_TRY(run_step(list_detected_hints(egraph, settings.max_hints)));
-  } else {
-    std::vector<sarvik::Command> print;
-    print.push_back(print_hints(settings.max_hints));
-    printed = CORVANE_TRY(run_step(egraph.run_program(std::move(print))));
+    auto read = read_back_detected_hints(egraph, settings.max_hints);
+    if (!read.ok()) return err(wrap_engine_error(read.error()));
+    if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
+    return std::move(read).value();
   }
+  std::vector<sarvik::Command> print;
+  print.push_back(print_hints(settings.max_hints));
+  std::vector<sarvik::CommandOutput> printed = CORVANE_TRY(run_step(egraph.run_program(std::move(print))));
   merge_run_reports(report, printed);
-  if (tracer != nullptr) {
-    auto finished = tracer->finish(egraph, report);
-    if (!finished.ok()) return err(wrap_engine_error(finished.error()));
-  }
+  auto finished = tracer->finish(egraph, report);
+  if (!finished.ok()) return err(wrap_engine_error(finished.error()));
 
   if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
   return DetectedHintRows(std::move(printed));

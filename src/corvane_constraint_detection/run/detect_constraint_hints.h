@@ -14,40 +14,67 @@
 #include "corvane_ast/expr.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
+#include "corvane_constraint_detection/vocabulary/detected_hints.h"
 #include "corvane_model/problem.h"
 #include "corvane_sarvik/rule_operations.h"
+#include "corvane_sarvik/term/term.h"
 #include "corvane_zelqa_compiler/assembly/detection_settings.h"
 #include "sarvik/driver/command_output.h"
+#include "sarvik/front_end/termdag.h"
 #include "support/result.h"
 
 namespace corvane::detection {
 
-// The outputs of the run's final print command, which own the listed rows
-// of `hint_detected` and their term store.
+// The rows of `hint_detected` a run listed: the outputs of its final
+// print command, which own the listed rows and their term store, or the
+// rows read back in chunks, each chunk with a store of its own and each
+// row's decoding.
 class DetectedHintRows {
  public:
+  // A run of rows read back together: each row's hint argument term in
+  // the chunk's store, and its decoding.
+  struct DecodedChunk {
+    sarvik::TermDag termdag;
+    std::vector<sarvik::TermId> terms;
+    std::vector<sarvik_conversion::ConversionResult<ConstraintHint>> decoded;
+  };
+
   DetectedHintRows() = default;
   explicit DetectedHintRows(std::vector<sarvik::CommandOutput> outputs) : outputs_(std::move(outputs)) {}
+  explicit DetectedHintRows(std::vector<DecodedChunk> chunks) : chunks_(std::move(chunks)) {}
 
   // One hint argument term with the store it lives in.
   struct Row {
     const sarvik::TermDag* termdag;
     sarvik::TermId term;
   };
-  // The argument of every row of `hint_detected` listed, in row order; a
-  // row that is not an application of "hint_detected" to one argument,
-  // and every other output, gives nothing.
+  // The argument of every row of `hint_detected` listed, in row order:
+  // the printed rows, then the decoded chunks' rows. A printed row that is
+  // not an application of "hint_detected" to one argument, and every
+  // other output, gives nothing.
   std::vector<Row> rows() const;
   std::size_t row_count() const { return rows().size(); }
+  // Only the printed rows, which are not decoded yet.
+  std::vector<Row> printed_rows() const;
+  const std::vector<DecodedChunk>& decoded_chunks() const { return chunks_; }
 
  private:
   std::vector<sarvik::CommandOutput> outputs_;
+  std::vector<DecodedChunk> chunks_;
 };
 
 // The outputs (print-function hint_detected [max_hints]) gives on an
 // instance that declares hint_detected, made without the command's
 // extraction over the whole instance when no row would be listed.
 sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints);
+
+// The rows list_detected_hints lists, read back in fixed chunks of rows on
+// the engine's pool, each chunk's terms rebuilt into a store of its own
+// and decoded in the same task: the decodings, the terms' texts and the
+// log records are those of list_detected_hints and decoded_hints at any
+// thread count.
+sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& egraph,
+                                                                std::optional<std::uint64_t> max_hints);
 
 // The declarations every run starts from: the universe, the typing layer,
 // the condition relations, "propagation", the primitives, the sign

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sarvik/extraction/extract.h"
+#include "sarvik/extraction/function_row_listing.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 
@@ -165,48 +166,9 @@ EngineResult<CheapestTerm> EGraph::extract_cheapest_term(const SortPtr& sort, Va
 
 EngineResult<FunctionRowTerms> EGraph::function_rows_as_terms(const std::string& name, std::size_t rows,
                                                               bool outputs) {
-  const auto it = functions_.find(name);
-  if (it == functions_.end()) {
-    return corvane::err(Error(TypeError::named(TypeError::Kind::UnboundFunction, name, Span::code())));
-  }
-  const Function& function = it->second;
-  std::vector<SortPtr> roots = function.schema.input;
-  if (outputs) roots.push_back(function.schema.output);
-  // Only the columns listed are extracted, so only what they reach is
-  // costed: over a large instance with a small table, relaxing every
-  // e-class cost far more than the rows' terms.
-  const std::size_t inputs = function.schema.input.size();
-  std::vector<std::pair<Value, SortPtr>> listed;
-  std::size_t listed_rows = 0;
-  backend_.for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
-    if (listed_rows >= rows) return;
-    ++listed_rows;
-    for (std::size_t i = 0; i < inputs && i < row.vals.size(); ++i) listed.emplace_back(row.vals[i], roots[i]);
-    if (outputs && row.vals.size() > inputs) listed.emplace_back(row.vals[inputs], function.schema.output);
-  });
-  Extractor extractor = CORVANE_TRY(Extractor::compute_costs_reaching(
-      *this, std::move(roots), listed, std::make_unique<SumCostModel>(), ExtractionFilter{}));
-  FunctionRowTerms result;
-  if (outputs) result.outputs.emplace();
-  TermDag& termdag = result.termdag;
-  // One cache for all rows: hints over one set of variables share their
-  // terms.
-  ReconstructCache cache;
-  auto column_term = [&](Value value, const SortPtr& sort) {
-    const std::optional<CostedTerm> best = best_for_sort(extractor, *this, termdag, value, sort, cache);
-    return best ? best->term : termdag.var("Unextractable");
-  };
-  backend_.for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
-    if (result.terms.size() >= rows) return;
-    std::vector<TermId> children;
-    for (std::size_t i = 0; i < inputs && i < row.vals.size(); ++i) {
-      children.push_back(column_term(row.vals[i], function.schema.input[i]));
-    }
-    result.terms.push_back(termdag.app(name, std::move(children)));
-    if (!outputs) return;
-    if (row.vals.size() <= inputs) throw corvane::InternalError("a row without an output column: " + name);
-    result.outputs->push_back(column_term(row.vals[inputs], function.schema.output));
-  });
+  const FunctionRowListing listing = CORVANE_TRY(FunctionRowListing::list(*this, name, rows, outputs));
+  FunctionRowTerms result = listing.terms(*this, 0, listing.size());
+  listing.log_columns();
   return result;
 }
 

@@ -158,7 +158,9 @@ class Extractor {
   std::uint64_t value_stamp(EGraph& egraph, Value value, const Sort& sort) const;
   // The term of a value with a cost, walking chosen nodes on an explicit
   // stack. None when an e-class on the way has a cost but no chosen node
-  // (possible once costs saturate).
+  // (possible once costs saturate). It changes nothing but the termdag
+  // and the cache, so calls with termdags and caches of their own may run
+  // at the same time.
   std::optional<TermId> reconstruct_term(EGraph& egraph, TermDag& termdag, Value value, const SortPtr& sort,
                                          ReconstructCache& cache) const;
 
@@ -253,6 +255,11 @@ class Extractor {
   // extractor) is kept, so that no other sort takes its address.
   Column column_of(const Sort& sort, const SortPtr* held) const;
   Column element_column(const SortPtr& sort) const { return column_of(*sort, &sort); }
+  // As column_of, without remembering a sort met for the first time: the
+  // rebuild of terms reads the extractor only, so that several threads
+  // may rebuild at once. Costing a value, which a rebuild follows,
+  // remembers the sorts it meets.
+  Column known_column(const Sort& sort) const;
   std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;

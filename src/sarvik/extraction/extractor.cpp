@@ -171,6 +171,11 @@ Extractor::Column Extractor::column_of(const Sort& sort, const SortPtr* held) co
   return it->second.second;
 }
 
+Extractor::Column Extractor::known_column(const Sort& sort) const {
+  const auto it = columns_.find(&sort);
+  return it == columns_.end() ? classify(sort) : it->second.second;
+}
+
 // A range at most this many times as wide as its e-classes, and some
 // slack for small extractions, is held directly: a slot is an eighth of
 // an entry.
@@ -917,7 +922,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
         Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
     return true;
   };
-  if (!visit(value, *sort, &sort, column_of(*sort, &sort))) return std::nullopt;
+  if (!visit(value, *sort, &sort, known_column(*sort))) return std::nullopt;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.candidate != nullptr && frame.next < frame.candidate->children.size()) {
@@ -931,7 +936,7 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     }
     if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
-      if (!visit(inner_value, *inner, &inner, column_of(*inner, &inner))) return std::nullopt;
+      if (!visit(inner_value, *inner, &inner, known_column(*inner))) return std::nullopt;
       continue;
     }
     const std::span<const TermId> children = std::span<const TermId>(results).subspan(frame.results);

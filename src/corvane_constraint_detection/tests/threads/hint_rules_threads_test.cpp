@@ -2,12 +2,16 @@
 // constraint facts stated directly: the same hints, in the same order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane_constraint_detection/run/decoded_hints.h"
 #include "corvane_constraint_detection/tests/hint_rules_fixture.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "support/log.h"
 
 namespace corvane::detection {
 namespace hint_rules_threads_test {
@@ -97,6 +101,70 @@ TEST(HintRulesThreads, DecodedRowsAgreeAtOneAndFifteenWorkers) {
   ASSERT_EQ(one.size(), kCopies * once.size());
   for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], once[i % once.size()]) << i;
   EXPECT_EQ(decoded_at(15, rows), one);
+}
+
+// What a read-back of the rows gives: each row's text, the hints, and every
+// log record, the listing's and the decoding's.
+struct ReadBack {
+  std::vector<std::string> rows;
+  std::vector<ConstraintHint> hints;
+  std::vector<LogRecord> records;
+  friend bool operator==(const ReadBack&, const ReadBack&) = default;
+};
+
+ReadBack read_back(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hints, std::size_t threads,
+                   bool chunked) {
+  sarvik::ScopedThreadCount count(threads);
+  ScopedLogCapture capture;
+  ReadBack out;
+  DetectedHintRows rows;
+  if (chunked) {
+    auto read = read_back_detected_hints(egraph, max_hints);
+    if (!read.ok()) return ReadBack{{"error: " + read.error().to_string()}, {}, {}};
+    rows = std::move(read).value();
+  } else {
+    auto listed = list_detected_hints(egraph, max_hints);
+    if (!listed.ok()) return ReadBack{{"error: " + listed.error().to_string()}, {}, {}};
+    rows = DetectedHintRows(std::move(listed).value());
+  }
+  for (const DetectedHintRows::Row& row : rows.rows()) out.rows.push_back(row.termdag->to_string(row.term));
+  out.hints = decoded_hints(rows);
+  out.records = capture.records();
+  return out;
+}
+
+// The rows read back in chunks against the one listing and its decoding,
+// over more rows than a chunk holds, one of which does not decode (an
+// index in the extension slot, which no hint holds), with and without a
+// limit on the rows (one ending inside the second chunk): the same row
+// texts, hints and log records at 1 and 15 workers.
+TEST(HintRulesThreads, ChunkedReadBackAgreesWithTheListingAtOneAndFifteenWorkers) {
+  std::string refused;
+  sarvik::EGraph egraph = detection_engine({ConstraintHintName::OneHot, ConstraintHintName::Sos1}, refused);
+  ASSERT_EQ(refused, "");
+  ASSERT_EQ(run_text(egraph, facts()), "");
+  ASSERT_EQ(run_detection(egraph, 5), "");
+  ASSERT_EQ(run_text(egraph, "(hint_detected (OneHot (set-of (MkConstraintSource \"bad\" (Single))) (VarsVar \"q\" "
+                             "(ConsExprs (Ext (MkNoExt)) (NilExprs)))))\n"),
+            "");
+  const struct {
+    std::optional<std::uint64_t> max_hints;
+    std::size_t rows;
+  } cases[] = {{std::nullopt, 3 * kGroups + 1}, {std::uint64_t{270}, 270}, {std::uint64_t{1}, 1}};
+  for (const auto& c : cases) {
+    const ReadBack listed = read_back(egraph, c.max_hints, 1, false);
+    ASSERT_EQ(listed.rows.size(), c.rows);
+    if (!c.max_hints) {
+      ASSERT_EQ(listed.hints.size(), 3u * kGroups);
+      const auto skipped = std::count_if(listed.records.begin(), listed.records.end(), [](const LogRecord& r) {
+        return r.level == LogLevel::Debug && r.message.starts_with("skipped a detected hint");
+      });
+      ASSERT_EQ(skipped, 1);
+    }
+    for (const std::size_t threads : {1, 15}) {
+      EXPECT_EQ(read_back(egraph, c.max_hints, threads, true), listed) << threads << " threads";
+    }
+  }
 }
 
 }  // namespace hint_rules_threads_test

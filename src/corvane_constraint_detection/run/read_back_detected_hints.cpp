@@ -1,0 +1,79 @@
+// The untraced run's read-back of `hint_detected`: the rows' extraction
+// costs once, then the terms of each chunk of rows rebuilt and decoded on
+// the engine's pool.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_constraint_detection/run/decoded_hints.h"
+#include "corvane_constraint_detection/run/detect_constraint_hints.h"
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/extraction/function_row_listing.h"
+#include "support/log.h"
+
+namespace corvane::detection {
+
+namespace {
+
+// Rows per chunk: a row takes some microseconds to rebuild and decode,
+// and a chunk may start a thread of its own for a deep row.
+constexpr std::size_t kRowsPerChunk = 256;
+
+// The record the print command makes before it lists the rows.
+void log_printing(std::optional<std::uint64_t> max_hints) {
+  if (max_hints) {
+    log_lazy(LogLevel::Info, "sarvik", [&] {
+      return fmt::format("Printing up to {} tuples of function hint_detected as default", *max_hints);
+    });
+  } else {
+    log(LogLevel::Info, "sarvik", "Printing all tuples of function hint_detected as default");
+  }
+}
+
+}  // namespace
+
+// Before this, the command rebuilt every row's term into one store on one
+// thread, at 10^4 single hints over half of the listing, and each row
+// depends on the costs and the instance only. A chunk keeps its own store
+// and cache, so its rows share no term with another chunk's; the texts of
+// the terms, and so their decodings, do not depend on that.
+sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& egraph,
+                                                                std::optional<std::uint64_t> max_hints) {
+  const auto found = egraph.functions().find("hint_detected");
+  if (found == egraph.functions().end() || max_hints == std::uint64_t{0} ||
+      egraph.backend().table_size(found->second.backend_id) == 0) {
+    return DetectedHintRows(CORVANE_TRY(list_detected_hints(egraph, max_hints)));
+  }
+  log_printing(max_hints);
+  const std::size_t limit =
+      max_hints ? static_cast<std::size_t>(std::min<std::uint64_t>(*max_hints, std::numeric_limits<std::size_t>::max()))
+                : std::numeric_limits<std::size_t>::max();
+  const sarvik::FunctionRowListing listing =
+      CORVANE_TRY(sarvik::FunctionRowListing::list(egraph, "hint_detected", limit, true));
+  const std::size_t count = listing.size();
+  const std::size_t chunk_rows = sarvik::parallel_chunk_size(count, kRowsPerChunk);
+  std::vector<DetectedHintRows::DecodedChunk> chunks((count + chunk_rows - 1) / chunk_rows);
+  sarvik::parallel_for(
+      count,
+      [&](std::size_t begin, std::size_t end) {
+        sarvik::FunctionRowTerms terms = listing.terms(egraph, begin, end);
+        DetectedHintRows::DecodedChunk& chunk = chunks[begin / chunk_rows];
+        chunk.termdag = std::move(terms.termdag);
+        chunk.terms.reserve(terms.terms.size());
+        // The argument of each row's (hint_detected h), as the printed
+        // rows are read.
+        for (const sarvik::TermId call : terms.terms) chunk.terms.push_back(chunk.termdag.get(call).children()[0]);
+        chunk.decoded = decode_hint_terms(chunk.termdag, chunk.terms);
+      },
+      kRowsPerChunk);
+  listing.log_columns();
+  return DetectedHintRows(std::move(chunks));
+}
+
+}  // namespace corvane::detection

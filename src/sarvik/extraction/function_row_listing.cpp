@@ -1,0 +1,109 @@
+// Listing a function's rows: the costs of every listed column once, in row
+// order, then the terms of any run of rows along the chosen rows.
+#include "sarvik/extraction/function_row_listing.h"
+
+#include <fmt/format.h>
+
+#include "support/internal_error.h"
+#include "support/log.h"
+
+namespace sarvik {
+
+namespace {
+
+constexpr const char* kExtractLogTarget = "sarvik::extract";
+
+}  // namespace
+
+EngineResult<FunctionRowListing> FunctionRowListing::list(EGraph& egraph, const std::string& name, std::size_t rows,
+                                                          bool outputs) {
+  const auto it = egraph.functions().find(name);
+  if (it == egraph.functions().end()) {
+    return corvane::err(Error(TypeError::named(TypeError::Kind::UnboundFunction, name, Span::code())));
+  }
+  const Function& function = it->second;
+  std::vector<SortPtr> roots = function.schema.input;
+  if (outputs) roots.push_back(function.schema.output);
+  // Only the columns listed are extracted, so only what they reach is
+  // costed: over a large instance with a small table, relaxing every
+  // e-class cost far more than the rows' terms.
+  const std::size_t inputs = function.schema.input.size();
+  const std::size_t width = inputs + (outputs ? 1 : 0);
+  std::vector<std::pair<Value, SortPtr>> listed;
+  std::size_t listed_rows = 0;
+  egraph.backend().for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+    if (listed_rows >= rows) return;
+    if (row.vals.size() < width) throw corvane::InternalError("a row without an output column: " + name);
+    ++listed_rows;
+    for (std::size_t i = 0; i < width; ++i) listed.emplace_back(row.vals[i], roots[i]);
+  });
+  FunctionRowListing listing(function, CORVANE_TRY(Extractor::compute_costs_reaching(
+                                           egraph, std::move(roots), listed, std::make_unique<SumCostModel>(),
+                                           ExtractionFilter{})));
+  listing.outputs_ = outputs;
+  listing.rows_ = listed_rows;
+  listing.width_ = width;
+  // The costs fill the extractor's own lookups as they go, so they are
+  // read here, on one thread, and the rebuilds read them only.
+  listing.columns_.reserve(listed.size());
+  for (const auto& [value, sort] : listed) {
+    const Value root = egraph.canonical_root(value, *sort);
+    listing.columns_.push_back(ListedColumn{value, root, listing.extractor_.value_cost(egraph, root, sort)});
+  }
+  listing.rebuilt_.assign(listed.size(), 0);
+  return listing;
+}
+
+FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end) const {
+  const Function& function = *function_;
+  const std::size_t inputs = function.schema.input.size();
+  FunctionRowTerms result;
+  if (outputs_) result.outputs.emplace();
+  TermDag& termdag = result.termdag;
+  result.terms.reserve(end - begin);
+  if (outputs_) result.outputs->reserve(end - begin);
+  // One cache for the run: hints over one set of variables share their
+  // terms.
+  ReconstructCache cache;
+  auto column_term = [&](std::size_t at, const SortPtr& sort) {
+    const ListedColumn& column = columns_[at];
+    std::optional<TermId> term;
+    // A cost without a chosen row (saturated costs) is no term either.
+    if (column.cost) term = extractor_.reconstruct_term(egraph, termdag, column.root, sort, cache);
+    if (!term) return termdag.var("Unextractable");
+    rebuilt_[at] = 1;
+    return *term;
+  };
+  std::vector<TermId> children;
+  for (std::size_t r = begin; r < end; ++r) {
+    const std::size_t first = r * width_;
+    children.clear();
+    for (std::size_t i = 0; i < inputs; ++i) children.push_back(column_term(first + i, function.schema.input[i]));
+    result.terms.push_back(termdag.app_of(function.decl.name, children));
+    if (outputs_) result.outputs->push_back(column_term(first + inputs, function.schema.output));
+  }
+  return result;
+}
+
+void FunctionRowListing::log_columns() const {
+  if (!corvane::log_enabled(corvane::LogLevel::Error, kExtractLogTarget) &&
+      !corvane::log_enabled(corvane::LogLevel::Debug, kExtractLogTarget)) {
+    return;
+  }
+  const std::size_t inputs = function_->schema.input.size();
+  for (std::size_t at = 0; at < columns_.size(); ++at) {
+    const ListedColumn& column = columns_[at];
+    if (!rebuilt_[at]) {
+      const std::size_t i = at % width_;
+      const SortPtr& sort = i < inputs ? function_->schema.input[i] : function_->schema.output;
+      corvane::log_lazy(corvane::LogLevel::Error, kExtractLogTarget, [&] {
+        return fmt::format("Unextractable root Value({}) with sort {}", column.value.raw(), sort->name());
+      });
+      continue;
+    }
+    corvane::log_lazy(corvane::LogLevel::Debug, kExtractLogTarget,
+                      [&] { return fmt::format("Best cost for the extract root: {}", *column.cost); });
+  }
+}
+
+}  // namespace sarvik

@@ -1,0 +1,63 @@
+// A function's rows listed for their terms, with the extraction costs of
+// what they reach computed once, so that runs of rows can be rebuilt into
+// stores of their own, on several threads at once. Listing every row as
+// one run gives what EGraph::function_rows_as_terms gives.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sarvik/driver/egraph.h"
+#include "sarvik/extraction/extract.h"
+
+namespace sarvik {
+
+class FunctionRowListing {
+ public:
+  // The first `rows` rows of the function, costed over what their inputs
+  // (and outputs, when asked for) reach. An unknown function is an
+  // UnboundFunction error.
+  static EngineResult<FunctionRowListing> list(EGraph& egraph, const std::string& name, std::size_t rows,
+                                               bool outputs);
+
+  std::size_t size() const { return rows_; }
+  // The terms of rows [begin, end), in a store of their own: one
+  // application of the function per row, an output term per row when
+  // outputs were listed, a column without a term as the variable
+  // "Unextractable". Reads the e-graph and the costs only, so calls for
+  // ranges that do not overlap may run at the same time.
+  FunctionRowTerms terms(EGraph& egraph, std::size_t begin, std::size_t end) const;
+  // The extraction's log records of every column, in row order, as one
+  // listing makes them; once every row's terms were rebuilt.
+  void log_columns() const;
+
+  FunctionRowListing(FunctionRowListing&&) noexcept = default;
+  FunctionRowListing& operator=(FunctionRowListing&&) noexcept = default;
+
+ private:
+  FunctionRowListing(const Function& function, Extractor extractor)
+      : function_(&function), extractor_(std::move(extractor)) {}
+
+  // A listed column: the row's value, its canonical root, and that root's
+  // cost (none: no term).
+  struct ListedColumn {
+    Value value;
+    Value root;
+    std::optional<Cost> cost;
+  };
+
+  const Function* function_;
+  Extractor extractor_;
+  bool outputs_ = false;
+  std::size_t rows_ = 0;
+  // Per row its input columns, then its output when listed.
+  std::size_t width_ = 0;
+  std::vector<ListedColumn> columns_;
+  // By column, whether its term was rebuilt; each run of rows writes its
+  // own columns only.
+  mutable std::vector<char> rebuilt_;
+};
+
+}  // namespace sarvik
