@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -215,20 +216,41 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
   return std::optional<VariableIdSet>(variable_ids(collected.value().ids));
 }
 
-// What the hints of one mapping share: a long list of single rows gives
-// one hint each, alike but for their subscripts.
-struct SharedReads {
-  SingleMemberShapes shapes;
-  FamilyDomains domains;
+using VariablesTree = Result<VariablesExpr, sarvik_conversion::SarvikConversionError>;
+using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError>;
+
+// What the mapping of one hint needs that is a function of the hint and
+// the namespace alone, worked out for every hint before any is mapped: its
+// depth, its terms converted and a single source's id. Converting the
+// terms, looking the ids up and dropping the trees had been two thirds of
+// the mapping of 10^4 single one-hot rows, and none of it reads the
+// compiler's evaluation, so the hints are prepared in fixed chunks on the
+// engine's pool. What a conversion throws is kept and rethrown when the
+// mapping reaches its hint, so that a hint after a failing one still
+// fails as it did.
+struct PreparedHint {
+  std::size_t depth = 0;
+  // Absent for a hint too deep to be mapped.
+  std::optional<VariablesTree> variables;
+  std::optional<BigMTree> big_m;
+  std::optional<SingleSourceId> single;
+  std::exception_ptr thrown;
 };
 
+// The members of the hint's source, a single source by its prepared id.
+Result<SourceInstancesPtr, CompileError> members_of(const compiler::Compiler& compiler, const ConstraintSource& source,
+                                                    const PreparedHint& prepared) {
+  if (prepared.single) return single_source_instances(compiler, source.name, *prepared.single);
+  return source_instances(compiler, source);
+}
+
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       SharedReads& shared, std::vector<zelqa::OneHot>& out) {
-  SingleMemberShapes& shapes = shared.shapes;
+                                       PreparedHint& prepared, SingleMemberShapes& shapes,
+                                       std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
-  auto tree = VariablesExpr::from_term(hint.binary_sum, &shared.domains);
+  VariablesTree& tree = *prepared.variables;
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
-  Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
+  Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
   MemberVariables trees(tree.value());
   MemberReadOut scratch;
@@ -244,14 +266,13 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    SharedReads& shared, std::vector<zelqa::Sos1>& out) {
-  SingleMemberShapes& shapes = shared.shapes;
+                                    PreparedHint& prepared, SingleMemberShapes& shapes, std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
-  auto tree = VariablesExpr::from_term(hint.variables, &shared.domains);
+  VariablesTree& tree = *prepared.variables;
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
-  auto big_m = ConstraintInstanceSet::from_term(hint.big_m_source, &shared.domains);
+  BigMTree& big_m = *prepared.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
-  Result<SourceInstancesPtr, CompileError> members = source_instances(compiler, source);
+  Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
   MemberVariables trees(tree.value());
   MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());
@@ -354,21 +375,93 @@ std::vector<std::uint64_t> id_values(const Ids& ids) {
   return out;
 }
 
-// Hints per chunk of their release.
-constexpr std::size_t kHintsPerFreedChunk = 256;
+// Hints per chunk of their preparation and of their release.
+constexpr std::size_t kHintsPerChunk = 256;
 
-// Frees the hints in fixed chunks on the engine's pool: every hint owns
-// trees of its own (its sources, its variables' subscripts), and freeing
-// 10^4 single-row hints one by one had been a fifth of their mapping. A
-// short list is left to the vector's destructor.
-void release_hints(std::vector<ConstraintHint>& hints) {
-  if (!sarvik::should_parallelize_large(hints.size())) return;
+// The source a hint's members come from, if it has one.
+const ConstraintSource* hint_source(const ConstraintHint& hint) {
+  const ConstraintSources& sources = std::visit(
+      [](const auto& h) -> const ConstraintSources& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(h)>, ConstraintHint::OneHot>) {
+          return h.sources;
+        } else {
+          return h.binary_var_source;
+        }
+      },
+      hint.v);
+  return sources.empty() ? nullptr : &*sources.begin();
+}
+
+void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains,
+                  PreparedHint& out) {
+  try {
+    if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+      out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
+    } else {
+      const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+      out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
+      // The big-M side is converted only after the variables were, as
+      // their mapping reads it.
+      if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
+    }
+    const ConstraintSource* source = hint_source(hint);
+    if (source != nullptr && std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) {
+      out.single = single_source_id(compiler, source->name);
+    }
+  } catch (...) {
+    out.thrown = std::current_exception();
+  }
+}
+
+// Prepares hints [begin, end) on a stack sized for the deepest of them
+// that is mapped, measured once, as the decoding's chunks are. Each chunk
+// shares the domains of its own families: a shared domain only saves
+// walks, and converts to the same tree in any chunk.
+void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
+                   std::size_t end, std::vector<PreparedHint>& prepared) {
+  std::size_t deepest = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    prepared[i].depth = hint_depth(hints[i]);
+    if (prepared[i].depth <= kMaxMappedHintDepth) deepest = std::max(deepest, prepared[i].depth);
+  }
+  run_with_deep_stack([deepest] { return deepest; }, kHintTreeBytesPerLevel, [&] {
+    FamilyDomains domains;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (prepared[i].depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], domains, prepared[i]);
+    }
+  });
+}
+
+// Whether the hints are prepared and released on the engine's pool. On
+// one thread each hint is prepared just before it is mapped and its trees
+// freed right after, while they are hot: prepared all at once, 10^4 single
+// rows' trees freed together had cost a third more than their mapping.
+bool on_pool(const std::vector<ConstraintHint>& hints) { return sarvik::should_parallelize_large(hints.size()); }
+
+std::vector<PreparedHint> prepared_on_pool(const compiler::Compiler& compiler,
+                                           const std::vector<ConstraintHint>& hints) {
+  std::vector<PreparedHint> prepared(hints.size());
+  sarvik::parallel_for(
+      hints.size(), [&](std::size_t begin, std::size_t end) { prepare_chunk(compiler, hints, begin, end, prepared); },
+      kHintsPerChunk);
+  return prepared;
+}
+
+// Frees the hints and their prepared trees in fixed chunks on the
+// engine's pool: every hint owns trees of its own (its sources, its
+// variables' subscripts), and freeing 10^4 single-row hints one by one had
+// been a fifth of their mapping. A short list is left to the vectors'
+// destructors.
+void release_on_pool(std::vector<ConstraintHint>& hints, std::vector<PreparedHint>& prepared) {
   sarvik::parallel_for(
       hints.size(),
       [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) ConstraintHint released = std::move(hints[i]);
+        for (std::size_t i = begin; i < end; ++i) {
+          ConstraintHint released = std::move(hints[i]);
+          PreparedHint released_trees = std::move(prepared[i]);
+        }
       },
-      kHintsPerFreedChunk);
+      kHintsPerChunk);
 }
 
 }  // namespace
@@ -376,9 +469,19 @@ void release_hints(std::vector<ConstraintHint>& hints) {
 Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler::Compiler& compiler,
                                                                   std::vector<ConstraintHint> hints) {
   zelqa::ConstraintHints out;
-  SharedReads shared;
-  for (const ConstraintHint& hint : hints) {
-    const std::size_t depth = hint_depth(hint);
+  // A long list of single rows gives one hint each, alike but for their
+  // subscripts: their shapes are shared by the whole mapping.
+  SingleMemberShapes shapes;
+  const bool pooled = on_pool(hints);
+  std::vector<PreparedHint> prepared =
+      pooled ? prepared_on_pool(compiler, hints) : std::vector<PreparedHint>(hints.size());
+  // The domains the hints prepared here share.
+  FamilyDomains domains;
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    const ConstraintHint& hint = hints[i];
+    PreparedHint& ready = prepared[i];
+    if (!pooled) ready.depth = hint_depth(hint);
+    const std::size_t depth = ready.depth;
     if (depth > kMaxMappedHintDepth) {
       log_lazy(LogLevel::Warn, "corvane_constraint_detection", [&] {
         return "left out a detected " + std::string(constraint_hint_name_text(hint.kind())) + " hint " +
@@ -389,19 +492,25 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
     Result<Unit, CompileError> r =
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
+                              if (!pooled) prepare_hint(compiler, hint, domains, ready);
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-                                return map_one_hot(compiler, *h, shared, out.one_hot_constraints);
+                                first_source(h->sources);
+                                if (ready.thrown) std::rethrow_exception(ready.thrown);
+                                return map_one_hot(compiler, *h, ready, shapes, out.one_hot_constraints);
                               }
-                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), shared,
-                                              out.sos1_constraints);
+                              const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+                              first_source(sos1.binary_var_source);
+                              if (ready.thrown) std::rethrow_exception(ready.thrown);
+                              return map_sos1(compiler, sos1, ready, shapes, out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});
       return err(std::move(e));
     }
+    if (!pooled) ready = PreparedHint();
   }
-  release_hints(hints);
+  if (pooled) release_on_pool(hints, prepared);
   if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {
     keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
       return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));

@@ -65,13 +65,14 @@ Result<ast::LExpr, CompileError> typed_detected_expr(const compiler::Compiler& c
 // The one member of a single or instantiated source.
 class OneMember final : public SourceInstances {
  public:
-  OneMember(const compiler::Compiler& compiler, std::string name, ConstraintSubscript subscript)
-      : compiler_(compiler), name_(std::move(name)), subscript_(std::move(subscript)) {}
+  OneMember(const compiler::Compiler& compiler, std::string name, ConstraintSubscript subscript,
+            std::optional<SingleSourceId> looked_up = std::nullopt)
+      : compiler_(compiler), name_(std::move(name)), subscript_(std::move(subscript)), looked_up_(looked_up) {}
   std::optional<SourceInstanceItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
-    Result<compiler::ConstraintId, CompileError> id =
-        member_id(compiler_.constraint_namespace.lookup(name_, subscript_), name_, subscript_);
+    Result<compiler::ConstraintId, CompileError> id = member_id(
+        looked_up_ ? looked_up_->id : compiler_.constraint_namespace.lookup(name_, subscript_), name_, subscript_);
     if (!id.ok()) return SourceInstanceItem(err(std::move(id).error()));
     return SourceInstanceItem(SourceInstance{
         id.value(), std::make_shared<typing::TypingContext>(model::typing_context_from_namespace(compiler_.ns)), {}, {}});
@@ -81,6 +82,8 @@ class OneMember final : public SourceInstances {
   const compiler::Compiler& compiler_;
   const std::string name_;
   const ConstraintSubscript subscript_;
+  // The namespace's answer for a single source, when looked up beforehand.
+  const std::optional<SingleSourceId> looked_up_;
   bool done_ = false;
 };
 
@@ -158,6 +161,15 @@ class FamilyMembers final : public SourceInstances {
 
 Result<SourceInstancesPtr, CompileError> single_source_instances(const compiler::Compiler& compiler, std::string name) {
   return SourceInstancesPtr(std::make_unique<OneMember>(compiler, std::move(name), ConstraintSubscript{}));
+}
+
+SingleSourceId single_source_id(const compiler::Compiler& compiler, const std::string& name) {
+  return SingleSourceId{compiler.constraint_namespace.lookup(name, ConstraintSubscript{})};
+}
+
+Result<SourceInstancesPtr, CompileError> single_source_instances(const compiler::Compiler& compiler, std::string name,
+                                                                 SingleSourceId looked_up) {
+  return SourceInstancesPtr(std::make_unique<OneMember>(compiler, std::move(name), ConstraintSubscript{}, looked_up));
 }
 
 Result<SourceInstancesPtr, CompileError> instantiated_source_instances(

@@ -72,6 +72,21 @@ Result<SourceInstancesPtr, compiler::CompileError> family_source_instances(
 Result<SourceInstancesPtr, compiler::CompileError> source_instances(const compiler::Compiler& compiler,
                                                                     const ConstraintSource& source);
 
+// A single source's id as the namespace answers it (nothing when the name
+// was never registered without subscripts). The lookup only reads the
+// namespace, so the ids of a long list of hints can be looked up apart from
+// their mapping, on any thread.
+struct SingleSourceId {
+  std::optional<compiler::ConstraintId> id;
+};
+SingleSourceId single_source_id(const compiler::Compiler& compiler, const std::string& name);
+
+// The members of a single source whose id was looked up beforehand: the
+// same sequence as single_source_instances, its id taken from `looked_up`.
+Result<SourceInstancesPtr, compiler::CompileError> single_source_instances(const compiler::Compiler& compiler,
+                                                                           std::string name,
+                                                                           SingleSourceId looked_up);
+
 // A conversion failure of a detected term as the compiler's error.
 compiler::CompileError detected_term_error(sarvik_conversion::SarvikConversionError e);
 

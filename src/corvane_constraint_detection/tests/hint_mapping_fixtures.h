@@ -9,6 +9,7 @@
 #include "corvane_constraint_detection/vocabulary/detected_hints.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "corvane_zelqa_compiler/tests/problem_test_util.h"
+#include "zelqa/instance.h"
 
 namespace corvane::detection::hint_fixtures {
 
@@ -104,5 +105,29 @@ inline ConstraintHint one_hot(ConstraintSource source, Variables vars) {
 inline ConstraintHint sos1(ConstraintSource source, ConstraintInstances big_m, Variables vars) {
   return ConstraintHint{hint::Sos1{ConstraintSources{std::move(source)}, std::move(big_m), std::move(vars)}};
 }
+
+template <class Ids>
+std::string id_list(const Ids& ids) {
+  std::string out = "{";
+  for (const auto& id : ids) out += (out.size() > 1 ? "," : "") + std::to_string(id.value);
+  return out + "}";
+}
+
+// "one-hot c{id} {vars}" and "sos1 c{id} {big-M} {vars}", one-hot first.
+inline std::vector<std::string> records(const zelqa::ConstraintHints& hints) {
+  std::vector<std::string> out;
+  for (const zelqa::OneHot& h : hints.one_hot_constraints) {
+    out.push_back("one-hot c" + std::to_string(h.constraint_id.value) + " " + id_list(h.decision_variables));
+  }
+  for (const zelqa::Sos1& h : hints.sos1_constraints) {
+    out.push_back("sos1 c" + std::to_string(h.binary_constraint_id.value) + " " + id_list(h.big_m_constraint_ids) +
+                  " " + id_list(h.decision_variables));
+  }
+  return out;
+}
+
+// x[i] for a family's bound i, and the sum over range(3) of x[j].
+inline Variables x_at(const char* index) { return v_var("x", {h_bound(index)}); }
+inline Variables x_all() { return Variables::family(h_over_range("j", 3), x_at("j")); }
 
 }  // namespace corvane::detection::hint_fixtures

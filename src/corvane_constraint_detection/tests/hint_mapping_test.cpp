@@ -12,36 +12,11 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
-#include "sarvik/concurrency/worker_pool.h"
 
 namespace corvane::detection {
 namespace hint_mapping_test {
 
 using namespace hint_fixtures;
-
-template <class Ids>
-std::string id_list(const Ids& ids) {
-  std::string out = "{";
-  for (const auto& id : ids) out += (out.size() > 1 ? "," : "") + std::to_string(id.value);
-  return out + "}";
-}
-
-// "one-hot c{id} {vars}" and "sos1 c{id} {big-M} {vars}", one-hot first.
-std::vector<std::string> records(const zelqa::ConstraintHints& hints) {
-  std::vector<std::string> out;
-  for (const zelqa::OneHot& h : hints.one_hot_constraints) {
-    out.push_back("one-hot c" + std::to_string(h.constraint_id.value) + " " + id_list(h.decision_variables));
-  }
-  for (const zelqa::Sos1& h : hints.sos1_constraints) {
-    out.push_back("sos1 c" + std::to_string(h.binary_constraint_id.value) + " " + id_list(h.big_m_constraint_ids) +
-                  " " + id_list(h.decision_variables));
-  }
-  return out;
-}
-
-// x[i] for a family's bound i, and the sum over range(3) of x[j].
-Variables x_at(const char* index) { return v_var("x", {h_bound(index)}); }
-Variables x_all() { return Variables::family(h_over_range("j", 3), x_at("j")); }
 
 TEST(HintMapping, RecordsPerMember) {
   struct Row {
@@ -109,27 +84,6 @@ TEST(HintMapping, RecordsPerMember) {
     ASSERT_TRUE(mapped.ok()) << mapped.error().error.message();
     EXPECT_EQ(records(mapped.value()), row.expected);
   }
-}
-
-// A list long enough that its hints are freed in chunks on the engine's
-// pool maps alike at 1 and 15 worker threads, repeats dropped.
-TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
-  CompiledProblem problem;
-  std::vector<ConstraintHint> hints;
-  for (int i = 0; i < 1200; ++i) {
-    hints.push_back(i % 2 == 0 ? one_hot(single_source("s"), x_all())
-                               : one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y"))));
-  }
-  auto mapped_at = [&](std::size_t threads) {
-    sarvik::ScopedThreadCount count(threads);
-    auto mapped = map_constraint_hints(*problem.compiler, hints);
-    EXPECT_TRUE(mapped.ok());
-    return mapped.ok() ? records(mapped.value()) : std::vector<std::string>();
-  };
-  const std::vector<std::string> one = mapped_at(1);
-  EXPECT_EQ(one, (std::vector<std::string>{"one-hot c6 {0,1,2}", "one-hot c0 {0,3}", "one-hot c1 {1,3}",
-                                           "one-hot c2 {2,3}"}));
-  EXPECT_EQ(mapped_at(15), one);
 }
 
 TEST(HintMapping, FailuresEndTheMapping) {

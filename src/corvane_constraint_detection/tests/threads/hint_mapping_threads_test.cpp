@@ -1,0 +1,92 @@
+// Lists of hints long enough that they are prepared and freed in chunks
+// on the engine's pool map alike at 1 and 15 worker threads: the same
+// records in the same order, repeats dropped at their first occurrence,
+// and of several failures the first in hint order, with its text and
+// frames.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+#include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
+#include "sarvik/concurrency/worker_pool.h"
+
+namespace corvane::detection {
+namespace hint_mapping_threads_test {
+
+using namespace hint_fixtures;
+
+// The records, or the failure's code, message and frames.
+std::vector<std::string> mapped_at(std::size_t threads, const compiler::Compiler& compiler,
+                                   const std::vector<ConstraintHint>& hints) {
+  sarvik::ScopedThreadCount count(threads);
+  auto mapped = map_constraint_hints(compiler, hints);
+  if (mapped.ok()) return records(mapped.value());
+  const compiler::CompileError& e = mapped.error();
+  std::vector<std::string> out{std::string(e.error.code().text()), e.error.message()};
+  for (const auto& frame : e.call_stack.frames) out.push_back(compiler::compiler_frame_text(frame));
+  return out;
+}
+
+constexpr std::size_t kHints = 1200;
+
+std::vector<ConstraintHint> listed(const std::function<ConstraintHint(std::size_t)>& hint) {
+  std::vector<ConstraintHint> out;
+  for (std::size_t i = 0; i < kHints; ++i) out.push_back(hint(i));
+  return out;
+}
+
+TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
+  struct Row {
+    const char* what;
+    std::vector<ConstraintHint> hints;
+    std::vector<std::string> expected;
+  };
+  const std::string frame = "evaluating detected `one-hot` constraint hint";
+  const Row rows[] = {
+      {"a single constraint and a family, each repeated, kept once",
+       listed([](std::size_t i) {
+         return i % 2 == 0 ? one_hot(single_source("s"), x_all())
+                           : one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")));
+       }),
+       {"one-hot c6 {0,1,2}", "one-hot c0 {0,3}", "one-hot c1 {1,3}", "one-hot c2 {2,3}"}},
+      {"instantiated members and SOS1 over single sources, in first-occurrence order",
+       listed([](std::size_t i) {
+         const std::int64_t k = static_cast<std::int64_t>(i % 3);
+         return i % 2 == 0 ? one_hot(instantiated_source("f", {h_int(k)}), v_or(v_var("x", {h_int(k)}), v_var("y")))
+                           : sos1(single_source("s"), c_at("m", {h_int(k)}), x_all());
+       }),
+       {"one-hot c0 {0,3}", "one-hot c2 {2,3}", "one-hot c1 {1,3}", "sos1 c6 {4} {0,1,2}", "sos1 c6 {3} {0,1,2}",
+        "sos1 c6 {5} {0,1,2}"}},
+      {"an unregistered member ends the mapping before a later term that does not convert",
+       listed([](std::size_t i) {
+         if (i == 700) return one_hot(single_source("nowhere"), x_all());
+         if (i == 900) return one_hot(single_source("s"), Variables::family({}, x_at("j")));
+         return one_hot(single_source("s"), x_all());
+       }),
+       {"E-CE0400", "Internal error: the subscript `[]` for constraint `nowhere` is out of domain.", frame}},
+      {"a term that does not convert ends the mapping before a later unregistered member",
+       listed([](std::size_t i) {
+         if (i == 1100) return one_hot(single_source("nowhere"), x_all());
+         if (i == 800) return one_hot(single_source("s"), Variables::family({}, x_at("j")));
+         return one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y")));
+       }),
+       {"E-IE0002",
+        "Internal error: unexpected term in the e-graph engine: expected at least one condition, got `empty "
+        "conditions`.",
+        frame}},
+  };
+  CompiledProblem problem;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<std::string> one = mapped_at(1, *problem.compiler, row.hints);
+    EXPECT_EQ(one, row.expected);
+    EXPECT_EQ(mapped_at(15, *problem.compiler, row.hints), one);
+  }
+}
+
+}  // namespace hint_mapping_threads_test
+}  // namespace corvane::detection
