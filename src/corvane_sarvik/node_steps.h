@@ -54,6 +54,7 @@ class NodeSteps {
   }
   const Operand* find(const CVExpr<X>& e) const { return exprs_.find(e); }
   const Operand* find(const CVType<X>& t) const { return types_.find(t); }
+  const NodeTable<CVExpr<X>, Operand>& expr_table() const { return exprs_; }
 
   // The operand as a variable of actions pushed by the host.
   Expr name(Operand operand) {

@@ -25,6 +25,14 @@ class NodeTable {
     }
     return nullptr;
   }
+  // The two reads of a find that wait on memory, started ahead of it: the
+  // map's slot of the node's hash, then, once that slot is near, the first
+  // entry it names.
+  void prefetch_slot(const Node& n) const { first_.prefetch(n.scoped_hash()); }
+  void prefetch_entry(const Node& n) const {
+    auto it = first_.find(n.scoped_hash());
+    if (it != first_.end()) __builtin_prefetch(&entries_[it->second]);
+  }
   // Only for a node that find did not find.
   const Value& add(const Node& n, Value value) {
     auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());

@@ -71,6 +71,16 @@ void SharedNodeEncoding<X>::set_node(std::string_view function, const sarvik_ast
 }
 
 template <class X>
+void SharedNodeEncoding<X>::prefetch_node_slot(const sarvik_ast::CVExpr<X>& key) const {
+  steps_->expr_table().prefetch_slot(key);
+}
+
+template <class X>
+void SharedNodeEncoding<X>::prefetch_node_entry(const sarvik_ast::CVExpr<X>& key) const {
+  steps_->expr_table().prefetch_entry(key);
+}
+
+template <class X>
 void SharedNodeEncoding<X>::set_in_place(std::string_view function, const sarvik_ast::CVExpr<X>& key,
                                          const sarvik::Expr& value) {
   const Operand args[] = {in_place_step(key)};

@@ -56,6 +56,11 @@ class SharedNodeEncoding {
   // (set (FUNCTION KEY) VALUE) of two nodes, the key bound once as `expr`
   // binds it. Only when it writes steps.
   void set_node(std::string_view function, const sarvik_ast::CVExpr<X>& key, const sarvik_ast::CVType<X>& value);
+  // The lookup of a node `set_node` is given a few calls later, begun
+  // early in its two stages (node_table.h): the slot first, the entry once
+  // the slot is near. Only when it writes steps.
+  void prefetch_node_slot(const sarvik_ast::CVExpr<X>& key) const;
+  void prefetch_node_entry(const sarvik_ast::CVExpr<X>& key) const;
   // (set (FUNCTION KEY) VALUE), the key written in place as
   // `expr_in_place` writes it, the value an expression over variables
   // this encoding gave. Only when it writes steps.

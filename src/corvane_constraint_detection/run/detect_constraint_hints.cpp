@@ -222,9 +222,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // facts gathered so far as one program. The facts' one-off run is no
   // part of the detection report.
   if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
-  for (const sarvik_ast::TypeTableEntry<sarvik_ast::AnalysisUniverse>& entry : record.entries()) {
-    st::push_type_of_action(facts, entry.expr, entry.cvtype);
-  }
+  st::push_type_of_actions(facts, record);
   if (write_steps) {
     sarvik::GroundFacts steps = facts.take_steps();
     if (steps.steps() > 0) {

@@ -32,6 +32,29 @@ void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const 
   facts.push(set("type_of", std::move(node), facts.type(t)));
 }
 
+// Written as steps, each fact looks its node up among the steps' nodes,
+// tens of thousands of them at 10^4 rows, and each lookup had waited on
+// memory: the lookups of the facts a few entries on are begun early, the
+// slot of a fact kSlotAhead on and the entry of one kEntryAhead on (its
+// slot begun by then), with the node itself read kNodeAhead on.
+template <class X>
+void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts,
+                          const sarvik_ast::CVExprTypeTable<X>& record) {
+  const std::vector<sarvik_ast::TypeTableEntry<X>>& entries = record.entries();
+  const bool ahead = facts.writes_steps();
+  constexpr std::size_t kEntryAhead = 6;
+  constexpr std::size_t kSlotAhead = 2 * kEntryAhead;
+  constexpr std::size_t kNodeAhead = 4 * kEntryAhead;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (ahead) {
+      if (i + kNodeAhead < entries.size()) __builtin_prefetch(&entries[i + kNodeAhead].expr.node());
+      if (i + kSlotAhead < entries.size()) facts.prefetch_node_slot(entries[i + kSlotAhead].expr);
+      if (i + kEntryAhead < entries.size()) facts.prefetch_node_entry(entries[i + kEntryAhead].expr);
+    }
+    push_type_of_action(facts, entries[i].expr, entries[i].cvtype);
+  }
+}
+
 std::pair<sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>, std::vector<sarvik::Action>> convert_with_type_facts(
     const ast::LExpr& e, const sarvik_ast::ConversionEnv& env,
     sarvik_ast::CVExprTypeTable<sarvik_ast::LaTeXUniverse> record) {
@@ -50,5 +73,7 @@ template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_a
 template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::LaTeXUniverse>&,
                                   const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
                                   const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
+template void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
+                                   const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
 
 }  // namespace corvane::sarvik_typing

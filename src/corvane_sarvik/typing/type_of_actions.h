@@ -30,6 +30,11 @@ template <class X>
 void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
                          const sarvik_ast::CVType<X>& t);
 
+// push_type_of_action of every entry of `record`, in record order.
+template <class X>
+void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts,
+                          const sarvik_ast::CVExprTypeTable<X>& record);
+
 // A located expression into the LaTeX universe, recording the type of
 // every node whose type the conversion knows in `record`, then the record
 // as type facts: the node and the actions to run on the instance it is
@@ -51,5 +56,7 @@ extern template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<s
 extern template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_ast::LaTeXUniverse>&,
                                          const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
                                          const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
+extern template void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
+                                          const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
 
 }  // namespace corvane::sarvik_typing
