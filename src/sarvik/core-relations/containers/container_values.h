@@ -30,6 +30,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
 
@@ -254,10 +255,17 @@ class ContainerStore final : public ContainerStoreBase {
   template <class K, class V>
   using OrderedMap = tsl::ordered_map<K, V, std::hash<K>, std::equal_to<K>, std::allocator<std::pair<K, V>>,
                                       std::vector<std::pair<K, V>>>;
-  using ContentMap = OrderedMap<std::uint64_t, std::vector<Entry>>;
+  // A bucket and a holder list hold one or a few entries almost always
+  // (a hash met by two contents, a Value held by five containers, are
+  // rare), so they keep them in place: at 10^4 containers a list of their
+  // own each had cost an allocation to register, another to copy with
+  // the database and a free to drop it.
+  using Bucket = absl::InlinedVector<Entry, 1>;
+  using Holders = absl::InlinedVector<std::uint32_t, 4>;
+  using ContentMap = OrderedMap<std::uint64_t, Bucket>;
   using IdMap = absl::flat_hash_map<std::uint32_t, Location>;  // looked up, never walked
   // Per held Value, its holders in registration order, each once.
-  using HolderMap = OrderedMap<std::uint32_t, std::vector<std::uint32_t>>;
+  using HolderMap = OrderedMap<std::uint32_t, Holders>;
 
   static const Value* find(const ContentMap& map, std::uint64_t hash, const C& contents) {
     auto bucket = map.find(hash);
@@ -284,7 +292,7 @@ class ContainerStore final : public ContainerStoreBase {
   void add_holder(Value e, Value holder) {
     auto& shard = holders_[container_values_detail::shard_of(container_values_detail::value_hash(e))];
     std::unique_lock lock(shard.mutex);
-    std::vector<std::uint32_t>& list = shard.map[e.raw()];
+    Holders& list = shard.map[e.raw()];
     if (std::find(list.begin(), list.end(), holder.raw()) == list.end()) list.push_back(holder.raw());
   }
 
@@ -294,7 +302,7 @@ class ContainerStore final : public ContainerStoreBase {
     std::unique_lock lock(shard.mutex);
     auto it = shard.map.find(e.raw());
     if (it == shard.map.end()) return;
-    std::vector<std::uint32_t>& list = it.value();
+    Holders& list = it.value();
     auto pos = std::find(list.begin(), list.end(), holder.raw());
     if (pos == list.end()) return;
     *pos = list.back();
@@ -311,7 +319,7 @@ class ContainerStore final : public ContainerStoreBase {
     bool changed = false;
     std::vector<std::uint64_t> emptied;
     for (auto it = shard.map.begin(); it != shard.map.end(); ++it) {
-      std::vector<Entry>& bucket = it.value();
+      Bucket& bucket = it.value();
       std::size_t kept = 0;
       for (Entry& entry : bucket) {
         const Value canonical = rebuilder.canonical(entry.value);
@@ -349,7 +357,7 @@ class ContainerStore final : public ContainerStoreBase {
     const std::size_t s = shard_of(hash);
     auto& shard = by_content_[s];
     std::unique_lock lock(shard.mutex);
-    std::vector<Entry>& bucket = shard.map[hash];
+    Bucket& bucket = shard.map[hash];
     for (Entry& entry : bucket) {
       if (!(*entry.contents == *moved.contents)) continue;
       const Value e = entry.value;
@@ -442,7 +450,7 @@ class ContainerStore final : public ContainerStoreBase {
     std::unique_lock lock(shard.mutex);
     auto bucket = shard.map.find(where.hash);
     if (bucket == shard.map.end()) return std::nullopt;
-    std::vector<Entry>& entries = bucket.value();
+    Bucket& entries = bucket.value();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].value != v) continue;
       Moved moved{writable(entries[i].contents), v};

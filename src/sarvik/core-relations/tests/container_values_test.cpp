@@ -4,6 +4,7 @@
 // registry's rebuild in its three forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +105,43 @@ TEST(ContainerValues, InternsByContentsFlagsIncluded) {
   const Value later = f.cv.register_val(VecContents{true, vals({9})}, f.state);
   EXPECT_EQ(copy.get_val<VecContents>(later), nullptr);
   EXPECT_EQ(copy.get_val<VecContents>(a)->elements, vals({1, 2}));
+}
+
+void unite(Fixture& f, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+
+// A Value's holder list keeps its holders in registration order however
+// many there are, in place or spilled past its first few, in the store
+// and in a copy of it; a union that makes two holders equal leaves each
+// surviving container listed once.
+TEST(ContainerValues, HolderListsOfEveryLengthKeepTheirOrder) {
+  for (std::uint32_t n : {1u, 4u, 5u, 9u}) {
+    SCOPED_TRACE(n);
+    Fixture f;
+    std::vector<Value> holders;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      holders.push_back(f.cv.register_val(SetContents::of(true, vals({7, 100 + i})), f.state));
+    }
+    EXPECT_EQ(f.cv.store<SetContents>()->holders_of(Value(7)), holders);
+    const ContainerValues copy = f.cv;
+    EXPECT_EQ(copy.store<SetContents>()->holders_of(Value(7)), holders);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(copy.get_val<SetContents>(holders[i])->elements, vals({7, 100 + i}));
+    }
+    if (n < 2) continue;
+    unite(f, {{100, 100 + n - 1}});
+    f.db.rebuild_containers(f.uf);
+    // The list may still name the container merged away; each survivor
+    // is on it once.
+    std::vector<Value> after = f.cv.store<SetContents>()->holders_of(Value(7));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+    EXPECT_EQ(f.cv.store<SetContents>()->size(), n - 1);
+    for (std::uint32_t i = 0; i + 1 < n; ++i) {
+      ASSERT_TRUE(f.cv.get_val<SetContents>(holders[i]));
+      EXPECT_TRUE(std::binary_search(after.begin(), after.end(), holders[i]));
+    }
+    EXPECT_EQ(copy.store<SetContents>()->holders_of(Value(7)), holders);
+  }
 }
 
 // Copies of a store that never held a container skip its shards: each
@@ -275,8 +313,6 @@ TEST(ContainerValues, ConcurrentRegistrationAgreesOnOneValue) {
     }
   }
 }
-
-void unite(Fixture& f, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
 
 TEST(ContainerValues, AMillionElementVectorRegistersAndRebuilds) {
   Fixture f;
