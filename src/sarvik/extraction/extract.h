@@ -271,6 +271,9 @@ class Extractor {
     std::size_t count;
   };
   const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
+  // As flat_leaves for a container read before, without reading one not
+  // read yet (none): the rebuild changes nothing in the extractor.
+  const FlatLeaves* known_flat_leaves(const Sort& sort, Value value) const;
   // As container_cost, for a container holding containers.
   std::optional<Cost> nested_container_cost(EGraph& egraph, const Sort& sort, Value value) const;
   std::uint64_t container_stamp(EGraph& egraph, const Sort& sort, Value value) const;

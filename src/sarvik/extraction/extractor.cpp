@@ -171,6 +171,11 @@ Extractor::Column Extractor::column_of(const Sort& sort, const SortPtr* held) co
   return it->second.second;
 }
 
+const Extractor::FlatLeaves* Extractor::known_flat_leaves(const Sort& sort, Value value) const {
+  const auto it = flat_leaves_.find(std::pair(&sort, value.raw()));
+  return it == flat_leaves_.end() || !it->second ? nullptr : &*it->second;
+}
+
 Extractor::Column Extractor::known_column(const Sort& sort) const {
   const auto it = columns_.find(&sort);
   return it == columns_.end() ? classify(sort) : it->second.second;
@@ -885,6 +890,9 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
     // An e-class's chosen row, or none for a container.
     const Candidate* candidate;
     std::size_t columns;
+    // A flat container's elements as the costs read them (a run of
+    // leaf_columns_), else in `elements`.
+    const FlatLeaves* leaves;
     std::vector<std::pair<SortPtr, Value>> elements;
     std::size_t next;
     std::size_t results;
@@ -913,13 +921,20 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
       return true;
     }
     if (column.kind == Column::Kind::Container) {
-      stack.push_back(Frame{v, &s, &terms, nullptr, 0, s.inner_values(containers, v), 0, results.size()});
+      // Costing the container read its elements from the store once
+      // (a set of sources per detected hint): reading them again, with a
+      // sort handle per element, had been a fifth of the rebuild.
+      if (const FlatLeaves* leaves = known_flat_leaves(s, v)) {
+        stack.push_back(Frame{v, &s, &terms, nullptr, 0, leaves, {}, 0, results.size()});
+      } else {
+        stack.push_back(Frame{v, &s, &terms, nullptr, 0, nullptr, s.inner_values(containers, v), 0, results.size()});
+      }
       return true;
     }
     const Entry* entry = entry_of(column.table, v);
     if (entry == nullptr || entry->chosen_function == kNone) return false;
-    stack.push_back(
-        Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, {}, 0, results.size()});
+    stack.push_back(Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, nullptr, {}, 0,
+                          results.size()});
     return true;
   };
   if (!visit(value, *sort, &sort, known_column(*sort))) return std::nullopt;
@@ -934,7 +949,14 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
       }
       continue;
     }
-    if (frame.candidate == nullptr && frame.next < frame.elements.size()) {
+    if (frame.leaves != nullptr && frame.next < frame.leaves->count) {
+      // The leaves' sorts are held by the extractor, which outlives the
+      // cache.
+      const auto& [leaf, leaf_value] = leaf_columns_[frame.leaves->offset + frame.next++];
+      if (!visit(leaf_value, *leaf.sort, nullptr, leaf)) return std::nullopt;
+      continue;
+    }
+    if (frame.candidate == nullptr && frame.leaves == nullptr && frame.next < frame.elements.size()) {
       const auto& [inner, inner_value] = frame.elements[frame.next++];
       if (!visit(inner_value, *inner, &inner, known_column(*inner))) return std::nullopt;
       continue;
