@@ -179,6 +179,19 @@ Result<bool, CompileError> read_by_shape(const compiler::Compiler& compiler, Mem
   return false;
 }
 
+// The decision variables of a member read without evaluation, or nothing
+// when its record is left out.
+std::optional<VariableIdSet> kept_read(const std::string& name, const SourceInstance& member, MemberReadOut& read) {
+  std::vector<compiler::DecisionVarId>& ids = read.ids;
+  std::sort(ids.begin(), ids.end());
+  const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+  if (repeated || read.unfit) {
+    log_left_out(name, member, repeated);
+    return std::nullopt;
+  }
+  return variable_ids(ids);
+}
+
 // The decision variables of a member, or nothing when its record is left
 // out. `scratch` is reused from member to member.
 Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler::Compiler& compiler,
@@ -192,16 +205,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
     direct = read_by_shape(compiler, vars, member, shapes, scratch, typed);
     if (!direct.ok()) return err(std::move(direct).error());
   }
-  if (direct.value()) {
-    std::vector<compiler::DecisionVarId>& ids = scratch.ids;
-    std::sort(ids.begin(), ids.end());
-    const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
-    if (repeated || scratch.unfit) {
-      log_left_out(name, member, repeated);
-      return std::optional<VariableIdSet>();
-    }
-    return std::optional<VariableIdSet>(variable_ids(ids));
-  }
+  if (direct.value()) return kept_read(name, member, scratch);
   if (!typed) {
     Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
     if (!compiled.ok()) return err(std::move(compiled).error());
@@ -220,14 +224,14 @@ using VariablesTree = Result<VariablesExpr, sarvik_conversion::SarvikConversionE
 using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError>;
 
 // What the mapping of one hint needs that is a function of the hint and
-// the namespace alone, worked out for every hint before any is mapped: its
-// depth, its terms converted and a single source's id. Converting the
-// terms, looking the ids up and dropping the trees had been two thirds of
-// the mapping of 10^4 single one-hot rows, and none of it reads the
-// compiler's evaluation, so the hints are prepared in fixed chunks on the
-// engine's pool. What a conversion throws is kept and rethrown when the
-// mapping reaches its hint, so that a hint after a failing one still
-// fails as it did.
+// the namespace alone: its depth, its terms converted and a single
+// source's id. Converting the terms, looking the ids up and dropping the
+// trees had been two thirds of the mapping of 10^4 single one-hot rows,
+// and none of it reads the compiler's evaluation, so a long list's hints
+// are all prepared first, in fixed chunks on the engine's pool. What a
+// preparation throws is kept and rethrown when the mapping reaches its
+// hint, so that a hint after a failing one still fails as it did. A term
+// not converted here is converted when its mapping needs it.
 struct PreparedHint {
   std::size_t depth = 0;
   // Absent for a hint too deep to be mapped.
@@ -244,20 +248,66 @@ Result<SourceInstancesPtr, CompileError> members_of(const compiler::Compiler& co
   return source_instances(compiler, source);
 }
 
+// The variables term of a hint whose one member has no bound variables,
+// read by its term shape before it is converted; `read` then holds the
+// member's ids.
+struct TermRead {
+  std::optional<SingleMemberShapes::TermShape> shape;
+  MemberReadOut read;
+  bool done = false;
+};
+
+TermRead read_by_term(const ConstraintSource& source, const Variables& term, SingleMemberShapes& shapes) {
+  TermRead out;
+  if (std::holds_alternative<ConstraintDomain::Family>(source.domain.v)) return out;
+  out.shape = shapes.of_term(term);
+  out.done = out.shape && shapes.read_term(*out.shape, out.read);
+  return out;
+}
+
+// The hint's variables tree, converted here unless it was prepared.
+VariablesTree& converted(const Variables& term, PreparedHint& prepared, FamilyDomains& domains) {
+  if (!prepared.variables) prepared.variables.emplace(VariablesExpr::from_term(term, &domains));
+  return *prepared.variables;
+}
+
+// The member's variables: read by the term, else through its tree (whose
+// term shape is recorded once the member was mapped).
+Result<std::optional<VariableIdSet>, CompileError> member_variables(const compiler::Compiler& compiler,
+                                                                    std::optional<MemberVariables>& trees,
+                                                                    TermRead& term, SourceInstance& member,
+                                                                    const std::string& name, MemberReadOut& scratch,
+                                                                    SingleMemberShapes& shapes) {
+  if (term.done) {
+    if (!member.bound_vars.empty()) throw InternalError("a hint read by its term has a member with bound variables");
+    return kept_read(name, member, term.read);
+  }
+  auto vars = kept_variables(compiler, *trees, member, name, scratch, shapes);
+  if (vars.ok() && term.shape && member.bound_vars.empty() && !shapes.knows_term(*term.shape)) {
+    shapes.learn_term(std::move(*term.shape), trees->trees().tree());
+    term.shape.reset();
+  }
+  return vars;
+}
+
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       PreparedHint& prepared, SingleMemberShapes& shapes,
+                                       PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                        std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
-  VariablesTree& tree = *prepared.variables;
-  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  TermRead term = read_by_term(source, hint.binary_sum, shapes);
+  std::optional<MemberVariables> trees;
+  if (!term.done) {
+    VariablesTree& tree = converted(hint.binary_sum, prepared, domains);
+    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+    trees.emplace(tree.value());
+  }
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
-  MemberVariables trees(tree.value());
   MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), std::move(*vars.value())});
@@ -266,15 +316,21 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    PreparedHint& prepared, SingleMemberShapes& shapes, std::vector<zelqa::Sos1>& out) {
+                                    PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
+                                    std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
-  VariablesTree& tree = *prepared.variables;
-  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  TermRead term = read_by_term(source, hint.variables, shapes);
+  std::optional<MemberVariables> trees;
+  if (!term.done) {
+    VariablesTree& tree = converted(hint.variables, prepared, domains);
+    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+    trees.emplace(tree.value());
+  }
+  if (!prepared.big_m) prepared.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
   BigMTree& big_m = *prepared.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
-  MemberVariables trees(tree.value());
   MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());
   MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
@@ -283,7 +339,7 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
         member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, std::move(*vars.value())};
@@ -392,18 +448,24 @@ const ConstraintSource* hint_source(const ConstraintHint& hint) {
   return sources.empty() ? nullptr : &*sources.begin();
 }
 
-void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains,
+// The hint's terms converted, the big-M side only after the variables
+// converted, as their mapping reads them.
+void convert_hint_terms(const ConstraintHint& hint, FamilyDomains& domains, PreparedHint& out) {
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+    out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
+    return;
+  }
+  const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+  out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
+  if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
+}
+
+// The hint's single source id, and its terms converted when `convert`: on
+// one thread they are converted only when the mapping needs them.
+void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains, bool convert,
                   PreparedHint& out) {
   try {
-    if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-      out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
-    } else {
-      const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
-      out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
-      // The big-M side is converted only after the variables were, as
-      // their mapping reads it.
-      if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
-    }
+    if (convert) convert_hint_terms(hint, domains, out);
     const ConstraintSource* source = hint_source(hint);
     if (source != nullptr && std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) {
       out.single = single_source_id(compiler, source->name);
@@ -427,7 +489,7 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
   run_with_deep_stack([deepest] { return deepest; }, kHintTreeBytesPerLevel, [&] {
     FamilyDomains domains;
     for (std::size_t i = begin; i < end; ++i) {
-      if (prepared[i].depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], domains, prepared[i]);
+      if (prepared[i].depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], domains, true, prepared[i]);
     }
   });
 }
@@ -492,16 +554,16 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
     Result<Unit, CompileError> r =
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
-                              if (!pooled) prepare_hint(compiler, hint, domains, ready);
+                              if (!pooled) prepare_hint(compiler, hint, domains, false, ready);
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
                                 first_source(h->sources);
                                 if (ready.thrown) std::rethrow_exception(ready.thrown);
-                                return map_one_hot(compiler, *h, ready, shapes, out.one_hot_constraints);
+                                return map_one_hot(compiler, *h, ready, shapes, domains, out.one_hot_constraints);
                               }
                               const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
                               first_source(sos1.binary_var_source);
                               if (ready.thrown) std::rethrow_exception(ready.thrown);
-                              return map_sos1(compiler, sos1, ready, shapes, out.sos1_constraints);
+                              return map_sos1(compiler, sos1, ready, shapes, domains, out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
