@@ -224,8 +224,8 @@ using VariablesTree = Result<VariablesExpr, sarvik_conversion::SarvikConversionE
 using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError>;
 
 // What the mapping of one hint needs that is a function of the hint and
-// the namespace alone: its depth, its terms converted and a single
-// source's id. Converting the terms, looking the ids up and dropping the
+// the namespace alone: its depth, its terms converted (unless they hold a
+// family: prepare_chunk) and a single source's id. Converting the terms, looking the ids up and dropping the
 // trees had been two thirds of the mapping of 10^4 single one-hot rows,
 // and none of it reads the compiler's evaluation, so a long list's hints
 // are all prepared first, in fixed chunks on the engine's pool. What a
@@ -234,6 +234,9 @@ using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversi
 // not converted here is converted when its mapping needs it.
 struct PreparedHint {
   std::size_t depth = 0;
+  // Whether its trees hold a family: such terms have no term shape, and
+  // are converted by the mapping and freed as soon as their hint is mapped.
+  bool families = false;
   // Absent for a hint too deep to be mapped.
   std::optional<VariablesTree> variables;
   std::optional<BigMTree> big_m;
@@ -257,9 +260,10 @@ struct TermRead {
   bool done = false;
 };
 
-TermRead read_by_term(const ConstraintSource& source, const Variables& term, SingleMemberShapes& shapes) {
+TermRead read_by_term(const ConstraintSource& source, const Variables& term, const PreparedHint& prepared,
+                      SingleMemberShapes& shapes) {
   TermRead out;
-  if (std::holds_alternative<ConstraintDomain::Family>(source.domain.v)) return out;
+  if (prepared.families || std::holds_alternative<ConstraintDomain::Family>(source.domain.v)) return out;
   out.shape = shapes.of_term(term);
   out.done = out.shape && shapes.read_term(*out.shape, out.read);
   return out;
@@ -294,7 +298,7 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
                                        PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                        std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
-  TermRead term = read_by_term(source, hint.binary_sum, shapes);
+  TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
   std::optional<MemberVariables> trees;
   if (!term.done) {
     VariablesTree& tree = converted(hint.binary_sum, prepared, domains);
@@ -319,7 +323,7 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
                                     PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                     std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
-  TermRead term = read_by_term(source, hint.variables, shapes);
+  TermRead term = read_by_term(source, hint.variables, prepared, shapes);
   std::optional<MemberVariables> trees;
   if (!term.done) {
     VariablesTree& tree = converted(hint.variables, prepared, domains);
@@ -350,46 +354,41 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   return Unit{};
 }
 
-// The nesting of a hint's trees, walked on an explicit stack: a sum built
-// by a Python loop gives a union chain as long as the loop.
-std::size_t tree_depth(const Variables& root) {
-  std::vector<std::pair<const Variables*, std::size_t>> todo{{&root, 1}};
-  std::size_t deepest = 0;
+// The nesting of a hint's trees, walked on an explicit stack (a sum built
+// by a Python loop gives a union chain as long as the loop), and whether
+// they hold a family.
+struct TreeNesting {
+  std::size_t depth = 0;
+  bool families = false;
+};
+
+template <class Tree>
+void add_nesting(const Tree& root, TreeNesting& out) {
+  std::vector<std::pair<const Tree*, std::size_t>> todo{{&root, 1}};
   while (!todo.empty()) {
-    auto [v, depth] = todo.back();
+    auto [t, depth] = todo.back();
     todo.pop_back();
-    deepest = std::max(deepest, depth);
-    if (const auto* u = v->get_if<Variables::Union>()) {
+    out.depth = std::max(out.depth, depth);
+    if (const auto* u = t->template get_if<typename Tree::Union>()) {
       todo.emplace_back(&u->left, depth + 1);
       todo.emplace_back(&u->right, depth + 1);
-    } else if (const auto* f = v->get_if<Variables::Family>()) {
+    } else if (const auto* f = t->template get_if<typename Tree::Family>()) {
+      out.families = true;
       todo.emplace_back(&f->body, depth + 1);
     }
   }
-  return deepest;
 }
 
-std::size_t tree_depth(const ConstraintInstances& root) {
-  std::vector<std::pair<const ConstraintInstances*, std::size_t>> todo{{&root, 1}};
-  std::size_t deepest = 0;
-  while (!todo.empty()) {
-    auto [c, depth] = todo.back();
-    todo.pop_back();
-    deepest = std::max(deepest, depth);
-    if (const auto* u = c->get_if<ConstraintInstances::Union>()) {
-      todo.emplace_back(&u->left, depth + 1);
-      todo.emplace_back(&u->right, depth + 1);
-    } else if (const auto* f = c->get_if<ConstraintInstances::Family>()) {
-      todo.emplace_back(&f->body, depth + 1);
-    }
+TreeNesting hint_nesting(const ConstraintHint& hint) {
+  TreeNesting out;
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+    add_nesting(h->binary_sum, out);
+  } else {
+    const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+    add_nesting(sos1.variables, out);
+    add_nesting(sos1.big_m_source, out);
   }
-  return deepest;
-}
-
-std::size_t hint_depth(const ConstraintHint& hint) {
-  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) return tree_depth(h->binary_sum);
-  const auto& h = std::get<ConstraintHint::Sos1>(hint.v);
-  return std::max(tree_depth(h.variables), tree_depth(h.big_m_source));
+  return out;
 }
 
 // The stack one level of the trees takes in the walks of a member (the
@@ -476,20 +475,27 @@ void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint
 }
 
 // Prepares hints [begin, end) on a stack sized for the deepest of them
-// that is mapped, measured once, as the decoding's chunks are. Each chunk
-// shares the domains of its own families: a shared domain only saves
-// walks, and converts to the same tree in any chunk.
+// that is mapped, measured once, as the decoding's chunks are. A hint
+// whose trees hold a family is left to be converted by the mapping: the
+// conversion interns each family's bound names under the symbol table's
+// one lock, and 10^4 rows that each sum over a lambda, converted on 15
+// threads at once, had waited on it for twice their serial mapping. So no
+// chunk converts a family, and the domains a chunk would share stay
+// empty.
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
                    std::size_t end, std::vector<PreparedHint>& prepared) {
   std::size_t deepest = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    prepared[i].depth = hint_depth(hints[i]);
-    if (prepared[i].depth <= kMaxMappedHintDepth) deepest = std::max(deepest, prepared[i].depth);
+    const TreeNesting nesting = hint_nesting(hints[i]);
+    prepared[i].depth = nesting.depth;
+    prepared[i].families = nesting.families;
+    if (nesting.depth <= kMaxMappedHintDepth) deepest = std::max(deepest, nesting.depth);
   }
   run_with_deep_stack([deepest] { return deepest; }, kHintTreeBytesPerLevel, [&] {
     FamilyDomains domains;
     for (std::size_t i = begin; i < end; ++i) {
-      if (prepared[i].depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], domains, true, prepared[i]);
+      if (prepared[i].depth <= kMaxMappedHintDepth)
+        prepare_hint(compiler, hints[i], domains, !prepared[i].families, prepared[i]);
     }
   });
 }
@@ -542,7 +548,11 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
   for (std::size_t i = 0; i < hints.size(); ++i) {
     const ConstraintHint& hint = hints[i];
     PreparedHint& ready = prepared[i];
-    if (!pooled) ready.depth = hint_depth(hint);
+    if (!pooled) {
+      const TreeNesting nesting = hint_nesting(hint);
+      ready.depth = nesting.depth;
+      ready.families = nesting.families;
+    }
     const std::size_t depth = ready.depth;
     if (depth > kMaxMappedHintDepth) {
       log_lazy(LogLevel::Warn, "corvane_constraint_detection", [&] {
@@ -570,7 +580,8 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});
       return err(std::move(e));
     }
-    if (!pooled) ready = PreparedHint();
+    // Trees converted here are freed while they are hot.
+    if (!pooled || ready.families) ready = PreparedHint();
   }
   if (pooled) release_on_pool(hints, prepared);
   if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {
