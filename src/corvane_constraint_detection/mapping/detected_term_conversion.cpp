@@ -45,26 +45,26 @@ ConversionResult<FamilyHead> family_head(const std::vector<HintCondition>& condi
   return head;
 }
 
+}  // namespace
+
 // A fresh name interned for good; a name interned for good already is its
 // own text's symbol, so it is not copied and looked up again per variable.
-Symbol reinterned(Symbol s) {
+Symbol converted_variable_name(Symbol s) {
   if (!s.is_counted() && !s.is_none()) return s;
   return Symbol::intern(s.to_string());
 }
-
-}  // namespace
 
 Result<VariablesExpr, sarvik_conversion::SarvikConversionError> VariablesExpr::from_term(const Variables& term,
                                                                                         FamilyDomains* domains) {
   check_hint_tree_stack("convert");
   if (const auto* v = term.get_if<Variables::Var>()) {
-    const Symbol id = reinterned(v->var);
+    const Symbol id = converted_variable_name(v->var);
     if (v->subs.empty()) return VariablesExpr(Var{id, ast::LaTeXMetadata()});
     ConversionResult<std::vector<ast::LExpr>> subs = convert_terms(v->subs);
     if (!subs.ok()) return err(std::move(subs).error());
     return VariablesExpr(SubscriptedVar{id, ast::LaTeXMetadata(), std::move(subs).value(), ast::LaTeXMetadata()});
   }
-  if (const auto* s = term.get_if<Variables::Set>()) return VariablesExpr(Set{reinterned(s->body)});
+  if (const auto* s = term.get_if<Variables::Set>()) return VariablesExpr(Set{converted_variable_name(s->body)});
   if (const auto* u = term.get_if<Variables::Union>()) {
     ConversionResult<VariablesExpr> left = from_term(u->left, domains);
     if (!left.ok()) return left;

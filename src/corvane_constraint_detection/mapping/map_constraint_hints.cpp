@@ -179,6 +179,19 @@ Result<bool, CompileError> read_by_shape(const compiler::Compiler& compiler, Mem
   return false;
 }
 
+// The decision variables of a member read without evaluation, or nothing
+// when its record is left out.
+std::optional<VariableIdSet> kept_read(const std::string& name, const SourceInstance& member, MemberReadOut& read) {
+  std::vector<compiler::DecisionVarId>& ids = read.ids;
+  std::sort(ids.begin(), ids.end());
+  const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+  if (repeated || read.unfit) {
+    log_left_out(name, member, repeated);
+    return std::nullopt;
+  }
+  return variable_ids(ids);
+}
+
 // The decision variables of a member, or nothing when its record is left
 // out. `scratch` is reused from member to member.
 Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler::Compiler& compiler,
@@ -192,16 +205,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
     direct = read_by_shape(compiler, vars, member, shapes, scratch, typed);
     if (!direct.ok()) return err(std::move(direct).error());
   }
-  if (direct.value()) {
-    std::vector<compiler::DecisionVarId>& ids = scratch.ids;
-    std::sort(ids.begin(), ids.end());
-    const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
-    if (repeated || scratch.unfit) {
-      log_left_out(name, member, repeated);
-      return std::optional<VariableIdSet>();
-    }
-    return std::optional<VariableIdSet>(variable_ids(ids));
-  }
+  if (direct.value()) return kept_read(name, member, scratch);
   if (!typed) {
     Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
     if (!compiled.ok()) return err(std::move(compiled).error());
@@ -220,16 +224,19 @@ using VariablesTree = Result<VariablesExpr, sarvik_conversion::SarvikConversionE
 using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError>;
 
 // What the mapping of one hint needs that is a function of the hint and
-// the namespace alone, worked out for every hint before any is mapped: its
-// depth, its terms converted and a single source's id. Converting the
-// terms, looking the ids up and dropping the trees had been two thirds of
-// the mapping of 10^4 single one-hot rows, and none of it reads the
-// compiler's evaluation, so the hints are prepared in fixed chunks on the
-// engine's pool. What a conversion throws is kept and rethrown when the
-// mapping reaches its hint, so that a hint after a failing one still
-// fails as it did.
+// the namespace alone: its depth, its terms converted (unless they hold a
+// family: prepare_chunk) and a single source's id. Converting the terms, looking the ids up and dropping the
+// trees had been two thirds of the mapping of 10^4 single one-hot rows,
+// and none of it reads the compiler's evaluation, so a long list's hints
+// are all prepared first, in fixed chunks on the engine's pool. What a
+// preparation throws is kept and rethrown when the mapping reaches its
+// hint, so that a hint after a failing one still fails as it did. A term
+// not converted here is converted when its mapping needs it.
 struct PreparedHint {
   std::size_t depth = 0;
+  // Whether its trees hold a family: such terms have no term shape, and
+  // are converted by the mapping and freed as soon as their hint is mapped.
+  bool families = false;
   // Absent for a hint too deep to be mapped.
   std::optional<VariablesTree> variables;
   std::optional<BigMTree> big_m;
@@ -244,20 +251,67 @@ Result<SourceInstancesPtr, CompileError> members_of(const compiler::Compiler& co
   return source_instances(compiler, source);
 }
 
+// The variables term of a hint whose one member has no bound variables,
+// read by its term shape before it is converted; `read` then holds the
+// member's ids.
+struct TermRead {
+  std::optional<SingleMemberShapes::TermShape> shape;
+  MemberReadOut read;
+  bool done = false;
+};
+
+TermRead read_by_term(const ConstraintSource& source, const Variables& term, const PreparedHint& prepared,
+                      SingleMemberShapes& shapes) {
+  TermRead out;
+  if (prepared.families || std::holds_alternative<ConstraintDomain::Family>(source.domain.v)) return out;
+  out.shape = shapes.of_term(term);
+  out.done = out.shape && shapes.read_term(*out.shape, out.read);
+  return out;
+}
+
+// The hint's variables tree, converted here unless it was prepared.
+VariablesTree& converted(const Variables& term, PreparedHint& prepared, FamilyDomains& domains) {
+  if (!prepared.variables) prepared.variables.emplace(VariablesExpr::from_term(term, &domains));
+  return *prepared.variables;
+}
+
+// The member's variables: read by the term, else through its tree (whose
+// term shape is recorded once the member was mapped).
+Result<std::optional<VariableIdSet>, CompileError> member_variables(const compiler::Compiler& compiler,
+                                                                    std::optional<MemberVariables>& trees,
+                                                                    TermRead& term, SourceInstance& member,
+                                                                    const std::string& name, MemberReadOut& scratch,
+                                                                    SingleMemberShapes& shapes) {
+  if (term.done) {
+    if (!member.bound_vars.empty()) throw InternalError("a hint read by its term has a member with bound variables");
+    return kept_read(name, member, term.read);
+  }
+  auto vars = kept_variables(compiler, *trees, member, name, scratch, shapes);
+  if (vars.ok() && term.shape && member.bound_vars.empty() && !shapes.knows_term(*term.shape)) {
+    shapes.learn_term(std::move(*term.shape), trees->trees().tree());
+    term.shape.reset();
+  }
+  return vars;
+}
+
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       PreparedHint& prepared, SingleMemberShapes& shapes,
+                                       PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                        std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
-  VariablesTree& tree = *prepared.variables;
-  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
+  std::optional<MemberVariables> trees;
+  if (!term.done) {
+    VariablesTree& tree = converted(hint.binary_sum, prepared, domains);
+    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+    trees.emplace(tree.value());
+  }
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
-  MemberVariables trees(tree.value());
   MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), std::move(*vars.value())});
@@ -266,15 +320,21 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    PreparedHint& prepared, SingleMemberShapes& shapes, std::vector<zelqa::Sos1>& out) {
+                                    PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
+                                    std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
-  VariablesTree& tree = *prepared.variables;
-  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  TermRead term = read_by_term(source, hint.variables, prepared, shapes);
+  std::optional<MemberVariables> trees;
+  if (!term.done) {
+    VariablesTree& tree = converted(hint.variables, prepared, domains);
+    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+    trees.emplace(tree.value());
+  }
+  if (!prepared.big_m) prepared.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
   BigMTree& big_m = *prepared.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
-  MemberVariables trees(tree.value());
   MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());
   MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
@@ -283,7 +343,7 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
         member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = kept_variables(compiler, trees, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, std::move(*vars.value())};
@@ -294,46 +354,41 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   return Unit{};
 }
 
-// The nesting of a hint's trees, walked on an explicit stack: a sum built
-// by a Python loop gives a union chain as long as the loop.
-std::size_t tree_depth(const Variables& root) {
-  std::vector<std::pair<const Variables*, std::size_t>> todo{{&root, 1}};
-  std::size_t deepest = 0;
+// The nesting of a hint's trees, walked on an explicit stack (a sum built
+// by a Python loop gives a union chain as long as the loop), and whether
+// they hold a family.
+struct TreeNesting {
+  std::size_t depth = 0;
+  bool families = false;
+};
+
+template <class Tree>
+void add_nesting(const Tree& root, TreeNesting& out) {
+  std::vector<std::pair<const Tree*, std::size_t>> todo{{&root, 1}};
   while (!todo.empty()) {
-    auto [v, depth] = todo.back();
+    auto [t, depth] = todo.back();
     todo.pop_back();
-    deepest = std::max(deepest, depth);
-    if (const auto* u = v->get_if<Variables::Union>()) {
+    out.depth = std::max(out.depth, depth);
+    if (const auto* u = t->template get_if<typename Tree::Union>()) {
       todo.emplace_back(&u->left, depth + 1);
       todo.emplace_back(&u->right, depth + 1);
-    } else if (const auto* f = v->get_if<Variables::Family>()) {
+    } else if (const auto* f = t->template get_if<typename Tree::Family>()) {
+      out.families = true;
       todo.emplace_back(&f->body, depth + 1);
     }
   }
-  return deepest;
 }
 
-std::size_t tree_depth(const ConstraintInstances& root) {
-  std::vector<std::pair<const ConstraintInstances*, std::size_t>> todo{{&root, 1}};
-  std::size_t deepest = 0;
-  while (!todo.empty()) {
-    auto [c, depth] = todo.back();
-    todo.pop_back();
-    deepest = std::max(deepest, depth);
-    if (const auto* u = c->get_if<ConstraintInstances::Union>()) {
-      todo.emplace_back(&u->left, depth + 1);
-      todo.emplace_back(&u->right, depth + 1);
-    } else if (const auto* f = c->get_if<ConstraintInstances::Family>()) {
-      todo.emplace_back(&f->body, depth + 1);
-    }
+TreeNesting hint_nesting(const ConstraintHint& hint) {
+  TreeNesting out;
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+    add_nesting(h->binary_sum, out);
+  } else {
+    const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+    add_nesting(sos1.variables, out);
+    add_nesting(sos1.big_m_source, out);
   }
-  return deepest;
-}
-
-std::size_t hint_depth(const ConstraintHint& hint) {
-  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) return tree_depth(h->binary_sum);
-  const auto& h = std::get<ConstraintHint::Sos1>(hint.v);
-  return std::max(tree_depth(h.variables), tree_depth(h.big_m_source));
+  return out;
 }
 
 // The stack one level of the trees takes in the walks of a member (the
@@ -392,18 +447,24 @@ const ConstraintSource* hint_source(const ConstraintHint& hint) {
   return sources.empty() ? nullptr : &*sources.begin();
 }
 
-void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains,
+// The hint's terms converted, the big-M side only after the variables
+// converted, as their mapping reads them.
+void convert_hint_terms(const ConstraintHint& hint, FamilyDomains& domains, PreparedHint& out) {
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
+    out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
+    return;
+  }
+  const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
+  out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
+  if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
+}
+
+// The hint's single source id, and its terms converted when `convert`: on
+// one thread they are converted only when the mapping needs them.
+void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains, bool convert,
                   PreparedHint& out) {
   try {
-    if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-      out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
-    } else {
-      const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
-      out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
-      // The big-M side is converted only after the variables were, as
-      // their mapping reads it.
-      if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
-    }
+    if (convert) convert_hint_terms(hint, domains, out);
     const ConstraintSource* source = hint_source(hint);
     if (source != nullptr && std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) {
       out.single = single_source_id(compiler, source->name);
@@ -414,20 +475,27 @@ void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint
 }
 
 // Prepares hints [begin, end) on a stack sized for the deepest of them
-// that is mapped, measured once, as the decoding's chunks are. Each chunk
-// shares the domains of its own families: a shared domain only saves
-// walks, and converts to the same tree in any chunk.
+// that is mapped, measured once, as the decoding's chunks are. A hint
+// whose trees hold a family is left to be converted by the mapping: the
+// conversion interns each family's bound names under the symbol table's
+// one lock, and 10^4 rows that each sum over a lambda, converted on 15
+// threads at once, had waited on it for twice their serial mapping. So no
+// chunk converts a family, and the domains a chunk would share stay
+// empty.
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
                    std::size_t end, std::vector<PreparedHint>& prepared) {
   std::size_t deepest = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    prepared[i].depth = hint_depth(hints[i]);
-    if (prepared[i].depth <= kMaxMappedHintDepth) deepest = std::max(deepest, prepared[i].depth);
+    const TreeNesting nesting = hint_nesting(hints[i]);
+    prepared[i].depth = nesting.depth;
+    prepared[i].families = nesting.families;
+    if (nesting.depth <= kMaxMappedHintDepth) deepest = std::max(deepest, nesting.depth);
   }
   run_with_deep_stack([deepest] { return deepest; }, kHintTreeBytesPerLevel, [&] {
     FamilyDomains domains;
     for (std::size_t i = begin; i < end; ++i) {
-      if (prepared[i].depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], domains, prepared[i]);
+      if (prepared[i].depth <= kMaxMappedHintDepth)
+        prepare_hint(compiler, hints[i], domains, !prepared[i].families, prepared[i]);
     }
   });
 }
@@ -480,7 +548,11 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
   for (std::size_t i = 0; i < hints.size(); ++i) {
     const ConstraintHint& hint = hints[i];
     PreparedHint& ready = prepared[i];
-    if (!pooled) ready.depth = hint_depth(hint);
+    if (!pooled) {
+      const TreeNesting nesting = hint_nesting(hint);
+      ready.depth = nesting.depth;
+      ready.families = nesting.families;
+    }
     const std::size_t depth = ready.depth;
     if (depth > kMaxMappedHintDepth) {
       log_lazy(LogLevel::Warn, "corvane_constraint_detection", [&] {
@@ -492,23 +564,24 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
     Result<Unit, CompileError> r =
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
-                              if (!pooled) prepare_hint(compiler, hint, domains, ready);
+                              if (!pooled) prepare_hint(compiler, hint, domains, false, ready);
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
                                 first_source(h->sources);
                                 if (ready.thrown) std::rethrow_exception(ready.thrown);
-                                return map_one_hot(compiler, *h, ready, shapes, out.one_hot_constraints);
+                                return map_one_hot(compiler, *h, ready, shapes, domains, out.one_hot_constraints);
                               }
                               const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
                               first_source(sos1.binary_var_source);
                               if (ready.thrown) std::rethrow_exception(ready.thrown);
-                              return map_sos1(compiler, sos1, ready, shapes, out.sos1_constraints);
+                              return map_sos1(compiler, sos1, ready, shapes, domains, out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});
       return err(std::move(e));
     }
-    if (!pooled) ready = PreparedHint();
+    // Trees converted here are freed while they are hot.
+    if (!pooled || ready.families) ready = PreparedHint();
   }
   if (pooled) release_on_pool(hints, prepared);
   if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {

@@ -5,11 +5,13 @@
 #include <absl/container/node_hash_map.h>
 
 #include <algorithm>
+#include <bit>
 #include <span>
 #include <utility>
 #include <variant>
 
 #include "corvane_ast/structural.h"
+#include "corvane_sarvik/cvexpr_to_expression.h"
 #include "corvane_constraint_detection/mapping/direct_variable_term.h"
 #include "corvane_typing/literal_types.h"
 #include "support/hasher.h"
@@ -110,6 +112,16 @@ struct ShapeHash {
   std::size_t operator()(const Shape& s) const { return s.hash; }
 };
 
+struct TermShapeHash {
+  std::size_t operator()(const SingleMemberShapes::TermShape& s) const { return s.hash; }
+};
+
+struct TermShapeEq {
+  bool operator()(const SingleMemberShapes::TermShape& a, const SingleMemberShapes::TermShape& b) const {
+    return a.hash == b.hash && a.codes == b.codes && a.exprs == b.exprs;
+  }
+};
+
 struct ShapeEq {
   bool operator()(const Shape& a, const Shape& b) const {
     return a.hash == b.hash && a.codes == b.codes &&
@@ -124,6 +136,11 @@ struct ShapeEq {
 };
 
 }  // namespace single_shapes
+
+SingleMemberShapes::TermShape::TermShape() = default;
+SingleMemberShapes::TermShape::TermShape(TermShape&&) noexcept = default;
+SingleMemberShapes::TermShape& SingleMemberShapes::TermShape::operator=(TermShape&&) noexcept = default;
+SingleMemberShapes::TermShape::~TermShape() = default;
 
 SingleMemberShapes::Shape::Shape() = default;
 SingleMemberShapes::Shape::Shape(Shape&&) noexcept = default;
@@ -143,6 +160,13 @@ struct SingleMemberShapes::Table {
   // Nothing for a shape whose reads do not cover it.
   absl::node_hash_map<Shape, std::optional<MemberVariableReads>, single_shapes::ShapeHash,
                       single_shapes::ShapeEq> reads;
+  // The hole of each detected number met so far, by its bits; nothing for
+  // one that converts to no integer literal.
+  absl::flat_hash_map<std::uint64_t, std::optional<Hole>> term_holes;
+  // The reads (in `reads`, whose nodes stay put) of the tree each term
+  // shape converts to; null when its tree had no shape there.
+  absl::node_hash_map<TermShape, const std::optional<MemberVariableReads>*, single_shapes::TermShapeHash,
+                      single_shapes::TermShapeEq> term_reads;
 };
 
 SingleMemberShapes::SingleMemberShapes() : table_(std::make_unique<Table>()) {}
@@ -258,6 +282,71 @@ void SingleMemberShapes::learn(const compiler::Compiler& compiler, Shape shape, 
   if (covered && holes == shape.positions.size()) reads = MemberVariableReads::of(compiler, closed, holes);
   shape.positions.clear();
   table_->reads.emplace(std::move(shape), std::move(reads));
+}
+
+const SingleMemberShapes::Hole* SingleMemberShapes::term_hole(const HintExpr& subscript) {
+  const auto* scalar = subscript.get_if<sarvik_ast::expr::Scalar>();
+  if (scalar == nullptr) return nullptr;
+  const auto [it, inserted] = table_->term_holes.try_emplace(std::bit_cast<std::uint64_t>(scalar->value));
+  if (inserted) {
+    sarvik_conversion::ConversionResult<ast::LExpr> converted = sarvik_conversion::cvexpr_to_located_expression(subscript);
+    if (converted.ok() && is_hole(converted.value())) it->second = hole(converted.value());
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+// On an explicit stack, in the order of the converted tree's walk.
+std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::of_term(const Variables& term) {
+  TermShape shape;
+  shape.codes.reserve(32);
+  Hasher h;
+  absl::InlinedVector<const Variables*, 8> todo{&term};
+  while (!todo.empty()) {
+    const Variables::Variant& v = todo.back()->v();
+    todo.pop_back();
+    if (const auto* u = std::get_if<Variables::Union>(&v)) {
+      shape.codes.push_back(kUnion);
+      todo.push_back(&u->right);
+      todo.push_back(&u->left);
+      continue;
+    }
+    const auto* var = std::get_if<Variables::Var>(&v);
+    if (var == nullptr || var->subs.empty()) return std::nullopt;
+    shape.codes.insert(shape.codes.end(), {kSubscripted, converted_variable_name(var->var).id(), var->subs.size()});
+    for (const HintExpr& subscript : var->subs) {
+      if (const Hole* hole = term_hole(subscript)) {
+        shape.codes.insert(shape.codes.end(), {kHole, hole->type});
+        shape.positions.push_back(hole->position);
+        continue;
+      }
+      shape.codes.push_back(kIndex);
+      shape.exprs.push_back(subscript);
+      h.u64(subscript.hash());
+    }
+  }
+  for (std::uint64_t c : shape.codes) h.u64(c);
+  shape.hash = h.finish();
+  return shape;
+}
+
+bool SingleMemberShapes::read_term(const TermShape& shape, MemberReadOut& out) const {
+  const auto found = table_->term_reads.find(shape);
+  if (found == table_->term_reads.end() || found->second == nullptr || !*found->second) return false;
+  out.ids.clear();
+  out.unfit = false;
+  return (*found->second)->read_positions(shape.positions, out);
+}
+
+bool SingleMemberShapes::knows_term(const TermShape& shape) const { return table_->term_reads.contains(shape); }
+
+void SingleMemberShapes::learn_term(TermShape shape, const VariablesExpr& tree) {
+  const std::optional<MemberVariableReads>* reads = nullptr;
+  if (std::optional<Shape> converted = of(tree)) {
+    const auto found = table_->reads.find(*converted);
+    if (found != table_->reads.end() && converted->positions == shape.positions) reads = &found->second;
+  }
+  shape.positions.clear();
+  table_->term_reads.try_emplace(std::move(shape), reads);
 }
 
 }  // namespace corvane::detection

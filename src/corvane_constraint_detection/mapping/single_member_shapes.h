@@ -54,6 +54,26 @@ class SingleMemberShapes {
   // member the shape was taken from.
   void learn(const compiler::Compiler& compiler, Shape shape, const VariablesExpr& typed);
 
+  // The shape of a detected term before it is converted: a union of
+  // subscripted variables without families, its integer subscripts holes
+  // as in the converted tree's shape, every other subscript kept as the
+  // detected expression. Conversion is a function of each node, so terms
+  // of one such shape convert to trees of one shape, with the same
+  // positions: a member whose term shape was met before is read without
+  // converting its term at all (converting and freeing each row's tree had
+  // been two fifths of the mapping of 10^4 single rows). Nothing for any
+  // other term.
+  struct TermShape;
+  std::optional<TermShape> of_term(const Variables& term);
+  // Whether the term's reads are known and fit the member; `out` then
+  // holds its ids. False sends the member to the converted tree's path.
+  bool read_term(const TermShape& shape, MemberReadOut& out) const;
+  // Whether the term shape was recorded.
+  bool knows_term(const TermShape& shape) const;
+  // Records the term shape of `tree`, the converted term of a member that
+  // was just mapped through its tree (whose shape was learned then).
+  void learn_term(TermShape shape, const VariablesExpr& tree);
+
  private:
   // What a hole of one integer gives: its own type's index among the
   // distinct ones met, and its position as a subscript.
@@ -66,6 +86,8 @@ class SingleMemberShapes {
   const Hole& hole(const ast::LExpr& subscript);
   // The hash of a family's domain, worked out once per domain node.
   std::uint64_t domain_hash(const ast::LExpr& domain);
+  // The hole a detected subscript converts to, if it converts to one.
+  const Hole* term_hole(const HintExpr& subscript);
   std::unique_ptr<Table> table_;
 };
 
@@ -83,6 +105,19 @@ struct SingleMemberShapes::Shape {
   std::uint64_t hash = 0;
   // Each hole's position as a subscript; nothing for one that converts to
   // no natural number.
+  std::vector<std::optional<std::uint64_t>> positions;
+};
+
+struct SingleMemberShapes::TermShape {
+  TermShape();
+  TermShape(TermShape&&) noexcept;
+  TermShape& operator=(TermShape&&) noexcept;
+  ~TermShape();
+
+  std::vector<std::uint64_t> codes;
+  // The subscripts that are no holes.
+  std::vector<HintExpr> exprs;
+  std::uint64_t hash = 0;
   std::vector<std::optional<std::uint64_t>> positions;
 };
 

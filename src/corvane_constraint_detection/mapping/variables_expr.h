@@ -124,6 +124,9 @@ class VariablesExpr {
 // call stack) when the context has none.
 Result<ast::LType, typing::TypingError> lookup_fvar_type(const typing::TypingContext& cx, Symbol id);
 
+// The name a detected variable converts to.
+Symbol converted_variable_name(Symbol s);
+
 // Stops a recursive walk with an InternalError when the stack runs low.
 void check_hint_tree_stack(const char* walk);
 

@@ -149,6 +149,9 @@ TEST(HintMapping, SingleMembersOfOneShape) {
   auto first_then = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x_at("j")), x(k)); };
   auto inner_then_two = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x(k)), x(2)); };
   auto f_at = [](std::int64_t k) { return instantiated_source("f", {h_int(k)}); };
+  // x[a + b], and x at a float.
+  auto x_sum = [](std::int64_t a, std::int64_t b) { return v_var("x", {h_expr(u_add(u_int(a), u_int(b)))}); };
+  auto x_float = [](double v) { return v_var("x", {h_expr(u_float(v))}); };
   struct Row {
     const char* what;
     std::vector<ConstraintHint> hints;
@@ -165,6 +168,20 @@ TEST(HintMapping, SingleMembersOfOneShape) {
       {"a literal outside the variable's shape takes the general path",
        {one_hot(f_at(0), x_pair(2, 2)), one_hot(f_at(1), x_pair(2, 3))},
        {"error: Index 3 is out of bounds for axis 0, which has size 3"}},
+      {"a subscript that is an expression is kept beside the literals, and tells shapes apart",
+       {one_hot(f_at(0), v_or(x(0), x_sum(1, 1))), one_hot(f_at(1), v_or(x(1), x_sum(1, 1))),
+        one_hot(f_at(2), v_or(x(2), x_sum(1, 1))), one_hot(f_at(2), v_or(x(1), x_sum(0, 0)))},
+       {"one-hot c0 {0,2}", "one-hot c1 {1,2}", "one-hot c2 {0,1}"}},
+      {"an integral float is its integer's literal",
+       {one_hot(f_at(0), x_pair(0, 1)), one_hot(f_at(1), v_or(x_float(2.0), x(0))),
+        one_hot(f_at(2), v_or(x_float(1.0), x(2)))},
+       {"one-hot c0 {0,1}", "one-hot c1 {0,2}", "one-hot c2 {1,2}"}},
+      {"a negative literal types apart, and fails its typing as alone",
+       {one_hot(f_at(0), x_pair(0, 1)), one_hot(f_at(1), x_pair(-1, 0))},
+       {"error: Could not match actual type `int` with expected `natural`"}},
+      {"a fractional float is no literal, and fails its typing as alone",
+       {one_hot(f_at(0), x_pair(0, 1)), one_hot(f_at(1), v_or(x_float(0.5), x(0)))},
+       {"error: Could not match actual type `float` with expected `natural`"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
