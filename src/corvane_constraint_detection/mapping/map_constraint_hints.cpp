@@ -294,24 +294,30 @@ Result<std::optional<VariableIdSet>, CompileError> member_variables(const compil
   return vars;
 }
 
+// The converted trees of a hint's variables, for members its term's shape
+// did not read; none when the shape read them all.
+Result<std::optional<MemberVariables>, CompileError> unread_trees(const TermRead& term, const Variables& variables,
+                                                                  PreparedHint& prepared, FamilyDomains& domains) {
+  if (term.done) return std::optional<MemberVariables>();
+  VariablesTree& tree = converted(variables, prepared, domains);
+  if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
+  return std::optional<MemberVariables>(std::in_place, tree.value());
+}
+
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
                                        PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                        std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
   TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
-  std::optional<MemberVariables> trees;
-  if (!term.done) {
-    VariablesTree& tree = converted(hint.binary_sum, prepared, domains);
-    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
-    trees.emplace(tree.value());
-  }
+  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.binary_sum, prepared, domains);
+  if (!trees.ok()) return err(std::move(trees).error());
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
   MemberReadOut scratch;
   while (std::optional<SourceInstanceItem> item = members.value()->next()) {
     if (!item->ok()) return err(std::move(*item).error());
     SourceInstance& member = item->value();
-    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees.value(), term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     out.push_back(zelqa::OneHot{zelqa::ConstraintID(member.constraint_id.value), std::move(*vars.value())});
@@ -324,12 +330,8 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
                                     std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
   TermRead term = read_by_term(source, hint.variables, prepared, shapes);
-  std::optional<MemberVariables> trees;
-  if (!term.done) {
-    VariablesTree& tree = converted(hint.variables, prepared, domains);
-    if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
-    trees.emplace(tree.value());
-  }
+  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.variables, prepared, domains);
+  if (!trees.ok()) return err(std::move(trees).error());
   if (!prepared.big_m) prepared.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
   BigMTree& big_m = *prepared.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
@@ -343,7 +345,7 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
     Result<std::set<compiler::ConstraintId>, CompileError> big_m_ids =
         member_big_m_ids(compiler, big_m_trees, member);
     if (!big_m_ids.ok()) return err(std::move(big_m_ids).error());
-    auto vars = member_variables(compiler, trees, term, member, source.name, scratch, shapes);
+    auto vars = member_variables(compiler, trees.value(), term, member, source.name, scratch, shapes);
     if (!vars.ok()) return err(std::move(vars).error());
     if (!vars.value()) continue;
     zelqa::Sos1 record{zelqa::ConstraintID(member.constraint_id.value), {}, std::move(*vars.value())};

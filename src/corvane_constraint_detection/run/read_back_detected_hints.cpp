@@ -38,11 +38,11 @@ void log_printing(std::optional<std::uint64_t> max_hints) {
 
 }  // namespace
 
-// Before this, the command rebuilt every row's term into one store on one
-// thread, at 10^4 single hints over half of the listing, and each row
-// depends on the costs and the instance only. A chunk keeps its own store
-// and cache, so its rows share no term with another chunk's; the texts of
-// the terms, and so their decodings, do not depend on that.
+// A row's term depends on the costs and the instance only, and rebuilding
+// every row into one store on one thread was over half of the listing at
+// 10^4 single hints. A chunk keeps its own store and cache, so its rows
+// share no term with another chunk's; the texts of the terms, and so their
+// decodings, do not depend on that.
 sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& egraph,
                                                                 std::optional<std::uint64_t> max_hints) {
   const auto found = egraph.functions().find("hint_detected");
