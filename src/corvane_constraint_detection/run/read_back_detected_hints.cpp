@@ -1,13 +1,8 @@
 // The untraced run's read-back of `hint_detected`: the rows' extraction
 // costs once, then the terms of each chunk of rows rebuilt and decoded on
 // the engine's pool.
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,7 +10,6 @@
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/extraction/function_row_listing.h"
-#include "support/log.h"
 
 namespace corvane::detection {
 
@@ -24,17 +18,6 @@ namespace {
 // Rows per chunk: a row takes some microseconds to rebuild and decode,
 // and a chunk may start a thread of its own for a deep row.
 constexpr std::size_t kRowsPerChunk = 256;
-
-// The record the print command makes before it lists the rows.
-void log_printing(std::optional<std::uint64_t> max_hints) {
-  if (max_hints) {
-    log_lazy(LogLevel::Info, "sarvik", [&] {
-      return fmt::format("Printing up to {} tuples of function hint_detected as default", *max_hints);
-    });
-  } else {
-    log(LogLevel::Info, "sarvik", "Printing all tuples of function hint_detected as default");
-  }
-}
 
 }  // namespace
 
@@ -50,12 +33,8 @@ sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& 
       egraph.backend().table_size(found->second.backend_id) == 0) {
     return DetectedHintRows(CORVANE_TRY(list_detected_hints(egraph, max_hints)));
   }
-  log_printing(max_hints);
-  const std::size_t limit =
-      max_hints ? static_cast<std::size_t>(std::min<std::uint64_t>(*max_hints, std::numeric_limits<std::size_t>::max()))
-                : std::numeric_limits<std::size_t>::max();
-  const sarvik::FunctionRowListing listing =
-      CORVANE_TRY(sarvik::FunctionRowListing::list(egraph, "hint_detected", limit, true));
+  const sarvik::FunctionRowListing listing = CORVANE_TRY(
+      sarvik::FunctionRowListing::list_printed(egraph, "hint_detected", max_hints, sarvik::PrintFunctionMode::Default));
   const std::size_t count = listing.size();
   const std::size_t chunk_rows = sarvik::parallel_chunk_size(count, kRowsPerChunk);
   std::vector<DetectedHintRows::DecodedChunk> chunks((count + chunk_rows - 1) / chunk_rows);

@@ -12,6 +12,7 @@
 
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/rule_translator.h"
+#include "sarvik/extraction/function_row_listing.h"
 #include "sarvik/sarvik-bridge/table_action.h"
 #include "support/log.h"
 
@@ -24,8 +25,6 @@ constexpr const char* kCommandLogTarget = "sarvik";
 Error last_io_error(const std::string& path, const Span& span) {
   return Error(Error::IoError::from_code(path, std::error_code(errno, std::generic_category()), span));
 }
-
-const char* mode_name(PrintFunctionMode mode) { return mode == PrintFunctionMode::CSV ? "csv" : "default"; }
 
 // The code point starting at `at`, and its length; none for a malformed
 // sequence (overlong forms, surrogates and values past U+10FFFF included).
@@ -148,18 +147,9 @@ EngineResult<std::optional<CommandOutput>> EGraph::print_function(const Span& sp
       if (file != nullptr) std::fclose(file);
     }
   } closer{out};
-  if (rows) {
-    corvane::log_lazy(corvane::LogLevel::Info, kCommandLogTarget, [&] {
-      return fmt::format("Printing up to {} tuples of function {} as {}", *rows, name, mode_name(mode));
-    });
-  } else {
-    corvane::log_lazy(corvane::LogLevel::Info, kCommandLogTarget,
-                      [&] { return fmt::format("Printing all tuples of function {} as {}", name, mode_name(mode)); });
-  }
-  const std::size_t limit =
-      rows ? static_cast<std::size_t>(std::min<std::uint64_t>(*rows, std::numeric_limits<std::size_t>::max()))
-           : std::numeric_limits<std::size_t>::max();
-  FunctionRowTerms terms = CORVANE_TRY(function_rows_as_terms(name, limit, true));
+  const FunctionRowListing listing = CORVANE_TRY(FunctionRowListing::list_printed(*this, name, rows, mode));
+  FunctionRowTerms terms = listing.terms(*this, 0, listing.size());
+  listing.log_columns();
   CommandOutput::PrintFunction printed{functions_.at(name), std::move(terms.termdag), {}, mode};
   for (std::size_t i = 0; i < terms.terms.size(); ++i) printed.rows.emplace_back(terms.terms[i], (*terms.outputs)[i]);
   CommandOutput output(std::move(printed));

@@ -65,18 +65,23 @@ std::optional<CostedTerm> best_for_sort(const Extractor& extractor, EGraph& egra
   std::optional<TermId> term;
   if (cost) term = extractor.reconstruct_term(egraph, termdag, root, sort, cache);
   // A cost without a chosen row (saturated costs) is no term either.
-  if (!term) {
-    corvane::log_lazy(corvane::LogLevel::Error, kExtractLogTarget, [&] {
-      return fmt::format("Unextractable root Value({}) with sort {}", value.raw(), sort->name());
-    });
-    return std::nullopt;
-  }
-  corvane::log_lazy(corvane::LogLevel::Debug, kExtractLogTarget,
-                    [&] { return fmt::format("Best cost for the extract root: {}", *cost); });
+  log_root_extraction(value, *sort, term ? cost : std::nullopt);
+  if (!term) return std::nullopt;
   return CostedTerm{*cost, *term};
 }
 
 }  // namespace
+
+void log_root_extraction(Value value, const Sort& sort, std::optional<Cost> cost) {
+  if (!cost) {
+    corvane::log_lazy(corvane::LogLevel::Error, kExtractLogTarget, [&] {
+      return fmt::format("Unextractable root Value({}) with sort {}", value.raw(), sort.name());
+    });
+    return;
+  }
+  corvane::log_lazy(corvane::LogLevel::Debug, kExtractLogTarget,
+                    [&] { return fmt::format("Best cost for the extract root: {}", *cost); });
+}
 
 std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
                                              Value value, const SortPtr& sort) {

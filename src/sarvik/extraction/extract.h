@@ -341,6 +341,10 @@ class Extractor {
 // ("extract_best requires a single rootsort") on an extractor built for
 // several.
 std::optional<CostedTerm> extract_best(const Extractor& extractor, EGraph& egraph, TermDag& termdag, Value value);
+// The record of one extracted root: "Unextractable root Value(n) with
+// sort S" (error, "sarvik::extract") when it got no term (`cost` none),
+// else "Best cost for the extract root: C" (debug).
+void log_root_extraction(Value value, const Sort& sort, std::optional<Cost> cost);
 // Logs "Unextractable root Value(n) with sort S" (error, "sarvik::extract")
 // when the value has no term.
 std::optional<CostedTerm> extract_best_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,

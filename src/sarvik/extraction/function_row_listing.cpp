@@ -4,16 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "support/internal_error.h"
 #include "support/log.h"
 
 namespace sarvik {
-
-namespace {
-
-constexpr const char* kExtractLogTarget = "sarvik::extract";
-
-}  // namespace
 
 EngineResult<FunctionRowListing> FunctionRowListing::list(EGraph& egraph, const std::string& name, std::size_t rows,
                                                           bool outputs) {
@@ -54,6 +51,24 @@ EngineResult<FunctionRowListing> FunctionRowListing::list(EGraph& egraph, const 
   return listing;
 }
 
+EngineResult<FunctionRowListing> FunctionRowListing::list_printed(EGraph& egraph, const std::string& name,
+                                                                  std::optional<std::uint64_t> rows,
+                                                                  PrintFunctionMode mode) {
+  const char* mode_name = mode == PrintFunctionMode::CSV ? "csv" : "default";
+  if (rows) {
+    corvane::log_lazy(corvane::LogLevel::Info, "sarvik", [&] {
+      return fmt::format("Printing up to {} tuples of function {} as {}", *rows, name, mode_name);
+    });
+  } else {
+    corvane::log_lazy(corvane::LogLevel::Info, "sarvik",
+                      [&] { return fmt::format("Printing all tuples of function {} as {}", name, mode_name); });
+  }
+  const std::size_t limit =
+      rows ? static_cast<std::size_t>(std::min<std::uint64_t>(*rows, std::numeric_limits<std::size_t>::max()))
+           : std::numeric_limits<std::size_t>::max();
+  return list(egraph, name, limit, true);
+}
+
 FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end) const {
   const Function& function = *function_;
   const std::size_t inputs = function.schema.input.size();
@@ -86,23 +101,11 @@ FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, st
 }
 
 void FunctionRowListing::log_columns() const {
-  if (!corvane::log_enabled(corvane::LogLevel::Error, kExtractLogTarget) &&
-      !corvane::log_enabled(corvane::LogLevel::Debug, kExtractLogTarget)) {
-    return;
-  }
   const std::size_t inputs = function_->schema.input.size();
   for (std::size_t at = 0; at < columns_.size(); ++at) {
-    const ListedColumn& column = columns_[at];
-    if (!rebuilt_[at]) {
-      const std::size_t i = at % width_;
-      const SortPtr& sort = i < inputs ? function_->schema.input[i] : function_->schema.output;
-      corvane::log_lazy(corvane::LogLevel::Error, kExtractLogTarget, [&] {
-        return fmt::format("Unextractable root Value({}) with sort {}", column.value.raw(), sort->name());
-      });
-      continue;
-    }
-    corvane::log_lazy(corvane::LogLevel::Debug, kExtractLogTarget,
-                      [&] { return fmt::format("Best cost for the extract root: {}", *column.cost); });
+    const std::size_t i = at % width_;
+    const SortPtr& sort = i < inputs ? function_->schema.input[i] : function_->schema.output;
+    log_root_extraction(columns_[at].value, *sort, rebuilt_[at] ? columns_[at].cost : std::nullopt);
   }
 }
 

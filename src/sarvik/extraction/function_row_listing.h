@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ class FunctionRowListing {
   // UnboundFunction error.
   static EngineResult<FunctionRowListing> list(EGraph& egraph, const std::string& name, std::size_t rows,
                                                bool outputs);
+  // The print command's listing: its Info record ("Printing up to N
+  // tuples of function F as MODE", or "Printing all tuples of function F
+  // as MODE"; target "sarvik"), then the first `rows` rows, all when none,
+  // with their outputs.
+  static EngineResult<FunctionRowListing> list_printed(EGraph& egraph, const std::string& name,
+                                                       std::optional<std::uint64_t> rows, PrintFunctionMode mode);
 
   std::size_t size() const { return rows_; }
   // The terms of rows [begin, end), in a store of their own: one
