@@ -225,13 +225,15 @@ using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversi
 
 // What the mapping of one hint needs that is a function of the hint and
 // the namespace alone: its depth, its terms converted (unless they hold a
-// family: prepare_chunk) and a single source's id. Converting the terms, looking the ids up and dropping the
-// trees had been two thirds of the mapping of 10^4 single one-hot rows,
-// and none of it reads the compiler's evaluation, so a long list's hints
-// are all prepared first, in fixed chunks on the engine's pool. What a
-// preparation throws is kept and rethrown when the mapping reaches its
-// hint, so that a hint after a failing one still fails as it did. A term
-// not converted here is converted when its mapping needs it.
+// family: prepare_chunk) and a single source's id. Converting the terms,
+// looking the ids up and dropping the trees had been two thirds of the
+// mapping of 10^4 single one-hot rows, and none of it reads the compiler's
+// evaluation, so a long list's hints are all prepared first, in fixed
+// chunks on the engine's pool (a short one's each just before its mapping:
+// on_pool). What a preparation throws is kept and rethrown when the
+// mapping reaches its hint, so that a hint after a failing one still fails
+// as it did. A term not converted here is converted when its mapping
+// needs it.
 struct PreparedHint {
   std::size_t depth = 0;
   // Whether its trees hold a family: such terms have no term shape, and
@@ -308,6 +310,8 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
                                        PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                        std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
+  // What its preparation threw, after the checks the mapping made first.
+  if (prepared.thrown) std::rethrow_exception(prepared.thrown);
   TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
   Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.binary_sum, prepared, domains);
   if (!trees.ok()) return err(std::move(trees).error());
@@ -329,6 +333,8 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
                                     PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
                                     std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
+  // What its preparation threw, after the checks the mapping made first.
+  if (prepared.thrown) std::rethrow_exception(prepared.thrown);
   TermRead term = read_by_term(source, hint.variables, prepared, shapes);
   Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.variables, prepared, domains);
   if (!trees.ok()) return err(std::move(trees).error());
@@ -568,14 +574,10 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
                             [&]() -> Result<Unit, CompileError> {
                               if (!pooled) prepare_hint(compiler, hint, domains, false, ready);
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-                                first_source(h->sources);
-                                if (ready.thrown) std::rethrow_exception(ready.thrown);
                                 return map_one_hot(compiler, *h, ready, shapes, domains, out.one_hot_constraints);
                               }
-                              const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
-                              first_source(sos1.binary_var_source);
-                              if (ready.thrown) std::rethrow_exception(ready.thrown);
-                              return map_sos1(compiler, sos1, ready, shapes, domains, out.sos1_constraints);
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), ready, shapes, domains,
+                                              out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
