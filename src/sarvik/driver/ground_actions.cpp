@@ -8,6 +8,7 @@
 #include <absl/container/inlined_vector.h>
 #include <absl/container/node_hash_map.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -33,11 +34,14 @@ namespace {
 // A step's argument: a literal's value, or the result of an earlier step.
 // Indices are 32 bits wide, as the engine's ids are: a list of thousands of
 // facts holds several of these and a step per node, and at twice the size
-// their growth had been a good part of planning it.
+// their growth had been a good part of planning it. The value and the step
+// share one word, which `literal` tells apart.
 struct GroundOperand {
+  std::uint32_t raw;
   bool literal;
-  Value value;
-  std::uint32_t step;
+
+  static GroundOperand of_literal(Value value) { return GroundOperand{value.raw(), true}; }
+  static GroundOperand of_step(std::uint32_t step) { return GroundOperand{step, false}; }
 };
 
 // A step's arguments are a run of the plan's one operand list: a vector
@@ -65,6 +69,10 @@ std::uint32_t index32(std::size_t index) {
 // The operands of one step while its arguments are planned: the
 // arguments' own steps come first, so the run is appended at the end.
 using StepArgs = absl::InlinedVector<GroundOperand, 4>;
+// The sorts of a primitive call's arguments and result, each one the type
+// information or a schema holds: a counted copy of each had cost an
+// allocation and two atomic updates per call.
+using CallSorts = absl::InlinedVector<const SortPtr*, 4>;
 
 bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
 
@@ -161,9 +169,8 @@ class GroundFacts::Plan {
     if (head.primitive) {
       PendingCall pending{&head, {args.begin(), args.end()}};
       pending_.push_back(std::move(pending));
-      Written written{std::nullopt, pending_.size() - 1};
-      written_.push_back(written);
-      return Operand{static_cast<std::uint32_t>(written_.size() - 1)};
+      written_.push_back(Written{GroundOperand::of_step(index32(pending_.size() - 1)), nullptr});
+      return Operand{index32(written_.size() - 1)};
     }
     if (head.function == nullptr || !is_constructor(*head.function) ||
         args.size() != head.function->schema.input.size()) {
@@ -178,8 +185,7 @@ class GroundFacts::Plan {
       step_args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table_of(head), nullptr, step_args);
-    const Operand done =
-        remember(Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output});
+    const Operand done = remember(Bound{GroundOperand::of_step(index32(steps_.size() - 1)), &function.schema.output});
     if (args.empty()) head.nullary = done.index;
     return done;
   }
@@ -243,12 +249,9 @@ class GroundFacts::Plan {
     const SortPtr* sort;
   };
 
-  // A written operand: its value, or the primitive call still waiting for
-  // its place.
-  struct Written {
-    std::optional<Bound> bound;
-    std::size_t pending;
-  };
+  // A written operand: its value and sort or, with no sort, the primitive
+  // call still waiting for its place, its index in `pending_` as the step.
+  using Written = Bound;
   struct PendingCall {
     Head* head;
     absl::InlinedVector<Operand, 4> args;
@@ -262,8 +265,11 @@ class GroundFacts::Plan {
 
   Operand remember(std::optional<Bound> bound) {
     if (!bound) return fail();
-    written_.push_back(Written{*bound, 0});
-    return Operand{static_cast<std::uint32_t>(written_.size() - 1)};
+    return remember(*bound);
+  }
+  Operand remember(Bound bound) {
+    written_.push_back(bound);
+    return Operand{index32(written_.size() - 1)};
   }
 
   // The operand at a place of sort `want` (none: any sort); a waiting
@@ -271,33 +277,32 @@ class GroundFacts::Plan {
   std::optional<Bound> use(Operand operand, const SortPtr* want) {
     if (operand.index >= written_.size()) return std::nullopt;
     const Written written = written_[operand.index];
-    if (written.bound) {
-      if (want != nullptr && !same(*written.bound->sort, *want)) return std::nullopt;
-      return written.bound;
+    if (written.sort != nullptr) {
+      if (want != nullptr && !same(*written.sort, *want)) return std::nullopt;
+      return written;
     }
     if (want == nullptr) return std::nullopt;
-    PendingCall& pending = pending_[written.pending];
+    PendingCall& pending = pending_[written.operand.raw];
     if (pending.used) return std::nullopt;
     pending.used = true;
-    std::vector<SortPtr> sorts;
+    CallSorts sorts;
     StepArgs args;
     for (Operand arg : pending.args) {
       std::optional<Bound> done = use(arg, nullptr);
       if (!done) return std::nullopt;
-      sorts.push_back(*done->sort);
+      sorts.push_back(done->sort);
       args.push_back(done->operand);
     }
-    sorts.push_back(*want);
+    sorts.push_back(want);
     return apply(*pending.head, sorts, args, want);
   }
 
-  std::optional<Bound> apply(Head& head, const std::vector<SortPtr>& sorts, const StepArgs& args,
-                             const SortPtr* want) {
+  std::optional<Bound> apply(Head& head, const CallSorts& sorts, const StepArgs& args, const SortPtr* want) {
     if (head.prims == nullptr) return std::nullopt;
     const PrimitiveEntry* chosen = choose(head, sorts);
     if (chosen == nullptr) return std::nullopt;
     push_step(GroundStep::Kind::Apply, 0, chosen, args);
-    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, want};
+    return Bound{GroundOperand::of_step(index32(steps_.size() - 1)), want};
   }
 
   void push_step(GroundStep::Kind kind, std::size_t table, const PrimitiveEntry* primitive, const StepArgs& args) {
@@ -311,16 +316,18 @@ class GroundFacts::Plan {
   // is unstable-fn, which only the rule can enter). Accepting solves the
   // entry's type constraints, which cost more than the rest of a node, and
   // a list of facts calls the same primitive on the same sorts throughout.
-  const PrimitiveEntry* choose(Head& head, const std::vector<SortPtr>& sorts) {
-    std::vector<const Sort*> key;
-    key.reserve(sorts.size());
-    for (const SortPtr& sort : sorts) key.push_back(sort.get());
+  const PrimitiveEntry* choose(Head& head, const CallSorts& sorts) {
+    absl::InlinedVector<const Sort*, 4> key;
+    for (const SortPtr* sort : sorts) key.push_back(sort->get());
     for (const auto& [seen, chosen] : head.choices) {
-      if (seen == key) return chosen;
+      if (std::equal(seen.begin(), seen.end(), key.begin(), key.end())) return chosen;
     }
+    std::vector<SortPtr> counted;
+    counted.reserve(sorts.size());
+    for (const SortPtr* sort : sorts) counted.push_back(*sort);
     const PrimitiveEntry* chosen = nullptr;
     for (const PrimitiveEntry& entry : *head.prims) {
-      if (!primitive_accepts(entry, sorts, *type_info_)) continue;
+      if (!primitive_accepts(entry, counted, *type_info_)) continue;
       if (chosen != nullptr) {
         chosen = nullptr;
         break;
@@ -328,7 +335,7 @@ class GroundFacts::Plan {
       chosen = &entry;
     }
     if (chosen != nullptr && chosen->primitive->name() == "unstable-fn") chosen = nullptr;
-    head.choices.emplace_back(std::move(key), chosen);
+    head.choices.emplace_back(std::vector<const Sort*>(key.begin(), key.end()), chosen);
     return chosen;
   }
 
@@ -344,7 +351,7 @@ class GroundFacts::Plan {
     const SortPtr& sort = literal_sort_of(lit);
     if (want != nullptr && !same(sort, *want)) return std::nullopt;
     const Value value = sarvik_bridge::base_value_constant(*backend_, literal_base_value(lit)).val;
-    return Bound{GroundOperand{true, value, 0}, &sort};
+    return Bound{GroundOperand::of_literal(value), &sort};
   }
 
   // The expression's operand, its calls' steps appended arguments first
@@ -375,15 +382,15 @@ class GroundFacts::Plan {
     Head& head = head_of(node.head);
     if (head.primitive) {
       if (want == nullptr) return std::nullopt;
-      std::vector<SortPtr> sorts;
+      CallSorts sorts;
       StepArgs args;
       for (const Expr& arg : node.args) {
         std::optional<Bound> done = expr(arg, nullptr);
         if (!done) return std::nullopt;
-        sorts.push_back(*done->sort);
+        sorts.push_back(done->sort);
         args.push_back(done->operand);
       }
-      sorts.push_back(*want);
+      sorts.push_back(want);
       return apply(head, sorts, args, want);
     }
     if (head.function == nullptr || !is_constructor(*head.function)) return std::nullopt;
@@ -398,7 +405,7 @@ class GroundFacts::Plan {
       args.push_back(arg->operand);
     }
     push_step(GroundStep::Kind::Lookup, table, nullptr, args);
-    return Bound{GroundOperand{false, Value(0), index32(steps_.size() - 1)}, &function.schema.output};
+    return Bound{GroundOperand::of_step(index32(steps_.size() - 1)), &function.schema.output};
   }
 
   // The built-in sort of a literal's kind, looked up by name once per
@@ -498,7 +505,7 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
       row.clear();
       for (std::size_t a = step.first_arg; a < step.first_arg + step.arg_count; ++a) {
         const GroundOperand& arg = operands[a];
-        row.push_back(arg.literal ? arg.value : results[arg.step]);
+        row.push_back(arg.literal ? Value(arg.raw) : results[arg.raw]);
       }
       switch (step.kind) {
         case GroundStep::Kind::Lookup:
