@@ -2,15 +2,21 @@
 // nodes' stored scoped hashes. The first entry of each hash is in the map,
 // entries of one hash are chained in insertion order, as the type table
 // chains them: a node costs no heap block of its own, and a dropped table
-// frees three arrays instead of a bucket per distinct node.
+// frees two arrays instead of a bucket per distinct node. Each entry holds
+// its chain's next link, in what would be the padding after a small value:
+// a separate array of links had been one more write per node, at another
+// place in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+
+#include "support/internal_error.h"
 
 namespace corvane::sarvik_conversion {
 
@@ -20,8 +26,8 @@ class NodeTable {
   const Value* find(const Node& n) const {
     auto it = first_.find(n.scoped_hash());
     if (it == first_.end()) return nullptr;
-    for (std::size_t at = it->second; at != kNone; at = next_[at]) {
-      if (entries_[at].first == n) return &entries_[at].second;
+    for (std::uint32_t at = it->second; at != kNone; at = entries_[at].next) {
+      if (entries_[at].node == n) return &entries_[at].value;
     }
     return nullptr;
   }
@@ -35,24 +41,31 @@ class NodeTable {
   }
   // Only for a node that find did not find.
   const Value& add(const Node& n, Value value) {
-    auto [it, fresh] = first_.try_emplace(n.scoped_hash(), entries_.size());
+    // Links are 32 bits wide; billions of nodes would not fit in memory.
+    if (entries_.size() >= kNone) throw corvane::InternalError("a node table outgrew its 32-bit links");
+    const auto added = static_cast<std::uint32_t>(entries_.size());
+    auto [it, fresh] = first_.try_emplace(n.scoped_hash(), added);
     if (!fresh) {
-      std::size_t at = it->second;
-      while (next_[at] != kNone) at = next_[at];
-      next_[at] = entries_.size();
+      std::uint32_t at = it->second;
+      while (entries_[at].next != kNone) at = entries_[at].next;
+      entries_[at].next = added;
     }
-    next_.push_back(kNone);
-    entries_.emplace_back(n, std::move(value));
-    return entries_.back().second;
+    entries_.push_back(Entry{n, std::move(value), kNone});
+    return entries_.back().value;
   }
 
  private:
-  static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-  std::vector<std::pair<Node, Value>> entries_;
+  struct Entry {
+    Node node;
+    Value value;
+    std::uint32_t next;
+  };
+
+  std::vector<Entry> entries_;
   // Looked up only, never iterated.
-  absl::flat_hash_map<std::uint64_t, std::size_t> first_;
-  std::vector<std::size_t> next_;
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> first_;
 };
 
 }  // namespace corvane::sarvik_conversion
