@@ -34,20 +34,28 @@ class NodeSteps {
   explicit NodeSteps(sarvik::EGraph& egraph) : facts_(egraph) {}
 
   Operand expr(const CVExpr<X>& e) {
-    check_codec_stack("expression");
     if (const Operand* bound = exprs_.find(e)) return *bound;
+    return new_expr(e);
+  }
+  Operand type(const CVType<X>& t) {
+    if (const Operand* bound = types_.find(t)) return *bound;
+    return new_type(t);
+  }
+  // The steps of a node `find` did not find: a root's caller has looked
+  // it up already, and a second lookup had been one more probe per
+  // constraint.
+  Operand new_expr(const CVExpr<X>& e) {
+    check_codec_stack("expression");
     const Operand done = std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
     exprs_.add(e, done);
     return done;
   }
-  Operand expr_in_place(const CVExpr<X>& e) {
+  Operand new_expr_in_place(const CVExpr<X>& e) {
     check_codec_stack("expression");
-    if (const Operand* bound = exprs_.find(e)) return *bound;
     return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
   }
-  Operand type(const CVType<X>& t) {
+  Operand new_type(const CVType<X>& t) {
     check_codec_stack("type");
-    if (const Operand* bound = types_.find(t)) return *bound;
     const Operand done = std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
     types_.add(t, done);
     return done;
@@ -102,14 +110,14 @@ class NodeSteps {
   // A cons cell met before is the row its first call looked up: lists of
   // many nodes end alike (every subscript of a row's element ends in the
   // same column), and each repeated cell had been a step finding that row.
+  // The call adds no cell, so the cell's slot is taken before it.
   Operand cons_cell(sarvik::GroundFacts::Head cons, Operand item, Operand rest) {
-    const ConsKey key{cons.entry, item.index, rest.index};
-    const auto known = cons_cells_.find(key);
-    if (known != cons_cells_.end()) return known->second;
-    const Operand args[] = {item, rest};
-    const Operand done = facts_.call(cons, args);
-    cons_cells_.emplace(key, done);
-    return done;
+    auto [it, fresh] = cons_cells_.try_emplace(ConsKey{cons.entry, item.index, rest.index});
+    if (fresh) {
+      const Operand args[] = {item, rest};
+      it->second = facts_.call(cons, args);
+    }
+    return it->second;
   }
 
   // The extension slot's term; the empty slot, a nullary call, only once
@@ -131,11 +139,9 @@ class NodeSteps {
   template <class Op>
   Operand op_leaf(LeafKind kind, Op op) {
     const std::pair<std::uint8_t, int> key{static_cast<std::uint8_t>(kind), static_cast<int>(op)};
-    const auto known = leaves_.find(key);
-    if (known != leaves_.end()) return known->second;
-    const Operand done = leaf(Term<Op>::to_expr(op));
-    leaves_.emplace(key, done);
-    return done;
+    auto [it, fresh] = leaves_.try_emplace(key);
+    if (fresh) it->second = leaf(Term<Op>::to_expr(op));
+    return it->second;
   }
 
   // A node with no sub-node: its plain encoding, entered as it is.

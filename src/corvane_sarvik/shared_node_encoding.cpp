@@ -126,21 +126,21 @@ template <class X>
 typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::node_step(const sarvik_ast::CVExpr<X>& e) {
   if (const Operand* bound = steps_->find(e)) return *bound;
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,
-                             [&] { return steps_->expr(e); });
+                             [&] { return steps_->new_expr(e); });
 }
 
 template <class X>
 typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::in_place_step(const sarvik_ast::CVExpr<X>& e) {
   if (const Operand* bound = steps_->find(e)) return *bound;
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,
-                             [&] { return steps_->expr_in_place(e); });
+                             [&] { return steps_->new_expr_in_place(e); });
 }
 
 template <class X>
 typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::type_step(const sarvik_ast::CVType<X>& t) {
   if (const Operand* bound = steps_->find(t)) return *bound;
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(t); }, kNodeCodecStackBytesPerLevel,
-                             [&] { return steps_->type(t); });
+                             [&] { return steps_->new_type(t); });
 }
 
 template class SharedNodeEncoding<sarvik_ast::AnalysisUniverse>;
