@@ -47,7 +47,9 @@ void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts,
   constexpr std::size_t kNodeAhead = 4 * kEntryAhead;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (ahead) {
-      if (i + kNodeAhead < entries.size()) __builtin_prefetch(&entries[i + kNodeAhead].expr.node());
+      // The hash the slot's lookup reads, which lies past the node's first
+      // cache line when the node does not start one.
+      if (i + kNodeAhead < entries.size()) __builtin_prefetch(&entries[i + kNodeAhead].expr.node().scoped_hash);
       if (i + kSlotAhead < entries.size()) facts.prefetch_node_slot(entries[i + kSlotAhead].expr);
       if (i + kEntryAhead < entries.size()) facts.prefetch_node_entry(entries[i + kEntryAhead].expr);
     }
