@@ -71,6 +71,20 @@ void SharedNodeEncoding<X>::set_node(std::string_view function, const sarvik_ast
 }
 
 template <class X>
+void SharedNodeEncoding<X>::set_node(std::string_view function, Operand key, const sarvik_ast::CVType<X>& value) {
+  const Operand args[] = {key};
+  const Operand written = type_step(value);
+  steps_->facts().set(steps_->head(function), args, written);
+}
+
+template <class X>
+std::optional<typename SharedNodeEncoding<X>::Operand> SharedNodeEncoding<X>::bound_operand(
+    const sarvik_ast::CVExpr<X>& e) const {
+  if (const Operand* bound = steps_->find(e)) return *bound;
+  return std::nullopt;
+}
+
+template <class X>
 void SharedNodeEncoding<X>::prefetch_node_slot(const sarvik_ast::CVExpr<X>& key) const {
   steps_->expr_table().prefetch_slot(key);
 }

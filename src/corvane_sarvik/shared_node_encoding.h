@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,11 @@ class SharedNodeEncoding {
   // (set (FUNCTION KEY) VALUE) of two nodes, the key bound once as `expr`
   // binds it. Only when it writes steps.
   void set_node(std::string_view function, const sarvik_ast::CVExpr<X>& key, const sarvik_ast::CVType<X>& value);
+  // As set_node, the key a node's operand `bound_operand` gave.
+  void set_node(std::string_view function, Operand key, const sarvik_ast::CVType<X>& value);
+  // The operand of a node written before, if any: what `expr` would give
+  // it, with no step written. Only when it writes steps.
+  std::optional<Operand> bound_operand(const sarvik_ast::CVExpr<X>& e) const;
   // The lookup of a node `set_node` is given a few calls later, begun
   // early in its two stages (node_table.h): the slot first, the entry once
   // the slot is near. Only when it writes steps.

@@ -199,8 +199,10 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     return err(std::move(failure));
   }
 
-  // Step 12: the constraints by name, each name's definitions in order.
+  // Step 12: the constraints by name, each name's definitions in order,
+  // each one's typed nodes looked up among the steps while they are fresh.
   std::size_t index = 0;
+  st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& constraint : definitions) {
       if (auto fault = fault_at("register_constraint")) {
@@ -210,6 +212,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
       }
       if (within_detection_depth(constraint.inner)) {
         CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
+        noted.note(facts, record);
       } else {
         corvane::log(LogLevel::Debug, kLogTarget,
                      "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
@@ -222,7 +225,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // facts gathered so far as one program. The facts' one-off run is no
   // part of the detection report.
   if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
-  st::push_type_of_actions(facts, record);
+  st::push_type_of_actions(facts, record, &noted);
   if (write_steps) {
     sarvik::GroundFacts steps = facts.take_steps();
     if (steps.steps() > 0) {

@@ -34,18 +34,27 @@ void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const 
 
 // Written as steps, each fact looks its node up among the steps' nodes,
 // tens of thousands of them at 10^4 rows, and each lookup had waited on
-// memory: the lookups of the facts a few entries on are begun early, the
-// slot of a fact kSlotAhead on and the entry of one kEntryAhead on (its
-// slot begun by then), with the node itself read kNodeAhead on.
+// memory: past the noted entries, the lookups of the facts a few entries
+// on are begun early, the slot of a fact kSlotAhead on and the entry of
+// one kEntryAhead on (its slot begun by then), with the node itself read
+// kNodeAhead on.
 template <class X>
-void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts,
-                          const sarvik_ast::CVExprTypeTable<X>& record) {
+void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExprTypeTable<X>& record,
+                          const RecordedNodeOperands<X>* noted) {
   const std::vector<sarvik_ast::TypeTableEntry<X>>& entries = record.entries();
   const bool ahead = facts.writes_steps();
+  const std::size_t noted_count = noted != nullptr && ahead ? noted->size() : 0;
   constexpr std::size_t kEntryAhead = 6;
   constexpr std::size_t kSlotAhead = 2 * kEntryAhead;
   constexpr std::size_t kNodeAhead = 4 * kEntryAhead;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < noted_count; ++i) {
+    if (const std::optional<sarvik::GroundFacts::Operand> key = noted->at(i)) {
+      facts.set_node("type_of", *key, entries[i].cvtype);
+    } else {
+      push_type_of_action(facts, entries[i].expr, entries[i].cvtype);
+    }
+  }
+  for (std::size_t i = noted_count; i < entries.size(); ++i) {
     if (ahead) {
       // The hash the slot's lookup reads, which lies past the node's first
       // cache line when the node does not start one.
@@ -76,6 +85,7 @@ template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<sarvik_a
                                   const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
                                   const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
 template void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
-                                   const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
+                                   const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&,
+                                   const RecordedNodeOperands<sarvik_ast::AnalysisUniverse>*);
 
 }  // namespace corvane::sarvik_typing

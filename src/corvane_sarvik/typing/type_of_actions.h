@@ -5,6 +5,8 @@
 // types; no rule of the typing layer derives them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,10 +32,45 @@ template <class X>
 void push_type_of_action(sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExpr<X>& e,
                          const sarvik_ast::CVType<X>& t);
 
-// push_type_of_action of every entry of `record`, in record order.
+// The operands of a type record's nodes among the steps written so far,
+// looked up as the record grows: right after a constraint's steps, its
+// nodes and their places in the record and in the steps' table are still
+// in cache, where at the type facts, tens of thousands of entries later,
+// each lookup had waited on memory. A lookup writes no step, and a node
+// written later is looked up again at its fact, so the facts stay those of
+// the record alone. Valid for the steps of one encoding, until it takes
+// them.
+template <class X>
+class RecordedNodeOperands {
+ public:
+  using Operand = sarvik::GroundFacts::Operand;
+
+  // Looks up the nodes of the entries added to `record` since the last
+  // call; nothing when `facts` writes no steps.
+  void note(const sarvik_conversion::SharedNodeEncoding<X>& facts, const sarvik_ast::CVExprTypeTable<X>& record) {
+    const std::vector<sarvik_ast::TypeTableEntry<X>>& entries = record.entries();
+    if (!facts.writes_steps()) return;
+    for (std::size_t i = operands_.size(); i < entries.size(); ++i) {
+      operands_.push_back(facts.bound_operand(entries[i].expr));
+    }
+  }
+  std::size_t size() const { return operands_.size(); }
+  // The operand found for the record's entry `index`, if it was noted and
+  // written by then.
+  std::optional<Operand> at(std::size_t index) const {
+    return index < operands_.size() ? operands_[index] : std::nullopt;
+  }
+
+ private:
+  std::vector<std::optional<Operand>> operands_;
+};
+
+// push_type_of_action of every entry of `record`, in record order, the
+// nodes `noted` found keyed by their operands.
 template <class X>
 void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts,
-                          const sarvik_ast::CVExprTypeTable<X>& record);
+                          const sarvik_ast::CVExprTypeTable<X>& record,
+                          const RecordedNodeOperands<X>* noted = nullptr);
 
 // A located expression into the LaTeX universe, recording the type of
 // every node whose type the conversion knows in `record`, then the record
@@ -57,6 +94,7 @@ extern template void push_type_of_action(sarvik_conversion::SharedNodeEncoding<s
                                          const sarvik_ast::CVExpr<sarvik_ast::LaTeXUniverse>&,
                                          const sarvik_ast::CVType<sarvik_ast::LaTeXUniverse>&);
 extern template void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<sarvik_ast::AnalysisUniverse>&,
-                                          const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&);
+                                          const sarvik_ast::CVExprTypeTable<sarvik_ast::AnalysisUniverse>&,
+                                          const RecordedNodeOperands<sarvik_ast::AnalysisUniverse>*);
 
 }  // namespace corvane::sarvik_typing
