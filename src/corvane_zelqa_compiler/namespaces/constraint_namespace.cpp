@@ -147,6 +147,15 @@ void ConstraintFamily::reset_position_tables(std::size_t length) {
 }
 
 std::optional<ConstraintFamily::Found> ConstraintFamily::lookup(const ConstraintSubscript& s) const {
+  // A family of one entry (a constraint without subscripts) is compared
+  // with it directly: indexing each of 10^4 single constraints on their
+  // first lookup had been a fifth of the mapping of their hints. The index
+  // would hold that one entry, found by the same comparison.
+  if (blocks_.size() == 1 && blocks_.front().subscripts.size() == 1) {
+    const ConstraintIdBlock& block = blocks_.front();
+    if (!block.subscripts.row_equals(0, s)) return std::nullopt;
+    return Found{block.id_at(0), block.definition};
+  }
   std::lock_guard<std::mutex> held(index_lock_);
   index_pending();
   if (index_.empty()) return std::nullopt;

@@ -237,6 +237,13 @@ TEST(ConstraintNamespace, LookupsCompareItemsByValue) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   ConstraintNamespace ns;
   must(ns.register_subscripts("c", {{i(2)}, {f(0.0)}, {f(nan)}, {i(1)}, {tup({i(3), s("k")})}}, user("c", 1)));
+  // Families of one entry, compared with it directly, and one that grows
+  // past its one entry after a lookup.
+  must(ns.register_subscripts("one", {{i(5)}}, user("one", 1)));
+  must(ns.register_subscripts("bare", {{}}, user("bare", 1)));
+  must(ns.register_subscripts("grown", {{s("a")}}, user("grown", 1)));
+  EXPECT_EQ(ns.lookup("grown", {s("a")}), ConstraintId(7));
+  must(ns.register_subscripts("grown", {{s("b")}}, user("grown", 1)));
   struct Row {
     const char* name;
     ConstraintSubscript subscript;
@@ -253,6 +260,13 @@ TEST(ConstraintNamespace, LookupsCompareItemsByValue) {
       {"c", {i(1), i(1)}, std::nullopt},
       {"c", {}, std::nullopt},
       {"d", {i(2)}, std::nullopt},
+      {"one", {f(5.0)}, 5},
+      {"one", {i(6)}, std::nullopt},
+      {"one", {}, std::nullopt},
+      {"bare", {}, 6},
+      {"bare", {i(0)}, std::nullopt},
+      {"grown", {s("a")}, 7},
+      {"grown", {s("b")}, 8},
   };
   for (const Row& r : rows) {
     std::optional<std::uint64_t> found;
