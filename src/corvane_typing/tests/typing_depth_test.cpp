@@ -22,6 +22,10 @@ std::vector<Case> cases() {
   // Shared below a tuple both directly (level 2) and under an application
   // (level 3): the deeper path counts, whichever of the two is met first.
   const LExpr shared = u_app_chain(3, u_var("x"));
+  // Each level holds the one below twice: 2^40 paths to the bottom, which
+  // only a walk that marks what it has seen gets through.
+  LExpr doubled = u_var("x");
+  for (int level = 0; level < 40; ++level) doubled = u_tuple({doubled, doubled});
   return {
       {"a leaf", u_var("x"), 1},
       {"an application of names", u_app(u_var("f"), u_var("x")), 2},
@@ -30,6 +34,7 @@ std::vector<Case> cases() {
       {"a lambda's type hint", u_lam(u_bvar(0, 0), L(u_elem(u_app(u_var("f"), u_var("s"))))), 4},
       {"a shared node met shallow first", u_tuple({shared, u_app(u_var("f"), shared)}), 6},
       {"a shared node met deep first", u_tuple({u_app(u_var("f"), shared), shared}), 6},
+      {"a node shared twice at each of 40 levels", doubled, 41},
   };
 }
 
