@@ -70,7 +70,7 @@ void ValueIndex::add_tagged_rows(const IdTaggedRowBuffer& rows) {
     rows.for_each([&](std::span<const Value> values, RowId source) { add_row(values, source); });
     return;
   }
-  ValueRunAdder adder(*this);
+  ValueRunAdder adder(*this, rows.size());
   rows.for_each([&](std::span<const Value> values, RowId source) { adder.add(values[0], source); });
 }
 

@@ -261,27 +261,47 @@ class ValueIndex {
 // entry again for every new row, on every iteration of a semi-naive run.
 // Only a new value inserts into the shard's map, and then the kept entry
 // is found again, so the one kept is never one the map has moved.
+//
+// Given the number of rows to come, a shard's map that is full when a value
+// arrives grows at once for the values the rows left are expected to add,
+// at the rate the rows before added them: an index of 20000 distinct values
+// had doubled every shard's map five times over, moving every value each
+// time. A map keeps its values in insertion order whatever its size.
 class ValueRunAdder {
  public:
-  explicit ValueRunAdder(ValueIndex& index) : index_(&index) {}
+  explicit ValueRunAdder(ValueIndex& index, std::size_t rows_expected = 0)
+      : index_(&index), rows_expected_(rows_expected) {}
   void add(Value v, RowId row) {
     find(v);
     entry_->push(row, *arena_);
+    ++rows_seen_;
   }
   // Rows that come in ascending order, all of value v.
   void add_range(Value v, RowRange rows) {
     if (rows.empty()) return;
     find(v);
     entry_->push_range(rows, *arena_);
+    rows_seen_ += rows.size();
   }
 
  private:
+  // The rows passed before the rate of new values is trusted.
+  static constexpr std::size_t kGuessAfter = 64;
+
   // Makes v's entry the current one, finding it only when v is not the
   // current value.
   void find(Value v) {
     if (entry_ != nullptr && v == value_) return;
     ValueShard& s = index_->shard(index_->shard_of_hash(ValueIndex::hash_of(v)));
-    entry_ = &(*s.entries)[v];
+    ValueShardMap& map = *s.entries;
+    if (rows_seen_ >= kGuessAfter && rows_expected_ > rows_seen_ &&
+        map.size() >= static_cast<std::size_t>(static_cast<float>(map.bucket_count()) * map.max_load_factor())) {
+      const std::size_t more = (rows_expected_ - rows_seen_) * values_added_ / rows_seen_ / index_->shard_count();
+      map.reserve(map.size() + more + 1);
+    }
+    const std::size_t before = map.size();
+    entry_ = &map[v];
+    values_added_ += map.size() - before;
     arena_ = &s.arena;
     value_ = v;
   }
@@ -290,6 +310,9 @@ class ValueRunAdder {
   EntrySubset* entry_ = nullptr;
   SubsetArena* arena_ = nullptr;
   Value value_;
+  std::size_t rows_expected_;
+  std::size_t rows_seen_ = 0;
+  std::size_t values_added_ = 0;
 };
 
 }  // namespace sarvik

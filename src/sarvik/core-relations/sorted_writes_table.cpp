@@ -32,6 +32,10 @@ const char kBufferKindTag = 0;
 // renumber nearly every shard, with two to eight slots a new row.
 constexpr std::size_t kRenumberSlotsPerRow = 8;
 
+// The staged rows a shard's merge passes before it guesses how many keys
+// the rest will add.
+constexpr std::size_t kGrowthGuessAfter = 16;
+
 // Rows per chunk of the compaction's counting and copying passes: fixed, so
 // the chunks are the same at every thread count.
 constexpr std::size_t kCompactChunk = 4096;
@@ -585,6 +589,18 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   return removed;
 }
 
+void SortedWritesTable::grow_for_rest(Shard& shard, std::size_t left, std::size_t added, std::size_t passed) {
+  // The rows left are expected to add keys as the rows passed did (the row
+  // at hand adds one): the shard grows once for them all where it had
+  // doubled up to its size, rehashing every key each time, as keys were
+  // added one by one. Until a few rows have passed it grows as one insert
+  // does, so that rows that mostly meet keys staged just before them do not
+  // reserve a key each; a guess too low grows again.
+  std::size_t expected = 1;
+  if (passed >= kGrowthGuessAfter) expected += (left - 1) * added / passed;
+  shard.reserve(shard.size() + expected);
+}
+
 template <class State>
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
@@ -627,6 +643,8 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       return state.get();
     }
   };
+  // The keys this merge added to the shard so far.
+  std::size_t added = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     prefetch_ahead(shard, staged_rows, hashes, i);
     // The place of a new row a few ahead, read long before when most staged
@@ -645,6 +663,8 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
     if (e == nullptr) {
       std::size_t j = add(staged);
       if (sort_by_) work.record(sort_value, j, false);
+      if (shard.capacity() == shard.size()) grow_for_rest(shard, rows.size() - i, added, i);
+      ++added;
       shard.insert(h, RowId::from_usize(base + j));
       work.changed = true;
       continue;

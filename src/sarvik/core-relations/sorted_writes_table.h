@@ -299,6 +299,10 @@ class SortedWritesTable final : public Table {
   // `numbered_from` to the numbers from `start` where they were published,
   // in one pass over the shard's slots; faults when a live one of those
   // rows has no entry.
+  // Makes room in a full shard for the keys the `left` staged rows still to
+  // merge (the current one first) are expected to add, `added` of the
+  // `passed` rows before them having added a key.
+  static void grow_for_rest(Shard& shard, std::size_t left, std::size_t added, std::size_t passed);
   void renumber_by_scan(Shard& shard, std::size_t numbered_from, std::size_t start, std::size_t count);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new

@@ -80,7 +80,7 @@ ValueIndex SortedWritesWrapper::build_value_index(const Table& table, SubsetView
   ValueIndex index = ValueIndex::for_rows(subset.size());
   // The rows come in ascending order, so a run of one value joins its
   // entry without hashing the value and finding the entry again.
-  ValueRunAdder adder(index);
+  ValueRunAdder adder(index, subset.size());
   add_by_runs(t, subset, col, adder);
   return index;
 }
@@ -93,7 +93,7 @@ bool SortedWritesWrapper::add_to_value_index(const Table& table, SubsetView subs
   }
   // Read in place: projecting each row into a buffer first had cost more
   // than filing it.
-  ValueRunAdder adder(index);
+  ValueRunAdder adder(index, subset.size());
   add_by_runs(t, subset, col, adder);
   return true;
 }

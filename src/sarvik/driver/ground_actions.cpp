@@ -510,7 +510,7 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
       switch (step.kind) {
         case GroundStep::Kind::Lookup:
           // A constructor's table always has its fresh-id default.
-          results[i] = *tables[step.table].lookup_or_default(state, row);
+          results[i] = tables[step.table].lookup_or_make(state, row);
           break;
         case GroundStep::Kind::Apply: {
           std::optional<Value> value = backend_.database().external_function(step.primitive->id).invoke(state, row);

@@ -62,6 +62,16 @@ std::optional<Value> TableAction::lookup_or_default(sarvik::ExecutionState& stat
     if (!row) return std::nullopt;
     return (*row->first)[n - 1];
   }
+  return lookup_or_make(state, key);
+}
+
+Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key) const {
+  const std::size_t n = table_math_.func_cols;
+  if (key.size() != table_math_.num_keys()) {
+    throw corvane::InternalError(
+        fmt::format("TableAction: table {} has {} keys but got {}", table_, table_math_.num_keys(), key.size()));
+  }
+  if (!default_) throw corvane::InternalError(fmt::format("TableAction: table {} has no default to make", table_));
   const sarvik::MergeVal tail[3] = {*default_, sarvik::MergeVal::constant(current_ts(state)),
                                     sarvik::MergeVal::constant(Value(0))};
   const std::span<const sarvik::MergeVal> defaults(tail, table_math_.subsume ? 3 : 2);

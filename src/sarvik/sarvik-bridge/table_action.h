@@ -26,6 +26,12 @@ class TableAction {
   // row made from the default at the current timestamp, once per key in one
   // execution state. Thread-safe: it keeps no scratch state.
   std::optional<Value> lookup_or_default(sarvik::ExecutionState& state, std::span<const Value> key) const;
+  // lookup_or_default of a table with a default (faults otherwise), its
+  // value returned as is: an optional built on the stack and read back
+  // whole waited on its byte stores, and so on every load the lookup had
+  // begun, where a caller entering nodes one after another could have
+  // started its next one.
+  Value lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key) const;
   // Stages keys and value with the current timestamp (never subsumed).
   // Faults when `row` is not keys plus value.
   void insert(sarvik::ExecutionState& state, std::span<const Value> row);

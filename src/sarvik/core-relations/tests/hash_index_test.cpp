@@ -193,7 +193,9 @@ TEST(ValueIndex, TheFlatFormAnswersAndVisitsAsTheShardedOne) {
 // A one-column buffer's rows in runs of one value go to the entry the
 // run's first row found; the index must be the one row-by-row adds make,
 // also when new values between two runs of an old one grow its shard's
-// map (which moves the entries) and when the rows leave gaps.
+// map (which moves the entries), when a map grows at once for the values
+// the rest of the rows are guessed to add, the guess too high or too low,
+// and when the rows leave gaps.
 TEST(ValueIndex, RunsOfOneValueIndexAsRowByRowAdds) {
   struct Case {
     const char* what;
@@ -204,11 +206,15 @@ TEST(ValueIndex, RunsOfOneValueIndexAsRowByRowAdds) {
       {"alternating values", {1, 2, 1, 2, 1, 2, 2, 1}},
       {"a run, many new values, the run's value again", {}},
       {"distinct values", {}},
+      {"distinct values, then repeats of the first ones", {}},
+      {"a long run, then distinct values", std::vector<std::uint32_t>(500, 3)},
   };
   for (std::uint32_t i = 0; i < 5; ++i) cases[2].values.push_back(4);
   for (std::uint32_t i = 0; i < 2000; ++i) cases[2].values.push_back(100 + i);
   for (std::uint32_t i = 0; i < 5; ++i) cases[2].values.push_back(4);
   for (std::uint32_t i = 0; i < 2000; ++i) cases[3].values.push_back(i * 7);
+  for (std::uint32_t i = 0; i < 3000; ++i) cases[4].values.push_back(i < 300 ? i : i % 300);
+  for (std::uint32_t i = 0; i < 2000; ++i) cases[5].values.push_back(10 + i);
   for (const Case& c : cases) {
     for (std::size_t sized : {std::size_t{1}, std::size_t{5000}}) {
       SCOPED_TRACE(std::string(c.what) + (sized == 1 ? ", flat" : ", sharded"));

@@ -671,6 +671,9 @@ TEST(SortedWritesWorkload, EntriesNameTheSerialRowsAfterEachMerge) {
   const std::vector<Case> cases = {
       {"new keys, then fewer new keys", {{5000, 0, 5000}, {3000, 5000, 3000}}},
       {"one key staged twice", {{5001, 0, 5000}, {2100, 0, 2100}}},
+      // Every key new in the first half and met again in the second: the
+      // shards grow early for more keys than come.
+      {"each key staged twice, a half apart", {{8000, 0, 4000}, {3000, 3000, 3000}}},
       {"keys met in the store", {{4000, 0, 4000}, {6000, 2000, 6000}}},
       {"past the kept arrays and back", {{3000, 0, 3000}, {kept + 4000, 0, 30000}, {2500, 29000, 5000}}},
       {"below the pool between", {{6000, 0, 6000}, {700, 100, 700}, {4000, 3000, 4000}}},

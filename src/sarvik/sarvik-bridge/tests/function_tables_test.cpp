@@ -173,6 +173,15 @@ TEST(TableActions, LookupsInsertsAndRemovesFromInsideAnAction) {
     EXPECT_EQ(on_fresh.lookup_or_default(state, k7), Value(0));
     EXPECT_EQ(on_fresh.lookup_or_default(state, k8), Value(1));
     EXPECT_EQ(on_sub.lookup_or_default(state, k7), Value(9));
+    // The value alone, from the rows this state made and from a new one;
+    // without a default there is none to make.
+    EXPECT_EQ(on_fresh.lookup_or_make(state, k8), Value(1));
+    const Value k9[1] = {Value(9)};
+    EXPECT_EQ(on_fresh.lookup_or_make(state, k9), Value(2));
+    EXPECT_EQ(fault_of([&] { on_fails.lookup_or_make(state, k7); }),
+              "TableAction: table TableId(3) has no default to make");
+    EXPECT_EQ(fault_of([&] { on_fresh.lookup_or_make(state, std::vector<Value>{}); }),
+              "TableAction: table TableId(2) has 1 keys but got 0");
     const Value row[2] = {Value(5), Value(50)};
     on_sub.insert(state, row);
     on_fails.insert(state, row);
@@ -180,10 +189,11 @@ TEST(TableActions, LookupsInsertsAndRemovesFromInsideAnAction) {
               "TableAction: table TableId(3) takes 2 keys and values but got 1");
   }
   eg.database().merge_all();
-  EXPECT_EQ(rows_of(eg.database(), eg.function_info(fresh).table), (std::vector<Row>{{7, 0, 1}, {8, 1, 1}}));
+  EXPECT_EQ(rows_of(eg.database(), eg.function_info(fresh).table),
+            (std::vector<Row>{{9, 2, 1}, {7, 0, 1}, {8, 1, 1}}));
   EXPECT_EQ(rows_of(eg.database(), eg.function_info(fails).table), (std::vector<Row>{{5, 50, 1}}));
   EXPECT_EQ(rows_of(eg.database(), eg.function_info(sub).table), (std::vector<Row>{{7, 9, 1, 0}, {5, 50, 1, 0}}));
-  EXPECT_EQ(eg.database().counters().read(eg.id_counter()), 2u);
+  EXPECT_EQ(eg.database().counters().read(eg.id_counter()), 3u);
   {
     ExecutionState state(eg.database());
     // The lookup reads the stored row now; remove stages its removal.
