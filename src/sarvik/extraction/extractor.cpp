@@ -131,7 +131,7 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
   extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
-    extractor.choose_nodes(egraph);
+    extractor.choose_nodes();
   } catch (const CostModelRefusal& refusal) {
     return corvane::err(Error(Error::ExtractError{refusal.what()}));
   }
@@ -330,20 +330,45 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
   return &*it->second;
 }
 
-std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
+std::optional<Cost> Extractor::settled_column_cost(EGraph& egraph, const Column& column, Value value,
+                                                   std::uint64_t& settled) const {
+  switch (column.kind) {
+    case Column::Kind::EClass: {
+      const Entry* entry = entry_of(column.table, value);
+      if (entry == nullptr) return std::nullopt;
+      settled = std::max(settled, entry->stamp);
+      return entry->cost;
+    }
+    case Column::Kind::Container:
+      return container_cost(egraph, *column.sort, value, &settled);
+    case Column::Kind::Primitive:
+      return cost_model_->primitive_value_cost(egraph, *column.sort, value);
+  }
+  return std::nullopt;
+}
+
+std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value,
+                                              std::uint64_t* settled) const {
   // A container of e-classes and base values, the common case (a set of
   // sources per detected hint, costed at every relaxation of its row),
   // needs no stack: its element costs go to a buffer kept for that.
   const FlatLeaves* leaves = flat_leaves(egraph, sort, value);
-  if (leaves == nullptr) return nested_container_cost(egraph, sort, value);
+  if (leaves == nullptr) {
+    const std::optional<Cost> cost = nested_container_cost(egraph, sort, value);
+    if (cost && settled != nullptr) *settled = std::max(*settled, container_stamp(egraph, sort, value));
+    return cost;
+  }
   const FlatLeaves run = *leaves;
   element_costs_.clear();
+  std::uint64_t stamp = 0;
   for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
     const auto& [column, inner_value] = leaf_columns_[i];
-    const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
+    const std::optional<Cost> cost = settled != nullptr ? settled_column_cost(egraph, column, inner_value, stamp)
+                                                        : column_cost(egraph, column, inner_value);
     if (!cost) return std::nullopt;
     element_costs_.push_back(*cost);
   }
+  if (settled != nullptr) *settled = std::max(*settled, stamp);
   return cost_model_->container_value_cost(egraph, sort, value, element_costs_);
 }
 
@@ -418,12 +443,14 @@ std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value
   return stamp;
 }
 
-std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate,
-                                              std::span<const Value> row) const {
+std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
+                                              std::uint64_t* settled) const {
   child_costs_.clear();
   const std::size_t children = std::min(candidate.children.size(), row.size());
   for (std::size_t i = 0; i < children; ++i) {
-    const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i]);
+    const std::optional<Cost> cost = settled != nullptr
+                                         ? settled_column_cost(egraph, candidate.children[i], row[i], *settled)
+                                         : column_cost(egraph, candidate.children[i], row[i]);
     if (!cost) return std::nullopt;
     child_costs_.push_back(*cost);
   }
@@ -792,6 +819,8 @@ void Extractor::relax_all(EGraph& egraph) {
 
   row_costs_.assign(count, 0);
   row_costed_.assign(count, false);
+  row_settled_.assign(count, 0);
+  row_entries_.assign(count, kNone);
   // Every row starts in the first pass.
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
@@ -808,12 +837,15 @@ void Extractor::relax_all(EGraph& egraph) {
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
-    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    std::uint64_t settled = 0;
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values, &settled);
     row_costed_[i] = cost.has_value();
-    if (cost) row_costs_[i] = *cost;
     if (!cost) return false;
+    row_costs_[i] = *cost;
+    row_settled_[i] = settled;
     auto [entry, inserted] =
         entries_.try_emplace(static_cast<std::uint32_t>(candidate.table), target, Entry{*cost, 0});
+    row_entries_[i] = entries_.index_of(entry);
     if (!inserted && *cost >= entry->cost) return false;
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
@@ -855,28 +887,25 @@ void Extractor::relax_all(EGraph& egraph) {
 // A row qualifies when it reaches its e-class's best cost through children
 // settled strictly before the e-class was, so chosen rows never form a
 // cycle; the first qualifying row in function order, then table order,
-// wins. A row's cost is the one its last relaxation gave: every change
-// of a child's cost relaxed the row again, so that one read the final
-// costs.
-void Extractor::choose_nodes(EGraph& egraph) {
+// wins. A row's cost and its children's stamps are the ones its last
+// relaxation read: every change of a child's cost relaxed the row again,
+// so that one read the final costs and stamps. A row without a cost has
+// no entry of its own to choose it (an e-class gets one from a row with a
+// cost).
+void Extractor::choose_nodes() {
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    if (row.subsumed) continue;
-    const Candidate& candidate = candidates_[row.candidate];
-    const std::span<const Value> values = row_values(row);
-    Entry* entry = entries_.find(static_cast<std::uint32_t>(candidate.table), values[candidate.eclass_column]);
-    if (entry == nullptr || entry->chosen_function != kNone) continue;
-    if (!row_costed_[r] || row_costs_[r] != entry->cost) continue;
-    std::uint64_t settled = 0;
-    for (std::size_t i = 0; i < candidate.children.size(); ++i) {
-      settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
-    }
-    if (settled >= entry->stamp) continue;
-    entry->chosen_function = row.candidate;
-    entry->chosen_offset = row.offset;
+    if (row.subsumed || !row_costed_[r]) continue;
+    Entry& entry = entries_.at(row_entries_[r]);
+    if (entry.chosen_function != kNone || row_costs_[r] != entry.cost) continue;
+    if (row_settled_[r] >= entry.stamp) continue;
+    entry.chosen_function = row.candidate;
+    entry.chosen_offset = row.offset;
   }
   row_costs_ = {};
   row_costed_ = {};
+  row_settled_ = {};
+  row_entries_ = {};
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep
