@@ -13,6 +13,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
@@ -669,6 +670,12 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       return;
     }
     pending.emplace_back(table, number);
+    // The walk reaches the rows of an e-class in no order the memory
+    // follows, and takes them first in, first out, so that the columns of
+    // the rows queued before this one are read while these load.
+    const std::uint32_t at = first[number];
+    prefetch_read(scanned.columns(scanned.run_of(at), at).data());
+    prefetch_read(&next[at]);
   };
   auto reach = [&](const Column& column, Value value) {
     if (column.kind == Column::Kind::Container) {
@@ -687,9 +694,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   std::vector<char> kept(count, 0);
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
-  while (!pending.empty()) {
-    const auto [table, number] = pending.back();
-    pending.pop_back();
+  for (std::size_t taken = 0; taken < pending.size(); ++taken) {
+    const auto [table, number] = pending[taken];
     for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
