@@ -97,9 +97,18 @@ class ReconstructCache {
  public:
   // Open-addressed: a long term puts millions of values in one sort.
   using Terms = absl::flat_hash_map<Value, TermId>;
+  ReconstructCache() = default;
+  // Each sort's table starts with room for `expected` terms: a listing's
+  // run of rows rebuilds a few hundred terms per sort, and growing each
+  // table to that from nothing was a fifteenth of the rebuild.
+  explicit ReconstructCache(std::size_t expected) : expected_(expected) {}
   // The terms of one sort, by value; the table stays where it is for the
   // cache's life.
-  Terms& of_sort(const std::string& sort) { return terms_[sort]; }
+  Terms& of_sort(const std::string& sort) {
+    auto [it, fresh] = terms_.try_emplace(sort);
+    if (fresh && expected_ != 0) it->second.reserve(expected_);
+    return it->second;
+  }
   // As of_sort(sort.name()), found by the sort object after the first
   // time: a request meets its few sorts once per value, and each lookup
   // by name would build and hash the name. `held` (the sort, or null for
@@ -118,6 +127,7 @@ class ReconstructCache {
   // Looked up only, never iterated.
   absl::node_hash_map<std::string, Terms> terms_;
   absl::flat_hash_map<const Sort*, std::pair<Terms*, SortPtr>> by_object_;
+  std::size_t expected_ = 0;
 };
 
 class Extractor {

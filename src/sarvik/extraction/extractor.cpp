@@ -945,14 +945,24 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   // when an e-class has no chosen row.
   auto visit = [&](Value v, const Sort& s, const SortPtr* held, const Column& column) {
     ReconstructCache::Terms& terms = cache.of_sort(s, held);
-    if (const auto cached = terms.find(v); cached != terms.end()) {
-      results.push_back(cached->second);
+    if (column.kind == Column::Kind::Primitive) {
+      // One probe for a leaf: making its term touches no table of the
+      // cache, so the slot stays where it is; a leaf that fails leaves no
+      // slot behind.
+      const auto [slot, fresh] = terms.try_emplace(v);
+      if (fresh) {
+        try {
+          slot->second = s.reconstruct_termdag_leaf(base_values, v, termdag);
+        } catch (...) {
+          terms.erase(slot);
+          throw;
+        }
+      }
+      results.push_back(slot->second);
       return true;
     }
-    if (column.kind == Column::Kind::Primitive) {
-      const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      terms.insert_or_assign(v, term);
-      results.push_back(term);
+    if (const auto cached = terms.find(v); cached != terms.end()) {
+      results.push_back(cached->second);
       return true;
     }
     if (column.kind == Column::Kind::Container) {
