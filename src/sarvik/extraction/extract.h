@@ -237,6 +237,19 @@ class Extractor {
     // An entry's place in the store, which it keeps for the store's life.
     std::uint32_t index_of(const Entry* entry) const { return static_cast<std::uint32_t>(entry - entries_.data()); }
     Entry& at(std::uint32_t index) { return entries_[index]; }
+    // An e-class's chosen row: the function's index (kNone for no entry
+    // or no chosen row) and its offset into the row columns.
+    struct Chosen {
+      std::uint32_t table;
+      std::uint32_t function;
+      std::size_t offset;
+    };
+    // Copies the chosen rows of the direct ids into a view by id, once
+    // every row is chosen: the rebuild of terms reads nothing else of an
+    // entry, and reading it through the id's slot had missed the cache
+    // twice per node, on the slot and on the entry.
+    void keep_chosen();
+    Chosen chosen(std::uint32_t table, Value value) const;
 
    private:
     static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
@@ -245,6 +258,8 @@ class Extractor {
     std::uint64_t low_ = 0;
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
+    // By direct id, after keep_chosen; an empty slot's table is kNoSlot.
+    std::vector<Chosen> chosen_;
     // Looked up only, never iterated.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };

@@ -270,6 +270,27 @@ std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint3
   return {&entries_.back(), true};
 }
 
+void Extractor::EntryStore::keep_chosen() {
+  chosen_.assign(slots_.size(), Chosen{kNoSlot, kNone, 0});
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] == kNoSlot) continue;
+    const Entry& entry = entries_[slots_[i]];
+    chosen_[i] = Chosen{entry.table, entry.chosen_function, entry.chosen_offset};
+  }
+}
+
+Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table, Value value) const {
+  if (direct(value) && !chosen_.empty()) {
+    const Chosen& held = chosen_[value.raw() - low_];
+    if (held.table == table) return held;
+    // An empty slot was free for any table, so nothing went elsewhere.
+    if (held.table == kNoSlot) return Chosen{table, kNone, 0};
+  }
+  const Entry* entry = find(table, value);
+  if (entry == nullptr) return Chosen{table, kNone, 0};
+  return Chosen{table, entry->chosen_function, entry->chosen_offset};
+}
+
 const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
   if (table == kNoTable) return nullptr;
   return entries_.find(static_cast<std::uint32_t>(table), value);
@@ -912,6 +933,7 @@ void Extractor::choose_nodes() {
   row_costed_ = {};
   row_settled_ = {};
   row_entries_ = {};
+  entries_.keep_chosen();
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep
@@ -976,10 +998,11 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
       }
       return true;
     }
-    const Entry* entry = entry_of(column.table, v);
-    if (entry == nullptr || entry->chosen_function == kNone) return false;
-    stack.push_back(Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, nullptr, {}, 0,
-                          results.size()});
+    if (column.table == kNoTable) return false;
+    const EntryStore::Chosen chosen = entries_.chosen(static_cast<std::uint32_t>(column.table), v);
+    if (chosen.function == kNone) return false;
+    stack.push_back(
+        Frame{v, &s, &terms, &candidates_[chosen.function], chosen.offset, nullptr, {}, 0, results.size()});
     return true;
   };
   if (!visit(value, *sort, &sort, known_column(*sort))) return std::nullopt;
