@@ -97,9 +97,18 @@ class ReconstructCache {
  public:
   // Open-addressed: a long term puts millions of values in one sort.
   using Terms = absl::flat_hash_map<Value, TermId>;
+  ReconstructCache() = default;
+  // Each sort's table starts with room for `expected` terms: a listing's
+  // run of rows rebuilds a few hundred terms per sort, and growing each
+  // table to that from nothing was a fifteenth of the rebuild.
+  explicit ReconstructCache(std::size_t expected) : expected_(expected) {}
   // The terms of one sort, by value; the table stays where it is for the
   // cache's life.
-  Terms& of_sort(const std::string& sort) { return terms_[sort]; }
+  Terms& of_sort(const std::string& sort) {
+    auto [it, fresh] = terms_.try_emplace(sort);
+    if (fresh && expected_ != 0) it->second.reserve(expected_);
+    return it->second;
+  }
   // As of_sort(sort.name()), found by the sort object after the first
   // time: a request meets its few sorts once per value, and each lookup
   // by name would build and hash the name. `held` (the sort, or null for
@@ -118,6 +127,7 @@ class ReconstructCache {
   // Looked up only, never iterated.
   absl::node_hash_map<std::string, Terms> terms_;
   absl::flat_hash_map<const Sort*, std::pair<Terms*, SortPtr>> by_object_;
+  std::size_t expected_ = 0;
 };
 
 class Extractor {
@@ -224,6 +234,22 @@ class Extractor {
     // The entry of `value` in `table`, made from `made` when there was
     // none. The pointer holds until the next entry is made.
     std::pair<Entry*, bool> try_emplace(std::uint32_t table, Value value, const Entry& made);
+    // An entry's place in the store, which it keeps for the store's life.
+    std::uint32_t index_of(const Entry* entry) const { return static_cast<std::uint32_t>(entry - entries_.data()); }
+    Entry& at(std::uint32_t index) { return entries_[index]; }
+    // An e-class's chosen row: the function's index (kNone for no entry
+    // or no chosen row) and its offset into the row columns.
+    struct Chosen {
+      std::uint32_t table;
+      std::uint32_t function;
+      std::size_t offset;
+    };
+    // Copies the chosen rows of the direct ids into a view by id, once
+    // every row is chosen: the rebuild of terms reads nothing else of an
+    // entry, and reading it through the id's slot had missed the cache
+    // twice per node, on the slot and on the entry.
+    void keep_chosen();
+    Chosen chosen(std::uint32_t table, Value value) const;
 
    private:
     static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
@@ -232,6 +258,8 @@ class Extractor {
     std::uint64_t low_ = 0;
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
+    // By direct id, after keep_chosen; an empty slot's table is kNoSlot.
+    std::vector<Chosen> chosen_;
     // Looked up only, never iterated.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };
@@ -262,8 +290,16 @@ class Extractor {
   Column known_column(const Sort& sort) const;
   std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
-  std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row) const;
-  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value) const;
+  // As column_cost, raising `settled` to the column's stamp when it has a
+  // cost: the relaxation reads both from one lookup of each child.
+  std::optional<Cost> settled_column_cost(EGraph& egraph, const Column& column, Value value,
+                                          std::uint64_t& settled) const;
+  // With `settled`, the largest stamp of the children too (as
+  // column_stamp gives them), when the row has a cost.
+  std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
+                                     std::uint64_t* settled = nullptr) const;
+  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value,
+                                     std::uint64_t* settled = nullptr) const;
   // The elements of a container none of whose elements is a container,
   // as a run of leaf_columns_; none for one that holds a container.
   struct FlatLeaves {
@@ -300,7 +336,7 @@ class Extractor {
   void reserve_tables();
   std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
-  void choose_nodes(EGraph& egraph);
+  void choose_nodes();
 
   std::vector<SortPtr> root_sorts_;
   std::vector<std::string> extractable_names_;
@@ -314,9 +350,15 @@ class Extractor {
   std::vector<Value> row_columns_;
   std::uint64_t stamp_counter_ = 0;
   // Each row's cost at its last relaxation, by row, and whether it had
-  // one; kept from the relaxation for the choice of rows, then dropped.
+  // one; with a cost, the entry of its e-class and the largest stamp of
+  // its children then, which are their final stamps, since every later
+  // change of a child relaxed the row again. Kept from the relaxation for
+  // the choice of rows, then dropped: choosing had looked every child up
+  // again.
   std::vector<Cost> row_costs_;
   std::vector<bool> row_costed_;
+  std::vector<std::uint64_t> row_settled_;
+  std::vector<std::uint32_t> row_entries_;
   // Scratch for child costs, reused by every row.
   mutable std::vector<Cost> child_costs_;
   // Scratch for the element costs of a container without containers.

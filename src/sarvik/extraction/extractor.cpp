@@ -13,6 +13,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/core-relations/prefetch.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
@@ -131,7 +132,7 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
   extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
-    extractor.choose_nodes(egraph);
+    extractor.choose_nodes();
   } catch (const CostModelRefusal& refusal) {
     return corvane::err(Error(Error::ExtractError{refusal.what()}));
   }
@@ -269,6 +270,27 @@ std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint3
   return {&entries_.back(), true};
 }
 
+void Extractor::EntryStore::keep_chosen() {
+  chosen_.assign(slots_.size(), Chosen{kNoSlot, kNone, 0});
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] == kNoSlot) continue;
+    const Entry& entry = entries_[slots_[i]];
+    chosen_[i] = Chosen{entry.table, entry.chosen_function, entry.chosen_offset};
+  }
+}
+
+Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table, Value value) const {
+  if (direct(value) && !chosen_.empty()) {
+    const Chosen& held = chosen_[value.raw() - low_];
+    if (held.table == table) return held;
+    // An empty slot was free for any table, so nothing went elsewhere.
+    if (held.table == kNoSlot) return Chosen{table, kNone, 0};
+  }
+  const Entry* entry = find(table, value);
+  if (entry == nullptr) return Chosen{table, kNone, 0};
+  return Chosen{table, entry->chosen_function, entry->chosen_offset};
+}
+
 const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
   if (table == kNoTable) return nullptr;
   return entries_.find(static_cast<std::uint32_t>(table), value);
@@ -330,20 +352,45 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
   return &*it->second;
 }
 
-std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value) const {
+std::optional<Cost> Extractor::settled_column_cost(EGraph& egraph, const Column& column, Value value,
+                                                   std::uint64_t& settled) const {
+  switch (column.kind) {
+    case Column::Kind::EClass: {
+      const Entry* entry = entry_of(column.table, value);
+      if (entry == nullptr) return std::nullopt;
+      settled = std::max(settled, entry->stamp);
+      return entry->cost;
+    }
+    case Column::Kind::Container:
+      return container_cost(egraph, *column.sort, value, &settled);
+    case Column::Kind::Primitive:
+      return cost_model_->primitive_value_cost(egraph, *column.sort, value);
+  }
+  return std::nullopt;
+}
+
+std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value,
+                                              std::uint64_t* settled) const {
   // A container of e-classes and base values, the common case (a set of
   // sources per detected hint, costed at every relaxation of its row),
   // needs no stack: its element costs go to a buffer kept for that.
   const FlatLeaves* leaves = flat_leaves(egraph, sort, value);
-  if (leaves == nullptr) return nested_container_cost(egraph, sort, value);
+  if (leaves == nullptr) {
+    const std::optional<Cost> cost = nested_container_cost(egraph, sort, value);
+    if (cost && settled != nullptr) *settled = std::max(*settled, container_stamp(egraph, sort, value));
+    return cost;
+  }
   const FlatLeaves run = *leaves;
   element_costs_.clear();
+  std::uint64_t stamp = 0;
   for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
     const auto& [column, inner_value] = leaf_columns_[i];
-    const std::optional<Cost> cost = column_cost(egraph, column, inner_value);
+    const std::optional<Cost> cost = settled != nullptr ? settled_column_cost(egraph, column, inner_value, stamp)
+                                                        : column_cost(egraph, column, inner_value);
     if (!cost) return std::nullopt;
     element_costs_.push_back(*cost);
   }
+  if (settled != nullptr) *settled = std::max(*settled, stamp);
   return cost_model_->container_value_cost(egraph, sort, value, element_costs_);
 }
 
@@ -418,12 +465,14 @@ std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value
   return stamp;
 }
 
-std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate,
-                                              std::span<const Value> row) const {
+std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
+                                              std::uint64_t* settled) const {
   child_costs_.clear();
   const std::size_t children = std::min(candidate.children.size(), row.size());
   for (std::size_t i = 0; i < children; ++i) {
-    const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i]);
+    const std::optional<Cost> cost = settled != nullptr
+                                         ? settled_column_cost(egraph, candidate.children[i], row[i], *settled)
+                                         : column_cost(egraph, candidate.children[i], row[i]);
     if (!cost) return std::nullopt;
     child_costs_.push_back(*cost);
   }
@@ -642,6 +691,12 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       return;
     }
     pending.emplace_back(table, number);
+    // The walk reaches the rows of an e-class in no order the memory
+    // follows, and takes them first in, first out, so that the columns of
+    // the rows queued before this one are read while these load.
+    const std::uint32_t at = first[number];
+    prefetch_read(scanned.columns(scanned.run_of(at), at).data());
+    prefetch_read(&next[at]);
   };
   auto reach = [&](const Column& column, Value value) {
     if (column.kind == Column::Kind::Container) {
@@ -660,9 +715,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   std::vector<char> kept(count, 0);
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
-  while (!pending.empty()) {
-    const auto [table, number] = pending.back();
-    pending.pop_back();
+  for (std::size_t taken = 0; taken < pending.size(); ++taken) {
+    const auto [table, number] = pending[taken];
     for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
@@ -792,6 +846,8 @@ void Extractor::relax_all(EGraph& egraph) {
 
   row_costs_.assign(count, 0);
   row_costed_.assign(count, false);
+  row_settled_.assign(count, 0);
+  row_entries_.assign(count, kNone);
   // Every row starts in the first pass.
   std::vector<char> in_pass(count, 1);
   std::vector<char> in_next(count, 0);
@@ -808,12 +864,15 @@ void Extractor::relax_all(EGraph& egraph) {
     const Candidate& candidate = candidates_[row.candidate];
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
-    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values);
+    std::uint64_t settled = 0;
+    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values, &settled);
     row_costed_[i] = cost.has_value();
-    if (cost) row_costs_[i] = *cost;
     if (!cost) return false;
+    row_costs_[i] = *cost;
+    row_settled_[i] = settled;
     auto [entry, inserted] =
         entries_.try_emplace(static_cast<std::uint32_t>(candidate.table), target, Entry{*cost, 0});
+    row_entries_[i] = entries_.index_of(entry);
     if (!inserted && *cost >= entry->cost) return false;
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
@@ -855,28 +914,26 @@ void Extractor::relax_all(EGraph& egraph) {
 // A row qualifies when it reaches its e-class's best cost through children
 // settled strictly before the e-class was, so chosen rows never form a
 // cycle; the first qualifying row in function order, then table order,
-// wins. A row's cost is the one its last relaxation gave: every change
-// of a child's cost relaxed the row again, so that one read the final
-// costs.
-void Extractor::choose_nodes(EGraph& egraph) {
+// wins. A row's cost and its children's stamps are the ones its last
+// relaxation read: every change of a child's cost relaxed the row again,
+// so that one read the final costs and stamps. A row without a cost has
+// no entry of its own to choose it (an e-class gets one from a row with a
+// cost).
+void Extractor::choose_nodes() {
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    if (row.subsumed) continue;
-    const Candidate& candidate = candidates_[row.candidate];
-    const std::span<const Value> values = row_values(row);
-    Entry* entry = entries_.find(static_cast<std::uint32_t>(candidate.table), values[candidate.eclass_column]);
-    if (entry == nullptr || entry->chosen_function != kNone) continue;
-    if (!row_costed_[r] || row_costs_[r] != entry->cost) continue;
-    std::uint64_t settled = 0;
-    for (std::size_t i = 0; i < candidate.children.size(); ++i) {
-      settled = std::max(settled, column_stamp(egraph, candidate.children[i], values[i]));
-    }
-    if (settled >= entry->stamp) continue;
-    entry->chosen_function = row.candidate;
-    entry->chosen_offset = row.offset;
+    if (row.subsumed || !row_costed_[r]) continue;
+    Entry& entry = entries_.at(row_entries_[r]);
+    if (entry.chosen_function != kNone || row_costs_[r] != entry.cost) continue;
+    if (row_settled_[r] >= entry.stamp) continue;
+    entry.chosen_function = row.candidate;
+    entry.chosen_offset = row.offset;
   }
   row_costs_ = {};
   row_costed_ = {};
+  row_settled_ = {};
+  row_entries_ = {};
+  entries_.keep_chosen();
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep
@@ -910,14 +967,24 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
   // when an e-class has no chosen row.
   auto visit = [&](Value v, const Sort& s, const SortPtr* held, const Column& column) {
     ReconstructCache::Terms& terms = cache.of_sort(s, held);
-    if (const auto cached = terms.find(v); cached != terms.end()) {
-      results.push_back(cached->second);
+    if (column.kind == Column::Kind::Primitive) {
+      // One probe for a leaf: making its term touches no table of the
+      // cache, so the slot stays where it is; a leaf that fails leaves no
+      // slot behind.
+      const auto [slot, fresh] = terms.try_emplace(v);
+      if (fresh) {
+        try {
+          slot->second = s.reconstruct_termdag_leaf(base_values, v, termdag);
+        } catch (...) {
+          terms.erase(slot);
+          throw;
+        }
+      }
+      results.push_back(slot->second);
       return true;
     }
-    if (column.kind == Column::Kind::Primitive) {
-      const TermId term = s.reconstruct_termdag_leaf(base_values, v, termdag);
-      terms.insert_or_assign(v, term);
-      results.push_back(term);
+    if (const auto cached = terms.find(v); cached != terms.end()) {
+      results.push_back(cached->second);
       return true;
     }
     if (column.kind == Column::Kind::Container) {
@@ -931,10 +998,11 @@ std::optional<TermId> Extractor::reconstruct_term(EGraph& egraph, TermDag& termd
       }
       return true;
     }
-    const Entry* entry = entry_of(column.table, v);
-    if (entry == nullptr || entry->chosen_function == kNone) return false;
-    stack.push_back(Frame{v, &s, &terms, &candidates_[entry->chosen_function], entry->chosen_offset, nullptr, {}, 0,
-                          results.size()});
+    if (column.table == kNoTable) return false;
+    const EntryStore::Chosen chosen = entries_.chosen(static_cast<std::uint32_t>(column.table), v);
+    if (chosen.function == kNone) return false;
+    stack.push_back(
+        Frame{v, &s, &terms, &candidates_[chosen.function], chosen.offset, nullptr, {}, 0, results.size()});
     return true;
   };
   if (!visit(value, *sort, &sort, known_column(*sort))) return std::nullopt;

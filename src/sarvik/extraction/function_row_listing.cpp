@@ -79,7 +79,7 @@ FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, st
   if (outputs_) result.outputs->reserve(end - begin);
   // One cache for the run: hints over one set of variables share their
   // terms.
-  ReconstructCache cache;
+  ReconstructCache cache(end - begin);
   auto column_term = [&](std::size_t at, const SortPtr& sort) {
     const ListedColumn& column = columns_[at];
     std::optional<TermId> term;
