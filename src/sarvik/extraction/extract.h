@@ -288,12 +288,12 @@ class Extractor {
   // may rebuild at once. Costing a value, which a rebuild follows,
   // remembers the sorts it meets.
   Column known_column(const Sort& sort) const;
-  std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value) const;
+  // With `settled`, raised to the column's stamp (as column_stamp gives
+  // it) when it has a cost: the relaxation reads both from one lookup of
+  // each child.
+  std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value,
+                                  std::uint64_t* settled = nullptr) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
-  // As column_cost, raising `settled` to the column's stamp when it has a
-  // cost: the relaxation reads both from one lookup of each child.
-  std::optional<Cost> settled_column_cost(EGraph& egraph, const Column& column, Value value,
-                                          std::uint64_t& settled) const;
   // With `settled`, the largest stamp of the children too (as
   // column_stamp gives them), when the row has a cost.
   std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,

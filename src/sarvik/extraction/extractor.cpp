@@ -296,15 +296,17 @@ const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) cons
   return entries_.find(static_cast<std::uint32_t>(table), value);
 }
 
-std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value) const {
+std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value,
+                                           std::uint64_t* settled) const {
   switch (column.kind) {
     case Column::Kind::EClass: {
       const Entry* entry = entry_of(column.table, value);
       if (entry == nullptr) return std::nullopt;
+      if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
       return entry->cost;
     }
     case Column::Kind::Container:
-      return container_cost(egraph, *column.sort, value);
+      return container_cost(egraph, *column.sort, value, settled);
     case Column::Kind::Primitive:
       return cost_model_->primitive_value_cost(egraph, *column.sort, value);
   }
@@ -352,23 +354,6 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
   return &*it->second;
 }
 
-std::optional<Cost> Extractor::settled_column_cost(EGraph& egraph, const Column& column, Value value,
-                                                   std::uint64_t& settled) const {
-  switch (column.kind) {
-    case Column::Kind::EClass: {
-      const Entry* entry = entry_of(column.table, value);
-      if (entry == nullptr) return std::nullopt;
-      settled = std::max(settled, entry->stamp);
-      return entry->cost;
-    }
-    case Column::Kind::Container:
-      return container_cost(egraph, *column.sort, value, &settled);
-    case Column::Kind::Primitive:
-      return cost_model_->primitive_value_cost(egraph, *column.sort, value);
-  }
-  return std::nullopt;
-}
-
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value,
                                               std::uint64_t* settled) const {
   // A container of e-classes and base values, the common case (a set of
@@ -382,15 +367,12 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
   }
   const FlatLeaves run = *leaves;
   element_costs_.clear();
-  std::uint64_t stamp = 0;
   for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
     const auto& [column, inner_value] = leaf_columns_[i];
-    const std::optional<Cost> cost = settled != nullptr ? settled_column_cost(egraph, column, inner_value, stamp)
-                                                        : column_cost(egraph, column, inner_value);
+    const std::optional<Cost> cost = column_cost(egraph, column, inner_value, settled);
     if (!cost) return std::nullopt;
     element_costs_.push_back(*cost);
   }
-  if (settled != nullptr) *settled = std::max(*settled, stamp);
   return cost_model_->container_value_cost(egraph, sort, value, element_costs_);
 }
 
@@ -470,9 +452,7 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
   child_costs_.clear();
   const std::size_t children = std::min(candidate.children.size(), row.size());
   for (std::size_t i = 0; i < children; ++i) {
-    const std::optional<Cost> cost = settled != nullptr
-                                         ? settled_column_cost(egraph, candidate.children[i], row[i], *settled)
-                                         : column_cost(egraph, candidate.children[i], row[i]);
+    const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
     if (!cost) return std::nullopt;
     child_costs_.push_back(*cost);
   }
