@@ -212,12 +212,19 @@ AtomConstraints Database::constrained_subset(TableId id, std::vector<ScanConstra
     }
     out.fast.push_back(c);
     std::shared_ptr<CachedValueIndex> cached = info.value_index(c.col());
-    std::optional<SubsetView> rows = cached->get(info.table).get(c.val());
-    if (rows) {
-      subset.intersect(*rows);
-    } else {
+    const ValueIndex& index = cached->get(info.table);
+    std::optional<SubsetView> rows = index.get(c.val());
+    if (!rows) {
       subset = Subset(RowRange());
+    } else if (index.key_count() != 1) {
+      subset.intersect(*rows);
     }
+    // Otherwise every row the index holds has the value, and those it lacks
+    // were stale when it read them: the rows stay the range they were,
+    // whose stale rows every reader skips. A term encoding's union-find and
+    // view atoms ask for rows not subsumed, which are all of them, and the
+    // list of their rows had left every index over them to be built again
+    // on every run, rather than read from the table's shared one.
   }
   out.subset = std::move(subset);
   return out;

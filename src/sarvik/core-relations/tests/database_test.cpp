@@ -218,6 +218,54 @@ TEST(Database, ConstrainedSubsetUsesCachedIndexes) {
   EXPECT_EQ(fault_of([&] { db.merge_all(); }), "a cached index is still held outside its cache");
 }
 
+// A constant every row of the table holds (a term encoding's "not
+// subsumed") leaves the atom's rows the range they were, stale rows and
+// all, so that joins read the table's shared indexes; once another value
+// appears, the rows under the constant are listed again.
+TEST(Database, ConstrainedSubsetOfAValueEveryRowHolds) {
+  Database db;
+  TableId f = add_function(db, 1, keep_old());
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 40; ++i) state.stage_insert(f, vals({i, 0, 7}));
+  }
+  db.merge_all();
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 40; i += 3) state.stage_remove(f, vals({i}));
+  }
+  db.merge_all();
+  const Table& table = db.get_table(f).table();
+  const std::size_t live = table.len();
+  ASSERT_LT(live, 40u);
+  struct Case {
+    std::uint32_t value;
+    bool whole_range;
+    std::size_t live_rows;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.value);
+      const ScanConstraint out = ScanConstraint::eq_const(ColumnId(2), Value(c.value));
+      AtomConstraints got = db.constrained_subset(f, {out});
+      EXPECT_EQ(got.fast, std::vector<ScanConstraint>{out});
+      const Subset all = table.all();
+      EXPECT_EQ(got.subset.is_dense() && got.subset.range() == all.range(), c.whole_range);
+      const Subset rows = table.keep_live(got.subset);
+      EXPECT_EQ(rows.size(), c.live_rows);
+      EXPECT_EQ(rows.size(), db.estimate_size(f, out));
+      rows.as_view().for_each_from(0, rows.size(), [&](RowId row) { EXPECT_TRUE(table.row_passes(row, {&out, 1})); });
+    }
+  };
+  check({{7, true, live}, {8, false, 0}});
+  {
+    ExecutionState state(db);
+    state.stage_insert(f, vals({100, 0, 8}));
+  }
+  db.merge_all();
+  check({{7, false, live}, {8, false, 1}});
+}
+
 // Every live row of the table, sorted, flattened.
 std::vector<std::uint32_t> rows_of(const Database& db, TableId t) {
   const WrappedTable& table = db.get_table(t);
