@@ -388,6 +388,34 @@ TEST(DetectedHintValues, ASharedSubTermDecodesAsTheSameValueAtEverySize) {
   }
 }
 
+// The variables of a row's sum share their names and most of their
+// subscripts, which the decoder reads once each: every variable still
+// decodes to its own name and subscripts, in order, whether the distinct
+// parts are few or more than the decoder keeps in a list.
+TEST(DetectedHintValues, VariablesSharingNamesAndSubscriptsDecodeAsWritten) {
+  for (const int rows : {1, 3, 12}) {
+    sarvik::TermDag dag;
+    std::string text = "(VarsSet \"x\")";
+    Variables built = Variables::set(sym("x"));
+    for (int k = 0; k < rows; ++k) {
+      for (int j = 0; j < 3; ++j) {
+        // x[k, j] and then y[j, k]: one subscript in both places.
+        const std::string a = std::to_string(k) + ".0";
+        const std::string b = std::to_string(j) + ".0";
+        text = "(VarsUnion " + text + " (VarsVar \"x\" (ConsExprs (Scalar " + a + ") (ConsExprs (Scalar " + b +
+               ") (NilExprs)))))";
+        text = "(VarsUnion " + text + " (VarsVar \"y\" (ConsExprs (Scalar " + b + ") (ConsExprs (Scalar " + a +
+               ") (NilExprs)))))";
+        built = Variables::union_of(built, Variables::var(sym("x"), {scalar(k), scalar(j)}));
+        built = Variables::union_of(built, Variables::var(sym("y"), {scalar(j), scalar(k)}));
+      }
+    }
+    auto decoded = Term<Variables>::from_term(dag, parse_term(dag, text));
+    ASSERT_TRUE(decoded.ok()) << rows << ": " << decoded.error().message();
+    EXPECT_TRUE(decoded.value() == built) << rows << ": " << ast::debug(decoded.value());
+  }
+}
+
 TEST(DetectedHintDeepValues, ConstraintInstancesChainRoundTripsComparesCopiesAndDies) {
   const std::size_t depth = static_cast<std::size_t>(corvane::testing::deep_test_depth());
   sarvik::TermDag dag;

@@ -230,12 +230,25 @@ ConversionResult<ConstraintInstances> Term<ConstraintInstances>::from_term(const
 }
 
 ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermId id) {
+  // The names and subscripts read so far, by term: the variables of a
+  // row's sum share their name and most of their subscripts
+  // (x[i, 0] + x[i, 1] + ...), and each is read once.
+  SeenParts<Symbol> names;
+  SeenParts<HintExpr> subscripts;
+  auto subscript = [&](const TermDag&, TermId at) -> ConversionResult<HintExpr> {
+    if (const HintExpr* found = subscripts.find(at)) return *found;
+    HintExpr read = CORVANE_TRY(cvexpr_from_term<AnalysisUniverse>(dag, at));
+    subscripts.add(at, read);
+    return read;
+  };
   return tree_from_term<Variables, 3, 1>(
       dag, id, kVariablesShapes, "Variables", [&](const VariantMatch& match) -> ConversionResult<Variables> {
         const std::span<const TermId>& args = *match.args;
-        Symbol name = CORVANE_TRY(Term<Symbol>::from_term(dag, args[0]));
+        const Symbol* seen = names.find(args[0]);
+        const Symbol name = seen != nullptr ? *seen : CORVANE_TRY(Term<Symbol>::from_term(dag, args[0]));
+        if (seen == nullptr) names.add(args[0], name);
         if (match.index == 2) return Variables::set(name);
-        return Variables::var(name, CORVANE_TRY(exprs_from_term(dag, args[1])));
+        return Variables::var(name, CORVANE_TRY(vec_from_term(exprs_list_sort(), dag, args[1], subscript)));
       });
 }
 
