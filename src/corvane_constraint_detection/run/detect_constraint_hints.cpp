@@ -27,12 +27,10 @@
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "corvane_sarvik/typing/type_of_actions.h"
 #include "corvane_sarvik/typing/typing_rules.h"
-#include "corvane_typing/typing_depth.h"
 #include <fmt/format.h>
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/run_schedule_command.h"
 #include "sarvik/concurrency/worker_pool.h"
-#include "support/deep_stack.h"
 #include "support/log.h"
 
 namespace corvane::detection {
@@ -177,31 +175,27 @@ struct PreparedConstraint {
 };
 
 // Constraints per chunk of the preparation: a constraint takes a few
-// microseconds, and a chunk may start a thread of its own (below).
+// microseconds.
 constexpr std::size_t kConstraintsPerChunk = 256;
 
-// Prepares constraints [begin, end) on a stack sized for the depth bound:
-// a pool worker's stack is below the margin the deep-stack check keeps,
-// so a check per constraint would start a thread per constraint. Nothing
-// here may throw out of the chunk: whatever fails is left to the
-// registration in place, to fail there in order.
+// Prepares constraints [begin, end). The depth check walks on an explicit
+// stack, and only trees within the depth bound are converted, without a
+// type of theirs (the records are put off), so the conversion fits a pool
+// worker's stack: run on a deep stack, each chunk had started a thread of
+// its own. Should it run low all the same, its check stops it like any
+// other failure. Nothing here may throw out of the chunk: whatever fails is
+// left to the registration in place, to fail there in order.
 void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
                    std::size_t end, const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
-  try {
-    run_with_deep_stack([] { return kMaxDetectionDepth; }, 2 * typing::typing_stack_bytes_per_level(), [&] {
-      for (std::size_t i = begin; i < end; ++i) {
-        PreparedConstraint& p = out[i];
-        try {
-          p.within = within_detection_depth(constraints[i]->inner);
-          if (p.within) p.sides = convert_sides_alone(constraints[i]->inner, base);
-          p.ready = true;
-        } catch (...) {
-          p = PreparedConstraint{};
-        }
-      }
-    });
-  } catch (...) {
-    for (std::size_t i = begin; i < end; ++i) out[i] = PreparedConstraint{};
+  for (std::size_t i = begin; i < end; ++i) {
+    PreparedConstraint& p = out[i];
+    try {
+      p.within = within_detection_depth(constraints[i]->inner);
+      if (p.within) p.sides = convert_sides_alone(constraints[i]->inner, base);
+      p.ready = true;
+    } catch (...) {
+      p = PreparedConstraint{};
+    }
   }
 }
 
