@@ -1,6 +1,7 @@
 // The source facts of constraints.
 #include "corvane_constraint_detection/analysis/constraint_facts.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "corvane_sarvik/typing/spanned_builders.h"
 #include "corvane_typing/typing_depth.h"
+#include "support/deep_stack.h"
 
 namespace corvane::detection {
 
@@ -69,27 +71,37 @@ void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name
   facts.push(st::set("constraint_sources", std::move(key), st::call("set-of", std::move(sources))));
 }
 
-Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,
-                                                       std::size_t index, sarvik_ast::ConversionEnv env, ARecord& record,
-                                                       AFacts& facts) {
-  // A detection run has declared both; a command per constraint to make
-  // sure would cost a program each.
+// A detection run has declared both; a command per constraint to make
+// sure would cost a program each.
+Result<Unit, ConstraintDetectionFailure> ensure_constraint_rulesets(sarvik::EGraph& egraph) {
   for (const char* ruleset : {"MODEL_ANALYSIS", "CONSTRAINT_PROPAGATION"}) {
     if (!egraph.rulesets().contains(ruleset)) {
       CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, ruleset)));
     }
   }
+  return Unit{};
+}
+
+// The source fact of a simple constraint over its converted sides.
+void simple_source_fact(AFacts& facts, const AExpr& left, model::ConstraintSense sense, const AExpr& right,
+                        const std::string& name) {
+  const AExpr comparison = AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(sense), right});
+  if (facts.writes_steps()) {
+    single_source_steps(facts, comparison, name);
+    return;
+  }
+  source_fact(facts, comparison, name, st::call("Single"));
+}
+
+Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,
+                                                       std::size_t index, sarvik_ast::ConversionEnv env, ARecord& record,
+                                                       AFacts& facts) {
+  CORVANE_TRY(ensure_constraint_rulesets(egraph));
   const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
   if (const model::NormalizedSimple* simple = normalized.simple()) {
     const AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
     const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
-    const AExpr comparison =
-        AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(simple->sense.inner), right});
-    if (facts.writes_steps()) {
-      single_source_steps(facts, comparison, constraint.name);
-      return Unit{};
-    }
-    source_fact(facts, comparison, constraint.name, st::call("Single"));
+    simple_source_fact(facts, left, simple->sense.inner, right, constraint.name);
     return Unit{};
   }
   const model::ComparisonFamily& family = *normalized.family();
@@ -120,15 +132,64 @@ bool within_detection_depth(const model::Constraint& constraint) {
          !typing::typing_nesting_depth_exceeds(family.body.function().expr(), kMaxDetectionDepth);
 }
 
-Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
-                                                             const ast::Located<model::Constraint>& constraint,
-                                                             std::size_t index, sarvik_ast::ConversionEnv env,
-                                                             ARecord& record, AFacts& facts) {
-  auto registered = register_body(egraph, constraint.inner, index, std::move(env), record, facts);
+namespace {
+
+Result<Unit, ConstraintDetectionFailure> with_register_frame(Result<Unit, ConstraintDetectionFailure> registered,
+                                                             const ast::Located<model::Constraint>& constraint) {
   if (registered.ok()) return registered;
   ConstraintDetectionFailure failure = std::move(registered).error();
   failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
   return err(std::move(failure));
+}
+
+}  // namespace
+
+Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
+                                                             const ast::Located<model::Constraint>& constraint,
+                                                             std::size_t index, sarvik_ast::ConversionEnv env,
+                                                             ARecord& record, AFacts& facts) {
+  return with_register_frame(register_body(egraph, constraint.inner, index, std::move(env), record, facts),
+                             constraint);
+}
+
+std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& constraint,
+                                                  const sarvik_ast::ConversionEnv& env) {
+  // Only a scalar comparison normalises to one (checking that its sides
+  // are numbers); the other shapes become families, registered in place.
+  const model::SimpleComparison* simple = constraint.body.simple();
+  if (simple == nullptr || simple->shape.kind != typing::StaticBinaryNumericDict::Kind::Scalar) return std::nullopt;
+  std::unique_ptr<const model::NormalizedSimple> normalized;
+  try {
+    const model::NormalizedConstraint whole = model::Constraint::normalize(constraint.body);
+    if (whole.simple() == nullptr) return std::nullopt;
+    normalized = std::make_unique<const model::NormalizedSimple>(*whole.simple());
+  } catch (...) {
+    return std::nullopt;
+  }
+  std::vector<sarvik_ast::DeferredRecord<AnalysisUniverse>> records;
+  std::optional<AExpr> left = sarvik_ast::expression_to_cvexpr_alone(normalized->left.inner, env, records);
+  if (!left) return std::nullopt;
+  std::optional<AExpr> right = sarvik_ast::expression_to_cvexpr_alone(normalized->right.inner, env, records);
+  if (!right) return std::nullopt;
+  return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), std::move(records)};
+}
+
+Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egraph,
+                                                            const ast::Located<model::Constraint>& constraint,
+                                                            const ConvertedSides& sides,
+                                                            const sarvik_ast::ConversionEnv& env, ARecord& record,
+                                                            AFacts& facts) {
+  return with_register_frame(
+      [&]() -> Result<Unit, ConstraintDetectionFailure> {
+        CORVANE_TRY(ensure_constraint_rulesets(egraph));
+        // A record converts a type in full (an array's, with its dimension
+        // expressions), so it runs on a deep stack as the conversion did.
+        run_with_deep_stack([] { return kMaxDetectionDepth; }, 2 * typing::typing_stack_bytes_per_level(),
+                            [&] { sarvik_ast::record_deferred<AnalysisUniverse>(sides.records, env, record); });
+        simple_source_fact(facts, sides.left, sides.normalized->sense.inner, sides.right, constraint.inner.name);
+        return Unit{};
+      }(),
+      constraint);
 }
 
 }  // namespace corvane::detection

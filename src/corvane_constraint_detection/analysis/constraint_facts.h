@@ -9,11 +9,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "corvane_constraint_detection/analysis/model_analysis.h"
 #include "corvane_constraint_detection/errors/constraint_detection_error.h"
 #include "corvane_model/constraint.h"
+#include "corvane_model/constraint_normalize.h"
 
 namespace corvane::detection {
 
@@ -28,5 +31,32 @@ Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egr
                                                              const ast::Located<model::Constraint>& constraint,
                                                              std::size_t index, sarvik_ast::ConversionEnv env,
                                                              ARecord& record, AFacts& facts);
+
+// A simple constraint's sides converted ahead of its registration, with
+// the type records the conversion put off.
+struct ConvertedSides {
+  // The sides the conversion read, where the records point.
+  std::unique_ptr<const model::NormalizedSimple> normalized;
+  sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> left;
+  sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> right;
+  std::vector<sarvik_ast::DeferredRecord<sarvik_ast::AnalysisUniverse>> records;
+};
+
+// The conversion of the constraint's sides when it reads nothing but the
+// constraint and `env` (sarvik_ast::expression_to_cvexpr_alone), so that it
+// may run beside other constraints' on the caller's deep stack; none for a
+// family, a comparison that normalises to one, and sides that draw on
+// shared state or fail (those are registered by register_constraint).
+std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& constraint,
+                                                  const sarvik_ast::ConversionEnv& env);
+
+// register_constraint of a constraint whose sides are converted: the
+// records are made in `record` where converting in place makes them, so
+// the record, the facts and any failure are register_constraint's.
+Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egraph,
+                                                            const ast::Located<model::Constraint>& constraint,
+                                                            const ConvertedSides& sides,
+                                                            const sarvik_ast::ConversionEnv& env, ARecord& record,
+                                                            AFacts& facts);
 
 }  // namespace corvane::detection

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "corvane_constraint_detection/analysis/bound_analysis_rules.h"
 #include "corvane_constraint_detection/analysis/constraint_facts.h"
@@ -29,6 +30,7 @@
 #include <fmt/format.h>
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/run_schedule_command.h"
+#include "sarvik/concurrency/worker_pool.h"
 #include "support/log.h"
 
 namespace corvane::detection {
@@ -164,6 +166,55 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
                                                        sarvik::PrintFunctionMode::Default});
 }
 
+// A constraint's depth check and, for a simple one within the bound whose
+// conversion reads nothing else, its sides converted (convert_sides_alone).
+struct PreparedConstraint {
+  bool ready = false;  // false: the check threw, and is made again in place
+  bool within = false;
+  std::optional<ConvertedSides> sides;
+};
+
+// Constraints per chunk of the preparation: a constraint takes a few
+// microseconds.
+constexpr std::size_t kConstraintsPerChunk = 256;
+
+// Prepares constraints [begin, end). The depth check walks on an explicit
+// stack, and only trees within the depth bound are converted, without a
+// type of theirs (the records are put off), so the conversion fits a pool
+// worker's stack: run on a deep stack, each chunk had started a thread of
+// its own. Should it run low all the same, its check stops it like any
+// other failure. Nothing here may throw out of the chunk: whatever fails is
+// left to the registration in place, to fail there in order.
+void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
+                   std::size_t end, const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
+  for (std::size_t i = begin; i < end; ++i) {
+    PreparedConstraint& p = out[i];
+    try {
+      p.within = within_detection_depth(constraints[i]->inner);
+      if (p.within) p.sides = convert_sides_alone(constraints[i]->inner, base);
+      p.ready = true;
+    } catch (...) {
+      p = PreparedConstraint{};
+    }
+  }
+}
+
+// The preparations, in constraint order, when there are enough constraints
+// for the pool to pay; none otherwise. Each constraint converts over its
+// own copy of the base environment and reads nothing another changes, so
+// what is prepared is what the registration in place would convert; the
+// type records are made in order at registration.
+std::vector<PreparedConstraint> prepared_constraints(
+    const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base) {
+  std::vector<PreparedConstraint> out;
+  if (!sarvik::should_parallelize_large(constraints.size())) return out;
+  out.resize(constraints.size());
+  sarvik::parallel_for(
+      constraints.size(),
+      [&](std::size_t begin, std::size_t end) { prepare_chunk(constraints, begin, end, base, out); },
+      kConstraintsPerChunk);
+  return out;
+}
 
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
@@ -201,23 +252,32 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 
   // Step 12: the constraints by name, each name's definitions in order,
   // each one's typed nodes looked up among the steps while they are fresh.
-  std::size_t index = 0;
-  st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
+  // Many constraints have their depth checked and their sides converted
+  // ahead, on the pool.
+  std::vector<const ast::Located<model::Constraint>*> constraints;
   for (const auto& [name, definitions] : problem.constraint_map) {
-    for (const ast::Located<model::Constraint>& constraint : definitions) {
-      if (auto fault = fault_at("register_constraint")) {
-        ConstraintDetectionFailure failure = std::move(*fault);
-        failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
-        return err(std::move(failure));
-      }
-      if (within_detection_depth(constraint.inner)) {
-        CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
-        noted.note(facts, record);
+    for (const ast::Located<model::Constraint>& constraint : definitions) constraints.push_back(&constraint);
+  }
+  const std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
+  st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
+  for (std::size_t index = 0; index < constraints.size(); ++index) {
+    const ast::Located<model::Constraint>& constraint = *constraints[index];
+    if (auto fault = fault_at("register_constraint")) {
+      ConstraintDetectionFailure failure = std::move(*fault);
+      failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
+      return err(std::move(failure));
+    }
+    const PreparedConstraint* ahead = prepared.empty() || !prepared[index].ready ? nullptr : &prepared[index];
+    if (ahead != nullptr ? ahead->within : within_detection_depth(constraint.inner)) {
+      if (ahead != nullptr && ahead->sides) {
+        CORVANE_TRY(register_converted(egraph, constraint, *ahead->sides, base, record, facts));
       } else {
-        corvane::log(LogLevel::Debug, kLogTarget,
-                     "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
+        CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
       }
-      ++index;
+      noted.note(facts, record);
+    } else {
+      corvane::log(LogLevel::Debug, kLogTarget,
+                   "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
     }
   }
 

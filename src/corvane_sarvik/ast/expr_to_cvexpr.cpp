@@ -66,10 +66,37 @@ E<X> dangling(std::uint64_t offset) {
   return E<X>::make(expr::Var{Variable{Symbol::intern("__dangling_bvar_" + std::to_string(offset)), 0, Nonce{0}}});
 }
 
+// What stops a conversion that must read nothing but its tree
+// (expression_to_cvexpr_alone) at a node that would read more.
+struct NotAlone {};
+
+// Whether converting `e` itself (not its children) can draw on state that
+// other conversions share: see expression_to_cvexpr_alone.
+bool draws_on_shared_state(const ast::Expr& e) {
+  namespace n = ast::node;
+  switch (e.kind()) {
+    case ast::ExprKind::Sig:
+    case ast::ExprKind::Lam:
+    case ast::ExprKind::OverloadedNumericFold:
+    case ast::ExprKind::Map:
+    case ast::ExprKind::Filter:
+    case ast::ExprKind::FlatMap:
+    case ast::ExprKind::ToSet:
+    case ast::ExprKind::Ext:
+      return true;
+    case ast::ExprKind::FoldTensorLike:
+      return !e.as<n::FoldTensorLike>().axis;
+    default:
+      return false;
+  }
+}
+
 template <class X>
 class Converter {
  public:
   explicit Converter(CVExprTypeTable<X>* table) : table_(table) {}
+
+  bool deferring() const { return table_ != nullptr && table_->deferred() != nullptr; }
 
   E<X> c(const ast::LExpr& child, const ConversionEnv& env) { return convert<X>(child.inner, env, table_); }
   std::vector<E<X>> all(std::span<const ast::LExpr> xs, const ConversionEnv& env) {
@@ -102,6 +129,7 @@ class Converter {
 
   E<X> node(const ast::Expr& e, const ConversionEnv& env) {
     namespace n = ast::node;
+    if (deferring() && draws_on_shared_state(e)) throw NotAlone{};
     return ast::visit(e, [&](const auto& x) -> E<X> {
       using T = std::decay_t<decltype(x)>;
       if constexpr (std::is_same_v<T, n::Literal>) {
@@ -123,6 +151,7 @@ class Converter {
         return E<X>::make(expr::FVar{x.name});
       } else if constexpr (std::is_same_v<T, n::BVar>) {
         if (auto v = env.lookup(x.index)) return E<X>::make(expr::Var{*v});
+        if (deferring()) throw NotAlone{};
         return dangling<X>(x.index.var_offset);
       } else if constexpr (std::is_same_v<T, n::Sig>) {
         CVType<X> sig = type_node<X>(x.sig.inner, env, table_);
@@ -253,6 +282,10 @@ class Converter {
   void record(const ast::Expr& source, const E<X>& result, const ConversionEnv& env) {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
+    if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
+      deferred->push_back(DeferredRecord<X>{&source, result});
+      return;
+    }
     if (typing::leaf_type(*t)) {
       // Converting such a type records nothing, so the entry can be found
       // or added with one probe and updated in place.
@@ -348,6 +381,32 @@ CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVEx
   return run_with_deep_stack([&] { return typing::typing_nesting_depth(e); },
                              2 * typing::typing_stack_bytes_per_level(),
                              [&] { return expression_to_cvexpr<X>(e.inner, std::move(env), table); });
+}
+
+template <class X>
+std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const ConversionEnv& env,
+                                                    std::vector<DeferredRecord<X>>& records) {
+  // The table's own state (the scalar types' nodes, the joins) is never
+  // reached: only Sig and lambda hints convert types while deferring, and
+  // both stop the conversion.
+  CVExprTypeTable<X> deferring;
+  deferring.defer_to(&records);
+  const std::size_t recorded = records.size();
+  try {
+    return expr_to_cvexpr_detail::convert<X>(e, env, &deferring);
+  } catch (...) {
+    // A refusal, or a failure that the conversion in place will meet again
+    // where it has always been met.
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(recorded), records.end());
+    return std::nullopt;
+  }
+}
+
+template <class X>
+void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
+                     CVExprTypeTable<X>& table) {
+  Converter<X> conv(&table);
+  for (const DeferredRecord<X>& r : records) conv.record(*r.source, r.result, env);
 }
 
 template <class X>
@@ -503,6 +562,9 @@ ast::SetKind set_kind_of_converted(const ConversionEnv& env, const CVExpr<X>& co
 #define CORVANE_SARVIK_CONVERT_INSTANTIATE(X)                                                             \
   template CVExpr<X> expression_to_cvexpr<X>(const ast::Expr&, ConversionEnv, CVExprTypeTable<X>*);     \
   template CVExpr<X> expression_to_cvexpr_deep<X>(const ast::LExpr&, ConversionEnv, CVExprTypeTable<X>*); \
+  template std::optional<CVExpr<X>> expression_to_cvexpr_alone<X>(const ast::Expr&, const ConversionEnv&,        \
+                                                                 std::vector<DeferredRecord<X>>&);           \
+  template void record_deferred<X>(std::span<const DeferredRecord<X>>, const ConversionEnv&, CVExprTypeTable<X>&); \
   template CVExpr<X> comparison_to_cvexpr<X>(const ast::Comparison&, ConversionEnv, CVExprTypeTable<X>*); \
   template CVType<X> type_to_cvtype<X>(const ast::Type&, ConversionEnv, CVExprTypeTable<X>*);           \
   template CVExpr<X> pattern_to_cvexpr<X>(const ast::Pattern&, const ConversionEnv&);                  \

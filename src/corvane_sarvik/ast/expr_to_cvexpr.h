@@ -13,6 +13,10 @@
 // through run_with_deep_stack.
 #pragma once
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "corvane_ast/expr.h"
 #include "corvane_ast/type.h"
 #include "corvane_sarvik/ast/conversion_env.h"
@@ -27,6 +31,25 @@ CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprType
 // and converts on a stack sized for it.
 template <class X>
 CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVExprTypeTable<X>* table);
+// expression_to_cvexpr of a tree whose conversion reads nothing but the
+// tree and `env`, and so may run beside other conversions. None when the
+// tree holds a node that draws on shared state (a binder, fold or
+// comprehension takes names from the environment family's one generator,
+// and a comprehension may run the set optimisation; a signature's type is
+// converted through the table; a dangling variable interns a name) or an
+// evaluated value, or when the conversion throws: the caller converts such
+// a tree in place, where it fails as it always has. Nothing is recorded:
+// `records` receives, in order, the records expression_to_cvexpr would
+// make. The caller provides the stack (run_with_deep_stack).
+template <class X>
+std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const ConversionEnv& env,
+                                                    std::vector<DeferredRecord<X>>& records);
+// Makes deferred records in `table`, in order, over `env` (the environment
+// the tree was converted in): the table then holds what converting with it
+// would have left, at the place where the records are made.
+template <class X>
+void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
+                     CVExprTypeTable<X>& table);
 // Bin{lhs, operator, rhs}; the sides are recorded, the node is not.
 template <class X>
 CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table);

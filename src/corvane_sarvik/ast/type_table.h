@@ -29,9 +29,23 @@ struct TypeTableEntry {
   CVType<X> cvtype;
 };
 
+// A type record a conversion put off: the node it converted and the
+// result (expression_to_cvexpr_alone, record_deferred).
+template <class X>
+struct DeferredRecord {
+  const ast::Expr* source;
+  CVExpr<X> result;
+};
+
 template <class X>
 class CVExprTypeTable {
  public:
+  // While set, a conversion with this table records nothing: each record
+  // it would make is appended to `out` instead. Only
+  // expression_to_cvexpr_alone converts with such a table.
+  void defer_to(std::vector<DeferredRecord<X>>* out) { deferred_ = out; }
+  std::vector<DeferredRecord<X>>* deferred() const { return deferred_; }
+
   const TypeTableEntry<X>* find(const CVExpr<X>& e) const {
     auto it = index_.find(e.scoped_hash());
     if (it == index_.end()) return nullptr;
@@ -110,6 +124,7 @@ class CVExprTypeTable {
   static_assert(static_cast<std::size_t>(ast::ScalarKind::Float) == 3 &&
                 static_cast<std::size_t>(ast::Stage::Dynamic) == kStages - 1);
   std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
+  std::vector<DeferredRecord<X>>* deferred_ = nullptr;
 };
 
 }  // namespace corvane::sarvik_ast

@@ -8,11 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/tests/detection_run_fixtures.h"
+#include "corvane_constraint_detection/run/detection_hooks.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "support/nonce.h"
 
 namespace corvane::detection {
 namespace detection_run_threads_test {
@@ -43,6 +48,72 @@ std::string report_counts(std::size_t threads) {
 }
 
 TEST(DetectionRunThreads, OneAndFifteenWorkersAgree) { EXPECT_EQ(report_counts(1), report_counts(15)); }
+
+using namespace detection_fixtures;
+
+constexpr std::int64_t kGroups = 300;
+
+// Four constraints a group, past the count whose sides are converted
+// ahead on the pool: sums of binaries against integers, a float sum with
+// a float constant (its literal 2 also appears as an integer, so the
+// record joins the two types), a big-M bound, and every fiftieth group a
+// sum over a lambda, whose binder draws names from the run's one
+// generator; one constraint too deep for detection and a family among
+// them.
+model::Problem many_constraints() {
+  ModelBuilder m;
+  m.variable("x", {u_int(kGroups), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+  m.variable("y", {u_int(kGroups)}, u_float(0), u_float(10));
+  model::Problem p = m.problem;
+  auto x = [](std::int64_t i, std::int64_t j) { return u_at("x", {u_int(i), u_int(j)}); };
+  auto name = [](const char* kind, std::int64_t i) {
+    std::string n = std::to_string(i);
+    return std::string(kind) + std::string(4 - n.size(), '0') + n;
+  };
+  for (std::int64_t i = 0; i < kGroups; ++i) {
+    add(p, single(p, name("a", i), u_le(u_add(x(i, 0), x(i, 1)), u_int(1))));
+    add(p, single(p, name("b", i), u_ge(u_add(u_add(x(i, 1), x(i, 2)), u_float(2)), u_int(2))));
+    add(p, single(p, name("c", i),
+                  u_le(u_at("y", {u_int(i)}), u_arith(BinaryNumericOp::Mul, u_int(10), x(i, 2)))));
+    if (i % 50 == 0) {
+      LExpr row = u_sum(u_map(u_lam(u_at("x", {u_int(i), u_bvar(0, 0)})), u_to_set(u_int(3))));
+      add(p, single(p, name("d", i), u_eq(row, u_int(1))));
+    } else {
+      add(p, single(p, name("d", i), u_eq(u_add(u_add(x(i, 0), x(i, 1)), x(i, 2)), u_int(1))));
+    }
+  }
+  LExpr deep = x(0, 0);
+  for (int k = 0; k < 70; ++k) deep = u_add(std::move(deep), x(1, k % 3));
+  add(p, single(p, "b0150deep", u_le(std::move(deep), u_int(100))));
+  add(p, family(p, "c0150row", u_int(3), u_lam(u_le(u_at("x", {u_bvar(0, 0), u_int(0)}), u_int(1)))));
+  return p;
+}
+
+// The commands of a traced run, nonces drawn from fixed bytes.
+std::vector<std::string> traced_commands(std::size_t threads, const ast::Located<model::Problem>& problem) {
+  sarvik::ScopedThreadCount count(threads);
+  Nonce seed;
+  seed.bytes.fill(7);
+  const std::optional<Nonce> previous = set_nonce_source_for_testing(seed);
+  DetectionSettings settings = *DetectionSettings::from_config(ConstraintDetectionConfig::default_settings());
+  settings.max_iter = 1;
+  DetectionTracer tracer({"hint_detected"});
+  auto rows = detect_constraint_hints(problem, settings, &tracer);
+  set_nonce_source_for_testing(previous);
+  EXPECT_TRUE(rows.ok());
+  return tracer.take().commands;
+}
+
+// What the engine is sent (every fact, the type records' order and types,
+// the lambdas' names) is the same when the constraints' sides are
+// converted on 15 workers as on one.
+TEST(DetectionRunThreads, ConstraintsConvertedOnTheWorkersSendWhatOneThreadSends) {
+  const ast::Located<model::Problem> problem(many_constraints());
+  const std::vector<std::string> one = traced_commands(1, problem);
+  const std::vector<std::string> fifteen = traced_commands(15, problem);
+  ASSERT_EQ(fifteen.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
+}
 
 }  // namespace detection_run_threads_test
 }  // namespace corvane::detection

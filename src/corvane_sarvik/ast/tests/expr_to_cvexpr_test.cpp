@@ -4,6 +4,7 @@
 // recording, the seam, and deep input.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +178,65 @@ TEST(ExprToCVExpr, TypesAndTheirTable) {
   EXPECT_EQ(debug(table.entries()[0].expr), R"(FVar("a"))");
   EXPECT_EQ(table.entries()[1].expr, r);
   EXPECT_EQ(debug(table.entries()[1].cvtype), "Scalar { kind: Float, mode: Static }");
+}
+
+// Trees converted alone, then their records made in order, leave the
+// results and the table (entries, order, types, joins) that converting
+// each with the table leaves; a tree whose conversion would draw on shared
+// state is refused, and the records gathered before it stay as they were.
+TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
+  const ast::Type f = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Float);
+  const ast::Type b = ast::make_scalar(ast::Stage::Dynamic, ast::ScalarKind::Binary);
+  auto typed = [](const char* name, const ast::Type& t) {
+    return mk(ast::Expr::make(n::FVar{Symbol::intern(name), ast::WithType{t, ast::LaTeXMetadata()}}));
+  };
+  const LExpr length = typed("N", ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Natural));
+  ast::JaggedSpec spec{{ast::DimensionSpec::specified(ast::LType(ast::Type::make(ast::ty::RangeNat{length})))},
+                       ast::LType(b)};
+  const ast::Type array = ast::Type::make(ast::ty::Jagged{spec});
+  auto add = [](LExpr l, LExpr r, const ast::Type& t) {
+    return mk(ast::Expr::make(
+        n::OverloadedBinaryNumeric{ast::BinaryNumericOp::Add, std::move(l), std::move(r), ast::WithType{t, {}}}));
+  };
+  // `a` as a float, then as a binary (its entry joins the two); `x` an
+  // array whose type converts its dimension.
+  const std::vector<LExpr> trees = {
+      add(typed("a", f), typed("a", f), f),
+      add(typed("a", b), subscript(typed("x", array), typed("a", f)), b),
+      subscript(typed("x", array), typed("a", b)),
+  };
+  const ConversionEnv env = ConversionEnv::default_env();
+  CVExprTypeTable<A> in_place;
+  CVExprTypeTable<A> deferred;
+  std::vector<DeferredRecord<A>> records;
+  for (const LExpr& t : trees) {
+    const CVExpr<A> expected = expression_to_cvexpr<A>(t.inner, env, &in_place);
+    std::optional<CVExpr<A>> alone = expression_to_cvexpr_alone<A>(t.inner, env, records);
+    ASSERT_TRUE(alone.has_value()) << debug(t);
+    EXPECT_EQ(*alone, expected);
+  }
+  EXPECT_TRUE(deferred.entries().empty());
+  record_deferred<A>(records, env, deferred);
+  ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
+  for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
+    EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
+    EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
+    EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+  }
+
+  const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
+  const std::vector<LExpr> refused = {
+      identity,
+      sum(map(identity, fv("N"))),
+      add(typed("a", f), ast::make_bvar(0, 0), f),  // dangling
+      add(typed("a", f), sum(fv("N")), f),
+  };
+  for (const LExpr& t : refused) {
+    std::vector<DeferredRecord<A>> kept;
+    kept.push_back(DeferredRecord<A>{&trees[0].inner, CVExpr<A>::make(expr::FVar{Symbol::intern("a")})});
+    EXPECT_FALSE(expression_to_cvexpr_alone<A>(t.inner, env, kept).has_value()) << debug(t);
+    EXPECT_EQ(kept.size(), 1u) << debug(t);
+  }
 }
 
 // Answers every set optimisation with a fixed comprehension.
