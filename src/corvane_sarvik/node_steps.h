@@ -33,30 +33,23 @@ class NodeSteps {
 
   explicit NodeSteps(sarvik::EGraph& egraph) : facts_(egraph) {}
 
-  Operand expr(const CVExpr<X>& e) {
-    if (const Operand* bound = exprs_.find(e)) return *bound;
-    return new_expr(e);
-  }
-  Operand type(const CVType<X>& t) {
-    if (const Operand* bound = types_.find(t)) return *bound;
-    return new_type(t);
-  }
-  // The steps of a node `find` did not find: a root's caller has looked
-  // it up already, and a second lookup had been one more probe per
-  // constraint.
+  // The steps of a root node `find` did not find: a root's caller has
+  // looked it up already, and a second lookup had been one more probe per
+  // constraint. The tables hold the root, and so every sub-node, which
+  // they point at within it (node_table.h).
   Operand new_expr(const CVExpr<X>& e) {
-    check_codec_stack("expression");
-    const Operand done = std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+    const Operand done = expr_steps(e);
     exprs_.add(e, done);
     return done;
   }
   Operand new_expr_in_place(const CVExpr<X>& e) {
-    check_codec_stack("expression");
-    return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+    const std::size_t before = exprs_.size() + types_.size();
+    const Operand done = expr_steps(e);
+    if (exprs_.size() + types_.size() != before) exprs_.hold(e);
+    return done;
   }
   Operand new_type(const CVType<X>& t) {
-    check_codec_stack("type");
-    const Operand done = std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
+    const Operand done = type_steps(t);
     types_.add(t, done);
     return done;
   }
@@ -98,6 +91,29 @@ class NodeSteps {
 
  private:
   using Args = absl::InlinedVector<Operand, 4>;
+
+  // A sub-node: a handle within a node that is a root's or within one,
+  // which the tables point at without holding.
+  Operand expr(const CVExpr<X>& e) {
+    if (const Operand* bound = exprs_.find(e)) return *bound;
+    const Operand done = expr_steps(e);
+    exprs_.add_inside(e, done);
+    return done;
+  }
+  Operand type(const CVType<X>& t) {
+    if (const Operand* bound = types_.find(t)) return *bound;
+    const Operand done = type_steps(t);
+    types_.add_inside(t, done);
+    return done;
+  }
+  Operand expr_steps(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+  }
+  Operand type_steps(const CVType<X>& t) {
+    check_codec_stack("type");
+    return std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
+  }
 
   Operand call(std::string_view head_name, std::initializer_list<Operand> args) {
     return facts_.call(head(head_name), std::span<const Operand>(args.begin(), args.size()));
