@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -127,13 +126,24 @@ class NodeSteps {
   // many nodes end alike (every subscript of a row's element ends in the
   // same column), and each repeated cell had been a step finding that row.
   // The call adds no cell, so the cell's slot is taken before it.
+  // The cells are kept per cons head, keyed by the two operands in one
+  // word: a key of the head and both operands had been hashed field by
+  // field at every cell.
   Operand cons_cell(sarvik::GroundFacts::Head cons, Operand item, Operand rest) {
-    auto [it, fresh] = cons_cells_.try_emplace(ConsKey{cons.entry, item.index, rest.index});
+    absl::flat_hash_map<std::uint64_t, Operand>& cells = cons_cells_of(cons);
+    auto [it, fresh] = cells.try_emplace(std::uint64_t{item.index} << 32 | rest.index);
     if (fresh) {
       const Operand args[] = {item, rest};
       it->second = facts_.call(cons, args);
     }
     return it->second;
+  }
+
+  absl::flat_hash_map<std::uint64_t, Operand>& cons_cells_of(sarvik::GroundFacts::Head cons) {
+    for (ConsCells& known : cons_cells_) {
+      if (known.head == cons.entry) return known.cells;
+    }
+    return cons_cells_.emplace_back(ConsCells{cons.entry, {}}).cells;
   }
 
   // The extension slot's term; the empty slot, a nullary call, only once
@@ -403,8 +413,12 @@ class NodeSteps {
   std::array<RecentHead, kRecentHeads> recent_heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
-  using ConsKey = std::tuple<const void*, std::uint32_t, std::uint32_t>;
-  absl::flat_hash_map<ConsKey, Operand> cons_cells_;
+  // A universe has a list sort or two of cons cells.
+  struct ConsCells {
+    const void* head;
+    absl::flat_hash_map<std::uint64_t, Operand> cells;
+  };
+  std::vector<ConsCells> cons_cells_;
   std::optional<Operand> no_ext_;
 };
 
