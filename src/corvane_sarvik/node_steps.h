@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,30 +32,23 @@ class NodeSteps {
 
   explicit NodeSteps(sarvik::EGraph& egraph) : facts_(egraph) {}
 
-  Operand expr(const CVExpr<X>& e) {
-    if (const Operand* bound = exprs_.find(e)) return *bound;
-    return new_expr(e);
-  }
-  Operand type(const CVType<X>& t) {
-    if (const Operand* bound = types_.find(t)) return *bound;
-    return new_type(t);
-  }
-  // The steps of a node `find` did not find: a root's caller has looked
-  // it up already, and a second lookup had been one more probe per
-  // constraint.
+  // The steps of a root node `find` did not find: a root's caller has
+  // looked it up already, and a second lookup had been one more probe per
+  // constraint. The tables hold the root, and so every sub-node, which
+  // they point at within it (node_table.h).
   Operand new_expr(const CVExpr<X>& e) {
-    check_codec_stack("expression");
-    const Operand done = std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+    const Operand done = expr_steps(e);
     exprs_.add(e, done);
     return done;
   }
   Operand new_expr_in_place(const CVExpr<X>& e) {
-    check_codec_stack("expression");
-    return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+    const std::size_t before = exprs_.size() + types_.size();
+    const Operand done = expr_steps(e);
+    if (exprs_.size() + types_.size() != before) exprs_.hold(e);
+    return done;
   }
   Operand new_type(const CVType<X>& t) {
-    check_codec_stack("type");
-    const Operand done = std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
+    const Operand done = type_steps(t);
     types_.add(t, done);
     return done;
   }
@@ -99,6 +91,29 @@ class NodeSteps {
  private:
   using Args = absl::InlinedVector<Operand, 4>;
 
+  // A sub-node: a handle within a node that is a root's or within one,
+  // which the tables point at without holding.
+  Operand expr(const CVExpr<X>& e) {
+    if (const Operand* bound = exprs_.find(e)) return *bound;
+    const Operand done = expr_steps(e);
+    exprs_.add_inside(e, done);
+    return done;
+  }
+  Operand type(const CVType<X>& t) {
+    if (const Operand* bound = types_.find(t)) return *bound;
+    const Operand done = type_steps(t);
+    types_.add_inside(t, done);
+    return done;
+  }
+  Operand expr_steps(const CVExpr<X>& e) {
+    check_codec_stack("expression");
+    return std::visit([&](const auto& alt) { return expr_alt(e, alt); }, e.v());
+  }
+  Operand type_steps(const CVType<X>& t) {
+    check_codec_stack("type");
+    return std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
+  }
+
   Operand call(std::string_view head_name, std::initializer_list<Operand> args) {
     return facts_.call(head(head_name), std::span<const Operand>(args.begin(), args.size()));
   }
@@ -111,13 +126,24 @@ class NodeSteps {
   // many nodes end alike (every subscript of a row's element ends in the
   // same column), and each repeated cell had been a step finding that row.
   // The call adds no cell, so the cell's slot is taken before it.
+  // The cells are kept per cons head, keyed by the two operands in one
+  // word: a key of the head and both operands had been hashed field by
+  // field at every cell.
   Operand cons_cell(sarvik::GroundFacts::Head cons, Operand item, Operand rest) {
-    auto [it, fresh] = cons_cells_.try_emplace(ConsKey{cons.entry, item.index, rest.index});
+    absl::flat_hash_map<std::uint64_t, Operand>& cells = cons_cells_of(cons);
+    auto [it, fresh] = cells.try_emplace(std::uint64_t{item.index} << 32 | rest.index);
     if (fresh) {
       const Operand args[] = {item, rest};
       it->second = facts_.call(cons, args);
     }
     return it->second;
+  }
+
+  absl::flat_hash_map<std::uint64_t, Operand>& cons_cells_of(sarvik::GroundFacts::Head cons) {
+    for (ConsCells& known : cons_cells_) {
+      if (known.head == cons.entry) return known.cells;
+    }
+    return cons_cells_.emplace_back(ConsCells{cons.entry, {}}).cells;
   }
 
   // The extension slot's term; the empty slot, a nullary call, only once
@@ -387,8 +413,12 @@ class NodeSteps {
   std::array<RecentHead, kRecentHeads> recent_heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
-  using ConsKey = std::tuple<const void*, std::uint32_t, std::uint32_t>;
-  absl::flat_hash_map<ConsKey, Operand> cons_cells_;
+  // A universe has a list sort or two of cons cells.
+  struct ConsCells {
+    const void* head;
+    absl::flat_hash_map<std::uint64_t, Operand> cells;
+  };
+  std::vector<ConsCells> cons_cells_;
   std::optional<Operand> no_ext_;
 };
 

@@ -6,10 +6,19 @@
 // its chain's next link, in what would be the padding after a small value:
 // a separate array of links had been one more write per node, at another
 // place in memory.
+//
+// An entry points at a handle rather than holding one. A node added with
+// `add` is held by the table, its handle copied once; a node added with
+// `add_inside` is a handle within another node the table holds (`add` or
+// `hold`): nodes never change, so that handle stays where it is for as long
+// as the outer node lives. Holding a count on every sub-node had been an
+// atomic update per distinct node going in and another coming out, a fifth
+// of writing a constraint's steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -27,7 +36,7 @@ class NodeTable {
     auto it = first_.find(n.scoped_hash());
     if (it == first_.end()) return nullptr;
     for (std::uint32_t at = it->second; at != kNone; at = entries_[at].next) {
-      if (entries_[at].node == n) return &entries_[at].value;
+      if (*entries_[at].node == n) return &entries_[at].value;
     }
     return nullptr;
   }
@@ -39,8 +48,29 @@ class NodeTable {
     auto it = first_.find(n.scoped_hash());
     if (it != first_.end()) __builtin_prefetch(&entries_[it->second]);
   }
-  // Only for a node that find did not find.
-  const Value& add(const Node& n, Value value) {
+  // Only for a node that find did not find; the table holds it.
+  const Value& add(const Node& n, Value value) { return add_at(hold(n), std::move(value)); }
+  // As add, for a handle within a node the table holds, which the table
+  // then points at without holding.
+  const Value& add_inside(const Node& n, Value value) { return add_at(n, std::move(value)); }
+  // Keeps a node alive for the handles within it given to add_inside; the
+  // handle the table holds.
+  const Node& hold(const Node& n) {
+    held_.push_back(n);
+    return held_.back();
+  }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  struct Entry {
+    const Node* node;
+    Value value;
+    std::uint32_t next;
+  };
+
+  const Value& add_at(const Node& n, Value value) {
     // Links are 32 bits wide; billions of nodes would not fit in memory.
     if (entries_.size() >= kNone) throw corvane::InternalError("a node table outgrew its 32-bit links");
     const auto added = static_cast<std::uint32_t>(entries_.size());
@@ -50,22 +80,15 @@ class NodeTable {
       while (entries_[at].next != kNone) at = entries_[at].next;
       entries_[at].next = added;
     }
-    entries_.push_back(Entry{n, std::move(value), kNone});
+    entries_.push_back(Entry{&n, std::move(value), kNone});
     return entries_.back().value;
   }
-
- private:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-  struct Entry {
-    Node node;
-    Value value;
-    std::uint32_t next;
-  };
 
   std::vector<Entry> entries_;
   // Looked up only, never iterated.
   absl::flat_hash_map<std::uint64_t, std::uint32_t> first_;
+  // A deque: the handles entries point at must not move as it grows.
+  std::deque<Node> held_;
 };
 
 }  // namespace corvane::sarvik_conversion

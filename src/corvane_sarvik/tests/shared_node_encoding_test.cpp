@@ -280,6 +280,44 @@ TEST(SharedNodeEncoding, ListsEndingAlikeLeaveWhatTheProgramLeaves) {
                                              "(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)");
 }
 
+// Roots built afresh for each write and dropped straight after, so that
+// the encoding alone keeps their sub-nodes alive (as a node, a type fact's
+// key and value, or a comparison in place), then built afresh again: the
+// later equal nodes must be found as the program finds them, every row, id
+// and the clock alike.
+TEST(SharedNodeEncoding, NodesDroppedByTheirWriterAreStillFoundLater) {
+  const auto row = [](std::size_t i) {
+    const E sum = E::make(ex::Bin<A>{subscript(fvar<A>("x"), static_cast<double>(i % 3)), sarvik_ast::MathBinOp::Add,
+                                     subscript(fvar<A>("y"), static_cast<double>(i % 5))});
+    return E::make(ex::Lam<A>{fvar<A>("i"), sum, T::make(ty::Set<A>{T::make(ty::Scalar{})})});
+  };
+  sarvik::EGraph by_program = testing::analysis();
+  sarvik::EGraph by_steps = testing::analysis();
+  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
+  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
+  SharedNodeEncoding<A> program;
+  SharedNodeEncoding<A> steps(by_steps);
+  for (std::size_t i = 0; i < 24; ++i) {
+    if (i % 3 == 0) {
+      program.push(universe_fact(program.expr(row(i))));
+      steps.push(universe_fact(steps.expr(row(i))));
+    } else if (i % 3 == 1) {
+      sarvik::Expr key = program.expr(row(i));
+      program.push(set_action("type_at", std::move(key), program.type(T::make(ty::Set<A>{T::make(ty::Scalar{})}))));
+      steps.set_node("type_at", row(i), T::make(ty::Set<A>{T::make(ty::Scalar{})}));
+    } else {
+      const auto comparison = [&] {
+        return E::make(ex::Bin<A>{row(i), sarvik_ast::MathBinOp::Leq, scalar<A>(static_cast<double>(i % 2))});
+      };
+      program.push(set_action("sourced", program.expr_in_place(comparison()), sources(i)));
+      write_sources(steps, comparison(), i);
+    }
+  }
+  expect_steps_leave_what_the_program_leaves(
+      by_program, program, by_steps, steps,
+      "(print-function type_at 1000) (print-function sourced 1000) (print-size universe_Expr)");
+}
+
 // Steps that do not resolve (a union, which only the rule enters; a set
 // of a function the instance lacks, a value of another sort) enter nothing and declare nothing, so
 // the caller can write the same facts as actions on the same instance.
