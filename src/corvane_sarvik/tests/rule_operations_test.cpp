@@ -174,7 +174,7 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       "(relation seen (Node)) (sort Sources (Set i64))"
       "(function sources (Node) Sources :merge (set-union old new))"
       "(function weight (Node) i64 :merge (max old new))"
-      "(Leaf 7)";
+      "(Leaf 7) (Pair (Leaf 7) (Leaf 7))";
   const char* after = "(check (= (Pair (Leaf 1) (Leaf 2)) (Pair (Leaf 1) (Leaf 2)))) (Pair (Leaf 40) (Leaf 41))";
   struct Case {
     const char* facts;
@@ -186,6 +186,12 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       // program, strings, floats and relation facts.
       {"(let a (Leaf 1)) (let b (Leaf 2)) (let p (Pair a b)) (seen p) (seen (Pair b a)) (seen (Pair a b))"
        "(seen (Leaf 7)) (let n (Name \"x\")) (seen (Tag n 1.5)) (seen (Tag n 1.5)) (let c a) (seen (Pair c n))",
+       true, false},
+      // Terms over the rows made before the program, found there, beside
+      // terms holding ids new to the facts, which no row made before holds,
+      // met again in place at every depth.
+      {"(seen (Pair (Leaf 7) (Leaf 7))) (let a (Pair (Leaf 7) (Leaf 1))) (seen (Pair a (Leaf 7)))"
+       "(seen (Pair (Pair (Leaf 7) (Leaf 1)) (Leaf 7))) (seen (Pair (Pair (Leaf 7) (Leaf 7)) a))",
        true, false},
       // Sets of one key merged through the functions' merges, with a
       // container value from a primitive, and the key's row made by the set.

@@ -496,21 +496,37 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
   const std::vector<GroundOperand>& operands = plan.operands();
   std::vector<sarvik_bridge::TableAction>& tables = plan.tables();
   std::vector<Value> results(steps.size(), Value(0));
+  // Whether a step's result is an id drawn while the facts are entered:
+  // no stored row holds one, so a key holding one misses every table
+  // (nine in ten keys of detection's facts) and is looked for only among
+  // the rows made here.
+  std::vector<char> drawn(steps.size(), 0);
   std::vector<Value> row;
   std::optional<std::string> failed;
   {
     ExecutionState state(backend_.database());
+    // Ids from here on are drawn by this state alone: nothing else runs
+    // on the database until its writes are merged below.
+    const std::uint64_t first_drawn = state.read_counter(backend_.id_counter());
     for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
       const GroundStep& step = steps[i];
       row.clear();
+      bool unstored = false;
       for (std::size_t a = step.first_arg; a < step.first_arg + step.arg_count; ++a) {
         const GroundOperand& arg = operands[a];
-        row.push_back(arg.literal ? Value(arg.raw) : results[arg.raw]);
+        if (arg.literal) {
+          row.push_back(Value(arg.raw));
+        } else {
+          row.push_back(results[arg.raw]);
+          unstored |= drawn[arg.raw] != 0;
+        }
       }
       switch (step.kind) {
         case GroundStep::Kind::Lookup:
-          // A constructor's table always has its fresh-id default.
-          results[i] = tables[step.table].lookup_or_make(state, row);
+          // A constructor's table always has its fresh-id default, drawn
+          // from the id counter.
+          results[i] = tables[step.table].lookup_or_make(state, row, unstored);
+          drawn[i] = results[i].raw() >= first_drawn ? 1 : 0;
           break;
         case GroundStep::Kind::Apply: {
           std::optional<Value> value = backend_.database().external_function(step.primitive->id).invoke(state, row);

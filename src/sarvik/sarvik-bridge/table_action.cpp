@@ -65,7 +65,7 @@ std::optional<Value> TableAction::lookup_or_default(sarvik::ExecutionState& stat
   return lookup_or_make(state, key);
 }
 
-Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key) const {
+Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key, bool unstored) const {
   const std::size_t n = table_math_.func_cols;
   if (key.size() != table_math_.num_keys()) {
     throw corvane::InternalError(
@@ -75,7 +75,9 @@ Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const
   const sarvik::MergeVal tail[3] = {*default_, sarvik::MergeVal::constant(current_ts(state)),
                                     sarvik::MergeVal::constant(Value(0))};
   const std::span<const sarvik::MergeVal> defaults(tail, table_math_.subsume ? 3 : 2);
-  return state.predict_col(table_, key, defaults, ColumnId::from_usize(n - 1));
+  const ColumnId col = ColumnId::from_usize(n - 1);
+  if (unstored) return state.predict_unstored_col(table_, key, defaults, col);
+  return state.predict_col(table_, key, defaults, col);
 }
 
 void TableAction::insert(sarvik::ExecutionState& state, std::span<const Value> row) {

@@ -31,7 +31,9 @@ class TableAction {
   // whole waited on its byte stores, and so on every load the lookup had
   // begun, where a caller entering nodes one after another could have
   // started its next one.
-  Value lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key) const;
+  // `unstored` says the key holds an id the state drew, which no stored
+  // row can have: the table is then not probed.
+  Value lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key, bool unstored = false) const;
   // Stages keys and value with the current timestamp (never subsumed).
   // Faults when `row` is not keys plus value.
   void insert(sarvik::ExecutionState& state, std::span<const Value> row);

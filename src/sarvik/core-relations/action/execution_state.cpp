@@ -353,6 +353,11 @@ Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std
   return execution_state_detail::column_of(created_or_new_row(table, key, defaults), col);
 }
 
+Value ExecutionState::predict_unstored_col(TableId table, std::span<const Value> key,
+                                           std::span<const MergeVal> defaults, ColumnId col) {
+  return execution_state_detail::column_of(created_or_new_row(table, key, defaults), col);
+}
+
 std::span<const Value> ExecutionState::created_or_new_row(TableId table, std::span<const Value> key,
                                                           std::span<const MergeVal> defaults) {
   const std::uint64_t hash = pending_hash(table, key);

@@ -199,6 +199,11 @@ class ExecutionState {
   // One column of that row; the table's own row is read in place.
   Value predict_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults, ColumnId col);
   Value predict_col(TableId table, std::span<const Value> key, std::optional<MergeVal> fallback, ColumnId col);
+  // predict_col for a key no stored row can have, as one holding an id
+  // this state drew: the table is not probed, only the rows the state
+  // created.
+  Value predict_unstored_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
+                             ColumnId col);
 
   // Completes a lookup-or-insert for the live rows of `misses` (rows whose
   // key the table lacks): each gets, in its slot of `out`, column `dst_col`
