@@ -206,6 +206,8 @@ class Extractor {
     std::vector<Column> children;
     // The columns of a row: every input and the output.
     std::size_t width = 0;
+    // The declared cost, or 1: a row's own cost under the default model.
+    Cost own = 1;
   };
   struct Entry {
     Cost cost;
@@ -342,6 +344,11 @@ class Extractor {
   std::vector<std::string> extractable_names_;
   std::vector<Candidate> candidates_;
   std::unique_ptr<ExtractionCostModel> cost_model_;
+  // Whether the model is the default one, whose costs are sums the
+  // relaxation adds up itself: through the model's calls, with a buffer
+  // of child costs, they had been about a tenth of the relaxation at 10^4
+  // detected hints.
+  bool sums_ = false;
   std::vector<SortTable> tables_;
   EntryStore entries_;
   std::unordered_map<std::string, std::size_t> table_index_;

@@ -67,6 +67,7 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
                                          std::unique_ptr<ExtractionCostModel> cost_model, ExtractionFilter filter) {
   Extractor extractor;
   extractor.cost_model_ = std::move(cost_model);
+  extractor.sums_ = dynamic_cast<const SumCostModel*>(extractor.cost_model_.get()) != nullptr;
 
   // The extractable functions under the name of the sort they produce,
   // each list in declaration order.
@@ -149,6 +150,7 @@ Extractor::Candidate Extractor::make_candidate(const Function& function) const {
     candidate.children.push_back(classify(*function.schema.input[i]));
   }
   candidate.width = function.schema.input.size() + 1;
+  candidate.own = function.decl.cost.value_or(1);
   return candidate;
 }
 
@@ -308,6 +310,7 @@ std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column,
     case Column::Kind::Container:
       return container_cost(egraph, *column.sort, value, settled);
     case Column::Kind::Primitive:
+      if (sums_) return Cost{1};
       return cost_model_->primitive_value_cost(egraph, *column.sort, value);
   }
   return std::nullopt;
@@ -366,6 +369,16 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     return cost;
   }
   const FlatLeaves run = *leaves;
+  if (sums_) {
+    Cost total = 0;
+    for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
+      const auto& [column, inner_value] = leaf_columns_[i];
+      const std::optional<Cost> cost = column_cost(egraph, column, inner_value, settled);
+      if (!cost) return std::nullopt;
+      total = saturating_add(total, *cost);
+    }
+    return total;
+  }
   element_costs_.clear();
   for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
     const auto& [column, inner_value] = leaf_columns_[i];
@@ -449,8 +462,19 @@ std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value
 
 std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
                                               std::uint64_t* settled) const {
-  child_costs_.clear();
   const std::size_t children = std::min(candidate.children.size(), row.size());
+  if (sums_) {
+    // The default model's total: the own cost, then each child's added,
+    // none once one child has none.
+    Cost total = candidate.own;
+    for (std::size_t i = 0; i < children; ++i) {
+      const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
+      if (!cost) return std::nullopt;
+      total = saturating_add(total, *cost);
+    }
+    return total;
+  }
+  child_costs_.clear();
   for (std::size_t i = 0; i < children; ++i) {
     const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
     if (!cost) return std::nullopt;
