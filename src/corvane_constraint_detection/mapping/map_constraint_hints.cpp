@@ -1,6 +1,9 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 
+#include <absl/container/flat_hash_set.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -243,6 +246,10 @@ struct PreparedHint {
   std::optional<VariablesTree> variables;
   std::optional<BigMTree> big_m;
   std::optional<SingleSourceId> single;
+  // The variables term's shape, when it was taken on the pool
+  // (term_shaped): nothing for a term without one.
+  bool term_shaped = false;
+  std::optional<SingleMemberShapes::TermShape> term_shape;
   std::exception_ptr thrown;
 };
 
@@ -262,11 +269,20 @@ struct TermRead {
   bool done = false;
 };
 
-TermRead read_by_term(const ConstraintSource& source, const Variables& term, const PreparedHint& prepared,
+// Whether the hint's variables term may be read by its shape.
+bool term_readable(const ConstraintSource& source, const PreparedHint& prepared) {
+  return !prepared.families && !std::holds_alternative<ConstraintDomain::Family>(source.domain.v);
+}
+
+TermRead read_by_term(const ConstraintSource& source, const Variables& term, PreparedHint& prepared,
                       SingleMemberShapes& shapes) {
   TermRead out;
-  if (prepared.families || std::holds_alternative<ConstraintDomain::Family>(source.domain.v)) return out;
-  out.shape = shapes.of_term(term);
+  if (!term_readable(source, prepared)) return out;
+  if (prepared.term_shaped) {
+    out.shape = std::move(prepared.term_shape);
+  } else {
+    out.shape = shapes.of_term(term);
+  }
   out.done = out.shape && shapes.read_term(*out.shape, out.read);
   return out;
 }
@@ -490,8 +506,22 @@ void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint
 // threads at once, had waited on it for twice their serial mapping. So no
 // chunk converts a family, and the domains a chunk would share stay
 // empty.
+// The variables term of a hint, the one its shape reads.
+const Variables& variables_term(const ConstraintHint& hint) {
+  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) return h->binary_sum;
+  return std::get<ConstraintHint::Sos1>(hint.v).variables;
+}
+
+// Whether the pool takes the hint's term shape: a hint that is mapped, its
+// term readable by its shape as read_by_term tells.
+bool shaped_on_pool(const ConstraintHint& hint, const PreparedHint& prepared) {
+  const ConstraintSource* source = hint_source(hint);
+  return source != nullptr && prepared.depth <= kMaxMappedHintDepth && !prepared.thrown &&
+         term_readable(*source, prepared);
+}
+
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
-                   std::size_t end, std::vector<PreparedHint>& prepared) {
+                   std::size_t end, std::vector<PreparedHint>& prepared, std::vector<const HintExpr*>& numbers) {
   std::size_t deepest = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const TreeNesting nesting = hint_nesting(hints[i]);
@@ -506,6 +536,31 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
         prepare_hint(compiler, hints[i], domains, !prepared[i].families, prepared[i]);
     }
   });
+  // The chunk's numbers, each once: a list of rows repeats a few.
+  absl::flat_hash_set<std::uint64_t> seen;
+  std::vector<const HintExpr*> all;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!shaped_on_pool(hints[i], prepared[i])) continue;
+    all.clear();
+    SingleMemberShapes::term_numbers(variables_term(hints[i]), all);
+    for (const HintExpr* n : all) {
+      if (seen.insert(std::bit_cast<std::uint64_t>(n->get_if<sarvik_ast::expr::Scalar>()->value)).second)
+        numbers.push_back(n);
+    }
+  }
+}
+
+// The term shapes of the chunk's hints, from the holes learned.
+void shape_chunk(const std::vector<ConstraintHint>& hints, std::size_t begin, std::size_t end,
+                 const SingleMemberShapes& shapes, std::vector<PreparedHint>& prepared) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!shaped_on_pool(hints[i], prepared[i])) continue;
+    bool known = true;
+    std::optional<SingleMemberShapes::TermShape> shape = shapes.known_term(variables_term(hints[i]), known);
+    if (!known) continue;
+    prepared[i].term_shape = std::move(shape);
+    prepared[i].term_shaped = true;
+  }
 }
 
 // Whether the hints are prepared and released on the engine's pool. On
@@ -514,11 +569,23 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
 // rows' trees freed together had cost a third more than their mapping.
 bool on_pool(const std::vector<ConstraintHint>& hints) { return sarvik::should_parallelize_large(hints.size()); }
 
-std::vector<PreparedHint> prepared_on_pool(const compiler::Compiler& compiler,
-                                           const std::vector<ConstraintHint>& hints) {
+// The hints prepared, their term shapes taken with the holes of their
+// numbers learned into `shapes` in hint order.
+std::vector<PreparedHint> prepared_on_pool(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints,
+                                           SingleMemberShapes& shapes) {
   std::vector<PreparedHint> prepared(hints.size());
+  const std::size_t chunk = sarvik::parallel_chunk_size(hints.size(), kHintsPerChunk);
+  std::vector<std::vector<const HintExpr*>> numbers((hints.size() + chunk - 1) / chunk);
   sarvik::parallel_for(
-      hints.size(), [&](std::size_t begin, std::size_t end) { prepare_chunk(compiler, hints, begin, end, prepared); },
+      hints.size(),
+      [&](std::size_t begin, std::size_t end) {
+        prepare_chunk(compiler, hints, begin, end, prepared, numbers[begin / chunk]);
+      },
+      kHintsPerChunk);
+  for (const std::vector<const HintExpr*>& listed : numbers) shapes.learn_term_holes(listed);
+  const SingleMemberShapes& learned = shapes;
+  sarvik::parallel_for(
+      hints.size(), [&](std::size_t begin, std::size_t end) { shape_chunk(hints, begin, end, learned, prepared); },
       kHintsPerChunk);
   return prepared;
 }
@@ -550,7 +617,7 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
   SingleMemberShapes shapes;
   const bool pooled = on_pool(hints);
   std::vector<PreparedHint> prepared =
-      pooled ? prepared_on_pool(compiler, hints) : std::vector<PreparedHint>(hints.size());
+      pooled ? prepared_on_pool(compiler, hints, shapes) : std::vector<PreparedHint>(hints.size());
   // The domains the hints prepared here share.
   FamilyDomains domains;
   for (std::size_t i = 0; i < hints.size(); ++i) {

@@ -296,7 +296,10 @@ const SingleMemberShapes::Hole* SingleMemberShapes::term_hole(const HintExpr& su
 }
 
 // On an explicit stack, in the order of the converted tree's walk.
-std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::of_term(const Variables& term) {
+template <class HoleOf>
+std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(const Variables& term, HoleOf hole_of,
+                                                                            bool& known) {
+  known = true;
   TermShape shape;
   shape.codes.reserve(32);
   Hasher h;
@@ -314,7 +317,12 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::of_term(const V
     if (var == nullptr || var->subs.empty()) return std::nullopt;
     shape.codes.insert(shape.codes.end(), {kSubscripted, converted_variable_name(var->var).id(), var->subs.size()});
     for (const HintExpr& subscript : var->subs) {
-      if (const Hole* hole = term_hole(subscript)) {
+      const std::optional<const Hole*> found = hole_of(subscript);
+      if (!found) {
+        known = false;
+        return std::nullopt;
+      }
+      if (const Hole* hole = *found) {
         shape.codes.insert(shape.codes.end(), {kHole, hole->type});
         shape.positions.push_back(hole->position);
         continue;
@@ -327,6 +335,46 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::of_term(const V
   for (std::uint64_t c : shape.codes) h.u64(c);
   shape.hash = h.finish();
   return shape;
+}
+
+std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::of_term(const Variables& term) {
+  bool known = true;
+  return term_shape(
+      term, [this](const HintExpr& subscript) -> std::optional<const Hole*> { return term_hole(subscript); }, known);
+}
+
+void SingleMemberShapes::term_numbers(const Variables& term, std::vector<const HintExpr*>& out) {
+  absl::InlinedVector<const Variables*, 8> todo{&term};
+  while (!todo.empty()) {
+    const Variables::Variant& v = todo.back()->v();
+    todo.pop_back();
+    if (const auto* u = std::get_if<Variables::Union>(&v)) {
+      todo.push_back(&u->right);
+      todo.push_back(&u->left);
+    } else if (const auto* var = std::get_if<Variables::Var>(&v)) {
+      for (const HintExpr& subscript : var->subs) {
+        if (subscript.get_if<sarvik_ast::expr::Scalar>() != nullptr) out.push_back(&subscript);
+      }
+    }
+  }
+}
+
+void SingleMemberShapes::learn_term_holes(const std::vector<const HintExpr*>& numbers) {
+  for (const HintExpr* subscript : numbers) term_hole(*subscript);
+}
+
+std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::known_term(const Variables& term, bool& known) const {
+  const Table& table = *table_;
+  return term_shape(
+      term,
+      [&table](const HintExpr& subscript) -> std::optional<const Hole*> {
+        const auto* scalar = subscript.get_if<sarvik_ast::expr::Scalar>();
+        if (scalar == nullptr) return static_cast<const Hole*>(nullptr);
+        const auto it = table.term_holes.find(std::bit_cast<std::uint64_t>(scalar->value));
+        if (it == table.term_holes.end()) return std::nullopt;
+        return it->second ? &*it->second : nullptr;
+      },
+      known);
 }
 
 bool SingleMemberShapes::read_term(const TermShape& shape, MemberReadOut& out) const {

@@ -74,6 +74,20 @@ class SingleMemberShapes {
   // was just mapped through its tree (whose shape was learned then).
   void learn_term(TermShape shape, const VariablesExpr& tree);
 
+  // The term shapes of a long list, taken on the engine's pool: of_term
+  // learns the hole of each detected number at its first subscript, so the
+  // pool first lists each chunk's subscripts that are numbers
+  // (term_numbers), one thread learns their holes in hint order
+  // (learn_term_holes), and then any thread takes a term's shape from the
+  // holes learned, learning nothing (known_term). Taking the shapes one by
+  // one had been a fifth of the mapping of 10^4 single rows at 15 threads.
+  // Appends the term's subscripts that are numbers, in the walk's order.
+  static void term_numbers(const Variables& term, std::vector<const HintExpr*>& out);
+  void learn_term_holes(const std::vector<const HintExpr*>& numbers);
+  // The shape of_term gives the term, or, with `known` false, nothing
+  // when one of its numbers' holes was not learned.
+  std::optional<TermShape> known_term(const Variables& term, bool& known) const;
+
  private:
   // What a hole of one integer gives: its own type's index among the
   // distinct ones met, and its position as a subscript.
@@ -88,6 +102,10 @@ class SingleMemberShapes {
   std::uint64_t domain_hash(const ast::LExpr& domain);
   // The hole a detected subscript converts to, if it converts to one.
   const Hole* term_hole(const HintExpr& subscript);
+  // The walk of of_term, each subscript's hole given by `hole_of`
+  // (nothing: the walk ends, unknown).
+  template <class HoleOf>
+  static std::optional<TermShape> term_shape(const Variables& term, HoleOf hole_of, bool& known);
   std::unique_ptr<Table> table_;
 };
 

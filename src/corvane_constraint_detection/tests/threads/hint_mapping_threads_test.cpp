@@ -61,6 +61,19 @@ TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
        }),
        {"one-hot c0 {0,3}", "one-hot c2 {2,3}", "one-hot c1 {1,3}", "sos1 c6 {4} {0,1,2}", "sos1 c6 {3} {0,1,2}",
         "sos1 c6 {5} {0,1,2}"}},
+      {"single rows read by their term shapes, numbers first met in later chunks",
+       listed([](std::size_t i) {
+         const HintExpr alternate = h_int(static_cast<std::int64_t>(i % 2));
+         if (i < 300) return one_hot(single_source("s"), v_or(v_var("x", {alternate}), v_var("y")));
+         if (i < 600) return one_hot(single_source("s"), v_or(v_var("x", {h_int(2)}), v_var("x", {alternate})));
+         if (i < 900)
+           return one_hot(single_source("s"), v_or(v_var("w", {h_int(1), alternate}), v_var("x", {h_int(0)})));
+         if (i % 7 == 0) return one_hot(single_source("s"), v_or(v_var("x", {h_int(1)}), v_var("x", {h_int(1)})));
+         return one_hot(single_source("s"), v_or(v_var("x", {h_expr(u_add(u_int(1), u_int(1)))}), v_var("y")));
+       }),
+       // w[1, 1] is fixed, and x[1] twice is a repeat: both left out.
+       {"one-hot c6 {0,3}", "one-hot c6 {1,3}", "one-hot c6 {0,2}", "one-hot c6 {1,2}", "one-hot c6 {0,6}",
+        "one-hot c6 {2,3}"}},
       {"an unregistered member ends the mapping before a later term that does not convert",
        listed([](std::size_t i) {
          if (i == 700) return one_hot(single_source("nowhere"), x_all());
