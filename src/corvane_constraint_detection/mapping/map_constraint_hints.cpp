@@ -1,6 +1,7 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include <algorithm>
 #include <bit>
@@ -388,7 +389,8 @@ struct TreeNesting {
 
 template <class Tree>
 void add_nesting(const Tree& root, TreeNesting& out) {
-  std::vector<std::pair<const Tree*, std::size_t>> todo{{&root, 1}};
+  // A row's few levels stay on the stack: every hint is walked.
+  absl::InlinedVector<std::pair<const Tree*, std::size_t>, 16> todo{{&root, 1}};
   while (!todo.empty()) {
     auto [t, depth] = todo.back();
     todo.pop_back();
