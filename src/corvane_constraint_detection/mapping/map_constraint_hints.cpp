@@ -523,7 +523,8 @@ bool shaped_on_pool(const ConstraintHint& hint, const PreparedHint& prepared) {
 }
 
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
-                   std::size_t end, std::vector<PreparedHint>& prepared, std::vector<const HintExpr*>& numbers) {
+                   std::size_t end, std::vector<PreparedHint>& prepared,
+                   std::vector<SingleMemberShapes::NumberHole>& numbers) {
   std::size_t deepest = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const TreeNesting nesting = hint_nesting(hints[i]);
@@ -547,7 +548,7 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
     SingleMemberShapes::term_numbers(variables_term(hints[i]), all);
     for (const HintExpr* n : all) {
       if (seen.insert(std::bit_cast<std::uint64_t>(n->get_if<sarvik_ast::expr::Scalar>()->value)).second)
-        numbers.push_back(n);
+        numbers.push_back(SingleMemberShapes::number_hole(*n));
     }
   }
 }
@@ -577,14 +578,14 @@ std::vector<PreparedHint> prepared_on_pool(const compiler::Compiler& compiler, c
                                            SingleMemberShapes& shapes) {
   std::vector<PreparedHint> prepared(hints.size());
   const std::size_t chunk = sarvik::parallel_chunk_size(hints.size(), kHintsPerChunk);
-  std::vector<std::vector<const HintExpr*>> numbers((hints.size() + chunk - 1) / chunk);
+  std::vector<std::vector<SingleMemberShapes::NumberHole>> numbers((hints.size() + chunk - 1) / chunk);
   sarvik::parallel_for(
       hints.size(),
       [&](std::size_t begin, std::size_t end) {
         prepare_chunk(compiler, hints, begin, end, prepared, numbers[begin / chunk]);
       },
       kHintsPerChunk);
-  for (const std::vector<const HintExpr*>& listed : numbers) shapes.learn_term_holes(listed);
+  for (const std::vector<SingleMemberShapes::NumberHole>& listed : numbers) shapes.learn_term_holes(listed);
   const SingleMemberShapes& learned = shapes;
   sarvik::parallel_for(
       hints.size(), [&](std::size_t begin, std::size_t end) { shape_chunk(hints, begin, end, learned, prepared); },

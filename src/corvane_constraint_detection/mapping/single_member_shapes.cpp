@@ -359,8 +359,34 @@ void SingleMemberShapes::term_numbers(const Variables& term, std::vector<const H
   }
 }
 
-void SingleMemberShapes::learn_term_holes(const std::vector<const HintExpr*>& numbers) {
-  for (const HintExpr* subscript : numbers) term_hole(*subscript);
+SingleMemberShapes::NumberHole SingleMemberShapes::number_hole(const HintExpr& number) {
+  NumberHole out;
+  out.bits = std::bit_cast<std::uint64_t>(number.get_if<sarvik_ast::expr::Scalar>()->value);
+  sarvik_conversion::ConversionResult<ast::LExpr> converted = sarvik_conversion::cvexpr_to_located_expression(number);
+  if (!converted.ok() || !is_hole(converted.value())) return out;
+  const ast::Literal& literal = converted.value().inner.as<ast::node::Literal>().literal.inner;
+  out.value = std::get<ast::lit::Integer>(literal.v).value.inner;
+  out.type = typing::literal_own_type(literal);
+  out.position = subscript_position(converted.value(), {});
+  return out;
+}
+
+// As term_hole learns each number: its type numbered among those met, in
+// the order the numbers come.
+void SingleMemberShapes::learn_term_holes(const std::vector<NumberHole>& numbers) {
+  for (const NumberHole& number : numbers) {
+    const auto [it, inserted] = table_->term_holes.try_emplace(number.bits);
+    if (!inserted || !number.type) continue;
+    const auto [hole, first] = table_->holes.try_emplace(number.value);
+    if (first) {
+      std::vector<ast::Type>& types = table_->hole_types;
+      std::uint64_t index = 0;
+      while (index < types.size() && !ast::structural_eq(types[index], *number.type)) ++index;
+      if (index == types.size()) types.push_back(*number.type);
+      hole->second = Hole{index, number.position};
+    }
+    it->second = hole->second;
+  }
 }
 
 std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::known_term(const Variables& term, bool& known) const {

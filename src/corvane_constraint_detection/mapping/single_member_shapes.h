@@ -83,7 +83,11 @@ class SingleMemberShapes {
   // one had been a fifth of the mapping of 10^4 single rows at 15 threads.
   // Appends the term's subscripts that are numbers, in the walk's order.
   static void term_numbers(const Variables& term, std::vector<const HintExpr*>& out);
-  void learn_term_holes(const std::vector<const HintExpr*>& numbers);
+  // A number's hole worked out on any thread, learned later: converting
+  // 10^4 rows' distinct numbers one by one had been most of the learning.
+  struct NumberHole;
+  static NumberHole number_hole(const HintExpr& number);
+  void learn_term_holes(const std::vector<NumberHole>& numbers);
   // The shape of_term gives the term, or, with `known` false, nothing
   // when one of its numbers' holes was not learned.
   std::optional<TermShape> known_term(const Variables& term, bool& known) const;
@@ -137,6 +141,16 @@ struct SingleMemberShapes::TermShape {
   std::vector<HintExpr> exprs;
   std::uint64_t hash = 0;
   std::vector<std::optional<std::uint64_t>> positions;
+};
+
+struct SingleMemberShapes::NumberHole {
+  // The number's bits, as term_hole keys it.
+  std::uint64_t bits = 0;
+  // For a number that converts to an integer literal: its value, own type
+  // and position as a subscript.
+  std::int64_t value = 0;
+  std::optional<ast::Type> type;
+  std::optional<std::uint64_t> position;
 };
 
 }  // namespace corvane::detection
