@@ -176,21 +176,38 @@ void write_sources(SharedNodeEncoding<X>& steps, const sarvik_ast::CVExpr<X>& ke
   steps.set_operands("sourced", std::span<const Operand>(&at, 1), set);
 }
 
-// Enters the same facts as a program and as steps, each on its own
-// instance; both must leave every row, id and the clock alike, and list
-// alike.
+// Two instances declared alike with the fact functions, the same facts
+// to be entered in one as a program and in the other as steps. It stays
+// in place: the steps' encoding refers to its instance.
 template <class X>
-void expect_steps_leave_what_the_program_leaves(sarvik::EGraph& by_program, SharedNodeEncoding<X>& program,
-                                                sarvik::EGraph& by_steps, SharedNodeEncoding<X>& steps,
-                                                const char* listing) {
-  auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
-  ASSERT_TRUE(entered.ok()) << entered.error().to_string();
-  auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
-  ASSERT_TRUE(written.ok()) << written.error().to_string();
-  ASSERT_TRUE(written.value().has_value());
-  EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
-  EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
-}
+struct ProgramAndSteps {
+  explicit ProgramAndSteps(sarvik::EGraph (*declared)())
+      : by_program(declared()), by_steps(declared()), steps(by_steps) {}
+  ProgramAndSteps(const ProgramAndSteps&) = delete;
+  ProgramAndSteps& operator=(const ProgramAndSteps&) = delete;
+
+  void declare_fact_functions() {
+    ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
+    ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
+  }
+
+  // Enters both; they must leave every row, id and the clock alike, and
+  // list alike.
+  void expect_alike(const char* listing) {
+    auto entered = run_ground_action_program(by_program, "facts", program.take_actions());
+    ASSERT_TRUE(entered.ok()) << entered.error().to_string();
+    auto written = run_ground_facts_program(by_steps, "facts", steps.take_steps());
+    ASSERT_TRUE(written.ok()) << written.error().to_string();
+    ASSERT_TRUE(written.value().has_value());
+    EXPECT_TRUE(testing::engine_state(by_steps) == testing::engine_state(by_program));
+    EXPECT_EQ(sarvik::program_text::run(by_steps, listing), sarvik::program_text::run(by_program, listing));
+  }
+
+  sarvik::EGraph by_program;
+  sarvik::EGraph by_steps;
+  SharedNodeEncoding<X> program;
+  SharedNodeEncoding<X> steps;
+};
 
 // Every sample node of a universe, in turn a fact through a variable, the
 // key of a type fact, and a side of a comparison written in place as a
@@ -204,12 +221,10 @@ template <class X>
 void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
   using XE = sarvik_ast::CVExpr<X>;
   const testing::NodeSamples<X> samples = testing::node_samples<X>();
-  sarvik::EGraph by_program = declared();
-  sarvik::EGraph by_steps = declared();
-  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
-  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
-  SharedNodeEncoding<X> program;
-  SharedNodeEncoding<X> steps(by_steps);
+  ProgramAndSteps<X> both(declared);
+  ASSERT_NO_FATAL_FAILURE(both.declare_fact_functions());
+  SharedNodeEncoding<X>& program = both.program;
+  SharedNodeEncoding<X>& steps = both.steps;
   ASSERT_TRUE(steps.writes_steps());
   // From the last sample, so that most nodes come with sub-nodes not yet
   // bound, whose order then shows.
@@ -234,8 +249,7 @@ void steps_leave_what_the_program_leaves(sarvik::EGraph (*declared)()) {
       write_sources(steps, comparison, k);
     }
   }
-  expect_steps_leave_what_the_program_leaves(
-      by_program, program, by_steps, steps,
+  both.expect_alike(
       "(print-function type_at 1000) (print-function named 1000) (print-function sourced 1000) "
       "(print-size universe_Expr)");
 }
@@ -266,18 +280,15 @@ TEST(SharedNodeEncoding, ListsEndingAlikeLeaveWhatTheProgramLeaves) {
       at(x, {1, 2}), at(x, {3, 2}), at(y, {3, 2}), at(x, {1, 3, 2}), at(x, {2}),   at(y, {2, 3}),
       tuple({}),     tuple({3, 2}), tuple({2}),    tuple({}),     at(x, {2, 2}), tuple({1, 3, 2}),
   };
-  sarvik::EGraph by_program = testing::analysis();
-  sarvik::EGraph by_steps = testing::analysis();
-  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
-  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
-  SharedNodeEncoding<A> program;
-  SharedNodeEncoding<A> steps(by_steps);
+  ProgramAndSteps<A> both(&testing::analysis);
+  ASSERT_NO_FATAL_FAILURE(both.declare_fact_functions());
+  SharedNodeEncoding<A>& program = both.program;
+  SharedNodeEncoding<A>& steps = both.steps;
   for (const E& e : nodes) {
     program.push(universe_fact(program.expr(e)));
     steps.push(universe_fact(steps.expr(e)));
   }
-  expect_steps_leave_what_the_program_leaves(by_program, program, by_steps, steps,
-                                             "(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)");
+  both.expect_alike("(print-size universe_Expr) (print-size ConsExprs) (print-size NilExprs)");
 }
 
 // Roots built afresh for each write and dropped straight after, so that
@@ -291,12 +302,10 @@ TEST(SharedNodeEncoding, NodesDroppedByTheirWriterAreStillFoundLater) {
                                      subscript(fvar<A>("y"), static_cast<double>(i % 5))});
     return E::make(ex::Lam<A>{fvar<A>("i"), sum, T::make(ty::Set<A>{T::make(ty::Scalar{})})});
   };
-  sarvik::EGraph by_program = testing::analysis();
-  sarvik::EGraph by_steps = testing::analysis();
-  ASSERT_EQ(sarvik::program_text::run(by_program, kFactFunctions), "");
-  ASSERT_EQ(sarvik::program_text::run(by_steps, kFactFunctions), "");
-  SharedNodeEncoding<A> program;
-  SharedNodeEncoding<A> steps(by_steps);
+  ProgramAndSteps<A> both(&testing::analysis);
+  ASSERT_NO_FATAL_FAILURE(both.declare_fact_functions());
+  SharedNodeEncoding<A>& program = both.program;
+  SharedNodeEncoding<A>& steps = both.steps;
   for (std::size_t i = 0; i < 24; ++i) {
     if (i % 3 == 0) {
       program.push(universe_fact(program.expr(row(i))));
@@ -313,8 +322,7 @@ TEST(SharedNodeEncoding, NodesDroppedByTheirWriterAreStillFoundLater) {
       write_sources(steps, comparison(), i);
     }
   }
-  expect_steps_leave_what_the_program_leaves(
-      by_program, program, by_steps, steps,
+  both.expect_alike(
       "(print-function type_at 1000) (print-function sourced 1000) (print-size universe_Expr)");
 }
 
