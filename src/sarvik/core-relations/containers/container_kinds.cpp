@@ -2,7 +2,6 @@
 #include "sarvik/core-relations/containers/container_kinds.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace sarvik {
 
@@ -43,12 +42,8 @@ bool VecContents::rebuild_contents(const Rebuilder& rebuilder) {
 }
 
 SetContents SetContents::of(bool elements_need_rebuild, std::vector<Value> elements) {
-  // Most sets arrive ascending already (every one-element set does): one
-  // pass tells, and the sort is skipped.
-  if (std::adjacent_find(elements.begin(), elements.end(), std::greater_equal<Value>()) != elements.end()) {
-    std::sort(elements.begin(), elements.end());
-    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
-  }
+  std::sort(elements.begin(), elements.end());
+  elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
   return SetContents{elements_need_rebuild, std::move(elements)};
 }
 

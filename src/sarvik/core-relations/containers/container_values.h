@@ -160,7 +160,11 @@ class ContainerStore final : public ContainerStoreBase {
     }
     // Each distinct held Value once: a fresh id is then added to a holder
     // list at most once, and the lists stay sets without a search.
-    for (Value e : held_once(*stored)) {
+    std::vector<Value> held;
+    stored->values(held);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (Value e : held) {
       auto& holder_shard = holders_[shard_of(container_values_detail::value_hash(e))];
       std::unique_lock lock(holder_shard.mutex);
       holder_shard.map[e.raw()].push_back(fresh.raw());
@@ -281,11 +285,8 @@ class ContainerStore final : public ContainerStoreBase {
   static std::vector<Value> held_once(const C& contents) {
     std::vector<Value> held;
     contents.values(held);
-    // A set's values come ascending and once each: one pass tells.
-    if (std::adjacent_find(held.begin(), held.end(), std::greater_equal<Value>()) != held.end()) {
-      std::sort(held.begin(), held.end());
-      held.erase(std::unique(held.begin(), held.end()), held.end());
-    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     return held;
   }
 
