@@ -45,6 +45,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -491,7 +492,7 @@ class ContainerValues {
   // A deep copy: containers registered in either later are not seen by the
   // other.
   ContainerValues(const ContainerValues& other)
-      : rebuild_versions_(other.rebuild_versions_), type_ids_(other.type_ids_) {
+      : rebuild_versions_(other.rebuild_versions_), type_ids_(other.type_ids_), type_infos_(other.type_infos_) {
     for (const auto& [id, store] : other.stores_) stores_.insert(id, store->clone_store());
   }
   ContainerValues& operator=(const ContainerValues& other) {
@@ -500,6 +501,7 @@ class ContainerValues {
       std::swap(rebuild_versions_, copy.rebuild_versions_);
       std::swap(stores_, copy.stores_);
       std::swap(type_ids_, copy.type_ids_);
+      std::swap(type_infos_, copy.type_infos_);
     }
     return *this;
   }
@@ -511,7 +513,10 @@ class ContainerValues {
   template <class C>
   ContainerValueId register_container_type(CounterId id_counter, ContainerMerge merge) {
     auto [it, fresh] = type_ids_.try_emplace(std::type_index(typeid(C)), stores_.next_id());
-    if (fresh) stores_.push(std::make_unique<ContainerStore<C>>(id_counter, std::move(merge)));
+    if (fresh) {
+      stores_.push(std::make_unique<ContainerStore<C>>(id_counter, std::move(merge)));
+      type_infos_.emplace_back(&typeid(C), it->second);
+    }
     return it->second;
   }
 
@@ -579,12 +584,25 @@ class ContainerValues {
  private:
   template <class C>
   ContainerStore<C>* find_store() {
-    auto it = type_ids_.find(std::type_index(typeid(C)));
-    if (it == type_ids_.end()) return nullptr;
-    std::unique_ptr<ContainerStoreBase>* slot = stores_.get(it->second);
+    std::optional<ContainerValueId> id = id_of(typeid(C));
+    if (!id) return nullptr;
+    std::unique_ptr<ContainerStoreBase>* slot = stores_.get(*id);
     if (slot == nullptr) return nullptr;
     if ((*slot)->type() != typeid(C)) throw corvane::InternalError("container store of another type");
     return static_cast<ContainerStore<C>*>(slot->get());
+  }
+
+  // Every primitive call finds its store: the few registered types are
+  // first matched by the address of their type_info, which needs neither
+  // the hash of the type's name the map takes nor a comparison of names;
+  // the map answers for a type_info met at another address.
+  std::optional<ContainerValueId> id_of(const std::type_info& type) const {
+    for (const auto& [info, id] : type_infos_) {
+      if (info == &type) return id;
+    }
+    auto it = type_ids_.find(std::type_index(type));
+    if (it == type_ids_.end()) return std::nullopt;
+    return it->second;
   }
 
   // The union-find table's version at each one's last container rebuild.
@@ -592,6 +610,8 @@ class ContainerValues {
   DenseIdMap<ContainerValueId, std::unique_ptr<ContainerStoreBase>> stores_;
   // Only looked up, never iterated.
   absl::flat_hash_map<std::type_index, ContainerValueId> type_ids_;
+  // The registered types in registration order, by type_info address.
+  std::vector<std::pair<const std::type_info*, ContainerValueId>> type_infos_;
 };
 
 }  // namespace sarvik

@@ -194,6 +194,37 @@ class FakeRebuilder final : public Rebuilder {
   std::map<std::uint32_t, std::uint32_t> to_;
 };
 
+// Inputs already ascending skip the sort; those with a repetition in
+// order, or one step out of order anywhere, must still take it. Each set
+// holds every distinct element once, and each element lists it once.
+TEST(ContainerKinds, SetsAreAscendingAndOnceWhateverTheInputOrder) {
+  struct Case {
+    std::vector<Value> in;
+    std::vector<Value> out;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {vals({4}), vals({4})},
+      {vals({1, 2, 3}), vals({1, 2, 3})},
+      {vals({1, 1, 2}), vals({1, 2})},
+      {vals({1, 2, 2}), vals({1, 2})},
+      {vals({5, 5}), vals({5})},
+      {vals({1, 3, 2}), vals({1, 2, 3})},
+      {vals({2, 1, 3}), vals({1, 2, 3})},
+      {vals({3, 2, 1, 3}), vals({1, 2, 3})},
+  };
+  Fixture f;
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetContents::of(true, c.in).elements, c.out);
+    const Value set = f.cv.register_val(SetContents::of(true, c.in), f.state);
+    EXPECT_EQ(f.cv.register_val(SetContents{true, c.out}, f.state), set);
+    for (Value e : c.out) {
+      const std::vector<Value> holders = f.cv.store<SetContents>()->holders_of(e);
+      EXPECT_EQ(std::count(holders.begin(), holders.end(), set), 1);
+    }
+  }
+}
+
 TEST(ContainerKinds, CanonicaliseAfterUnions) {
   const FakeRebuilder r({{9, 5}, {7, 2}, {6, 4}, {11, 10}});
 
