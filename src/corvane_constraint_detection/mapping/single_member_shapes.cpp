@@ -179,13 +179,16 @@ const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subsc
   const std::int64_t value = std::get<ast::lit::Integer>(literal.v).value.inner;
   const auto [it, inserted] = table_->holes.try_emplace(value);
   if (!inserted) return it->second;
-  ast::Type type = typing::literal_own_type(literal);
+  it->second = Hole{hole_type_index(typing::literal_own_type(literal)), subscript_position(subscript, {})};
+  return it->second;
+}
+
+std::uint64_t SingleMemberShapes::hole_type_index(ast::Type type) {
   std::vector<ast::Type>& types = table_->hole_types;
   std::uint64_t index = 0;
   while (index < types.size() && !ast::structural_eq(types[index], type)) ++index;
   if (index == types.size()) types.push_back(std::move(type));
-  it->second = Hole{index, subscript_position(subscript, {})};
-  return it->second;
+  return index;
 }
 
 // On an explicit stack: a sum built by a loop is a union chain as long as
@@ -378,13 +381,7 @@ void SingleMemberShapes::learn_term_holes(const std::vector<NumberHole>& numbers
     const auto [it, inserted] = table_->term_holes.try_emplace(number.bits);
     if (!inserted || !number.type) continue;
     const auto [hole, first] = table_->holes.try_emplace(number.value);
-    if (first) {
-      std::vector<ast::Type>& types = table_->hole_types;
-      std::uint64_t index = 0;
-      while (index < types.size() && !ast::structural_eq(types[index], *number.type)) ++index;
-      if (index == types.size()) types.push_back(*number.type);
-      hole->second = Hole{index, number.position};
-    }
+    if (first) hole->second = Hole{hole_type_index(*number.type), number.position};
     it->second = hole->second;
   }
 }

@@ -106,6 +106,9 @@ class SingleMemberShapes {
   std::uint64_t domain_hash(const ast::LExpr& domain);
   // The hole a detected subscript converts to, if it converts to one.
   const Hole* term_hole(const HintExpr& subscript);
+  // A hole's own type, numbered among the distinct ones met in the order
+  // they are met.
+  std::uint64_t hole_type_index(ast::Type type);
   // The walk of of_term, each subscript's hole given by `hole_of`
   // (nothing: the walk ends, unknown).
   template <class HoleOf>
