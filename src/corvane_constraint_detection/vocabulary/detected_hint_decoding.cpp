@@ -64,6 +64,15 @@ class SeenParts {
     }
     table_.emplace(id, value);
   }
+  // The value of the part `id`: the one read before, or else `read()`,
+  // kept when it succeeds (a failure is met again at its next reading).
+  template <class Read>
+  ConversionResult<T> once(TermId id, Read read) {
+    if (const T* seen = find(id)) return *seen;
+    T value = CORVANE_TRY(read());
+    add(id, value);
+    return value;
+  }
 
  private:
   static constexpr std::size_t kListed = 8;
@@ -236,17 +245,12 @@ ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermI
   SeenParts<Symbol> names;
   SeenParts<HintExpr> subscripts;
   auto subscript = [&](const TermDag&, TermId at) -> ConversionResult<HintExpr> {
-    if (const HintExpr* found = subscripts.find(at)) return *found;
-    HintExpr read = CORVANE_TRY(cvexpr_from_term<AnalysisUniverse>(dag, at));
-    subscripts.add(at, read);
-    return read;
+    return subscripts.once(at, [&] { return cvexpr_from_term<AnalysisUniverse>(dag, at); });
   };
   return tree_from_term<Variables, 3, 1>(
       dag, id, kVariablesShapes, "Variables", [&](const VariantMatch& match) -> ConversionResult<Variables> {
         const std::span<const TermId>& args = *match.args;
-        const Symbol* seen = names.find(args[0]);
-        const Symbol name = seen != nullptr ? *seen : CORVANE_TRY(Term<Symbol>::from_term(dag, args[0]));
-        if (seen == nullptr) names.add(args[0], name);
+        const Symbol name = CORVANE_TRY(names.once(args[0], [&] { return Term<Symbol>::from_term(dag, args[0]); }));
         if (match.index == 2) return Variables::set(name);
         return Variables::var(name, CORVANE_TRY(vec_from_term(exprs_list_sort(), dag, args[1], subscript)));
       });
