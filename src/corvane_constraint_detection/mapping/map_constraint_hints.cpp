@@ -500,14 +500,6 @@ void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint
   }
 }
 
-// Prepares hints [begin, end) on a stack sized for the deepest of them
-// that is mapped, measured once, as the decoding's chunks are. A hint
-// whose trees hold a family is left to be converted by the mapping: the
-// conversion interns each family's bound names under the symbol table's
-// one lock, and 10^4 rows that each sum over a lambda, converted on 15
-// threads at once, had waited on it for twice their serial mapping. So no
-// chunk converts a family, and the domains a chunk would share stay
-// empty.
 // The variables term of a hint, the one its shape reads.
 const Variables& variables_term(const ConstraintHint& hint) {
   if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) return h->binary_sum;
@@ -522,6 +514,14 @@ bool shaped_on_pool(const ConstraintHint& hint, const PreparedHint& prepared) {
          term_readable(*source, prepared);
 }
 
+// Prepares hints [begin, end) on a stack sized for the deepest of them
+// that is mapped, measured once, as the decoding's chunks are. A hint
+// whose trees hold a family is left to be converted by the mapping: the
+// conversion interns each family's bound names under the symbol table's
+// one lock, and 10^4 rows that each sum over a lambda, converted on 15
+// threads at once, had waited on it for twice their serial mapping. So no
+// chunk converts a family, and the domains a chunk would share stay
+// empty.
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
                    std::size_t end, std::vector<PreparedHint>& prepared,
                    std::vector<SingleMemberShapes::NumberHole>& numbers) {
