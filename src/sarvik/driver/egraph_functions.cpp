@@ -96,13 +96,19 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   config.name = decl.name;
   config.default_val = constructor ? sarvik_bridge::FunctionDefault::fresh_id() : sarvik_bridge::FunctionDefault::fail();
   config.merge = std::move(merge);
-  config.can_subsume = constructor;
+  // In the term encoding only a view is ever subsumed (by the rule of its
+  // subsume requests), so the constructors the encoding declares beside
+  // the views (terms, union-find edges, proof terms) carry no flag: in a
+  // proof run it had been a column of millions of proof-term rows, and on
+  // the union-find edges an index and a test per row of every search.
+  const bool can_subsume = constructor && (!proof_state_.term_encoding || decl.term_constructor.has_value());
+  config.can_subsume = can_subsume;
 
   if (functions_.contains(decl.name)) {
     throw corvane::InternalError("Typechecking should have caught function already bound: " + decl.name);
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
-  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, constructor}});
+  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume}});
   return corvane::Unit{};
 }
 

@@ -20,7 +20,8 @@ struct Function {
   ResolvedSchema schema;
   // Its table in the bridge.
   sarvik_bridge::FunctionId backend_id;
-  // Constructors' rows may be subsumed; other functions' may not.
+  // Constructors' rows may be subsumed (in the term encoding the views'
+  // alone); other functions' may not.
   bool can_subsume = false;
 };
 

@@ -335,6 +335,36 @@ TEST(EncodedClasses, SettleAsThePlainEngine) {
   }
 }
 
+// A subsumed row of a user's constructor is hidden from rules and
+// extraction in both encoded modes, as in the plain engine, though only the
+// views keep the subsumed flag: every other constructor the encoding
+// declares (hidden terms, union-find edges, proof terms) has no such
+// column in its table.
+TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
+  const std::string program =
+      "(datatype Math (Num i64) (Neg Math)) (let $a (Num 1)) (Num 2) (subsume (Num 1))"
+      "(rule ((Num x)) ((Neg (Num x)))) (run 1) (print-size Neg) (extract (Num 2)) (fail (extract $a))";
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "term encoding");
+    EGraph egraph = EGraph::make_term_encoded(proofs);
+    auto ran = egraph.parse_and_run_program(std::nullopt, program);
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::string text;
+    for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+    EXPECT_EQ(text, "1\n(Num 2)\n");
+    std::size_t views = 0;
+    for (const auto& [name, function] : egraph.functions()) {
+      SCOPED_TRACE(name);
+      if (function.decl.subtype != sarvik::DeclSubtype::Constructor) continue;
+      const bool view = function.decl.term_constructor.has_value();
+      views += view ? 1 : 0;
+      EXPECT_EQ(function.can_subsume, view);
+      EXPECT_EQ(egraph.backend().function_info(function.backend_id).can_subsume, view);
+    }
+    EXPECT_GE(views, 2u);
+  }
+}
+
 // The number of matches of each rule and the number of iterations of an
 // AC saturation, in the term encoding and in proof mode. They change with
 // the order of a rule's matches and with where their batches are cut, not
