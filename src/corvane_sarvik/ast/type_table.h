@@ -35,7 +35,15 @@ template <class X>
 struct DeferredRecord {
   const ast::Expr* source;
   CVExpr<X> result;
+  // Whether the node's type converts alone (type_converts_alone): then the
+  // record reads neither the environment it was converted in nor the
+  // generator, unless an earlier record of an equal node's type does.
+  bool type_alone = true;
 };
+
+// What stops a conversion that must read nothing but its tree
+// (expression_to_cvexpr_alone) at a node that would read more.
+struct NotAlone {};
 
 template <class X>
 class CVExprTypeTable {
