@@ -1,6 +1,7 @@
 // Expressions, comparisons, types and patterns into e-graph nodes.
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -461,8 +462,9 @@ bool type_converts_alone(const ast::Type& root) {
 
 template <class X>
 bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVExprTypeTable<X>& table) {
+  if (!std::ranges::all_of(records, [](const DeferredRecord<X>& r) { return r.type_alone; })) return false;
+  if (table.types_convert_alone()) return true;
   for (const DeferredRecord<X>& r : records) {
-    if (!r.type_alone) return false;
     const TypeTableEntry<X>* old = table.find(r.result);
     if (old != nullptr && !typing::leaf_type(old->type) && !type_converts_alone(old->type)) return false;
   }

@@ -53,11 +53,6 @@ std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const Co
 template <class X>
 void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
                      CVExprTypeTable<X>& table);
-// Whether converting `t` reads no environment and draws no nonce: every
-// expression inside it, and inside those expressions' types, a literal or
-// a namespace name. A type of more than a few dozen nodes is not counted
-// as such.
-bool type_converts_alone(const ast::Type& t);
 // Whether record_deferred makes `records` in `table` alike over any
 // environment, drawing no nonce: each record's type converts alone, and so
 // does the type `table` holds for an equal node (which a record joins).

@@ -339,13 +339,24 @@ TEST(ExprToCVExpr, TypesThatConvertAlone) {
   const LExpr a = mk(ast::Expr::make(n::FVar{Symbol::intern("a"), ast::WithType{f, {}}}));
   const CVExpr<A> node = CVExpr<A>::make(expr::FVar{Symbol::intern("a")});
   const std::vector<DeferredRecord<A>> records = {{&a.inner, node, true}};
+  const CVExpr<A> other = CVExpr<A>::make(expr::FVar{Symbol::intern("b")});
+  const std::vector<DeferredRecord<A>> other_records = {{&a.inner, other, true}};
   CVExprTypeTable<A> table;
+  auto hold = [&](const CVExpr<A>& e, const ast::Type& t) {
+    table.insert_or_assign(e, t, type_to_cvtype<A>(t, ConversionEnv::default_env(), nullptr));
+  };
   EXPECT_TRUE(records_convert_alone<A>(records, table));
   EXPECT_FALSE(records_convert_alone<A>(std::vector<DeferredRecord<A>>{{&a.inner, node, false}}, table));
-  const ast::Type reads_a_binder = range_of(ast::make_bvar(0, 0));
-  table.insert_or_assign(node, reads_a_binder,
-                         type_to_cvtype<A>(reads_a_binder, ConversionEnv::default_env(), nullptr));
+  hold(other, array_over(range_of(fv("N"))));
+  EXPECT_TRUE(table.types_convert_alone());
+  hold(node, range_of(ast::make_bvar(0, 0)));
+  EXPECT_FALSE(table.types_convert_alone());
   EXPECT_FALSE(records_convert_alone<A>(records, table));
+  EXPECT_TRUE(records_convert_alone<A>(other_records, table));
+  // Once held, such a type counts even after the entry takes another.
+  hold(node, f);
+  EXPECT_FALSE(table.types_convert_alone());
+  EXPECT_TRUE(records_convert_alone<A>(records, table));
 }
 
 // Answers every set optimisation with a fixed comprehension.
