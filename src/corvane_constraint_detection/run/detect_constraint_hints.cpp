@@ -4,6 +4,7 @@
 // of a small problem) and leaves it restored to that state.
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "corvane_constraint_detection/rules/detection_rule_sets.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
+#include "corvane_sarvik/ast/expr_to_cvexpr.h"
 #include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/sets/set_optimization_rules.h"
 #include "corvane_sarvik/simplification/simplification_primitives.h"
@@ -168,10 +170,20 @@ sarvik::Command print_hints(std::optional<std::uint64_t> max_hints) {
 
 // A constraint's depth check and, for a simple one within the bound whose
 // conversion reads nothing else, its sides converted (convert_sides_alone).
+// A conversion that draws nonces draws them from a range handed out ahead
+// of the run's generator, as many as a first conversion counted: from
+// `first_nonce`, the generator's count of draws when the conversion in
+// place would start.
 struct PreparedConstraint {
   bool ready = false;  // false: the check threw, and is made again in place
   bool within = false;
   std::optional<ConvertedSides> sides;
+  std::size_t nonces = 0;
+  std::uint64_t first_nonce = 0;
+  // Some node was converted inside a binder's scope, so the records are
+  // made over the base environment only when no type they convert reads
+  // an environment (sarvik_ast::records_convert_alone).
+  bool scoped = false;
 };
 
 // Constraints per chunk of the preparation: a constraint takes a few
@@ -184,17 +196,52 @@ constexpr std::size_t kConstraintsPerChunk = 256;
 // worker's stack: run on a deep stack, each chunk had started a thread of
 // its own. Should it run low all the same, its check stops it like any
 // other failure. Nothing here may throw out of the chunk: whatever fails is
-// left to the registration in place, to fail there in order.
+// left to the registration in place, to fail there in order. A conversion
+// drawing nonces counts them against placeholders; its sides are dropped,
+// to be converted again once its range is known.
 void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
                    std::size_t end, const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
     try {
       p.within = within_detection_depth(constraints[i]->inner);
-      if (p.within) p.sides = convert_sides_alone(constraints[i]->inner, base);
+      if (p.within) {
+        sarvik_ast::LocalNonces counted;
+        p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(counted));
+        p.nonces = counted.drawn();
+        p.scoped = counted.scoped();
+      }
       p.ready = true;
     } catch (...) {
       p = PreparedConstraint{};
+    }
+  }
+}
+
+// Whether the conversion in place of the prepared constraint draws exactly
+// `p.nonces` nonces: a conversion refused ahead, or whose records convert
+// a type that may read its environment (and so may draw), is not known to.
+bool draws_as_counted(const PreparedConstraint& p) {
+  if (!p.ready) return false;
+  if (!p.within) return true;
+  return p.sides.has_value() && std::ranges::all_of(p.sides->records, [](const auto& r) { return r.type_alone; });
+}
+
+// Converts again, each over its range of `ahead` (the generator's next
+// nonces), the constraints `again` lists, whose first conversion drew
+// nonces. A conversion that draws other than it counted, or fails, is
+// left to the registration in place.
+void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>*>& constraints,
+                         std::span<const std::size_t> again, std::span<const sarvik_ast::Nonce> ahead,
+                         const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
+  for (std::size_t i : again) {
+    PreparedConstraint& p = out[i];
+    try {
+      sarvik_ast::LocalNonces range(ahead.subspan(p.first_nonce, p.nonces));
+      p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(range));
+      if (range.drawn() != p.nonces) p.sides.reset();
+    } catch (...) {
+      p.sides.reset();
     }
   }
 }
@@ -203,7 +250,9 @@ void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& co
 // for the pool to pay; none otherwise. Each constraint converts over its
 // own copy of the base environment and reads nothing another changes, so
 // what is prepared is what the registration in place would convert; the
-// type records are made in order at registration.
+// type records are made in order at registration. The nonces of those that
+// draw are handed out by their counts' running sum, up to the first
+// constraint whose draws are not known ahead: past it no range is known.
 std::vector<PreparedConstraint> prepared_constraints(
     const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base) {
   std::vector<PreparedConstraint> out;
@@ -213,7 +262,41 @@ std::vector<PreparedConstraint> prepared_constraints(
       constraints.size(),
       [&](std::size_t begin, std::size_t end) { prepare_chunk(constraints, begin, end, base, out); },
       kConstraintsPerChunk);
+  std::vector<std::size_t> again;
+  std::uint64_t drawn = 0;
+  std::size_t counted = 0;
+  for (; counted < out.size() && draws_as_counted(out[counted]); ++counted) {
+    PreparedConstraint& p = out[counted];
+    if (p.nonces == 0) continue;
+    p.first_nonce = drawn;
+    drawn += p.nonces;
+    again.push_back(counted);
+  }
+  // Sides converted over placeholders are never registered.
+  for (PreparedConstraint& p : out) {
+    if (p.nonces > 0) p.sides.reset();
+  }
+  if (again.empty()) return out;
+  const std::vector<sarvik_ast::Nonce> ahead = base.nonces_ahead(drawn);
+  sarvik::parallel_for(
+      again.size(),
+      [&](std::size_t begin, std::size_t end) {
+        convert_with_nonces(constraints, std::span(again).subspan(begin, end - begin), ahead, base, out);
+      },
+      kConstraintsPerChunk);
+  for (std::size_t i : again) out[i].first_nonce += base.nonces_drawn();
   return out;
+}
+
+// Whether the prepared sides are what converting in place would give now:
+// their nonces start where the generator stands, and, when they drew any
+// or a node was converted inside a binder's scope, their records neither
+// draw (which would take the generator's next nonces ahead of the
+// conversion's) nor read the environment a node was converted in.
+bool takes_prepared(const PreparedConstraint& p, const sarvik_ast::ConversionEnv& base, const ARecord& record) {
+  if (p.nonces == 0 && !p.scoped) return true;
+  if (p.nonces > 0 && base.nonces_drawn() != p.first_nonce) return false;
+  return sarvik_ast::records_convert_alone<sarvik_ast::AnalysisUniverse>(p.sides->records, record);
 }
 
 // Steps 11 to 17 on an instance with the declarations made.
@@ -269,8 +352,9 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     }
     const PreparedConstraint* ahead = prepared.empty() || !prepared[index].ready ? nullptr : &prepared[index];
     if (ahead != nullptr ? ahead->within : within_detection_depth(constraint.inner)) {
-      if (ahead != nullptr && ahead->sides) {
+      if (ahead != nullptr && ahead->sides && takes_prepared(*ahead, base, record)) {
         CORVANE_TRY(register_converted(egraph, constraint, *ahead->sides, base, record, facts));
+        base.skip_nonces(ahead->nonces);
       } else {
         CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
       }

@@ -22,7 +22,8 @@ const ast::SetStyle* LaTeXNameTable::set_style(Symbol name) const {
 
 ConversionEnv ConversionEnv::default_env() {
   ConversionEnv env;
-  env.nonce_source_ = std::make_shared<Xoshiro256StarStar>(Xoshiro256StarStar::from_nonce(corvane::Nonce::fresh()));
+  env.nonce_source_ = std::make_shared<env_detail::NonceSource>(
+      env_detail::NonceSource{Xoshiro256StarStar::from_nonce(corvane::Nonce::fresh())});
   env.names_ = std::make_shared<const LaTeXNameTable>();
   env.raw_names_ = std::make_shared<std::set<Symbol>>();
   return env;
@@ -43,9 +44,43 @@ std::uint64_t ConversionEnv::next_suffix(Symbol name) const {
 Variable ConversionEnv::fresh_variable(Symbol name) {
   std::uint64_t suffix = next_suffix(name);
   next_suffix_ = next_suffix_.set(name, suffix + 1);
-  Nonce nonce{static_cast<std::int64_t>(nonce_source_->next())};
+  Nonce nonce;
+  if (local_nonces_ != nullptr) {
+    nonce = local_nonces_->next();
+  } else {
+    nonce = Nonce{static_cast<std::int64_t>(nonce_source_->generator.next())};
+    ++nonce_source_->drawn;
+  }
   nonces_ = nonces_.set(env_detail::NameSuffix{name, suffix}, nonce);
   return Variable{name, suffix, nonce};
+}
+
+ConversionEnv ConversionEnv::drawing_from(LocalNonces& nonces) const {
+  ConversionEnv copy = *this;
+  copy.local_nonces_ = &nonces;
+  return copy;
+}
+
+std::vector<Nonce> ConversionEnv::nonces_ahead(std::size_t count) const {
+  Xoshiro256StarStar ahead = nonce_source_->generator;
+  std::vector<Nonce> out;
+  out.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) out.push_back(Nonce{static_cast<std::int64_t>(ahead.next())});
+  return out;
+}
+
+void ConversionEnv::skip_nonces(std::uint64_t count) {
+  for (std::uint64_t k = 0; k < count; ++k) (void)nonce_source_->generator.next();
+  nonce_source_->drawn += count;
+}
+
+Nonce LocalNonces::next() {
+  if (counting_) {
+    ++drawn_;
+    return Nonce{0};
+  }
+  if (drawn_ == range_.size()) throw InternalError("a conversion drew more nonces than it had counted");
+  return range_[drawn_++];
 }
 
 std::pair<ConversionEnv, Variable> ConversionEnv::with_fresh_variable(Symbol name) const {
@@ -56,6 +91,7 @@ std::pair<ConversionEnv, Variable> ConversionEnv::with_fresh_variable(Symbol nam
 
 void ConversionEnv::bind_fresh(Symbol name) {
   Variable v = fresh_variable(name);
+  if (local_nonces_ != nullptr) local_nonces_->enter_scope();
   scopes_ = scopes_.push({v});
 }
 
@@ -72,12 +108,14 @@ ConversionEnv ConversionEnv::bind_pattern(const ast::Pattern& pattern) const {
   for (const auto& hint : ast::vars_by_offset(pattern)) {
     vars.push_back(copy.fresh_variable(hint ? hint->inner.name : kUnnamed));
   }
+  if (local_nonces_ != nullptr) local_nonces_->enter_scope();
   copy.scopes_ = copy.scopes_.push(std::move(vars));
   return copy;
 }
 
 ConversionEnv ConversionEnv::bind_variables(std::vector<Variable> vars) const {
   ConversionEnv copy = *this;
+  if (local_nonces_ != nullptr) local_nonces_->enter_scope();
   copy.scopes_ = copy.scopes_.push(std::move(vars));
   return copy;
 }

@@ -12,7 +12,9 @@
 // LaTeX, which are written as given rather than escaped as text.
 //
 // An environment family belongs to the thread that made it; nothing here
-// is synchronised.
+// is synchronised. A copy that draws its nonces from a LocalNonces of its
+// own (drawing_from) leaves the family's generator alone, so another
+// thread may convert with it while reading the family's shared handles.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,40 @@ struct BinderTree {
   std::variant<Variable, std::vector<BinderTree>> v;
 };
 
+// The nonces of a conversion that runs away from its environment family's
+// generator: counted as placeholders, to learn how many the conversion
+// draws, or handed out in order from a range drawn ahead of the generator
+// (ConversionEnv::nonces_ahead), a draw past its end failing. A
+// conversion that draws from the range exactly as many nonces as it
+// counted draws the very nonces, in the same order, that it would have
+// drawn from the generator at the range's start.
+class LocalNonces {
+ public:
+  // Counting: every draw is the placeholder Nonce{0}.
+  LocalNonces() = default;
+  explicit LocalNonces(std::span<const Nonce> range) : range_(range), counting_(false) {}
+
+  Nonce next();
+  std::size_t drawn() const { return drawn_; }
+  // Whether an environment drawing from here entered a binder's scope:
+  // then its nodes were converted under another environment than the
+  // family's, even with no nonce drawn.
+  bool scoped() const { return scoped_; }
+  void enter_scope() { scoped_ = true; }
+
+ private:
+  std::span<const Nonce> range_;
+  bool counting_ = true;
+  bool scoped_ = false;
+  std::size_t drawn_ = 0;
+};
+
 namespace env_detail {
+// The family's generator and the number of nonces drawn from it.
+struct NonceSource {
+  Xoshiro256StarStar generator;
+  std::uint64_t drawn = 0;
+};
 struct SymbolKey {
   static bool less(Symbol a, Symbol b) { return a.id() < b.id(); }
   static std::uint64_t priority(Symbol s) { return treap_priority_mix(s.id()); }
@@ -108,6 +143,17 @@ class ConversionEnv {
   std::vector<BinderTree> fresh_index_variables_with_latex(std::span<const ast::LExpr> items, std::size_t first,
                                                            std::span<const Symbol> names);
 
+  // A copy whose fresh variables (and its copies') take their nonces from
+  // `nonces`, which must outlive them, instead of the family's generator.
+  ConversionEnv drawing_from(LocalNonces& nonces) const;
+  bool draws_locally() const { return local_nonces_ != nullptr; }
+  // The number of nonces the family's generator has given out.
+  std::uint64_t nonces_drawn() const { return nonce_source_->drawn; }
+  // The generator's next `count` nonces, leaving it where it is.
+  std::vector<Nonce> nonces_ahead(std::size_t count) const;
+  // Advances the generator past `count` nonces, as `count` draws would.
+  void skip_nonces(std::uint64_t count);
+
   const LaTeXNameTable& names() const { return *names_; }
   bool is_latex() const { return latex_; }
 
@@ -127,7 +173,8 @@ class ConversionEnv {
   ast::PersistentScopeStack<Variable> scopes_;
   PersistentTreap<Symbol, std::uint64_t, env_detail::SymbolKey> next_suffix_;
   PersistentTreap<env_detail::NameSuffix, Nonce, env_detail::NameSuffixKey> nonces_;
-  std::shared_ptr<Xoshiro256StarStar> nonce_source_;
+  std::shared_ptr<env_detail::NonceSource> nonce_source_;
+  LocalNonces* local_nonces_ = nullptr;
   std::shared_ptr<const LaTeXNameTable> names_;
   std::shared_ptr<std::set<Symbol>> raw_names_;
   bool latex_ = false;

@@ -1,6 +1,7 @@
 // Expressions, comparisons, types and patterns into e-graph nodes.
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,26 +67,30 @@ E<X> dangling(std::uint64_t offset) {
   return E<X>::make(expr::Var{Variable{Symbol::intern("__dangling_bvar_" + std::to_string(offset)), 0, Nonce{0}}});
 }
 
-// What stops a conversion that must read nothing but its tree
-// (expression_to_cvexpr_alone) at a node that would read more.
-struct NotAlone {};
-
 // Whether converting `e` itself (not its children) can draw on state that
-// other conversions share: see expression_to_cvexpr_alone.
-bool draws_on_shared_state(const ast::Expr& e) {
+// other conversions share: see expression_to_cvexpr_alone. Over an
+// environment drawing its nonces locally, a binder draws none of the
+// family's, and a comprehension the set optimisation could change stops
+// the conversion where it is built (set_expression_to_comprehension).
+template <class X>
+bool draws_on_shared_state(const ast::Expr& e, const ConversionEnv& env) {
   namespace n = ast::node;
+  const bool local = std::is_same_v<X, AnalysisUniverse> && env.draws_locally();
   switch (e.kind()) {
     case ast::ExprKind::Sig:
+    case ast::ExprKind::Ext:
+      return true;
     case ast::ExprKind::Lam:
+      // A type hint is converted through the table.
+      return !local || e.as<n::Lam>().type_hint.has_value();
     case ast::ExprKind::OverloadedNumericFold:
     case ast::ExprKind::Map:
     case ast::ExprKind::Filter:
     case ast::ExprKind::FlatMap:
     case ast::ExprKind::ToSet:
-    case ast::ExprKind::Ext:
-      return true;
+      return !local;
     case ast::ExprKind::FoldTensorLike:
-      return !e.as<n::FoldTensorLike>().axis;
+      return !local && !e.as<n::FoldTensorLike>().axis;
     default:
       return false;
   }
@@ -129,7 +134,7 @@ class Converter {
 
   E<X> node(const ast::Expr& e, const ConversionEnv& env) {
     namespace n = ast::node;
-    if (deferring() && draws_on_shared_state(e)) throw NotAlone{};
+    if (deferring() && draws_on_shared_state<X>(e, env)) throw NotAlone{};
     return ast::visit(e, [&](const auto& x) -> E<X> {
       using T = std::decay_t<decltype(x)>;
       if constexpr (std::is_same_v<T, n::Literal>) {
@@ -283,7 +288,7 @@ class Converter {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
     if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
-      deferred->push_back(DeferredRecord<X>{&source, result});
+      deferred->push_back(DeferredRecord<X>{&source, result, typing::leaf_type(*t) || type_converts_alone(*t)});
       return;
     }
     if (typing::leaf_type(*t)) {
@@ -407,6 +412,63 @@ void record_deferred(std::span<const DeferredRecord<X>> records, const Conversio
                      CVExprTypeTable<X>& table) {
   Converter<X> conv(&table);
   for (const DeferredRecord<X>& r : records) conv.record(*r.source, r.result, env);
+}
+
+bool type_converts_alone(const ast::Type& root) {
+  using expr_to_cvexpr_detail::type_of;
+  // Enough for an array's type with its dimensions' bounds.
+  constexpr std::size_t kBudget = 48;
+  std::vector<const ast::Type*> pending{&root};
+  auto expression = [&](const ast::Expr& e) {
+    if (e.kind() != ast::ExprKind::Literal && e.kind() != ast::ExprKind::FVar) return false;
+    if (const ast::Type* t = type_of(e)) pending.push_back(t);
+    return true;
+  };
+  for (std::size_t visited = 0; !pending.empty(); ++visited) {
+    if (visited == kBudget) return false;
+    const ast::Type& t = *pending.back();
+    pending.pop_back();
+    const bool alone = ast::visit(t, [&](const auto& x) -> bool {
+      using P = std::decay_t<decltype(x)>;
+      if constexpr (std::is_same_v<P, ast::ty::Tensor> || std::is_same_v<P, ast::ty::Jagged>) {
+        pending.push_back(&x.spec.element.inner);
+        for (const ast::DimensionSpec& d : x.spec.shape) {
+          if (!d.is_inferred()) pending.push_back(&d.type.inner);
+        }
+      } else if constexpr (std::is_same_v<P, ast::ty::Tuple>) {
+        for (const ast::LType& c : x.components) pending.push_back(&c.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::Set>) {
+        pending.push_back(&x.element.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::Arrow>) {
+        pending.push_back(&x.domain.inner);
+        pending.push_back(&x.codomain.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::Comparison>) {
+        pending.push_back(&x.lhs.inner);
+        pending.push_back(&x.rhs.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::PartialDict> || std::is_same_v<P, ast::ty::TotalDict>) {
+        pending.push_back(&x.value.inner);
+        pending.push_back(&x.key.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::RangeNat>) {
+        return expression(x.upper_bound.inner);
+      } else if constexpr (std::is_same_v<P, ast::ty::ElementOf>) {
+        return expression(x.set.inner);
+      }
+      return true;
+    });
+    if (!alone) return false;
+  }
+  return true;
+}
+
+template <class X>
+bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVExprTypeTable<X>& table) {
+  if (!std::ranges::all_of(records, [](const DeferredRecord<X>& r) { return r.type_alone; })) return false;
+  if (table.types_convert_alone()) return true;
+  for (const DeferredRecord<X>& r : records) {
+    const TypeTableEntry<X>* old = table.find(r.result);
+    if (old != nullptr && !typing::leaf_type(old->type) && !type_converts_alone(old->type)) return false;
+  }
+  return true;
 }
 
 template <class X>
@@ -565,6 +627,7 @@ ast::SetKind set_kind_of_converted(const ConversionEnv& env, const CVExpr<X>& co
   template std::optional<CVExpr<X>> expression_to_cvexpr_alone<X>(const ast::Expr&, const ConversionEnv&,        \
                                                                  std::vector<DeferredRecord<X>>&);           \
   template void record_deferred<X>(std::span<const DeferredRecord<X>>, const ConversionEnv&, CVExprTypeTable<X>&); \
+  template bool records_convert_alone<X>(std::span<const DeferredRecord<X>>, const CVExprTypeTable<X>&);       \
   template CVExpr<X> comparison_to_cvexpr<X>(const ast::Comparison&, ConversionEnv, CVExprTypeTable<X>*); \
   template CVType<X> type_to_cvtype<X>(const ast::Type&, ConversionEnv, CVExprTypeTable<X>*);           \
   template CVExpr<X> pattern_to_cvexpr<X>(const ast::Pattern&, const ConversionEnv&);                  \

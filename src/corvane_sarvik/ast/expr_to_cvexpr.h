@@ -38,7 +38,10 @@ CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVEx
 // and a comprehension may run the set optimisation; a signature's type is
 // converted through the table; a dangling variable interns a name) or an
 // evaluated value, or when the conversion throws: the caller converts such
-// a tree in place, where it fails as it always has. Nothing is recorded:
+// a tree in place, where it fails as it always has. An analysis tree
+// converted over an environment that draws locally (drawing_from) may hold
+// binders, folds and comprehensions, but no lambda type hint and no
+// comprehension the set optimisation could change. Nothing is recorded:
 // `records` receives, in order, the records expression_to_cvexpr would
 // make. The caller provides the stack (run_with_deep_stack).
 template <class X>
@@ -50,6 +53,11 @@ std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const Co
 template <class X>
 void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
                      CVExprTypeTable<X>& table);
+// Whether record_deferred makes `records` in `table` alike over any
+// environment, drawing no nonce: each record's type converts alone, and so
+// does the type `table` holds for an equal node (which a record joins).
+template <class X>
+bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVExprTypeTable<X>& table);
 // Bin{lhs, operator, rhs}; the sides are recorded, the node is not.
 template <class X>
 CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table);

@@ -292,6 +292,9 @@ std::optional<Comprehension<X>> set_expression_to_comprehension(const ast::Expr&
   // built.
   const EgraphSimplifier& simplifier = egraph_simplifier();
   if (!simplifier.may_optimize_sets(*built)) return built;
+  // A conversion that records nothing cannot hand the optimisation the
+  // facts it would read (expression_to_cvexpr_alone).
+  if (table != nullptr && table->deferred() != nullptr) throw NotAlone{};
   std::vector<TypeTableEntry<X>> own;
   if (table != nullptr) own = comprehension_facts(*built, *table);
   if (auto optimised = simplifier.optimize_sets(*built, TypeFacts<X>(own))) return optimised;

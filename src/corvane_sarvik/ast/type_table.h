@@ -19,6 +19,7 @@
 #include "corvane_ast/type.h"
 #include "corvane_sarvik/ast/nodes.h"
 #include "corvane_sarvik/ast/type_join_memo.h"
+#include "corvane_typing/resolver_support.h"
 
 namespace corvane::sarvik_ast {
 
@@ -35,7 +36,21 @@ template <class X>
 struct DeferredRecord {
   const ast::Expr* source;
   CVExpr<X> result;
+  // Whether the node's type converts alone (type_converts_alone): then the
+  // record reads neither the environment it was converted in nor the
+  // generator, unless an earlier record of an equal node's type does.
+  bool type_alone = true;
 };
+
+// Whether converting `t` reads no environment and draws no nonce: every
+// expression inside it, and inside those expressions' types, a literal or
+// a namespace name. A type of more than a few dozen nodes is not counted
+// as such. (Defined with the conversion, expr_to_cvexpr.cpp.)
+bool type_converts_alone(const ast::Type& t);
+
+// What stops a conversion that must read nothing but its tree
+// (expression_to_cvexpr_alone) at a node that would read more.
+struct NotAlone {};
 
 template <class X>
 class CVExprTypeTable {
@@ -59,6 +74,7 @@ class CVExprTypeTable {
   void insert_or_assign(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
     auto [entry, added] = try_insert(e, type, cvtype);
     if (added) return;
+    note_type(type);
     entry->type = std::move(type);
     entry->cvtype = std::move(cvtype);
   }
@@ -77,6 +93,7 @@ class CVExprTypeTable {
         }
       }
     }
+    note_type(type);
     next_.push_back(kNone);
     entries_.push_back(TypeTableEntry<X>{e, std::move(type), std::move(cvtype)});
     return {&entries_.back(), true};
@@ -93,6 +110,12 @@ class CVExprTypeTable {
     if (const TypeTableEntry<X>* found = find(e)) return {const_cast<TypeTableEntry<X>*>(found), false};
     return try_insert(e, type, make_cvtype());
   }
+
+  // Whether every type the table has held converts alone (a leaf type
+  // does), so that no record joining one reads an environment. A type is
+  // only ever replaced by an entry's insert_or_assign or, in place, by a
+  // leaf type.
+  bool types_convert_alone() const { return types_alone_; }
 
   // Insertion order; the index is only probed, never iterated.
   const std::vector<TypeTableEntry<X>>& entries() const { return entries_; }
@@ -113,6 +136,10 @@ class CVExprTypeTable {
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
 
+  void note_type(const ast::Type& type) {
+    if (types_alone_ && !typing::leaf_type(type)) types_alone_ = type_converts_alone(type);
+  }
+
   std::vector<TypeTableEntry<X>> entries_;
   // The first entry of each scoped hash; entries of one hash are chained
   // through next_ in insertion order, so an insertion allocates nothing
@@ -125,6 +152,7 @@ class CVExprTypeTable {
                 static_cast<std::size_t>(ast::Stage::Dynamic) == kStages - 1);
   std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
   std::vector<DeferredRecord<X>>* deferred_ = nullptr;
+  bool types_alone_ = true;
 };
 
 }  // namespace corvane::sarvik_ast

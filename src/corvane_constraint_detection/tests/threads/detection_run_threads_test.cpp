@@ -16,6 +16,8 @@
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/tests/detection_run_fixtures.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
+#include "corvane_sarvik/ast/egraph_simplifier.h"
+#include "corvane_sarvik/simplifier/engine_simplifier.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/nonce.h"
 
@@ -59,7 +61,10 @@ constexpr std::int64_t kGroups = 300;
 // record joins the two types), a big-M bound, and every fiftieth group a
 // sum over a lambda, whose binder draws names from the run's one
 // generator; one constraint too deep for detection and a family among
-// them.
+// them. Ahead of the family, which draws names in place, every seventh
+// group adds a sum over a lambda, every third of them with a sum over a
+// second lambda inside, so that rows converted on the workers draw
+// different counts of names from the ranges handed out to them.
 model::Problem many_constraints() {
   ModelBuilder m;
   m.variable("x", {u_int(kGroups), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
@@ -72,6 +77,15 @@ model::Problem many_constraints() {
   };
   for (std::int64_t i = 0; i < kGroups; ++i) {
     add(p, single(p, name("a", i), u_le(u_add(x(i, 0), x(i, 1)), u_int(1))));
+    if (i % 7 == 0) {
+      LExpr term = u_at("x", {u_int(i), u_bvar(0, 0)});
+      if (i % 3 == 0) {
+        LExpr inner = u_sum(u_map(u_lam(u_at("x", {u_int(i), u_bvar(0, 0)})), u_to_set(u_int(2))));
+        term = u_add(std::move(term), std::move(inner));
+      }
+      LExpr row = u_sum(u_map(u_lam(std::move(term)), u_to_set(u_int(3))));
+      add(p, single(p, name("a", i) + "sum", u_le(std::move(row), u_int(2))));
+    }
     add(p, single(p, name("b", i), u_ge(u_add(u_add(x(i, 1), x(i, 2)), u_float(2)), u_int(2))));
     add(p, single(p, name("c", i),
                   u_le(u_at("y", {u_int(i)}), u_arith(BinaryNumericOp::Mul, u_int(10), x(i, 2)))));
@@ -109,8 +123,13 @@ std::vector<std::string> traced_commands(std::size_t threads, const ast::Located
 // converted on 15 workers as on one.
 TEST(DetectionRunThreads, ConstraintsConvertedOnTheWorkersSendWhatOneThreadSends) {
   const ast::Located<model::Problem> problem(many_constraints());
+  // The set optimisation the extension installs, which leaves a sum over
+  // a plain range to be converted on the workers.
+  const sarvik_ast::EgraphSimplifier* previous =
+      sarvik_ast::install_egraph_simplifier(&sarvik_simplifier::engine_simplifier());
   const std::vector<std::string> one = traced_commands(1, problem);
   const std::vector<std::string> fifteen = traced_commands(15, problem);
+  sarvik_ast::install_egraph_simplifier(previous);
   ASSERT_EQ(fifteen.size(), one.size());
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,6 +238,125 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     EXPECT_FALSE(expression_to_cvexpr_alone<A>(t.inner, env, kept).has_value()) << debug(t);
     EXPECT_EQ(kept.size(), 1u) << debug(t);
   }
+}
+
+// Leaves every comprehension as built, as the engine does one that holds no
+// assignment.
+class UnchangedSets final : public EgraphSimplifier {
+ public:
+  using EgraphSimplifier::may_optimize_sets;
+  bool may_optimize_sets(const Comprehension<A>&) const override { return false; }
+};
+
+// Over an environment drawing its nonces locally, binders and
+// comprehensions convert alone: counted against placeholders, then drawn
+// from the generator's next nonces, they give what converting in place
+// over the generator gives, and draw what they counted. A range that
+// starts elsewhere names them otherwise; one too short refuses them; a
+// lambda's type hint, and a comprehension the set optimisation could
+// change, are refused whatever the nonces.
+TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
+  UnchangedSets unchanged;
+  install_egraph_simplifier(&unchanged);
+  const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
+  const LExpr row = lam(bvar_pattern(0, "j"), subscript(fv("x"), ast::make_bvar(0, 0)));
+  const std::vector<LExpr> trees = {
+      identity,
+      sum(map(row, fv("N"))),
+      sum(map(lam(bvar_pattern(0, "j"), sum(map(row, fv("M")))), fv("N"))),
+  };
+  for (const LExpr& t : trees) {
+    const ConversionEnv env = ConversionEnv::default_env();
+    std::vector<DeferredRecord<A>> records;
+    LocalNonces counted;
+    ASSERT_TRUE(expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(counted), records).has_value()) << debug(t);
+    ASSERT_GT(counted.drawn(), 0u) << debug(t);
+    EXPECT_TRUE(counted.scoped()) << debug(t);
+
+    const std::vector<Nonce> ahead = env.nonces_ahead(counted.drawn() + 1);
+    EXPECT_EQ(env.nonces_drawn(), 0u);
+    const std::span<const Nonce> next(ahead);
+    LocalNonces range(next.first(counted.drawn()));
+    const std::optional<CVExpr<A>> alone = expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(range), records);
+    LocalNonces shifted(next.subspan(1));
+    const std::optional<CVExpr<A>> elsewhere =
+        expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(shifted), records);
+    LocalNonces short_range(next.first(counted.drawn() - 1));
+    EXPECT_FALSE(expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(short_range), records).has_value());
+
+    const CVExpr<A> in_place = convert<A>(t, env);
+    EXPECT_EQ(env.nonces_drawn(), counted.drawn());
+    ASSERT_TRUE(alone.has_value()) << debug(t);
+    EXPECT_EQ(range.drawn(), counted.drawn());
+    EXPECT_EQ(*alone, in_place) << debug(t);
+    ASSERT_TRUE(elsewhere.has_value()) << debug(t);
+    EXPECT_NE(*elsewhere, in_place) << debug(t);
+  }
+
+  LExpr hinted = identity;
+  hinted.inner = ast::Expr::make(n::Lam{ast::LPattern(bvar_pattern(0, "i")),
+                                        ast::LType(ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Float)),
+                                        ast::make_bvar(0, 0), {}});
+  install_egraph_simplifier(nullptr);
+  for (const LExpr& t : {hinted, trees[1]}) {
+    std::vector<DeferredRecord<A>> records;
+    LocalNonces counted;
+    EXPECT_FALSE(expression_to_cvexpr_alone<A>(t.inner, ConversionEnv::default_env().drawing_from(counted), records)
+                     .has_value())
+        << debug(t);
+  }
+}
+
+// A type converts alone when every expression inside it, and inside their
+// types, is a literal or a namespace name; records, when their types and
+// those recorded before for equal nodes do.
+TEST(ExprToCVExpr, TypesThatConvertAlone) {
+  const ast::Type f = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Float);
+  auto range_of = [](LExpr bound) { return ast::Type::make(ast::ty::RangeNat{std::move(bound)}); };
+  auto array_over = [&](const ast::Type& dim) {
+    return ast::Type::make(ast::ty::Tensor{
+        ast::TensorSpec{{ast::DimensionSpec::inferred(), ast::DimensionSpec::specified(ast::LType(dim))}, ast::LType(f)}});
+  };
+  const LExpr typed_bound =
+      mk(ast::Expr::make(n::FVar{Symbol::intern("N"), ast::WithType{range_of(ast::make_bvar(0, 0)), {}}}));
+  struct Case {
+    const char* what;
+    ast::Type type;
+    bool alone;
+  };
+  const Case cases[] = {
+      {"a scalar", f, true},
+      {"an array over a literal and a name", array_over(range_of(fv("N"))), true},
+      {"a range to a literal", range_of(ast::make_int(3)), true},
+      {"a range to a bound variable", range_of(ast::make_bvar(0, 0)), false},
+      {"an element of a sum", ast::Type::make(ast::ty::ElementOf{sum(fv("N"))}), false},
+      {"an array over a name whose type reads a bound variable", array_over(range_of(typed_bound)), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(type_converts_alone(c.type), c.alone) << c.what;
+
+  // Records convert alone when their types do and so does the type held
+  // for an equal node, which a record joins.
+  const LExpr a = mk(ast::Expr::make(n::FVar{Symbol::intern("a"), ast::WithType{f, {}}}));
+  const CVExpr<A> node = CVExpr<A>::make(expr::FVar{Symbol::intern("a")});
+  const std::vector<DeferredRecord<A>> records = {{&a.inner, node, true}};
+  const CVExpr<A> other = CVExpr<A>::make(expr::FVar{Symbol::intern("b")});
+  const std::vector<DeferredRecord<A>> other_records = {{&a.inner, other, true}};
+  CVExprTypeTable<A> table;
+  auto hold = [&](const CVExpr<A>& e, const ast::Type& t) {
+    table.insert_or_assign(e, t, type_to_cvtype<A>(t, ConversionEnv::default_env(), nullptr));
+  };
+  EXPECT_TRUE(records_convert_alone<A>(records, table));
+  EXPECT_FALSE(records_convert_alone<A>(std::vector<DeferredRecord<A>>{{&a.inner, node, false}}, table));
+  hold(other, array_over(range_of(fv("N"))));
+  EXPECT_TRUE(table.types_convert_alone());
+  hold(node, range_of(ast::make_bvar(0, 0)));
+  EXPECT_FALSE(table.types_convert_alone());
+  EXPECT_FALSE(records_convert_alone<A>(records, table));
+  EXPECT_TRUE(records_convert_alone<A>(other_records, table));
+  // Once held, such a type counts even after the entry takes another.
+  hold(node, f);
+  EXPECT_FALSE(table.types_convert_alone());
+  EXPECT_TRUE(records_convert_alone<A>(records, table));
 }
 
 // Answers every set optimisation with a fixed comprehension.
