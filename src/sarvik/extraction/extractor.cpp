@@ -811,6 +811,9 @@ void Extractor::relax_all(EGraph& egraph) {
   };
   const ProducedIds ids(row_targets());
   std::vector<std::pair<std::uint32_t, Read>> found;
+  // Most children are single e-classes: a read per column is a close
+  // bound, where growing the list by doubling copied it several times.
+  found.reserve(row_columns_.size());
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
     if (row.subsumed) continue;
@@ -831,21 +834,30 @@ void Extractor::relax_all(EGraph& egraph) {
       }
     }
   }
-  std::vector<std::size_t> run_start(ids.count() + 1, 0);
-  for (const auto& [number, read] : found) ++run_start[number + 1];
-  for (std::size_t n = 0; n < ids.count(); ++n) run_start[n + 1] += run_start[n];
+  // Counted into the slot of each number, then summed so that a slot
+  // holds the end of its run; the reads, placed last first, move each
+  // slot down to the start of its run and keep them in row order within
+  // it. Four bytes a number rather than eight, and no copy of the starts
+  // to fill from: the numbers span every id of the range, several times
+  // the rows, and with the starts and their copy, sorting the reads took
+  // twice as long at 10^4 detected hints.
+  if (found.size() >= kNoSlot) throw corvane::InternalError("too many reads to extract");
+  std::vector<std::uint32_t> run_start(ids.count() + 1, 0);
+  for (const auto& [number, read] : found) ++run_start[number];
+  for (std::size_t n = 1; n < ids.count(); ++n) run_start[n] += run_start[n - 1];
+  run_start[ids.count()] = static_cast<std::uint32_t>(found.size());
   std::vector<Read> readers(found.size());
-  {
-    std::vector<std::size_t> fill(run_start.begin(), run_start.end() - 1);
-    for (const auto& [number, read] : found) readers[fill[number]++] = read;
-  }
   // By row, its reads of e-classes that have no cost yet: such a row has
   // none either, so it is neither relaxed nor queued until the last of
   // them gets one. At 10^4 single hints more than half of the
   // relaxations had been of rows read before their children, each
   // failing on a child's missing cost.
   std::vector<std::uint32_t> uncosted(count, 0);
-  for (const auto& [number, read] : found) ++uncosted[read.row];
+  for (std::size_t f = found.size(); f-- > 0;) {
+    const auto& [number, read] = found[f];
+    readers[--run_start[number]] = read;
+    ++uncosted[read.row];
+  }
   found = {};
 
   row_costs_.assign(count, 0);
@@ -881,7 +893,7 @@ void Extractor::relax_all(EGraph& egraph) {
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
     const std::uint32_t number = ids.number(target.raw());
-    for (std::size_t r = run_start[number]; r < run_start[number + 1]; ++r) {
+    for (std::uint32_t r = run_start[number]; r < run_start[number + 1]; ++r) {
       if (readers[r].table != candidate.table) continue;
       const std::uint32_t user = readers[r].row;
       if (inserted) --uncosted[user];
