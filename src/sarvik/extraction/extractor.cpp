@@ -242,21 +242,6 @@ void Extractor::EntryStore::reserve_range(Value low, Value high, std::size_t cou
   entries_.reserve(count);
 }
 
-const Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) const {
-  if (direct(value)) {
-    const std::uint32_t slot = slots_[value.raw() - low_];
-    // An empty slot was free for any table, so nothing went elsewhere.
-    if (slot == kNoSlot) return nullptr;
-    if (entries_[slot].table == table) return &entries_[slot];
-  }
-  const auto it = sparse_.find(key(table, value));
-  return it == sparse_.end() ? nullptr : &entries_[it->second];
-}
-
-Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) {
-  return const_cast<Entry*>(std::as_const(*this).find(table, value));
-}
-
 std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint32_t table, Value value,
                                                                       const Entry& made) {
   if (Entry* found = find(table, value)) return {found, false};
@@ -293,20 +278,11 @@ Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table,
   return Chosen{table, entry->chosen_function, entry->chosen_offset};
 }
 
-const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
-  if (table == kNoTable) return nullptr;
-  return entries_.find(static_cast<std::uint32_t>(table), value);
-}
-
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value,
                                            std::uint64_t* settled) const {
   switch (column.kind) {
-    case Column::Kind::EClass: {
-      const Entry* entry = entry_of(column.table, value);
-      if (entry == nullptr) return std::nullopt;
-      if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
-      return entry->cost;
-    }
+    case Column::Kind::EClass:
+      return eclass_cost(column, value, settled);
     case Column::Kind::Container:
       return container_cost(egraph, *column.sort, value, settled);
     case Column::Kind::Primitive:
@@ -373,7 +349,9 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Cost total = 0;
     for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
       const auto& [column, inner_value] = leaf_columns_[i];
-      const std::optional<Cost> cost = column_cost(egraph, column, inner_value, settled);
+      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
+                                           ? eclass_cost(column, inner_value, settled)
+                                           : column_cost(egraph, column, inner_value, settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
@@ -468,7 +446,10 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
     // none once one child has none.
     Cost total = candidate.own;
     for (std::size_t i = 0; i < children; ++i) {
-      const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
+      const Column& column = candidate.children[i];
+      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
+                                           ? eclass_cost(column, row[i], settled)
+                                           : column_cost(egraph, column, row[i], settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
