@@ -548,6 +548,10 @@ class ScannedRows {
       targets_.push_back(row.vals[eclass_column].raw());
       for (std::size_t c = 0; c < width; ++c) columns_.push_back(row.vals[c]);
     });
+    // An empty table holds no row to find: most of the reachable tables
+    // of a detection are, and each would lengthen every search of a
+    // row's run.
+    if (runs_.back().first_row == subsumed_.size()) runs_.pop_back();
   }
   std::size_t size() const { return subsumed_.size(); }
   // The e-class each row produces, in row order.
@@ -650,36 +654,45 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   const std::size_t count = scanned.size();
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
   const ProducedIds ids(scanned.targets());
-  std::vector<std::uint32_t> first(ids.count(), kNone);
+  // By number: the first row producing the id, and the table of the first
+  // e-class reached with that id (the others go to `shared`). Side by
+  // side, since reaching an e-class reads both: the numbers span the ids'
+  // whole range, a few times the rows, and two arrays of them had cost
+  // two misses of the cache per reached e-class.
+  struct Produced {
+    std::uint32_t first = kNone;
+    std::uint32_t reached_table = kNone;
+  };
+  std::vector<Produced> produced(ids.count());
   std::vector<std::uint32_t> next(count, kNone);
   for (std::size_t i = count; i-- > 0;) {
-    std::uint32_t& head = first[ids.number(scanned.targets()[i])];
+    std::uint32_t& head = produced[ids.number(scanned.targets()[i])].first;
     next[i] = head;
     head = static_cast<std::uint32_t>(i);
   }
   scanned.drop_targets();
 
-  // The reached e-classes by number: the table of the first one reached
-  // with that id, and the others in `shared`. An id no row produces has
-  // nothing to keep and is not recorded.
-  std::vector<std::uint32_t> reached_table(ids.count(), kNone);
+  // An id no row produces has nothing to keep and is not recorded. Each
+  // reached e-class waits with its table and the first row of its id.
   absl::flat_hash_set<std::uint64_t> shared;  // looked up only, never iterated
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
   auto reach_eclass = [&](const Column& column, Value value) {
     if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
     const std::uint32_t number = ids.number(value.raw());
-    if (number == kNoSlot || first[number] == kNone) return;
+    if (number == kNoSlot) return;
+    Produced& slot = produced[number];
+    if (slot.first == kNone) return;
     const auto table = static_cast<std::uint32_t>(column.table);
-    if (reached_table[number] == kNone) {
-      reached_table[number] = table;
-    } else if (reached_table[number] == table || !shared.insert(key(table, value)).second) {
+    if (slot.reached_table == kNone) {
+      slot.reached_table = table;
+    } else if (slot.reached_table == table || !shared.insert(key(table, value)).second) {
       return;
     }
-    pending.emplace_back(table, number);
+    const std::uint32_t at = slot.first;
+    pending.emplace_back(table, at);
     // The walk reaches the rows of an e-class in no order the memory
     // follows, and takes them first in, first out, so that the columns of
     // the rows queued before this one are read while these load.
-    const std::uint32_t at = first[number];
     prefetch_read(scanned.columns(scanned.run_of(at), at).data());
     prefetch_read(&next[at]);
   };
@@ -701,8 +714,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
   for (std::size_t taken = 0; taken < pending.size(); ++taken) {
-    const auto [table, number] = pending[taken];
-    for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
+    const auto [table, head] = pending[taken];
+    for (std::uint32_t at = head; at != kNone; at = next[at]) {
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
       if (candidate.table != table) continue;
