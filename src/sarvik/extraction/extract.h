@@ -8,6 +8,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/node_hash_map.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -231,8 +232,22 @@ class Extractor {
     // Makes the ids [low, high] direct when they are dense enough for
     // `count` e-classes; called once, before any entry is made.
     void reserve_range(Value low, Value high, std::size_t count);
-    const Entry* find(std::uint32_t table, Value value) const;
-    Entry* find(std::uint32_t table, Value value);
+    // Defined here, so that the relaxation's reads of every child inline
+    // it: the library is position independent, and a call to a function
+    // it exports goes through the procedure table.
+    const Entry* find(std::uint32_t table, Value value) const {
+      if (direct(value)) {
+        const std::uint32_t slot = slots_[value.raw() - low_];
+        // An empty slot was free for any table, so nothing went elsewhere.
+        if (slot == kNoEntry) return nullptr;
+        if (entries_[slot].table == table) return &entries_[slot];
+      }
+      const auto it = sparse_.find(key(table, value));
+      return it == sparse_.end() ? nullptr : &entries_[it->second];
+    }
+    Entry* find(std::uint32_t table, Value value) {
+      return const_cast<Entry*>(std::as_const(*this).find(table, value));
+    }
     // The entry of `value` in `table`, made from `made` when there was
     // none. The pointer holds until the next entry is made.
     std::pair<Entry*, bool> try_emplace(std::uint32_t table, Value value, const Entry& made);
@@ -254,6 +269,7 @@ class Extractor {
     Chosen chosen(std::uint32_t table, Value value) const;
 
    private:
+    static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
     static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
     bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < slots_.size(); }
 
@@ -276,7 +292,19 @@ class Extractor {
                                        const std::span<const std::pair<Value, SortPtr>>* values,
                                        std::unique_ptr<ExtractionCostModel> cost_model, ExtractionFilter filter);
   Candidate make_candidate(const Function& function) const;
-  const Entry* entry_of(std::size_t table, Value value) const;
+  const Entry* entry_of(std::size_t table, Value value) const {
+    if (table == kNoTable) return nullptr;
+    return entries_.find(static_cast<std::uint32_t>(table), value);
+  }
+  // column_cost of an e-class column, inline for the same reason as
+  // EntryStore::find: a row's e-class children are most of what the
+  // relaxation reads.
+  std::optional<Cost> eclass_cost(const Column& column, Value value, std::uint64_t* settled) const {
+    const Entry* entry = entry_of(column.table, value);
+    if (entry == nullptr) return std::nullopt;
+    if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
+    return entry->cost;
+  }
   std::size_t table_of(const std::string& sort) const;
   Column classify(const Sort& sort) const;
   // classify, remembered per sort: a walk meets the sorts once per value,

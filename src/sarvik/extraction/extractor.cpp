@@ -242,21 +242,6 @@ void Extractor::EntryStore::reserve_range(Value low, Value high, std::size_t cou
   entries_.reserve(count);
 }
 
-const Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) const {
-  if (direct(value)) {
-    const std::uint32_t slot = slots_[value.raw() - low_];
-    // An empty slot was free for any table, so nothing went elsewhere.
-    if (slot == kNoSlot) return nullptr;
-    if (entries_[slot].table == table) return &entries_[slot];
-  }
-  const auto it = sparse_.find(key(table, value));
-  return it == sparse_.end() ? nullptr : &entries_[it->second];
-}
-
-Extractor::Entry* Extractor::EntryStore::find(std::uint32_t table, Value value) {
-  return const_cast<Entry*>(std::as_const(*this).find(table, value));
-}
-
 std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint32_t table, Value value,
                                                                       const Entry& made) {
   if (Entry* found = find(table, value)) return {found, false};
@@ -293,20 +278,11 @@ Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table,
   return Chosen{table, entry->chosen_function, entry->chosen_offset};
 }
 
-const Extractor::Entry* Extractor::entry_of(std::size_t table, Value value) const {
-  if (table == kNoTable) return nullptr;
-  return entries_.find(static_cast<std::uint32_t>(table), value);
-}
-
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value,
                                            std::uint64_t* settled) const {
   switch (column.kind) {
-    case Column::Kind::EClass: {
-      const Entry* entry = entry_of(column.table, value);
-      if (entry == nullptr) return std::nullopt;
-      if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
-      return entry->cost;
-    }
+    case Column::Kind::EClass:
+      return eclass_cost(column, value, settled);
     case Column::Kind::Container:
       return container_cost(egraph, *column.sort, value, settled);
     case Column::Kind::Primitive:
@@ -373,7 +349,9 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Cost total = 0;
     for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
       const auto& [column, inner_value] = leaf_columns_[i];
-      const std::optional<Cost> cost = column_cost(egraph, column, inner_value, settled);
+      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
+                                           ? eclass_cost(column, inner_value, settled)
+                                           : column_cost(egraph, column, inner_value, settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
@@ -468,7 +446,10 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
     // none once one child has none.
     Cost total = candidate.own;
     for (std::size_t i = 0; i < children; ++i) {
-      const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
+      const Column& column = candidate.children[i];
+      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
+                                           ? eclass_cost(column, row[i], settled)
+                                           : column_cost(egraph, column, row[i], settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
@@ -567,6 +548,10 @@ class ScannedRows {
       targets_.push_back(row.vals[eclass_column].raw());
       for (std::size_t c = 0; c < width; ++c) columns_.push_back(row.vals[c]);
     });
+    // An empty table holds no row to find: most of the reachable tables
+    // of a detection are, and each would lengthen every search of a
+    // row's run.
+    if (runs_.back().first_row == subsumed_.size()) runs_.pop_back();
   }
   std::size_t size() const { return subsumed_.size(); }
   // The e-class each row produces, in row order.
@@ -669,36 +654,45 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   const std::size_t count = scanned.size();
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
   const ProducedIds ids(scanned.targets());
-  std::vector<std::uint32_t> first(ids.count(), kNone);
+  // By number: the first row producing the id, and the table of the first
+  // e-class reached with that id (the others go to `shared`). Side by
+  // side, since reaching an e-class reads both: the numbers span the ids'
+  // whole range, a few times the rows, and two arrays of them had cost
+  // two misses of the cache per reached e-class.
+  struct Produced {
+    std::uint32_t first = kNone;
+    std::uint32_t reached_table = kNone;
+  };
+  std::vector<Produced> produced(ids.count());
   std::vector<std::uint32_t> next(count, kNone);
   for (std::size_t i = count; i-- > 0;) {
-    std::uint32_t& head = first[ids.number(scanned.targets()[i])];
+    std::uint32_t& head = produced[ids.number(scanned.targets()[i])].first;
     next[i] = head;
     head = static_cast<std::uint32_t>(i);
   }
   scanned.drop_targets();
 
-  // The reached e-classes by number: the table of the first one reached
-  // with that id, and the others in `shared`. An id no row produces has
-  // nothing to keep and is not recorded.
-  std::vector<std::uint32_t> reached_table(ids.count(), kNone);
+  // An id no row produces has nothing to keep and is not recorded. Each
+  // reached e-class waits with its table and the first row of its id.
   absl::flat_hash_set<std::uint64_t> shared;  // looked up only, never iterated
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
   auto reach_eclass = [&](const Column& column, Value value) {
     if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
     const std::uint32_t number = ids.number(value.raw());
-    if (number == kNoSlot || first[number] == kNone) return;
+    if (number == kNoSlot) return;
+    Produced& slot = produced[number];
+    if (slot.first == kNone) return;
     const auto table = static_cast<std::uint32_t>(column.table);
-    if (reached_table[number] == kNone) {
-      reached_table[number] = table;
-    } else if (reached_table[number] == table || !shared.insert(key(table, value)).second) {
+    if (slot.reached_table == kNone) {
+      slot.reached_table = table;
+    } else if (slot.reached_table == table || !shared.insert(key(table, value)).second) {
       return;
     }
-    pending.emplace_back(table, number);
+    const std::uint32_t at = slot.first;
+    pending.emplace_back(table, at);
     // The walk reaches the rows of an e-class in no order the memory
     // follows, and takes them first in, first out, so that the columns of
     // the rows queued before this one are read while these load.
-    const std::uint32_t at = first[number];
     prefetch_read(scanned.columns(scanned.run_of(at), at).data());
     prefetch_read(&next[at]);
   };
@@ -720,8 +714,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
   for (std::size_t taken = 0; taken < pending.size(); ++taken) {
-    const auto [table, number] = pending[taken];
-    for (std::uint32_t at = first[number]; at != kNone; at = next[at]) {
+    const auto [table, head] = pending[taken];
+    for (std::uint32_t at = head; at != kNone; at = next[at]) {
       const ScannedRows::Run& run = scanned.run_of(at);
       const Candidate& candidate = candidates_[run.candidate];
       if (candidate.table != table) continue;
@@ -811,6 +805,9 @@ void Extractor::relax_all(EGraph& egraph) {
   };
   const ProducedIds ids(row_targets());
   std::vector<std::pair<std::uint32_t, Read>> found;
+  // Most children are single e-classes: a read per column is a close
+  // bound, where growing the list by doubling copied it several times.
+  found.reserve(row_columns_.size());
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
     if (row.subsumed) continue;
@@ -831,21 +828,30 @@ void Extractor::relax_all(EGraph& egraph) {
       }
     }
   }
-  std::vector<std::size_t> run_start(ids.count() + 1, 0);
-  for (const auto& [number, read] : found) ++run_start[number + 1];
-  for (std::size_t n = 0; n < ids.count(); ++n) run_start[n + 1] += run_start[n];
+  // Counted into the slot of each number, then summed so that a slot
+  // holds the end of its run; the reads, placed last first, move each
+  // slot down to the start of its run and keep them in row order within
+  // it. Four bytes a number rather than eight, and no copy of the starts
+  // to fill from: the numbers span every id of the range, several times
+  // the rows, and with the starts and their copy, sorting the reads took
+  // twice as long at 10^4 detected hints.
+  if (found.size() >= kNoSlot) throw corvane::InternalError("too many reads to extract");
+  std::vector<std::uint32_t> run_start(ids.count() + 1, 0);
+  for (const auto& [number, read] : found) ++run_start[number];
+  for (std::size_t n = 1; n < ids.count(); ++n) run_start[n] += run_start[n - 1];
+  run_start[ids.count()] = static_cast<std::uint32_t>(found.size());
   std::vector<Read> readers(found.size());
-  {
-    std::vector<std::size_t> fill(run_start.begin(), run_start.end() - 1);
-    for (const auto& [number, read] : found) readers[fill[number]++] = read;
-  }
   // By row, its reads of e-classes that have no cost yet: such a row has
   // none either, so it is neither relaxed nor queued until the last of
   // them gets one. At 10^4 single hints more than half of the
   // relaxations had been of rows read before their children, each
   // failing on a child's missing cost.
   std::vector<std::uint32_t> uncosted(count, 0);
-  for (const auto& [number, read] : found) ++uncosted[read.row];
+  for (std::size_t f = found.size(); f-- > 0;) {
+    const auto& [number, read] = found[f];
+    readers[--run_start[number]] = read;
+    ++uncosted[read.row];
+  }
   found = {};
 
   row_costs_.assign(count, 0);
@@ -881,7 +887,7 @@ void Extractor::relax_all(EGraph& egraph) {
     entry->cost = *cost;
     entry->stamp = ++stamp_counter_;
     const std::uint32_t number = ids.number(target.raw());
-    for (std::size_t r = run_start[number]; r < run_start[number + 1]; ++r) {
+    for (std::uint32_t r = run_start[number]; r < run_start[number + 1]; ++r) {
       if (readers[r].table != candidate.table) continue;
       const std::uint32_t user = readers[r].row;
       if (inserted) --uncosted[user];

@@ -369,8 +369,9 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
 // (the first in row order stays chosen), and through a chain stored
 // against its order; and through e-classes whose ids thousands of ids of
 // a sort outside the root sorts keep apart, so that the rows' ids are too
-// thin to be held by a slot each. A value nothing listed reaches has no
-// cost there.
+// thin to be held by a slot each; past tables without rows, which hold no
+// run of the scanned rows. A value nothing listed reaches has no cost
+// there.
 TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   ScopedThreadCount threads(GetParam());
   struct Case {
@@ -388,6 +389,10 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
       {"a union brings a cheaper row from elsewhere",
        "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
        "(let $far (Wrap (Wrap (Leaf 9))))\n(union (Leaf 1) (Cheap))",
+       {"$a"}, {"(Wrap (Cheap))"}, "$far"},
+      {"tables without rows before and between those with rows",
+       "(datatype M (Unused :cost 1) (Leaf i64 :cost 5) (Never M) (Wrap M) (Cheap :cost 1))\n"
+       "(let $a (Wrap (Leaf 1)))\n(let $far (Wrap (Wrap (Leaf 9))))\n(union (Leaf 1) (Cheap))",
        {"$a"}, {"(Wrap (Cheap))"}, "$far"},
       {"a subsumed row is not chosen",
        "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
