@@ -11,10 +11,13 @@
 //   and 15 worker threads (second argument), on 10^4 to 10^6 terms
 //   (third);
 // - Decode: the extracted term back into nodes;
-// - Back: the nodes back into a model expression.
-// Each case reports ns_per_node over the model expression's nodes (4n - 1
-// for the chain, 3n + 2 for the list, n terms) and rss_rise_MiB, the peak
-// resident size during the stage above what the process held before it.
+// - Back: the nodes back into a model expression;
+// - RowSteps: detection's 10^4 rows x[i, 0] + x[i, 1] + x[i, 2] == 1,
+//   converted, and written as steps (below).
+// Each case but RowSteps reports ns_per_node over the model expression's
+// nodes (4n - 1 for the chain, 3n + 2 for the list, n terms) and
+// rss_rise_MiB, the peak resident size during the stage above what the
+// process held before it.
 //
 // AddExtract also reports add_ns_per_node, the adding half.
 //
@@ -55,6 +58,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,12 +71,14 @@
 #include "corvane_sarvik/cvexpr_to_expression.h"
 #include "corvane_sarvik/node_decoding.h"
 #include "corvane_sarvik/node_encoding.h"
+#include "corvane_sarvik/shared_node_encoding.h"
 #include "corvane_sarvik/term/universe.h"
 #include "corvane_sarvik/tests/term_store.h"
 #include "peak_rss.h"
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
+#include "support/deep_stack.h"
 
 namespace {
 
@@ -239,6 +245,75 @@ void BM_Back(benchmark::State& state) {
   });
 }
 
+// Detection's rows: 10^4 constraints x[i, 0] + x[i, 1] + x[i, 2] == 1,
+// each side converted into nodes and (second argument 1) the comparison
+// written at once as steps into a declared instance, in place as a
+// constraint's term is, so that the steps meet the nodes the conversion
+// has just made, as registration does; ns_per_row. The steps are the
+// difference of the two cases.
+//   RowSteps/0  about 3.0 us a row (the conversion, its trees cold)
+//   RowSteps/1  about 5.0 us a row: the steps' 2 us are the node table's
+//               probes (its control bytes out of cache), the list cells,
+//               the plan's steps and fresh memory's page faults.
+// Sizing the node tables at once from the second row's growth made the
+// steps slower (the whole of a fresh table touched from the first rows
+// on), and resolving the node heads once each instead of through the
+// recent-head check changed nothing measurable.
+ast::LExpr row_literal(std::int64_t v) {
+  return ast::LExpr(ast::Expr::make(
+      ast::node::Literal{ast::Located<ast::Literal>(ast::Literal::integer(v), {}), ast::LaTeXMetadata()}));
+}
+
+ast::LExpr row_side(std::int64_t i) {
+  const ast::LExpr x(ast::Expr::make(ast::node::FVar{corvane::Symbol::intern("x"), ast::LaTeXMetadata()}));
+  auto element = [&](std::int64_t j) {
+    return ast::LExpr(ast::Expr::make(ast::node::Subscript{
+        x, ast::Located<std::vector<ast::LExpr>>({row_literal(i), row_literal(j)}), ast::LaTeXMetadata()}));
+  };
+  ast::LExpr e = element(0);
+  for (std::int64_t j = 1; j < 3; ++j) {
+    e = ast::LExpr(ast::Expr::make(ast::node::OverloadedBinaryNumeric{
+        ast::Located<ast::BinaryNumericOp>(ast::BinaryNumericOp::Add), std::move(e), element(j),
+        ast::LaTeXMetadata()}));
+  }
+  return e;
+}
+
+constexpr std::size_t kRows = 10'000;
+
+void BM_RowSteps(benchmark::State& state) {
+  const bool steps = state.range(0) != 0;
+  std::vector<std::pair<ast::LExpr, ast::LExpr>> rows;
+  rows.reserve(kRows);
+  for (std::size_t i = 0; i < kRows; ++i) rows.emplace_back(row_side(static_cast<std::int64_t>(i)), row_literal(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<sarvik::EGraph> egraph(declared_instance());
+    std::optional<sc::SharedNodeEncoding<A>> facts(std::in_place, *egraph);
+    std::vector<sa::CVExpr<A>> kept;
+    kept.reserve(kRows);
+    state.ResumeTiming();
+    // Detection writes its steps inside the compile's deep-stack run, where
+    // neither the conversion nor a node's steps measure a depth of their own.
+    corvane::run_with_deep_stack([] { return std::size_t{64}; }, std::size_t{1} << 10, [&] {
+      for (const auto& [left, right] : rows) {
+        kept.push_back(sa::CVExpr<A>::make(sa::expr::Bin<A>{into_nodes(left, nullptr), sa::MathBinOp::Eql,
+                                                            into_nodes(right, nullptr)}));
+        if (steps) benchmark::DoNotOptimize(facts->in_place_operand(kept.back()));
+      }
+    });
+    state.PauseTiming();
+    // The nodes, the steps and the instance die untimed.
+    facts.reset();
+    kept.clear();
+    egraph.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_row"] =
+      benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_IntoNodes)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IntoNodesTyped)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Encode)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -258,6 +333,7 @@ BENCHMARK(BM_AddExtract)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_Decode)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RowSteps)->ArgName("steps")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_Back)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
