@@ -254,7 +254,10 @@ void BM_Back(benchmark::State& state) {
 //   RowSteps/0  about 3.0 us a row (the conversion, its trees cold)
 //   RowSteps/1  about 5.0 us a row: the steps' 2 us are the node table's
 //               probes (its control bytes out of cache), the list cells,
-//               the plan's steps and fresh memory's page faults.
+//               the plan's steps and fresh memory's page faults (a
+//               quarter, mostly the plan's growing step lists). Keying
+//               the node table by hashes folded to 32 bits took 0.15 us
+//               a row off the steps.
 // Sizing the node tables at once from the second row's growth made the
 // steps slower (the whole of a fresh table touched from the first rows
 // on), and resolving the node heads once each instead of through the

@@ -33,7 +33,7 @@ template <class Node, class Value>
 class NodeTable {
  public:
   const Value* find(const Node& n) const {
-    auto it = first_.find(n.scoped_hash());
+    auto it = first_.find(key(n));
     if (it == first_.end()) return nullptr;
     for (std::uint32_t at = it->second; at != kNone; at = entries_[at].next) {
       if (*entries_[at].node == n) return &entries_[at].value;
@@ -43,9 +43,9 @@ class NodeTable {
   // The two reads of a find that wait on memory, started ahead of it: the
   // map's slot of the node's hash, then, once that slot is near, the first
   // entry it names.
-  void prefetch_slot(const Node& n) const { first_.prefetch(n.scoped_hash()); }
+  void prefetch_slot(const Node& n) const { first_.prefetch(key(n)); }
   void prefetch_entry(const Node& n) const {
-    auto it = first_.find(n.scoped_hash());
+    auto it = first_.find(key(n));
     if (it != first_.end()) __builtin_prefetch(&entries_[it->second]);
   }
   // Only for a node that find did not find; the table holds it.
@@ -64,6 +64,15 @@ class NodeTable {
  private:
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+  // The map's key: the node's hash folded into 32 bits, which halves the
+  // map's slots (tens of thousands of nodes had spread their probes over
+  // megabytes); nodes whose folded hashes meet share a chain, told apart
+  // by comparing them as the chain is walked.
+  static std::uint32_t key(const Node& n) {
+    const std::uint64_t hash = n.scoped_hash();
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+
   struct Entry {
     const Node* node;
     Value value;
@@ -74,7 +83,7 @@ class NodeTable {
     // Links are 32 bits wide; billions of nodes would not fit in memory.
     if (entries_.size() >= kNone) throw corvane::InternalError("a node table outgrew its 32-bit links");
     const auto added = static_cast<std::uint32_t>(entries_.size());
-    auto [it, fresh] = first_.try_emplace(n.scoped_hash(), added);
+    auto [it, fresh] = first_.try_emplace(key(n), added);
     if (!fresh) {
       std::uint32_t at = it->second;
       while (entries_[at].next != kNone) at = entries_[at].next;
@@ -86,7 +95,7 @@ class NodeTable {
 
   std::vector<Entry> entries_;
   // Looked up only, never iterated.
-  absl::flat_hash_map<std::uint64_t, std::uint32_t> first_;
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> first_;
   // A deque: the handles entries point at must not move as it grows.
   std::deque<Node> held_;
 };
