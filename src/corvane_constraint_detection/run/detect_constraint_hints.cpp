@@ -256,6 +256,8 @@ void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>
 std::vector<PreparedConstraint> prepared_constraints(
     const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base) {
   std::vector<PreparedConstraint> out;
+  // At every thread count, so that the names' ids do not depend on it.
+  sarvik_ast::intern_fallback_names();
   if (!sarvik::should_parallelize_large(constraints.size())) return out;
   out.resize(constraints.size());
   sarvik::parallel_for(

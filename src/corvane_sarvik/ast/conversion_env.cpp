@@ -101,12 +101,21 @@ ConversionEnv ConversionEnv::with_bound_fresh(Symbol name) const {
   return copy;
 }
 
+namespace {
+
+Symbol unnamed_binder_name() {
+  static const Symbol kUnnamed = Symbol::intern("x");
+  return kUnnamed;
+}
+
+}  // namespace
+
 ConversionEnv ConversionEnv::bind_pattern(const ast::Pattern& pattern) const {
   ConversionEnv copy = *this;
-  static const Symbol kUnnamed = Symbol::intern("x");
+  const Symbol unnamed = unnamed_binder_name();
   std::vector<Variable> vars;
   for (const auto& hint : ast::vars_by_offset(pattern)) {
-    vars.push_back(copy.fresh_variable(hint ? hint->inner.name : kUnnamed));
+    vars.push_back(copy.fresh_variable(hint ? hint->inner.name : unnamed));
   }
   if (local_nonces_ != nullptr) local_nonces_->enter_scope();
   copy.scopes_ = copy.scopes_.push(std::move(vars));
@@ -183,6 +192,11 @@ std::span<const Symbol> index_variable_names() {
   static const std::array<Symbol, 6> kNames = {Symbol::intern("i"), Symbol::intern("j"), Symbol::intern("k"),
                                                Symbol::intern("l"), Symbol::intern("m"), Symbol::intern("n")};
   return kNames;
+}
+
+void intern_fallback_names() {
+  (void)unnamed_binder_name();
+  (void)index_variable_names();
 }
 
 }  // namespace corvane::sarvik_ast

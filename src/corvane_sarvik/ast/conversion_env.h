@@ -187,4 +187,10 @@ std::optional<Symbol> set_element_symbol(const ast::LExpr& set);
 // The name table's default positional names: i, j, k, l, m, n.
 std::span<const Symbol> index_variable_names();
 
+// Interns the names a binder falls back on when it has none of its own
+// (x, and i to n). Symbol ids order variables, and a name's id is given at
+// its first interning: a run that converts on several threads interns
+// these first, so that which worker came first never numbers them.
+void intern_fallback_names();
+
 }  // namespace corvane::sarvik_ast
