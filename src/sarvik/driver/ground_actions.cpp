@@ -506,7 +506,9 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
   {
     ExecutionState state(backend_.database());
     // Ids from here on are drawn by this state alone: nothing else runs
-    // on the database until its writes are merged below.
+    // on the database until its writes are merged below, so the sets it
+    // makes are registered without locks.
+    state.hold_database_alone();
     const std::uint64_t first_drawn = state.read_counter(backend_.id_counter());
     for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
       const GroundStep& step = steps[i];

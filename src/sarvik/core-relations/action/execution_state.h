@@ -220,6 +220,11 @@ class ExecutionState {
   bool should_stop() const noexcept { return stop_->set.load(std::memory_order_relaxed); }
 
   bool changed() const { return changed_; }
+  // Marks the state as the only one at work on its database until it is
+  // ended: shared stores it writes through (the containers) need not lock.
+  // A clone does not inherit it.
+  void hold_database_alone() { alone_ = true; }
+  bool holds_database_alone() const { return alone_; }
   // The number of rows this state created for missing keys.
   std::size_t pending_row_count() const { return pending_rows_.size(); }
 
@@ -346,6 +351,7 @@ class ExecutionState {
   Database* db_ = nullptr;
   std::shared_ptr<StopFlag> stop_;
   bool changed_ = false;
+  bool alone_ = false;
 };
 
 }  // namespace sarvik

@@ -135,6 +135,7 @@ class ContainerStore final : public ContainerStoreBase {
   std::size_t container_count() const override { return size(); }
 
   Value register_val(C contents, ExecutionState& state) {
+    if (state.holds_database_alone()) return register_alone(std::move(contents), state);
     using container_values_detail::shard_of;
     const std::uint64_t hash = contents.hash();
     const std::size_t shard = shard_of(hash);
@@ -168,6 +169,33 @@ class ContainerStore final : public ContainerStoreBase {
       auto& holder_shard = holders_[shard_of(container_values_detail::value_hash(e))];
       std::unique_lock lock(holder_shard.mutex);
       holder_shard.map[e.raw()].push_back(fresh.raw());
+    }
+    return fresh;
+  }
+
+  // register_val for a state that holds the database alone: no other
+  // thread reads or writes the store meanwhile, so no shard is locked and
+  // the contents are looked for once. The ground facts' sets had taken a
+  // shared and two exclusive lock pairs each, and one more per element,
+  // over a third of their time.
+  // The store ends as register_val leaves it.
+  Value register_alone(C contents, ExecutionState& state) {
+    using container_values_detail::shard_of;
+    const std::uint64_t hash = contents.hash();
+    const std::size_t shard = shard_of(hash);
+    auto& by_content = by_content_[shard].map;
+    if (const Value* found = find(by_content, hash, contents)) return *found;
+    const Value fresh = Value::from_usize(state.inc_counter(id_counter_));
+    filled_.store(true, std::memory_order_release);
+    by_id_[shard_of(container_values_detail::value_hash(fresh))].map.emplace(fresh.raw(), Location{hash, shard});
+    std::shared_ptr<const C> stored = std::make_shared<C>(std::move(contents));
+    by_content[hash].push_back(Entry{stored, fresh});
+    std::vector<Value> held;
+    stored->values(held);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (Value e : held) {
+      holders_[shard_of(container_values_detail::value_hash(e))].map[e.raw()].push_back(fresh.raw());
     }
     return fresh;
   }

@@ -144,6 +144,64 @@ TEST(ContainerValues, HolderListsOfEveryLengthKeepTheirOrder) {
   }
 }
 
+// A state that holds its database alone registers without locking: the
+// store must end as the locked registration leaves it, in ids, contents,
+// holder lists and what a rebuild after unions makes of them.
+TEST(ContainerValues, RegistrationAloneLeavesTheStoreAsTheLockedOne) {
+  // Sets (t 0), vectors (1) and multisets (2), repeats and shared
+  // elements among them.
+  const std::vector<std::pair<int, std::vector<Value>>> registrations = {
+      {0, vals({3, 1, 2})}, {0, vals({2, 1, 3})}, {0, vals({1, 4})}, {0, {}},         {1, vals({4, 4, 1})},
+      {1, vals({4, 4, 1})}, {2, vals({5, 1, 5})}, {0, vals({5})},    {1, vals({2, 5})}, {2, vals({1, 5, 5})}};
+  Fixture locked;
+  Fixture alone;
+  alone.state.hold_database_alone();
+  auto enter = [](Fixture& f, int t, const std::vector<Value>& elements) {
+    if (t == 0) return f.cv.register_val(SetContents::of(true, elements), f.state);
+    if (t == 1) return f.cv.register_val(VecContents{true, elements}, f.state);
+    return f.cv.register_val(MultiSetContents::of(true, elements), f.state);
+  };
+  std::vector<Value> ids;
+  for (const auto& [t, elements] : registrations) {
+    ids.push_back(enter(locked, t, elements));
+    EXPECT_EQ(enter(alone, t, elements), ids.back());
+  }
+  EXPECT_EQ(alone.db.counters().read(alone.ids), locked.db.counters().read(locked.ids));
+  auto agree = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (std::uint32_t e = 0; e < 20; ++e) {
+      EXPECT_EQ(alone.cv.store<SetContents>()->holders_of(Value(e)), locked.cv.store<SetContents>()->holders_of(Value(e)));
+      EXPECT_EQ(alone.cv.store<VecContents>()->holders_of(Value(e)), locked.cv.store<VecContents>()->holders_of(Value(e)));
+      EXPECT_EQ(alone.cv.store<MultiSetContents>()->holders_of(Value(e)),
+                locked.cv.store<MultiSetContents>()->holders_of(Value(e)));
+      const auto set = alone.cv.get_val<SetContents>(Value(e));
+      const auto locked_set = locked.cv.get_val<SetContents>(Value(e));
+      ASSERT_EQ(set == nullptr, locked_set == nullptr) << e;
+      if (set) {
+        EXPECT_EQ(set->elements, locked_set->elements) << e;
+      }
+      const auto vec = alone.cv.get_val<VecContents>(Value(e));
+      const auto locked_vec = locked.cv.get_val<VecContents>(Value(e));
+      ASSERT_EQ(vec == nullptr, locked_vec == nullptr) << e;
+      if (vec) {
+        EXPECT_EQ(vec->elements, locked_vec->elements) << e;
+      }
+    }
+    EXPECT_EQ(alone.cv.store<SetContents>()->size(), locked.cv.store<SetContents>()->size());
+  };
+  agree("registered");
+  // 4 into 3 and 2 into 1 make sets equal; 1 into 0 displaces a set's own
+  // Value.
+  for (Fixture* f : {&locked, &alone}) {
+    unite(*f, {{3, 4}, {1, 2}, {0, 1}});
+    f->db.rebuild_containers(f->uf);
+  }
+  agree("rebuilt");
+  // Contents met again after the rebuild find their Value.
+  EXPECT_EQ(enter(alone, 0, vals({0, 3})), enter(locked, 0, vals({0, 3})));
+  EXPECT_EQ(alone.cv.store<SetContents>()->size(), locked.cv.store<SetContents>()->size());
+}
+
 // Copies of a store that never held a container skip its shards: each
 // copy still registers on its own, and a copy of a copy that registered
 // carries its containers.
@@ -321,14 +379,21 @@ TEST(ContainerPrimitives, MergeUnitesTwoContainers) {
   EXPECT_EQ(f.db.get_table(f.uf)->lookup(vals({7}), ColumnId(2)), Value(5));
 }
 
-// 15 tasks register the same 10^4 new vectors, each in its own order: one
-// Value per vector, readable back; at 1 and 15 threads.
+// 15 tasks register the same 10^4 vectors, each in its own order, every
+// third one registered before by a state holding the database alone (its
+// writes unlocked): one Value per vector, readable back; at 1 and 15
+// threads.
 TEST(ContainerValues, ConcurrentRegistrationAgreesOnOneValue) {
   for (std::size_t threads : {1u, 15u}) {
     ScopedThreadCount count(threads);
     Fixture f;
     const std::size_t n = 10000;
     std::vector<Value> got(15 * n);
+    {
+      ExecutionState alone(f.db);
+      alone.hold_database_alone();
+      for (std::uint32_t k = 0; k < n; k += 3) f.cv.register_val(VecContents{true, vals({k, k + 1})}, alone);
+    }
     parallel_for(got.size(), [&](std::size_t begin, std::size_t end) {
       ExecutionState state = f.state.clone();
       for (std::size_t i = begin; i < end; ++i) {
