@@ -159,13 +159,7 @@ class ContainerStore final : public ContainerStoreBase {
       }
       by_content_[shard].map[hash].push_back(Entry{stored, fresh});
     }
-    // Each distinct held Value once: a fresh id is then added to a holder
-    // list at most once, and the lists stay sets without a search.
-    std::vector<Value> held;
-    stored->values(held);
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    for (Value e : held) {
+    for (Value e : distinct_held(*stored)) {
       auto& holder_shard = holders_[shard_of(container_values_detail::value_hash(e))];
       std::unique_lock lock(holder_shard.mutex);
       holder_shard.map[e.raw()].push_back(fresh.raw());
@@ -190,11 +184,7 @@ class ContainerStore final : public ContainerStoreBase {
     by_id_[shard_of(container_values_detail::value_hash(fresh))].map.emplace(fresh.raw(), Location{hash, shard});
     std::shared_ptr<const C> stored = std::make_shared<C>(std::move(contents));
     by_content[hash].push_back(Entry{stored, fresh});
-    std::vector<Value> held;
-    stored->values(held);
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    for (Value e : held) {
+    for (Value e : distinct_held(*stored)) {
       holders_[shard_of(container_values_detail::value_hash(e))].map[e.raw()].push_back(fresh.raw());
     }
     return fresh;
@@ -262,6 +252,17 @@ class ContainerStore final : public ContainerStoreBase {
   CounterId id_counter() const { return id_counter_; }
 
  private:
+  // Each distinct Value the contents hold, once: a fresh id is then added
+  // to a holder list at most once, and the lists stay sets without a
+  // search.
+  static std::vector<Value> distinct_held(const C& contents) {
+    std::vector<Value> held;
+    contents.values(held);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    return held;
+  }
+
   // Contents are made writable, shared as const: the rebuild, which has
   // the registry to itself, rewrites those nobody else holds in place.
   struct Entry {
