@@ -240,8 +240,9 @@ using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversi
 // needs it.
 struct PreparedHint {
   std::size_t depth = 0;
-  // Whether its trees hold a family: such terms have no term shape, and
-  // are converted by the mapping and freed as soon as their hint is mapped.
+  // Whether its trees hold a family: such terms are converted by the
+  // mapping, when their term shape does not read them, and freed as soon
+  // as their hint is mapped.
   bool families = false;
   // Absent for a hint too deep to be mapped.
   std::optional<VariablesTree> variables;
@@ -270,15 +271,18 @@ struct TermRead {
   bool done = false;
 };
 
-// Whether the hint's variables term may be read by its shape.
-bool term_readable(const ConstraintSource& source, const PreparedHint& prepared) {
-  return !prepared.families && !std::holds_alternative<ConstraintDomain::Family>(source.domain.v);
+// Whether the hint's variables term may be read by its shape: its one
+// member has no bound variables. Rows that each sum over a lambda are read
+// so too; converting each row's family had been half of the mapping of
+// 10^4 such rows, on one thread at any count.
+bool term_readable(const ConstraintSource& source) {
+  return !std::holds_alternative<ConstraintDomain::Family>(source.domain.v);
 }
 
 TermRead read_by_term(const ConstraintSource& source, const Variables& term, PreparedHint& prepared,
                       SingleMemberShapes& shapes) {
   TermRead out;
-  if (!term_readable(source, prepared)) return out;
+  if (!term_readable(source)) return out;
   if (prepared.term_shaped) {
     out.shape = std::move(prepared.term_shape);
   } else {
@@ -511,7 +515,7 @@ const Variables& variables_term(const ConstraintHint& hint) {
 bool shaped_on_pool(const ConstraintHint& hint, const PreparedHint& prepared) {
   const ConstraintSource* source = hint_source(hint);
   return source != nullptr && prepared.depth <= kMaxMappedHintDepth && !prepared.thrown &&
-         term_readable(*source, prepared);
+         term_readable(*source);
 }
 
 // Prepares hints [begin, end) on a stack sized for the deepest of them

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <iterator>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <variant>
@@ -298,7 +301,49 @@ const SingleMemberShapes::Hole* SingleMemberShapes::term_hole(const HintExpr& su
   return it->second ? &*it->second : nullptr;
 }
 
-// On an explicit stack, in the order of the converted tree's walk.
+namespace {
+
+// The variable a family binds, when its conditions are one membership of
+// a variable: such a family converts to a head binding that one name,
+// with the membership's set as its domain. Nothing for any other family.
+const sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>* one_membership(
+    const std::vector<HintCondition>& conditions) {
+  if (conditions.size() != 1) return nullptr;
+  const auto* b = std::get_if<sarvik_ast::cond::BelongTo<sarvik_ast::AnalysisUniverse>>(&conditions[0].v);
+  if (b == nullptr || b->element.get_if<sarvik_ast::expr::Var>() == nullptr) return nullptr;
+  return b;
+}
+
+// Whether `name` is the text the variable converts to (its name, suffix
+// and nonce joined by "_"), without interning it: a decision variable of
+// that name would be taken for the family's variable.
+bool spells(Symbol name, const sarvik_ast::Variable& v) {
+  std::string_view text = name.str();
+  // "_" then a number, taken off the front of `text`.
+  const auto part = [&text](auto number) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(std::begin(digits), std::end(digits), number);
+    const std::string_view written(digits, static_cast<std::size_t>(r.ptr - digits));
+    if (!text.starts_with('_') || !text.substr(1).starts_with(written)) return false;
+    text.remove_prefix(1 + written.size());
+    return true;
+  };
+  const std::string_view base = v.name.str();
+  if (!text.starts_with(base)) return false;
+  text.remove_prefix(base.size());
+  return part(v.suffix) && part(v.nonce.value) && text.empty();
+}
+
+}  // namespace
+
+// On an explicit stack, in the order of the converted tree's walk. A
+// family of one membership enters as its converted head would (one bound
+// name, its pattern that name), its set kept as the domain; a subscript
+// that is the variable of a family around it enters by the families
+// crossed, as the converted tree closes it. Variables that are equal
+// convert to one name and differ in their texts otherwise, so two terms of
+// one shape convert to trees of one shape: their bound names, fresh in
+// every row, are all that differs.
 template <class HoleOf>
 std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(const Variables& term, HoleOf hole_of,
                                                                             bool& known) {
@@ -306,18 +351,39 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(cons
   TermShape shape;
   shape.codes.reserve(32);
   Hasher h;
-  absl::InlinedVector<const Variables*, 8> todo{&term};
+  // Each family's variable, with the binder around the family (its index
+  // plus one, 0 for none).
+  struct Binder {
+    const sarvik_ast::Variable* var;
+    std::size_t outer;
+  };
+  absl::InlinedVector<Binder, 2> binders;
+  absl::InlinedVector<Symbol, 8> variables;
+  // Each node with the binder around it.
+  absl::InlinedVector<std::pair<const Variables*, std::size_t>, 8> todo{{&term, 0}};
   while (!todo.empty()) {
-    const Variables::Variant& v = todo.back()->v();
+    const auto [node, scope] = todo.back();
     todo.pop_back();
+    const Variables::Variant& v = node->v();
     if (const auto* u = std::get_if<Variables::Union>(&v)) {
       shape.codes.push_back(kUnion);
-      todo.push_back(&u->right);
-      todo.push_back(&u->left);
+      todo.emplace_back(&u->right, scope);
+      todo.emplace_back(&u->left, scope);
+      continue;
+    }
+    if (const auto* f = std::get_if<Variables::Family>(&v)) {
+      const auto* membership = one_membership(f->condition);
+      if (membership == nullptr) return std::nullopt;
+      shape.codes.insert(shape.codes.end(), {kFamily, 1, kBoundPattern, 0});
+      shape.exprs.push_back(membership->set);
+      h.u64(membership->set.hash());
+      binders.push_back(Binder{&membership->element.get_if<sarvik_ast::expr::Var>()->var, scope});
+      todo.emplace_back(&f->body, binders.size());
       continue;
     }
     const auto* var = std::get_if<Variables::Var>(&v);
     if (var == nullptr || var->subs.empty()) return std::nullopt;
+    variables.push_back(var->var);
     shape.codes.insert(shape.codes.end(), {kSubscripted, converted_variable_name(var->var).id(), var->subs.size()});
     for (const HintExpr& subscript : var->subs) {
       const std::optional<const Hole*> found = hole_of(subscript);
@@ -330,9 +396,26 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(cons
         shape.positions.push_back(hole->position);
         continue;
       }
+      if (const auto* bound = subscript.get_if<sarvik_ast::expr::Var>(); bound != nullptr && scope != 0) {
+        std::uint64_t crossed = 0;
+        std::size_t k = scope;
+        while (k != 0 && !(*binders[k - 1].var == bound->var)) {
+          k = binders[k - 1].outer;
+          ++crossed;
+        }
+        if (k != 0) {
+          shape.codes.insert(shape.codes.end(), {kBoundIndex, crossed, 0});
+          continue;
+        }
+      }
       shape.codes.push_back(kIndex);
       shape.exprs.push_back(subscript);
       h.u64(subscript.hash());
+    }
+  }
+  for (Symbol name : variables) {
+    for (const Binder& b : binders) {
+      if (spells(name, *b.var)) return std::nullopt;
     }
   }
   for (std::uint64_t c : shape.codes) h.u64(c);
@@ -354,6 +437,8 @@ void SingleMemberShapes::term_numbers(const Variables& term, std::vector<const H
     if (const auto* u = std::get_if<Variables::Union>(&v)) {
       todo.push_back(&u->right);
       todo.push_back(&u->left);
+    } else if (const auto* f = std::get_if<Variables::Family>(&v)) {
+      todo.push_back(&f->body);
     } else if (const auto* var = std::get_if<Variables::Var>(&v)) {
       for (const HintExpr& subscript : var->subs) {
         if (subscript.get_if<sarvik_ast::expr::Scalar>() != nullptr) out.push_back(&subscript);

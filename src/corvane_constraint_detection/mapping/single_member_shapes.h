@@ -55,14 +55,17 @@ class SingleMemberShapes {
   void learn(const compiler::Compiler& compiler, Shape shape, const VariablesExpr& typed);
 
   // The shape of a detected term before it is converted: a union of
-  // subscripted variables without families, its integer subscripts holes
-  // as in the converted tree's shape, every other subscript kept as the
-  // detected expression. Conversion is a function of each node, so terms
-  // of one such shape convert to trees of one shape, with the same
-  // positions: a member whose term shape was met before is read without
-  // converting its term at all (converting and freeing each row's tree had
-  // been two fifths of the mapping of 10^4 single rows). Nothing for any
-  // other term.
+  // subscripted variables and of families of one membership of a
+  // variable, its integer subscripts holes as in the converted tree's
+  // shape, a subscript that is the variable of a family around it counted
+  // by the families crossed, every other subscript and each family's set
+  // kept as the detected expression. Conversion is a function of each
+  // node, and the families' variables (fresh in each row) are closed over
+  // in the converted tree, so terms of one such shape convert to trees of
+  // one shape, with the same positions: a member whose term shape was
+  // met before is read without converting its term at all (converting and
+  // freeing each row's tree had been two fifths of the mapping of 10^4
+  // single rows). Nothing for any other term.
   struct TermShape;
   std::optional<TermShape> of_term(const Variables& term);
   // Whether the term's reads are known and fit the member; `out` then

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "corvane_constraint_detection/vocabulary/detected_hint_terms.h"
@@ -51,11 +52,16 @@ void decode_chunk(const std::vector<DetectedHintRows::Row>& rows, std::size_t be
   decode_rows(begin, end, [&](std::size_t i) { return rows[i]; }, decoded);
 }
 
-// A row kept, or skipped with its log record.
-void keep_hint(const DetectedHintRows::Row& row, const sarvik_conversion::ConversionResult<ConstraintHint>& hint,
-               std::vector<ConstraintHint>& hints) {
+// A row kept, or skipped with its log record: a hint the caller owns is
+// moved out, else copied.
+template <class Decoded>
+void keep_hint(const DetectedHintRows::Row& row, Decoded& hint, std::vector<ConstraintHint>& hints) {
   if (hint.ok()) {
-    hints.push_back(hint.value());
+    if constexpr (std::is_const_v<Decoded>) {
+      hints.push_back(hint.value());
+    } else {
+      hints.push_back(std::move(hint).value());
+    }
     return;
   }
   log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
@@ -64,12 +70,9 @@ void keep_hint(const DetectedHintRows::Row& row, const sarvik_conversion::Conver
   });
 }
 
-}  // namespace
-
-// Each row decodes on its own into its own slot, so the rows are decoded
-// in fixed chunks on the engine's pool and read back in row order: the
-// hints and the log records are those of one pass at any thread count.
-std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows) {
+// The printed rows decoded, then the decoded chunks' hints.
+template <class Chunks>
+std::vector<ConstraintHint> hints_of(const DetectedHintRows& rows, Chunks& chunks) {
   const std::vector<DetectedHintRows::Row> listed = rows.printed_rows();
   std::vector<DecodedRow> decoded(listed.size());
   if (sarvik::should_parallelize_large(listed.size())) {
@@ -80,14 +83,41 @@ std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows) {
     decode_chunk(listed, 0, listed.size(), decoded);
   }
   std::size_t count = listed.size();
-  for (const DetectedHintRows::DecodedChunk& chunk : rows.decoded_chunks()) count += chunk.terms.size();
+  for (const DetectedHintRows::DecodedChunk& chunk : chunks) count += chunk.terms.size();
   std::vector<ConstraintHint> hints;
   hints.reserve(count);
   for (std::size_t i = 0; i < listed.size(); ++i) keep_hint(listed[i], *decoded[i], hints);
-  for (const DetectedHintRows::DecodedChunk& chunk : rows.decoded_chunks()) {
+  for (auto& chunk : chunks) {
     for (std::size_t i = 0; i < chunk.terms.size(); ++i) {
       keep_hint(DetectedHintRows::Row{&chunk.termdag, chunk.terms[i]}, chunk.decoded[i], hints);
     }
+  }
+  return hints;
+}
+
+}  // namespace
+
+// Each row decodes on its own into its own slot, so the rows are decoded
+// in fixed chunks on the engine's pool and read back in row order: the
+// hints and the log records are those of one pass at any thread count.
+std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows) {
+  return hints_of(rows, rows.decoded_chunks());
+}
+
+// The chunks' hints are moved, so the mapping holds their only handles
+// and frees their trees where it releases them (on the pool for a long
+// list); the chunks' stores go on the pool here. Copied, 10^4 single rows'
+// hints had been freed with their chunks on one thread at any count.
+std::vector<ConstraintHint> decoded_hints(DetectedHintRows&& rows) {
+  std::vector<DetectedHintRows::DecodedChunk> chunks = rows.take_decoded_chunks();
+  std::vector<ConstraintHint> hints = hints_of(rows, chunks);
+  if (sarvik::should_parallelize_large(hints.size())) {
+    sarvik::parallel_for(
+        chunks.size(),
+        [&](std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i) DetectedHintRows::DecodedChunk released = std::move(chunks[i]);
+        },
+        1);
   }
   return hints;
 }

@@ -14,6 +14,9 @@ namespace corvane::detection {
 // decoder accepts is a fault of the rules, not of the user's model.
 // The decoded chunks' rows keep the decodings they came with.
 std::vector<ConstraintHint> decoded_hints(const DetectedHintRows& rows);
+// The same, the decoded chunks' hints moved out of `rows` rather than
+// copied.
+std::vector<ConstraintHint> decoded_hints(DetectedHintRows&& rows);
 
 // Each term's decoding, in order, on a stack sized for the deepest: any
 // thread, the terms' store read only.

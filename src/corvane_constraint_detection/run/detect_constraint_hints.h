@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "corvane_ast/expr.h"
@@ -57,6 +58,9 @@ class DetectedHintRows {
   // Only the printed rows, which are not decoded yet.
   std::vector<Row> printed_rows() const;
   const std::vector<DecodedChunk>& decoded_chunks() const { return chunks_; }
+  // The decoded chunks moved out, leaving none: their hints are then
+  // moved rather than copied.
+  std::vector<DecodedChunk> take_decoded_chunks() { return std::exchange(chunks_, {}); }
 
  private:
   std::vector<sarvik::CommandOutput> outputs_;

@@ -19,7 +19,7 @@ class EngineHintDetector final : public compiler::HintDetector {
       const DetectionSettings& settings) const override {
     auto detected = detect_constraint_hints(problem, settings);
     if (!detected.ok()) return err(to_compile_error(std::move(detected).error()));
-    std::vector<ConstraintHint> hints = decoded_hints(detected.value());
+    std::vector<ConstraintHint> hints = decoded_hints(std::move(detected).value());
     const std::size_t count = hints.size();
     auto mapped = map_constraint_hints(compiler, std::move(hints));
     if (!mapped.ok()) {

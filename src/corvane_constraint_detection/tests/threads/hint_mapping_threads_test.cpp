@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
@@ -37,6 +40,18 @@ std::vector<ConstraintHint> listed(const std::function<ConstraintHint(std::size_
   std::vector<ConstraintHint> out;
   for (std::size_t i = 0; i < kHints; ++i) out.push_back(hint(i));
   return out;
+}
+
+// A family's bound variable drawn fresh, as each row's lambda draws its
+// own: it differs from every other row's by its nonce.
+HintExpr h_fresh(const char* name, std::size_t row) {
+  return HintExpr::make(
+      sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern(name), 0, {static_cast<std::int64_t>(row)}}});
+}
+
+// The sum over `index` in range(n) of `body`.
+Variables v_sum(const HintExpr& index, std::int64_t n, Variables body) {
+  return Variables::family({h_in(index, h_expr(u_range(u_int(n))))}, std::move(body));
 }
 
 TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
@@ -74,6 +89,13 @@ TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
        // w[1, 1] is fixed, and x[1] twice is a repeat: both left out.
        {"one-hot c6 {0,3}", "one-hot c6 {1,3}", "one-hot c6 {0,2}", "one-hot c6 {1,2}", "one-hot c6 {0,6}",
         "one-hot c6 {2,3}"}},
+      {"rows that each sum over a lambda of their own, read by their term shapes",
+       listed([](std::size_t i) {
+         const HintExpr a = h_fresh("a", i);
+         if (i % 2 == 0) return one_hot(single_source("s"), v_sum(a, 3, v_var("x", {a})));
+         return one_hot(single_source("s"), v_or(v_sum(a, 2, v_var("x", {a})), v_var("y")));
+       }),
+       {"one-hot c6 {0,1,2}", "one-hot c6 {0,1,3}"}},
       {"an unregistered member ends the mapping before a later term that does not convert",
        listed([](std::size_t i) {
          if (i == 700) return one_hot(single_source("nowhere"), x_all());
@@ -92,12 +114,40 @@ TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
         "conditions`.",
         frame}},
   };
+  // Binary z of shape [2, 2] (z[a, b] has id 2a + b) and the single
+  // constraint "g" (id 0).
+  ModelBuilder grid;
+  grid.variable("z", {u_int(2), u_int(2)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+  add(grid.problem, single(grid.problem, "g", u_eq(u_at("z", {u_int(0), u_int(0)}), u_int(1))));
+  const compiler::CompilerPtr grid_compiler = built(grid, DataBuilder(), {});
+  ok_of(eval_problem(*grid_compiler, ast::Located<model::Problem>(grid.problem), false, std::nullopt,
+                     compiler::no_hint_detector()));
+  const Row grid_rows[] = {
+      {"rows whose families nest: z[a, b] and z[b, a] over a in range(2), b in range(1) differ by the families "
+       "their subscripts cross, and an inner name equal to the outer one is the inner variable",
+       listed([](std::size_t i) {
+         const HintExpr a = h_fresh("a", i);
+         const HintExpr b = h_fresh("b", i);
+         switch (i % 3) {
+           case 0:
+             return one_hot(single_source("g"), v_sum(a, 2, v_sum(b, 1, v_var("z", {a, b}))));
+           case 1:
+             return one_hot(single_source("g"), v_sum(a, 2, v_sum(b, 1, v_var("z", {b, a}))));
+           default:
+             return one_hot(single_source("g"), v_sum(a, 1, v_sum(a, 2, v_var("z", {h_int(1), a}))));
+         }
+       }),
+       {"one-hot c0 {0,2}", "one-hot c0 {0,1}", "one-hot c0 {2,3}"}},
+  };
   CompiledProblem problem;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const std::vector<std::string> one = mapped_at(1, *problem.compiler, row.hints);
-    EXPECT_EQ(one, row.expected);
-    EXPECT_EQ(mapped_at(15, *problem.compiler, row.hints), one);
+  using Table = std::pair<const compiler::Compiler*, std::span<const Row>>;
+  for (const auto& [compiler, table] : {Table(problem.compiler.get(), rows), Table(grid_compiler.get(), grid_rows)}) {
+    for (const Row& row : table) {
+      SCOPED_TRACE(row.what);
+      const std::vector<std::string> one = mapped_at(1, *compiler, row.hints);
+      EXPECT_EQ(one, row.expected);
+      EXPECT_EQ(mapped_at(15, *compiler, row.hints), one);
+    }
   }
 }
 

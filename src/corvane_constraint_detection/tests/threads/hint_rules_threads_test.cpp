@@ -130,6 +130,9 @@ ReadBack read_back(sarvik::EGraph& egraph, std::optional<std::uint64_t> max_hint
   for (const DetectedHintRows::Row& row : rows.rows()) out.rows.push_back(row.termdag->to_string(row.term));
   out.hints = decoded_hints(rows);
   out.records = capture.records();
+  // The detector's road moves the chunks' hints out and frees the chunks
+  // on the pool: the same hints as the copies.
+  EXPECT_EQ(decoded_hints(std::move(rows)), out.hints) << threads << " threads";
   return out;
 }
 
