@@ -159,7 +159,7 @@ class ContainerStore final : public ContainerStoreBase {
       }
       by_content_[shard].map[hash].push_back(Entry{stored, fresh});
     }
-    for (Value e : distinct_held(*stored)) {
+    for (Value e : held_once(*stored)) {
       auto& holder_shard = holders_[shard_of(container_values_detail::value_hash(e))];
       std::unique_lock lock(holder_shard.mutex);
       holder_shard.map[e.raw()].push_back(fresh.raw());
@@ -184,7 +184,7 @@ class ContainerStore final : public ContainerStoreBase {
     by_id_[shard_of(container_values_detail::value_hash(fresh))].map.emplace(fresh.raw(), Location{hash, shard});
     std::shared_ptr<const C> stored = std::make_shared<C>(std::move(contents));
     by_content[hash].push_back(Entry{stored, fresh});
-    for (Value e : distinct_held(*stored)) {
+    for (Value e : held_once(*stored)) {
       holders_[shard_of(container_values_detail::value_hash(e))].map[e.raw()].push_back(fresh.raw());
     }
     return fresh;
@@ -252,17 +252,6 @@ class ContainerStore final : public ContainerStoreBase {
   CounterId id_counter() const { return id_counter_; }
 
  private:
-  // Each distinct Value the contents hold, once: a fresh id is then added
-  // to a holder list at most once, and the lists stay sets without a
-  // search.
-  static std::vector<Value> distinct_held(const C& contents) {
-    std::vector<Value> held;
-    contents.values(held);
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    return held;
-  }
-
   // Contents are made writable, shared as const: the rebuild, which has
   // the registry to itself, rewrites those nobody else holds in place.
   struct Entry {
@@ -311,6 +300,9 @@ class ContainerStore final : public ContainerStoreBase {
     return std::make_shared<C>(*contents);
   }
 
+  // Each distinct Value the contents hold, once: a fresh id is then added
+  // to a holder list at most once, and the lists stay sets without a
+  // search.
   static std::vector<Value> held_once(const C& contents) {
     std::vector<Value> held;
     contents.values(held);
