@@ -288,7 +288,7 @@ class Converter {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
     if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
-      deferred->push_back(DeferredRecord<X>{&source, result, typing::leaf_type(*t) || type_converts_alone(*t)});
+      deferred->push_back(DeferredRecord<X>{&source, result, type_converts_alone(*t)});
       return;
     }
     if (typing::leaf_type(*t)) {
@@ -414,7 +414,7 @@ void record_deferred(std::span<const DeferredRecord<X>> records, const Conversio
   for (const DeferredRecord<X>& r : records) conv.record(*r.source, r.result, env);
 }
 
-bool type_converts_alone(const ast::Type& root) {
+bool type_table_detail::walk_converts_alone(const ast::Type& root) {
   using expr_to_cvexpr_detail::type_of;
   // Enough for an array's type with its dimensions' bounds.
   constexpr std::size_t kBudget = 48;
@@ -466,7 +466,7 @@ bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVE
   if (table.types_convert_alone()) return true;
   for (const DeferredRecord<X>& r : records) {
     const TypeTableEntry<X>* old = table.find(r.result);
-    if (old != nullptr && !typing::leaf_type(old->type) && !type_converts_alone(old->type)) return false;
+    if (old != nullptr && !type_converts_alone(old->type)) return false;
   }
   return true;
 }

@@ -42,11 +42,19 @@ struct DeferredRecord {
   bool type_alone = true;
 };
 
+namespace type_table_detail {
+// type_converts_alone's walk of a type that is not a leaf. (Defined with
+// the conversion, expr_to_cvexpr.cpp.)
+bool walk_converts_alone(const ast::Type& t);
+}  // namespace type_table_detail
+
 // Whether converting `t` reads no environment and draws no nonce: every
 // expression inside it, and inside those expressions' types, a literal or
 // a namespace name. A type of more than a few dozen nodes is not counted
-// as such. (Defined with the conversion, expr_to_cvexpr.cpp.)
-bool type_converts_alone(const ast::Type& t);
+// as such. A leaf type is answered inline: nearly every type is one.
+inline bool type_converts_alone(const ast::Type& t) {
+  return typing::leaf_type(t) || type_table_detail::walk_converts_alone(t);
+}
 
 // What stops a conversion that must read nothing but its tree
 // (expression_to_cvexpr_alone) at a node that would read more.
@@ -137,7 +145,7 @@ class CVExprTypeTable {
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   void note_type(const ast::Type& type) {
-    if (types_alone_ && !typing::leaf_type(type)) types_alone_ = type_converts_alone(type);
+    if (types_alone_) types_alone_ = type_converts_alone(type);
   }
 
   std::vector<TypeTableEntry<X>> entries_;
