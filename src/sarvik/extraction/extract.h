@@ -305,6 +305,11 @@ class Extractor {
     if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
     return entry->cost;
   }
+  // column_cost, an e-class column's answered inline.
+  std::optional<Cost> child_cost(EGraph& egraph, const Column& column, Value value, std::uint64_t* settled) const {
+    return column.kind == Column::Kind::EClass ? eclass_cost(column, value, settled)
+                                               : column_cost(egraph, column, value, settled);
+  }
   std::size_t table_of(const std::string& sort) const;
   Column classify(const Sort& sort) const;
   // classify, remembered per sort: a walk meets the sorts once per value,

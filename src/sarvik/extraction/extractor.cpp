@@ -349,9 +349,7 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Cost total = 0;
     for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
       const auto& [column, inner_value] = leaf_columns_[i];
-      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
-                                           ? eclass_cost(column, inner_value, settled)
-                                           : column_cost(egraph, column, inner_value, settled);
+      const std::optional<Cost> cost = child_cost(egraph, column, inner_value, settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
@@ -446,10 +444,7 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
     // none once one child has none.
     Cost total = candidate.own;
     for (std::size_t i = 0; i < children; ++i) {
-      const Column& column = candidate.children[i];
-      const std::optional<Cost> cost = column.kind == Column::Kind::EClass
-                                           ? eclass_cost(column, row[i], settled)
-                                           : column_cost(egraph, column, row[i], settled);
+      const std::optional<Cost> cost = child_cost(egraph, candidate.children[i], row[i], settled);
       if (!cost) return std::nullopt;
       total = saturating_add(total, *cost);
     }
