@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -51,24 +52,48 @@ KeptEGraph::KeptEGraph(KeptEGraph&& other) noexcept
       egraph_(std::move(other.egraph_)),
       declared_(std::move(other.declared_)) {}
 
-KeptEGraph::~KeptEGraph() {
-  if (!egraph_ || spoiled_) return;
+namespace {
+
+// Restores the declared state of a lease's instance and keeps it for the
+// next run; an instance that does not restore is dropped.
+void restore_and_keep(std::string_view program, std::unique_ptr<sarvik::EGraph> egraph,
+                      sarvik::SymbolGen::Mark declared) noexcept {
   try {
-    if (!egraph_->pop().ok()) return;
+    if (!egraph->pop().ok()) return;
     // No lease reads the statistics of another; kept, they would grow with
     // every run the instance ever made. The names the run drew went with
     // its state.
-    egraph_->overall_report() = sarvik::report::RunReport();
-    egraph_->symbol_gen().rewind(declared_);
-    egraph_->push();
+    egraph->overall_report() = sarvik::report::RunReport();
+    egraph->symbol_gen().rewind(declared);
+    egraph->push();
     std::lock_guard lock(kept().mutex);
-    auto& pool = kept().instances[std::string(program_)];
+    auto& pool = kept().instances[std::string(program)];
     if (pool.size() < kept_egraphs_detail::kKeptPerProgram) {
-      pool.push_back(kept_egraphs_detail::Instance{std::move(egraph_), std::move(declared_)});
+      pool.push_back(kept_egraphs_detail::Instance{std::move(egraph), std::move(declared)});
     }
   } catch (...) {
-    // A destructor never throws: the instance is dropped instead.
+    // Run where a destructor would run, so it never throws: the instance
+    // is dropped instead.
   }
+}
+
+}  // namespace
+
+KeptEGraph::~KeptEGraph() {
+  if (egraph_ && !spoiled_) restore_and_keep(program_, std::move(egraph_), std::move(declared_));
+}
+
+void KeptEGraph::restore_on(sarvik::TaskScope& scope) {
+  if (!egraph_ || spoiled_) return;
+  // A task is copied as a std::function, so the instance goes in a shared
+  // holder, moved out by the one run of the task.
+  struct Held {
+    std::string_view program;
+    std::unique_ptr<sarvik::EGraph> egraph;
+    sarvik::SymbolGen::Mark declared;
+  };
+  auto held = std::make_shared<Held>(Held{program_, std::move(egraph_), std::move(declared_)});
+  scope.spawn([held] { restore_and_keep(held->program, std::move(held->egraph), std::move(held->declared)); });
 }
 
 KeptEGraph lease_kept_egraph(const KeptProgram& program) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
 
@@ -33,6 +34,11 @@ class KeptEGraph {
   ~KeptEGraph();
 
   sarvik::EGraph& egraph() { return *egraph_; }
+  // Restores and keeps the instance in a task of `scope` instead, which
+  // its caller waits for later: restoring undoes the whole run, and work
+  // done after the run need not wait for it. The lease holds nothing
+  // afterwards.
+  void restore_on(sarvik::TaskScope& scope);
   // The instance's state is unknown (a run threw): drop it, never reuse.
   void spoil() { spoiled_ = true; }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -301,12 +302,20 @@ bool takes_prepared(const PreparedConstraint& p, const sarvik_ast::ConversionEnv
   return sarvik_ast::records_convert_alone<sarvik_ast::AnalysisUniverse>(p.sides->records, record);
 }
 
+// Frees `parts` in a task of `scope`. A task is copied as a std::function,
+// so they go in a shared holder, dropped by the one run of the task.
+template <class... Parts>
+void free_on(sarvik::TaskScope& scope, Parts&&... parts) {
+  auto held = std::make_shared<std::tuple<std::decay_t<Parts>...>>(std::move(parts)...);
+  scope.spawn([held]() mutable { held.reset(); });
+}
+
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
                                                                   const DetectionSettings& settings,
                                                                   DetectionTracer* tracer, bool write_steps,
-                                                                  bool& steps_refused) {
+                                                                  bool& steps_refused, sarvik::TaskScope* beside) {
   const model::Problem& problem = located.inner;
   sarvik::report::RunReport report;
 
@@ -343,7 +352,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& constraint : definitions) constraints.push_back(&constraint);
   }
-  const std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
+  std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
@@ -372,6 +381,10 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // part of the detection report.
   if (auto fault = fault_at("type_facts")) return err(std::move(*fault));
   st::push_type_of_actions(facts, record, &noted);
+  // Nothing reads the type records or the sides converted ahead from here
+  // on. Freed at the run's end, node by node on its own thread, they had
+  // been a tenth of its serial work at 15 threads.
+  if (beside != nullptr) free_on(*beside, std::move(record), std::move(prepared));
   if (write_steps) {
     sarvik::GroundFacts steps = facts.take_steps();
     if (steps.steps() > 0) {
@@ -442,7 +455,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 // The run on a kept instance; none when its facts took no ground road as
 // steps, the instance then dropped.
 std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
-    const ast::Located<model::Problem>& located, const DetectionSettings& settings, bool write_steps) {
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings, bool write_steps,
+    sarvik::TaskScope* beside) {
   std::optional<sarvik_conversion::KeptEGraph> lease;
   try {
     lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program(settings.constraint_hints)));
@@ -451,7 +465,7 @@ std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
   }
   try {
     bool refused = false;
-    auto result = run_declared(lease->egraph(), located, settings, nullptr, write_steps, refused);
+    auto result = run_declared(lease->egraph(), located, settings, nullptr, write_steps, refused, beside);
     if (refused) {
       lease->spoil();
       return std::nullopt;
@@ -462,6 +476,9 @@ std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
     sarvik::experimental::RunScheduleCommand* run_schedule =
         sarvik::experimental::run_schedule_command(lease->egraph());
     if (!result.ok() || (run_schedule != nullptr && run_schedule->saturation_bound_reached())) lease->spoil();
+    // The rows read back are the run's own values, so the instance can be
+    // restored beside what the caller does with them.
+    if (beside != nullptr) lease->restore_on(*beside);
     return result;
   } catch (...) {
     lease->spoil();
@@ -491,7 +508,8 @@ sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::op
 }
 
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
-    const ast::Located<model::Problem>& located, const DetectionSettings& settings, DetectionTracer* tracer) {
+    const ast::Located<model::Problem>& located, const DetectionSettings& settings, DetectionTracer* tracer,
+    sarvik::TaskScope* beside) {
   // Every hint rule starts from a comparison term's sources, so without a
   // constraint no row of hint_detected can arise: the run would only pay
   // for its declarations and schedule to list nothing. A report asked for
@@ -503,13 +521,13 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     tracer->attach(egraph);
     CORVANE_TRY(declare_detection_program(egraph));
     bool refused = false;
-    return run_declared(egraph, located, settings, tracer, false, refused);
+    return run_declared(egraph, located, settings, tracer, false, refused, nullptr);
   }
   const bool write_steps = located.inner.namespace_.named_exprs().empty();
-  auto result = run_leased(located, settings, write_steps);
+  auto result = run_leased(located, settings, write_steps, beside);
   // Steps that did not resolve leave the run to the actions' road, on an
   // instance of its own: the first one saw the model's commands.
-  if (!result) return std::move(*run_leased(located, settings, false));
+  if (!result) return std::move(*run_leased(located, settings, false, beside));
   return std::move(*result);
 }
 

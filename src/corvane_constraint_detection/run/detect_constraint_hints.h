@@ -20,6 +20,7 @@
 #include "corvane_sarvik/rule_operations.h"
 #include "corvane_sarvik/term/term.h"
 #include "corvane_zelqa_compiler/assembly/detection_settings.h"
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/command_output.h"
 #include "sarvik/front_end/termdag.h"
 #include "support/result.h"
@@ -88,9 +89,12 @@ Result<Unit, ConstraintDetectionFailure> declare_detection_program(sarvik::EGrap
 
 // With a tracer (tests only), the run declares an instance of its own with
 // the tracer attached, sends the print command even when no row would be
-// listed, and hands the tracer the instance after the read-back.
+// listed, and hands the tracer the instance after the read-back. With
+// `beside`, an untraced run leaves work that no result waits for to tasks
+// of that scope (freeing its type records, restoring its kept instance),
+// which the caller waits for once it has used the rows.
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& problem, const DetectionSettings& settings,
-    DetectionTracer* tracer = nullptr);
+    DetectionTracer* tracer = nullptr, sarvik::TaskScope* beside = nullptr);
 
 }  // namespace corvane::detection

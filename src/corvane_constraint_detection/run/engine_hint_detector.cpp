@@ -17,7 +17,10 @@ class EngineHintDetector final : public compiler::HintDetector {
   Result<zelqa::ConstraintHints, compiler::CompileError> detect(
       const compiler::Compiler& compiler, const ast::Located<model::Problem>& problem,
       const DetectionSettings& settings) const override {
-    auto detected = detect_constraint_hints(problem, settings);
+    // The run's leftovers are freed and its instance restored on the pool
+    // while its hints are mapped; the scope waits for them on the way out.
+    sarvik::TaskScope beside;
+    auto detected = detect_constraint_hints(problem, settings, nullptr, &beside);
     if (!detected.ok()) return err(to_compile_error(std::move(detected).error()));
     std::vector<ConstraintHint> hints = decoded_hints(std::move(detected).value());
     const std::size_t count = hints.size();

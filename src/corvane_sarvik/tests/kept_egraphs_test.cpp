@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "corvane_sarvik/kept_egraphs.h"
@@ -34,12 +35,16 @@ TEST(KeptEGraph, EachLeaseStartsFromTheDeclaredStateWithNoStatistics) {
   struct Case {
     int length;
     const char* size;
+    // Restored by a task on 15 workers rather than by the lease's end.
+    bool on_pool;
   };
   // Longer, shorter, then the first chain again: a lease that saw rows or
   // runs of an earlier one would print a larger size.
   std::string first_name;
-  for (const Case& c : {Case{4, "10"}, Case{2, "3"}, Case{4, "10"}}) {
+  for (const Case& c : {Case{4, "10", false}, Case{2, "3", true}, Case{4, "10", true}, Case{3, "6", false}}) {
     SCOPED_TRACE(c.length);
+    std::optional<sarvik::ScopedThreadCount> threads;
+    if (c.on_pool) threads.emplace(15);
     KeptEGraph lease = lease_kept_egraph(program);
     EXPECT_TRUE(lease.egraph().overall_report().iterations.empty());
     // Every lease draws the names a fresh instance would, the ones the
@@ -51,6 +56,11 @@ TEST(KeptEGraph, EachLeaseStartsFromTheDeclaredStateWithNoStatistics) {
     for (int i = 0; i < c.length; ++i) lease.egraph().symbol_gen().fresh("v" + std::to_string(i));
     EXPECT_EQ(run_chain(lease.egraph(), c.length), std::string(c.size) + "\n");
     EXPECT_FALSE(lease.egraph().overall_report().iterations.empty());
+    if (c.on_pool) {
+      sarvik::TaskScope restoring;
+      lease.restore_on(restoring);
+      restoring.wait();
+    }
   }
   // One instance served every lease.
   EXPECT_EQ(kept_egraphs_declared(), declared + 1);

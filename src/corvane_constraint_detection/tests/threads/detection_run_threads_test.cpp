@@ -15,8 +15,10 @@
 
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/tests/detection_run_fixtures.h"
+#include "corvane_constraint_detection/run/decoded_hints.h"
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_sarvik/ast/egraph_simplifier.h"
+#include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/simplifier/engine_simplifier.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/nonce.h"
@@ -132,6 +134,39 @@ TEST(DetectionRunThreads, ConstraintsConvertedOnTheWorkersSendWhatOneThreadSends
   sarvik_ast::install_egraph_simplifier(previous);
   ASSERT_EQ(fifteen.size(), one.size());
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
+}
+
+// Runs that leave their records' freeing and their instance's restore to
+// the pool, their rows decoded while that work may still run, read what a
+// run that does both itself reads, and hand the restored instance on to
+// the next run. Nonces come from fixed bytes: the lambdas' names are in
+// the hints.
+TEST(DetectionRunThreads, RunsRestoringTheirInstanceOnThePoolReadWhatOthersRead) {
+  const ast::Located<model::Problem> problem(many_constraints());
+  const DetectionSettings settings = *DetectionSettings::from_config(ConstraintDetectionConfig::default_settings());
+  Nonce seed;
+  seed.bytes.fill(7);
+  auto hints = [&](sarvik::TaskScope* beside) {
+    const std::optional<Nonce> previous = set_nonce_source_for_testing(seed);
+    auto rows = detect_constraint_hints(problem, settings, nullptr, beside);
+    set_nonce_source_for_testing(previous);
+    EXPECT_TRUE(rows.ok());
+    return rows.ok() ? decoded_hints(std::move(rows).value()) : std::vector<ConstraintHint>{};
+  };
+  for (std::size_t threads : {1, 15}) {
+    SCOPED_TRACE(threads);
+    sarvik::ScopedThreadCount count(threads);
+    const std::vector<ConstraintHint> expected = hints(nullptr);
+    EXPECT_FALSE(expected.empty());
+    const std::size_t declared = sarvik_conversion::kept_egraphs_declared();
+    for (int run = 0; run < 3; ++run) {
+      sarvik::TaskScope beside;
+      const std::vector<ConstraintHint> read = hints(&beside);
+      beside.wait();
+      EXPECT_TRUE(read == expected) << "run " << run;
+    }
+    EXPECT_EQ(sarvik_conversion::kept_egraphs_declared(), declared);
+  }
 }
 
 }  // namespace detection_run_threads_test
