@@ -74,6 +74,21 @@ EngineResult<MergeFn> translate_merge(const ResolvedExpr& root, EGraph& egraph) 
   return std::move(results.back());
 }
 
+// The merge of a constructor of the term encoding whose output ids no other
+// row holds (a view, an edge, a request): the smaller of two ids made for
+// one row, which a union would also have kept. United, the larger had
+// been an edge of the engine's union-find that every later rebuild looked
+// for in every table, though no row but the merged one ever held it: of
+// an AC saturation's 465,000 edges, 420,000 were such pairs.
+MergeFn smaller_of_two_made_ids(const TypeInfo& type_info) {
+  const std::vector<PrimitiveEntry>* prims = type_info.get_prims("ordering-min");
+  if (prims == nullptr || prims->size() != 1) throw corvane::InternalError("ordering-min must be one primitive");
+  std::vector<MergeFn> args;
+  args.push_back(MergeFn::old());
+  args.push_back(MergeFn::new_val());
+  return MergeFn::primitive(prims->front().id, std::move(args));
+}
+
 }  // namespace
 
 EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl& decl) {
@@ -89,6 +104,9 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   const bool constructor = decl.subtype == DeclSubtype::Constructor;
   MergeFn merge = constructor ? MergeFn::union_id() : MergeFn::assert_eq();
   if (!constructor && decl.merge) merge = CORVANE_TRY(translate_merge(*decl.merge, *this));
+  if (constructor && proof_state_.term_encoding && proof_state_.names.unheld_outputs.contains(decl.name)) {
+    merge = smaller_of_two_made_ids(type_info_);
+  }
 
   sarvik_bridge::FunctionConfig config;
   for (const SortPtr& sort : schema.input) config.schema.push_back(column_ty_of(*sort, backend_));

@@ -67,6 +67,7 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
           "assertion failed: self.proof_names().sort_to_ast_constructor.get(sort_name).is_none()");
     }
   }
+  c_.names.unheld_outputs.insert(uf);
   const ProofNames& n = c_.names;
   std::string out;
   out += fmt::format("(sort {})\n", u);
@@ -138,6 +139,7 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
   const std::string del = c_.names.to_delete_name(gen(), decl.name);
   const std::string sub = c_.names.to_subsume_name(gen(), decl.name);
   const std::string dr = fresh("delete_rule");
+  for (const std::string* name : {&view, &del, &sub}) c_.names.unheld_outputs.insert(*name);
   const std::vector<std::string> inputs = column_names(type.input.size());
   const std::string cost = decl.cost ? fmt::format(" :cost {}", *decl.cost) : "";
   std::string flags = cost;
@@ -202,6 +204,7 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   const std::string mcf = fresh("mergecleanup");
   const std::string mcs = fresh("mergecleanupsort");
   const std::string& out_sort = type.output->name();
+  c_.names.unheld_outputs.insert(mcf);
   std::vector<std::string> lines;
   const std::string merged =
       encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});
@@ -245,6 +248,7 @@ std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vect
   // the next pass's clean-up, which runs before that pass settles new
   // edges, joins the few recorded pairs with their proofs and unites them.
   const std::string pending = fresh("congruence_pending");
+  c_.names.unheld_outputs.insert(pending);
   const std::string& view = c_.names.view_name(gen(), type.name);
   const std::string& view_proof = c_.names.view_proof_name(gen(), type.name);
   const std::string& out_sort = type.output->name();

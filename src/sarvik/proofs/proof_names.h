@@ -73,6 +73,12 @@ struct ProofNames {
   // and with proofs their view proofs are keyed by the row's term alone.
   tsl::ordered_set<std::string> non_unionable_sorts;
   tsl::ordered_set<std::string> literal_relations;
+  // The constructors whose output ids no other row holds and no rule
+  // reads: views, delete and subsume requests, union-find edges, pending
+  // congruences and merge clean-up pairs. Two ids made for one of their
+  // rows can only be the same row made twice in one run, so the table
+  // keeps the smaller without a union.
+  tsl::ordered_set<std::string> unheld_outputs;
 
   static constexpr std::size_t kBuiltinCount = 17;
 

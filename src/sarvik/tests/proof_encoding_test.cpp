@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,46 @@ TEST(GeneratedText, StringLiteralsReadBackAsTheirText) {
   ASSERT_TRUE(expr.ok());
   ASSERT_TRUE(expr.value().is_lit());
   EXPECT_EQ(expr.value().as_lit().lit.as_string(), text);
+}
+
+// The ids of views, requests, union-find edges and the like are held by
+// their own rows alone, so two of them made for one row never become an
+// edge of the engine's union-find: a table keeps the smaller, and the
+// engine's edges are those of terms made twice. Over an AC saturation that
+// makes many rows twice in one run, no edge names an id of such a row, in
+// either encoded mode, while some edges unite terms.
+TEST(EncodedPrograms, OnlyTermsReachTheEngineUnionFind) {
+  const std::string program =
+      "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
+      "(let $root (Add (Add (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)) (Var 5)) (Var 6)))"
+      "(run-schedule (saturate (run))) (print-size Add)";
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "term encoding");
+    EGraph egraph = EGraph::make_term_encoded(proofs);
+    auto ran = egraph.parse_and_run_program(std::nullopt, program);
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::set<sarvik::Value> unheld;
+    std::size_t tables = 0;
+    for (const auto& [name, function] : egraph.functions()) {
+      if (!egraph.proof_state().names.unheld_outputs.contains(name)) continue;
+      ++tables;
+      egraph.backend().for_each(function.backend_id,
+                                [&](const sarvik_bridge::FunctionRow& row) { unheld.insert(row.vals.back()); });
+    }
+    // M's edges; a view and two requests of Var, Add and the constructor
+    // that stands for $root; Add's pending congruences with proofs.
+    EXPECT_EQ(tables, proofs ? 11u : 10u);
+    EXPECT_GT(unheld.size(), 1000u);
+    const sarvik::Database& db = egraph.backend().database();
+    const sarvik::WrappedTable& uf = db.get_table(egraph.backend().uf_table());
+    std::size_t edges = 0;
+    uf.scan(uf->all().as_view()).for_each([&](std::span<const sarvik::Value> row, sarvik::RowId) {
+      ++edges;
+      EXPECT_FALSE(unheld.contains(row[0])) << row[0].raw();
+      EXPECT_FALSE(unheld.contains(row[1])) << row[1].raw();
+    });
+    EXPECT_GT(edges, 0u);
+  }
 }
 
 }  // namespace proof_encoding_test
