@@ -2,6 +2,7 @@
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,6 +104,19 @@ class Converter {
 
   bool deferring() const { return table_ != nullptr && table_->deferred() != nullptr; }
 
+  // A literal's Scalar, shared with the last equal one the recording
+  // table converted (CVExprTypeTable::leaf).
+  E<X> scalar_leaf(double x) {
+    if (table_ == nullptr || deferring()) return scalar<X>(x);
+    return table_->leaf(LeafKind::Scalar, std::bit_cast<std::uint64_t>(x), [&] { return scalar<X>(x); });
+  }
+  // A namespace name's FVar, likewise. A fresh name is never kept: the
+  // slot would hold it past its last use.
+  E<X> name_leaf(const HeldSymbol& name) {
+    if (table_ == nullptr || deferring() || name.is_counted()) return E<X>::make(expr::FVar{name});
+    return table_->leaf(LeafKind::Name, name.id(), [&] { return E<X>::make(expr::FVar{name}); });
+  }
+
   E<X> c(const ast::LExpr& child, const ConversionEnv& env) { return convert<X>(child.inner, env, table_); }
   std::vector<E<X>> all(std::span<const ast::LExpr> xs, const ConversionEnv& env) {
     std::vector<E<X>> out;
@@ -139,12 +153,12 @@ class Converter {
       using T = std::decay_t<decltype(x)>;
       if constexpr (std::is_same_v<T, n::Literal>) {
         return std::visit(
-            [](const auto& l) -> E<X> {
+            [&](const auto& l) -> E<X> {
               using L = std::decay_t<decltype(l)>;
               if constexpr (std::is_same_v<L, ast::lit::Integer>) {
-                return scalar<X>(static_cast<double>(l.value.inner));
+                return scalar_leaf(static_cast<double>(l.value.inner));
               } else if constexpr (std::is_same_v<L, ast::lit::Float>) {
-                return scalar<X>(l.value.inner);
+                return scalar_leaf(l.value.inner);
               } else if constexpr (std::is_same_v<L, ast::lit::String>) {
                 return E<X>::make(expr::Str{l.value.inner});
               } else {
@@ -153,7 +167,7 @@ class Converter {
             },
             x.literal.inner.v);
       } else if constexpr (std::is_same_v<T, n::FVar>) {
-        return E<X>::make(expr::FVar{x.name});
+        return name_leaf(x.name);
       } else if constexpr (std::is_same_v<T, n::BVar>) {
         if (auto v = env.lookup(x.index)) return E<X>::make(expr::Var{*v});
         if (deferring()) throw NotAlone{};

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ bool walk_converts_alone(const ast::Type& t);
 inline bool type_converts_alone(const ast::Type& t) {
   return typing::leaf_type(t) || type_table_detail::walk_converts_alone(t);
 }
+
+// The kinds of leaf a table keeps the converted nodes of (CVExprTypeTable::leaf).
+enum class LeafKind : std::uint8_t { Scalar, Name };
 
 // What stops a conversion that must read nothing but its tree
 // (expression_to_cvexpr_alone) at a node that would read more.
@@ -131,6 +135,27 @@ class CVExprTypeTable {
   // The joins of a type recorded here with a new one for an equal node.
   TypeJoinMemo& joins() { return joins_; }
 
+  // The node a leaf converted to (a literal's Scalar, a namespace name's
+  // FVar), when an equal leaf with the same key was converted last into
+  // the same slot; else `make()`, kept there for the next one. Nodes are
+  // immutable and compare by content, so sharing one is the same as a
+  // fresh copy, except that the probes of the table and of the steps
+  // then meet the very node they hold and compare nothing: every row of
+  // a long list converts the same variable and the same few constants
+  // (and its own index, several times over), and each had been an
+  // allocation, two hashes and a compared copy. Keys are a literal's bits
+  // (0.0 and -0.0 stay apart) or a name's id, told apart by `kind`.
+  template <class Make>
+  CVExpr<X> leaf(LeafKind kind, std::uint64_t key, Make&& make) {
+    if (!leaves_) leaves_ = std::make_unique<std::array<LeafSlot, kLeafSlots>>();
+    const std::uint64_t mixed = (key ^ static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ull;
+    LeafSlot& slot = (*leaves_)[static_cast<std::size_t>(mixed >> (64 - kLeafSlotBits))];
+    if (slot.node && slot.kind == kind && slot.key == key) return *slot.node;
+    CVExpr<X> made = make();
+    slot = LeafSlot{kind, key, made};
+    return made;
+  }
+
   // The node of a scalar type, made once per kind and stage: nearly every
   // node a row converts records one of the few scalar types, and its own
   // copy of the node had been an allocation and two hashes per node.
@@ -161,6 +186,17 @@ class CVExprTypeTable {
   std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
   std::vector<DeferredRecord<X>>* deferred_ = nullptr;
   bool types_alone_ = true;
+  struct LeafSlot {
+    LeafKind kind = LeafKind::Scalar;
+    std::uint64_t key = 0;
+    std::optional<CVExpr<X>> node;
+  };
+  // A few rows' leaves: a row's index and its constants stay while it
+  // converts. Made with the first leaf, so that the tables of
+  // conversions that record nothing cost no more.
+  static constexpr unsigned kLeafSlotBits = 6;
+  static constexpr std::size_t kLeafSlots = std::size_t{1} << kLeafSlotBits;
+  std::unique_ptr<std::array<LeafSlot, kLeafSlots>> leaves_;
 };
 
 }  // namespace corvane::sarvik_ast

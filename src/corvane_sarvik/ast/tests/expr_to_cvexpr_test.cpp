@@ -4,6 +4,7 @@
 // recording, the seam, and deep input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,6 +180,47 @@ TEST(ExprToCVExpr, TypesAndTheirTable) {
   EXPECT_EQ(debug(table.entries()[0].expr), R"(FVar("a"))");
   EXPECT_EQ(table.entries()[1].expr, r);
   EXPECT_EQ(debug(table.entries()[1].cvtype), "Scalar { kind: Float, mode: Static }");
+}
+
+// A recording table hands out the node of a literal or a name it converted
+// before: the values survive leaves that meet in its slots, equal leaves
+// are one node, 0.0 and -0.0 (equal, but printed apart) stay two, and a
+// fresh name is not kept alive by the table.
+TEST(ExprToCVExpr, RecordedLeavesAreSharedWithoutChangingThem) {
+  // Each leaf twice in a row, as a row repeats its index; then all of
+  // them again, long after most were displaced.
+  std::vector<LExpr> leaves;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      for (const LExpr& leaf : {ast::make_int(i), ast::make_float(i + 0.5), fv(("v" + std::to_string(i)).c_str())}) {
+        leaves.push_back(leaf);
+        leaves.push_back(leaf);
+      }
+    }
+  }
+  leaves.push_back(ast::make_float(0.0));
+  leaves.push_back(ast::make_float(-0.0));
+  const LExpr list = mk(ast::Expr::make(n::List{leaves, {}}));
+  CVExprTypeTable<A> table;
+  const CVExpr<A> shared = expression_to_cvexpr<A>(list.inner, ConversionEnv::default_env(), &table);
+  EXPECT_EQ(debug(shared), debug(convert<A>(list)));
+  const auto& items = shared.get_if<expr::List<A>>()->items;
+  ASSERT_EQ(items.size(), leaves.size());
+  for (std::size_t i = 0; i + 2 < items.size(); i += 2) EXPECT_TRUE(items[i].same_node(items[i + 1])) << i;
+  const CVExpr<A>& zero = items[items.size() - 2];
+  const CVExpr<A>& negative_zero = items.back();
+  EXPECT_EQ(zero, negative_zero);
+  EXPECT_FALSE(zero.same_node(negative_zero));
+  EXPECT_FALSE(std::signbit(zero.get_if<expr::Scalar>()->value));
+  EXPECT_TRUE(std::signbit(negative_zero.get_if<expr::Scalar>()->value));
+
+  const std::size_t live = live_fresh_symbol_count();
+  {
+    const LExpr fresh = ast::make_fvar(HeldSymbol::fresh("cv_leaf_fresh"));
+    EXPECT_EQ(live_fresh_symbol_count(), live + 1);
+    expression_to_cvexpr<A>(fresh.inner, ConversionEnv::default_env(), &table);
+  }
+  EXPECT_EQ(live_fresh_symbol_count(), live);
 }
 
 // Trees converted alone, then their records made in order, leave the
