@@ -174,6 +174,12 @@ class Extractor {
   // at the same time.
   std::optional<TermId> reconstruct_term(EGraph& egraph, TermDag& termdag, Value value, const SortPtr& sort,
                                          ReconstructCache& cache) const;
+  // Starts loading, level by level, the chosen rows below the values (of
+  // one sort) that reconstruct_term is about to walk: it reads a node's
+  // row and then each child's choice one after the other, and those
+  // loads, a cache miss each, were most of a listing's rebuild. A hint
+  // only; it changes nothing and reads what the rebuild reads.
+  void prefetch_terms(std::span<const Value> values, const SortPtr& sort) const;
 
   const std::vector<SortPtr>& root_sorts() const { return root_sorts_; }
   const std::vector<std::string>& extractable_functions() const { return extractable_names_; }
@@ -267,6 +273,8 @@ class Extractor {
     // twice per node, on the slot and on the entry.
     void keep_chosen();
     Chosen chosen(std::uint32_t table, Value value) const;
+    // Starts loading the chosen row of a direct id, if it has one.
+    void prefetch_chosen(Value value) const;
 
    private:
     static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
