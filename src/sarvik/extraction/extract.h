@@ -9,6 +9,7 @@
 #include <absl/container/node_hash_map.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -116,11 +117,17 @@ class ReconstructCache {
   // one that outlives the cache) is kept, so that no other sort takes
   // its address.
   Terms& of_sort(const Sort& sort, const SortPtr* held) {
+    // A rebuild meets a handful of sorts, once per node: a short list
+    // searched in order answers before a table would have hashed.
+    for (std::size_t i = 0; i < few_count_; ++i) {
+      if (few_[i].first == &sort) return *few_[i].second;
+    }
     auto [it, fresh] = by_object_.try_emplace(&sort);
     if (fresh) {
       it->second.first = &of_sort(sort.name());
       if (held != nullptr) it->second.second = *held;
     }
+    if (few_count_ < few_.size()) few_[few_count_++] = {&sort, it->second.first};
     return *it->second.first;
   }
 
@@ -128,6 +135,9 @@ class ReconstructCache {
   // Looked up only, never iterated.
   absl::node_hash_map<std::string, Terms> terms_;
   absl::flat_hash_map<const Sort*, std::pair<Terms*, SortPtr>> by_object_;
+  // The first sorts met, each with its table, as by_object_ holds them.
+  std::array<std::pair<const Sort*, Terms*>, 16> few_{};
+  std::size_t few_count_ = 0;
   std::size_t expected_ = 0;
 };
 
@@ -174,6 +184,12 @@ class Extractor {
   // at the same time.
   std::optional<TermId> reconstruct_term(EGraph& egraph, TermDag& termdag, Value value, const SortPtr& sort,
                                          ReconstructCache& cache) const;
+  // Starts loading, level by level, the chosen rows below the values (of
+  // one sort) that reconstruct_term is about to walk: it reads a node's
+  // row and then each child's choice one after the other, and those
+  // loads, a cache miss each, were most of a listing's rebuild. A hint
+  // only; it changes nothing and reads what the rebuild reads.
+  void prefetch_terms(std::span<const Value> values, const SortPtr& sort) const;
 
   const std::vector<SortPtr>& root_sorts() const { return root_sorts_; }
   const std::vector<std::string>& extractable_functions() const { return extractable_names_; }
@@ -267,6 +283,8 @@ class Extractor {
     // twice per node, on the slot and on the entry.
     void keep_chosen();
     Chosen chosen(std::uint32_t table, Value value) const;
+    // Starts loading the chosen row of a direct id, if it has one.
+    void prefetch_chosen(Value value) const;
 
    private:
     static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();

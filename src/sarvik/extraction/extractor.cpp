@@ -278,6 +278,10 @@ Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table,
   return Chosen{table, entry->chosen_function, entry->chosen_offset};
 }
 
+void Extractor::EntryStore::prefetch_chosen(Value value) const {
+  if (direct(value) && !chosen_.empty()) prefetch_read(&chosen_[value.raw() - low_]);
+}
+
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value,
                                            std::uint64_t* settled) const {
   switch (column.kind) {
@@ -939,6 +943,63 @@ void Extractor::choose_nodes() {
   row_settled_ = {};
   row_entries_ = {};
   entries_.keep_chosen();
+}
+
+// One level's choices are all asked for before any is read, then their
+// rows, then the next level is read from those rows: the loads of a level
+// overlap, where the rebuild's walk waits for each in turn. A term shared
+// below many parents is met once per parent here, so the levels stop
+// after a few dozen nodes per value: a hint needs no more, and a
+// long or much-shared term is no worse than without the pass.
+void Extractor::prefetch_terms(std::span<const Value> values, const SortPtr& sort) const {
+  struct Pending {
+    Value value;
+    std::uint32_t table;
+  };
+  constexpr std::size_t kNodesPerValue = 48;
+  std::size_t budget = kNodesPerValue * values.size();
+  const Column root = known_column(*sort);
+  if (root.kind != Column::Kind::EClass || root.table == kNoTable) return;
+  std::vector<Pending> level;
+  std::vector<Pending> next;
+  std::vector<EntryStore::Chosen> chosen;
+  level.reserve(values.size());
+  for (const Value value : values) level.push_back(Pending{value, static_cast<std::uint32_t>(root.table)});
+  auto add = [&](const Column& column, Value value) {
+    if (column.kind == Column::Kind::EClass && column.table != kNoTable) {
+      next.push_back(Pending{value, static_cast<std::uint32_t>(column.table)});
+    }
+  };
+  while (!level.empty() && budget >= level.size()) {
+    budget -= level.size();
+    for (const Pending& at : level) entries_.prefetch_chosen(at.value);
+    chosen.clear();
+    for (const Pending& at : level) {
+      const EntryStore::Chosen found = entries_.chosen(at.table, at.value);
+      if (found.function == kNone) continue;
+      chosen.push_back(found);
+      prefetch_read(&row_columns_[found.offset]);
+    }
+    next.clear();
+    for (const EntryStore::Chosen& found : chosen) {
+      const Candidate& candidate = candidates_[found.function];
+      for (std::size_t i = 0; i < candidate.children.size(); ++i) {
+        const Column& child = candidate.children[i];
+        const Value value = row_columns_[found.offset + i];
+        if (child.kind != Column::Kind::Container) {
+          add(child, value);
+          continue;
+        }
+        if (const FlatLeaves* leaves = known_flat_leaves(*child.sort, value)) {
+          for (std::size_t j = 0; j < leaves->count; ++j) {
+            const auto& [leaf, leaf_value] = leaf_columns_[leaves->offset + j];
+            add(leaf, leaf_value);
+          }
+        }
+      }
+    }
+    std::swap(level, next);
+  }
 }
 
 // Walks chosen rows on an explicit stack, so a term nested 10^6 deep

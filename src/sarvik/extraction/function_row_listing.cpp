@@ -69,6 +69,14 @@ EngineResult<FunctionRowListing> FunctionRowListing::list_printed(EGraph& egraph
   return list(egraph, name, limit, true);
 }
 
+namespace {
+
+// Rows whose terms are loaded together: enough for their loads to
+// overlap, few enough that what they load stays cached until walked.
+constexpr std::size_t kRowsPrefetched = 32;
+
+}  // namespace
+
 FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end) const {
   const Function& function = *function_;
   const std::size_t inputs = function.schema.input.size();
@@ -90,7 +98,19 @@ FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, st
     return *term;
   };
   std::vector<TermId> children;
+  std::vector<Value> ahead;
   for (std::size_t r = begin; r < end; ++r) {
+    // The next few rows' terms are loaded before they are walked.
+    if ((r - begin) % kRowsPrefetched == 0) {
+      const std::size_t last = std::min(end, r + kRowsPrefetched);
+      for (std::size_t i = 0; i < width_; ++i) {
+        ahead.clear();
+        for (std::size_t row = r; row < last; ++row) {
+          if (columns_[row * width_ + i].cost) ahead.push_back(columns_[row * width_ + i].root);
+        }
+        extractor_.prefetch_terms(ahead, i < inputs ? function.schema.input[i] : function.schema.output);
+      }
+    }
     const std::size_t first = r * width_;
     children.clear();
     for (std::size_t i = 0; i < inputs; ++i) children.push_back(column_term(first + i, function.schema.input[i]));

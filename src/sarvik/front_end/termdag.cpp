@@ -136,7 +136,9 @@ void TermDag::make_room() {
 }
 
 const std::string* TermDag::intern_name(std::string_view name) {
-  if (auto it = name_index_.find(name); it != name_index_.end()) return it->second;
+  const std::size_t recent = (reinterpret_cast<std::uintptr_t>(name.data()) >> 4) % kRecentNames;
+  if (const std::string* held = recent_names_[recent]; held != nullptr && *held == name) return held;
+  if (auto it = name_index_.find(name); it != name_index_.end()) return recent_names_[recent] = it->second;
   const std::string& stored = names_.emplace_back(name);
   try {
     name_index_.emplace(std::string_view(stored), &stored);

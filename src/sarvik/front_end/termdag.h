@@ -7,6 +7,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <tsl/ordered_set.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -158,6 +159,12 @@ class TermDag {
   // names are added and when the dag is moved.
   std::deque<std::string> names_;
   absl::flat_hash_map<std::string_view, const std::string*> name_index_;
+  // The names last interned, by where the caller's copy is: a rebuild
+  // appends many terms of each of a few heads, each viewed in one place,
+  // and hashing the head's text for every new term was most of interning
+  // it. A slot is a hint, checked against the text.
+  static constexpr std::size_t kRecentNames = 32;
+  std::array<const std::string*, kRecentNames> recent_names_{};
   // The children of every application, back to back in blocks that never
   // grow past the capacity they are made with; a list longer than the
   // largest block gets a block of its own.

@@ -156,6 +156,37 @@ TEST(TermDag, AppOfAgreesWithApp) {
             "(ConsConditionsOfALongerName SetComprehension 1)");
 }
 
+// A head is its own text wherever it is viewed from: one buffer rewritten
+// in place between calls (the same address and length, other text) gives
+// other terms, and a copy of the text elsewhere finds the same ones.
+TEST(TermDag, HeadsAreTheirTextWhereverViewed) {
+  TermDag dag;
+  const TermId x = dag.var("x");
+  std::string buffer = "a_head_longer_than_short_strings_a";
+  const std::string first = buffer;
+  std::vector<std::string> texts;
+  std::vector<TermId> ids;
+  for (const char last : {'a', 'b', 'c', 'b', 'a'}) {
+    buffer.back() = last;
+    const std::vector<TermId> children = last == 'c' ? std::vector<TermId>{} : std::vector<TermId>{x};
+    ids.push_back(last == 'b' ? dag.app_of(buffer, children) : dag.app_of(AppHead(buffer), children));
+    texts.push_back(buffer);
+    EXPECT_EQ(dag.get(ids.back()).name(), buffer) << last;
+  }
+  EXPECT_EQ(dag.get(ids[0]).name(), first);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_EQ(ids[3], ids[1]);
+  EXPECT_EQ(ids[4], ids[0]);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string copy = texts[i];
+    const std::vector<TermId> children = copy.back() == 'c' ? std::vector<TermId>{} : std::vector<TermId>{x};
+    EXPECT_EQ(dag.app_of(AppHead(copy), children), ids[i]) << i;
+    EXPECT_EQ(dag.to_string(ids[i]), children.empty() ? "(" + copy + ")" : "(" + copy + " x)") << i;
+  }
+  EXPECT_EQ(dag.size(), 4u);
+}
+
 // Children lists of every length, some longer than the store keeps in one
 // block, read back exactly while later terms are added, and from a copy
 // and a moved-to store once the store they came from is gone.
