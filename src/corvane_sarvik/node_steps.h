@@ -87,6 +87,7 @@ class NodeSteps {
   }
 
   sarvik::GroundFacts& facts() { return facts_; }
+  const sarvik::GroundFacts& facts() const { return facts_; }
 
  private:
   using Args = absl::InlinedVector<Operand, 4>;
