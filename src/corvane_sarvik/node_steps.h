@@ -87,6 +87,7 @@ class NodeSteps {
   }
 
   sarvik::GroundFacts& facts() { return facts_; }
+  const sarvik::GroundFacts& facts() const { return facts_; }
 
  private:
   using Args = absl::InlinedVector<Operand, 4>;
@@ -160,14 +161,19 @@ class NodeSteps {
 
   // An operator's nullary call, looked up at its first occurrence only:
   // a later lookup of the same row finds the id the first one made, so
-  // reusing that result leaves the same rows and ids.
+  // reusing that result leaves the same rows and ids. A run meets a few
+  // operators, kept in a short list scanned in order, which every binary
+  // node had hashed its way into a map for.
   enum class LeafKind : std::uint8_t { BinOp, FoldOp, PrimOp };
   template <class Op>
   Operand op_leaf(LeafKind kind, Op op) {
     const std::pair<std::uint8_t, int> key{static_cast<std::uint8_t>(kind), static_cast<int>(op)};
-    auto [it, fresh] = leaves_.try_emplace(key);
-    if (fresh) it->second = leaf(Term<Op>::to_expr(op));
-    return it->second;
+    for (const auto& [known, operand] : leaves_) {
+      if (known == key) return operand;
+    }
+    const Operand made = leaf(Term<Op>::to_expr(op));
+    leaves_.emplace_back(key, made);
+    return made;
   }
 
   // A node with no sub-node: its plain encoding, entered as it is.
@@ -412,7 +418,7 @@ class NodeSteps {
   static constexpr std::size_t kRecentHeads = 32;
   std::array<RecentHead, kRecentHeads> recent_heads_;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
-  absl::flat_hash_map<std::pair<std::uint8_t, int>, Operand> leaves_;
+  absl::InlinedVector<std::pair<std::pair<std::uint8_t, int>, Operand>, 8> leaves_;
   // A universe has a list sort or two of cons cells.
   struct ConsCells {
     const void* head;

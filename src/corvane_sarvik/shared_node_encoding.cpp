@@ -137,6 +137,16 @@ sarvik::GroundFacts SharedNodeEncoding<X>::take_steps() {
 }
 
 template <class X>
+sarvik::GroundFacts::Extent SharedNodeEncoding<X>::step_extent() const {
+  return steps_->facts().extent();
+}
+
+template <class X>
+void SharedNodeEncoding<X>::reserve_steps(const sarvik::GroundFacts::Extent& more) {
+  steps_->facts().reserve_more(more);
+}
+
+template <class X>
 typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::node_step(const sarvik_ast::CVExpr<X>& e) {
   if (const Operand* bound = steps_->find(e)) return *bound;
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,

@@ -84,6 +84,10 @@ class SharedNodeEncoding {
   // The steps written so far; the encoding starts again empty. Only when
   // it writes steps.
   sarvik::GroundFacts take_steps();
+  // The steps' extent, and room made for more (ground_facts.h). Only when
+  // it writes steps.
+  sarvik::GroundFacts::Extent step_extent() const;
+  void reserve_steps(const sarvik::GroundFacts::Extent& more);
 
   // The lets and actions in order, as one program; the encoding starts
   // again empty (its variables mean nothing outside that program).

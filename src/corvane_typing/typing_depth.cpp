@@ -163,10 +163,127 @@ class DepthWalk {
   return depth;
 }
 
-std::size_t walk_depth(Item root, std::size_t limit) {
-  thread_local WalkBuffers kept;
-  return walk_depth_on(kept, root, limit);
+// Whether a tree is deeper than a small limit, decided by recursion, which
+// the limit keeps shallow, for the trees of a few nodes that are nearly all
+// a detection's constraint sides: the explicit stack's pushes and pops and
+// the shared nodes' marks had cost more than the nodes themselves. The
+// walk keeps no marks, so it counts its visits instead and leaves a tree
+// past kSmallVisits of them (a shared node met along many paths, or a large
+// tree) undecided, to the walk that marks what it has seen. Children are
+// listed at the end of the buffers' one list and taken off as each node is
+// done.
+class SmallWalk {
+ public:
+  enum class Answer : std::uint8_t { Within, Exceeds, Undecided };
+  static constexpr std::size_t kLargestLimit = 256;
+
+  SmallWalk(std::vector<const ast::LExpr*>& children, std::size_t limit) : children_(children), limit_(limit) {}
+
+  Answer run(const ast::LExpr& root) {
+    expr(root, 1);
+    return answer_;
+  }
+
+ private:
+  static constexpr std::size_t kSmallVisits = 256;
+
+  // False once the answer is known: a level past the limit, or too many
+  // visits to decide.
+  bool count(std::size_t depth) {
+    if (depth > limit_) {
+      answer_ = Answer::Exceeds;
+      return false;
+    }
+    if (++visits_ > kSmallVisits) {
+      answer_ = Answer::Undecided;
+      return false;
+    }
+    return true;
+  }
+
+  bool expr(const ast::LExpr& e, std::size_t depth) {
+    if (!count(depth)) return false;
+    if (e.inner.empty() || e.inner.is<node::FVar>() || e.inner.is<node::Literal>()) return true;
+    const std::size_t next = depth + 1;
+    if (const auto* sig = e.inner.dyn<node::Sig>(); sig && !type(sig->sig, next)) return false;
+    if (const auto* lam = e.inner.dyn<node::Lam>(); lam && lam->type_hint && !type(*lam->type_hint, next)) {
+      return false;
+    }
+    const std::size_t begin = children_.size();
+    ast::append_children(e.inner, children_);
+    const std::size_t end = children_.size();
+    bool going = true;
+    for (std::size_t i = begin; i < end && going; ++i) going = expr(*children_[i], next);
+    children_.resize(begin);
+    return going;
+  }
+
+  bool shape(const std::vector<ast::DimensionSpec>& dims, std::size_t depth) {
+    for (const ast::DimensionSpec& d : dims) {
+      if (!d.is_inferred() && !type(d.type, depth)) return false;
+    }
+    return true;
+  }
+
+  bool type(const ast::LType& t, std::size_t depth) {
+    if (!count(depth)) return false;
+    if (t.inner.empty()) return true;
+    const std::size_t next = depth + 1;
+    return ast::visit(t.inner, [&](const auto& p) {
+      using P = std::decay_t<decltype(p)>;
+      if constexpr (std::is_same_v<P, ty::Tensor> || std::is_same_v<P, ty::Jagged>) {
+        return shape(p.spec.shape, next) && type(p.spec.element, next);
+      } else if constexpr (std::is_same_v<P, ty::Tuple>) {
+        for (const ast::LType& c : p.components) {
+          if (!type(c, next)) return false;
+        }
+        return true;
+      } else if constexpr (std::is_same_v<P, ty::Set>) {
+        return type(p.element, next);
+      } else if constexpr (std::is_same_v<P, ty::Arrow>) {
+        return type(p.domain, next) && type(p.codomain, next);
+      } else if constexpr (std::is_same_v<P, ty::Comparison>) {
+        return type(p.lhs, next) && type(p.rhs, next);
+      } else if constexpr (std::is_same_v<P, ty::PartialDict> || std::is_same_v<P, ty::TotalDict>) {
+        return type(p.key, next) && type(p.value, next);
+      } else if constexpr (std::is_same_v<P, ty::RangeNat>) {
+        return expr(p.upper_bound, next);
+      } else if constexpr (std::is_same_v<P, ty::ElementOf>) {
+        return expr(p.set, next);
+      } else {
+        return true;
+      }
+    });
+  }
+
+  std::vector<const ast::LExpr*>& children_;
+  std::size_t limit_;
+  std::size_t visits_ = 0;
+  Answer answer_ = Answer::Within;
+};
+
+// Whether `root` is deeper than `limit`, by the small walk when the limit
+// allows it and it decides, else by the full one; on the buffers `kept`
+// as walk_depth_on.
+[[gnu::noipa]] bool exceeds_on(WalkBuffers& kept, const ast::LExpr& root, std::size_t limit) {
+  if (limit <= SmallWalk::kLargestLimit && !kept.in_use) {
+    SmallWalk::Answer answer = SmallWalk::Answer::Undecided;
+    try {
+      answer = SmallWalk(kept.children, limit).run(root);
+    } catch (...) {
+      kept = WalkBuffers();
+      throw;
+    }
+    kept.children.clear();
+    if (answer != SmallWalk::Answer::Undecided) return answer == SmallWalk::Answer::Exceeds;
+  }
+  return walk_depth_on(kept, Item{&root, nullptr, 1}, limit) > limit;
 }
+
+// Each thread's one set of buffers, which both walks share.
+thread_local WalkBuffers t_kept;
+
+std::size_t walk_depth(Item root, std::size_t limit) { return walk_depth_on(t_kept, root, limit); }
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
@@ -175,8 +292,6 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 std::size_t typing_nesting_depth(const ast::LExpr& e) { return walk_depth(Item{&e, nullptr, 1}, kNoLimit); }
 std::size_t typing_nesting_depth(const ast::LType& t) { return walk_depth(Item{nullptr, &t, 1}, kNoLimit); }
 
-bool typing_nesting_depth_exceeds(const ast::LExpr& e, std::size_t limit) {
-  return walk_depth(Item{&e, nullptr, 1}, limit) > limit;
-}
+bool typing_nesting_depth_exceeds(const ast::LExpr& e, std::size_t limit) { return exceeds_on(t_kept, e, limit); }
 
 }  // namespace corvane::typing

@@ -310,6 +310,34 @@ void free_on(sarvik::TaskScope& scope, Parts&&... parts) {
   scope.spawn([held]() mutable { held.reset(); });
 }
 
+// The steps' extent and the record's size before a constraint is written.
+struct WrittenSoFar {
+  sarvik::GroundFacts::Extent steps;
+  std::size_t entries = 0;
+};
+
+WrittenSoFar written_so_far(const AFacts& facts, const ARecord& record) {
+  return WrittenSoFar{facts.step_extent(), record.entries().size()};
+}
+
+// Constraints of one model are mostly alike: room in the steps for `rest`
+// more constraints at the extent the first took since `before`, and for the
+// type facts of all (a set of two operands per record entry), made once,
+// where the steps' lists had grown by copying themselves over a dozen times
+// at 10^4 constraints. A first constraint of more than kAlikeSteps steps is
+// no guide to the rest, which then grow as they come.
+void reserve_alike_steps(AFacts& facts, const ARecord& record, const WrittenSoFar& before, std::size_t rest) {
+  constexpr std::size_t kAlikeSteps = 256;
+  const WrittenSoFar now = written_so_far(facts, record);
+  const std::size_t steps = now.steps.steps - before.steps.steps;
+  if (steps == 0 || steps > kAlikeSteps) return;
+  const std::size_t entries = now.entries - before.entries;
+  const std::size_t facts_after = now.entries + entries * rest;
+  facts.reserve_steps(sarvik::GroundFacts::Extent{
+      steps * rest + facts_after, (now.steps.operands - before.steps.operands) * rest + 2 * facts_after,
+      (now.steps.written - before.steps.written) * rest});
+}
+
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
@@ -354,6 +382,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   }
   std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
+  const WrittenSoFar before_first = write_steps ? written_so_far(facts, record) : WrittenSoFar{};
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
     if (auto fault = fault_at("register_constraint")) {
@@ -370,6 +399,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
         CORVANE_TRY(register_constraint(egraph, constraint, index, base, record, facts));
       }
       noted.note(facts, record);
+      if (write_steps && index == 0) reserve_alike_steps(facts, record, before_first, constraints.size() - 1);
     } else {
       corvane::log(LogLevel::Debug, kLogTarget,
                    "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");

@@ -26,6 +26,10 @@ std::vector<Case> cases() {
   // only a walk that marks what it has seen gets through.
   LExpr doubled = u_var("x");
   for (int level = 0; level < 40; ++level) doubled = u_tuple({doubled, doubled});
+  // More nodes than a walk without marks visits before it leaves the
+  // answer to the one with them, the deepest one last.
+  std::vector<LExpr> wide(600, u_var("x"));
+  wide.back() = u_app_chain(3, u_var("x"));
   return {
       {"a leaf", u_var("x"), 1},
       {"an application of names", u_app(u_var("f"), u_var("x")), 2},
@@ -35,6 +39,7 @@ std::vector<Case> cases() {
       {"a shared node met shallow first", u_tuple({shared, u_app(u_var("f"), shared)}), 6},
       {"a shared node met deep first", u_tuple({u_app(u_var("f"), shared), shared}), 6},
       {"a node shared twice at each of 40 levels", doubled, 41},
+      {"a tuple of 600 components", u_tuple(wide), 5},
   };
 }
 

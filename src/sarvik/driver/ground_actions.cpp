@@ -236,6 +236,12 @@ class GroundFacts::Plan {
   }
 
   bool ok() const { return ok_; }
+  Extent extent() const { return Extent{steps_.size(), operands_.size(), written_.size()}; }
+  void reserve_more(const Extent& more) {
+    steps_.reserve(steps_.size() + more.steps);
+    operands_.reserve(operands_.size() + more.operands);
+    written_.reserve(written_.size() + more.written);
+  }
   std::vector<GroundStep>& steps() { return steps_; }
   const std::vector<GroundOperand>& operands() const { return operands_; }
   std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
@@ -473,6 +479,10 @@ void GroundFacts::action(const Action& action) { plan_->action_operand(action); 
 bool GroundFacts::ok() const { return plan_->ok(); }
 
 std::size_t GroundFacts::steps() const { return plan_->steps().size(); }
+
+GroundFacts::Extent GroundFacts::extent() const { return plan_->extent(); }
+
+void GroundFacts::reserve_more(const Extent& more) { plan_->reserve_more(more); }
 
 EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actions) {
   if (!takes_ground_facts()) return false;

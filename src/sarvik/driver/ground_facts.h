@@ -62,6 +62,17 @@ class GroundFacts {
   bool ok() const;
   std::size_t steps() const;
 
+  // What the plan's lists hold, and room for more made at once: a host
+  // writing many alike facts knows after the first how much the rest
+  // take, where the lists grown step by step had copied themselves over.
+  struct Extent {
+    std::size_t steps = 0;
+    std::size_t operands = 0;
+    std::size_t written = 0;
+  };
+  Extent extent() const;
+  void reserve_more(const Extent& more);
+
  private:
   friend class EGraph;
   class Plan;
