@@ -154,7 +154,7 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     // every table, finding nothing in all but one.
     if (settled > 0 && u <= kIdsPerSettledRow * settled) {
       const std::optional<Value> least = rebuilder->least_displaced(updates.as_view());
-      if (least && largest_rebuild_value(settled) < least->raw()) {
+      if (least && rebuild_values_below(settled, least->raw())) {
         return rebuild_full(*rebuilder, next_ts, state, settled);
       }
     }
@@ -196,20 +196,22 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
 }
 
-std::uint32_t SortedWritesTable::largest_rebuild_value(std::size_t rows) {
+bool SortedWritesTable::rebuild_values_below(std::size_t rows, std::uint32_t bound) {
   if (checked_major_ != major_) {
     checked_max_ = 0;
     checked_rows_ = 0;
     checked_major_ = major_;
   }
+  // Stops at the first value that reaches the bound: a table that holds
+  // such values mostly holds them from its first rows on, and a full pass
+  // follows anyway.
   const std::size_t end = std::min(rows, data_.size());
   const Value* row = data_.raw().data() + checked_rows_ * n_columns_;
-  for (std::size_t r = checked_rows_; r < end; ++r, row += n_columns_) {
+  for (; checked_rows_ < end && checked_max_ < bound; ++checked_rows_, row += n_columns_) {
     if (row[0] == kStale) continue;
     for (ColumnId col : rebuild_columns_) checked_max_ = std::max(checked_max_, row[col.index()].raw());
   }
-  checked_rows_ = std::max(checked_rows_, end);
-  return checked_max_;
+  return checked_max_ < bound;
 }
 
 bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {
