@@ -211,6 +211,24 @@ Subset DisplacedTable::updates_since(Offset offset) const {
   return RowRange(RowId::from_usize(offset), row_count());
 }
 
+std::optional<Value> DisplacedTable::least_displaced(SubsetView rows) const {
+  const std::optional<RowRange> bounds = rows.bounds();
+  if (!bounds || bounds->empty()) return std::nullopt;
+  if (bounds->end().index() > displaced_.size()) {
+    throw corvane::InternalError(
+        fmt::format("{} is beyond the {} rows of the union-find table", bounds->end(), displaced_.size()));
+  }
+  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+  if (rows.is_dense()) {
+    for (std::size_t r = bounds->start().index(); r < bounds->end().index(); ++r) {
+      least = std::min(least, displaced_[r].first.raw());
+    }
+  } else {
+    for (RowId r : rows.sorted()) least = std::min(least, displaced_[r.index()].first.raw());
+  }
+  return Value(least);
+}
+
 std::array<Value, 4> DisplacedTable::row_at(RowId row) const {
   if (row.index() >= displaced_.size()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} rows of the union-find table", row, displaced_.size()));

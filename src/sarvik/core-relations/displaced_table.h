@@ -94,6 +94,8 @@ class DisplacedTable final : public Table {
   std::array<Value, 4> row_at(RowId row) const;
   bool row_matches(const ScanConstraint& c, RowId row) const;
   TimestampSearch timestamp_range(Value ts) const;
+  // The least id displaced by the rows of `rows`; none for no rows.
+  std::optional<Value> least_displaced(SubsetView rows) const;
   Value find(Value v) const { return Value(uf_.find(v.raw())); }
   // Loads ahead of a find of v, for loops that know the ids they will
   // canonicalise: `prefetch_find` starts loading v's parent entry, and
@@ -198,6 +200,7 @@ class DisplacedRebuilder final : public Rebuilder {
   void rebuild_subset(const Table& table, const TableWrapper& wrapper, SubsetView subset, IdTaggedRowBuffer& out,
                       ExecutionState& state) const override;
   bool rebuild_values(std::span<Value> values) const override;
+  std::optional<Value> least_displaced(SubsetView updates) const override { return table_.least_displaced(updates); }
 
  private:
   std::vector<ColumnId> cols_;

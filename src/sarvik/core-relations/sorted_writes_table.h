@@ -319,6 +319,9 @@ class SortedWritesTable final : public Table {
   bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
                            ExecutionState& state, IncrementalForm form = IncrementalForm::kBySize,
                            RowLookup lookup = RowLookup::kBySize);
+  // Whether every value in a rebuild column of the live rows below `rows`
+  // lies below `bound`, going on from what earlier calls looked at.
+  bool rebuild_values_below(std::size_t rows, std::uint32_t bound);
   // The rows under each of `ids` (one column), in the order the index lists
   // them, as spans into `rows`: none for an id no counted row holds.
   void scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<RowId>& rows,
@@ -344,6 +347,13 @@ class SortedWritesTable final : public Table {
   std::unique_ptr<RebuildRows> rebuild_rows_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;
+  // For rebuild_values_below: the largest rebuild value of the rows below
+  // `checked_rows_` live when looked at, in the numbering of major
+  // `checked_major_`. A row that goes stale keeps its share, which only
+  // makes the bound looser; a copy looks at its rows anew.
+  std::uint32_t checked_max_ = 0;
+  std::size_t checked_rows_ = 0;
+  std::uint64_t checked_major_ = 0;
 
  public:
   // The arrays a merge sorts its staged rows out into by shard (a pointer

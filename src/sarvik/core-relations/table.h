@@ -77,6 +77,13 @@ class Rebuilder {
                               IdTaggedRowBuffer& out, ExecutionState& state) const = 0;
   // Canonicalises the values in place; whether any changed.
   virtual bool rebuild_values(std::span<Value> values) const = 0;
+  // The least id the union-find table's rows `updates` displaced, when it
+  // can tell (none for no rows): a table whose values all lie below it
+  // holds none of those ids.
+  virtual std::optional<Value> least_displaced(SubsetView updates) const {
+    (void)updates;
+    return std::nullopt;
+  }
 };
 
 // A value to put in place of one a buffer staged: the `col`-th value of

@@ -34,9 +34,14 @@ constexpr std::size_t kIndexRowCost = 16;
 // ids displaced since only when they are at least this many a displaced
 // id: listing the ids costs about what canonicalising this many rows does.
 constexpr std::size_t kSeenRowsPerId = 16;
+// The settled rows of a table are checked against the least displaced id
+// only when there are at least one for this many ids: finding the least id
+// reads each once, and a pass over a few rows costs less.
+constexpr std::size_t kIdsPerSettledRow = 8;
 
 }  // namespace table_rebuild_detail
 
+using table_rebuild_detail::kIdsPerSettledRow;
 using table_rebuild_detail::kRebuildChunk;
 using table_rebuild_detail::kRebuildSmall;
 using table_rebuild_detail::kIndexRowCost;
@@ -119,6 +124,10 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   if (!rebuilder) return false;
   if (!rebuilder->hint_column()) return rebuild_full(*rebuilder, next_ts, state);
 
+  // Without a version of the union-find table from an earlier rebuild,
+  // the updates are every id it displaced.
+  const TableVersion* last = seen_versions_.get(uf_id);
+  const bool since_last = last != nullptr && last->major == uf->version().major;
   Subset updates = recent_updates(seen_versions_, uf_id, uf);
   const std::size_t u = updates.size();
   const std::size_t n = RowId::from_usize(data_.size()).index();
@@ -130,8 +139,25 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     // made each command cost the size of the tables.
     const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
     const std::size_t seen = rebuilt && rebuilt->major == major_ ? rebuilt->minor.index() : 0;
+    // The rows below `settled` can hold an id that is not canonical only
+    // where it is one of the updates: the rows the last full pass saw; or
+    // every row when the updates are all the displaced ids, or when the
+    // last rebuild was the incremental form, which visits only the rows
+    // under the ids displaced since.
+    const std::size_t settled = !since_last || rebuilt == nullptr ? n : seen;
     fully_rebuilt_.insert(uf_id, version());
     if (u == 0) return rebuild_full(*rebuilder, next_ts, state, seen);
+    // An id a union displaces is the larger root, so a step that unites
+    // the classes of new terms with old ones displaces only ids newer than
+    // every row of the tables it did not write: their settled rows need no
+    // pass. A detection run's large steps had passed over every row of
+    // every table, finding nothing in all but one.
+    if (settled > 0 && u <= kIdsPerSettledRow * settled) {
+      const std::optional<Value> least = rebuilder->least_displaced(updates.as_view());
+      if (least && rebuild_values_below(settled, least->raw())) {
+        return rebuild_full(*rebuilder, next_ts, state, settled);
+      }
+    }
     // With a few ids displaced, the rows the last full pass saw change only
     // where they hold one of them: they are tested against those ids alone,
     // and only the newer rows are canonicalised value by value, in row
@@ -168,6 +194,24 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
   // ids, so the next full pass starts from the first row again.
   fully_rebuilt_.take(uf_id);
   return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
+}
+
+bool SortedWritesTable::rebuild_values_below(std::size_t rows, std::uint32_t bound) {
+  if (checked_major_ != major_) {
+    checked_max_ = 0;
+    checked_rows_ = 0;
+    checked_major_ = major_;
+  }
+  // Stops at the first value that reaches the bound: a table that holds
+  // such values mostly holds them from its first rows on, and a full pass
+  // follows anyway.
+  const std::size_t end = std::min(rows, data_.size());
+  const Value* row = data_.raw().data() + checked_rows_ * n_columns_;
+  for (; checked_rows_ < end && checked_max_ < bound; ++checked_rows_, row += n_columns_) {
+    if (row[0] == kStale) continue;
+    for (ColumnId col : rebuild_columns_) checked_max_ = std::max(checked_max_, row[col.index()].raw());
+  }
+  return checked_max_ < bound;
 }
 
 bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {

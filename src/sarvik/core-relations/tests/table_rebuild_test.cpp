@@ -527,6 +527,75 @@ TEST(TableRebuild, FewUnionsAfterAFullPassStageWhatAFullPassWould) {
   }
 }
 
+// Steps of unions and added rows on a table large enough for the
+// incremental form, rebuilt after each as a pass over every row would be:
+// many ids displaced above every row the table held (nothing to stage),
+// above its settled rows only while an added row holds one displaced
+// before (that row alone is restaged), and one held by a row. Each step's
+// change and the rows agree with a full pass, and the store order at 1 and
+// 15 threads.
+struct SettledStep {
+  const char* what;
+  std::vector<std::array<std::uint32_t, 3>> unions;
+  std::vector<std::vector<Value>> added;
+  bool changed;
+};
+
+std::vector<std::vector<std::uint32_t>> settled_steps(std::size_t threads, const std::vector<SettledStep>& steps) {
+  ScopedThreadCount count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 20000; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  db.stage(t, rows);
+  db.stage(reference, rows);
+  std::uint32_t ts = 1;
+  EXPECT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
+  for (const SettledStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    ++ts;
+    if (!step.unions.empty()) db.unite(step.unions);
+    if (!step.added.empty()) {
+      db.stage(t, step.added);
+      db.stage(reference, step.added);
+    }
+    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
+    EXPECT_EQ(changed, step.changed);
+    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
+    t.merge(db.state);
+    reference.merge(db.state);
+    EXPECT_TRUE(sorted_rows(t) == sorted_rows(reference));
+  }
+  return rows_of(t);
+}
+
+TEST(TableRebuild, UnionsAboveEveryRowStageWhatAFullPassWould) {
+  auto many = [](std::uint32_t from, std::vector<std::array<std::uint32_t, 3>> also = {}) {
+    for (std::uint32_t i = 0; i < 4000; ++i) also.push_back({from + 2 * i, from + 2 * i + 1, 0});
+    return also;
+  };
+  auto stamped = [](std::vector<std::array<std::uint32_t, 3>> unions, std::uint32_t ts) {
+    for (auto& u : unions) u[2] = ts;
+    return unions;
+  };
+  const std::vector<SettledStep> steps = {
+      {"a few old ids: the incremental form", {{5, 9, 2}}, {}, true},
+      {"rows holding new ids, and many ids displaced above them",
+       stamped(many(40000), 3),
+       {vals({30000, 30001, 3, 1}), vals({30002, 30003, 3, 2})},
+       false},
+      {"many ids, one of them held by a row", stamped(many(50000, {{100, 30003, 0}}), 4), {}, true},
+      {"after a full pass, an added row holding an id displaced before",
+       stamped(many(60000), 5),
+       {vals({30010, 40001, 5, 3}), vals({30011, 30012, 5, 4})},
+       true},
+      {"many ids above every row, after a full pass", stamped(many(70000), 6), {}, false},
+  };
+  const std::vector<std::vector<std::uint32_t>> one = settled_steps(1, steps);
+  EXPECT_TRUE(one == settled_steps(15, steps));
+}
+
 // A chain of unions, each new smaller id on top of the ones before: the
 // union-find table finds the root through the whole chain by a loop, and a
 // full rebuild turns every id of the chain into it.
