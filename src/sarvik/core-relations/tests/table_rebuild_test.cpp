@@ -480,18 +480,54 @@ TEST(TableRebuild, PassWithoutNewUnionsStillCanonicalisesAddedRows) {
   EXPECT_EQ(store_rows(t), store_rows(reference));
 }
 
+// A step of unions and added rows, and whether the rebuild after it
+// changes the table.
+struct RebuildStep {
+  const char* what;
+  std::vector<std::array<std::uint32_t, 3>> unions;
+  std::vector<std::vector<Value>> added;
+  bool changed;
+};
+
+// A table of `count` rows rebuilt after each step, checked against a
+// pass over every row of a copy of it: the change and the rows, in store
+// order. The rows at the end.
+std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads, std::uint32_t count,
+                                                                 const std::vector<RebuildStep>& steps) {
+  ScopedThreadCount thread_count(threads);
+  Db db;
+  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < count; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  db.stage(t, rows);
+  db.stage(reference, rows);
+  std::uint32_t ts = 1;
+  EXPECT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
+  for (const RebuildStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    ++ts;
+    if (!step.unions.empty()) db.unite(step.unions);
+    if (!step.added.empty()) {
+      db.stage(t, step.added);
+      db.stage(reference, step.added);
+    }
+    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
+    EXPECT_EQ(changed, step.changed);
+    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
+    t.merge(db.state);
+    reference.merge(db.state);
+    EXPECT_TRUE(rows_of(t) == rows_of(reference));
+  }
+  return rows_of(t);
+}
+
 // A small table rebuilt after a few unions stages what a pass over every
 // row would: its rows seen by the last pass that hold a displaced id in any
 // rebuild column, the rows added since (which may hold ids displaced
 // before), and nothing for an id no row holds.
 TEST(TableRebuild, FewUnionsAfterAFullPassStageWhatAFullPassWould) {
-  struct Step {
-    const char* what;
-    std::vector<std::array<std::uint32_t, 3>> unions;
-    std::vector<std::vector<Value>> added;
-    bool changed;
-  };
-  const std::vector<Step> steps = {
+  const std::vector<RebuildStep> steps = {
       {"one id, held by a first and a second column", {{20, 3, 2}}, {}, true},
       {"rows added holding an id displaced before, and a new union",
        {{30, 5, 3}},
@@ -501,75 +537,15 @@ TEST(TableRebuild, FewUnionsAfterAFullPassStageWhatAFullPassWould) {
       {"a representative displaced in its turn", {{5, 2, 5}, {62, 1, 5}}, {}, true},
       {"nothing displaced, nothing added", {}, {}, false},
   };
-  Db db;
-  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  std::vector<std::vector<Value>> rows;
-  for (std::uint32_t k = 0; k < 200; ++k) rows.push_back(vals({k, k + 1, 0, k}));
-  db.stage(t, rows);
-  db.stage(reference, rows);
-  std::uint32_t ts = 1;
-  ASSERT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    ++ts;
-    if (!step.unions.empty()) db.unite(step.unions);
-    if (!step.added.empty()) {
-      db.stage(t, step.added);
-      db.stage(reference, step.added);
-    }
-    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
-    EXPECT_EQ(changed, step.changed);
-    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
-    t.merge(db.state);
-    reference.merge(db.state);
-    EXPECT_EQ(rows_of(t), rows_of(reference));
-  }
+  rebuilt_like_a_full_pass(1, 200, steps);
 }
 
 // Steps of unions and added rows on a table large enough for the
-// incremental form, rebuilt after each as a pass over every row would be:
-// many ids displaced above every row the table held (nothing to stage),
-// above its settled rows only while an added row holds one displaced
-// before (that row alone is restaged), and one held by a row. Each step's
-// change and the rows agree with a full pass, and the store order at 1 and
-// 15 threads.
-struct SettledStep {
-  const char* what;
-  std::vector<std::array<std::uint32_t, 3>> unions;
-  std::vector<std::vector<Value>> added;
-  bool changed;
-};
-
-std::vector<std::vector<std::uint32_t>> settled_steps(std::size_t threads, const std::vector<SettledStep>& steps) {
-  ScopedThreadCount count(threads);
-  Db db;
-  SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  std::vector<std::vector<Value>> rows;
-  for (std::uint32_t k = 0; k < 20000; ++k) rows.push_back(vals({k, k + 1, 0, k}));
-  db.stage(t, rows);
-  db.stage(reference, rows);
-  std::uint32_t ts = 1;
-  EXPECT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
-  for (const SettledStep& step : steps) {
-    SCOPED_TRACE(step.what);
-    ++ts;
-    if (!step.unions.empty()) db.unite(step.unions);
-    if (!step.added.empty()) {
-      db.stage(t, step.added);
-      db.stage(reference, step.added);
-    }
-    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
-    EXPECT_EQ(changed, step.changed);
-    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
-    t.merge(db.state);
-    reference.merge(db.state);
-    EXPECT_TRUE(sorted_rows(t) == sorted_rows(reference));
-  }
-  return rows_of(t);
-}
-
+// incremental form: many ids displaced above every row the table held
+// (nothing to stage), above its settled rows only while an added row holds
+// one displaced before (that row alone is restaged), and one held by a
+// row. Each step agrees with a full pass, and the rows are the same at 1
+// and 15 threads.
 TEST(TableRebuild, UnionsAboveEveryRowStageWhatAFullPassWould) {
   auto many = [](std::uint32_t from, std::vector<std::array<std::uint32_t, 3>> also = {}) {
     for (std::uint32_t i = 0; i < 4000; ++i) also.push_back({from + 2 * i, from + 2 * i + 1, 0});
@@ -579,7 +555,7 @@ TEST(TableRebuild, UnionsAboveEveryRowStageWhatAFullPassWould) {
     for (auto& u : unions) u[2] = ts;
     return unions;
   };
-  const std::vector<SettledStep> steps = {
+  const std::vector<RebuildStep> steps = {
       {"a few old ids: the incremental form", {{5, 9, 2}}, {}, true},
       {"rows holding new ids, and many ids displaced above them",
        stamped(many(40000), 3),
@@ -592,8 +568,8 @@ TEST(TableRebuild, UnionsAboveEveryRowStageWhatAFullPassWould) {
        true},
       {"many ids above every row, after a full pass", stamped(many(70000), 6), {}, false},
   };
-  const std::vector<std::vector<std::uint32_t>> one = settled_steps(1, steps);
-  EXPECT_TRUE(one == settled_steps(15, steps));
+  const std::vector<std::vector<std::uint32_t>> one = rebuilt_like_a_full_pass(1, 20000, steps);
+  EXPECT_TRUE(one == rebuilt_like_a_full_pass(15, 20000, steps));
 }
 
 // A chain of unions, each new smaller id on top of the ones before: the
