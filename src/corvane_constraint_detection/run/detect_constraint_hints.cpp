@@ -325,12 +325,17 @@ WrittenSoFar written_so_far(const AFacts& facts, const ARecord& record) {
 // type facts of all (a set of two operands per record entry), made once,
 // where the steps' lists had grown by copying themselves over a dozen times
 // at 10^4 constraints. A first constraint of more than kAlikeSteps steps is
-// no guide to the rest, which then grow as they come.
+// no guide to the rest, which then grow as they come; nor is it for more
+// than kAlikeRoom steps in all, past which the lists grow as they come too
+// (a first constraint larger than the rest would otherwise ask for room
+// the run never uses).
 void reserve_alike_steps(AFacts& facts, const ARecord& record, const WrittenSoFar& before, std::size_t rest) {
   constexpr std::size_t kAlikeSteps = 256;
+  constexpr std::size_t kAlikeRoom = std::size_t{1} << 24;
   const WrittenSoFar now = written_so_far(facts, record);
   const std::size_t steps = now.steps.steps - before.steps.steps;
   if (steps == 0 || steps > kAlikeSteps) return;
+  rest = std::min(rest, kAlikeRoom / steps);
   const std::size_t entries = now.entries - before.entries;
   const std::size_t facts_after = now.entries + entries * rest;
   facts.reserve_steps(sarvik::GroundFacts::Extent{
