@@ -85,15 +85,10 @@ KeptEGraph::~KeptEGraph() {
 
 void KeptEGraph::restore_on(sarvik::TaskScope& scope) {
   if (!egraph_ || spoiled_) return;
-  // A task is copied as a std::function, so the instance goes in a shared
-  // holder, moved out by the one run of the task.
-  struct Held {
-    std::string_view program;
-    std::unique_ptr<sarvik::EGraph> egraph;
-    sarvik::SymbolGen::Mark declared;
-  };
-  auto held = std::make_shared<Held>(Held{program_, std::move(egraph_), std::move(declared_)});
-  scope.spawn([held] { restore_and_keep(held->program, std::move(held->egraph), std::move(held->declared)); });
+  scope.spawn(sarvik::owning_task(
+      [program = program_, egraph = std::move(egraph_), declared = std::move(declared_)]() mutable {
+        restore_and_keep(program, std::move(egraph), std::move(declared));
+      }));
 }
 
 KeptEGraph lease_kept_egraph(const KeptProgram& program) {

@@ -302,12 +302,11 @@ bool takes_prepared(const PreparedConstraint& p, const sarvik_ast::ConversionEnv
   return sarvik_ast::records_convert_alone<sarvik_ast::AnalysisUniverse>(p.sides->records, record);
 }
 
-// Frees `parts` in a task of `scope`. A task is copied as a std::function,
-// so they go in a shared holder, dropped by the one run of the task.
+// Frees `parts` in a task of `scope`: the task does nothing but own them,
+// and is dropped once run.
 template <class... Parts>
 void free_on(sarvik::TaskScope& scope, Parts&&... parts) {
-  auto held = std::make_shared<std::tuple<std::decay_t<Parts>...>>(std::move(parts)...);
-  scope.spawn([held]() mutable { held.reset(); });
+  scope.spawn(sarvik::owning_task([gone = std::tuple<std::decay_t<Parts>...>(std::move(parts)...)] {}));
 }
 
 // The steps' extent and the record's size before a constraint is written.

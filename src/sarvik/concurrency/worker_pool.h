@@ -114,6 +114,19 @@ class TaskScope {
   std::shared_ptr<State> state_;
 };
 
+// A task of a callable that can only be moved (one that owns what it frees
+// or hands on): a scope holds its tasks as std::function, which copies, so
+// the callable waits in a shared holder, and the task's one run calls it
+// and then drops it, with all it owns, on the thread that ran it.
+template <class F>
+std::function<void()> owning_task(F&& f) {
+  auto held = std::make_shared<std::optional<std::decay_t<F>>>(std::forward<F>(f));
+  return [held] {
+    (**held)();
+    held->reset();
+  };
+}
+
 // Runs `job` on the index-build pool: a second pool, created on the first
 // call with the then thread_count() and kept for the process. The caller
 // works inside it rather than blocking idle, so nested parallel loops of
