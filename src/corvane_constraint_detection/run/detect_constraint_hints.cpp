@@ -342,6 +342,19 @@ void reserve_alike_steps(AFacts& facts, const ARecord& record, const WrittenSoFa
       (now.steps.written - before.steps.written) * rest});
 }
 
+// Room in the type record for `rest` more constraints at the entries the
+// first added since `before` (each row of a long list records its own few
+// nodes: its index, subscripts and sums), where the record's three lists
+// had grown by copying themselves over at every doubling. Bounded as the
+// steps' room is.
+void reserve_alike_records(ARecord& record, std::size_t before, std::size_t rest) {
+  constexpr std::size_t kAlikeEntries = 256;
+  constexpr std::size_t kAlikeRoom = std::size_t{1} << 20;
+  const std::size_t entries = record.entries().size() - before;
+  if (entries == 0 || entries > kAlikeEntries) return;
+  record.reserve(std::min(entries * std::min(rest, kAlikeRoom), kAlikeRoom));
+}
+
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
@@ -387,6 +400,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   const WrittenSoFar before_first = write_steps ? written_so_far(facts, record) : WrittenSoFar{};
+  const std::size_t entries_before_first = record.entries().size();
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
     if (auto fault = fault_at("register_constraint")) {
@@ -404,6 +418,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
       }
       noted.note(facts, record);
       if (write_steps && index == 0) reserve_alike_steps(facts, record, before_first, constraints.size() - 1);
+      if (index == 0) reserve_alike_records(record, entries_before_first, constraints.size() - 1);
     } else {
       corvane::log(LogLevel::Debug, kLogTarget,
                    "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");

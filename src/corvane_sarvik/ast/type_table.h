@@ -114,13 +114,43 @@ class CVExprTypeTable {
   // As try_insert, with the new entry's cvtype made by `make_cvtype` only
   // when no equal node has an entry: a node met again (the constant or
   // the domain every row of a long list repeats) converts no type that
-  // would be dropped. A `make_cvtype` that throws leaves the table as it
-  // was.
+  // would be dropped. One probe, as try_insert: a new node's lookup had
+  // been a find and then the insertion's own probe. `make_cvtype` must
+  // not insert into the table (a leaf type's conversion records nothing);
+  // one that throws leaves the table as it was.
   template <class MakeCVType>
   std::pair<TypeTableEntry<X>*, bool> try_insert_with(const CVExpr<X>& e, const ast::Type& type,
                                                       MakeCVType&& make_cvtype) {
-    if (const TypeTableEntry<X>* found = find(e)) return {const_cast<TypeTableEntry<X>*>(found), false};
-    return try_insert(e, type, make_cvtype());
+    const auto probed = index_.try_emplace(e.scoped_hash(), entries_.size());
+    std::size_t last = kNone;
+    if (!probed.second) {
+      for (std::size_t at = probed.first->second; at != kNone; at = next_[at]) {
+        if (entries_[at].expr == e) return {&entries_[at], false};
+        last = at;
+      }
+    }
+    std::optional<CVType<X>> cvtype;
+    try {
+      cvtype.emplace(make_cvtype());
+    } catch (...) {
+      if (probed.second) index_.erase(probed.first);
+      throw;
+    }
+    if (last != kNone) next_[last] = entries_.size();
+    note_type(type);
+    next_.push_back(kNone);
+    entries_.push_back(TypeTableEntry<X>{e, type, std::move(*cvtype)});
+    return {&entries_.back(), true};
+  }
+
+  // Room for `more` entries beyond those held, so that a run that knows
+  // roughly how many it will record (a long list of alike constraints)
+  // grows the three containers once rather than copying them over at
+  // every doubling.
+  void reserve(std::size_t more) {
+    entries_.reserve(entries_.size() + more);
+    next_.reserve(next_.size() + more);
+    index_.reserve(index_.size() + more);
   }
 
   // Whether every type the table has held converts alone (a leaf type
