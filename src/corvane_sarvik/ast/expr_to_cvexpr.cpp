@@ -301,10 +301,17 @@ class Converter {
   void record(const ast::Expr& source, const E<X>& result, const ConversionEnv& env) {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
+    const bool name = source.kind() == ast::ExprKind::FVar;
     if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
-      deferred->push_back(DeferredRecord<X>{&source, result, type_converts_alone(*t)});
+      deferred->push_back(DeferredRecord<X>{&source, result, type_converts_alone(*t), t, name});
       return;
     }
+    record_type(t, name, result, env);
+  }
+
+  // record of a node of type `*t` (never null); `name` whether the node
+  // is a namespace name.
+  void record_type(const ast::Type* t, bool name, const E<X>& result, const ConversionEnv& env) {
     if (typing::leaf_type(*t)) {
       // Converting such a type records nothing, so the entry can be found
       // or added with one probe and updated in place.
@@ -335,7 +342,7 @@ class Converter {
       // again (a variable's whole array type, at every element a row
       // reads) would assign the entry what it holds and record again what
       // its conversion recorded the first time.
-      if (source.kind() == ast::ExprKind::FVar && recorded == old->type) return;
+      if (name && recorded == old->type) return;
     }
     CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));
@@ -425,7 +432,13 @@ template <class X>
 void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
                      CVExprTypeTable<X>& table) {
   Converter<X> conv(&table);
-  for (const DeferredRecord<X>& r : records) conv.record(*r.source, r.result, env);
+  for (const DeferredRecord<X>& r : records) {
+    if (r.type != nullptr) {
+      conv.record_type(r.type, r.name, r.result, env);
+    } else {
+      conv.record(*r.source, r.result, env);
+    }
+  }
 }
 
 bool type_table_detail::walk_converts_alone(const ast::Type& root) {

@@ -41,6 +41,12 @@ struct DeferredRecord {
   // record reads neither the environment it was converted in nor the
   // generator, unless an earlier record of an equal node's type does.
   bool type_alone = true;
+  // The source's type and whether the source is a namespace name, read
+  // where the record was put off (on a worker) so that the replay reaches
+  // neither the source node nor its extension; a record without them
+  // reads them from `source`.
+  const ast::Type* type = nullptr;
+  bool name = false;
 };
 
 namespace type_table_detail {

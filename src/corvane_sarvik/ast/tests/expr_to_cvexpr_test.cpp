@@ -259,12 +259,23 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     EXPECT_EQ(*alone, expected);
   }
   EXPECT_TRUE(deferred.entries().empty());
+  // The records carry their sources' types and kinds, read where they were
+  // put off; records without them read their sources and come out alike.
+  std::vector<DeferredRecord<A>> bare = records;
+  for (DeferredRecord<A>& r : bare) {
+    r.type = nullptr;
+    r.name = false;
+  }
+  CVExprTypeTable<A> from_sources;
   record_deferred<A>(records, env, deferred);
-  ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
-  for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
-    EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
-    EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
-    EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+  record_deferred<A>(bare, env, from_sources);
+  for (const CVExprTypeTable<A>* replayed : {&deferred, &from_sources}) {
+    ASSERT_EQ(replayed->entries().size(), in_place.entries().size());
+    for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
+      EXPECT_EQ(replayed->entries()[i].expr, in_place.entries()[i].expr) << i;
+      EXPECT_EQ(replayed->entries()[i].type, in_place.entries()[i].type) << i;
+      EXPECT_EQ(replayed->entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+    }
   }
 
   const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
