@@ -315,7 +315,12 @@ class Converter {
     if (typing::leaf_type(*t)) {
       // Converting such a type records nothing, so the entry can be found
       // or added with one probe and updated in place.
-      auto [entry, added] = table_->try_insert_with(result, *t, [&] { return type_node<X>(*t, env, table_); });
+      // Nearly every such type is a scalar, whose node the table keeps
+      // (type_node would visit the type only to fetch it).
+      auto [entry, added] = table_->try_insert_with(result, *t, [&] {
+        if (const auto* s = t->template dyn<ast::ty::Scalar>()) return table_->scalar_cvtype(s->kind, s->mode);
+        return type_node<X>(*t, env, table_);
+      });
       if (added) return;
       // The entry's cvtype is its type's conversion, which reads a
       // scalar's stage and kind alone, so a join giving the recorded
