@@ -41,7 +41,13 @@ sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& 
   sarvik::parallel_for(
       count,
       [&](std::size_t begin, std::size_t end) {
-        sarvik::FunctionRowTerms terms = listing.terms(egraph, begin, end);
+        // The rebuild shares sub-terms by e-class through its cache, and
+        // e-classes whose terms are equal are one e-class after the
+        // schedule's rebuild, so looking each new term up in the store
+        // found nothing.
+        sarvik::TermDag termdag;
+        termdag.append_applications_unshared();
+        sarvik::FunctionRowTerms terms = listing.terms(egraph, begin, end, std::move(termdag));
         DetectedHintRows::DecodedChunk& chunk = chunks[begin / chunk_rows];
         chunk.termdag = std::move(terms.termdag);
         chunk.terms.reserve(terms.terms.size());

@@ -77,10 +77,12 @@ constexpr std::size_t kRowsPrefetched = 32;
 
 }  // namespace
 
-FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end) const {
+FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end,
+                                           TermDag termdag_in) const {
   const Function& function = *function_;
   const std::size_t inputs = function.schema.input.size();
   FunctionRowTerms result;
+  result.termdag = std::move(termdag_in);
   if (outputs_) result.outputs.emplace();
   TermDag& termdag = result.termdag;
   result.terms.reserve(end - begin);

@@ -34,8 +34,10 @@ class FunctionRowListing {
   // application of the function per row, an output term per row when
   // outputs were listed, a column without a term as the variable
   // "Unextractable". Reads the e-graph and the costs only, so calls for
-  // ranges that do not overlap may run at the same time.
-  FunctionRowTerms terms(EGraph& egraph, std::size_t begin, std::size_t end) const;
+  // ranges that do not overlap may run at the same time. The store is
+  // `termdag`, empty or as the caller set it up (its applications
+  // appended unshared, say), taken into the result.
+  FunctionRowTerms terms(EGraph& egraph, std::size_t begin, std::size_t end, TermDag termdag = {}) const;
   // The extraction's log records of every column, in row order, as one
   // listing makes them; once every row's terms were rebuilt.
   void log_columns() const;

@@ -92,7 +92,8 @@ std::string Term::debug_string() const {
   return {};
 }
 
-TermDag::TermDag(const TermDag& other) : hashes_(other.hashes_), index_(other.index_) {
+TermDag::TermDag(const TermDag& other)
+    : hashes_(other.hashes_), index_(other.index_), indexed_(other.indexed_), unshared_apps_(other.unshared_apps_) {
   // Every term is stored again in this dag's own name and child storage,
   // in id order, so the copy holds the same ids and no view into `other`.
   chunks_.reserve(other.chunks_.size());
@@ -119,20 +120,27 @@ std::size_t TermDag::probe(const Term& term, std::uint64_t hash) const {
 void TermDag::grow_index() {
   std::vector<std::uint32_t> grown(index_.empty() ? 64 : index_.size() * 2, 0);
   const std::size_t mask = grown.size() - 1;
-  for (std::size_t id = 0; id < hashes_.size(); ++id) {
-    std::size_t slot = static_cast<std::size_t>(hashes_[id]) & mask;
+  // The indexed terms are those the index holds: an application appended
+  // unshared has a slot in hashes_ but none here.
+  for (const std::uint32_t held : index_) {
+    if (held == 0) continue;
+    std::size_t slot = static_cast<std::size_t>(hashes_[held - 1]) & mask;
     while (grown[slot] != 0) slot = (slot + 1) & mask;
-    grown[slot] = static_cast<std::uint32_t>(id + 1);
+    grown[slot] = held;
   }
   index_ = std::move(grown);
 }
 
 void TermDag::make_room() {
-  if (2 * (size() + 1) <= index_.size()) return;
+  check_room();
+  if (2 * (indexed_ + 1) <= index_.size()) return;
+  grow_index();
+}
+
+void TermDag::check_room() const {
   if (size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
     throw corvane::InternalError("too many terms in one term store");
   }
-  grow_index();
 }
 
 const std::string* TermDag::intern_name(std::string_view name) {
@@ -184,6 +192,22 @@ TermId TermDag::append(const Term& term, std::uint64_t hash, std::size_t slot) {
   hashes_.push_back(hash);
   chunks_.back().push_back(term);
   index_[slot] = static_cast<std::uint32_t>(id + 1);
+  ++indexed_;
+  return id;
+}
+
+TermId TermDag::append_unshared(std::string_view head, std::span<const TermId> children) {
+  check_room();
+  if (chunks_.empty() || chunks_.back().size() == kChunk) chunks_.emplace_back();
+  chunks_.back().reserve(kChunk);
+  Term term;
+  term.kind_ = Term::Kind::App;
+  term.name_ = intern_name(head);
+  if (!children.empty()) term.children_ = store_children(children);
+  const TermId id = size();
+  // Never read: the index does not hold the term.
+  hashes_.push_back(0);
+  chunks_.back().push_back(term);
   return id;
 }
 
@@ -200,10 +224,12 @@ TermId TermDag::app(std::string head, std::vector<TermId> children) { return app
 AppHead::AppHead(std::string_view name) : name_(name), prefix_(app_head_hasher(name)) {}
 
 TermId TermDag::app_of(std::string_view head, std::span<const TermId> children) {
+  if (unshared_apps_) return append_unshared(head, children);
   return app_hashed(head, children, app_hash(head, children));
 }
 
 TermId TermDag::app_of(const AppHead& head, std::span<const TermId> children) {
+  if (unshared_apps_) return append_unshared(head.name_, children);
   return app_hashed(head.name_, children, app_hash_after(head.prefix_, children));
 }
 

@@ -101,6 +101,14 @@ class TermDag {
   TermId app_of(const AppHead& head, std::span<const TermId> children);
   TermId lit(Literal literal);
   TermId var(std::string name);
+  // Applications made from now on are appended, never looked up: for a
+  // caller that shares its sub-terms itself, as a rebuild from an
+  // e-graph does by e-class, the look-up finds nothing, and hashing and
+  // probing for it was much of making each term. An equal application
+  // made twice is then two terms that print the same, and lookup does
+  // not find an application appended so. Literals and variables are
+  // still stored once.
+  void append_applications_unshared() { unshared_apps_ = true; }
 
   // Throws InternalError for an id the store never handed out.
   const Term& get(TermId id) const;
@@ -129,6 +137,10 @@ class TermDag {
   // Appends a term not stored yet, whose free slot probe gave; its head
   // and children are already this dag's.
   TermId append(const Term& term, std::uint64_t hash, std::size_t slot);
+  // Appends an application without indexing it.
+  TermId append_unshared(std::string_view head, std::span<const TermId> children);
+  // Throws InternalError when one more id would not fit the index.
+  void check_room() const;
   TermId app_hashed(std::string_view head, std::span<const TermId> children, std::uint64_t hash);
   // The dag's own copy of a head or variable name, made on first use.
   const std::string* intern_name(std::string_view name);
@@ -152,8 +164,11 @@ class TermDag {
   // Each stored term's hash, so that growing the index rehashes nothing.
   std::vector<std::uint64_t> hashes_;
   // Open addressing over the ids, with linear probing: id + 1, or 0 for
-  // a free slot; the size is a power of two, at most half full.
+  // a free slot; the size is a power of two, at most half full. It holds
+  // every term but the applications appended unshared.
   std::vector<std::uint32_t> index_;
+  std::size_t indexed_ = 0;
+  bool unshared_apps_ = false;
   // Each distinct head and variable name once: a deque never moves what
   // it holds, so the terms' pointers and the index's keys stay valid as
   // names are added and when the dag is moved.

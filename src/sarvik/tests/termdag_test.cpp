@@ -118,6 +118,45 @@ TEST(TermDag, GrowingAndCopied) {
   EXPECT_EQ(copy.to_string(ids[2999]), dag.to_string(ids[2999]));
 }
 
+// Applications appended unshared are new terms each time, by every
+// constructor, and printed as before; the literals, variables and the
+// applications stored before stay found once, across the index's growth
+// (which must neither lose them nor take in an unshared one), in a copy
+// too, which keeps appending unshared.
+TEST(TermDag, UnsharedApplicationsBesideStoredLeaves) {
+  TermDag dag;
+  const TermId x = dag.var("x");
+  const TermId stored = dag.app("f", {x});
+  dag.append_applications_unshared();
+  const TermId first = dag.app("f", {x});
+  const AppHead f("f");
+  const TermId second = dag.app_of(f, std::vector<TermId>{x});
+  const TermId third = dag.app_of("f", std::vector<TermId>{x});
+  EXPECT_EQ((std::vector<TermId>{stored, first, second, third}), (std::vector<TermId>{1, 2, 3, 4}));
+  for (const TermId id : {first, second, third}) EXPECT_EQ(dag.to_string(id), "(f x)");
+  EXPECT_EQ(dag.lookup(dag.get(first)), stored);
+  EXPECT_THROW((void)dag.lookup(Term::app("g", std::vector<TermId>{x})), corvane::InternalError);
+  std::vector<TermId> lits;
+  std::vector<TermId> apps;
+  for (int i = 0; i < 3000; ++i) {
+    lits.push_back(dag.lit(Literal::integer(i)));
+    apps.push_back(dag.app("g", {lits.back(), i == 0 ? x : apps.back()}));
+  }
+  EXPECT_EQ(dag.size(), 5u + 2 * 3000);
+  EXPECT_EQ(dag.var("x"), x);
+  EXPECT_EQ(dag.lookup(Term::app("f", std::vector<TermId>{x})), stored);
+  EXPECT_EQ(dag.to_string(apps[1]), "(g 1 (g 0 x))");
+  EXPECT_THROW((void)dag.lookup(dag.get(apps[5])), corvane::InternalError);
+  TermDag copy = dag;
+  for (int i = 0; i < 3000; i += 7) {
+    EXPECT_EQ(dag.lit(Literal::integer(i)), lits[i]) << i;
+    EXPECT_EQ(copy.lit(Literal::integer(i)), lits[i]) << i;
+  }
+  EXPECT_EQ(dag.size(), 5u + 2 * 3000);
+  EXPECT_EQ(copy.app("g", {lits[0], x}), dag.size());
+  EXPECT_EQ(copy.to_string(apps[2999]), dag.to_string(apps[2999]));
+}
+
 // app_of, by name or by a head hashed beforehand, finds what app stored
 // and stores what app and a lookup then find, heads past the short-string
 // length and empty children included, across the index's growth; a
