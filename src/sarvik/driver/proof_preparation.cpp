@@ -158,7 +158,9 @@ EngineResult<corvane::Unit> prepare_encoded(EGraph& egraph, std::vector<Command>
     for (const DesugaredCommand& core : cores) {
       corvane::log_lazy(corvane::LogLevel::Debug, "sarvik",
                         [&] { return "Desugared term encoding: " + to_command(core).to_string(); });
-      typed.push_back(CORVANE_TRY(typecheck_command(egraph, core)));
+      // The encoding's rules read the proofs of what they matched in their
+      // actions; the program's own rules were checked before encoding.
+      typed.push_back(CORVANE_TRY(typecheck_command(egraph, core, RuleReads::Functions)));
     }
     for (ResolvedCommand& ready : remove_globals(std::move(typed), symbol_gen, egraph.type_info())) {
       to_run.push_back(std::move(ready));

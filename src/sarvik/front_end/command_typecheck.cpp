@@ -80,7 +80,7 @@ Checked check_prove_exists(const TypeInfo& type_info, const D::ProveExists& c) {
 }
 
 // Every command but `fail`.
-Checked check_one(FrontEndHost& host, const D& command) {
+Checked check_one(FrontEndHost& host, const D& command, RuleReads reads) {
   TypeInfo& type_info = host.type_info();
   SymbolGen& gen = host.symbol_gen();
   return std::visit(
@@ -96,7 +96,7 @@ Checked check_one(FrontEndHost& host, const D& command) {
             return R(R::UnstableCombinedRuleset{c.span, c.name, c.members});
           },
           [&](const D::Rule& c) -> Checked {
-            R::Rule rule = CORVANE_TRY(typecheck_rule(type_info, c, gen));
+            R::Rule rule = CORVANE_TRY(typecheck_rule(type_info, c, gen, reads));
             CORVANE_TRY(check_rule_variable_names(rule, host));
             return R(std::move(rule));
           },
@@ -227,7 +227,8 @@ corvane::Result<ResolvedSchedule, TypeError> typecheck_schedule(const TypeInfo& 
   throw corvane::InternalError("internal error: entered unreachable code");
 }
 
-corvane::Result<ResolvedCommand, TypeError> typecheck_command(FrontEndHost& host, const DesugaredCommand& command) {
+corvane::Result<ResolvedCommand, TypeError> typecheck_command(FrontEndHost& host, const DesugaredCommand& command,
+                                                              RuleReads reads) {
   using command_typecheck_detail::D;
   using command_typecheck_detail::R;
   std::vector<const Span*> fails;
@@ -236,7 +237,7 @@ corvane::Result<ResolvedCommand, TypeError> typecheck_command(FrontEndHost& host
     fails.push_back(&inner->as<D::Fail>().span);
     inner = &*inner->as<D::Fail>().command;
   }
-  R checked = CORVANE_TRY(command_typecheck_detail::check_one(host, *inner));
+  R checked = CORVANE_TRY(command_typecheck_detail::check_one(host, *inner, reads));
   for (auto it = fails.rbegin(); it != fails.rend(); ++it) {
     R wrapped(R::Fail{**it, Box<R>(std::move(checked))});
     checked = std::move(wrapped);

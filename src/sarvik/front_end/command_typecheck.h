@@ -9,6 +9,7 @@
 #include "sarvik/front_end/desugared_command.h"
 #include "sarvik/front_end/front_end_host.h"
 #include "sarvik/front_end/resolved.h"
+#include "sarvik/front_end/rule_typecheck.h"
 #include "sarvik/front_end/type_error.h"
 #include "sarvik/front_end/type_info.h"
 #include "sarvik/sarvik-ast/symbol_gen.h"
@@ -18,7 +19,9 @@ namespace sarvik {
 
 // The resolved command of the same kind, or the first error. A chain of
 // `fail` is checked as a loop; its inner error is the error of the chain.
-corvane::Result<ResolvedCommand, TypeError> typecheck_command(FrontEndHost& host, const DesugaredCommand& command);
+// `reads` is what the actions of a rule may read.
+corvane::Result<ResolvedCommand, TypeError> typecheck_command(FrontEndHost& host, const DesugaredCommand& command,
+                                                              RuleReads reads = RuleReads::Constructors);
 
 // Registers the declaration's FuncType when every check passes, the merge
 // (which sees "old" and "new" of the output sort, and the function itself)

@@ -22,20 +22,20 @@ corvane::Result<corvane::Unit, TypeError> check_no_lookups(const std::vector<Res
 
 corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo& type_info,
                                                                  const DesugaredCommand::Rule& rule,
-                                                                 SymbolGen& symbol_gen) {
+                                                                 SymbolGen& symbol_gen, RuleReads reads) {
   // A rule of single-signature calls needs no solving; a long query-less
   // rule (a batch of facts) would spend most of its checking in it.
   if (std::optional<ResolvedCommand::Rule> settled = resolve_rule_by_signatures(type_info, rule)) {
     draw_rule_check_names(symbol_gen, rule);
-    CORVANE_TRY(check_no_lookups(settled->head, type_info));
+    if (reads == RuleReads::Constructors) CORVANE_TRY(check_no_lookups(settled->head, type_info));
     return std::move(*settled);
   }
-  return typecheck_rule_by_solving(type_info, rule, symbol_gen);
+  return typecheck_rule_by_solving(type_info, rule, symbol_gen, reads);
 }
 
 corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(const TypeInfo& type_info,
                                                                             const DesugaredCommand::Rule& rule,
-                                                                            SymbolGen& symbol_gen) {
+                                                                            SymbolGen& symbol_gen, RuleReads reads) {
   PlainQuery query = plain_facts_to_query(rule.body, type_info, symbol_gen);
   CORVANE_TRY(query_constraints(query.atoms, type_info));
 
@@ -58,7 +58,7 @@ corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(cons
 
   std::vector<ResolvedFact> body = annotate_facts(solved.value(), query.facts, type_info);
   std::vector<ResolvedAction> head = CORVANE_TRY(annotate_actions(solved.value(), lowered.annotated, type_info));
-  CORVANE_TRY(check_no_lookups(head, type_info));
+  if (reads == RuleReads::Constructors) CORVANE_TRY(check_no_lookups(head, type_info));
   return ResolvedCommand::Rule{rule.span, std::move(head), std::move(body), rule.name, rule.ruleset};
 }
 

@@ -13,17 +13,24 @@
 
 namespace sarvik {
 
+// What a rule's actions may read: constructors (and globals) only, as in
+// any program, or any function, as the term encoding's own rules do, whose
+// actions read the proofs of the rows and edges their queries matched.
+enum class RuleReads { Constructors, Functions };
+
 // Errors in this order of precedence: unknown heads of the body, the
 // lowering of the actions, their constraints, inference, annotation, and
-// last a rule action reading a custom function (LookupInRuleDisallowed).
+// last, unless `reads` allows it, a rule action reading a custom function
+// (LookupInRuleDisallowed).
 corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule(const TypeInfo& type_info,
                                                                  const DesugaredCommand::Rule& rule,
-                                                                 SymbolGen& symbol_gen);
+                                                                 SymbolGen& symbol_gen,
+                                                                 RuleReads reads = RuleReads::Constructors);
 // The general road typecheck_rule takes for what the signature walk
 // leaves: it gives the same rule, errors and drawn names for every rule.
-corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(const TypeInfo& type_info,
-                                                                            const DesugaredCommand::Rule& rule,
-                                                                            SymbolGen& symbol_gen);
+corvane::Result<ResolvedCommand::Rule, TypeError> typecheck_rule_by_solving(
+    const TypeInfo& type_info, const DesugaredCommand::Rule& rule, SymbolGen& symbol_gen,
+    RuleReads reads = RuleReads::Constructors);
 
 // The first call of a custom function that is not a global, in action
 // order and, within an expression, a call before its arguments; the heads

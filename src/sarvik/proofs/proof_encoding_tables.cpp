@@ -276,9 +276,19 @@ std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
   if (!any_eq_sort(sorts)) return "";
   const std::string rr = fresh("rebuild_rule");
   const std::vector<std::string> cols = column_names(sorts.size());
-  auto [row, p0] = view_lookup(decl.name, cols);
+  const std::string row = applied(c_.names.view_name(gen(), decl.name), cols);
   std::vector<std::string> atoms, guards, lets, updated = cols;
   std::vector<std::pair<std::size_t, std::string>> edge_proofs;
+  // The row's and the edges' proofs are read by the actions, once the
+  // guard has passed: each was written with its row or edge, so a match
+  // finds them, and as query atoms they had been joined for every row the
+  // guard then dropped.
+  std::string p;
+  if (c_.proofs) {
+    p = fresh("v");
+    lets.push_back(fmt::format("(let {} {})", p,
+                               applied(c_.names.view_proof_name(gen(), decl.name), view_proof_key(decl.name, cols))));
+  }
   for (std::size_t i = 0; i < sorts.size(); ++i) {
     if (!sorts[i]->is_eq_sort()) continue;
     const std::string& name = sorts[i]->name();
@@ -286,13 +296,12 @@ std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
     atoms.push_back(fmt::format("(= {} ({} {}))", leader, c_.names.uf_function_name(gen(), name), cols[i]));
     if (c_.proofs) {
       const std::string vi = fresh("v");
-      atoms.push_back(fmt::format("(= {} ({} {} {}))", vi, c_.names.uf_proof_name(gen(), name), cols[i], leader));
+      lets.push_back(fmt::format("(let {} ({} {} {}))", vi, c_.names.uf_proof_name(gen(), name), cols[i], leader));
       edge_proofs.emplace_back(i, vi);
     }
     guards.push_back(fmt::format("(bool-!= {} {})", cols[i], leader));
     updated[i] = leader;
   }
-  std::string p = p0;
   const bool custom = decl.subtype == DeclSubtype::Custom;
   for (const auto& [i, vi] : edge_proofs) {
     const std::string q = fresh("v");

@@ -30,9 +30,9 @@ class RuleCheck : public ::testing::Test {
   }
 
   // The rule's printed form after checking, or the error.
-  std::string check(std::string_view text) {
+  std::string check(std::string_view text, sarvik::RuleReads reads = sarvik::RuleReads::Constructors) {
     auto rule = front_end_test_host::desugared_rule(host_, text);
-    auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen());
+    auto checked = sarvik::typecheck_rule(host_.type_info(), rule, host_.symbol_gen(), reads);
     if (!checked.ok()) return checked.error().to_string();
     std::string out;
     for (const auto& fact : checked.value().body) out += fact.to_string() + " ";
@@ -69,6 +69,25 @@ TEST_F(RuleCheck, Rules) {
       {"(rule ((= x 1.5)) ((let z (+ x x))) :name \"n\")", "(= x 1.5) => (let z (+ x x)) :name n"},
   };
   for (const Row& row : rows) EXPECT_EQ(check(row.text), row.want) << row.text;
+}
+
+// The term encoding's own rules read proofs in their actions: allowed, a
+// read checks as any call, on the signature walk's road and the solver's,
+// and other errors stay.
+TEST_F(RuleCheck, ActionsThatMayReadFunctions) {
+  struct Row {
+    const char* text;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"(rule ((= x 1)) ((set (k x) (h x))) :name \"n\")", "(= x 1) => (set (k x) (h x)) :name n"},
+      {"(rule ((= x 1)) ((set (h x) (K (h x)))) :name \"n\")", "(= x 1) => (set (h x) (K (h x))) :name n"},
+      {"(rule ((= y (h x))) ((let z (h y)) (set (k z) (+ z 1))) :name \"n\")",
+       "(= y (h x)) => (let z (h y)) (set (k z) (+ z 1)) :name n"},
+      {"(rule ((= x 1)) ((set (h x) (r x))) :name \"n\")",
+       "In 1:32-32: x\n Expect expression x to have type f64, but get type i64"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(check(row.text, sarvik::RuleReads::Functions), row.want) << row.text;
 }
 
 }  // namespace rule_typecheck_test
