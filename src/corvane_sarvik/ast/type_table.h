@@ -101,20 +101,7 @@ class CVExprTypeTable {
   // `type` and `cvtype`, and whether it was added: one probe. The pointer
   // lasts until the next insertion.
   std::pair<TypeTableEntry<X>*, bool> try_insert(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
-    auto [it, fresh] = index_.try_emplace(e.scoped_hash(), entries_.size());
-    if (!fresh) {
-      for (std::size_t at = it->second;; at = next_[at]) {
-        if (entries_[at].expr == e) return {&entries_[at], false};
-        if (next_[at] == kNone) {
-          next_[at] = entries_.size();
-          break;
-        }
-      }
-    }
-    note_type(type);
-    next_.push_back(kNone);
-    entries_.push_back(TypeTableEntry<X>{e, std::move(type), std::move(cvtype)});
-    return {&entries_.back(), true};
+    return insert_new(e, std::move(type), [&] { return std::move(cvtype); });
   }
 
   // As try_insert, with the new entry's cvtype made by `make_cvtype` only
@@ -127,26 +114,7 @@ class CVExprTypeTable {
   template <class MakeCVType>
   std::pair<TypeTableEntry<X>*, bool> try_insert_with(const CVExpr<X>& e, const ast::Type& type,
                                                       MakeCVType&& make_cvtype) {
-    const auto probed = index_.try_emplace(e.scoped_hash(), entries_.size());
-    std::size_t last = kNone;
-    if (!probed.second) {
-      for (std::size_t at = probed.first->second; at != kNone; at = next_[at]) {
-        if (entries_[at].expr == e) return {&entries_[at], false};
-        last = at;
-      }
-    }
-    std::optional<CVType<X>> cvtype;
-    try {
-      cvtype.emplace(make_cvtype());
-    } catch (...) {
-      if (probed.second) index_.erase(probed.first);
-      throw;
-    }
-    if (last != kNone) next_[last] = entries_.size();
-    note_type(type);
-    next_.push_back(kNone);
-    entries_.push_back(TypeTableEntry<X>{e, type, std::move(*cvtype)});
-    return {&entries_.back(), true};
+    return insert_new(e, type, std::forward<MakeCVType>(make_cvtype));
   }
 
   // Room for `more` entries beyond those held, so that a run that knows
@@ -203,6 +171,34 @@ class CVExprTypeTable {
   }
 
  private:
+  // The one probe both insertions make: the entry of a node equal to `e`,
+  // or a new last entry with `type` and the cvtype `make_cvtype` gives,
+  // made only for a node with no entry. A `make_cvtype` that throws leaves
+  // the table as it was; it must not insert into the table.
+  template <class Type, class MakeCVType>
+  std::pair<TypeTableEntry<X>*, bool> insert_new(const CVExpr<X>& e, Type&& type, MakeCVType&& make_cvtype) {
+    const auto probed = index_.try_emplace(e.scoped_hash(), entries_.size());
+    std::size_t last = kNone;
+    if (!probed.second) {
+      for (std::size_t at = probed.first->second; at != kNone; at = next_[at]) {
+        if (entries_[at].expr == e) return {&entries_[at], false};
+        last = at;
+      }
+    }
+    std::optional<CVType<X>> cvtype;
+    try {
+      cvtype.emplace(make_cvtype());
+    } catch (...) {
+      if (probed.second) index_.erase(probed.first);
+      throw;
+    }
+    if (last != kNone) next_[last] = entries_.size();
+    note_type(type);
+    next_.push_back(kNone);
+    entries_.push_back(TypeTableEntry<X>{e, std::forward<Type>(type), std::move(*cvtype)});
+    return {&entries_.back(), true};
+  }
+
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   void note_type(const ast::Type& type) {
