@@ -193,6 +193,12 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       {"(seen (Pair (Leaf 7) (Leaf 7))) (let a (Pair (Leaf 7) (Leaf 1))) (seen (Pair a (Leaf 7)))"
        "(seen (Pair (Pair (Leaf 7) (Leaf 1)) (Leaf 7))) (seen (Pair (Pair (Leaf 7) (Leaf 7)) a))",
        true, false},
+      // Ids new to the facts met again in another place of a later term,
+      // beside children no earlier term held, and a term first met as the
+      // child of one made before it.
+      {"(let a (Leaf 1)) (let t (Tag a 1.5)) (seen (Pair t (Tag a 2.5))) (seen (Pair (Tag a 2.5) t))"
+       "(seen (Pair (Pair t t) (Tag a 1.5))) (seen (Pair t t)) (seen (Tag (Pair (Tag a 2.5) t) 1.5))",
+       true, false},
       // Sets of one key merged through the functions' merges, with a
       // container value from a primitive, and the key's row made by the set.
       {"(let a (Leaf 1)) (set (sources a) (set-of 3)) (set (sources a) (set-of 1 2)) (set (weight a) 4)"
