@@ -656,16 +656,23 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](RowId id) {
-      std::span<const Value> row = row_at(id);
-      return row[0] != kStale && key_matches(staged, row);
-    });
+    Entry* vacancy = nullptr;
+    Entry* e = shard.find_or_vacancy(
+        h,
+        [&](RowId id) {
+          std::span<const Value> row = row_at(id);
+          return row[0] != kStale && key_matches(staged, row);
+        },
+        vacancy);
     if (e == nullptr) {
       std::size_t j = add(staged);
       if (sort_by_) work.record(sort_value, j, false);
-      if (shard.capacity() == shard.size()) grow_for_rest(shard, rows.size() - i, added, i);
+      if (shard.capacity() == shard.size()) {
+        grow_for_rest(shard, rows.size() - i, added, i);
+        vacancy = nullptr;
+      }
       ++added;
-      shard.insert(h, RowId::from_usize(base + j));
+      shard.insert_at(vacancy, h, RowId::from_usize(base + j));
       work.changed = true;
       continue;
     }
