@@ -65,6 +65,30 @@ class KeyRowTable {
     return const_cast<KeyRowTable*>(this)->find(hash, std::forward<Eq>(eq));
   }
 
+  // find, also setting `vacancy` to the slot an insert under `hash` would
+  // take when nothing matches: the first deleted slot the probe passed,
+  // else the free slot that ended it. A merge's new key had been probed
+  // for twice over, once to miss and once to place it.
+  template <class Eq>
+  Slot* find_or_vacancy(std::uint64_t hash, Eq&& eq, Slot*& vacancy) {
+    vacancy = nullptr;
+    if (slots_.empty()) return nullptr;
+    const auto bits = static_cast<std::uint32_t>(hash);
+    for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
+      Slot& s = slots_[pos];
+      if (s.row == kFree) {
+        if (vacancy == nullptr) vacancy = &s;
+        return nullptr;
+      }
+      if (s.row == kDeleted) {
+        if (vacancy == nullptr) vacancy = &s;
+      } else if (s.hash == bits && eq(s.row)) {
+        return &s;
+      }
+    }
+    return nullptr;
+  }
+
   // Starts loading the slot a find under `hash` reads first.
   void prefetch(std::uint64_t hash) const {
     if (slots_.empty()) return;
@@ -106,6 +130,20 @@ class KeyRowTable {
     if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
     if (growth_left_ == 0) reserve(items_ + 1);
     place(hash, row);
+  }
+
+  // insert, into the vacancy find_or_vacancy gave for `hash` with the
+  // table unchanged since; one that would make the table grow grows and
+  // places the row anew, as insert does.
+  void insert_at(Slot* vacancy, std::uint64_t hash, RowId row) {
+    if (growth_left_ == 0 || vacancy == nullptr) {
+      insert(hash, row);
+      return;
+    }
+    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
+    if (vacancy->row == kFree) --growth_left_;
+    *vacancy = Slot{static_cast<std::uint32_t>(hash), row};
+    ++items_;
   }
 
   // Removes a stored slot (by its address from find or iteration).

@@ -554,7 +554,7 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
 [[gnu::always_inline]] inline void SortedWritesTable::prefetch_ahead(const Shard& shard,
                                                                      std::span<const Value* const> staged,
                                                                      std::span<const std::uint64_t> hashes,
-                                                                     std::size_t i) const {
+                                                                     std::size_t i, bool stored) const {
   auto ahead = [&](std::size_t j) {
     shard.prefetch(hashes[j]);
     if (staged[j] != nullptr) prefetch_read(staged[j]);
@@ -563,7 +563,7 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
     for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) ahead(j);
   }
   if (i + kPrefetchSlotsAhead < hashes.size()) ahead(i + kPrefetchSlotsAhead);
-  if (i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
+  if (stored && i + kPrefetchRowsAhead < hashes.size()) prefetch_stored_row(shard, hashes[i + kPrefetchRowsAhead]);
 }
 
 std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Value* const> keys,
@@ -645,8 +645,9 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   };
   // The keys this merge added to the shard so far.
   std::size_t added = 0;
+  const bool stored = !shard.empty();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, staged_rows, hashes, i);
+    prefetch_ahead(shard, staged_rows, hashes, i, stored);
     // The place of a new row a few ahead, read long before when most staged
     // rows met a key: at most one new row a step, so it is not reached yet.
     if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {
@@ -656,16 +657,23 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
     if (staged[0] == kStale) continue;
     const Value sort_value = sort_by_ ? staged[sort_by_->index()] : Value(0);
     const std::uint64_t h = hashes[i];
-    Entry* e = shard.find(h, [&](RowId id) {
-      std::span<const Value> row = row_at(id);
-      return row[0] != kStale && key_matches(staged, row);
-    });
+    Entry* vacancy = nullptr;
+    Entry* e = shard.find_or_vacancy(
+        h,
+        [&](RowId id) {
+          std::span<const Value> row = row_at(id);
+          return row[0] != kStale && key_matches(staged, row);
+        },
+        vacancy);
     if (e == nullptr) {
       std::size_t j = add(staged);
       if (sort_by_) work.record(sort_value, j, false);
-      if (shard.capacity() == shard.size()) grow_for_rest(shard, rows.size() - i, added, i);
+      if (shard.capacity() == shard.size()) {
+        grow_for_rest(shard, rows.size() - i, added, i);
+        vacancy = nullptr;
+      }
       ++added;
-      shard.insert(h, RowId::from_usize(base + j));
+      shard.insert_at(vacancy, h, RowId::from_usize(base + j));
       work.changed = true;
       continue;
     }

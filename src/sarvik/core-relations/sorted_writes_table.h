@@ -274,9 +274,12 @@ class SortedWritesTable final : public Table {
   // whose key hashes are `hashes`: the loads of the staged rows after it,
   // their slots and the stored rows their entries name. The staged rows lie
   // scattered over every flushed batch, so reading them in shard order
-  // misses the cache as often as the probes do.
+  // misses the cache as often as the probes do. Without `stored` (a shard
+  // that named no row when its merge began, whose entries name only rows
+  // it has just written) the stored rows are not loaded: finding them
+  // walked each key's probe sequence once more.
   void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
-                      std::size_t i) const;
+                      std::size_t i, bool stored = true) const;
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with their hashes; a key of a keyless table is a null pointer.

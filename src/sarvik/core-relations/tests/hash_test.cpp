@@ -95,19 +95,32 @@ TEST(RawTable, FindsGrowsErasesAndClearsKeepingCapacity) {
 // clusters with deleted slots in them; checked against a map through
 // inserts, erasures, growth, in-place reserves and a clear. Keys 2j and
 // 2j + 1 share the hash bits a slot keeps, so the guess of a find's first
-// compared slot often names the other key's row.
+// compared slot often names the other key's row. Every other miss is
+// inserted into the vacancy its find gave, which must be the slot a plain
+// insert takes: a twin table taking every key by insert keeps its rows in
+// the same slots.
 TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
   std::vector<std::uint64_t> key_of_row;
   auto hash_of = [](std::uint64_t key) { return ((key / 2) % 97) | ((key % 2) << 40); };
   KeyRowTable table;
+  KeyRowTable twin;
   std::map<std::uint64_t, RowId> model;
-  auto find = [&](std::uint64_t key) -> KeyRowTable::Slot* {
-    return table.find(hash_of(key), [&](RowId row) { return key_of_row[row.index()] == key; });
+  auto find_in = [&](KeyRowTable& t, std::uint64_t key) -> KeyRowTable::Slot* {
+    return t.find(hash_of(key), [&](RowId row) { return key_of_row[row.index()] == key; });
+  };
+  auto find = [&](std::uint64_t key) { return find_in(table, key); };
+  auto slot_order = [](KeyRowTable& t) {
+    std::vector<RowId> rows;
+    t.for_each([&](RowId& row) { rows.push_back(row); });
+    return rows;
   };
   std::mt19937 rng(7);
   for (int step = 0; step < 20000; ++step) {
     const std::uint64_t key = rng() % 600;
-    KeyRowTable::Slot* found = find(key);
+    KeyRowTable::Slot* vacancy = nullptr;
+    KeyRowTable::Slot* found = table.find_or_vacancy(
+        hash_of(key), [&](RowId row) { return key_of_row[row.index()] == key; }, vacancy);
+    ASSERT_EQ(found, find(key)) << step;
     auto it = model.find(key);
     ASSERT_EQ(found != nullptr, it != model.end()) << step;
     // The guess is the first slot find compares (its own when that holds
@@ -127,17 +140,28 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
       ASSERT_EQ(found->row, it->second);
       if (rng() % 2 == 0) {
         table.erase(found);
+        twin.erase(find_in(twin, key));
         model.erase(it);
       }
     } else {
       const RowId row = RowId::from_usize(key_of_row.size());
       key_of_row.push_back(key);
-      table.insert(hash_of(key), row);
+      if (step % 2 == 0) {
+        table.insert_at(vacancy, hash_of(key), row);
+      } else {
+        table.insert(hash_of(key), row);
+      }
+      twin.insert(hash_of(key), row);
       model.emplace(key, row);
     }
     ASSERT_EQ(table.size(), model.size());
-    if (step % 5000 == 4999) table.reserve(table.size() + 1);
+    if (step % 100 == 0) ASSERT_EQ(slot_order(table), slot_order(twin)) << step;
+    if (step % 5000 == 4999) {
+      table.reserve(table.size() + 1);
+      twin.reserve(twin.size() + 1);
+    }
   }
+  EXPECT_EQ(slot_order(table), slot_order(twin));
   std::size_t visited = 0;
   table.for_each([&](RowId& row) {
     EXPECT_EQ(model.at(key_of_row[row.index()]), row);
