@@ -155,7 +155,9 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
       model.emplace(key, row);
     }
     ASSERT_EQ(table.size(), model.size());
-    if (step % 100 == 0) ASSERT_EQ(slot_order(table), slot_order(twin)) << step;
+    if (step % 100 == 0) {
+      ASSERT_EQ(slot_order(table), slot_order(twin)) << step;
+    }
     if (step % 5000 == 4999) {
       table.reserve(table.size() + 1);
       twin.reserve(twin.size() + 1);
