@@ -303,7 +303,7 @@ class Converter {
     if (t == nullptr) return;
     const bool name = source.kind() == ast::ExprKind::FVar;
     if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
-      deferred->push_back(DeferredRecord<X>{&source, result, type_converts_alone(*t), t, name});
+      deferred->push_back(DeferredRecord<X>{t, result, type_converts_alone(*t), name});
       return;
     }
     record_type(t, name, result, env);
@@ -437,13 +437,7 @@ template <class X>
 void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
                      CVExprTypeTable<X>& table) {
   Converter<X> conv(&table);
-  for (const DeferredRecord<X>& r : records) {
-    if (r.type != nullptr) {
-      conv.record_type(r.type, r.name, r.result, env);
-    } else {
-      conv.record(*r.source, r.result, env);
-    }
-  }
+  for (const DeferredRecord<X>& r : records) conv.record_type(r.type, r.name, r.result, env);
 }
 
 bool type_table_detail::walk_converts_alone(const ast::Type& root) {

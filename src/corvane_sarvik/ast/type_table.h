@@ -31,21 +31,19 @@ struct TypeTableEntry {
   CVType<X> cvtype;
 };
 
-// A type record a conversion put off: the node it converted and the
-// result (expression_to_cvexpr_alone, record_deferred).
+// A type record a conversion put off: the type of the node it converted,
+// whether that node is a namespace name, and the result
+// (expression_to_cvexpr_alone, record_deferred). Both are read where the
+// record was put off (on a worker), so that the replay reaches neither
+// the node nor its extension.
 template <class X>
 struct DeferredRecord {
-  const ast::Expr* source;
+  const ast::Type* type;
   CVExpr<X> result;
   // Whether the node's type converts alone (type_converts_alone): then the
   // record reads neither the environment it was converted in nor the
   // generator, unless an earlier record of an equal node's type does.
   bool type_alone = true;
-  // The source's type and whether the source is a namespace name, read
-  // where the record was put off (on a worker) so that the replay reaches
-  // neither the source node nor its extension; a record without them
-  // reads them from `source`.
-  const ast::Type* type = nullptr;
   bool name = false;
 };
 

@@ -259,23 +259,12 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     EXPECT_EQ(*alone, expected);
   }
   EXPECT_TRUE(deferred.entries().empty());
-  // The records carry their sources' types and kinds, read where they were
-  // put off; records without them read their sources and come out alike.
-  std::vector<DeferredRecord<A>> bare = records;
-  for (DeferredRecord<A>& r : bare) {
-    r.type = nullptr;
-    r.name = false;
-  }
-  CVExprTypeTable<A> from_sources;
   record_deferred<A>(records, env, deferred);
-  record_deferred<A>(bare, env, from_sources);
-  for (const CVExprTypeTable<A>* replayed : {&deferred, &from_sources}) {
-    ASSERT_EQ(replayed->entries().size(), in_place.entries().size());
-    for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
-      EXPECT_EQ(replayed->entries()[i].expr, in_place.entries()[i].expr) << i;
-      EXPECT_EQ(replayed->entries()[i].type, in_place.entries()[i].type) << i;
-      EXPECT_EQ(replayed->entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
-    }
+  ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
+  for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
+    EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
+    EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
+    EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
   }
 
   const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
@@ -287,7 +276,7 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
   };
   for (const LExpr& t : refused) {
     std::vector<DeferredRecord<A>> kept;
-    kept.push_back(DeferredRecord<A>{&trees[0].inner, CVExpr<A>::make(expr::FVar{Symbol::intern("a")})});
+    kept.push_back(DeferredRecord<A>{&f, CVExpr<A>::make(expr::FVar{Symbol::intern("a")})});
     EXPECT_FALSE(expression_to_cvexpr_alone<A>(t.inner, env, kept).has_value()) << debug(t);
     EXPECT_EQ(kept.size(), 1u) << debug(t);
   }
@@ -389,17 +378,16 @@ TEST(ExprToCVExpr, TypesThatConvertAlone) {
 
   // Records convert alone when their types do and so does the type held
   // for an equal node, which a record joins.
-  const LExpr a = mk(ast::Expr::make(n::FVar{Symbol::intern("a"), ast::WithType{f, {}}}));
   const CVExpr<A> node = CVExpr<A>::make(expr::FVar{Symbol::intern("a")});
-  const std::vector<DeferredRecord<A>> records = {{&a.inner, node, true}};
+  const std::vector<DeferredRecord<A>> records = {{&f, node, true}};
   const CVExpr<A> other = CVExpr<A>::make(expr::FVar{Symbol::intern("b")});
-  const std::vector<DeferredRecord<A>> other_records = {{&a.inner, other, true}};
+  const std::vector<DeferredRecord<A>> other_records = {{&f, other, true}};
   CVExprTypeTable<A> table;
   auto hold = [&](const CVExpr<A>& e, const ast::Type& t) {
     table.insert_or_assign(e, t, type_to_cvtype<A>(t, ConversionEnv::default_env(), nullptr));
   };
   EXPECT_TRUE(records_convert_alone<A>(records, table));
-  EXPECT_FALSE(records_convert_alone<A>(std::vector<DeferredRecord<A>>{{&a.inner, node, false}}, table));
+  EXPECT_FALSE(records_convert_alone<A>(std::vector<DeferredRecord<A>>{{&f, node, false}}, table));
   hold(other, array_over(range_of(fv("N"))));
   EXPECT_TRUE(table.types_convert_alone());
   hold(node, range_of(ast::make_bvar(0, 0)));
