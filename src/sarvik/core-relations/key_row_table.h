@@ -51,14 +51,8 @@ class KeyRowTable {
   // `hash`; eq sees only rows whose slots carry the hash's low bits.
   template <class Eq>
   Slot* find(std::uint64_t hash, Eq&& eq) {
-    if (slots_.empty()) return nullptr;
-    const auto bits = static_cast<std::uint32_t>(hash);
-    for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
-      Slot& s = slots_[pos];
-      if (s.row == kFree) return nullptr;
-      if (s.hash == bits && s.row != kDeleted && eq(s.row)) return &s;
-    }
-    return nullptr;
+    Slot* vacancy = nullptr;
+    return find_or_vacancy(hash, std::forward<Eq>(eq), vacancy);
   }
   template <class Eq>
   const Slot* find(std::uint64_t hash, Eq&& eq) const {
@@ -127,7 +121,7 @@ class KeyRowTable {
   // Stores `row` under `hash` (the caller knows no slot names its key);
   // faults on a RowId reserved for marking slots.
   void insert(std::uint64_t hash, RowId row) {
-    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
+    check_row(row);
     if (growth_left_ == 0) reserve(items_ + 1);
     place(hash, row);
   }
@@ -140,10 +134,8 @@ class KeyRowTable {
       insert(hash, row);
       return;
     }
-    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
-    if (vacancy->row == kFree) --growth_left_;
-    *vacancy = Slot{static_cast<std::uint32_t>(hash), row};
-    ++items_;
+    check_row(row);
+    fill(*vacancy, hash, row);
   }
 
   // Removes a stored slot (by its address from find or iteration).
@@ -210,9 +202,18 @@ class KeyRowTable {
   void place(std::uint64_t hash, RowId row) {
     std::size_t pos = hash & mask();
     while (slots_[pos].row != kFree && slots_[pos].row != kDeleted) pos = (pos + 1) & mask();
-    if (slots_[pos].row == kFree) --growth_left_;
-    slots_[pos] = Slot{static_cast<std::uint32_t>(hash), row};
+    fill(slots_[pos], hash, row);
+  }
+
+  // Stores `row` in a free or deleted slot.
+  void fill(Slot& slot, std::uint64_t hash, RowId row) {
+    if (slot.row == kFree) --growth_left_;
+    slot = Slot{static_cast<std::uint32_t>(hash), row};
     ++items_;
+  }
+
+  static void check_row(RowId row) {
+    if (row.raw() > kMaxRow) throw corvane::InternalError("a table of more rows than its hash can name");
   }
 
   std::vector<Slot> slots_;
