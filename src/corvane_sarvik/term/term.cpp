@@ -9,8 +9,7 @@ using sarvik::TermDag;
 using sarvik::TermId;
 
 std::string term_text(const TermDag& dag, TermId id) {
-  const TermId stored = dag.lookup(dag.get(id));
-  return dag.term_to_expr(stored, sarvik::Span::code()).to_string();
+  return dag.term_to_expr(id, sarvik::Span::code()).to_string();
 }
 
 SarvikConversionError unexpected(std::string_view expected, const TermDag& dag, TermId id) {

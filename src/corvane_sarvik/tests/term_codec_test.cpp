@@ -105,51 +105,56 @@ TEST(LeafTerms, FloatsKeepTheirBitsWithoutTheEngine) {
 }
 
 // Hand-built terms read as a type: the display of the error, or the value.
+// The same in a store whose applications are appended unshared, as the
+// read-back's are, where an error's text cannot look its term up.
 TEST(LeafTerms, DecodingErrors) {
-  TermDag dag;
-  auto s = [&](const char* t) { return dag.lit(Literal::string(t)); };
-  auto i = [&](std::int64_t v) { return dag.lit(Literal::integer(v)); };
-  auto f = [&](double v) { return dag.lit(Literal::floating(v)); };
-  auto app = [&](const char* head, std::vector<TermId> args) { return dag.app(head, std::move(args)); };
-  const std::string am = kAM, ut = kUT;
+  for (const bool unshared : {false, true}) {
+    TermDag dag;
+    if (unshared) dag.append_applications_unshared();
+    auto s = [&](const char* t) { return dag.lit(Literal::string(t)); };
+    auto i = [&](std::int64_t v) { return dag.lit(Literal::integer(v)); };
+    auto f = [&](double v) { return dag.lit(Literal::floating(v)); };
+    auto app = [&](const char* head, std::vector<TermId> args) { return dag.app(head, std::move(args)); };
+    const std::string am = kAM, ut = kUT;
 
-  struct Case {
-    const char* what;
-    std::string got;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"record arity before its fields", message_of(Term<Variable>::from_term(dag, app("MkVar", {s("x"), i(0)}))),
-       am + "term `Var` expects 3 arguments, got 2."},
-      {"first field's own error", message_of(Term<Variable>::from_term(dag, app("MkVar", {i(1), i(0), app("MkNonce", {i(0)})}))),
-       ut + "expected string literal, got `1`."},
-      {"nested field's error", message_of(Term<Variable>::from_term(dag, app("MkVar", {s("x"), i(0), app("MkNonce", {f(1.5)})}))),
-       ut + "expected int literal, got `1.5`."},
-      {"nonce without argument", message_of(Term<sarvik_ast::Nonce>::from_term(dag, app("MkNonce", {}))),
-       am + "term `Nonce` expects 1 arguments, got 0."},
-      {"empty record with an argument", message_of(Term<sarvik_ast::NoExt>::from_term(dag, app("MkNoExt", {i(1)}))),
-       am + "term `NoExt` expects 0 arguments, got 1."},
-      {"known variant, wrong count", message_of(Term<ast::Stage>::from_term(dag, app("Static", {i(1)}))),
-       am + "term `Static` expects 0 arguments, got 1."},
-      {"heads compare exactly", message_of(Term<ast::Stage>::from_term(dag, app("static", {}))),
-       ut + "expected Stage, got `(static )`."},
-      {"a variable is no variant", message_of(Term<ast::ScalarKind>::from_term(dag, dag.var("t"))),
-       ut + "expected ScalarKind, got `t`."},
-      {"int where float", message_of(Term<double>::from_term(dag, i(1))), ut + "expected float literal, got `1`."},
-      {"float where int", message_of(Term<std::int64_t>::from_term(dag, f(1.5))), ut + "expected int literal, got `1.5`."},
-      {"bool where text", message_of(Term<std::string>::from_term(dag, dag.lit(Literal::boolean(true)))),
-       ut + "expected string literal, got `true`."},
-      {"text where bool", message_of(Term<bool>::from_term(dag, s("a"))), ut + "expected bool literal, got `\"a\"`."},
-      {"no term is a VarCantHappen", message_of(Term<sarvik_ast::VarCantHappen>::from_term(dag, i(0))),
-       ut + "expected VarCantHappen, got `some term`."},
-      {"fold operator", message_of(Term<ast::OverloadedFoldOp>::from_term(dag, app("PSum", {}))),
-       ut + "expected OverloadedFoldOp, got `(PSum )`."},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    struct Case {
+      const char* what;
+      std::string got;
+      std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"record arity before its fields", message_of(Term<Variable>::from_term(dag, app("MkVar", {s("x"), i(0)}))),
+         am + "term `Var` expects 3 arguments, got 2."},
+        {"first field's own error", message_of(Term<Variable>::from_term(dag, app("MkVar", {i(1), i(0), app("MkNonce", {i(0)})}))),
+         ut + "expected string literal, got `1`."},
+        {"nested field's error", message_of(Term<Variable>::from_term(dag, app("MkVar", {s("x"), i(0), app("MkNonce", {f(1.5)})}))),
+         ut + "expected int literal, got `1.5`."},
+        {"nonce without argument", message_of(Term<sarvik_ast::Nonce>::from_term(dag, app("MkNonce", {}))),
+         am + "term `Nonce` expects 1 arguments, got 0."},
+        {"empty record with an argument", message_of(Term<sarvik_ast::NoExt>::from_term(dag, app("MkNoExt", {i(1)}))),
+         am + "term `NoExt` expects 0 arguments, got 1."},
+        {"known variant, wrong count", message_of(Term<ast::Stage>::from_term(dag, app("Static", {i(1)}))),
+         am + "term `Static` expects 0 arguments, got 1."},
+        {"heads compare exactly", message_of(Term<ast::Stage>::from_term(dag, app("static", {}))),
+         ut + "expected Stage, got `(static )`."},
+        {"a variable is no variant", message_of(Term<ast::ScalarKind>::from_term(dag, dag.var("t"))),
+         ut + "expected ScalarKind, got `t`."},
+        {"int where float", message_of(Term<double>::from_term(dag, i(1))), ut + "expected float literal, got `1`."},
+        {"float where int", message_of(Term<std::int64_t>::from_term(dag, f(1.5))), ut + "expected int literal, got `1.5`."},
+        {"bool where text", message_of(Term<std::string>::from_term(dag, dag.lit(Literal::boolean(true)))),
+         ut + "expected string literal, got `true`."},
+        {"text where bool", message_of(Term<bool>::from_term(dag, s("a"))), ut + "expected bool literal, got `\"a\"`."},
+        {"no term is a VarCantHappen", message_of(Term<sarvik_ast::VarCantHappen>::from_term(dag, i(0))),
+         ut + "expected VarCantHappen, got `some term`."},
+        {"fold operator", message_of(Term<ast::OverloadedFoldOp>::from_term(dag, app("PSum", {}))),
+         ut + "expected OverloadedFoldOp, got `(PSum )`."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what << (unshared ? " (unshared)" : "");
 
-  auto size = Term<std::uint64_t>::from_term(dag, i(-1));
-  ASSERT_TRUE(size.ok());
-  EXPECT_EQ(size.value(), std::numeric_limits<std::uint64_t>::max());
+    auto size = Term<std::uint64_t>::from_term(dag, i(-1));
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(size.value(), std::numeric_limits<std::uint64_t>::max());
+  }
 }
 
 TEST(ListTerms, ListArgSetAndTuplePatterns) {
