@@ -131,16 +131,19 @@ TEST_P(HintRules, SecondCallsAddNothing) {
 // coefficient, a subtraction or a constant apart.
 TEST_P(HintRules, SumsOfVariables) {
   const std::string subscripted = "(Subscript (FVar \"X\") (ConsExprs (Scalar 0.0) (NilExprs)) (MkNoExt))";
+  const std::string integer_element = "(Subscript (FVar \"I\") (ConsExprs (Scalar 1.0) (NilExprs)) (MkNoExt))";
   const std::string conds = "(ConsConditions (SuchThat (Bool true)) (NilConditions))";
   const std::string types =
-      typed("x", kBinary) + typed("y", kBinary) + typed("c", kFloat) +
-      typed("p", "(ScalarTy (Binary) (Static))") +
+      typed("x", kBinary) + typed("y", kBinary) + typed("c", kFloat) + typed("n", "(ScalarTy (Natural) (Dynamic))") +
+      typed("i", "(ScalarTy (Integer) (Dynamic))") + typed("p", "(ScalarTy (Binary) (Static))") +
+      typed("I", "(ArrayLikeTy (ScalarTy (Integer) (Dynamic)) (MkArrayDims (vec-of (Fixed (RangeNatTy (Scalar "
+                 "3.0))))) false)") +
       typed("X", "(ArrayLikeTy " + kBinary + " (MkArrayDims (vec-of (Fixed (RangeNatTy (Scalar 3.0))))) false)") +
       typed("C", "(SetTy " + kFloat + ")") +
       // Values binary, keys continuous: a dictionary holds its values.
       typed("D", "(TotalDictTy " + kBinary + " " + kFloat + ")") +
       typed("K", "(TotalDictTy " + kFloat + " " + kBinary + ")") + "(set (type_of " + subscripted + ") " + kBinary +
-      ")\n";
+      ")\n" + "(set (type_of " + integer_element + ") (ScalarTy (Integer) (Dynamic)))\n";
   const std::string vx = "(VarsVar \"x\" (NilExprs))";
   const std::string vy = "(VarsVar \"y\" (NilExprs))";
   struct Case {
@@ -154,6 +157,14 @@ TEST_P(HintRules, SumsOfVariables) {
       // The operands keep their order.
       {add(var("y"), var("x")), "(VarsUnion " + vy + " " + vx + ")", true},
       {add(var("x"), var("c")), "(VarsUnion " + vx + " (VarsVar \"c\" (NilExprs)))", false},
+      // Every kind of variable has a sum; only binary ones are all binary.
+      {var("n"), "(VarsVar \"n\" (NilExprs))", false},
+      {add(var("i"), var("x")), "(VarsUnion (VarsVar \"i\" (NilExprs)) " + vx + ")", false},
+      {add(subscripted, integer_element),
+       "(VarsUnion (VarsVar \"X\" (ConsExprs (Scalar 0.0) (NilExprs))) (VarsVar \"I\" (ConsExprs (Scalar 1.0) "
+       "(NilExprs))))",
+       false},
+      {subscripted, "(VarsVar \"X\" (ConsExprs (Scalar 0.0) (NilExprs)))", true},
       {add(add(var("x"), var("y")), var("x")), "(VarsUnion (VarsUnion " + vx + " " + vy + ") " + vx + ")", true},
       {"(Bin (FVar \"x\") (BSub) (FVar \"y\"))", "", false},
       {add("(Bin (Scalar 2.0) (BMul) (FVar \"x\"))", var("y")), "", false},
