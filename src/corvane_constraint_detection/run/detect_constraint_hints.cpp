@@ -360,7 +360,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
                                                                   const ast::Located<model::Problem>& located,
                                                                   const DetectionSettings& settings,
                                                                   DetectionTracer* tracer, bool write_steps,
-                                                                  bool& steps_refused, sarvik::TaskScope* beside) {
+                                                                  bool& steps_refused, sarvik::TaskScope* beside,
+                                                                  RowTerms row_terms) {
   const model::Problem& problem = located.inner;
   sarvik::report::RunReport report;
 
@@ -485,7 +486,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // An untraced run reads the rows back without the print command, in
   // chunks on the pool; the outputs of that command hold no run report.
   if (tracer == nullptr) {
-    auto read = read_back_detected_hints(egraph, settings.max_hints);
+    auto read = read_back_detected_hints(egraph, settings.max_hints, row_terms);
     if (!read.ok()) return err(wrap_engine_error(read.error()));
     if (settings.report_path) CORVANE_TRY(write_report(report, *settings.report_path));
     return std::move(read).value();
@@ -505,7 +506,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
 // steps, the instance then dropped.
 std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
     const ast::Located<model::Problem>& located, const DetectionSettings& settings, bool write_steps,
-    sarvik::TaskScope* beside) {
+    sarvik::TaskScope* beside, RowTerms row_terms) {
   std::optional<sarvik_conversion::KeptEGraph> lease;
   try {
     lease.emplace(sarvik_conversion::lease_kept_egraph(detection_program(settings.constraint_hints)));
@@ -514,7 +515,7 @@ std::optional<Result<DetectedHintRows, ConstraintDetectionFailure>> run_leased(
   }
   try {
     bool refused = false;
-    auto result = run_declared(lease->egraph(), located, settings, nullptr, write_steps, refused, beside);
+    auto result = run_declared(lease->egraph(), located, settings, nullptr, write_steps, refused, beside, row_terms);
     if (refused) {
       lease->spoil();
       return std::nullopt;
@@ -558,7 +559,7 @@ sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::op
 
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& located, const DetectionSettings& settings, DetectionTracer* tracer,
-    sarvik::TaskScope* beside) {
+    sarvik::TaskScope* beside, RowTerms row_terms) {
   // Every hint rule starts from a comparison term's sources, so without a
   // constraint no row of hint_detected can arise: the run would only pay
   // for its declarations and schedule to list nothing. A report asked for
@@ -570,13 +571,13 @@ Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     tracer->attach(egraph);
     CORVANE_TRY(declare_detection_program(egraph));
     bool refused = false;
-    return run_declared(egraph, located, settings, tracer, false, refused, nullptr);
+    return run_declared(egraph, located, settings, tracer, false, refused, nullptr, RowTerms::Kept);
   }
   const bool write_steps = located.inner.namespace_.named_exprs().empty();
-  auto result = run_leased(located, settings, write_steps, beside);
+  auto result = run_leased(located, settings, write_steps, beside, row_terms);
   // Steps that did not resolve leave the run to the actions' road, on an
   // instance of its own: the first one saw the model's commands.
-  if (!result) return std::move(*run_leased(located, settings, false, beside));
+  if (!result) return std::move(*run_leased(located, settings, false, beside, row_terms));
   return std::move(*result);
 }
 

@@ -27,6 +27,11 @@
 
 namespace corvane::detection {
 
+// Whether a read-back keeps the term of every row, for a caller that
+// looks at the rows (rows() below), or only the terms of the rows it
+// decodes from their terms, for a caller that wants the hints alone.
+enum class RowTerms : bool { Kept, Dropped };
+
 // The rows of `hint_detected` a run listed: the outputs of its final
 // print command, which own the listed rows and their term store, or the
 // rows read back in chunks, each chunk with a store of its own and each
@@ -34,8 +39,10 @@ namespace corvane::detection {
 class DetectedHintRows {
  public:
   // A run of rows read back together: each row's hint argument term in
-  // the chunk's store, and its decoding.
+  // the chunk's store (kNoTerm for a row read without one), and its
+  // decoding.
   struct DecodedChunk {
+    static constexpr sarvik::TermId kNoTerm = static_cast<sarvik::TermId>(-1);
     sarvik::TermDag termdag;
     std::vector<sarvik::TermId> terms;
     std::vector<sarvik_conversion::ConversionResult<ConstraintHint>> decoded;
@@ -52,8 +59,8 @@ class DetectedHintRows {
   };
   // The argument of every row of `hint_detected` listed, in row order:
   // the printed rows, then the decoded chunks' rows. A printed row that is
-  // not an application of "hint_detected" to one argument, and every
-  // other output, gives nothing.
+  // not an application of "hint_detected" to one argument, every other
+  // output, and a chunk's row read without its term give nothing.
   std::vector<Row> rows() const;
   std::size_t row_count() const { return rows().size(); }
   // Only the printed rows, which are not decoded yet.
@@ -77,9 +84,13 @@ sarvik_conversion::RunResult list_detected_hints(sarvik::EGraph& egraph, std::op
 // the engine's pool, each chunk's terms rebuilt into a store of its own
 // and decoded in the same task: the decodings, the terms' texts and the
 // log records are those of list_detected_hints and decoded_hints at any
-// thread count.
+// thread count. With the row terms dropped, a row whose hint the chosen
+// rows give directly (HintRowReader) has no term, and the others are
+// rebuilt and decoded as before; the decodings and log records are the
+// same.
 sarvik::EngineResult<DetectedHintRows> read_back_detected_hints(sarvik::EGraph& egraph,
-                                                                std::optional<std::uint64_t> max_hints);
+                                                                std::optional<std::uint64_t> max_hints,
+                                                                RowTerms row_terms = RowTerms::Kept);
 
 // The declarations every run starts from: the universe, the typing layer,
 // the condition relations, "propagation", the primitives, the sign
@@ -93,8 +104,10 @@ Result<Unit, ConstraintDetectionFailure> declare_detection_program(sarvik::EGrap
 // `beside`, an untraced run leaves work that no result waits for to tasks
 // of that scope (freeing its type records, restoring its kept instance),
 // which the caller waits for once it has used the rows.
+// `row_terms` applies to the untraced read-back; a traced run keeps every
+// row's term.
 Result<DetectedHintRows, ConstraintDetectionFailure> detect_constraint_hints(
     const ast::Located<model::Problem>& problem, const DetectionSettings& settings,
-    DetectionTracer* tracer = nullptr, sarvik::TaskScope* beside = nullptr);
+    DetectionTracer* tracer = nullptr, sarvik::TaskScope* beside = nullptr, RowTerms row_terms = RowTerms::Kept);
 
 }  // namespace corvane::detection

@@ -21,7 +21,9 @@ std::vector<DetectedHintRows::Row> DetectedHintRows::printed_rows() const {
 std::vector<DetectedHintRows::Row> DetectedHintRows::rows() const {
   std::vector<Row> out = printed_rows();
   for (const DecodedChunk& chunk : chunks_) {
-    for (const sarvik::TermId term : chunk.terms) out.push_back(Row{&chunk.termdag, term});
+    for (const sarvik::TermId term : chunk.terms) {
+      if (term != DecodedChunk::kNoTerm) out.push_back(Row{&chunk.termdag, term});
+    }
   }
   return out;
 }

@@ -20,7 +20,9 @@ class EngineHintDetector final : public compiler::HintDetector {
     // The run's leftovers are freed and its instance restored on the pool
     // while its hints are mapped; the scope waits for them on the way out.
     sarvik::TaskScope beside;
-    auto detected = detect_constraint_hints(problem, settings, nullptr, &beside);
+    // Only the hints are wanted here, so rows are read without their
+    // terms where the chosen rows give the hints directly.
+    auto detected = detect_constraint_hints(problem, settings, nullptr, &beside, RowTerms::Dropped);
     if (!detected.ok()) return err(to_compile_error(std::move(detected).error()));
     std::vector<ConstraintHint> hints = decoded_hints(std::move(detected).value());
     const std::size_t count = hints.size();

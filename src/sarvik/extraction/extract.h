@@ -191,6 +191,55 @@ class Extractor {
   // only; it changes nothing and reads what the rebuild reads.
   void prefetch_terms(std::span<const Value> values, const SortPtr& sort) const;
 
+  // A column of a row, classified once per function.
+  struct Column {
+    enum class Kind : std::uint8_t { EClass, Container, Primitive };
+    Kind kind;
+    const Sort* sort;
+    // For an e-class: its sort's table, or npos when no extractable
+    // function produces the sort.
+    std::size_t table;
+  };
+  // A value as reconstruct_term meets it, with its column.
+  struct NodeRef {
+    Value value;
+    Column column;
+  };
+  NodeRef root_node(Value value, const Sort& sort) const { return NodeRef{value, known_column(sort)}; }
+  // A node's head and children as reconstruct_term makes its term's. It
+  // views the extractor's tables, or for a container that the costs did
+  // not flatten, the caller's buffer; the head of a container views the
+  // caller's string.
+  class NodeChildren {
+   public:
+    std::string_view head() const { return head_; }
+    std::size_t size() const { return count_; }
+    NodeRef operator[](std::size_t i) const {
+      if (columns_ != nullptr) return NodeRef{values_[i], columns_[i]};
+      if (leaves_ != nullptr) return NodeRef{leaves_[i].second, leaves_[i].first};
+      return elements_[i];
+    }
+
+   private:
+    friend class Extractor;
+    std::string_view head_;
+    std::size_t count_ = 0;
+    const Column* columns_ = nullptr;
+    const Value* values_ = nullptr;
+    const std::pair<Column, Value>* leaves_ = nullptr;
+    const NodeRef* elements_ = nullptr;
+  };
+  // The node read from the chosen rows without making its term: an
+  // e-class's chosen row, or a container's head and elements (the head
+  // then held in `container_head`, the elements in `elements` unless the
+  // costs flattened them). None for a primitive, and for an e-class
+  // without a chosen row (whose term would not be made). Reads the costs
+  // only, as reconstruct_term does.
+  std::optional<NodeChildren> node_children(EGraph& egraph, const NodeRef& node, std::string& container_head,
+                                            std::vector<NodeRef>& elements) const;
+  // A primitive node's term, made in `leaves` as reconstruct_term makes it.
+  TermId node_leaf(EGraph& egraph, const NodeRef& node, TermDag& leaves) const;
+
   const std::vector<SortPtr>& root_sorts() const { return root_sorts_; }
   const std::vector<std::string>& extractable_functions() const { return extractable_names_; }
   std::optional<ChosenNode> chosen_node(Value value, const std::string& sort) const;
@@ -203,15 +252,6 @@ class Extractor {
   friend std::vector<CostedTerm> extract_variants_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
                                                         Value value, std::size_t count, const SortPtr& sort);
 
-  // A column of a row, classified once per function.
-  struct Column {
-    enum class Kind : std::uint8_t { EClass, Container, Primitive };
-    Kind kind;
-    const Sort* sort;
-    // For an e-class: its sort's table, or npos when no extractable
-    // function produces the sort.
-    std::size_t table;
-  };
   struct Candidate {
     const Function* function;
     // The head with its part of a rebuilt term's hash; views the

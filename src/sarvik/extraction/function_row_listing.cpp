@@ -122,6 +122,15 @@ FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, st
   return result;
 }
 
+std::optional<Extractor::NodeRef> FunctionRowListing::column_node(std::size_t row, std::size_t i) const {
+  const std::size_t at = row * width_ + i;
+  const ListedColumn& column = columns_[at];
+  if (!column.cost) return std::nullopt;
+  const std::size_t inputs = function_->schema.input.size();
+  const SortPtr& sort = i < inputs ? function_->schema.input[i] : function_->schema.output;
+  return extractor_.root_node(column.root, *sort);
+}
+
 void FunctionRowListing::log_columns() const {
   const std::size_t inputs = function_->schema.input.size();
   for (std::size_t at = 0; at < columns_.size(); ++at) {

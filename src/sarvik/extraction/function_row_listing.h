@@ -38,6 +38,15 @@ class FunctionRowListing {
   // `termdag`, empty or as the caller set it up (its applications
   // appended unshared, say), taken into the result.
   FunctionRowTerms terms(EGraph& egraph, std::size_t begin, std::size_t end, TermDag termdag = {}) const;
+  // Row `row`'s column `i` (its inputs, then its output) as a node of the
+  // chosen rows, for reading it without its term; none when the column
+  // has no term.
+  std::optional<Extractor::NodeRef> column_node(std::size_t row, std::size_t i) const;
+  // Marks the column for log_columns as terms() marks one whose term it
+  // made: for a caller that read the whole value from the chosen rows,
+  // where every e-class met had its row and so the term would be made.
+  void mark_rebuilt(std::size_t row, std::size_t i) const { rebuilt_[row * width_ + i] = 1; }
+  const Extractor& extractor() const { return extractor_; }
   // The extraction's log records of every column, in row order, as one
   // listing makes them; once every row's terms were rebuilt.
   void log_columns() const;

@@ -1,0 +1,396 @@
+// The detected-hint values read from chosen rows, one decoder per value
+// kind, each taking what the term decoder of that kind accepts and
+// building the value the same way, or declining.
+#include "corvane_constraint_detection/vocabulary/detected_hint_row_reading.h"
+
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
+#include "corvane_sarvik/list_terms.h"
+
+namespace corvane::detection {
+
+using sarvik::Extractor;
+using NodeRef = Extractor::NodeRef;
+
+// An e-class's head and children, viewing the extractor's tables.
+using ReadApp = Extractor::NodeChildren;
+
+// The values read so far, by e-class: up to kListed a list searched in
+// order, as most trees of a row are a few parts, and past that (a union
+// chain of 10^6 parts) a table. The first value stored is the one found.
+template <class T>
+class SeenValues {
+ public:
+  const T* find(sarvik::Value value) const {
+    if (!table_.empty()) {
+      const auto it = table_.find(value.raw());
+      return it == table_.end() ? nullptr : &it->second;
+    }
+    for (const auto& [listed, kept] : listed_) {
+      if (listed == value.raw()) return &kept;
+    }
+    return nullptr;
+  }
+  void add(sarvik::Value value, const T& kept) {
+    if (table_.empty() && listed_.size() < kListed) {
+      listed_.emplace_back(value.raw(), kept);
+      return;
+    }
+    if (table_.empty()) {
+      for (auto& [listed, moved] : listed_) table_.emplace(listed, std::move(moved));
+      listed_.clear();
+    }
+    table_.emplace(value.raw(), kept);
+  }
+
+ private:
+  static constexpr std::size_t kListed = 8;
+  absl::InlinedVector<std::pair<std::uint32_t, T>, kListed> listed_;
+  absl::flat_hash_map<std::uint32_t, T> table_;
+};
+
+class HintRowReading {
+ public:
+  explicit HintRowReading(HintRowReader& reader) : r_(reader) {}
+
+  std::optional<ConstraintHint> hint(const NodeRef& node) {
+    auto n = app(node);
+    if (!n) return std::nullopt;
+    if (n->head() == "OneHot" && n->size() == 2) {
+      auto sources_read = sources((*n)[0]);
+      if (!sources_read) return std::nullopt;
+      auto binary_sum = variables((*n)[1]);
+      if (!binary_sum) return std::nullopt;
+      return ConstraintHint{ConstraintHint::OneHot{std::move(*sources_read), std::move(*binary_sum)}};
+    }
+    if (n->head() == "Sos1" && n->size() == 3) {
+      auto sources_read = sources((*n)[0]);
+      if (!sources_read) return std::nullopt;
+      auto big_m = instances((*n)[1]);
+      if (!big_m) return std::nullopt;
+      auto vars = variables((*n)[2]);
+      if (!vars) return std::nullopt;
+      return ConstraintHint{
+          ConstraintHint::Sos1{std::move(*sources_read), std::move(*big_m), std::move(*vars)}};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // An e-class's chosen row; a container (whose head and elements may
+  // live in the reader's scratch) is read by `set_elements` alone.
+  std::optional<ReadApp> app(const NodeRef& node) {
+    if (node.column.kind != Extractor::Column::Kind::EClass) return std::nullopt;
+    return r_.extractor_.node_children(r_.egraph_, node, r_.container_head_, r_.elements_);
+  }
+
+  // The elements of a (set-of ...) container, copied out of the scratch.
+  std::optional<absl::InlinedVector<NodeRef, 4>> set_elements(const NodeRef& node) {
+    if (node.column.kind != Extractor::Column::Kind::Container) return std::nullopt;
+    const auto n = r_.extractor_.node_children(r_.egraph_, node, r_.container_head_, r_.elements_);
+    if (!n || n->head() != "set-of") return std::nullopt;
+    absl::InlinedVector<NodeRef, 4> out;
+    for (std::size_t i = 0; i < n->size(); ++i) out.push_back((*n)[i]);
+    return out;
+  }
+
+  const sarvik::Literal* literal(const NodeRef& node, sarvik::Literal::Kind kind) {
+    if (node.column.kind != Extractor::Column::Kind::Primitive) return nullptr;
+    const sarvik::Term& term = r_.leaves_.get(r_.extractor_.node_leaf(r_.egraph_, node, r_.leaves_));
+    if (term.kind() != sarvik::Term::Kind::Lit || term.literal().kind() != kind) return nullptr;
+    return &term.literal();
+  }
+
+  std::optional<ConstraintSources> sources(const NodeRef& node) {
+    auto elements = set_elements(node);
+    if (!elements) return std::nullopt;
+    ConstraintSources out;
+    for (const NodeRef& element : *elements) {
+      auto n = app(element);
+      if (!n || n->head() != "MkConstraintSource" || n->size() != 2) return std::nullopt;
+      const sarvik::Literal* name = literal((*n)[0], sarvik::Literal::Kind::String);
+      if (name == nullptr) return std::nullopt;
+      std::string name_text = name->as_string();
+      auto read_domain = domain((*n)[1]);
+      if (!read_domain) return std::nullopt;
+      out.insert(ConstraintSource{std::move(name_text), std::move(*read_domain)});
+    }
+    return out;
+  }
+
+  std::optional<ConstraintDomain> domain(const NodeRef& node) {
+    auto n = app(node);
+    if (!n) return std::nullopt;
+    if (n->head() == "Single" && n->size() == 0) return ConstraintDomain{ConstraintDomain::Single{}};
+    if (n->head() == "Family" && n->size() == 2) {
+      auto domain_expr = expr((*n)[0]);
+      if (!domain_expr) return std::nullopt;
+      auto elements = expr((*n)[1]);
+      if (!elements) return std::nullopt;
+      return ConstraintDomain{ConstraintDomain::Family{std::move(*domain_expr), std::move(*elements)}};
+    }
+    if (n->head() == "Instantiated" && n->size() == 1) {
+      auto subscripts = exprs((*n)[0], nullptr);
+      if (!subscripts) return std::nullopt;
+      return ConstraintDomain{ConstraintDomain::Instantiated{std::move(*subscripts)}};
+    }
+    return std::nullopt;
+  }
+
+  using Seen = absl::flat_hash_map<std::uint32_t, HintExpr>;
+
+  // An "Exprs" list in its cons form, walked in a loop; each element
+  // through `seen` when given (read once per e-class).
+  std::optional<std::vector<HintExpr>> exprs(const NodeRef& node, Seen* seen) {
+    const sarvik_conversion::ListSort& sort = sarvik_conversion::exprs_list_sort();
+    if (!sort.repr.is_list()) return std::nullopt;
+    const sarvik_conversion::ListConstructors& names = sort.repr.constructors();
+    std::vector<HintExpr> out;
+    NodeRef at = node;
+    while (true) {
+      auto cell = app(at);
+      if (!cell) return std::nullopt;
+      if (cell->head() == names.nil && cell->size() == 0) return out;
+      if (cell->head() != names.cons || cell->size() != 2) return std::nullopt;
+      const NodeRef& element = (*cell)[0];
+      if (seen != nullptr) {
+        if (const auto found = seen->find(element.value.raw()); found != seen->end()) {
+          out.push_back(found->second);
+          at = (*cell)[1];
+          continue;
+        }
+      }
+      auto read = expr(element);
+      if (!read) return std::nullopt;
+      if (seen != nullptr) seen->emplace(element.value.raw(), *read);
+      out.push_back(std::move(*read));
+      at = (*cell)[1];
+    }
+  }
+
+  // A "Conditions" list in its cons form, walked in a loop.
+  std::optional<std::vector<HintCondition>> conditions(const NodeRef& node) {
+    const sarvik_conversion::ListSort& sort = sarvik_conversion::conditions_list_sort();
+    if (!sort.repr.is_list()) return std::nullopt;
+    const sarvik_conversion::ListConstructors& names = sort.repr.constructors();
+    std::vector<HintCondition> out;
+    NodeRef at = node;
+    while (true) {
+      auto cell = app(at);
+      if (!cell) return std::nullopt;
+      if (cell->head() == names.nil && cell->size() == 0) return out;
+      if (cell->head() != names.cons || cell->size() != 2) return std::nullopt;
+      auto read = condition((*cell)[0]);
+      if (!read) return std::nullopt;
+      out.push_back(std::move(*read));
+      at = (*cell)[1];
+    }
+  }
+
+  // (Let e e), (BelongTo e e (MkNoExt)) or (SuchThat e), over leaf
+  // expressions.
+  std::optional<HintCondition> condition(const NodeRef& node) {
+    using X = sarvik_ast::AnalysisUniverse;
+    namespace c = sarvik_ast::cond;
+    static_assert(std::is_same_v<X::BelongTo, sarvik_ast::NoExt>);
+    auto n = app(node);
+    if (!n) return std::nullopt;
+    if (n->head() == "Let" && n->size() == 2) {
+      auto lhs = expr((*n)[0]);
+      if (!lhs) return std::nullopt;
+      auto rhs = expr((*n)[1]);
+      if (!rhs) return std::nullopt;
+      return HintCondition{c::Let<X>{std::move(*lhs), std::move(*rhs)}};
+    }
+    if (n->head() == "BelongTo" && n->size() == 3) {
+      auto element = expr((*n)[0]);
+      if (!element) return std::nullopt;
+      auto set = expr((*n)[1]);
+      if (!set) return std::nullopt;
+      auto slot = app((*n)[2]);
+      if (!slot || slot->head() != "MkNoExt" || slot->size() != 0) return std::nullopt;
+      return HintCondition{c::BelongTo<X>{std::move(*element), std::move(*set), sarvik_ast::NoExt{}}};
+    }
+    if (n->head() == "SuchThat" && n->size() == 1) {
+      auto test = expr((*n)[0]);
+      if (!test) return std::nullopt;
+      return HintCondition{c::SuchThat<X>{std::move(*test)}};
+    }
+    return std::nullopt;
+  }
+
+  // The leaves among expressions: every other variant is declined, so no
+  // expression read here nests.
+  std::optional<HintExpr> expr(const NodeRef& node) {
+    using sarvik::Literal;
+    namespace e = sarvik_ast::expr;
+    auto n = app(node);
+    if (!n) return std::nullopt;
+    if (n->head() == "Nothing") {
+      if (!n->size() == 0) return std::nullopt;
+      return HintExpr::make(e::Nothing{});
+    }
+    if (n->size() != 1) return std::nullopt;
+    const NodeRef& arg = (*n)[0];
+    if (n->head() == "Scalar") {
+      const Literal* value = literal(arg, Literal::Kind::Float);
+      if (value == nullptr) return std::nullopt;
+      return HintExpr::make(e::Scalar{value->as_float()});
+    }
+    if (n->head() == "Var") {
+      auto variable = variable_of(arg);
+      if (!variable) return std::nullopt;
+      return HintExpr::make(e::Var{std::move(*variable)});
+    }
+    if (n->head() == "FVar") {
+      const Literal* name = literal(arg, Literal::Kind::String);
+      if (name == nullptr) return std::nullopt;
+      return HintExpr::make(e::FVar{Symbol::intern(name->as_string())});
+    }
+    if (n->head() == "Str") {
+      const Literal* text = literal(arg, Literal::Kind::String);
+      if (text == nullptr) return std::nullopt;
+      return HintExpr::make(e::Str{text->as_string()});
+    }
+    if (n->head() == "Bool") {
+      const Literal* value = literal(arg, Literal::Kind::Bool);
+      if (value == nullptr) return std::nullopt;
+      return HintExpr::make(e::Bool{value->as_bool()});
+    }
+    return std::nullopt;
+  }
+
+  // (MkVar "name" suffix (MkNonce n))
+  std::optional<sarvik_ast::Variable> variable_of(const NodeRef& node) {
+    using sarvik::Literal;
+    auto n = app(node);
+    if (!n || n->head() != "MkVar" || n->size() != 3) return std::nullopt;
+    sarvik_ast::Variable out;
+    const Literal* name = literal((*n)[0], Literal::Kind::String);
+    if (name == nullptr) return std::nullopt;
+    out.name = Symbol::intern(name->as_string());
+    const Literal* suffix = literal((*n)[1], Literal::Kind::Int);
+    if (suffix == nullptr) return std::nullopt;
+    out.suffix = std::bit_cast<std::uint64_t>(suffix->as_int());
+    auto nonce = app((*n)[2]);
+    if (!nonce || nonce->head() != "MkNonce" || nonce->size() != 1) return std::nullopt;
+    const Literal* nonce_value = literal((*nonce)[0], Literal::Kind::Int);
+    if (nonce_value == nullptr) return std::nullopt;
+    out.nonce = sarvik_ast::Nonce{nonce_value->as_int()};
+    return out;
+  }
+
+  // A tree of unions and families over leaves, on an explicit stack, each
+  // part before the next one is looked at (a family's conditions before
+  // its body); an e-class met again is the value read the first time.
+  template <class T, class Leaf>
+  std::optional<T> tree(const NodeRef& root, std::string_view union_head, std::string_view family_head, Leaf leaf) {
+    struct Frame {
+      NodeRef node;
+      enum class Step { Read, JoinUnion, JoinFamily } step;
+      std::vector<HintCondition> conditions;  // a family's, read before its body
+    };
+    absl::InlinedVector<Frame, 8> pending;
+    pending.push_back({root, Frame::Step::Read, {}});
+    absl::InlinedVector<T, 8> done;
+    SeenValues<T> seen;
+    auto finish = [&](const NodeRef& node, T value) {
+      seen.add(node.value, value);
+      done.push_back(std::move(value));
+    };
+    while (!pending.empty()) {
+      Frame frame = std::move(pending.back());
+      pending.pop_back();
+      if (frame.step == Frame::Step::JoinUnion) {
+        T right = std::move(done.back());
+        done.pop_back();
+        T left = std::move(done.back());
+        done.pop_back();
+        finish(frame.node, T::union_of(std::move(left), std::move(right)));
+        continue;
+      }
+      if (frame.step == Frame::Step::JoinFamily) {
+        T body = std::move(done.back());
+        done.pop_back();
+        finish(frame.node, T::family(std::move(frame.conditions), std::move(body)));
+        continue;
+      }
+      if (const T* found = seen.find(frame.node.value)) {
+        done.push_back(*found);
+        continue;
+      }
+      auto n = app(frame.node);
+      if (!n) return std::nullopt;
+      if (n->head() == union_head) {
+        if (n->size() != 2) return std::nullopt;
+        pending.push_back({frame.node, Frame::Step::JoinUnion, {}});
+        pending.push_back({(*n)[1], Frame::Step::Read, {}});
+        pending.push_back({(*n)[0], Frame::Step::Read, {}});
+        continue;
+      }
+      if (n->head() == family_head) {
+        if (n->size() != 2) return std::nullopt;
+        auto read = conditions((*n)[0]);
+        if (!read) return std::nullopt;
+        pending.push_back({frame.node, Frame::Step::JoinFamily, std::move(*read)});
+        pending.push_back({(*n)[1], Frame::Step::Read, {}});
+        continue;
+      }
+      std::optional<T> value = leaf(*n);
+      if (!value) return std::nullopt;
+      finish(frame.node, std::move(*value));
+    }
+    return std::move(done.back());
+  }
+
+  std::optional<Variables> variables(const NodeRef& root) {
+    return tree<Variables>(root, "VarsUnion", "VarsFamily", [&](const ReadApp& n) -> std::optional<Variables> {
+      const bool is_var = n.head() == "VarsVar" && n.size() == 2;
+      const bool is_set = n.head() == "VarsSet" && n.size() == 1;
+      if (!is_var && !is_set) return std::nullopt;
+      const NodeRef& name_node = n[0];
+      Symbol name;
+      if (const auto found = r_.names_.find(name_node.value.raw()); found != r_.names_.end()) {
+        name = found->second;
+      } else {
+        const sarvik::Literal* text = literal(name_node, sarvik::Literal::Kind::String);
+        if (text == nullptr) return std::nullopt;
+        name = Symbol::intern(text->as_string());
+        r_.names_.emplace(name_node.value.raw(), name);
+      }
+      if (is_set) return Variables::set(name);
+      auto subs = exprs(n[1], &r_.subscripts_);
+      if (!subs) return std::nullopt;
+      return Variables::var(name, std::move(*subs));
+    });
+  }
+
+  std::optional<ConstraintInstances> instances(const NodeRef& root) {
+    return tree<ConstraintInstances>(
+        root, "ConstrsUnion", "ConstrsFamily", [&](const ReadApp& n) -> std::optional<ConstraintInstances> {
+          if (n.head() == "ConstrsEmpty" && n.size() == 0) return ConstraintInstances::empty();
+          if (n.head() != "ConstrsInstance" || n.size() != 1) return std::nullopt;
+          auto record = app(n[0]);
+          if (!record || record->head() != "MkConstraintInstance" || record->size() != 2) return std::nullopt;
+          const sarvik::Literal* name = literal((*record)[0], sarvik::Literal::Kind::String);
+          if (name == nullptr) return std::nullopt;
+          std::string name_text = name->as_string();
+          auto subscripts = exprs((*record)[1], nullptr);
+          if (!subscripts) return std::nullopt;
+          return ConstraintInstances::instance(ConstraintInstance{std::move(name_text), std::move(*subscripts)});
+        });
+  }
+
+  HintRowReader& r_;
+};
+
+std::optional<ConstraintHint> HintRowReader::hint(const NodeRef& node) { return HintRowReading(*this).hint(node); }
+
+}  // namespace corvane::detection
