@@ -216,21 +216,25 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   const std::string merged =
       encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});
   const std::string view = c_.names.view_name(gen(), decl.name);
-  std::string let, proof_atoms;
+  // The two rows' proofs are read by the actions, once the pair has
+  // passed its inequality: each row is written with its proof, and as
+  // query atoms they had been joined for every row paired with itself.
+  std::string let, proof_lets;
   if (c_.proofs) {
     // The merged term's wrapper applies the hidden term constructor.
     let = fmt::format("(let {} ({} {} {} {} ({} {})))", v, c_.names.merge, generated_string_literal(decl.name), p1,
                       p2, function_ast_constructor(decl.name), applied(decl.name, with(cols, merged)));
     const std::string& vp = c_.names.view_proof_name(gen(), decl.name);
-    proof_atoms = fmt::format(" (= {} {}) (= {} {})", p1, applied(vp, with(cols, "old")), p2, applied(vp, with(cols, "new")));
+    proof_lets = fmt::format("(let {} {}) (let {} {}) ", p1, applied(vp, with(cols, "old")), p2,
+                             applied(vp, with(cols, "new")));
   }
   const std::string ins = view_insert(decl.name, with(cols, merged), v);
   std::string out;
   out += fmt::format("(sort {})\n(constructor {} ({} {}) {} :internal-hidden)\n", mcs, mcf, out_sort, out_sort, mcs);
   out += fmt::format(
-      "(rule ({} {} (!= old new) (= (ordering-max old new) new){}) ({} {} {} ({} {} old) ({} {} new)) :ruleset {} "
+      "(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}{} {} {} ({} {} old) ({} {} new)) :ruleset {} "
       ":name {})\n",
-      applied(view, with(cols, "old")), applied(view, with(cols, "new")), proof_atoms, join_texts(lines, "\n"), let,
+      applied(view, with(cols, "old")), applied(view, with(cols, "new")), proof_lets, join_texts(lines, "\n"), let,
       ins, mcf, merged, mcf, merged, c_.names.rebuilding, generated_string_literal(mr));
   out += fmt::format(
       "(rule (({} merged old) {} {} (!= merged old)) ((delete {})) :ruleset {} :name {})\n", mcf,
