@@ -78,27 +78,34 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   // has one parent this is that parent.
   out += fmt::format("(function {} ({}) {} :merge (ordering-min old new) :internal-hidden)\n", uff, sort, sort);
   out += declare_ast_constructor(sort) + "\n";
-  std::string compress_query, compress_proof, single_query, single_proof;
+  // The edges' proofs are read by the actions, once the match has passed
+  // its inequality: every edge is written with its proof, so a match finds
+  // them, and as query atoms they had been joined for every pair of edges
+  // the inequality then dropped, nine in ten of path compression's (a
+  // term's edge to a leader beside the leader's self edge) and half of
+  // re-pointing's, which had made the two rules over a third of an AC
+  // proofs run.
+  std::string compress_proof, single_proof;
   if (c_.proofs) {
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", sp, sort, n.proof);
     out += fmt::format("(function {} ({} {}) {} :merge old :internal-hidden)\n", ufp, sort, sort, n.proof);
-    compress_query = fmt::format(" (= {} ({} a b)) (= {} ({} b c))", p1, ufp, p2, ufp);
-    compress_proof = fmt::format(" (set ({} a c) ({} {} {}))", ufp, n.trans, p1, p2);
-    single_query = fmt::format(" (= {} ({} a b)) (= {} ({} a c))", p1, ufp, p2, ufp);
-    single_proof = fmt::format(" (set ({} b c) ({} ({} {}) {}))", ufp, n.trans, n.sym, p1, p2);
+    compress_proof = fmt::format(" (let {0} ({1} a b)) (let {2} ({1} b c)) (set ({1} a c) ({3} {0} {2}))", p1, ufp,
+                                 p2, n.trans);
+    single_proof = fmt::format(" (let {0} ({1} a b)) (let {2} ({1} a c)) (set ({1} b c) ({3} ({4} {0}) {2}))", p1,
+                               ufp, p2, n.trans, n.sym);
   }
   // Path compression: each term points to the representative.
-  out += fmt::format("(rule (({0} a b) ({0} b c) (!= b c){1}) ((delete ({0} a b)) ({0} a c){2}) :ruleset {3} :name {4})\n",
-                     uf, compress_query, compress_proof, n.parent, generated_string_literal(upd));
+  out += fmt::format("(rule (({0} a b) ({0} b c) (!= b c)) ((delete ({0} a b)) ({0} a c){1}) :ruleset {2} :name {3})\n",
+                     uf, compress_proof, n.parent, generated_string_literal(upd));
   // One parent per term: every parent larger than the smallest one the
   // index has seen is re-pointed to it. Pairing the parents with each
   // other instead matched every pair, quadratic in a term's parent count.
   // The index is kept up to date within the same rule set, so that a
   // settled term never waits for the index pass to lose a parent.
   out += fmt::format(
-      "(rule (({0} a b) (= c ({5} a)) (!= b c) (= (ordering-max b c) b){1}) ((delete ({0} a b)) ({0} b c){2}) :ruleset "
-      "{3} :name {4})\n",
-      uf, single_query, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
+      "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}) :ruleset "
+      "{2} :name {3})\n",
+      uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
   out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.single_parent,
                      generated_string_literal("singleparent" + ix));
   // The index mirrors union-find rows for the rebuild's lookups.
@@ -209,21 +216,25 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   const std::string merged =
       encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});
   const std::string view = c_.names.view_name(gen(), decl.name);
-  std::string let, proof_atoms;
+  // The two rows' proofs are read by the actions, once the pair has
+  // passed its inequality: each row is written with its proof, and as
+  // query atoms they had been joined for every row paired with itself.
+  std::string let, proof_lets;
   if (c_.proofs) {
     // The merged term's wrapper applies the hidden term constructor.
     let = fmt::format("(let {} ({} {} {} {} ({} {})))", v, c_.names.merge, generated_string_literal(decl.name), p1,
                       p2, function_ast_constructor(decl.name), applied(decl.name, with(cols, merged)));
     const std::string& vp = c_.names.view_proof_name(gen(), decl.name);
-    proof_atoms = fmt::format(" (= {} {}) (= {} {})", p1, applied(vp, with(cols, "old")), p2, applied(vp, with(cols, "new")));
+    proof_lets = fmt::format("(let {} {}) (let {} {}) ", p1, applied(vp, with(cols, "old")), p2,
+                             applied(vp, with(cols, "new")));
   }
   const std::string ins = view_insert(decl.name, with(cols, merged), v);
   std::string out;
   out += fmt::format("(sort {})\n(constructor {} ({} {}) {} :internal-hidden)\n", mcs, mcf, out_sort, out_sort, mcs);
   out += fmt::format(
-      "(rule ({} {} (!= old new) (= (ordering-max old new) new){}) ({} {} {} ({} {} old) ({} {} new)) :ruleset {} "
+      "(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}{} {} {} ({} {} old) ({} {} new)) :ruleset {} "
       ":name {})\n",
-      applied(view, with(cols, "old")), applied(view, with(cols, "new")), proof_atoms, join_texts(lines, "\n"), let,
+      applied(view, with(cols, "old")), applied(view, with(cols, "new")), proof_lets, join_texts(lines, "\n"), let,
       ins, mcf, merged, mcf, merged, c_.names.rebuilding, generated_string_literal(mr));
   out += fmt::format(
       "(rule (({} merged old) {} {} (!= merged old)) ((delete {})) :ruleset {} :name {})\n", mcf,
