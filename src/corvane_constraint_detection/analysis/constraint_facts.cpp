@@ -82,10 +82,13 @@ Result<Unit, ConstraintDetectionFailure> ensure_constraint_rulesets(sarvik::EGra
   return Unit{};
 }
 
-// The source fact of a simple constraint over its converted sides.
-void simple_source_fact(AFacts& facts, const AExpr& left, model::ConstraintSense sense, const AExpr& right,
-                        const std::string& name) {
-  const AExpr comparison = AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(sense), right});
+// A simple constraint's comparison term over its converted sides.
+AExpr simple_comparison(const AExpr& left, model::ConstraintSense sense, const AExpr& right) {
+  return AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(sense), right});
+}
+
+// The source fact of a simple constraint's comparison term.
+void simple_source_fact(AFacts& facts, const AExpr& comparison, const std::string& name) {
   if (facts.writes_steps()) {
     single_source_steps(facts, comparison, name);
     return;
@@ -101,7 +104,7 @@ Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, c
   if (const model::NormalizedSimple* simple = normalized.simple()) {
     const AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
     const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
-    simple_source_fact(facts, left, simple->sense.inner, right, constraint.name);
+    simple_source_fact(facts, simple_comparison(left, simple->sense.inner, right), constraint.name);
     return Unit{};
   }
   const model::ComparisonFamily& family = *normalized.family();
@@ -171,7 +174,8 @@ std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& const
   if (!left) return std::nullopt;
   std::optional<AExpr> right = sarvik_ast::expression_to_cvexpr_alone(normalized->right.inner, env, records);
   if (!right) return std::nullopt;
-  return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), std::move(records)};
+  const AExpr comparison = simple_comparison(*left, normalized->sense.inner, *right);
+  return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), comparison, std::move(records)};
 }
 
 Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egraph,
@@ -186,7 +190,7 @@ Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egra
         // expressions), so it runs on a deep stack as the conversion did.
         run_with_deep_stack([] { return kMaxDetectionDepth; }, 2 * typing::typing_stack_bytes_per_level(),
                             [&] { sarvik_ast::record_deferred<AnalysisUniverse>(sides.records, env, record); });
-        simple_source_fact(facts, sides.left, sides.normalized->sense.inner, sides.right, constraint.inner.name);
+        simple_source_fact(facts, sides.comparison, constraint.inner.name);
         return Unit{};
       }(),
       constraint);

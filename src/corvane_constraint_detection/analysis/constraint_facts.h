@@ -39,6 +39,9 @@ struct ConvertedSides {
   std::unique_ptr<const model::NormalizedSimple> normalized;
   sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> left;
   sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> right;
+  // The comparison term over both, made with them: off the registering
+  // thread its allocation contends for nothing, and it is freed with them.
+  sarvik_ast::CVExpr<sarvik_ast::AnalysisUniverse> comparison;
   std::vector<sarvik_ast::DeferredRecord<sarvik_ast::AnalysisUniverse>> records;
 };
 
