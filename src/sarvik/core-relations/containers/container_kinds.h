@@ -40,6 +40,12 @@ struct SetContents {
   friend bool operator==(const SetContents&, const SetContents&) = default;
   std::uint64_t hash() const;
   void values(std::vector<Value>& out) const { out.insert(out.end(), elements.begin(), elements.end()); }
+  // values() in the order they are listed, which is ascending with no
+  // repetitions already: the registry walks them without a sorted copy.
+  template <class F>
+  void for_each_distinct_value(F&& f) const {
+    for (Value e : elements) f(e);
+  }
   bool rebuild_contents(const Rebuilder& rebuilder);
 };
 
@@ -64,6 +70,11 @@ struct MultiSetContents {
   friend bool operator==(const MultiSetContents&, const MultiSetContents&) = default;
   std::uint64_t hash() const;
   void values(std::vector<Value>& out) const;
+  // values() as listed: ascending, each once, as the counts are kept.
+  template <class F>
+  void for_each_distinct_value(F&& f) const {
+    for (const auto& [e, n] : counts) f(e);
+  }
   bool rebuild_contents(const Rebuilder& rebuilder);
 };
 

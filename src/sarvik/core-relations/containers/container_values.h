@@ -159,11 +159,11 @@ class ContainerStore final : public ContainerStoreBase {
       }
       by_content_[shard].map[hash].push_back(Entry{stored, fresh});
     }
-    for (Value e : held_once(*stored)) {
+    for_each_held_once(*stored, [&](Value e) {
       auto& holder_shard = holders_[shard_of(container_values_detail::value_hash(e))];
       std::unique_lock lock(holder_shard.mutex);
       holder_shard.map[e.raw()].push_back(fresh.raw());
-    }
+    });
     return fresh;
   }
 
@@ -184,9 +184,9 @@ class ContainerStore final : public ContainerStoreBase {
     by_id_[shard_of(container_values_detail::value_hash(fresh))].map.emplace(fresh.raw(), Location{hash, shard});
     std::shared_ptr<const C> stored = std::make_shared<C>(std::move(contents));
     by_content[hash].push_back(Entry{stored, fresh});
-    for (Value e : held_once(*stored)) {
+    for_each_held_once(*stored, [&](Value e) {
       holders_[shard_of(container_values_detail::value_hash(e))].map[e.raw()].push_back(fresh.raw());
-    }
+    });
     return fresh;
   }
 
@@ -300,15 +300,22 @@ class ContainerStore final : public ContainerStoreBase {
     return std::make_shared<C>(*contents);
   }
 
-  // Each distinct Value the contents hold, once: a fresh id is then added
-  // to a holder list at most once, and the lists stay sets without a
-  // search.
-  static std::vector<Value> held_once(const C& contents) {
-    std::vector<Value> held;
-    contents.values(held);
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    return held;
+  // Calls f on each distinct Value the contents hold, once, ascending: a
+  // fresh id is then added to a holder list at most once, and the lists
+  // stay sets without a search. Kinds that keep their Values ascending and
+  // distinct are walked in place: a sorted copy was an allocation and a
+  // free per registered set, a third of a set-of's.
+  template <class F>
+  static void for_each_held_once(const C& contents, F&& f) {
+    if constexpr (requires { contents.for_each_distinct_value(f); }) {
+      contents.for_each_distinct_value(f);
+    } else {
+      std::vector<Value> held;
+      contents.values(held);
+      std::sort(held.begin(), held.end());
+      held.erase(std::unique(held.begin(), held.end()), held.end());
+      for (Value e : held) f(e);
+    }
   }
 
   void add_holder(Value e, Value holder) {
@@ -388,14 +395,14 @@ class ContainerStore final : public ContainerStoreBase {
       with_id_shard(e, [&](auto& map) { map.erase(e.raw()); });
       with_id_shard(w, [&](auto& map) { map.insert_or_assign(w.raw(), Location{hash, s}); });
       entry.value = w;
-      for (Value x : held_once(*entry.contents)) {
+      for_each_held_once(*entry.contents, [&](Value x) {
         remove_holder(x, e);
         add_holder(x, w);
-      }
+      });
       return;
     }
     with_id_shard(moved.value, [&](auto& map) { map.insert_or_assign(moved.value.raw(), Location{hash, s}); });
-    for (Value x : held_once(*moved.contents)) add_holder(x, moved.value);
+    for_each_held_once(*moved.contents, [&](Value x) { add_holder(x, moved.value); });
     bucket.push_back(Entry{std::move(moved.contents), moved.value});
   }
 

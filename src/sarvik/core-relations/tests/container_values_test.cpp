@@ -202,6 +202,79 @@ TEST(ContainerValues, RegistrationAloneLeavesTheStoreAsTheLockedOne) {
   EXPECT_EQ(alone.cv.store<SetContents>()->size(), locked.cv.store<SetContents>()->size());
 }
 
+// Every kind lists a container once on the holder list of each Value it
+// holds, however often it holds it (a vector's repeats, a multiset's
+// counts, a map's Value as key and as value), in registration order, a
+// repeated registration adding nothing; locked or alone, and after a
+// rebuild that moves the containers holding a displaced Value.
+TEST(ContainerValues, EachKindListsAHolderOncePerHeldValue) {
+  struct Case {
+    const char* kind;
+    std::vector<Value> elements;  // a map's: key, value, key, value...
+  };
+  const std::vector<Case> cases = {
+      {"set", vals({3, 1, 3, 2})}, {"vec", vals({4, 4, 1, 4})}, {"multiset", vals({5, 1, 5, 5})},
+      {"map", vals({1, 6, 6, 1})}, {"set", vals({2, 1, 3})},    {"map", vals({2, 2})},
+      {"vec", vals({6})},          {"multiset", vals({6, 6})},  {"set", vals({6, 2})}};
+  auto enter = [](Fixture& f, const Case& c) {
+    const std::string kind = c.kind;
+    if (kind == "set") return f.cv.register_val(SetContents::of(true, c.elements), f.state);
+    if (kind == "vec") return f.cv.register_val(VecContents{true, c.elements}, f.state);
+    if (kind == "multiset") return f.cv.register_val(MultiSetContents::of(true, c.elements), f.state);
+    MapContents map{true, true, {}};
+    for (std::size_t i = 0; i + 1 < c.elements.size(); i += 2) map.entries.emplace_back(c.elements[i], c.elements[i + 1]);
+    std::sort(map.entries.begin(), map.entries.end());
+    return f.cv.register_val(std::move(map), f.state);
+  };
+  auto holders = [](const Fixture& f, const std::string& kind, Value e) {
+    if (kind == "set") return f.cv.store<SetContents>()->holders_of(e);
+    if (kind == "vec") return f.cv.store<VecContents>()->holders_of(e);
+    if (kind == "multiset") return f.cv.store<MultiSetContents>()->holders_of(e);
+    return f.cv.store<MapContents>()->holders_of(e);
+  };
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "alone" : "locked");
+    Fixture f;
+    // Containers are minted from 100 on, apart from the Values they hold.
+    for (int i = 0; i < 100; ++i) f.db.counters().inc(f.ids);
+    if (alone) f.state.hold_database_alone();
+    // (kind, held Value) -> the holders expected, in registration order.
+    std::map<std::pair<std::string, std::uint32_t>, std::vector<Value>> expected;
+    std::vector<Value> seen;
+    for (const Case& c : cases) {
+      const Value id = enter(f, c);
+      EXPECT_EQ(enter(f, c), id) << c.kind;
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      std::vector<Value> distinct = c.elements;
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      for (Value e : distinct) expected[{c.kind, e.raw()}].push_back(id);
+    }
+    for (const char* kind : {"set", "vec", "multiset", "map"}) {
+      for (std::uint32_t e = 0; e < 8; ++e) {
+        const auto it = expected.find({kind, e});
+        EXPECT_EQ(holders(f, kind, Value(e)), it == expected.end() ? std::vector<Value>{} : it->second)
+            << kind << " " << e;
+      }
+    }
+    // 6 into 5: the containers holding 6 move; none becomes equal to
+    // another, so each is listed once under 5, after the holders of 5.
+    unite(f, {{5, 6}});
+    f.db.rebuild_containers(f.uf);
+    for (const char* kind : {"set", "vec", "multiset", "map"}) {
+      std::vector<Value> under5 = holders(f, kind, Value(5));
+      std::sort(under5.begin(), under5.end());
+      EXPECT_EQ(std::adjacent_find(under5.begin(), under5.end()), under5.end()) << kind;
+      std::vector<Value> want = expected[{kind, 5}];
+      for (Value h : expected[{kind, 6}]) want.push_back(h);
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      EXPECT_EQ(under5, want) << kind;
+    }
+  }
+}
+
 // Copies of a store that never held a container skip its shards: each
 // copy still registers on its own, and a copy of a copy that registered
 // carries its containers.
