@@ -5,16 +5,21 @@
 // where a control byte array and an entry array had been two lines before
 // the row. Free and deleted slots are marked by two reserved RowIds.
 //
-// Slots are placed, grown and freed as in RawTable, whose positions need
-// only the hash bits kept here, but the table grows at three quarters full
-// rather than seven eighths: a probe compares slot by slot, without control
-// bytes to compare 16 at a time, and at seven eighths the batched lookups
-// of a saturation walked 2.1 slots a key, a key in 28 more than 16. Where
-// the rows are stored does not depend on the slots. `clear` keeps the
-// capacity, and there is no per-process seed.
+// Slots are placed and freed as in RawTable, but the table grows at three
+// quarters full rather than seven eighths: a probe compares slot by slot,
+// without control bytes to compare 16 at a time, and at seven eighths the
+// batched lookups of a saturation walked 2.1 slots a key, a key in 28 more
+// than 16. It grows by half and by a third in turn (8, 12, 16, 24, ...
+// slots), not by doubling: a doubled table is three eighths full, and the
+// slots of a term-encoded saturation's proof tables, which keep every
+// term they make, were a fifth of its memory. So a key's first slot is its
+// kept hash bits scaled to the slot count rather than masked, which needs
+// only the bits kept here. Where the rows are stored does not depend on
+// the slots. `clear` keeps the capacity, and there is no per-process seed.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -68,7 +73,7 @@ class KeyRowTable {
     vacancy = nullptr;
     if (slots_.empty()) return nullptr;
     const auto bits = static_cast<std::uint32_t>(hash);
-    for (std::size_t pos = hash & mask(), step = 0; step <= mask(); pos = (pos + 1) & mask(), ++step) {
+    for (std::size_t pos = home(hash), step = 0; step < slots_.size(); pos = next(pos), ++step) {
       Slot& s = slots_[pos];
       if (s.row == kFree) {
         if (vacancy == nullptr) vacancy = &s;
@@ -86,7 +91,7 @@ class KeyRowTable {
   // Starts loading the slot a find under `hash` reads first.
   void prefetch(std::uint64_t hash) const {
     if (slots_.empty()) return;
-    prefetch_read(slots_.data() + (hash & mask()));
+    prefetch_read(slots_.data() + home(hash));
   }
 
   // Where a find under `hash` most likely ends, found without comparing
@@ -101,9 +106,8 @@ class KeyRowTable {
   Guess guess(std::uint64_t hash) const {
     if (slots_.empty()) return {nullptr, true};
     const auto bits = static_cast<std::uint32_t>(hash);
-    const std::size_t m = mask();
-    std::size_t pos = hash & m;
-    for (std::size_t step = 0; step < 16 && step <= m; ++step, pos = (pos + 1) & m) {
+    std::size_t pos = home(hash);
+    for (std::size_t step = 0; step < 16 && step < slots_.size(); ++step, pos = next(pos)) {
       const Slot& s = slots_[pos];
       if (s.row == kFree) return {nullptr, true};
       if (s.hash == bits && s.row != kDeleted) return {&s, false};
@@ -143,7 +147,7 @@ class KeyRowTable {
     std::size_t pos = static_cast<std::size_t>(slot - slots_.data());
     // A slot whose successor is free can become free again: no probe runs
     // through it.
-    if (slots_[(pos + 1) & mask()].row == kFree) {
+    if (slots_[next(pos)].row == kFree) {
       slot->row = kFree;
       ++growth_left_;
     } else {
@@ -169,7 +173,7 @@ class KeyRowTable {
     std::size_t n = slots_.empty() ? 8 : slots_.size();
     std::size_t target = count;
     if (!slots_.empty() && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
-    while (usable(n) < target) n *= 2;
+    while (usable(n) < target) n = grown(n);
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>();
     corvane::reserve_advised(slots_, n);
@@ -197,11 +201,23 @@ class KeyRowTable {
 
  private:
   static std::size_t usable(std::size_t slots) { return slots / 4 * 3; }
-  std::size_t mask() const { return slots_.size() - 1; }
+  // The slot counts: a power of two grows by half, one and a half times a
+  // power of two by a third, so each is 8 or a multiple of 4.
+  static std::size_t grown(std::size_t slots) { return std::has_single_bit(slots) ? slots + slots / 2 : slots + slots / 3; }
+  // A key's first slot: its kept 32 bits, mixed, scaled to the slot count,
+  // so that a rehash needs no other bits. Scaling places by the top bits,
+  // and the top of the kept bits are the engine hash's weakest (the low
+  // bits of its last product, rotated up); multiplied by an odd constant,
+  // every kept bit reaches the top.
+  std::size_t home(std::uint64_t hash) const {
+    const std::uint32_t mixed = static_cast<std::uint32_t>(hash) * 0x9e3779b1u;
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots_.size()) >> 32);
+  }
+  std::size_t next(std::size_t pos) const { return pos + 1 == slots_.size() ? 0 : pos + 1; }
 
   void place(std::uint64_t hash, RowId row) {
-    std::size_t pos = hash & mask();
-    while (slots_[pos].row != kFree && slots_[pos].row != kDeleted) pos = (pos + 1) & mask();
+    std::size_t pos = home(hash);
+    while (slots_[pos].row != kFree && slots_[pos].row != kDeleted) pos = next(pos);
     fill(slots_[pos], hash, row);
   }
 

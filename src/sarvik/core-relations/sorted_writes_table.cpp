@@ -348,7 +348,6 @@ SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, 
     : n_keys_(n_keys),
       n_columns_(n_columns),
       data_(n_columns),
-      spare_(n_columns),
       sort_by_(sort_by),
       rebuild_columns_(std::move(rebuild_columns)),
       pending_(std::make_shared<PendingWrites>()),
@@ -366,7 +365,6 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
       n_keys_(other.n_keys_),
       n_columns_(other.n_columns_),
       data_(other.data_),
-      spare_(other.spare_),
       stale_(other.stale_),
       hash_(other.hash_.bits()),
       sort_by_(other.sort_by_),
@@ -910,8 +908,12 @@ void SortedWritesTable::compact() {
   for (std::size_t c = 0; c < chunks; ++c) starts[c + 1] += starts[c];
   const std::size_t live = starts[chunks];
   before[n] = static_cast<std::uint32_t>(live);
-  spare_.clear();
-  std::span<Value> dst = spare_.append_rows(live);
+  // A store of its own, dropped with the old rows once they are copied:
+  // kept for the next compaction, the old store had stayed resident at its
+  // full, at least twice the live, size (a term-encoded saturation's views
+  // and union-find tables held 15 MiB that way at its peak).
+  RowStore compacted(n_columns_);
+  std::span<Value> dst = compacted.append_rows(live);
   for_each_index(chunks, parallel, [&](std::size_t c) {
     std::size_t pos = starts[c];
     for (std::size_t r = c * kCompactChunk; r < std::min(n, (c + 1) * kCompactChunk); ++r) {
@@ -940,7 +942,7 @@ void SortedWritesTable::compact() {
     if (s < before[end]) runs.push_back({offsets_[i].value, RowId(s)});
   }
   offsets_ = std::move(runs);
-  std::swap(data_, spare_);
+  data_ = std::move(compacted);
   stale_ = 0;
 }
 

@@ -333,7 +333,6 @@ class SortedWritesTable final : public Table {
   std::size_t n_keys_;
   std::size_t n_columns_;
   RowStore data_;
-  RowStore spare_;
   std::uint64_t stale_ = 0;
   ShardData<Shard> hash_;
   std::optional<ColumnId> sort_by_;

@@ -64,10 +64,8 @@ BufferedVec SubsetArena::append(BufferedVec vec, RowId row) {
 }
 
 void EntrySubset::push(RowId row, SubsetArena& arena) {
-  if (buffered_) {
-    BufferedVec v = arena.append(as_buffered(), row);
-    a_ = v.start.raw();
-    b_ = v.end.raw();
+  if (is_buffered()) {
+    set_buffered(arena.append(as_buffered(), row));
     return;
   }
   if (a_ == b_) {
@@ -83,16 +81,13 @@ void EntrySubset::push(RowId row, SubsetArena& arena) {
   BufferIndex b = arena.take_block(c);
   std::vector<RowId>& slots = arena.slots();
   for (std::uint64_t i = 0; i < c; ++i) slots[b.index() + i] = RowId(static_cast<std::uint32_t>(a_ + i));
-  BufferedVec v = arena.append({b, BufferIndex::from_usize(b.index() + c)}, row);
-  buffered_ = true;
-  a_ = v.start.raw();
-  b_ = v.end.raw();
+  set_buffered(arena.append({b, BufferIndex::from_usize(b.index() + c)}, row));
 }
 
 void EntrySubset::push_range(RowRange rows, SubsetArena& arena) {
   if (rows.empty()) return;
   // A range that continues this one (or starts it) only moves its end.
-  if (!buffered_ && (a_ == b_ || rows.start().raw() == b_)) {
+  if (!is_buffered() && (a_ == b_ || rows.start().raw() == b_)) {
     if (a_ == b_) a_ = rows.start().raw();
     b_ = rows.end().raw();
     return;

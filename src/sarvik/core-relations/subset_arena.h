@@ -67,18 +67,22 @@ class SubsetArena {
   std::unique_ptr<std::array<std::vector<BufferIndex>, 33>> free_lists_;
 };
 
-// An entry's rows: a range, or a block of its shard's arena.
+// An entry's rows: a range, or a block of its shard's arena. A block is
+// never empty, so it is told from a range by its bounds alone, stored the
+// other way round (a_ > b_): without a flag the entry is 8 bytes where it
+// had been 12, and a value index's entries (a value and its rows) 12 where
+// they had been 16, a tenth of a term-encoded saturation's indexes.
 class EntrySubset {
  public:
-  EntrySubset() : buffered_(false), a_(0), b_(0) {}
-  static EntrySubset range(RowRange r) { return EntrySubset(false, r.start().raw(), r.end().raw()); }
+  EntrySubset() : a_(0), b_(0) {}
+  static EntrySubset range(RowRange r) { return EntrySubset(r.start().raw(), r.end().raw()); }
 
-  bool is_buffered() const { return buffered_; }
+  bool is_buffered() const { return a_ > b_; }
   RowRange as_range() const { return RowRange(RowId(a_), RowId(b_)); }
-  BufferedVec as_buffered() const { return {BufferIndex(a_), BufferIndex(b_)}; }
+  BufferedVec as_buffered() const { return {BufferIndex(b_), BufferIndex(a_)}; }
 
   SubsetView view(const SubsetArena& arena) const {
-    if (buffered_) return arena.slice(as_buffered());
+    if (is_buffered()) return arena.slice(as_buffered());
     return as_range();
   }
   // Appends one offset, not below the last.
@@ -87,11 +91,16 @@ class EntrySubset {
   void push_range(RowRange rows, SubsetArena& arena);
 
  private:
-  EntrySubset(bool buffered, std::uint32_t a, std::uint32_t b) : buffered_(buffered), a_(a), b_(b) {}
+  EntrySubset(std::uint32_t a, std::uint32_t b) : a_(a), b_(b) {}
+  void set_buffered(BufferedVec v) {
+    a_ = v.end.raw();
+    b_ = v.start.raw();
+  }
 
-  bool buffered_;
+  // A range [a_, b_), or the block [b_, a_) of the arena.
   std::uint32_t a_;
   std::uint32_t b_;
 };
+static_assert(sizeof(EntrySubset) == 8);
 
 }  // namespace sarvik

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sarvik/core-relations/hash_index.h"
+#include "sarvik/core-relations/key_row_table.h"
 
 namespace sarvik {
 namespace hash_index_test {
@@ -87,6 +88,46 @@ TEST(EntrySubset, SmallerRowFaultsAndTheEntryGoesOn) {
     }
     e.push(RowId(8), arena);
     EXPECT_EQ(rows_of(e.view(arena)), c.after_8);
+  }
+}
+
+// An entry tells a range from a block by its bounds alone: empty ranges
+// away from row 0, ranges and blocks starting at row 0 or at the arena's
+// slot 0, rows far above their block's slots and rows at the top of the id
+// space each keep their form and rows, in entries sharing one arena whose
+// blocks interleave.
+TEST(EntrySubset, FormsKeptApartByTheirBounds) {
+  constexpr std::uint32_t kTop = KeyRowTable::kMaxRow;
+  struct Case {
+    const char* what;
+    std::uint32_t start;  // the entry starts as the range [start, end)
+    std::uint32_t end;
+    std::vector<std::uint32_t> pushes;  // then these rows, one a round
+    bool buffered;
+    std::vector<std::uint32_t> rows;
+  };
+  const std::vector<Case> cases = {
+      {"an empty range away from row 0", 7, 7, {}, false, {}},
+      {"a range starting at row 0", 0, 3, {}, false, {0, 1, 2}},
+      {"an empty range away from row 0, then one row", 7, 7, {2}, false, {2}},
+      {"a range starting at row 0, then its successor", 0, 1, {1}, false, {0, 1}},
+      {"a block in slot 0 over high rows", 1000, 1002, {4000}, true, {1000, 1001, 4000}},
+      {"a block made from row 0 alone", 0, 1, {5}, true, {0, 5}},
+      {"a range ending at the top row", kTop - 2, kTop, {}, false, {kTop - 2, kTop - 1}},
+      {"a block ending at the top row", 3, 4, {kTop - 1}, true, {3, kTop - 1}},
+      {"a block grown past two size classes", 1, 2, {3, 5, 7, 9}, true, {1, 3, 5, 7, 9}},
+  };
+  SubsetArena arena;
+  std::vector<EntrySubset> entries;
+  for (const Case& c : cases) entries.push_back(EntrySubset::range(RowRange(RowId(c.start), RowId(c.end))));
+  for (std::size_t round = 0; round < 4; ++round) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (round < cases[i].pushes.size()) entries[i].push(RowId(cases[i].pushes[round]), arena);
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(entries[i].is_buffered(), cases[i].buffered) << cases[i].what;
+    EXPECT_EQ(rows_of(entries[i].view(arena)), cases[i].rows) << cases[i].what;
   }
 }
 
