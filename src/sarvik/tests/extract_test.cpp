@@ -367,15 +367,16 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
 }
 
 // Costs built for a few values cover what those values reach and give
-// them the terms and costs of costs built for the whole instance: through
-// a union that brings a cheaper row in from another class, through the
-// elements of a container, through a row whose own cost ties its class's
-// (the first in row order stays chosen), and through a chain stored
-// against its order; and through e-classes whose ids thousands of ids of
-// a sort outside the root sorts keep apart, so that the rows' ids are too
-// thin to be held by a slot each; past tables without rows, which hold no
-// run of the scanned rows. A value nothing listed reaches has no cost
-// there.
+// them the terms and costs of costs built for the whole instance:
+// through a union that brings a cheaper row in from another class,
+// through the elements of a container (nested, shared, and read ahead
+// of the walk with those of rows not reached), through a row whose own
+// cost ties its class's (the first in row order stays chosen), and
+// through a chain stored against its order; and through e-classes whose
+// ids thousands of ids of a sort outside the root sorts keep apart, so
+// that the rows' ids are too thin to be held by a slot each; past
+// tables without rows, which hold no run of the scanned rows. A value
+// nothing listed reaches has no cost there.
 TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   ScopedThreadCount threads(GetParam());
   struct Case {
@@ -406,6 +407,18 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1)) (sort V (Vec M)))\n"
        "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n(let $other (Leaf 3))\n(union (Leaf 2) (Cheap))",
        {"$p"}, {"(Pack (vec-of (Leaf 1) (Cheap)))"}, "$other"},
+      // The containers of the scanned rows are read before the walk:
+      // nested ones, one shared by two rows, and one of a row nothing
+      // listed reaches.
+      {"containers read ahead: nested, shared and unreached",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Deep W) (Cheap :cost 1)) (sort V (Vec M)) (sort W (Vec V)))\n"
+       "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n"
+       "(let $q (Deep (vec-of (vec-of (Leaf 2)) (vec-of (Leaf 1) (Leaf 2)))))\n(let $far (Pack (vec-of (Leaf 3))))\n"
+       "(let $r (Pack (vec-of (Leaf 3) (Leaf 2))))\n(union (Leaf 2) (Cheap))",
+       {"$p", "$q", "$r"},
+       {"(Pack (vec-of (Leaf 1) (Cheap)))", "(Deep (vec-of (vec-of (Cheap)) (vec-of (Leaf 1) (Cheap))))",
+        "(Pack (vec-of (Leaf 3) (Cheap)))"},
+       "$far"},
       {"rows of equal cost keep the first in row order",
        "(datatype T (A :cost 2) (B :cost 2) (F T T))\n(let $x (F (A) (B)))\n(union (A) (B))\n"
        "(let $y (F (F (A) (A)) (A)))",
