@@ -400,6 +400,14 @@ class Extractor {
     std::size_t count;
   };
   const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
+  // flat_leaves of a container whose elements were read already, as
+  // inner_values gives them.
+  const FlatLeaves* keep_flat_leaves(const Sort& sort, Value value,
+                                     std::span<const std::pair<SortPtr, Value>> elements) const;
+  // Reads the containers among `children` not read yet, on the pool in
+  // fixed chunks, and keeps their elements in the children's order, as
+  // flat_leaves would on their first reads.
+  void read_containers_ahead(EGraph& egraph, std::span<const std::pair<const Sort*, Value>> children) const;
   // As flat_leaves for a container read before, without reading one not
   // read yet (none): the rebuild changes nothing in the extractor.
   const FlatLeaves* known_flat_leaves(const Sort& sort, Value value) const;

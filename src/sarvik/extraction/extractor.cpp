@@ -13,6 +13,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
@@ -313,6 +314,14 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
 // Containers may nest containers to any depth: both walks keep their own
 // stack.
 const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& sort, Value value) const {
+  if (const auto it = flat_leaves_.find(std::pair(&sort, value.raw())); it != flat_leaves_.end()) {
+    return it->second ? &*it->second : nullptr;
+  }
+  return keep_flat_leaves(sort, value, sort.inner_values(egraph.database().container_values(), value));
+}
+
+const Extractor::FlatLeaves* Extractor::keep_flat_leaves(const Sort& sort, Value value,
+                                                         std::span<const std::pair<SortPtr, Value>> elements) const {
   const auto [it, fresh] = flat_leaves_.try_emplace(std::pair(&sort, value.raw()));
   if (!fresh) return it->second ? &*it->second : nullptr;
   // The key's sort is held from now on, so that no other sort takes its
@@ -323,9 +332,8 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
     return nullptr;
   }
   leaf_sorts_.try_emplace(&sort, std::move(held));
-  ContainerValues& containers = egraph.database().container_values();
   const std::size_t offset = leaf_columns_.size();
-  for (const auto& [inner, inner_value] : sort.inner_values(containers, value)) {
+  for (const auto& [inner, inner_value] : elements) {
     const Column column = element_column(inner);
     if (column.kind == Column::Kind::Container) {
       leaf_columns_.resize(offset);
@@ -335,6 +343,63 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
   }
   it->second = FlatLeaves{offset, leaf_columns_.size() - offset};
   return &*it->second;
+}
+
+namespace {
+
+// Containers read from the store per chunk of the pool: a read takes some
+// hundreds of nanoseconds, most of it waiting on memory.
+constexpr std::size_t kContainersPerChunk = 256;
+
+}  // namespace
+
+// At 10^4 detected hints the set of sources of every hint is reached, each
+// read by its id on the calling thread as the walk met it, a few misses of
+// the cache in the store's maps one after the other: a fifth of the
+// costing, serial at every thread count. Read on the pool, each chunk's
+// elements in a list of its own, and kept in the children's order; rows
+// the walk does not reach may have their containers read for nothing.
+void Extractor::read_containers_ahead(EGraph& egraph,
+                                      std::span<const std::pair<const Sort*, Value>> children) const {
+  std::vector<std::pair<const Sort*, Value>> unread;
+  absl::flat_hash_set<std::pair<const Sort*, std::uint32_t>> met;  // looked up only, never iterated
+  for (const auto& [sort, value] : children) {
+    const auto key = std::pair(sort, value.raw());
+    if (flat_leaves_.contains(key) || !met.insert(key).second) continue;
+    unread.emplace_back(sort, value);
+  }
+  struct Chunk {
+    std::vector<std::pair<SortPtr, Value>> elements;
+    // By container of the chunk, where its elements end.
+    std::vector<std::size_t> ends;
+  };
+  const std::size_t count = unread.size();
+  const std::size_t chunk_size = parallel_chunk_size(count, kContainersPerChunk);
+  std::vector<Chunk> chunks(count == 0 ? 0 : (count + chunk_size - 1) / chunk_size);
+  const ContainerValues& containers = egraph.database().container_values();
+  parallel_for(
+      count,
+      [&](std::size_t begin, std::size_t end) {
+        Chunk& chunk = chunks[begin / chunk_size];
+        chunk.ends.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+          for (auto& element : unread[i].first->inner_values(containers, unread[i].second)) {
+            chunk.elements.push_back(std::move(element));
+          }
+          chunk.ends.push_back(chunk.elements.size());
+        }
+      },
+      kContainersPerChunk);
+  for (std::size_t c = 0; c < chunks.size(); ++c) {
+    const Chunk& chunk = chunks[c];
+    const std::span<const std::pair<SortPtr, Value>> elements(chunk.elements);
+    std::size_t start = 0;
+    for (std::size_t j = 0; j < chunk.ends.size(); ++j) {
+      const auto& [sort, value] = unread[c * chunk_size + j];
+      keep_flat_leaves(*sort, value, elements.subspan(start, chunk.ends[j] - start));
+      start = chunk.ends[j];
+    }
+  }
 }
 
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value,
@@ -536,16 +601,20 @@ class ScannedRows {
     subsumed_.reserve(rows);
     targets_.reserve(rows);
   }
-  // Appends the rows of one candidate's table.
+  // Appends the rows of one candidate's table; `containers` are the
+  // sorts of its container children by column (null for the others).
   template <typename ForEach>
   void scan(std::uint32_t candidate, std::size_t width, std::size_t eclass_column, const std::string& name,
-            ForEach&& for_each) {
+            const std::vector<const Sort*>& containers, ForEach&& for_each) {
     runs_.push_back(Run{candidate, subsumed_.size(), columns_.size(), width});
     for_each([&](const sarvik_bridge::FunctionRow& row) {
       if (row.vals.size() < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
       subsumed_.push_back(row.subsumed ? 1 : 0);
       targets_.push_back(row.vals[eclass_column].raw());
       for (std::size_t c = 0; c < width; ++c) columns_.push_back(row.vals[c]);
+      for (std::size_t c = 0; c < containers.size() && c < width; ++c) {
+        if (containers[c] != nullptr) container_children_.emplace_back(containers[c], row.vals[c]);
+      }
     });
     // An empty table holds no row to find: most of the reachable tables
     // of a detection are, and each would lengthen every search of a
@@ -567,9 +636,12 @@ class ScannedRows {
     return std::span<const Value>(columns_).subspan(run.first_column + (i - run.first_row) * run.width, run.width);
   }
   bool subsumed(std::size_t i) const { return subsumed_[i] != 0; }
+  // Every container child of the rows, with its sort, in row order.
+  const std::vector<std::pair<const Sort*, Value>>& container_children() const { return container_children_; }
 
  private:
   std::vector<Run> runs_;
+  std::vector<std::pair<const Sort*, Value>> container_children_;
   std::vector<Value> columns_;
   std::vector<char> subsumed_;
   std::vector<std::uint32_t> targets_;
@@ -646,8 +718,12 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   for (std::size_t index = 0; index < candidates_.size(); ++index) {
     if (!reachable[candidates_[index].table]) continue;
     const Function& function = *candidates_[index].function;
+    std::vector<const Sort*> containers;
+    for (const Column& child : candidates_[index].children) {
+      containers.push_back(child.kind == Column::Kind::Container ? child.sort : nullptr);
+    }
     scanned.scan(static_cast<std::uint32_t>(index), function.schema.input.size() + 1,
-                 candidates_[index].eclass_column, function.decl.name,
+                 candidates_[index].eclass_column, function.decl.name, containers,
                  [&](auto&& consumer) { backend.for_each(function.backend_id, consumer); });
   }
   const std::size_t count = scanned.size();
@@ -702,6 +778,7 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       reach_eclass(column, value);
     }
   };
+  read_containers_ahead(egraph, scanned.container_children());
   // Classified once per sort: the listed values are a few per row of a
   // table, of a few sorts.
   for (const auto& [value, sort] : values) reach(column_of(*sort, &sort), value);

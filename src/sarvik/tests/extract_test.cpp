@@ -1,11 +1,15 @@
 // Extraction: the chosen terms and their costs, variants, the cost
-// models, saturation, costs limited to what listed values reach, the
-// requests' failures and a 10^6-deep term, at 1 and 15 worker threads.
+// models, the default model's own sums against the model's calls,
+// saturation, costs limited to what listed values reach, the requests'
+// failures and a 10^6-deep term, at 1 and 15 worker threads.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -363,15 +367,16 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
 }
 
 // Costs built for a few values cover what those values reach and give
-// them the terms and costs of costs built for the whole instance: through
-// a union that brings a cheaper row in from another class, through the
-// elements of a container, through a row whose own cost ties its class's
-// (the first in row order stays chosen), and through a chain stored
-// against its order; and through e-classes whose ids thousands of ids of
-// a sort outside the root sorts keep apart, so that the rows' ids are too
-// thin to be held by a slot each; past tables without rows, which hold no
-// run of the scanned rows. A value nothing listed reaches has no cost
-// there.
+// them the terms and costs of costs built for the whole instance:
+// through a union that brings a cheaper row in from another class,
+// through the elements of a container (nested, shared, and read ahead
+// of the walk with those of rows not reached), through a row whose own
+// cost ties its class's (the first in row order stays chosen), and
+// through a chain stored against its order; and through e-classes whose
+// ids thousands of ids of a sort outside the root sorts keep apart, so
+// that the rows' ids are too thin to be held by a slot each; past
+// tables without rows, which hold no run of the scanned rows. A value
+// nothing listed reaches has no cost there.
 TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   ScopedThreadCount threads(GetParam());
   struct Case {
@@ -402,6 +407,18 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1)) (sort V (Vec M)))\n"
        "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n(let $other (Leaf 3))\n(union (Leaf 2) (Cheap))",
        {"$p"}, {"(Pack (vec-of (Leaf 1) (Cheap)))"}, "$other"},
+      // The containers of the scanned rows are read before the walk:
+      // nested ones, one shared by two rows, and one of a row nothing
+      // listed reaches.
+      {"containers read ahead: nested, shared and unreached",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Deep W) (Cheap :cost 1)) (sort V (Vec M)) (sort W (Vec V)))\n"
+       "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n"
+       "(let $q (Deep (vec-of (vec-of (Leaf 2)) (vec-of (Leaf 1) (Leaf 2)))))\n(let $far (Pack (vec-of (Leaf 3))))\n"
+       "(let $r (Pack (vec-of (Leaf 3) (Leaf 2))))\n(union (Leaf 2) (Cheap))",
+       {"$p", "$q", "$r"},
+       {"(Pack (vec-of (Leaf 1) (Cheap)))", "(Deep (vec-of (vec-of (Cheap)) (vec-of (Leaf 1) (Cheap))))",
+        "(Pack (vec-of (Leaf 3) (Cheap)))"},
+       "$far"},
       {"rows of equal cost keep the first in row order",
        "(datatype T (A :cost 2) (B :cost 2) (F T T))\n(let $x (F (A) (B)))\n(union (A) (B))\n"
        "(let $y (F (F (A) (A)) (A)))",
@@ -446,6 +463,91 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
     }
     EXPECT_TRUE(whole.value_cost(egraph, unreached, *unreached_sort).has_value()) << c.name;
     EXPECT_EQ(reaching.value().value_cost(egraph, unreached, *unreached_sort), std::nullopt) << c.name;
+  }
+}
+
+// The default model's costs, answered through the model's calls: the
+// relaxation adds the default model's sums up itself, and a model of its
+// own class takes the general road, so the two extractors must agree.
+class SumsThroughTheModel final : public ExtractionCostModel {
+ public:
+  Cost node_own_cost(EGraph&, const Function& function, std::span<const Value>) const override {
+    return function.decl.cost.value_or(1);
+  }
+};
+
+// The default model's own sums give every e-class the cost and the chosen
+// row the model's calls give: over classes of one row and of several,
+// ties broken by the order the rows settled in, classes that reach
+// themselves, sets and nested vectors of e-classes, saturated costs, a
+// subsumed row, many classes of equal-cost rows after AC rewrites, and a
+// chain 5,000 deep stored against its order.
+TEST_P(Extraction, DefaultSumsAgreeWithTheModelsCalls) {
+  ScopedThreadCount threads(GetParam());
+  std::string chain = "(Z)";
+  for (int i = 0; i < 5000; ++i) chain = "(S " + chain + ")";
+  struct Case {
+    const char* name;
+    std::string program;
+  };
+  const Case cases[] = {
+      {"one class of two rows below single rows",
+       "(datatype N (Z :cost 9) (S N) (One :cost 3))\n(let $top (S (S (S (S (Z))))))\n(union (S (Z)) (One))"},
+      {"a class that reaches itself through a row of equal cost",
+       "(datatype T (Leaf :cost 5) (F T :cost 0) (G T T))\n(let $a (Leaf))\n(union $a (F $a))\n(let $g (G $a (F $a)))"},
+      {"rows of equal cost in one class",
+       "(datatype T (A :cost 2) (B :cost 2) (F T T))\n(let $x (F (A) (B)))\n(union (A) (B))\n"
+       "(let $y (F (F (A) (A)) (A)))"},
+      {"a set of e-classes improved inside",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack S) (Cheap :cost 1)) (sort S (Set M)))\n"
+       "(let $p (Pack (set-of (Leaf 1) (Leaf 2) (Leaf 3))))\n(union (Leaf 2) (Cheap))"},
+      {"nested vectors of e-classes",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack W) (Cheap :cost 1) (S M)) (sort V (Vec M)) (sort W (Vec V)))\n"
+       "(let $p (Pack (vec-of (vec-of (S (S (Leaf 1)))) (vec-empty))))\n(union (Leaf 1) (Cheap))"},
+      {"saturated costs",
+       "(datatype T (A :cost 9223372036854775807) (D :cost 9223372036854775807) (B T T T) (C))\n"
+       "(let $p (B (A) (D) (D)))\n(union (A) (C))\n(let $q (B (C) (C) (C)))"},
+      {"a subsumed row",
+       "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
+       "(union (Leaf 1) (Cheap))\n(subsume (Cheap))"},
+      {"classes of equal-cost rows after AC rewrites",
+       "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
+       "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n"
+       "(let $root (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)))\n(run-schedule (saturate (run)))"},
+      {"a deep chain stored against its order",
+       "(datatype N (Z :cost 9) (S N) (One))\n(let $top " + chain + ")\n(union (S (Z)) (One))"},
+  };
+  for (const Case& c : cases) {
+    EGraph egraph = EGraph::make_default();
+    ASSERT_EQ(run(egraph, c.program), "") << c.name;
+    const Extractor sums = build(egraph, std::make_unique<SumCostModel>());
+    const Extractor calls = build(egraph, std::make_unique<SumsThroughTheModel>());
+    std::size_t classes = 0;
+    std::size_t chosen = 0;
+    for (const auto& [name, function] : egraph.functions()) {
+      if (function.decl.subtype != DeclSubtype::Constructor) continue;
+      const SortPtr& sort = extraction_output_sort(function);
+      const std::size_t column = function.decl.term_constructor ? function.schema.input.size() - 1
+                                                                : function.schema.input.size();
+      egraph.backend().for_each(function.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+        const Value value = row.vals[column];
+        ++classes;
+        EXPECT_EQ(sums.value_cost(egraph, value, *sort), calls.value_cost(egraph, value, *sort))
+            << c.name << ": " << name << " " << value.raw();
+        const auto by_sums = sums.chosen_node(value, sort->name());
+        const auto by_calls = calls.chosen_node(value, sort->name());
+        ASSERT_EQ(by_sums.has_value(), by_calls.has_value()) << c.name << ": " << name << " " << value.raw();
+        if (!by_sums) return;
+        ++chosen;
+        EXPECT_EQ(*by_sums->function, *by_calls->function) << c.name << ": " << name << " " << value.raw();
+        EXPECT_TRUE(std::equal(by_sums->columns.begin(), by_sums->columns.end(), by_calls->columns.begin(),
+                               by_calls->columns.end()))
+            << c.name << ": " << name << " " << value.raw();
+      });
+    }
+    // Each case has e-classes, most of them with a chosen row.
+    EXPECT_GT(classes, 2u) << c.name;
+    EXPECT_GT(chosen, classes / 2) << c.name;
   }
 }
 
