@@ -146,52 +146,45 @@ class HintRowReading {
 
   using Seen = absl::flat_hash_map<std::uint32_t, HintExpr>;
 
-  // An "Exprs" list in its cons form, walked in a loop; each element
-  // through `seen` when given (read once per e-class).
-  std::optional<std::vector<HintExpr>> exprs(const NodeRef& node, Seen* seen) {
-    const sarvik_conversion::ListSort& sort = sarvik_conversion::exprs_list_sort();
+  // A list in its cons form, walked in a loop, each element read by
+  // `read`; none when a cell or an element is not of the list's shape.
+  template <class T, class Read>
+  std::optional<std::vector<T>> cons_list(const NodeRef& node, const sarvik_conversion::ListSort& sort, Read read) {
     if (!sort.repr.is_list()) return std::nullopt;
     const sarvik_conversion::ListConstructors& names = sort.repr.constructors();
-    std::vector<HintExpr> out;
+    std::vector<T> out;
     NodeRef at = node;
     while (true) {
       auto cell = app(at);
       if (!cell) return std::nullopt;
       if (cell->head() == names.nil && cell->size() == 0) return out;
       if (cell->head() != names.cons || cell->size() != 2) return std::nullopt;
-      const NodeRef& element = (*cell)[0];
-      if (seen != nullptr) {
-        if (const auto found = seen->find(element.value.raw()); found != seen->end()) {
-          out.push_back(found->second);
-          at = (*cell)[1];
-          continue;
-        }
-      }
-      auto read = expr(element);
-      if (!read) return std::nullopt;
-      if (seen != nullptr) seen->emplace(element.value.raw(), *read);
-      out.push_back(std::move(*read));
+      std::optional<T> element = read((*cell)[0]);
+      if (!element) return std::nullopt;
+      out.push_back(std::move(*element));
       at = (*cell)[1];
     }
   }
 
-  // A "Conditions" list in its cons form, walked in a loop.
+  // An "Exprs" list, each element through `seen` when given (read once
+  // per e-class).
+  std::optional<std::vector<HintExpr>> exprs(const NodeRef& node, Seen* seen) {
+    return cons_list<HintExpr>(node, sarvik_conversion::exprs_list_sort(),
+                               [&](const NodeRef& element) -> std::optional<HintExpr> {
+                                 if (seen == nullptr) return expr(element);
+                                 if (const auto found = seen->find(element.value.raw()); found != seen->end()) {
+                                   return found->second;
+                                 }
+                                 std::optional<HintExpr> read = expr(element);
+                                 if (read) seen->emplace(element.value.raw(), *read);
+                                 return read;
+                               });
+  }
+
+  // A "Conditions" list.
   std::optional<std::vector<HintCondition>> conditions(const NodeRef& node) {
-    const sarvik_conversion::ListSort& sort = sarvik_conversion::conditions_list_sort();
-    if (!sort.repr.is_list()) return std::nullopt;
-    const sarvik_conversion::ListConstructors& names = sort.repr.constructors();
-    std::vector<HintCondition> out;
-    NodeRef at = node;
-    while (true) {
-      auto cell = app(at);
-      if (!cell) return std::nullopt;
-      if (cell->head() == names.nil && cell->size() == 0) return out;
-      if (cell->head() != names.cons || cell->size() != 2) return std::nullopt;
-      auto read = condition((*cell)[0]);
-      if (!read) return std::nullopt;
-      out.push_back(std::move(*read));
-      at = (*cell)[1];
-    }
+    return cons_list<HintCondition>(node, sarvik_conversion::conditions_list_sort(),
+                                    [&](const NodeRef& element) { return condition(element); });
   }
 
   // (Let e e), (BelongTo e e (MkNoExt)) or (SuchThat e), over leaf
