@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include "corvane_constraint_detection/vocabulary/detected_hint_terms.h"
+#include "corvane_constraint_detection/vocabulary/hint_tree_parts.h"
 #include "corvane_sarvik/node_decoding.h"
 #include "corvane_sarvik/term/leaf_terms.h"
 #include "corvane_sarvik/term/list_decode.h"
@@ -35,50 +35,19 @@ ConversionResult<std::vector<HintCondition>> conditions_from_term(const TermDag&
   return vec_from_term(conditions_list_sort(), dag, id, &condition_from_term<AnalysisUniverse>);
 }
 
-// The values a tree read so far, by term. Most hint trees are a few parts,
-// where a table made for each tree had cost an allocation at each of its
-// growths: up to kListed parts are a list searched in order, and past that
-// (a union chain of 10^6 parts) a table. The first value stored under a
-// term is the one found, as a table's emplace keeps it.
-template <class T>
-class SeenParts {
- public:
-  const T* find(TermId id) const {
-    if (!table_.empty()) {
-      const auto it = table_.find(id);
-      return it == table_.end() ? nullptr : &it->second;
-    }
-    for (const auto& [listed, value] : listed_) {
-      if (listed == id) return &value;
-    }
-    return nullptr;
-  }
-  void add(TermId id, const T& value) {
-    if (table_.empty() && listed_.size() < kListed) {
-      listed_.emplace_back(id, value);
-      return;
-    }
-    if (table_.empty()) {
-      for (auto& [listed, kept] : listed_) table_.emplace(listed, std::move(kept));
-      listed_.clear();
-    }
-    table_.emplace(id, value);
-  }
-  // The value of the part `id`: the one read before, or else `read()`,
-  // kept when it succeeds (a failure is met again at its next reading).
-  template <class Read>
-  ConversionResult<T> once(TermId id, Read read) {
-    if (const T* seen = find(id)) return *seen;
-    T value = CORVANE_TRY(read());
-    add(id, value);
-    return value;
-  }
+using detection::SeenParts;
+using detection::TreeFrame;
+using detection::TreeParts;
 
- private:
-  static constexpr std::size_t kListed = 8;
-  absl::InlinedVector<std::pair<TermId, T>, kListed> listed_;
-  absl::flat_hash_map<TermId, T> table_;
-};
+// The value of the part `id`: the one read before, or else `read()`, kept
+// when it succeeds (a failure is met again at its next reading).
+template <class T, class Read>
+ConversionResult<T> once(SeenParts<TermId, T>& seen, TermId id, Read read) {
+  if (const T* found = seen.find(id)) return *found;
+  T value = CORVANE_TRY(read());
+  seen.add(id, value);
+  return value;
+}
 
 // The two recursive types share one shape: leaves, a Union of two parts
 // and a Family of conditions over a body, at the variant positions
@@ -88,66 +57,37 @@ class SeenParts {
 template <class T, std::size_t kUnion, std::size_t kFamily, std::size_t N, class Leaf>
 ConversionResult<T> tree_from_term(const TermDag& dag, TermId root, const std::array<VariantShape, N>& shapes,
                                    std::string_view type_name, Leaf leaf) {
-  struct Frame {
-    TermId id;
-    enum class Step { Read, JoinUnion, JoinFamily } step;
-    std::vector<HintCondition> conditions;  // a family's, read before its body
-  };
+  using Frame = TreeFrame<TermId>;
   // A leaf at the root (an SOS1 hint's ConstrsEmpty, a one-variable
   // hint) needs neither stack nor table.
   VariantMatch top = CORVANE_TRY(read_enum(dag, root, std::span<const VariantShape>(shapes), type_name));
   if (top.index != kUnion && top.index != kFamily) return leaf(top);
   // The root is the first term read below; it is not read twice.
   std::optional<VariantMatch> root_match = top;
-  // A hint's tree is a few levels (a sum of a row's variables): inline
-  // room, where a node-based map and growing vectors had cost a heap block
-  // per part.
   absl::InlinedVector<Frame, 8> pending;
   pending.push_back({root, Frame::Step::Read, {}});
-  absl::InlinedVector<T, 8> done;
-  SeenParts<T> seen;
-  auto finish = [&](TermId id, T value) {
-    seen.add(id, value);
-    done.push_back(std::move(value));
-  };
+  TreeParts<TermId, T> parts;
   while (!pending.empty()) {
     Frame frame = std::move(pending.back());
     pending.pop_back();
-    if (frame.step == Frame::Step::JoinUnion) {
-      T right = std::move(done.back());
-      done.pop_back();
-      T left = std::move(done.back());
-      done.pop_back();
-      finish(frame.id, T::union_of(std::move(left), std::move(right)));
-      continue;
-    }
-    if (frame.step == Frame::Step::JoinFamily) {
-      T body = std::move(done.back());
-      done.pop_back();
-      finish(frame.id, T::family(std::move(frame.conditions), std::move(body)));
-      continue;
-    }
-    if (const T* found = seen.find(frame.id)) {
-      done.push_back(*found);
-      continue;
-    }
+    if (parts.join(frame.node, frame) || parts.reuse(frame.node)) continue;
     VariantMatch match =
         root_match ? *std::exchange(root_match, std::nullopt)
-                   : CORVANE_TRY(read_enum(dag, frame.id, std::span<const VariantShape>(shapes), type_name));
+                   : CORVANE_TRY(read_enum(dag, frame.node, std::span<const VariantShape>(shapes), type_name));
     const std::span<const TermId>& args = *match.args;
     if (match.index == kUnion) {
-      pending.push_back({frame.id, Frame::Step::JoinUnion, {}});
+      pending.push_back({frame.node, Frame::Step::JoinUnion, {}});
       pending.push_back({args[1], Frame::Step::Read, {}});
       pending.push_back({args[0], Frame::Step::Read, {}});
     } else if (match.index == kFamily) {
       std::vector<HintCondition> conditions = CORVANE_TRY(conditions_from_term(dag, args[0]));
-      pending.push_back({frame.id, Frame::Step::JoinFamily, std::move(conditions)});
+      pending.push_back({frame.node, Frame::Step::JoinFamily, std::move(conditions)});
       pending.push_back({args[1], Frame::Step::Read, {}});
     } else {
-      finish(frame.id, CORVANE_TRY(leaf(match)));
+      parts.finish(frame.node, CORVANE_TRY(leaf(match)));
     }
   }
-  return std::move(done.back());
+  return parts.take_root();
 }
 
 constexpr std::array<VariantShape, 3> kDomainShapes{{
@@ -242,15 +182,15 @@ ConversionResult<Variables> Term<Variables>::from_term(const TermDag& dag, TermI
   // The names and subscripts read so far, by term: the variables of a
   // row's sum share their name and most of their subscripts
   // (x[i, 0] + x[i, 1] + ...), and each is read once.
-  SeenParts<Symbol> names;
-  SeenParts<HintExpr> subscripts;
+  SeenParts<TermId, Symbol> names;
+  SeenParts<TermId, HintExpr> subscripts;
   auto subscript = [&](const TermDag&, TermId at) -> ConversionResult<HintExpr> {
-    return subscripts.once(at, [&] { return cvexpr_from_term<AnalysisUniverse>(dag, at); });
+    return once(subscripts, at, [&] { return cvexpr_from_term<AnalysisUniverse>(dag, at); });
   };
   return tree_from_term<Variables, 3, 1>(
       dag, id, kVariablesShapes, "Variables", [&](const VariantMatch& match) -> ConversionResult<Variables> {
         const std::span<const TermId>& args = *match.args;
-        const Symbol name = CORVANE_TRY(names.once(args[0], [&] { return Term<Symbol>::from_term(dag, args[0]); }));
+        const Symbol name = CORVANE_TRY(once(names, args[0], [&] { return Term<Symbol>::from_term(dag, args[0]); }));
         if (match.index == 2) return Variables::set(name);
         return Variables::var(name, CORVANE_TRY(vec_from_term(exprs_list_sort(), dag, args[1], subscript)));
       });

@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
+#include "corvane_constraint_detection/vocabulary/hint_tree_parts.h"
 #include "corvane_sarvik/list_terms.h"
 
 namespace corvane::detection {
@@ -21,40 +22,6 @@ using NodeRef = Extractor::NodeRef;
 
 // An e-class's head and children, viewing the extractor's tables.
 using ReadApp = Extractor::NodeChildren;
-
-// The values read so far, by e-class: up to kListed a list searched in
-// order, as most trees of a row are a few parts, and past that (a union
-// chain of 10^6 parts) a table. The first value stored is the one found.
-template <class T>
-class SeenValues {
- public:
-  const T* find(sarvik::Value value) const {
-    if (!table_.empty()) {
-      const auto it = table_.find(value.raw());
-      return it == table_.end() ? nullptr : &it->second;
-    }
-    for (const auto& [listed, kept] : listed_) {
-      if (listed == value.raw()) return &kept;
-    }
-    return nullptr;
-  }
-  void add(sarvik::Value value, const T& kept) {
-    if (table_.empty() && listed_.size() < kListed) {
-      listed_.emplace_back(value.raw(), kept);
-      return;
-    }
-    if (table_.empty()) {
-      for (auto& [listed, moved] : listed_) table_.emplace(listed, std::move(moved));
-      listed_.clear();
-    }
-    table_.emplace(value.raw(), kept);
-  }
-
- private:
-  static constexpr std::size_t kListed = 8;
-  absl::InlinedVector<std::pair<std::uint32_t, T>, kListed> listed_;
-  absl::flat_hash_map<std::uint32_t, T> table_;
-};
 
 class HintRowReading {
  public:
@@ -285,40 +252,15 @@ class HintRowReading {
   // its body); an e-class met again is the value read the first time.
   template <class T, class Leaf>
   std::optional<T> tree(const NodeRef& root, std::string_view union_head, std::string_view family_head, Leaf leaf) {
-    struct Frame {
-      NodeRef node;
-      enum class Step { Read, JoinUnion, JoinFamily } step;
-      std::vector<HintCondition> conditions;  // a family's, read before its body
-    };
+    using Frame = TreeFrame<NodeRef>;
     absl::InlinedVector<Frame, 8> pending;
     pending.push_back({root, Frame::Step::Read, {}});
-    absl::InlinedVector<T, 8> done;
-    SeenValues<T> seen;
-    auto finish = [&](const NodeRef& node, T value) {
-      seen.add(node.value, value);
-      done.push_back(std::move(value));
-    };
+    TreeParts<std::uint32_t, T> parts;
     while (!pending.empty()) {
       Frame frame = std::move(pending.back());
       pending.pop_back();
-      if (frame.step == Frame::Step::JoinUnion) {
-        T right = std::move(done.back());
-        done.pop_back();
-        T left = std::move(done.back());
-        done.pop_back();
-        finish(frame.node, T::union_of(std::move(left), std::move(right)));
-        continue;
-      }
-      if (frame.step == Frame::Step::JoinFamily) {
-        T body = std::move(done.back());
-        done.pop_back();
-        finish(frame.node, T::family(std::move(frame.conditions), std::move(body)));
-        continue;
-      }
-      if (const T* found = seen.find(frame.node.value)) {
-        done.push_back(*found);
-        continue;
-      }
+      const std::uint32_t key = frame.node.value.raw();
+      if (parts.join(key, frame) || parts.reuse(key)) continue;
       auto n = app(frame.node);
       if (!n) return std::nullopt;
       if (n->head() == union_head) {
@@ -338,9 +280,9 @@ class HintRowReading {
       }
       std::optional<T> value = leaf(*n);
       if (!value) return std::nullopt;
-      finish(frame.node, std::move(*value));
+      parts.finish(key, std::move(*value));
     }
-    return std::move(done.back());
+    return parts.take_root();
   }
 
   std::optional<Variables> variables(const NodeRef& root) {
