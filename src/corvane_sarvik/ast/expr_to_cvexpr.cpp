@@ -302,11 +302,34 @@ class Converter {
     const ast::Type* t = type_of(source);
     if (t == nullptr) return;
     const bool name = source.kind() == ast::ExprKind::FVar;
+    const auto* scalar = t->template dyn<ast::ty::Scalar>();
     if (std::vector<DeferredRecord<X>>* deferred = table_->deferred()) {
-      deferred->push_back(DeferredRecord<X>{t, result, type_converts_alone(*t), name});
+      DeferredRecord<X>& r = deferred->emplace_back(DeferredRecord<X>{t, result, type_converts_alone(*t), name});
+      if (scalar != nullptr) {
+        r.scalar = true;
+        r.mode = scalar->mode;
+        r.kind = scalar->kind;
+      }
+      return;
+    }
+    if (scalar != nullptr) {
+      record_scalar(t, scalar->mode, scalar->kind, result, env);
       return;
     }
     record_type(t, name, result, env);
+  }
+
+  // record_type of a node whose type `*t` is the scalar of `mode` and
+  // `kind`: the entry, when added, holds the table's equal type, and `*t`
+  // is read only when an equal node was recorded with another type.
+  void record_scalar(const ast::Type* t, ast::Stage mode, ast::ScalarKind kind, const E<X>& result,
+                     const ConversionEnv& env) {
+    auto [entry, added] = table_->try_insert_with(result, table_->scalar_type(kind, mode),
+                                                  [&] { return table_->scalar_cvtype(kind, mode); });
+    if (added) return;
+    const auto* held = entry->type.template dyn<ast::ty::Scalar>();
+    if (held != nullptr && held->mode == mode && held->kind == kind) return;
+    join_leaf(entry, t, result, env);
   }
 
   // record of a node of type `*t` (never null); `name` whether the node
@@ -327,17 +350,7 @@ class Converter {
       // scalar again changes nothing; the join of two equal scalars is
       // that scalar (no pass rewrites a scalar), so it is not made.
       if (same_scalar(entry->type, *t)) return;
-      std::optional<ast::Type> joined = table_->joins().join(entry->type, *t);
-      if (!joined) joined = *t;
-      if (same_scalar(*joined, entry->type)) return;
-      if (typing::leaf_type(*joined)) {
-        entry->cvtype = type_node<X>(*joined, env, table_);
-        entry->type = std::move(*joined);
-        return;
-      }
-      CVType<X> cvtype = type_node<X>(*joined, env, table_);
-      table_->insert_or_assign(result, std::move(*joined), std::move(cvtype));
-      return;
+      return join_leaf(entry, t, result, env);
     }
     ast::Type recorded = *t;
     if (const TypeTableEntry<X>* old = table_->find(result)) {
@@ -351,6 +364,21 @@ class Converter {
     }
     CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));
+  }
+
+  // The entry of a node of leaf type `*t` found with another type: the
+  // join of the two, in place when it is a leaf too.
+  void join_leaf(TypeTableEntry<X>* entry, const ast::Type* t, const E<X>& result, const ConversionEnv& env) {
+    std::optional<ast::Type> joined = table_->joins().join(entry->type, *t);
+    if (!joined) joined = *t;
+    if (same_scalar(*joined, entry->type)) return;
+    if (typing::leaf_type(*joined)) {
+      entry->cvtype = type_node<X>(*joined, env, table_);
+      entry->type = std::move(*joined);
+      return;
+    }
+    CVType<X> cvtype = type_node<X>(*joined, env, table_);
+    table_->insert_or_assign(result, std::move(*joined), std::move(cvtype));
   }
 
 
@@ -437,7 +465,13 @@ template <class X>
 void record_deferred(std::span<const DeferredRecord<X>> records, const ConversionEnv& env,
                      CVExprTypeTable<X>& table) {
   Converter<X> conv(&table);
-  for (const DeferredRecord<X>& r : records) conv.record_type(r.type, r.name, r.result, env);
+  for (const DeferredRecord<X>& r : records) {
+    if (r.scalar) {
+      conv.record_scalar(r.type, r.mode, r.kind, r.result, env);
+    } else {
+      conv.record_type(r.type, r.name, r.result, env);
+    }
+  }
 }
 
 bool type_table_detail::walk_converts_alone(const ast::Type& root) {

@@ -45,6 +45,13 @@ struct DeferredRecord {
   // generator, unless an earlier record of an equal node's type does.
   bool type_alone = true;
   bool name = false;
+  // Whether the type is a scalar, and its stage and kind: the replay then
+  // records the table's own equal type and reads nothing of the type
+  // (scalar_record), whose tree, met by a worker long before, is out of
+  // the replaying thread's cache.
+  bool scalar = false;
+  ast::Stage mode = ast::Stage::Static;
+  ast::ScalarKind kind = ast::kDefaultScalarKind;
 };
 
 namespace type_table_detail {
@@ -162,38 +169,59 @@ class CVExprTypeTable {
   // node a row converts records one of the few scalar types, and its own
   // copy of the node had been an allocation and two hashes per node.
   const CVType<X>& scalar_cvtype(ast::ScalarKind kind, ast::Stage mode) {
-    std::optional<CVType<X>>& slot =
-        scalar_cvtypes_[static_cast<std::size_t>(kind) * kStages + static_cast<std::size_t>(mode)];
+    std::optional<CVType<X>>& slot = scalar_cvtypes_[scalar_slot(kind, mode)];
     if (!slot) slot = CVType<X>::make(ty::Scalar{kind, mode});
     return *slot;
   }
 
+  // A scalar type of the model, made once per kind and stage as its node
+  // is: an entry holding it holds a type equal to the node's own (a scalar
+  // is its stage and kind), and copying it counts on a tree the table
+  // keeps at hand, where the node's own type had to be fetched for it.
+  const ast::Type& scalar_type(ast::ScalarKind kind, ast::Stage mode) {
+    std::optional<ast::Type>& slot = scalar_types_[scalar_slot(kind, mode)];
+    if (!slot) slot = ast::make_scalar(mode, kind);
+    return *slot;
+  }
+
  private:
-  // The one probe both insertions make: the entry of a node equal to `e`,
-  // or a new last entry with `type` and the cvtype `make_cvtype` gives,
-  // made only for a node with no entry. A `make_cvtype` that throws leaves
-  // the table as it was; it must not insert into the table.
+  // What both insertions do: the entry of a node equal to `e`, or a new
+  // last entry with `type` and the cvtype `make_cvtype` gives, made only
+  // for a node with no entry. A `make_cvtype` that throws leaves the table
+  // as it was; it must not insert into the table.
+  //
+  // The index is read first and written only once the new entry holds its
+  // handles. Each handle copied is an atomic count, which waits until every
+  // earlier store has reached the cache; an index of a hundred thousand
+  // nodes is far out of cache, and its slot written just before the copies
+  // had made each new entry wait on memory, the table's largest cost. The
+  // second probe finds its slot in cache, and its store drains while the
+  // conversion goes on.
   template <class Type, class MakeCVType>
   std::pair<TypeTableEntry<X>*, bool> insert_new(const CVExpr<X>& e, Type&& type, MakeCVType&& make_cvtype) {
-    const auto probed = index_.try_emplace(e.scoped_hash(), entries_.size());
+    const std::uint64_t hash = e.scoped_hash();
+    const auto found = index_.find(hash);
     std::size_t last = kNone;
-    if (!probed.second) {
-      for (std::size_t at = probed.first->second; at != kNone; at = next_[at]) {
+    if (found != index_.end()) {
+      for (std::size_t at = found->second; at != kNone; at = next_[at]) {
         if (entries_[at].expr == e) return {&entries_[at], false};
         last = at;
       }
     }
-    std::optional<CVType<X>> cvtype;
+    CVType<X> cvtype = make_cvtype();
+    const std::size_t added = entries_.size();
+    const bool alone = !types_alone_ || type_converts_alone(type);
+    next_.push_back(kNone);
     try {
-      cvtype.emplace(make_cvtype());
+      entries_.push_back(TypeTableEntry<X>{e, std::forward<Type>(type), std::move(cvtype)});
+      if (last == kNone) index_.emplace(hash, added);
     } catch (...) {
-      if (probed.second) index_.erase(probed.first);
+      if (entries_.size() > added) entries_.pop_back();
+      next_.pop_back();
       throw;
     }
-    if (last != kNone) next_[last] = entries_.size();
-    note_type(type);
-    next_.push_back(kNone);
-    entries_.push_back(TypeTableEntry<X>{e, std::forward<Type>(type), std::move(*cvtype)});
+    if (last != kNone) next_[last] = added;
+    types_alone_ = types_alone_ && alone;
     return {&entries_.back(), true};
   }
 
@@ -213,7 +241,11 @@ class CVExprTypeTable {
   static constexpr std::size_t kStages = 2;
   static_assert(static_cast<std::size_t>(ast::ScalarKind::Float) == 3 &&
                 static_cast<std::size_t>(ast::Stage::Dynamic) == kStages - 1);
+  static std::size_t scalar_slot(ast::ScalarKind kind, ast::Stage mode) {
+    return static_cast<std::size_t>(kind) * kStages + static_cast<std::size_t>(mode);
+  }
   std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
+  std::array<std::optional<ast::Type>, 4 * kStages> scalar_types_;
   std::vector<DeferredRecord<X>>* deferred_ = nullptr;
   bool types_alone_ = true;
   struct LeafSlot {

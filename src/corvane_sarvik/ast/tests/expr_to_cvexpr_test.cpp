@@ -180,6 +180,8 @@ TEST(ExprToCVExpr, TypesAndTheirTable) {
   EXPECT_EQ(debug(table.entries()[0].expr), R"(FVar("a"))");
   EXPECT_EQ(table.entries()[1].expr, r);
   EXPECT_EQ(debug(table.entries()[1].cvtype), "Scalar { kind: Float, mode: Static }");
+  // A scalar's entry holds a type equal to the node's, whichever tree.
+  for (const TypeTableEntry<A>& entry : table.entries()) EXPECT_EQ(entry.type, f) << debug(entry.expr);
 }
 
 // A recording table hands out the node of a literal or a name it converted
@@ -259,6 +261,15 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     EXPECT_EQ(*alone, expected);
   }
   EXPECT_TRUE(deferred.entries().empty());
+  // The replay of a scalar record reads its stage and kind from the
+  // record alone, never the type: they must be the type's.
+  for (const DeferredRecord<A>& r : records) {
+    const auto* scalar = r.type->dyn<ast::ty::Scalar>();
+    ASSERT_EQ(r.scalar, scalar != nullptr) << debug(*r.type);
+    if (scalar == nullptr) continue;
+    EXPECT_EQ(r.mode, scalar->mode);
+    EXPECT_EQ(r.kind, scalar->kind);
+  }
   record_deferred<A>(records, env, deferred);
   ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
   for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
