@@ -179,8 +179,18 @@ Schedule ProofEncoding::rebuild_schedule() {
   // not touch, so running them first reaches the same state.
   const std::string uf_rules =
       fmt::format("(saturate {}) (saturate {}) (saturate {})", n.single_parent, n.parent, n.uf_function_index);
-  const std::string text = fmt::format("(seq {} (saturate {} {} {}) {})", uf_rules, n.rebuilding_cleanup, uf_rules,
-                                       n.rebuilding, n.delete_subsume_ruleset);
+  // With proofs the clean-up unites the congruences the last pass found,
+  // so the union-find rules settle its edges before the view rules read
+  // them. Without proofs it only drops the rows a merge replaced: it reads
+  // and writes no union-find table, so the union-find rules can run at the
+  // end of each pass instead, settling the edges the view rules have just
+  // added. Each table then sees the same writes in the same order, and the
+  // first pass no longer runs three rule sets that the edges settled just
+  // before leave with nothing to do.
+  const std::string cleanup = n.cleanup_rules ? n.rebuilding_cleanup : "";
+  const std::string loop = c_.proofs ? fmt::format("{} {} {}", cleanup, uf_rules, n.rebuilding)
+                                     : fmt::format("{} {} {}", cleanup, n.rebuilding, uf_rules);
+  const std::string text = fmt::format("(seq {} (saturate {}) {})", uf_rules, loop, n.delete_subsume_ruleset);
   GeneratedTextScope scope(c_.parser);
   return parsed_or_fault(c_.parser.parse_schedule_from_text(std::nullopt, text), text);
 }

@@ -212,6 +212,7 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   const std::string mcs = fresh("mergecleanupsort");
   const std::string& out_sort = type.output->name();
   c_.names.unheld_outputs.insert(mcf);
+  c_.names.cleanup_rules = true;
   std::vector<std::string> lines;
   const std::string merged =
       encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});
@@ -259,6 +260,7 @@ std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vect
   // the next pass's clean-up, which runs before that pass settles new
   // edges, joins the few recorded pairs with their proofs and unites them.
   const std::string pending = fresh("congruence_pending");
+  c_.names.cleanup_rules = true;
   c_.names.unheld_outputs.insert(pending);
   const std::string& view = c_.names.view_name(gen(), type.name);
   const std::string& view_proof = c_.names.view_proof_name(gen(), type.name);

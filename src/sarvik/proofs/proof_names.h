@@ -40,6 +40,10 @@ struct ProofNames {
   std::string rebuilding;
   std::string rebuilding_cleanup;
   std::string delete_subsume_ruleset;
+  // Whether a rule of the clean-up rule set was declared. Without proofs
+  // only a custom function's merge has one, and a run of the empty rule
+  // set, once per rebuild pass, finds nothing at the cost of a run.
+  bool cleanup_rules = false;
 
   // Sort name -> union-find constructor, union-find index function and
   // proof function of the union-find edges; then sort name -> proof

@@ -342,9 +342,11 @@ namespace proof_encoding_test {
 // Programs whose classes the encoding's union-find and rebuild rules must
 // settle as the plain engine does: congruence through an e-class input, a
 // term given several parents by one rule run, a constructor of primitive
-// inputs made again after a union, and a union of two classes' members.
-// Each prints the same in the plain engine, the term encoding and proof
-// mode.
+// inputs made again after a union, a union of two classes' members, and a
+// function's rows merged once their keys are united (its merge rules, and
+// the clean-up that drops the replaced rows, declared only after earlier
+// rebuilds ran without them). Each prints the same in the plain engine,
+// the term encoding and proof mode.
 TEST(EncodedClasses, SettleAsThePlainEngine) {
   struct Row {
     const char* program;
@@ -362,6 +364,10 @@ TEST(EncodedClasses, SettleAsThePlainEngine) {
       {"(datatype M (C i64)) (union (C 1) (C 3)) (union (C 2) (C 4)) (fail (check (= (C 1) (C 2))))"
        "(union (C 4) (C 3)) (check (= (C 1) (C 2)))",
        ""},
+      {"(datatype M (C i64)) (union (C 1) (C 2)) (function f (M) i64 :merge (max old new)) (set (f (C 3)) 3)"
+       "(set (f (C 4)) 5) (set (f (C 1)) 4) (union (C 3) (C 4)) (union (C 4) (C 2)) (check (= (f (C 1)) 5))"
+       "(print-size f)",
+       "1\n"},
   };
   for (const Row& row : rows) {
     for (const int mode : {0, 1, 2}) {
@@ -427,7 +433,7 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       236,
+       200,
        {{"singleparent@uf_update", 3759},
         {"singleparent@uf_function_index1", 6665},
         {"@uf_update", 257},
