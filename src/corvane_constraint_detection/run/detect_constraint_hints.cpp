@@ -191,8 +191,9 @@ struct PreparedConstraint {
 // microseconds.
 constexpr std::size_t kConstraintsPerChunk = 256;
 
-// Prepares constraints [begin, end). The depth check walks on an explicit
-// stack, and only trees within the depth bound are converted, without a
+// Prepares constraints [begin, end). The depth check (none when
+// `all_within`: all_within_detection_depth) walks on an explicit stack,
+// and only trees within the depth bound are converted, without a
 // type of theirs (the records are put off), so the conversion fits a pool
 // worker's stack: run on a deep stack, each chunk had started a thread of
 // its own. Should it run low all the same, its check stops it like any
@@ -201,11 +202,12 @@ constexpr std::size_t kConstraintsPerChunk = 256;
 // drawing nonces counts them against placeholders; its sides are dropped,
 // to be converted again once its range is known.
 void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
-                   std::size_t end, const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
+                   std::size_t end, const sarvik_ast::ConversionEnv& base, bool all_within,
+                   std::vector<PreparedConstraint>& out) {
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
     try {
-      p.within = within_detection_depth(constraints[i]->inner);
+      p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
         sarvik_ast::LocalNonces counted;
         p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(counted));
@@ -255,7 +257,8 @@ void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>
 // draw are handed out by their counts' running sum, up to the first
 // constraint whose draws are not known ahead: past it no range is known.
 std::vector<PreparedConstraint> prepared_constraints(
-    const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base) {
+    const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base,
+    bool all_within) {
   std::vector<PreparedConstraint> out;
   // At every thread count, so that the names' ids do not depend on it.
   sarvik_ast::intern_fallback_names();
@@ -263,7 +266,7 @@ std::vector<PreparedConstraint> prepared_constraints(
   out.resize(constraints.size());
   sarvik::parallel_for(
       constraints.size(),
-      [&](std::size_t begin, std::size_t end) { prepare_chunk(constraints, begin, end, base, out); },
+      [&](std::size_t begin, std::size_t end) { prepare_chunk(constraints, begin, end, base, all_within, out); },
       kConstraintsPerChunk);
   std::vector<std::size_t> again;
   std::uint64_t drawn = 0;
@@ -307,6 +310,13 @@ bool takes_prepared(const PreparedConstraint& p, const sarvik_ast::ConversionEnv
 template <class... Parts>
 void free_on(sarvik::TaskScope& scope, Parts&&... parts) {
   scope.spawn(sarvik::owning_task([gone = std::tuple<std::decay_t<Parts>...>(std::move(parts)...)] {}));
+}
+
+// Whether the caller's measure of the problem puts every constraint within
+// detection's depth bound: the constraints' own measures, a walk of every
+// side, would then all agree.
+bool all_within_detection_depth(const DetectionSettings& settings) {
+  return settings.deepest_expression && *settings.deepest_expression <= kMaxDetectionDepth;
 }
 
 // The steps' extent and the record's size before a constraint is written.
@@ -398,7 +408,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& constraint : definitions) constraints.push_back(&constraint);
   }
-  std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base);
+  const bool all_within = all_within_detection_depth(settings);
+  std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base, all_within);
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   const WrittenSoFar before_first = write_steps ? written_so_far(facts, record) : WrittenSoFar{};
   const std::size_t entries_before_first = record.entries().size();
@@ -410,7 +421,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
       return err(std::move(failure));
     }
     const PreparedConstraint* ahead = prepared.empty() || !prepared[index].ready ? nullptr : &prepared[index];
-    if (ahead != nullptr ? ahead->within : within_detection_depth(constraint.inner)) {
+    if (ahead != nullptr ? ahead->within : all_within || within_detection_depth(constraint.inner)) {
       if (ahead != nullptr && ahead->sides && takes_prepared(*ahead, base, record)) {
         CORVANE_TRY(register_converted(egraph, constraint, *ahead->sides, base, record, facts));
         base.skip_nonces(ahead->nonces);

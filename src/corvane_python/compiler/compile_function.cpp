@@ -112,7 +112,10 @@ PyRef compile_problem(compiler::CompilerPtr& compiler, const ast::Located<model:
                       bool prune_unused_dec_vars, detection::ConstraintDetectionConfig config) {
   compiler::Compiler& record = exclusive_compiler(compiler);
   std::optional<detection::DetectionSettings> settings = detection::DetectionSettings::from_config(std::move(config));
-  auto compiled = run_with_deep_stack([&] { return problem_depth(problem.inner); }, kEvalStackBytesPerLevel, [&] {
+  // Measured once: detection, told the depth, measures no constraint again.
+  const std::size_t depth = problem_depth(problem.inner);
+  if (settings) settings->deepest_expression = depth;
+  auto compiled = run_with_deep_stack([&] { return depth; }, kEvalStackBytesPerLevel, [&] {
     return compiler::eval_problem(record, problem, prune_unused_dec_vars, std::move(settings),
                                   detection::engine_hint_detector());
   });

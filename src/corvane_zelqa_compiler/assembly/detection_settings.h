@@ -5,6 +5,7 @@
 // whether detection runs; the detector reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -60,6 +61,12 @@ struct DetectionSettings {
   ConstraintHintSet constraint_hints;
   std::uint64_t match_limit = kDefaultMatchLimit;
   std::uint64_t ban_length = kDefaultBanLength;
+  // The nesting depth (typing_nesting_depth) of the problem's deepest
+  // expression, among its objective, constraint sides and named
+  // expressions, when the caller measured it for its own stack: when it is
+  // within detection's bound, no constraint is left out for its depth,
+  // and none is measured again.
+  std::optional<std::size_t> deepest_expression;
 
   // Nothing for a disabled record (detection is skipped); otherwise its
   // limits with the hint list collapsed into a set and no report path.

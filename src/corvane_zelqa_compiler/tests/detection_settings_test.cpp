@@ -43,17 +43,19 @@ TEST(DetectionSettings, FromConfig) {
   };
   const std::vector<Case> cases = {
       {"defaults", ConstraintDetectionConfig::default_settings(),
-       {std::nullopt, 5, std::nullopt, {H::OneHot, H::Sos1}, 500, 2}},
+       {std::nullopt, 5, std::nullopt, {H::OneHot, H::Sos1}, 500, 2, std::nullopt}},
       {"repeats collapse, every limit copied", {7, 3, {H::Sos1, H::OneHot, H::Sos1}, 9, 4, false},
-       {3, 7, std::nullopt, {H::OneHot, H::Sos1}, 9, 4}},
+       {3, 7, std::nullopt, {H::OneHot, H::Sos1}, 9, 4, std::nullopt}},
       {"no hints, no limits: enabled all the same", {std::nullopt, std::nullopt, {}, 0, 0, false},
-       {std::nullopt, std::nullopt, std::nullopt, {}, 0, 0}},
+       {std::nullopt, std::nullopt, std::nullopt, {}, 0, 0, std::nullopt}},
   };
   for (const Case& c : cases) {
     const std::optional<DetectionSettings> settings = DetectionSettings::from_config(c.config);
     ASSERT_TRUE(settings.has_value()) << c.name;
     EXPECT_EQ(*settings, c.expected) << c.name;
     EXPECT_EQ(settings->report_path, std::nullopt) << c.name;
+    // No depth is known from a record: detection measures each constraint.
+    EXPECT_EQ(settings->deepest_expression, std::nullopt) << c.name;
   }
 }
 

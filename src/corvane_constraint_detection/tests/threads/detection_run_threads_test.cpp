@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "corvane_constraint_detection/analysis/model_analysis.h"
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 #include "corvane_constraint_detection/tests/detection_run_fixtures.h"
 #include "corvane_constraint_detection/run/decoded_hints.h"
@@ -20,6 +22,7 @@
 #include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/simplifier/engine_simplifier.h"
+#include "corvane_typing/typing_depth.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/nonce.h"
 
@@ -67,7 +70,7 @@ constexpr std::int64_t kGroups = 300;
 // group adds a sum over a lambda, every third of them with a sum over a
 // second lambda inside, so that rows converted on the workers draw
 // different counts of names from the ranges handed out to them.
-model::Problem many_constraints() {
+model::Problem many_constraints(bool with_deep = true) {
   ModelBuilder m;
   m.variable("x", {u_int(kGroups), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
   m.variable("y", {u_int(kGroups)}, u_float(0), u_float(10));
@@ -98,21 +101,26 @@ model::Problem many_constraints() {
       add(p, single(p, name("d", i), u_eq(u_add(u_add(x(i, 0), x(i, 1)), x(i, 2)), u_int(1))));
     }
   }
-  LExpr deep = x(0, 0);
-  for (int k = 0; k < 70; ++k) deep = u_add(std::move(deep), x(1, k % 3));
-  add(p, single(p, "b0150deep", u_le(std::move(deep), u_int(100))));
+  if (with_deep) {
+    LExpr deep = x(0, 0);
+    for (int k = 0; k < 70; ++k) deep = u_add(std::move(deep), x(1, k % 3));
+    add(p, single(p, "b0150deep", u_le(std::move(deep), u_int(100))));
+  }
   add(p, family(p, "c0150row", u_int(3), u_lam(u_le(u_at("x", {u_bvar(0, 0), u_int(0)}), u_int(1)))));
   return p;
 }
 
-// The commands of a traced run, nonces drawn from fixed bytes.
-std::vector<std::string> traced_commands(std::size_t threads, const ast::Located<model::Problem>& problem) {
+// The commands of a traced run, nonces drawn from fixed bytes, the
+// problem's depth told as `deepest`.
+std::vector<std::string> traced_commands(std::size_t threads, const ast::Located<model::Problem>& problem,
+                                         std::optional<std::size_t> deepest = std::nullopt) {
   sarvik::ScopedThreadCount count(threads);
   Nonce seed;
   seed.bytes.fill(7);
   const std::optional<Nonce> previous = set_nonce_source_for_testing(seed);
   DetectionSettings settings = *DetectionSettings::from_config(ConstraintDetectionConfig::default_settings());
   settings.max_iter = 1;
+  settings.deepest_expression = deepest;
   DetectionTracer tracer({"hint_detected"});
   auto rows = detect_constraint_hints(problem, settings, &tracer);
   set_nonce_source_for_testing(previous);
@@ -134,6 +142,47 @@ TEST(DetectionRunThreads, ConstraintsConvertedOnTheWorkersSendWhatOneThreadSends
   sarvik_ast::install_egraph_simplifier(previous);
   ASSERT_EQ(fifteen.size(), one.size());
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
+}
+
+// The depth of the deepest constraint side, as a compilation measures it.
+std::size_t deepest_side(const model::Problem& p) {
+  std::size_t deepest = 0;
+  for (const auto& [name, definitions] : p.constraint_map) {
+    for (const ast::Located<model::Constraint>& c : definitions) {
+      if (const model::SimpleComparison* simple = c.inner.body.simple()) {
+        deepest = std::max({deepest, typing::typing_nesting_depth(simple->left),
+                            typing::typing_nesting_depth(simple->right)});
+      } else {
+        const model::ComparisonFamily& family = *c.inner.body.family();
+        deepest = std::max({deepest, typing::typing_nesting_depth(family.domain.expr()),
+                            typing::typing_nesting_depth(family.body.function().expr())});
+      }
+    }
+  }
+  return deepest;
+}
+
+// A run told the problem's measured depth sends what a run measuring each
+// constraint sends, at 1 and 15 workers: every constraint when the depth
+// is within the bound, and the deep one still left out when it is not.
+TEST(DetectionRunThreads, AToldDepthLeavesOutWhatEachConstraintsOwnMeasureLeavesOut) {
+  struct Case {
+    const char* what;
+    bool with_deep;
+  };
+  for (const Case& c : {Case{"a constraint past the bound", true}, Case{"every constraint within it", false}}) {
+    SCOPED_TRACE(c.what);
+    const ast::Located<model::Problem> problem(many_constraints(c.with_deep));
+    const std::size_t deepest = deepest_side(problem.inner);
+    EXPECT_EQ(deepest > kMaxDetectionDepth, c.with_deep);
+    for (std::size_t threads : {1, 15}) {
+      SCOPED_TRACE(threads);
+      const std::vector<std::string> measured = traced_commands(threads, problem);
+      const std::vector<std::string> told = traced_commands(threads, problem, deepest);
+      ASSERT_EQ(told.size(), measured.size());
+      for (std::size_t i = 0; i < measured.size(); ++i) EXPECT_EQ(told[i], measured[i]) << "command " << i;
+    }
+  }
 }
 
 // Runs that leave their records' freeing and their instance's restore to
