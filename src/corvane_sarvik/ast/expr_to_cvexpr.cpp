@@ -313,23 +313,24 @@ class Converter {
       return;
     }
     if (scalar != nullptr) {
-      record_scalar(t, scalar->mode, scalar->kind, result, env);
+      record_scalar(scalar->mode, scalar->kind, result, env);
       return;
     }
     record_type(t, name, result, env);
   }
 
-  // record_type of a node whose type `*t` is the scalar of `mode` and
-  // `kind`: the entry, when added, holds the table's equal type, and `*t`
-  // is read only when an equal node was recorded with another type.
-  void record_scalar(const ast::Type* t, ast::Stage mode, ast::ScalarKind kind, const E<X>& result,
-                     const ConversionEnv& env) {
-    auto [entry, added] = table_->try_insert_with(result, table_->scalar_type(kind, mode),
-                                                  [&] { return table_->scalar_cvtype(kind, mode); });
+  // record_type of a node whose type is the scalar of `mode` and `kind`,
+  // over the table's equal type (scalar_type) rather than the node's own:
+  // the entry, when added, holds it, and a join with the type of an equal
+  // node recorded before joins it, so the node's type is never read and
+  // the joins' memo meets the same tree at every row.
+  void record_scalar(ast::Stage mode, ast::ScalarKind kind, const E<X>& result, const ConversionEnv& env) {
+    const ast::Type& type = table_->scalar_type(kind, mode);
+    auto [entry, added] = table_->try_insert_with(result, type, [&] { return table_->scalar_cvtype(kind, mode); });
     if (added) return;
     const auto* held = entry->type.template dyn<ast::ty::Scalar>();
     if (held != nullptr && held->mode == mode && held->kind == kind) return;
-    join_leaf(entry, t, result, env);
+    join_leaf(entry, &type, result, env);
   }
 
   // record of a node of type `*t` (never null); `name` whether the node
@@ -467,7 +468,7 @@ void record_deferred(std::span<const DeferredRecord<X>> records, const Conversio
   Converter<X> conv(&table);
   for (const DeferredRecord<X>& r : records) {
     if (r.scalar) {
-      conv.record_scalar(r.type, r.mode, r.kind, r.result, env);
+      conv.record_scalar(r.mode, r.kind, r.result, env);
     } else {
       conv.record_type(r.type, r.name, r.result, env);
     }

@@ -47,7 +47,7 @@ struct DeferredRecord {
   bool name = false;
   // Whether the type is a scalar, and its stage and kind: the replay then
   // records the table's own equal type and reads nothing of the type
-  // (scalar_record), whose tree, met by a worker long before, is out of
+  // (record_scalar), whose tree, met by a worker long before, is out of
   // the replaying thread's cache.
   bool scalar = false;
   ast::Stage mode = ast::Stage::Static;

@@ -15,6 +15,7 @@
 #include "corvane_ast/debug.h"
 #include "corvane_sarvik/ast/egraph_simplifier.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_typing/lattice.h"
 #include "support/tests/deep_depth.h"
 
 namespace corvane::sarvik_ast {
@@ -276,6 +277,15 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
     EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
     EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+  }
+  // `a`, met as a float and as a binary, holds the join of the two, though
+  // each record joins the table's own scalar type rather than the node's.
+  const std::optional<ast::Type> joined = typing::join(f, b);
+  ASSERT_TRUE(joined.has_value());
+  for (const CVExprTypeTable<A>* table : {&in_place, &deferred}) {
+    const TypeTableEntry<A>* a_entry = table->find(CVExpr<A>::make(expr::FVar{Symbol::intern("a")}));
+    ASSERT_NE(a_entry, nullptr);
+    EXPECT_EQ(a_entry->type, *joined) << debug(a_entry->type);
   }
 
   const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
