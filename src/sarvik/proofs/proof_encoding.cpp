@@ -179,17 +179,27 @@ Schedule ProofEncoding::rebuild_schedule() {
   // not touch, so running them first reaches the same state.
   const std::string uf_rules =
       fmt::format("(saturate {}) (saturate {}) (saturate {})", n.single_parent, n.parent, n.uf_function_index);
-  // With proofs the clean-up unites the congruences the last pass found,
-  // so the union-find rules settle its edges before the view rules read
-  // them. Without proofs it only drops the rows a merge replaced: it reads
-  // and writes no union-find table, so the union-find rules can run at the
-  // end of each pass instead, settling the edges the view rules have just
-  // added. Each table then sees the same writes in the same order, and the
-  // first pass no longer runs three rule sets that the edges settled just
-  // before leave with nothing to do.
+  // Without proofs the clean-up only drops the rows a merge replaced: it
+  // reads and writes no union-find table, so the union-find rules can run
+  // at the end of each pass, settling the edges the view rules have just
+  // added. With proofs it also unites the congruences the last pass found,
+  // and the union-find rules settle those edges before the view rules read
+  // them; without merges that is all it does, so a pass can run the view
+  // rules first and then clean up after them, since no pair is left over
+  // from the last rebuild. Either way each table sees the same writes in
+  // the same order, and the first pass no longer runs rule sets that find
+  // nothing: the edges were settled just before it. A merge's clean-up
+  // keeps its place at the head of the loop, where it also drops rows the
+  // command made again after an earlier merge replaced them.
   const std::string cleanup = n.cleanup_rules ? n.rebuilding_cleanup : "";
-  const std::string loop = c_.proofs ? fmt::format("{} {} {}", cleanup, uf_rules, n.rebuilding)
-                                     : fmt::format("{} {} {}", cleanup, n.rebuilding, uf_rules);
+  std::string loop;
+  if (!c_.proofs) {
+    loop = fmt::format("{} {} {}", cleanup, n.rebuilding, uf_rules);
+  } else if (!n.merge_rules) {
+    loop = fmt::format("{} {} {}", n.rebuilding, cleanup, uf_rules);
+  } else {
+    loop = fmt::format("{} {} {}", cleanup, uf_rules, n.rebuilding);
+  }
   const std::string text = fmt::format("(seq {} (saturate {}) {})", uf_rules, loop, n.delete_subsume_ruleset);
   GeneratedTextScope scope(c_.parser);
   return parsed_or_fault(c_.parser.parse_schedule_from_text(std::nullopt, text), text);

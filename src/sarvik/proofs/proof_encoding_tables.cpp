@@ -213,6 +213,7 @@ std::string ProofEncoding::merge_rules(const ResolvedFunctionDecl& decl, const F
   const std::string& out_sort = type.output->name();
   c_.names.unheld_outputs.insert(mcf);
   c_.names.cleanup_rules = true;
+  c_.names.merge_rules = true;
   std::vector<std::string> lines;
   const std::string merged =
       encode_action_expr(*decl.merge, lines, {ActionJustification::Merge{decl.name, p1, p2}});

@@ -44,6 +44,8 @@ struct ProofNames {
   // only a custom function's merge has one, and a run of the empty rule
   // set, once per rebuild pass, finds nothing at the cost of a run.
   bool cleanup_rules = false;
+  // Whether a custom function's merge rules were declared.
+  bool merge_rules = false;
 
   // Sort name -> union-find constructor, union-find index function and
   // proof function of the union-find edges; then sort name -> proof

@@ -443,7 +443,7 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
-       270,
+       255,
        {{"singleparent@uf_update", 3766},
         {"singleparent@uf_function_index1", 6677},
         {"@uf_update", 265},
