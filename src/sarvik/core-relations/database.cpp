@@ -38,9 +38,14 @@ TableInfo::TableInfo(WrappedTable t, std::optional<std::string> n)
       key_cache(std::make_unique<ReadOptimizedLock<KeyCache>>()),
       value_cache(std::make_unique<ReadOptimizedLock<ValueCache>>()) {}
 
-TableInfo::TableInfo(const TableInfo& other)
+TableInfo::TableInfo(const TableInfo& other) : TableInfo(other, other.table) {}
+
+TableInfo::TableInfo(const TableInfo& other, WithoutStagedWrites)
+    : TableInfo(other, other.table.copy_without_staged_writes()) {}
+
+TableInfo::TableInfo(const TableInfo& other, WrappedTable copied)
     : spec(other.spec),
-      table(other.table),
+      table(std::move(copied)),
       name(other.name),
       id(other.id),
       index_reads(other.index_reads),
@@ -259,7 +264,7 @@ std::shared_ptr<TableInfo> Database::take_table(TableId id) {
   std::shared_ptr<TableInfo> shared = std::move(*info);
   std::shared_ptr<TableInfo> own;
   try {
-    own = std::make_shared<TableInfo>(*shared);
+    own = std::make_shared<TableInfo>(*shared, TableInfo::WithoutStagedWrites{});
   } catch (...) {
     tables_.insert(id, std::move(shared));
     throw;

@@ -121,6 +121,11 @@ struct TableInfo {
   TableInfo(WrappedTable table, std::optional<std::string> name);
   // Copies the table and every cached index, each first brought up to date.
   TableInfo(const TableInfo& other);
+  // The same copy, whose table may leave out the writes staged into
+  // other's (WrappedTable::copy_without_staged_writes): for a caller that
+  // takes them over at once.
+  struct WithoutStagedWrites {};
+  TableInfo(const TableInfo& other, WithoutStagedWrites);
   TableInfo(TableInfo&&) noexcept = default;
   TableInfo& operator=(TableInfo&&) noexcept = default;
 
@@ -146,6 +151,10 @@ struct TableInfo {
   std::shared_ptr<NotificationList<TableId>> index_reads;
   std::unique_ptr<ReadOptimizedLock<KeyCache>> key_cache;
   std::unique_ptr<ReadOptimizedLock<ValueCache>> value_cache;
+
+ private:
+  // The copy of everything but the table, which the caller copied.
+  TableInfo(const TableInfo& other, WrappedTable copied);
 };
 
 // A query atom's constraints: those reflected in `subset` and those still

@@ -360,7 +360,7 @@ SortedWritesTable::SortedWritesTable(std::size_t n_keys, std::size_t n_columns, 
   }
 }
 
-SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
+SortedWritesTable::SortedWritesTable(const SortedWritesTable& other, bool with_staged_writes)
     : Table(),
       n_keys_(other.n_keys_),
       n_columns_(other.n_columns_),
@@ -376,6 +376,7 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
       seen_versions_(other.seen_versions_),
       fully_rebuilt_(other.fully_rebuilt_) {
   for (std::size_t s = 0; s < hash_.size(); ++s) hash_.shards()[s].copy_from(other.hash_.shards()[s]);
+  if (!with_staged_writes) return;
   copy_queue(other.pending_->inserts, pending_->inserts);
   copy_queue(other.pending_->removes, pending_->removes);
   pending_->pending_inserts.store(other.pending_->pending_inserts.load());
@@ -385,7 +386,11 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other)
 SortedWritesTable::~SortedWritesTable() = default;
 
 std::unique_ptr<Table> SortedWritesTable::dyn_clone() const {
-  return std::unique_ptr<Table>(new SortedWritesTable(*this));
+  return std::unique_ptr<Table>(new SortedWritesTable(*this, true));
+}
+
+std::unique_ptr<Table> SortedWritesTable::clone_without_staged_writes() const {
+  return std::unique_ptr<Table>(new SortedWritesTable(*this, false));
 }
 
 bool SortedWritesTable::has_staged_writes() const {

@@ -126,6 +126,7 @@ class SortedWritesTable final : public Table {
 
   KindId type_id() const override { return kKind; }
   std::unique_ptr<Table> dyn_clone() const override;
+  std::unique_ptr<Table> clone_without_staged_writes() const override;
   TableSpec spec() const override;
   void clear() override;
   Subset all() const override { return RowRange(RowId(0), row_count()); }
@@ -248,7 +249,8 @@ class SortedWritesTable final : public Table {
   struct ShardWork;
   struct ShardState;
 
-  SortedWritesTable(const SortedWritesTable& other);
+  // A copy, with the queued writes copied too when `with_staged_writes`.
+  SortedWritesTable(const SortedWritesTable& other, bool with_staged_writes);
 
   RowId row_count() const { return RowId::from_usize(data_.size()); }
   // The faults of a lookup: a column past the row, a key shorter than the

@@ -128,6 +128,11 @@ class Table {
   virtual KindId type_id() const = 0;
   // A deep copy (the sorted-writes table copies its queued writes too).
   virtual std::unique_ptr<Table> dyn_clone() const = 0;
+  // dyn_clone, leaving out the writes staged into this table where the
+  // copy would carry them, for a caller that takes them over next
+  // (take_staged_writes): the first write to a table shared with a saved
+  // database had copied every batch queued for it, only to drop the copies.
+  virtual std::unique_ptr<Table> clone_without_staged_writes() const { return dyn_clone(); }
   virtual std::unique_ptr<Rebuilder> rebuilder(std::span<const ColumnId> cols) const {
     (void)cols;
     return nullptr;

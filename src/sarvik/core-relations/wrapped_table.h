@@ -74,6 +74,11 @@ class WrappedTable {
   }
   WrappedTable(WrappedTable&&) noexcept = default;
   WrappedTable& operator=(WrappedTable&&) noexcept = default;
+  // A copy whose table leaves out its staged writes where it can
+  // (Table::clone_without_staged_writes).
+  WrappedTable copy_without_staged_writes() const {
+    return WrappedTable(table_->clone_without_staged_writes(), wrapper_->dyn_clone());
+  }
 
   Table& table() { return *table_; }
   const Table& table() const { return *table_; }

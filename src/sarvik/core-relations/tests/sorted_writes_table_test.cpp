@@ -304,6 +304,24 @@ TEST_P(SortedWritesTableTest, ClearAndCopies) {
   EXPECT_EQ(t.len(), 0u);
   EXPECT_EQ(copy->lookup(vals({3}), ColumnId(1)), Value(3));
 
+  // A copy without the staged writes leaves them to the source until it
+  // takes them over, with the buffer that staged them still feeding them.
+  std::unique_ptr<MutationBuffer> feeding = copy->new_buffer();
+  feeding->stage_insert(vals({4, 4}));
+  static_cast<SortedWritesBuffer&>(*feeding).flush();
+  std::unique_ptr<Table> bare = copy->clone_without_staged_writes();
+  EXPECT_FALSE(bare->has_staged_writes());
+  EXPECT_TRUE(copy->has_staged_writes());
+  EXPECT_EQ(bare->lookup(vals({3}), ColumnId(1)), Value(3));
+  bare->take_staged_writes(*copy);
+  EXPECT_FALSE(copy->has_staged_writes());
+  feeding->stage_insert(vals({5, 5}));
+  feeding.reset();
+  EXPECT_EQ(copy->merge(state), (MergeResult{false, false}));
+  EXPECT_EQ(bare->merge(state), (MergeResult{true, false}));
+  EXPECT_EQ(bare->len(), 5u);
+  EXPECT_EQ(copy->len(), 3u);
+
   // A buffer that outlives its table drops its writes.
   std::unique_ptr<MutationBuffer> late = copy->new_buffer();
   late->stage_insert(vals({9, 9}));
