@@ -81,8 +81,10 @@ struct ShardCount {
 template <> struct PoolKind<kValueVecs> : VectorPoolKind<Value, 32 * kMiB, 256> {};
 // Row-buffer storage comes back from every merge's staged writes: kept up
 // to 32 MiB, the staged rows of a term-encoded saturation's last large
-// merges had stayed resident to its end, 33 MiB of a proof run's peak.
-template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, 8 * kMiB, 256> {};
+// merges had stayed resident to its end, 33 MiB of a proof run's peak, and
+// kept up to 8 MiB still 17 MiB of it (a buffer takes what the pool holds
+// whatever it will hold, and long-lived ones hold a row or two for good).
+template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, 1 * kMiB, 256> {};
 template <> struct PoolKind<kShardVecs> : VectorPoolKind<RowId, 32 * kMiB, 256> {};
 template <> struct PoolKind<kOffsetVecs> : VectorPoolKind<RowId, 1 * kMiB, 0> {};
 template <> struct PoolKind<kConstraintVecs> : VectorPoolKind<ScanConstraint, 1 * kMiB, 256> {};
