@@ -320,7 +320,8 @@ class Extractor {
     // Copies the chosen rows of the direct ids into a view by id, once
     // every row is chosen: the rebuild of terms reads nothing else of an
     // entry, and reading it through the id's slot had missed the cache
-    // twice per node, on the slot and on the entry.
+    // twice per node, on the slot and on the entry. On the pool, in fixed
+    // chunks of slots.
     void keep_chosen();
     Chosen chosen(std::uint32_t table, Value value) const;
     // Starts loading the chosen row of a direct id, if it has one.
@@ -334,8 +335,10 @@ class Extractor {
     std::uint64_t low_ = 0;
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
-    // By direct id, after keep_chosen; an empty slot's table is kNoSlot.
-    std::vector<Chosen> chosen_;
+    // By direct id, after keep_chosen (chosen_count_ of them, one per
+    // slot); an empty slot's table is kNoSlot.
+    std::unique_ptr<Chosen[]> chosen_;
+    std::size_t chosen_count_ = 0;
     // Looked up only, never iterated.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };

@@ -258,17 +258,39 @@ std::pair<Extractor::Entry*, bool> Extractor::EntryStore::try_emplace(std::uint3
   return {&entries_.back(), true};
 }
 
+namespace {
+
+// Slots of the view by id filled per chunk of the pool: a slot is a read of
+// its entry, most of them misses of the cache.
+constexpr std::size_t kChosenPerChunk = 16384;
+
+}  // namespace
+
+// Each slot is written by its chunk alone, and from the entries only, so
+// the view is the same whatever the chunks and threads; the slots, some
+// millions of bytes at 10^4 detected hints, are first written there too,
+// rather than cleared on the calling thread before.
 void Extractor::EntryStore::keep_chosen() {
-  chosen_.assign(slots_.size(), Chosen{kNoSlot, kNone, 0});
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i] == kNoSlot) continue;
-    const Entry& entry = entries_[slots_[i]];
-    chosen_[i] = Chosen{entry.table, entry.chosen_function, entry.chosen_offset};
-  }
+  const std::size_t count = slots_.size();
+  chosen_ = std::make_unique_for_overwrite<Chosen[]>(count);
+  chosen_count_ = count;
+  parallel_for(
+      count,
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          if (slots_[i] == kNoSlot) {
+            chosen_[i] = Chosen{kNoSlot, kNone, 0};
+            continue;
+          }
+          const Entry& entry = entries_[slots_[i]];
+          chosen_[i] = Chosen{entry.table, entry.chosen_function, entry.chosen_offset};
+        }
+      },
+      kChosenPerChunk);
 }
 
 Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table, Value value) const {
-  if (direct(value) && !chosen_.empty()) {
+  if (direct(value) && chosen_count_ != 0) {
     const Chosen& held = chosen_[value.raw() - low_];
     if (held.table == table) return held;
     // An empty slot was free for any table, so nothing went elsewhere.
@@ -280,7 +302,7 @@ Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table,
 }
 
 void Extractor::EntryStore::prefetch_chosen(Value value) const {
-  if (direct(value) && !chosen_.empty()) prefetch_read(&chosen_[value.raw() - low_]);
+  if (direct(value) && chosen_count_ != 0) prefetch_read(&chosen_[value.raw() - low_]);
 }
 
 std::optional<Cost> Extractor::column_cost(EGraph& egraph, const Column& column, Value value,
