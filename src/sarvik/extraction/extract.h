@@ -404,9 +404,9 @@ class Extractor {
   };
   const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
   // flat_leaves of a container whose elements were read already, as
-  // inner_values gives them.
+  // inner_values gives them (each element's sort held elsewhere).
   const FlatLeaves* keep_flat_leaves(const Sort& sort, Value value,
-                                     std::span<const std::pair<SortPtr, Value>> elements) const;
+                                     std::span<const std::pair<const SortPtr*, Value>> elements) const;
   // Reads the containers among `children` not read yet, on the pool in
   // fixed chunks, and keeps their elements in the children's order, as
   // flat_leaves would on their first reads.
@@ -483,6 +483,13 @@ class Extractor {
   // of the keys are held in leaf_sorts_, as the keys of columns_ are.
   mutable absl::flat_hash_map<std::pair<const Sort*, std::uint32_t>, std::optional<FlatLeaves>> flat_leaves_;
   mutable absl::flat_hash_map<const Sort*, SortPtr> leaf_sorts_;
+  // The sort keep_flat_leaves last held, and the element sort it last
+  // classified, with its column: the containers a detection reaches are
+  // of one sort, and holding and classifying per container had looked
+  // both up every time.
+  mutable const Sort* last_leaf_sort_ = nullptr;
+  mutable const Sort* last_element_sort_ = nullptr;
+  mutable Column last_element_column_{};
   mutable std::vector<std::pair<Column, Value>> leaf_columns_;
 };
 

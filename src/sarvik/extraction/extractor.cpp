@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
+#include "sarvik/sort/set.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -333,30 +335,72 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
   return 0;
 }
 
+namespace {
+
+// A container's elements as flat_leaves reads them, each with its sort.
+struct ReadElements {
+  std::vector<std::pair<const SortPtr*, Value>> elements;
+  // What inner_values gave, for the sorts `elements` points to.
+  std::vector<std::vector<std::pair<SortPtr, Value>>> held;
+};
+
+// Appends the elements of a container to `read`, as inner_values gives
+// them. A set's (a set of sources per detected hint, the containers a
+// detection reaches) are read from its contents, each with the element
+// sort the set sort holds: through inner_values, every element came with
+// a handle of that one sort, whose count every thread reading sets raised
+// and dropped.
+void append_elements(const ContainerValues& containers, const Sort& sort, Value value, ReadElements& read) {
+  if (typeid(sort) == typeid(SetSortImpl)) {
+    const SetSort& set = static_cast<const SetSortImpl&>(sort).container();
+    for (const Value element : contents_of<SetContents>(containers, value, "inner_values")->elements) {
+      read.elements.emplace_back(&set.element, element);
+    }
+    return;
+  }
+  // The handles stay where they are as `held` grows.
+  const std::vector<std::pair<SortPtr, Value>>& inner = read.held.emplace_back(sort.inner_values(containers, value));
+  for (const auto& [element_sort, element] : inner) read.elements.emplace_back(&element_sort, element);
+}
+
+}  // namespace
+
 // Containers may nest containers to any depth: both walks keep their own
 // stack.
 const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& sort, Value value) const {
   if (const auto it = flat_leaves_.find(std::pair(&sort, value.raw())); it != flat_leaves_.end()) {
     return it->second ? &*it->second : nullptr;
   }
-  return keep_flat_leaves(sort, value, sort.inner_values(egraph.database().container_values(), value));
+  ReadElements read;
+  append_elements(egraph.database().container_values(), sort, value, read);
+  return keep_flat_leaves(sort, value, read.elements);
 }
 
-const Extractor::FlatLeaves* Extractor::keep_flat_leaves(const Sort& sort, Value value,
-                                                         std::span<const std::pair<SortPtr, Value>> elements) const {
+const Extractor::FlatLeaves* Extractor::keep_flat_leaves(
+    const Sort& sort, Value value, std::span<const std::pair<const SortPtr*, Value>> elements) const {
   const auto [it, fresh] = flat_leaves_.try_emplace(std::pair(&sort, value.raw()));
   if (!fresh) return it->second ? &*it->second : nullptr;
   // The key's sort is held from now on, so that no other sort takes its
-  // address; a sort no pointer owns is read every time instead.
-  SortPtr held = sort.weak_from_this().lock();
-  if (held == nullptr) {
-    flat_leaves_.erase(it);
-    return nullptr;
+  // address; a sort no pointer owns is read every time instead. A run of
+  // containers is mostly of one sort, held once.
+  if (&sort != last_leaf_sort_) {
+    if (!leaf_sorts_.contains(&sort)) {
+      SortPtr held = sort.weak_from_this().lock();
+      if (held == nullptr) {
+        flat_leaves_.erase(it);
+        return nullptr;
+      }
+      leaf_sorts_.emplace(&sort, std::move(held));
+    }
+    last_leaf_sort_ = &sort;
   }
-  leaf_sorts_.try_emplace(&sort, std::move(held));
   const std::size_t offset = leaf_columns_.size();
   for (const auto& [inner, inner_value] : elements) {
-    const Column column = element_column(inner);
+    if (&**inner != last_element_sort_) {
+      last_element_column_ = element_column(*inner);
+      last_element_sort_ = &**inner;
+    }
+    const Column column = last_element_column_;
     if (column.kind == Column::Kind::Container) {
       leaf_columns_.resize(offset);
       return nullptr;
@@ -391,7 +435,7 @@ void Extractor::read_containers_ahead(EGraph& egraph,
     unread.emplace_back(sort, value);
   }
   struct Chunk {
-    std::vector<std::pair<SortPtr, Value>> elements;
+    ReadElements read;
     // By container of the chunk, where its elements end.
     std::vector<std::size_t> ends;
   };
@@ -405,16 +449,14 @@ void Extractor::read_containers_ahead(EGraph& egraph,
         Chunk& chunk = chunks[begin / chunk_size];
         chunk.ends.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
-          for (auto& element : unread[i].first->inner_values(containers, unread[i].second)) {
-            chunk.elements.push_back(std::move(element));
-          }
-          chunk.ends.push_back(chunk.elements.size());
+          append_elements(containers, *unread[i].first, unread[i].second, chunk.read);
+          chunk.ends.push_back(chunk.read.elements.size());
         }
       },
       kContainersPerChunk);
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     const Chunk& chunk = chunks[c];
-    const std::span<const std::pair<SortPtr, Value>> elements(chunk.elements);
+    const std::span<const std::pair<const SortPtr*, Value>> elements(chunk.read.elements);
     std::size_t start = 0;
     for (std::size_t j = 0; j < chunk.ends.size(); ++j) {
       const auto& [sort, value] = unread[c * chunk_size + j];
