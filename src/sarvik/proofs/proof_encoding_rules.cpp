@@ -268,7 +268,17 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
   }
   lines.push_back(view_insert(function.name, row, p));
   if (constructor && !c_.names.literal_relations.contains(function.name)) {
-    lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
+    // With proofs the term's self edge carries the proof of the term, which
+    // the rebuild reads for the columns it leaves alone. Without them the
+    // edge only seeds the index with the term itself, and the index's merge
+    // keeps the smallest parent, so a term made again after a union keeps
+    // its leader; as an edge, nine in ten were deleted again by re-pointing
+    // once the term had a real parent.
+    if (c_.proofs) {
+      lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
+    } else {
+      lines.push_back(fmt::format("(set ({} {}) {})", c_.names.uf_function_name(gen(), function.output->name()), v, v));
+    }
   }
   return {std::move(lines), v};
 }

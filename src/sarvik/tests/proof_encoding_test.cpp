@@ -107,24 +107,25 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
     std::vector<std::string> want;
     bool owed;
   };
-  // "edge" is an encoded union-find edge, "owed" the rebuild still owed
-  // at the end, settled afterwards.
+  // "edge" is an encoded union-find edge, "self" a made term's index
+  // entry set to itself (without proofs a term has no self edge), "owed"
+  // the rebuild still owed at the end, settled afterwards.
   const Row rows[] = {
-      // The constructor's own action makes its self edge; the check and
+      // The constructor's own action sets its index entry; the check and
       // the fail each get a rebuild; only the last command of the union
       // is wrapped.
       {"(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
        "(fail (union (Num 1) (Num 2)))",
-       {"edge", "rebuild", "check", "rebuild", "edge", "edge", "fail", "rebuild"},
+       {"self", "rebuild", "check", "rebuild", "self", "self", "fail", "rebuild"},
        false},
       // Facts of literals share the rebuild that the next other command
       // (a declaration too) runs first.
       {"(datatype Math (Num i64)) (Num 1) (Num 2) (Num 2) (datatype Other (O))",
-       {"edge", "edge", "edge", "rebuild"},
+       {"self", "self", "self", "rebuild"},
        false},
       // A fact with a term argument, or a union, keeps its own rebuild.
       {"(datatype Math (Num i64) (Neg Math)) (Num 1) (Neg (Num 1)) (union (Num 1) (Num 2)) (Num 3)",
-       {"edge", "rebuild", "edge", "edge", "rebuild", "edge", "edge", "edge", "rebuild", "edge"},
+       {"self", "rebuild", "self", "self", "rebuild", "self", "self", "edge", "rebuild", "self"},
        true},
   };
   for (const Row& row : rows) {
@@ -139,6 +140,7 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
       if (text.rfind("(check", 0) == 0) tail.push_back("check");
       if (text.rfind("(fail", 0) == 0) tail.push_back("fail");
       if (text.rfind("(@UF_Math", 0) == 0) tail.push_back("edge");
+      if (text.rfind("(set (@UF_Mathf", 0) == 0) tail.push_back("self");
     }
     EXPECT_EQ(tail, row.want);
     EXPECT_EQ(rebuild_owed_, row.owed);
@@ -434,12 +436,12 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const Row rows[] = {
       {false,
        200,
-       {{"singleparent@uf_update", 3759},
-        {"singleparent@uf_function_index1", 6665},
-        {"@uf_update", 257},
-        {"@uf_function_index1", 2833},
-        {"@congruence_rule", 1034},
-        {"@rebuild_rule1", 3936},
+       {{"singleparent@uf_update", 92},
+        {"singleparent@uf_function_index1", 2989},
+        {"@uf_update", 254},
+        {"@uf_function_index1", 2676},
+        {"@congruence_rule", 1038},
+        {"@rebuild_rule1", 3946},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
