@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <absl/functional/function_ref.h>
+
 #include "sarvik/core-relations/ids.h"
 #include "support/internal_error.h"
 
@@ -76,8 +78,17 @@ class Sort : public std::enable_shared_from_this<Sort> {
   virtual bool contains_eq_sort() const { return false; }
   virtual std::string value_head_name(const ContainerValues&, Value) const { return name(); }
   // The values a container value holds, each with its sort; extraction
-  // turns them into terms before the container's own term.
-  virtual std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues&, Value) const { return {}; }
+  // turns them into terms before the container's own term. The visitor
+  // sees each element's sort as the sort holds it (valid as long as the
+  // sort and the value's contents are), so a reader of many elements of
+  // one sort raises no count per element.
+  using InnerValueVisitor = absl::FunctionRef<void(const SortPtr& sort, Value value)>;
+  virtual void for_each_inner_value(const ContainerValues&, Value, InnerValueVisitor) const {}
+  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const {
+    std::vector<std::pair<SortPtr, Value>> out;
+    for_each_inner_value(containers, v, [&out](const SortPtr& sort, Value value) { out.emplace_back(sort, value); });
+    return out;
+  }
   // The native type in which the sort stores its values, or none.
   virtual std::optional<std::type_index> value_type() const { return std::nullopt; }
   // Called only by the host's add_arcsort once the name was entered.

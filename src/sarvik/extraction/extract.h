@@ -404,7 +404,8 @@ class Extractor {
   };
   const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
   // flat_leaves of a container whose elements were read already, as
-  // inner_values gives them (each element's sort held elsewhere).
+  // for_each_inner_value gives them (each element's sort held by its
+  // container's sort).
   const FlatLeaves* keep_flat_leaves(const Sort& sort, Value value,
                                      std::span<const std::pair<const SortPtr*, Value>> elements) const;
   // Reads the containers among `children` not read yet, on the pool in

@@ -11,14 +11,12 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <typeinfo>
 #include <utility>
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
-#include "sarvik/sort/set.h"
 #include "support/internal_error.h"
 
 namespace sarvik {
@@ -337,30 +335,20 @@ std::uint64_t Extractor::column_stamp(EGraph& egraph, const Column& column, Valu
 
 namespace {
 
-// A container's elements as flat_leaves reads them, each with its sort.
-struct ReadElements {
-  std::vector<std::pair<const SortPtr*, Value>> elements;
-  // What inner_values gave, for the sorts `elements` points to.
-  std::vector<std::vector<std::pair<SortPtr, Value>>> held;
-};
+// A container's elements as flat_leaves reads them, each with its sort as
+// the container's sort holds it.
+using ReadElements = std::vector<std::pair<const SortPtr*, Value>>;
 
-// Appends the elements of a container to `read`, as inner_values gives
-// them. A set's (a set of sources per detected hint, the containers a
-// detection reaches) are read from its contents, each with the element
-// sort the set sort holds: through inner_values, every element came with
-// a handle of that one sort, whose count every thread reading sets raised
-// and dropped.
+// Appends the elements of a container to `read`. Each comes with a pointer
+// to the element sort its container sort holds rather than a handle of its
+// own: the containers a detection reaches are sets of sources, and a handle
+// per element had raised and dropped one count of that one sort from every
+// thread reading sets.
 void append_elements(const ContainerValues& containers, const Sort& sort, Value value, ReadElements& read) {
-  if (typeid(sort) == typeid(SetSortImpl)) {
-    const SetSort& set = static_cast<const SetSortImpl&>(sort).container();
-    for (const Value element : contents_of<SetContents>(containers, value, "inner_values")->elements) {
-      read.elements.emplace_back(&set.element, element);
-    }
-    return;
-  }
-  // The handles stay where they are as `held` grows.
-  const std::vector<std::pair<SortPtr, Value>>& inner = read.held.emplace_back(sort.inner_values(containers, value));
-  for (const auto& [element_sort, element] : inner) read.elements.emplace_back(&element_sort, element);
+  sort.for_each_inner_value(containers, value,
+                            [&read](const SortPtr& element_sort, Value element) {
+                              read.emplace_back(&element_sort, element);
+                            });
 }
 
 }  // namespace
@@ -373,7 +361,7 @@ const Extractor::FlatLeaves* Extractor::flat_leaves(EGraph& egraph, const Sort& 
   }
   ReadElements read;
   append_elements(egraph.database().container_values(), sort, value, read);
-  return keep_flat_leaves(sort, value, read.elements);
+  return keep_flat_leaves(sort, value, read);
 }
 
 const Extractor::FlatLeaves* Extractor::keep_flat_leaves(
@@ -450,13 +438,13 @@ void Extractor::read_containers_ahead(EGraph& egraph,
         chunk.ends.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
           append_elements(containers, *unread[i].first, unread[i].second, chunk.read);
-          chunk.ends.push_back(chunk.read.elements.size());
+          chunk.ends.push_back(chunk.read.size());
         }
       },
       kContainersPerChunk);
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     const Chunk& chunk = chunks[c];
-    const std::span<const std::pair<const SortPtr*, Value>> elements(chunk.read.elements);
+    const std::span<const std::pair<const SortPtr*, Value>> elements(chunk.read);
     std::size_t start = 0;
     for (std::size_t j = 0; j < chunk.ends.size(); ++j) {
       const auto& [sort, value] = unread[c * chunk_size + j];

@@ -66,8 +66,8 @@ class ContainerSortImpl final : public Sort {
   std::string value_head_name(const ContainerValues& containers, Value v) const override {
     return sort_.value_head_name(containers, v);
   }
-  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const override {
-    return sort_.inner_values(containers, v);
+  void for_each_inner_value(const ContainerValues& containers, Value v, InnerValueVisitor visit) const override {
+    sort_.for_each_inner_value(containers, v, visit);
   }
   std::optional<std::type_index> value_type() const override { return std::type_index(typeid(Contents)); }
   void register_primitives(FrontEndHost& host) const override { sort_.register_primitives(host, handle()); }

@@ -124,12 +124,10 @@ std::string FunctionSort::value_head_name(const ContainerValues& containers, Val
   return contents_of<FunctionContents>(containers, v, "value_head_name")->name;
 }
 
-std::vector<std::pair<SortPtr, Value>> FunctionSort::inner_values(const ContainerValues& containers, Value v) const {
+void FunctionSort::for_each_inner_value(const ContainerValues& containers, Value v, InnerValueVisitor visit) const {
   ContainerRef<FunctionContents> fn = contents_of<FunctionContents>(containers, v, "inner_values");
   const std::vector<SortPtr>& sorts = captured_target(*fn).arg_sorts();
-  std::vector<std::pair<SortPtr, Value>> out;
-  for (std::size_t i = 0; i < fn->args.size() && i < sorts.size(); ++i) out.emplace_back(sorts[i], fn->args[i].value);
-  return out;
+  for (std::size_t i = 0; i < fn->args.size() && i < sorts.size(); ++i) visit(sorts[i], fn->args[i].value);
 }
 
 TermId FunctionSort::reconstruct_termdag_container(const ContainerValues& containers, Value v, TermDag& termdag,

@@ -124,7 +124,7 @@ class FunctionSort final : public FunctionSortBase {
   // own rebuild flag in the contents.
   bool contains_eq_sort() const override;
   std::string value_head_name(const ContainerValues& containers, Value v) const override;
-  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const override;
+  void for_each_inner_value(const ContainerValues& containers, Value v, InnerValueVisitor visit) const override;
   std::optional<std::type_index> value_type() const override { return std::type_index(typeid(FunctionContents)); }
   // "unstable-fn", "unstable-app", then the vector and multiset maps this
   // sort completes.

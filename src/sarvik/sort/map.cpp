@@ -28,13 +28,11 @@ bool has_key(ExecutionState& state, Args args) {
 
 }  // namespace map_sort_detail
 
-std::vector<std::pair<SortPtr, Value>> MapSort::inner_values(const ContainerValues& containers, Value v) const {
-  std::vector<std::pair<SortPtr, Value>> out;
+void MapSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
   for (const auto& [k, x] : contents_of<MapContents>(containers, v, "inner_values")->entries) {
-    out.emplace_back(key, k);
-    out.emplace_back(value, x);
+    visit(key, k);
+    visit(value, x);
   }
-  return out;
 }
 
 TermId MapSort::reconstruct(const ContainerValues&, Value, TermDag& termdag, const std::vector<TermId>& elements) const {

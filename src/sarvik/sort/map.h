@@ -22,7 +22,7 @@ struct MapSort {
   std::vector<SortPtr> inner_sorts() const { return {key, value}; }
   std::string value_head_name(const ContainerValues&, Value) const { return name; }
   // Per entry in key order: the key, then its value.
-  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const;
+  void for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const;
   void register_primitives(FrontEndHost& host, const SortPtr& self) const;
   TermId reconstruct(const ContainerValues&, Value, TermDag& termdag, const std::vector<TermId>& elements) const;
   std::string debug_string() const;

@@ -73,12 +73,11 @@ std::optional<Value> unit_if(bool holds) { return holds ? std::optional<Value>(V
 
 }  // namespace multiset_sort_detail
 
-std::vector<std::pair<SortPtr, Value>> MultiSetSort::inner_values(const ContainerValues& containers, Value v) const {
-  std::vector<std::pair<SortPtr, Value>> out;
+void MultiSetSort::for_each_inner_value(const ContainerValues& containers, Value v,
+                                        Sort::InnerValueVisitor visit) const {
   for (const auto& [e, n] : contents_of<MultiSetContents>(containers, v, "inner_values")->counts) {
-    for (std::uint64_t k = 0; k < n; ++k) out.emplace_back(element, e);
+    for (std::uint64_t k = 0; k < n; ++k) visit(element, e);
   }
-  return out;
 }
 
 std::string MultiSetSort::debug_string() const {

@@ -22,7 +22,7 @@ struct MultiSetSort {
   std::vector<SortPtr> inner_sorts() const { return {element}; }
   std::string value_head_name(const ContainerValues&, Value) const { return "multiset-of"; }
   // Every occurrence, ascending.
-  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const;
+  void for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const;
   void register_primitives(FrontEndHost& host, const SortPtr& self) const;
   TermId reconstruct(const ContainerValues&, Value, TermDag& termdag, const std::vector<TermId>& elements) const {
     return termdag.app("multiset-of", elements);

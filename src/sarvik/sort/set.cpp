@@ -31,10 +31,8 @@ std::optional<Value> combine(ExecutionState& state, Args args, F f) {
 
 }  // namespace set_sort_detail
 
-std::vector<std::pair<SortPtr, Value>> SetSort::inner_values(const ContainerValues& containers, Value v) const {
-  std::vector<std::pair<SortPtr, Value>> out;
-  for (Value e : contents_of<SetContents>(containers, v, "inner_values")->elements) out.emplace_back(element, e);
-  return out;
+void SetSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
+  for (Value e : contents_of<SetContents>(containers, v, "inner_values")->elements) visit(element, e);
 }
 
 std::string SetSort::debug_string() const {

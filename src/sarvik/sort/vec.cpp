@@ -34,10 +34,8 @@ bool contains(const std::vector<Value>& elements, Value e) {
 
 }  // namespace vec_sort_detail
 
-std::vector<std::pair<SortPtr, Value>> VecSort::inner_values(const ContainerValues& containers, Value v) const {
-  std::vector<std::pair<SortPtr, Value>> out;
-  for (Value e : contents_of<VecContents>(containers, v, "inner_values")->elements) out.emplace_back(element, e);
-  return out;
+void VecSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
+  for (Value e : contents_of<VecContents>(containers, v, "inner_values")->elements) visit(element, e);
 }
 
 TermId VecSort::reconstruct(const ContainerValues&, Value, TermDag& termdag, const std::vector<TermId>& elements) const {

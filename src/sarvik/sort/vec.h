@@ -20,7 +20,7 @@ struct VecSort {
 
   std::vector<SortPtr> inner_sorts() const { return {element}; }
   std::string value_head_name(const ContainerValues&, Value) const { return "vec-of"; }
-  std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const;
+  void for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const;
   // The eleven primitives of every vector sort, then "vec-union" over an
   // e-class sort and "vec-range" over the sort named "i64".
   void register_primitives(FrontEndHost& host, const SortPtr& self) const;
