@@ -484,6 +484,31 @@ GroundFacts::Extent GroundFacts::extent() const { return plan_->extent(); }
 
 void GroundFacts::reserve_more(const Extent& more) { plan_->reserve_more(more); }
 
+namespace {
+
+// Room in `state` for every row the steps may make or stage, taken once:
+// the facts of a large model make hundreds of thousands of rows in one
+// state, which had doubled its created rows and staged writes up to them.
+// A lookup that finds its key leaves its room unused, so the room is at
+// most what the steps could write, never more than this plan's own size.
+void reserve_for_steps(sarvik::ExecutionState& state, std::span<const GroundStep> steps,
+                       std::span<const sarvik_bridge::TableAction> tables) {
+  std::vector<std::size_t> staged(tables.size(), 0);
+  std::size_t made = 0;
+  std::size_t values = 0;
+  for (const GroundStep& step : steps) {
+    if (step.kind == GroundStep::Kind::Apply) continue;
+    ++staged[step.table];
+    if (step.kind != GroundStep::Kind::Lookup) continue;
+    ++made;
+    values += tables[step.table].table_math().table_columns();
+  }
+  state.reserve_created_rows(made, values);
+  for (std::size_t t = 0; t < tables.size(); ++t) state.reserve_staged_inserts(tables[t].table(), staged[t]);
+}
+
+}  // namespace
+
 EngineResult<bool> EGraph::enter_ground_actions(const std::vector<Action>& actions) {
   if (!takes_ground_facts()) return false;
   GroundFacts facts(*this);
@@ -520,6 +545,7 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
     // makes are registered without locks.
     state.hold_database_alone();
     const std::uint64_t first_drawn = state.read_counter(backend_.id_counter());
+    reserve_for_steps(state, steps, tables);
     for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
       const GroundStep& step = steps[i];
       row.clear();

@@ -311,6 +311,19 @@ void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
   if (created_values_.size() < values) created_values_.resize(std::max(values, 2 * created_values_.size()));
 }
 
+void ExecutionState::reserve_created_rows(std::size_t rows, std::size_t values) {
+  if (created_values_.capacity() == 0) adopt_scratch();
+  if (pending_rows_.capacity() < pending_rows_.size() + rows) {
+    pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
+  }
+  if (created_values_.size() < created_size_ + values) created_values_.resize(created_size_ + values);
+}
+
+void ExecutionState::reserve_staged_inserts(TableId table, std::size_t rows) {
+  if (rows == 0 || !stages_writes()) return;
+  ensure_buffer(table).reserve(rows, 0);
+}
+
 void ExecutionState::grow_created(std::size_t width) {
   if (created_values_.capacity() == 0) adopt_scratch();
   created_values_.resize(std::max(created_size_ + width, 2 * created_values_.size()));

@@ -227,6 +227,14 @@ class ExecutionState {
   bool holds_database_alone() const { return alone_; }
   // The number of rows this state created for missing keys.
   std::size_t pending_row_count() const { return pending_rows_.size(); }
+  // Room for `rows` more rows created for missing keys, `values` values in
+  // all, for a caller that knows how many keys it may look up one at a
+  // time: those rows are otherwise made one by one, their table and values
+  // doubling up to their number, each time rehashing or moving all made
+  // before.
+  void reserve_created_rows(std::size_t rows, std::size_t values);
+  // Room for `rows` more rows staged into `table`, as reserve_created_rows.
+  void reserve_staged_inserts(TableId table, std::size_t rows);
 
   // Runs one action instruction over the live rows of the batch, killing
   // the rows it rejects and binding its output variable.

@@ -364,6 +364,51 @@ TEST(Actions, CreatedRowsSurviveTheirStorageGrowing) {
   EXPECT_EQ(db.counters().read(counter), 10u + kKeys);
 }
 
+// Room reserved ahead for the rows a state will make, too little, exact
+// or too much, changes nothing: each key keeps the row first made for it,
+// a repeated key makes none, the ids are drawn in key order, and a table
+// given room but no row is left as it was.
+TEST(Actions, CreatedRowsReservedAheadAreMadeAsWithoutRoom) {
+  struct Case {
+    std::size_t rows;
+    std::size_t staged;
+    const char* what;
+  };
+  constexpr std::uint32_t kKeys = 600;
+  const Case cases[] = {
+      {0, 0, "no room"},
+      {10, 10, "room for a few, then growing"},
+      {kKeys, kKeys, "room for every key"},
+      {3 * kKeys, 3 * kKeys, "room for every lookup and more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    auto [db, f, g, counter] = std::tie(fx.db, fx.f, fx.g, fx.counter);
+    const MergeVal d = MergeVal::counter(counter);
+    Rows want;
+    {
+      ExecutionState state(db);
+      // Two columns per row of g.
+      state.reserve_created_rows(c.rows, 2 * c.rows);
+      state.reserve_staged_inserts(g, c.staged);
+      state.reserve_staged_inserts(f, c.staged);
+      for (std::uint32_t round = 0; round < 2; ++round) {
+        for (std::uint32_t k = 0; k < kKeys; ++k) {
+          const Value key[1] = {Value(100 + k)};
+          ASSERT_EQ(state.predict_unstored_col(g, key, std::span<const MergeVal>(&d, 1), ColumnId(1)), Value(10 + k));
+        }
+      }
+      EXPECT_EQ(state.pending_row_count(), kKeys);
+      EXPECT_EQ(db.counters().read(counter), 10u + kKeys);
+    }
+    for (std::uint32_t k = 0; k < kKeys; ++k) want.push_back({100 + k, 10 + k});
+    EXPECT_EQ(fx.rows_of(g), want);
+    EXPECT_EQ(fx.rows_of(f), (Rows{{8, 42}}));
+    EXPECT_TRUE(fx.conflicts.empty());
+  }
+}
+
 TEST(Actions, LookupOrInsertDefaults) {
   struct Case {
     const char* what;
