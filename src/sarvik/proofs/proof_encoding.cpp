@@ -176,9 +176,10 @@ Schedule ProofEncoding::rebuild_schedule() {
   // that the loop, whose every pass also runs the view rules over the whole
   // views, ends after one pass when those rules find nothing to do. They
   // read and write only the union-find tables, which the clean-up rules do
-  // not touch, so running them first reaches the same state.
-  const std::string uf_rules =
-      fmt::format("(saturate {}) (saturate {}) (saturate {})", n.single_parent, n.parent, n.uf_function_index);
+  // not touch, so running them first reaches the same state. Each rule
+  // that adds an edge also keeps the index, so no pass over the edges
+  // follows them.
+  const std::string uf_rules = fmt::format("(saturate {}) (saturate {})", n.single_parent, n.parent);
   // Without proofs the clean-up only drops the rows a merge replaced: it
   // reads and writes no union-find table, so the union-find rules can run
   // at the end of each pass, settling the edges the view rules have just
@@ -229,8 +230,8 @@ const std::string& ProofEncoding::ast_constructor(const std::string& sort) const
 void ProofEncoding::emit_prelude(std::vector<Command>& out) {
   const ProofNames& n = c_.names;
   std::string rulesets;
-  for (const std::string* name : {&n.parent, &n.single_parent, &n.uf_function_index, &n.rebuilding,
-                                  &n.rebuilding_cleanup, &n.delete_subsume_ruleset}) {
+  for (const std::string* name :
+       {&n.parent, &n.single_parent, &n.rebuilding, &n.rebuilding_cleanup, &n.delete_subsume_ruleset}) {
     rulesets += fmt::format("(ruleset {})\n", *name);
   }
   for (Command& command : parse_generated_program(rulesets)) out.push_back(std::move(command));

@@ -94,23 +94,29 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
     single_proof = fmt::format(" (let {0} ({1} a b)) (let {2} ({1} a c)) (set ({1} b c) ({3} ({4} {0}) {2}))", p1,
                                ufp, p2, n.trans, n.sym);
   }
-  // Path compression: each term points to the representative.
-  out += fmt::format("(rule (({0} a b) ({0} b c) (!= b c)) ((delete ({0} a b)) ({0} a c){1}) :ruleset {2} :name {3})\n",
-                     uf, compress_proof, n.parent, generated_string_literal(upd));
+  // Path compression: each term points to the representative, and the
+  // index follows the edge it adds, which the view rules read next (left
+  // stale, it would move rows to a non-leader, costing the loop more
+  // unions and passes). Every other edge is indexed by the single-parent
+  // rule set, which runs first; a pass of its own over the edges added
+  // since the last rebuild had read every one of those again (267,000
+  // over an AC saturation of nine variables) to index the few that
+  // compression added.
+  out += fmt::format(
+      "(rule (({0} a b) ({0} b c) (!= b c)) ((delete ({0} a b)) ({0} a c) (set ({4} a) c){1}) :ruleset {2} "
+      ":name {3})\n",
+      uf, compress_proof, n.parent, generated_string_literal(upd), uff);
   // One parent per term: every parent larger than the smallest one the
   // index has seen is re-pointed to it. Pairing the parents with each
   // other instead matched every pair, quadratic in a term's parent count.
   // The index is kept up to date within the same rule set, so that a
-  // settled term never waits for the index pass to lose a parent.
+  // settled term never waits for a later pass to lose a parent.
   out += fmt::format(
       "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}) :ruleset "
       "{2} :name {3})\n",
       uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
   out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.single_parent,
                      generated_string_literal("singleparent" + ix));
-  // The index mirrors union-find rows for the rebuild's lookups.
-  out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.uf_function_index,
-                     generated_string_literal(ix));
   return out;
 }
 

@@ -33,6 +33,9 @@ struct ProofNames {
   std::string sym;
   std::string congr;
   std::string single_parent;
+  // Not a rule set: the hint each sort's index rule is named after, drawn
+  // with the built-in names so that the rule names stay numbered
+  // ("singleparent@uf_function_index1").
   std::string uf_function_index;
   std::string pcons;
   std::string pnil;

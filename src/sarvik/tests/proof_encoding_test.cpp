@@ -80,14 +80,15 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     bool proofs;
     std::map<std::string, int> first;
   };
-  // Without proofs: the six rule sets, the sort again, its union-find sort,
-  // constructor and index function, and four rules (path compression,
-  // single parent, and the index kept by both passes). With proofs the
+  // Without proofs: the five rule sets, the sort again, its union-find
+  // sort, constructor and index function, and three rules (path
+  // compression, which indexes its own edges, single parent, and the index
+  // of every other edge). With proofs the
   // prelude adds the proof sorts and constructors and a wrapper per
   // built-in sort; the sort adds its wrapper and two proof functions.
   const Row rows[] = {
-      {false, {{"ruleset", 6}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 4}}},
-      {true, {{"ruleset", 6}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 4}}},
+      {false, {{"ruleset", 5}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 3}}},
+      {true, {{"ruleset", 5}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 3}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.proofs);
@@ -97,7 +98,7 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     // A second program emits no prelude.
     const std::map<std::string, int> second = kinds(encode("(sort T)", row.proofs));
     EXPECT_FALSE(second.contains("ruleset"));
-    EXPECT_EQ(second.at("rule"), 4);
+    EXPECT_EQ(second.at("rule"), 3);
   }
 }
 
@@ -435,21 +436,19 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       200,
+       155,
        {{"singleparent@uf_update", 92},
         {"singleparent@uf_function_index1", 2989},
         {"@uf_update", 254},
-        {"@uf_function_index1", 2676},
         {"@congruence_rule", 1038},
         {"@rebuild_rule1", 3946},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
-       255,
+       207,
        {{"singleparent@uf_update", 3766},
         {"singleparent@uf_function_index1", 6677},
         {"@uf_update", 265},
-        {"@uf_function_index1", 2842},
         {"@congruence_rule_proof", 1042},
         {"@congruence_rule", 1042},
         {"@rebuild_rule1", 3955},
