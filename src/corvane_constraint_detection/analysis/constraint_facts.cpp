@@ -97,8 +97,8 @@ void simple_source_fact(AFacts& facts, const AExpr& comparison, const std::strin
 }
 
 Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, const model::Constraint& constraint,
-                                                       std::size_t index, sarvik_ast::ConversionEnv env, ARecord& record,
-                                                       AFacts& facts) {
+                                                       std::size_t index, const sarvik_ast::ConversionEnv& env,
+                                                       ARecord& record, AFacts& facts) {
   CORVANE_TRY(ensure_constraint_rulesets(egraph));
   const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
   if (const model::NormalizedSimple* simple = normalized.simple()) {
@@ -149,14 +149,15 @@ Result<Unit, ConstraintDetectionFailure> with_register_frame(Result<Unit, Constr
 
 Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
                                                              const ast::Located<model::Constraint>& constraint,
-                                                             std::size_t index, sarvik_ast::ConversionEnv env,
+                                                             std::size_t index, const sarvik_ast::ConversionEnv& env,
                                                              ARecord& record, AFacts& facts) {
-  return with_register_frame(register_body(egraph, constraint.inner, index, std::move(env), record, facts),
+  return with_register_frame(register_body(egraph, constraint.inner, index, env, record, facts),
                              constraint);
 }
 
 std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& constraint,
-                                                  const sarvik_ast::ConversionEnv& env) {
+                                                  const sarvik_ast::ConversionEnv& env,
+                                                  sarvik_ast::ConvertedLeaves<AnalysisUniverse>* leaves) {
   // Only a scalar comparison normalises to one (checking that its sides
   // are numbers); the other shapes become families, registered in place.
   const model::SimpleComparison* simple = constraint.body.simple();
@@ -170,9 +171,9 @@ std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& const
     return std::nullopt;
   }
   std::vector<sarvik_ast::DeferredRecord<AnalysisUniverse>> records;
-  std::optional<AExpr> left = sarvik_ast::expression_to_cvexpr_alone(normalized->left.inner, env, records);
+  std::optional<AExpr> left = sarvik_ast::expression_to_cvexpr_alone(normalized->left.inner, env, records, leaves);
   if (!left) return std::nullopt;
-  std::optional<AExpr> right = sarvik_ast::expression_to_cvexpr_alone(normalized->right.inner, env, records);
+  std::optional<AExpr> right = sarvik_ast::expression_to_cvexpr_alone(normalized->right.inner, env, records, leaves);
   if (!right) return std::nullopt;
   const AExpr comparison = simple_comparison(*left, normalized->sense.inner, *right);
   return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), comparison, std::move(records)};

@@ -25,11 +25,13 @@ bool within_detection_depth(const model::Constraint& constraint);
 
 // Adds the source fact of `constraint` to the run's facts, or fails with
 // the frame RegisterConstraint of the constraint on top. `index` is the
-// constraint's position in the run's visiting order; `env` a copy of the
-// run's base environment.
+// constraint's position in the run's visiting order; `env` the run's base
+// environment, which the conversion reads only (its binders' scopes are
+// copies), so it is borrowed: a copy per constraint had been a dozen
+// atomic counts.
 Result<Unit, ConstraintDetectionFailure> register_constraint(sarvik::EGraph& egraph,
                                                              const ast::Located<model::Constraint>& constraint,
-                                                             std::size_t index, sarvik_ast::ConversionEnv env,
+                                                             std::size_t index, const sarvik_ast::ConversionEnv& env,
                                                              ARecord& record, AFacts& facts);
 
 // A simple constraint's sides converted ahead of its registration, with
@@ -50,8 +52,11 @@ struct ConvertedSides {
 // may run beside other constraints' on the caller's deep stack; none for a
 // family, a comparison that normalises to one, and sides that draw on
 // shared state or fail (those are registered by register_constraint).
-std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& constraint,
-                                                  const sarvik_ast::ConversionEnv& env);
+// The sides share their leaves with those of the other constraints the
+// calling thread converts through `leaves`, when given.
+std::optional<ConvertedSides> convert_sides_alone(
+    const model::Constraint& constraint, const sarvik_ast::ConversionEnv& env,
+    sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse>* leaves = nullptr);
 
 // register_constraint of a constraint whose sides are converted: the
 // records are made in `record` where converting in place makes them, so

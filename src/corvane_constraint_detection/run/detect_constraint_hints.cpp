@@ -200,17 +200,22 @@ constexpr std::size_t kConstraintsPerChunk = 256;
 // other failure. Nothing here may throw out of the chunk: whatever fails is
 // left to the registration in place, to fail there in order. A conversion
 // drawing nonces counts them against placeholders; its sides are dropped,
-// to be converted again once its range is known.
+// to be converted again once its range is known. The chunk's constraints
+// share their leaves: a row's variable and constants had been nodes of
+// their own in every row, which the registration then compared node by
+// node, out of its cache, with those of the rows before, where a node
+// converted in place is the very one met before.
 void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
                    std::size_t end, const sarvik_ast::ConversionEnv& base, bool all_within,
                    std::vector<PreparedConstraint>& out) {
+  sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
     try {
       p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
         sarvik_ast::LocalNonces counted;
-        p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(counted));
+        p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(counted), &leaves);
         p.nonces = counted.drawn();
         p.scoped = counted.scoped();
       }
@@ -237,11 +242,12 @@ bool draws_as_counted(const PreparedConstraint& p) {
 void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>*>& constraints,
                          std::span<const std::size_t> again, std::span<const sarvik_ast::Nonce> ahead,
                          const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
+  sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
   for (std::size_t i : again) {
     PreparedConstraint& p = out[i];
     try {
       sarvik_ast::LocalNonces range(ahead.subspan(p.first_nonce, p.nonces));
-      p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(range));
+      p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(range), &leaves);
       if (range.drawn() != p.nonces) p.sides.reset();
     } catch (...) {
       p.sides.reset();

@@ -104,16 +104,16 @@ class Converter {
 
   bool deferring() const { return table_ != nullptr && table_->deferred() != nullptr; }
 
-  // A literal's Scalar, shared with the last equal one the recording
-  // table converted (CVExprTypeTable::leaf).
+  // A literal's Scalar, shared with the last equal one the table's leaves
+  // hold (CVExprTypeTable::leaf).
   E<X> scalar_leaf(double x) {
-    if (table_ == nullptr || deferring()) return scalar<X>(x);
+    if (table_ == nullptr || !table_->keeps_leaves()) return scalar<X>(x);
     return table_->leaf(LeafKind::Scalar, std::bit_cast<std::uint64_t>(x), [&] { return scalar<X>(x); });
   }
   // A namespace name's FVar, likewise. A fresh name is never kept: the
   // slot would hold it past its last use.
   E<X> name_leaf(const HeldSymbol& name) {
-    if (table_ == nullptr || deferring() || name.is_counted()) return E<X>::make(expr::FVar{name});
+    if (table_ == nullptr || !table_->keeps_leaves() || name.is_counted()) return E<X>::make(expr::FVar{name});
     return table_->leaf(LeafKind::Name, name.id(), [&] { return E<X>::make(expr::FVar{name}); });
   }
 
@@ -430,27 +430,28 @@ CVExpr<X> convert(const ast::Expr& e, const ConversionEnv& env, CVExprTypeTable<
 }  // namespace expr_to_cvexpr_detail
 
 template <class X>
-CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprTypeTable<X>* table) {
+CVExpr<X> expression_to_cvexpr(const ast::Expr& e, const ConversionEnv& env, CVExprTypeTable<X>* table) {
   return expr_to_cvexpr_detail::convert<X>(e, env, table);
 }
 
 template <class X>
-CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVExprTypeTable<X>* table) {
+CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, const ConversionEnv& env, CVExprTypeTable<X>* table) {
   // A conversion level is a few frames of the converter; twice the typing
   // checker's measured frame covers it.
   return run_with_deep_stack([&] { return typing::typing_nesting_depth(e); },
                              2 * typing::typing_stack_bytes_per_level(),
-                             [&] { return expression_to_cvexpr<X>(e.inner, std::move(env), table); });
+                             [&] { return expr_to_cvexpr_detail::convert<X>(e.inner, env, table); });
 }
 
 template <class X>
 std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const ConversionEnv& env,
-                                                    std::vector<DeferredRecord<X>>& records) {
+                                                    std::vector<DeferredRecord<X>>& records,
+                                                    ConvertedLeaves<X>* leaves) {
   // The table's own state (the scalar types' nodes, the joins) is never
   // reached: only Sig and lambda hints convert types while deferring, and
   // both stop the conversion.
   CVExprTypeTable<X> deferring;
-  deferring.defer_to(&records);
+  deferring.defer_to(&records, leaves);
   const std::size_t recorded = records.size();
   try {
     return expr_to_cvexpr_detail::convert<X>(e, env, &deferring);
@@ -533,7 +534,7 @@ bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVE
 }
 
 template <class X>
-CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table) {
+CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, const ConversionEnv& env, CVExprTypeTable<X>* table) {
   CVExpr<X> lhs = expr_to_cvexpr_detail::convert<X>(c.lhs.inner, env, table);
   CVExpr<X> rhs = expr_to_cvexpr_detail::convert<X>(c.rhs.inner, env, table);
   return expr_to_cvexpr_detail::bin<X>(std::move(lhs), bin_op_of(c.op.inner), std::move(rhs));
@@ -604,7 +605,7 @@ CVType<X> type_node(const ast::Type& t, const ConversionEnv& env, CVExprTypeTabl
 }  // namespace expr_to_cvexpr_detail
 
 template <class X>
-CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<X>* table) {
+CVType<X> type_to_cvtype(const ast::Type& t, const ConversionEnv& env, CVExprTypeTable<X>* table) {
   return expr_to_cvexpr_detail::type_node<X>(t, env, table);
 }
 
@@ -683,14 +684,17 @@ ast::SetKind set_kind_of_converted(const ConversionEnv& env, const CVExpr<X>& co
 }
 
 #define CORVANE_SARVIK_CONVERT_INSTANTIATE(X)                                                             \
-  template CVExpr<X> expression_to_cvexpr<X>(const ast::Expr&, ConversionEnv, CVExprTypeTable<X>*);     \
-  template CVExpr<X> expression_to_cvexpr_deep<X>(const ast::LExpr&, ConversionEnv, CVExprTypeTable<X>*); \
+  template CVExpr<X> expression_to_cvexpr<X>(const ast::Expr&, const ConversionEnv&, CVExprTypeTable<X>*); \
+  template CVExpr<X> expression_to_cvexpr_deep<X>(const ast::LExpr&, const ConversionEnv&,              \
+                                                  CVExprTypeTable<X>*);                               \
   template std::optional<CVExpr<X>> expression_to_cvexpr_alone<X>(const ast::Expr&, const ConversionEnv&,        \
-                                                                 std::vector<DeferredRecord<X>>&);           \
+                                                                 std::vector<DeferredRecord<X>>&,            \
+                                                                 ConvertedLeaves<X>*);                       \
   template void record_deferred<X>(std::span<const DeferredRecord<X>>, const ConversionEnv&, CVExprTypeTable<X>&); \
   template bool records_convert_alone<X>(std::span<const DeferredRecord<X>>, const CVExprTypeTable<X>&);       \
-  template CVExpr<X> comparison_to_cvexpr<X>(const ast::Comparison&, ConversionEnv, CVExprTypeTable<X>*); \
-  template CVType<X> type_to_cvtype<X>(const ast::Type&, ConversionEnv, CVExprTypeTable<X>*);           \
+  template CVExpr<X> comparison_to_cvexpr<X>(const ast::Comparison&, const ConversionEnv&,            \
+                                             CVExprTypeTable<X>*);                                    \
+  template CVType<X> type_to_cvtype<X>(const ast::Type&, const ConversionEnv&, CVExprTypeTable<X>*);   \
   template CVExpr<X> pattern_to_cvexpr<X>(const ast::Pattern&, const ConversionEnv&);                  \
   template std::vector<CVExpr<X>> binder_tree_to_cvexprs<X>(const std::vector<BinderTree>&);           \
   template ast::SetKind set_kind_of_converted<X>(const ConversionEnv&, const CVExpr<X>&, const ast::Expr&);

@@ -5,8 +5,10 @@
 // (recorded when a table is given) and their LaTeX metadata; user-phase
 // nodes carry the metadata alone.
 //
-// Bound variables become Vars named by the environment; each child is
-// converted with its own copy of it. In the LaTeX universe a node with
+// Bound variables become Vars named by the environment. A conversion only
+// reads the environment it is given (a binder's scope is a copy of it), so
+// the entry points borrow the caller's: a copy is six counted handles, and
+// a row of a long list had copied its base environment three times. In the LaTeX universe a node with
 // custom LaTeX becomes Ext, and subscripts and memberships carry their
 // styles and set kinds. The conversions recurse once per level and stop
 // with an internal error when the stack runs low: entry points run them
@@ -26,11 +28,11 @@
 namespace corvane::sarvik_ast {
 
 template <class X>
-CVExpr<X> expression_to_cvexpr(const ast::Expr& e, ConversionEnv env, CVExprTypeTable<X>* table);
+CVExpr<X> expression_to_cvexpr(const ast::Expr& e, const ConversionEnv& env, CVExprTypeTable<X>* table);
 // The entry of callers outside a deep-stack run: measures the depth once
 // and converts on a stack sized for it.
 template <class X>
-CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVExprTypeTable<X>* table);
+CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, const ConversionEnv& env, CVExprTypeTable<X>* table);
 // expression_to_cvexpr of a tree whose conversion reads nothing but the
 // tree and `env`, and so may run beside other conversions. None when the
 // tree holds a node that draws on shared state (a binder, fold or
@@ -43,10 +45,13 @@ CVExpr<X> expression_to_cvexpr_deep(const ast::LExpr& e, ConversionEnv env, CVEx
 // binders, folds and comprehensions, but no lambda type hint and no
 // comprehension the set optimisation could change. Nothing is recorded:
 // `records` receives, in order, the records expression_to_cvexpr would
-// make. The caller provides the stack (run_with_deep_stack).
+// make. Leaves (literals, namespace names) are shared through `leaves`
+// when given, which only this thread may use meanwhile. The caller
+// provides the stack (run_with_deep_stack).
 template <class X>
 std::optional<CVExpr<X>> expression_to_cvexpr_alone(const ast::Expr& e, const ConversionEnv& env,
-                                                    std::vector<DeferredRecord<X>>& records);
+                                                    std::vector<DeferredRecord<X>>& records,
+                                                    ConvertedLeaves<X>* leaves = nullptr);
 // Makes deferred records in `table`, in order, over `env` (the environment
 // the tree was converted in): the table then holds what converting with it
 // would have left, at the place where the records are made.
@@ -60,9 +65,9 @@ template <class X>
 bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVExprTypeTable<X>& table);
 // Bin{lhs, operator, rhs}; the sides are recorded, the node is not.
 template <class X>
-CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, ConversionEnv env, CVExprTypeTable<X>* table);
+CVExpr<X> comparison_to_cvexpr(const ast::Comparison& c, const ConversionEnv& env, CVExprTypeTable<X>* table);
 template <class X>
-CVType<X> type_to_cvtype(const ast::Type& t, ConversionEnv env, CVExprTypeTable<X>* table);
+CVType<X> type_to_cvtype(const ast::Type& t, const ConversionEnv& env, CVExprTypeTable<X>* table);
 // A lambda pattern whose scope `env` has just entered.
 template <class X>
 CVExpr<X> pattern_to_cvexpr(const ast::Pattern& p, const ConversionEnv& env);

@@ -71,6 +71,38 @@ inline bool type_converts_alone(const ast::Type& t) {
 // The kinds of leaf a table keeps the converted nodes of (CVExprTypeTable::leaf).
 enum class LeafKind : std::uint8_t { Scalar, Name };
 
+// The leaves a conversion last made (CVExprTypeTable::leaf), a few rows'
+// worth: a row's index and its constants stay while it converts. Apart
+// from a table so that the conversions that record nothing themselves
+// (expression_to_cvexpr_alone), one table each, can share one: a task
+// converting a run of rows then gives every row the same nodes of the
+// variable and the constants, as a table converting in place does.
+template <class X>
+class ConvertedLeaves {
+ public:
+  // The node of the leaf `kind` and `key` (a literal's bits, 0.0 and -0.0
+  // apart, or a name's id), when an equal leaf was made last into the same
+  // slot; else `make()`, kept there for the next one.
+  template <class Make>
+  CVExpr<X> leaf(LeafKind kind, std::uint64_t key, Make&& make) {
+    const std::uint64_t mixed = (key ^ static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ull;
+    Slot& slot = slots_[static_cast<std::size_t>(mixed >> (64 - kSlotBits))];
+    if (slot.node && slot.kind == kind && slot.key == key) return *slot.node;
+    CVExpr<X> made = make();
+    slot = Slot{kind, key, made};
+    return made;
+  }
+
+ private:
+  struct Slot {
+    LeafKind kind = LeafKind::Scalar;
+    std::uint64_t key = 0;
+    std::optional<CVExpr<X>> node;
+  };
+  static constexpr unsigned kSlotBits = 6;
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+};
+
 // What stops a conversion that must read nothing but its tree
 // (expression_to_cvexpr_alone) at a node that would read more.
 struct NotAlone {};
@@ -79,10 +111,18 @@ template <class X>
 class CVExprTypeTable {
  public:
   // While set, a conversion with this table records nothing: each record
-  // it would make is appended to `out` instead. Only
+  // it would make is appended to `out` instead, and its leaves are shared
+  // through `leaves` when given, else made afresh (a table of its own per
+  // conversion would cost more than it spares). Only
   // expression_to_cvexpr_alone converts with such a table.
-  void defer_to(std::vector<DeferredRecord<X>>* out) { deferred_ = out; }
+  void defer_to(std::vector<DeferredRecord<X>>* out, ConvertedLeaves<X>* leaves = nullptr) {
+    deferred_ = out;
+    shared_leaves_ = leaves;
+  }
   std::vector<DeferredRecord<X>>* deferred() const { return deferred_; }
+  // Whether `leaf` shares nodes: always, but while deferring with no
+  // leaves given.
+  bool keeps_leaves() const { return deferred_ == nullptr || shared_leaves_ != nullptr; }
 
   const TypeTableEntry<X>* find(const CVExpr<X>& e) const {
     auto it = index_.find(e.scoped_hash());
@@ -156,13 +196,9 @@ class CVExprTypeTable {
   // (0.0 and -0.0 stay apart) or a name's id, told apart by `kind`.
   template <class Make>
   CVExpr<X> leaf(LeafKind kind, std::uint64_t key, Make&& make) {
-    if (!leaves_) leaves_ = std::make_unique<std::array<LeafSlot, kLeafSlots>>();
-    const std::uint64_t mixed = (key ^ static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ull;
-    LeafSlot& slot = (*leaves_)[static_cast<std::size_t>(mixed >> (64 - kLeafSlotBits))];
-    if (slot.node && slot.kind == kind && slot.key == key) return *slot.node;
-    CVExpr<X> made = make();
-    slot = LeafSlot{kind, key, made};
-    return made;
+    if (shared_leaves_ != nullptr) return shared_leaves_->leaf(kind, key, std::forward<Make>(make));
+    if (!leaves_) leaves_ = std::make_unique<ConvertedLeaves<X>>();
+    return leaves_->leaf(kind, key, std::forward<Make>(make));
   }
 
   // The node of a scalar type, made once per kind and stage: nearly every
@@ -248,17 +284,10 @@ class CVExprTypeTable {
   std::array<std::optional<ast::Type>, 4 * kStages> scalar_types_;
   std::vector<DeferredRecord<X>>* deferred_ = nullptr;
   bool types_alone_ = true;
-  struct LeafSlot {
-    LeafKind kind = LeafKind::Scalar;
-    std::uint64_t key = 0;
-    std::optional<CVExpr<X>> node;
-  };
-  // A few rows' leaves: a row's index and its constants stay while it
-  // converts. Made with the first leaf, so that the tables of
-  // conversions that record nothing cost no more.
-  static constexpr unsigned kLeafSlotBits = 6;
-  static constexpr std::size_t kLeafSlots = std::size_t{1} << kLeafSlotBits;
-  std::unique_ptr<std::array<LeafSlot, kLeafSlots>> leaves_;
+  // Made with the first leaf, so that the tables of conversions that
+  // record nothing cost no more.
+  std::unique_ptr<ConvertedLeaves<X>> leaves_;
+  ConvertedLeaves<X>* shared_leaves_ = nullptr;
 };
 
 }  // namespace corvane::sarvik_ast

@@ -228,8 +228,10 @@ TEST(ExprToCVExpr, RecordedLeavesAreSharedWithoutChangingThem) {
 
 // Trees converted alone, then their records made in order, leave the
 // results and the table (entries, order, types, joins) that converting
-// each with the table leaves; a tree whose conversion would draw on shared
-// state is refused, and the records gathered before it stay as they were.
+// each with the table leaves, whether or not the trees share their leaves
+// (then each name is one node in every tree, as in the table converting in
+// place); a tree whose conversion would draw on shared state is refused,
+// and the records gathered before it stay as they were.
 TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
   const ast::Type f = ast::make_scalar(ast::Stage::Static, ast::ScalarKind::Float);
   const ast::Type b = ast::make_scalar(ast::Stage::Dynamic, ast::ScalarKind::Binary);
@@ -252,40 +254,55 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
       subscript(typed("x", array), typed("a", b)),
   };
   const ConversionEnv env = ConversionEnv::default_env();
-  CVExprTypeTable<A> in_place;
-  CVExprTypeTable<A> deferred;
-  std::vector<DeferredRecord<A>> records;
-  for (const LExpr& t : trees) {
-    const CVExpr<A> expected = expression_to_cvexpr<A>(t.inner, env, &in_place);
-    std::optional<CVExpr<A>> alone = expression_to_cvexpr_alone<A>(t.inner, env, records);
-    ASSERT_TRUE(alone.has_value()) << debug(t);
-    EXPECT_EQ(*alone, expected);
-  }
-  EXPECT_TRUE(deferred.entries().empty());
-  // The replay of a scalar record reads its stage and kind from the
-  // record alone, never the type: they must be the type's.
-  for (const DeferredRecord<A>& r : records) {
-    const auto* scalar = r.type->dyn<ast::ty::Scalar>();
-    ASSERT_EQ(r.scalar, scalar != nullptr) << debug(*r.type);
-    if (scalar == nullptr) continue;
-    EXPECT_EQ(r.mode, scalar->mode);
-    EXPECT_EQ(r.kind, scalar->kind);
-  }
-  record_deferred<A>(records, env, deferred);
-  ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
-  for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
-    EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
-    EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
-    EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
-  }
-  // `a`, met as a float and as a binary, holds the join of the two, though
-  // each record joins the table's own scalar type rather than the node's.
-  const std::optional<ast::Type> joined = typing::join(f, b);
-  ASSERT_TRUE(joined.has_value());
-  for (const CVExprTypeTable<A>* table : {&in_place, &deferred}) {
-    const TypeTableEntry<A>* a_entry = table->find(CVExpr<A>::make(expr::FVar{Symbol::intern("a")}));
-    ASSERT_NE(a_entry, nullptr);
-    EXPECT_EQ(a_entry->type, *joined) << debug(a_entry->type);
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared leaves" : "leaves of their own");
+    ConvertedLeaves<A> leaves;
+    CVExprTypeTable<A> in_place;
+    CVExprTypeTable<A> deferred;
+    std::vector<DeferredRecord<A>> records;
+    for (const LExpr& t : trees) {
+      const CVExpr<A> expected = expression_to_cvexpr<A>(t.inner, env, &in_place);
+      std::optional<CVExpr<A>> alone =
+          expression_to_cvexpr_alone<A>(t.inner, env, records, shared ? &leaves : nullptr);
+      ASSERT_TRUE(alone.has_value()) << debug(t);
+      EXPECT_EQ(*alone, expected);
+    }
+    EXPECT_TRUE(deferred.entries().empty());
+    const CVExpr<A> a_name = CVExpr<A>::make(expr::FVar{Symbol::intern("a")});
+    const DeferredRecord<A>* first_a = nullptr;
+    std::size_t a_records = 0;
+    for (const DeferredRecord<A>& r : records) {
+      if (r.result != a_name) continue;
+      ++a_records;
+      if (first_a == nullptr) first_a = &r;
+      EXPECT_EQ(r.result.same_node(first_a->result), shared || first_a == &r);
+    }
+    EXPECT_EQ(a_records, 5u);
+    // The replay of a scalar record reads its stage and kind from the
+    // record alone, never the type: they must be the type's.
+    for (const DeferredRecord<A>& r : records) {
+      const auto* scalar = r.type->dyn<ast::ty::Scalar>();
+      ASSERT_EQ(r.scalar, scalar != nullptr) << debug(*r.type);
+      if (scalar == nullptr) continue;
+      EXPECT_EQ(r.mode, scalar->mode);
+      EXPECT_EQ(r.kind, scalar->kind);
+    }
+    record_deferred<A>(records, env, deferred);
+    ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
+    for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
+      EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
+      EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
+      EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+    }
+    // `a`, met as a float and as a binary, holds the join of the two, though
+    // each record joins the table's own scalar type rather than the node's.
+    const std::optional<ast::Type> joined = typing::join(f, b);
+    ASSERT_TRUE(joined.has_value());
+    for (const CVExprTypeTable<A>* table : {&in_place, &deferred}) {
+      const TypeTableEntry<A>* a_entry = table->find(CVExpr<A>::make(expr::FVar{Symbol::intern("a")}));
+      ASSERT_NE(a_entry, nullptr);
+      EXPECT_EQ(a_entry->type, *joined) << debug(a_entry->type);
+    }
   }
 
   const LExpr identity = lam(bvar_pattern(0, "i"), ast::make_bvar(0, 0));
