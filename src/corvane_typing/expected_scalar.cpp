@@ -19,12 +19,18 @@ Result<ast::LExpr, TypingError> expect_at_most(ast::LExpr typed, const Type& req
 
 }  // namespace
 
+// The required types are handles of their own, made once and never freed:
+// a copy of the process-wide scalar per check had been an atomic count on
+// one line that every pool worker checking a constraint's sides contended
+// for.
 Result<ast::LExpr, TypingError> expect_natural_type(ast::LExpr typed) {
-  return expect_at_most(std::move(typed), scalar(Stage::Static, ScalarKind::Natural));
+  static const Type* const kNatural = new Type(scalar(Stage::Static, ScalarKind::Natural));
+  return expect_at_most(std::move(typed), *kNatural);
 }
 
 Result<ast::LExpr, TypingError> expect_float_type(ast::LExpr typed) {
-  return expect_at_most(std::move(typed), scalar(Stage::Dynamic, ScalarKind::Float));
+  static const Type* const kFloat = new Type(scalar(Stage::Dynamic, ScalarKind::Float));
+  return expect_at_most(std::move(typed), *kFloat);
 }
 
 Result<ast::ScalarKind, ConversionError> comparison_scalar_kind(const ast::Type& t) {

@@ -209,13 +209,16 @@ void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& co
                    std::size_t end, const sarvik_ast::ConversionEnv& base, bool all_within,
                    std::vector<PreparedConstraint>& out) {
   sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
+  sarvik_ast::LocalNonces unused;
+  sarvik_ast::ConversionEnv env = base.drawing_from(unused);
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
     try {
       p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
         sarvik_ast::LocalNonces counted;
-        p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(counted), &leaves);
+        env.draw_from(counted);
+        p.sides = convert_sides_alone(constraints[i]->inner, env, &leaves);
         p.nonces = counted.drawn();
         p.scoped = counted.scoped();
       }
@@ -243,11 +246,14 @@ void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>
                          std::span<const std::size_t> again, std::span<const sarvik_ast::Nonce> ahead,
                          const sarvik_ast::ConversionEnv& base, std::vector<PreparedConstraint>& out) {
   sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
+  sarvik_ast::LocalNonces unused;
+  sarvik_ast::ConversionEnv env = base.drawing_from(unused);
   for (std::size_t i : again) {
     PreparedConstraint& p = out[i];
     try {
       sarvik_ast::LocalNonces range(ahead.subspan(p.first_nonce, p.nonces));
-      p.sides = convert_sides_alone(constraints[i]->inner, base.drawing_from(range), &leaves);
+      env.draw_from(range);
+      p.sides = convert_sides_alone(constraints[i]->inner, env, &leaves);
       if (range.drawn() != p.nonces) p.sides.reset();
     } catch (...) {
       p.sides.reset();

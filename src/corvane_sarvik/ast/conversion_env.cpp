@@ -61,6 +61,8 @@ ConversionEnv ConversionEnv::drawing_from(LocalNonces& nonces) const {
   return copy;
 }
 
+void ConversionEnv::draw_from(LocalNonces& nonces) { local_nonces_ = &nonces; }
+
 std::vector<Nonce> ConversionEnv::nonces_ahead(std::size_t count) const {
   Xoshiro256StarStar ahead = nonce_source_->generator;
   std::vector<Nonce> out;

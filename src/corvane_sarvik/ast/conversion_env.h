@@ -146,6 +146,12 @@ class ConversionEnv {
   // A copy whose fresh variables (and its copies') take their nonces from
   // `nonces`, which must outlive them, instead of the family's generator.
   ConversionEnv drawing_from(LocalNonces& nonces) const;
+  // Has this environment (and the copies made from it from now on) take
+  // its nonces from `nonces`, as drawing_from's copy does: a pool task
+  // turns one copy over to each of its constraints' nonces in turn, where
+  // a copy per constraint had been a dozen atomic counts on the family's
+  // handles, whose lines every worker shared.
+  void draw_from(LocalNonces& nonces);
   bool draws_locally() const { return local_nonces_ != nullptr; }
   // The number of nonces the family's generator has given out.
   std::uint64_t nonces_drawn() const { return nonce_source_->drawn; }

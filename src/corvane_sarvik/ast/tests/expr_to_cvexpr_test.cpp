@@ -334,7 +334,8 @@ class UnchangedSets final : public EgraphSimplifier {
 // over the generator gives, and draw what they counted. A range that
 // starts elsewhere names them otherwise; one too short refuses them; a
 // lambda's type hint, and a comprehension the set optimisation could
-// change, are refused whatever the nonces.
+// change, are refused whatever the nonces. One copy turned over to each
+// tree's range in turn (draw_from) converts each as its own copy does.
 TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
   UnchangedSets unchanged;
   install_egraph_simplifier(&unchanged);
@@ -345,6 +346,8 @@ TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
       sum(map(row, fv("N"))),
       sum(map(lam(bvar_pattern(0, "j"), sum(map(row, fv("M")))), fv("N"))),
   };
+  LocalNonces placeholders;
+  ConversionEnv turned = ConversionEnv::default_env().drawing_from(placeholders);
   for (const LExpr& t : trees) {
     const ConversionEnv env = ConversionEnv::default_env();
     std::vector<DeferredRecord<A>> records;
@@ -371,6 +374,14 @@ TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
     EXPECT_EQ(*alone, in_place) << debug(t);
     ASSERT_TRUE(elsewhere.has_value()) << debug(t);
     EXPECT_NE(*elsewhere, in_place) << debug(t);
+
+    LocalNonces again(next.first(counted.drawn()));
+    turned.draw_from(again);
+    const std::optional<CVExpr<A>> turned_over = expression_to_cvexpr_alone<A>(t.inner, turned, records);
+    ASSERT_TRUE(turned_over.has_value()) << debug(t);
+    EXPECT_EQ(*turned_over, in_place) << debug(t);
+    EXPECT_EQ(again.drawn(), counted.drawn());
+    EXPECT_EQ(placeholders.drawn(), 0u);
   }
 
   LExpr hinted = identity;
