@@ -1,6 +1,7 @@
 // The source facts of constraints.
 #include "corvane_constraint_detection/analysis/constraint_facts.h"
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,9 +73,12 @@ void source_fact(AFacts& facts, const AExpr& comparison, const std::string& name
 }
 
 // A detection run has declared both; a command per constraint to make
-// sure would cost a program each.
+// sure would cost a program each. The names are strings made once: the
+// table is keyed by strings, and a lookup by a literal had made one per
+// constraint, the longer name on the heap.
 Result<Unit, ConstraintDetectionFailure> ensure_constraint_rulesets(sarvik::EGraph& egraph) {
-  for (const char* ruleset : {"MODEL_ANALYSIS", "CONSTRAINT_PROPAGATION"}) {
+  static const std::array<std::string, 2> kRulesets{"MODEL_ANALYSIS", "CONSTRAINT_PROPAGATION"};
+  for (const std::string& ruleset : kRulesets) {
     if (!egraph.rulesets().contains(ruleset)) {
       CORVANE_TRY(run_step(sarvik_conversion::ensure_ruleset(egraph, ruleset)));
     }
@@ -83,8 +87,9 @@ Result<Unit, ConstraintDetectionFailure> ensure_constraint_rulesets(sarvik::EGra
 }
 
 // A simple constraint's comparison term over its converted sides.
-AExpr simple_comparison(const AExpr& left, model::ConstraintSense sense, const AExpr& right) {
-  return AExpr::make(sarvik_ast::expr::Bin<AnalysisUniverse>{left, sense_operator(sense), right});
+AExpr simple_comparison(AExpr left, model::ConstraintSense sense, AExpr right) {
+  return AExpr::make(
+      sarvik_ast::expr::Bin<AnalysisUniverse>{std::move(left), sense_operator(sense), std::move(right)});
 }
 
 // The source fact of a simple constraint's comparison term.
@@ -102,9 +107,10 @@ Result<Unit, ConstraintDetectionFailure> register_body(sarvik::EGraph& egraph, c
   CORVANE_TRY(ensure_constraint_rulesets(egraph));
   const model::NormalizedConstraint normalized = model::Constraint::normalize(constraint.body);
   if (const model::NormalizedSimple* simple = normalized.simple()) {
-    const AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
-    const AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
-    simple_source_fact(facts, simple_comparison(left, simple->sense.inner, right), constraint.name);
+    AExpr left = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->left, env, &record);
+    AExpr right = sarvik_ast::expression_to_cvexpr_deep<AnalysisUniverse>(simple->right, env, &record);
+    simple_source_fact(facts, simple_comparison(std::move(left), simple->sense.inner, std::move(right)),
+                       constraint.name);
     return Unit{};
   }
   const model::ComparisonFamily& family = *normalized.family();
@@ -175,8 +181,9 @@ std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& const
   if (!left) return std::nullopt;
   std::optional<AExpr> right = sarvik_ast::expression_to_cvexpr_alone(normalized->right.inner, env, records, leaves);
   if (!right) return std::nullopt;
-  const AExpr comparison = simple_comparison(*left, normalized->sense.inner, *right);
-  return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), comparison, std::move(records)};
+  AExpr comparison = simple_comparison(*left, normalized->sense.inner, *right);
+  return ConvertedSides{std::move(normalized), std::move(*left), std::move(*right), std::move(comparison),
+                        std::move(records)};
 }
 
 Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egraph,
