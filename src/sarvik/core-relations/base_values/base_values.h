@@ -11,8 +11,6 @@
 // its type: the column's type does.
 #pragma once
 
-#include <absl/container/flat_hash_map.h>
-
 #include <memory>
 #include <type_traits>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "sarvik/core-relations/base_values/intern_table.h"
 #include "sarvik/core-relations/ids.h"
+#include "sarvik/core-relations/type_registry_ids.h"
 #include "sarvik/numeric-id/dense_id_map.h"
 #include "support/internal_error.h"
 
@@ -89,17 +88,18 @@ class BaseValues {
   // The id of T's table, registering it on the first call.
   template <class T>
   BaseValueId register_type() {
-    auto [it, fresh] = type_ids_.try_emplace(std::type_index(typeid(T)), tables_.next_id());
+    const auto [id, fresh] = type_ids_.try_emplace(typeid(T), tables_.next_id());
     if (fresh) tables_.push(std::make_unique<TypedBaseValueTable<T>>());
-    return it->second;
+    return id;
   }
 
-  // The id T was registered under.
+  // The id T was registered under. Every literal of a rule or a fact and
+  // every interned value asks it.
   template <class T>
   BaseValueId get_ty() const {
-    auto it = type_ids_.find(std::type_index(typeid(T)));
-    if (it == type_ids_.end()) throw corvane::InternalError("no entry found for key");
-    return it->second;
+    const std::optional<BaseValueId> id = type_ids_.find(typeid(T));
+    if (!id) throw corvane::InternalError("no entry found for key");
+    return *id;
   }
 
   template <class T>
@@ -153,8 +153,7 @@ class BaseValues {
   static constexpr std::uint32_t kInternedInt = 0x80000000u;
 
   DenseIdMap<BaseValueId, std::unique_ptr<BaseValueTable>> tables_;
-  // Only looked up, never iterated.
-  absl::flat_hash_map<std::type_index, BaseValueId> type_ids_;
+  TypeRegistryIds<BaseValueId> type_ids_;
 };
 
 }  // namespace sarvik

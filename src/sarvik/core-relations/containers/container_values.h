@@ -54,6 +54,7 @@
 #include "sarvik/core-relations/hash.h"
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/row_buffer.h"
+#include "sarvik/core-relations/type_registry_ids.h"
 #include "sarvik/core-relations/wrapped_table.h"
 #include "sarvik/numeric-id/dense_id_map.h"
 #include "support/internal_error.h"
@@ -520,7 +521,7 @@ class ContainerValues {
   // A deep copy: containers registered in either later are not seen by the
   // other.
   ContainerValues(const ContainerValues& other)
-      : rebuild_versions_(other.rebuild_versions_), type_ids_(other.type_ids_), type_infos_(other.type_infos_) {
+      : rebuild_versions_(other.rebuild_versions_), type_ids_(other.type_ids_) {
     for (const auto& [id, store] : other.stores_) stores_.insert(id, store->clone_store());
   }
   ContainerValues& operator=(const ContainerValues& other) {
@@ -529,7 +530,6 @@ class ContainerValues {
       std::swap(rebuild_versions_, copy.rebuild_versions_);
       std::swap(stores_, copy.stores_);
       std::swap(type_ids_, copy.type_ids_);
-      std::swap(type_infos_, copy.type_infos_);
     }
     return *this;
   }
@@ -540,12 +540,9 @@ class ContainerValues {
   // merge; later calls keep the first store and drop their merge.
   template <class C>
   ContainerValueId register_container_type(CounterId id_counter, ContainerMerge merge) {
-    auto [it, fresh] = type_ids_.try_emplace(std::type_index(typeid(C)), stores_.next_id());
-    if (fresh) {
-      stores_.push(std::make_unique<ContainerStore<C>>(id_counter, std::move(merge)));
-      type_infos_.emplace_back(&typeid(C), it->second);
-    }
-    return it->second;
+    const auto [id, fresh] = type_ids_.try_emplace(typeid(C), stores_.next_id());
+    if (fresh) stores_.push(std::make_unique<ContainerStore<C>>(id_counter, std::move(merge)));
+    return id;
   }
 
   // The Value of these contents, new or existing; any thread.
@@ -620,26 +617,13 @@ class ContainerValues {
     return static_cast<ContainerStore<C>*>(slot->get());
   }
 
-  // Every primitive call finds its store: the few registered types are
-  // first matched by the address of their type_info, which needs neither
-  // the hash of the type's name the map takes nor a comparison of names;
-  // the map answers for a type_info met at another address.
-  std::optional<ContainerValueId> id_of(const std::type_info& type) const {
-    for (const auto& [info, id] : type_infos_) {
-      if (info == &type) return id;
-    }
-    auto it = type_ids_.find(std::type_index(type));
-    if (it == type_ids_.end()) return std::nullopt;
-    return it->second;
-  }
+  // Every primitive call finds its store.
+  std::optional<ContainerValueId> id_of(const std::type_info& type) const { return type_ids_.find(type); }
 
   // The union-find table's version at each one's last container rebuild.
   DenseIdMap<TableId, TableVersion> rebuild_versions_;
   DenseIdMap<ContainerValueId, std::unique_ptr<ContainerStoreBase>> stores_;
-  // Only looked up, never iterated.
-  absl::flat_hash_map<std::type_index, ContainerValueId> type_ids_;
-  // The registered types in registration order, by type_info address.
-  std::vector<std::pair<const std::type_info*, ContainerValueId>> type_infos_;
+  TypeRegistryIds<ContainerValueId> type_ids_;
 };
 
 }  // namespace sarvik
