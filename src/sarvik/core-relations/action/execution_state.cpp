@@ -302,21 +302,18 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   return row;
 }
 
-void ExecutionState::reserve_created(std::size_t rows, std::size_t width) {
+void ExecutionState::reserve_created(std::size_t rows, std::size_t values, bool doubling) {
   if (created_values_.capacity() == 0) adopt_scratch();
   if (pending_rows_.capacity() < pending_rows_.size() + rows) {
     pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
   }
-  const std::size_t values = created_size_ + rows * width;
-  if (created_values_.size() < values) created_values_.resize(std::max(values, 2 * created_values_.size()));
+  const std::size_t needed = created_size_ + values;
+  if (created_values_.size() >= needed) return;
+  created_values_.resize(doubling ? std::max(needed, 2 * created_values_.size()) : needed);
 }
 
 void ExecutionState::reserve_created_rows(std::size_t rows, std::size_t values) {
-  if (created_values_.capacity() == 0) adopt_scratch();
-  if (pending_rows_.capacity() < pending_rows_.size() + rows) {
-    pending_rows_.reserve(pending_rows_.size() + rows, [](const CreatedRow& r) { return r.hash; });
-  }
-  if (created_values_.size() < created_size_ + values) created_values_.resize(created_size_ + values);
+  reserve_created(rows, values, false);
 }
 
 void ExecutionState::reserve_staged_inserts(TableId table, std::size_t rows) {
@@ -425,7 +422,7 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   // nor the staged ones grow within the batch.
   const std::size_t width = key.size() + resolved.size();
   const std::size_t live = misses.count_live();
-  reserve_created(live, width);
+  reserve_created(live, live * width, true);
   MutationBuffer* buffer = nullptr;
   // Where the next row staged lands among the buffer's, for its draws.
   std::size_t staged_at = 0;

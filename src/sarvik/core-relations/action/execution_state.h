@@ -318,8 +318,10 @@ class ExecutionState {
   template <class Fill>
   std::span<const Value> create_row(TableId table, std::span<const Value> key, std::uint64_t hash, std::size_t width,
                                     MutationBuffer* buffer, Fill&& fill);
-  // Room for `rows` more created rows of `width` values.
-  void reserve_created(std::size_t rows, std::size_t width);
+  // Room for `rows` more created rows, `values` values in all; `doubling`
+  // for a caller that asks per batch, so that its batches move the values
+  // a few times only.
+  void reserve_created(std::size_t rows, std::size_t values, bool doubling);
   // Room for one more created row of `width` values, where there was none.
   void grow_created(std::size_t width);
 
