@@ -8,9 +8,10 @@
 // Bound variables become Vars named by the environment. A conversion only
 // reads the environment it is given (a binder's scope is a copy of it), so
 // the entry points borrow the caller's: a copy is six counted handles, and
-// a row of a long list had copied its base environment three times. In the LaTeX universe a node with
-// custom LaTeX becomes Ext, and subscripts and memberships carry their
-// styles and set kinds. The conversions recurse once per level and stop
+// a row of a long list had copied its base environment three times.
+//
+// In the LaTeX universe a node with custom LaTeX becomes Ext, and
+// subscripts and memberships carry their styles and set kinds. The conversions recurse once per level and stop
 // with an internal error when the stack runs low: entry points run them
 // through run_with_deep_stack.
 #pragma once
