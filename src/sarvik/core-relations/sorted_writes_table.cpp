@@ -450,6 +450,30 @@ bool SortedWritesTable::row_passes(RowId row, std::span<const ScanConstraint> cs
   return true;
 }
 
+Subset SortedWritesTable::keep_live(Subset subset) const {
+  if (stale_ == 0) return subset;
+  const std::size_t n = data_.size();
+  const Value* values = data_.raw().data();
+  const std::size_t width = n_columns_;
+  auto live = [&](RowId row) { return values[row.index() * width] != kStale; };
+  if (subset.is_dense()) {
+    // Most subsets are one row or a range with every row live, which stays
+    // as it is; one stale row sends it through the general filter. The
+    // first row beyond the store faults, as its read in row_passes does.
+    const RowRange range = subset.range();
+    if (range.end().index() > n && !range.empty()) data_.get_row(RowId::from_usize(std::max(range.start().index(), n)));
+    bool all_live = true;
+    for (std::size_t r = range.start().index(); r < range.end().index() && all_live; ++r) {
+      all_live = live(RowId(static_cast<std::uint32_t>(r)));
+    }
+    if (all_live) return subset;
+  } else if (std::span<const RowId> rows = subset.sorted().view(); !rows.empty() && rows.back().index() >= n) {
+    data_.get_row(*std::lower_bound(rows.begin(), rows.end(), RowId::from_usize(n)));
+  }
+  subset.retain(live);
+  return subset;
+}
+
 SortRunSearch SortedWritesTable::find_sort_run(std::span<const SortRun> runs, std::size_t n_rows, Value v) {
   const RowId end = RowId::from_usize(n_rows);
   if (runs.empty()) return {false, RowRange(), end};

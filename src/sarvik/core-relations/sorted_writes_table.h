@@ -137,6 +137,10 @@ class SortedWritesTable final : public Table {
   // The stale count is exact: every removal or replacement adds to it and
   // a compaction clears it with the stale rows.
   bool may_hold_stale_rows() const override { return stale_ != 0; }
+  // Reads each row's first value in place: a join asks this of nearly
+  // every row it binds, one row at a time, and two virtual calls a row
+  // with the subset rebuilt row by row had cost more than the reads.
+  Subset keep_live(Subset subset) const override;
   std::optional<Subset> constraint_subset(const ScanConstraint& c) const override;
   bool may_satisfy(const ScanConstraint& c) const override;
   std::size_t split_base() const override { return data_.size(); }

@@ -191,7 +191,9 @@ class Table {
   virtual bool row_passes(RowId row, std::span<const ScanConstraint> cs) const = 0;
   // Whether some row may be stale; keep_live visits no row when none is.
   virtual bool may_hold_stale_rows() const { return true; }
-  Subset keep_live(Subset subset) const;
+  // The live rows of the subset, in its form where every row is live; a
+  // row beyond the table faults as row_passes does.
+  virtual Subset keep_live(Subset subset) const;
   Subset filter(Subset subset, const ScanConstraint& c) const;
   Subset filter_all(Subset subset, std::span<const ScanConstraint> cs) const;
   // The exact rows (stale ones possibly included) satisfying `c`, when the

@@ -281,6 +281,59 @@ TEST_P(SortedWritesTableTest, CompactionThresholds) {
   }
 }
 
+TEST_P(SortedWritesTableTest, KeepLiveAgreesWithTheRowTest) {
+  // Rows 0..9 hold keys 0..9 but row 9, which replaced key 7's row 7; rows
+  // 1 and 4 are removed. The table's own filter reads rows in place and
+  // keeps an all-live range as it is: it must give the rows, the form
+  // (range or list) and the faults of the filter through row_passes.
+  SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
+  for (std::uint32_t k = 0; k < 9; ++k) stage_and_merge(t, {{vals({k, k})}, {}});
+  stage_and_merge(t, {{}, {vals({1}), vals({4})}});
+  stage_and_merge(t, {{vals({7, 70})}, {}});
+  ASSERT_EQ(t.stale_count(), 3u);
+  ASSERT_EQ(t.all().size(), 10u);
+  auto range = [](std::uint32_t b, std::uint32_t e) { return Subset(RowRange(RowId(b), RowId(e))); };
+  auto list = [](std::vector<std::uint32_t> rows) {
+    std::vector<RowId> ids;
+    for (std::uint32_t r : rows) ids.push_back(RowId(r));
+    return to_owned_sparse(ids);
+  };
+  struct Case {
+    const char* what;
+    Subset subset;
+    std::vector<std::uint32_t> live;
+    bool dense;
+  };
+  const Case cases[] = {
+      {"a live range", range(2, 4), {2, 3}, true},
+      {"one live row", range(0, 1), {0}, true},
+      {"one stale row", range(1, 2), {}, true},
+      {"a range from a stale row", range(1, 4), {2, 3}, true},
+      {"a range with a stale row inside", range(0, 4), {0, 2, 3}, false},
+      {"a range up to a replaced row", range(5, 8), {5, 6}, true},
+      {"an empty range", range(3, 3), {}, true},
+      {"a list through stale rows", list({0, 1, 3, 7, 9}), {0, 3, 9}, false},
+      {"a live list", list({2, 3}), {2, 3}, false},
+      {"an empty list", list({}), {}, false},
+  };
+  for (const Case& c : cases) {
+    const Subset own = t.keep_live(c.subset);
+    const Subset generic = t.Table::keep_live(c.subset);
+    std::vector<std::uint32_t> rows;
+    for (RowId r : own.rows()) rows.push_back(r.raw());
+    EXPECT_EQ(rows, c.live) << c.what;
+    EXPECT_EQ(own.is_dense(), c.dense) << c.what;
+    EXPECT_EQ(own.rows(), generic.rows()) << c.what;
+    EXPECT_EQ(own.is_dense(), generic.is_dense()) << c.what;
+  }
+  // A subset reaching beyond the store faults at its first row beyond it.
+  for (const Subset& beyond : {range(8, 12), range(11, 12), list({0, 1, 10, 11})}) {
+    const std::string own = fault_of([&] { (void)t.keep_live(beyond); });
+    EXPECT_NE(own, "no fault");
+    EXPECT_EQ(own, fault_of([&] { (void)t.Table::keep_live(beyond); }));
+  }
+}
+
 TEST_P(SortedWritesTableTest, ClearAndCopies) {
   SortedWritesTable t(1, 2, std::nullopt, {}, replace_merge());
   // Queued batches on an empty table are discarded; the version stays.
