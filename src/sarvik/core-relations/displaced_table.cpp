@@ -174,7 +174,7 @@ DisplacedTable::DisplacedTable(const DisplacedTable& other)
       displaced_(other.displaced_),
       reasons_(other.reasons_),
       with_reasons_(other.with_reasons_),
-      row_of_(other.row_of_),
+      row_index_(other.row_index_),
       pending_(std::make_shared<DisplacedQueue>()),
       changed_(other.changed_),
       major_(other.major_) {}
@@ -199,12 +199,7 @@ void DisplacedTable::clear() {
   if (!displaced_.empty()) ++major_;
   displaced_.clear();
   reasons_.clear();
-  row_of_.clear();
-}
-
-std::optional<RowId> DisplacedTable::row_of(Value id) const {
-  if (id.index() >= row_of_.size() || row_of_[id.index()] == 0) return std::nullopt;
-  return RowId(row_of_[id.index()] - 1);
+  row_index_.clear();
 }
 
 Subset DisplacedTable::updates_since(Offset offset) const {
@@ -321,9 +316,7 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   if (!displaced_.empty() && row[2] < displaced_.back().second) {
     throw corvane::InternalError("must insert rows with increasing timestamps");
   }
-  // One more than the row, as the index stores it; a table of 2^32 - 1
-  // rows has displaced every id a union can name.
-  const std::uint32_t entry = RowId::from_usize(displaced_.size()).next().raw();
+  const RowId entry = RowId::from_usize(displaced_.size());
   auto [root, child] = uf_.union_(a, b);
   (void)root;
   reserve_on_pool(displaced_, displaced_.size() + 1);
@@ -332,8 +325,10 @@ bool DisplacedTable::insert(std::span<const Value> row) {
     reserve_on_pool(reasons_, reasons_.size() + 1);
     reasons_.push_back(row[3]);
   }
-  if (child >= row_of_.size()) resize_on_pool(row_of_, std::size_t{child} + 1, std::uint32_t{0});
-  row_of_[child] = entry;
+  row_index_.make_room(child, displaced_.size(), [&] {
+    return std::span<const std::pair<Value, Value>>(displaced_.data(), displaced_.size() - 1);
+  });
+  row_index_.set(child, entry);
   return true;
 }
 
@@ -423,7 +418,7 @@ void DisplacedTable::unite_rows(std::span<const Value> values, std::size_t width
     if (width < 2) return;
     for (const Value id : values.subspan(j * width, 2)) {
       prefetch_find(id);
-      if (id.index() < row_of_.size()) prefetch_read(row_of_.data() + id.index());
+      row_index_.prefetch(id.raw());
     }
   };
   visit_loading_ahead(0, n, kParentsAhead, load, [&](std::size_t i) {
@@ -603,6 +598,8 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
     reserve_on_pool(reasons_, before + made[chunks]);
     reasons_.resize(before + made[chunks]);
   }
+  // The merge made room for the pairs' ids in the index before this.
+  const bool dense_index = row_index_.dense();
   parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       std::size_t row = before + made[c];
@@ -611,11 +608,18 @@ bool DisplacedTable::unite_apart_on_pool(const std::vector<std::vector<Value>>& 
         std::span<const Value> p = pair_at(c, i - starts[c]);
         displaced_[row] = {Value(displaced[i]), p[2]};
         if (with_reasons_) reasons_[row] = p[3];
-        row_of_[displaced[i]] = static_cast<std::uint32_t>(row + 1);
+        if (dense_index) row_index_.set(displaced[i], RowId::from_usize(row));
         ++row;
       }
     }
   });
+  // A hashed index after the rows, serially: its slots are not cut by
+  // chunk, and its ids are few.
+  if (!dense_index) {
+    for (std::size_t r = before; r < displaced_.size(); ++r) {
+      row_index_.set(displaced_[r].first.raw(), RowId::from_usize(r));
+    }
+  }
   if (made[chunks] != 0) changed_ = true;
   return true;
 }
@@ -665,7 +669,8 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       if (with_reasons_) reserve_on_pool(reasons_, before + pairs.apart);
     };
     auto grow_index = [&] {
-      if (pairs.largest >= row_of_.size()) resize_on_pool(row_of_, std::size_t{pairs.largest} + 1, std::uint32_t{0});
+      row_index_.make_room(pairs.largest, before + pairs.apart,
+                           [&] { return std::span<const std::pair<Value, Value>>(displaced_.data(), before); });
     };
     // With the pairs still apart copied out, the staged batches are read
     // no more: they are freed now, on the pool beside the growth and the
@@ -686,18 +691,19 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     const bool on_threads = thread_count() > 1;
     if (drop_early && on_threads) dropping.spawn(drop_batches);
     const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
-                        int{pairs.largest >= row_of_.size()};
+                        int{row_index_.grows(pairs.largest)};
     if (growing >= 2 && on_threads) {
       TaskScope scope;
       scope.spawn(grow_ids);
       scope.spawn(grow_rows);
-      grow_index();
+      // A hashed index may read the rows, which grow_rows may move.
+      if (row_index_.dense()) grow_index();
       scope.wait();
     } else {
       grow_ids();
       grow_rows();
-      grow_index();
     }
+    grow_index();
     if (drop_early && !on_threads) drop_batches();
   }
   const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&

@@ -21,6 +21,7 @@
 
 #include "sarvik/concurrency/fifo_queue.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/displaced_row_index.h"
 #include "sarvik/core-relations/grow_on_pool.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/row_buffer.h"
@@ -117,7 +118,7 @@ class DisplacedTable final : public Table {
  private:
   DisplacedTable(const DisplacedTable& other);
   RowId row_count() const { return RowId::from_usize(displaced_.size()); }
-  std::optional<RowId> row_of(Value id) const;
+  std::optional<RowId> row_of(Value id) const { return row_index_.find(id.raw()); }
   bool insert(std::span<const Value> row);
   // Replaces both ids of every staged pair by their roots, in parallel.
   // The batches come in key order.
@@ -145,11 +146,7 @@ class DisplacedTable final : public Table {
   // Beside `displaced_`, row by row, in the form with reasons.
   RemappedArray<Value> reasons_;
   bool with_reasons_ = false;
-  // Indexed by id: 1 + the row of a displaced id, 0 for an id that is a
-  // root. Dense, as the union-find's own parents are: a merge writes one
-  // entry per union near the last, where a hash map missed the cache on
-  // each.
-  RemappedArray<std::uint32_t> row_of_;
+  DisplacedRowIndex row_index_;
   std::shared_ptr<DisplacedQueue> pending_;
   // The batches a seal set apart for the next merge, which then reads
   // nothing of the queue.

@@ -4,6 +4,8 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -423,7 +425,9 @@ TEST(DisplacedTable, SameRowsAtOneAndFifteenThreads) {
 // merge displaced), ids scattered thinly over millions, a thin merge in
 // the scratch a dense one left, and rising
 // timestamps within a merge. The rows, with reasons, and every id's representative
-// are those of one thread at 2, 4, 8 and 15; a union whose timestamp falls
+// are those of one thread at 2, 4, 8 and 15, and a lookup by each row's
+// displaced id finds that row (the pool's unions index their rows after
+// writing them); a union whose timestamp falls
 // faults the same way at each, after the same rows, whether all of them
 // fall or one among rising ones.
 struct Shape {
@@ -435,6 +439,8 @@ struct Shape {
 struct Outcome {
   std::vector<ReasonedRow> rows;
   std::vector<std::uint32_t> representatives;
+  // The row a lookup by each row's displaced id finds, in row order.
+  std::vector<std::uint32_t> found;
   std::string fault;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -457,6 +463,10 @@ Outcome unite_shape(const Shape& shape, std::size_t threads) {
     if (out.fault != "no fault") break;
   }
   out.rows = scanned_rows(t);
+  for (const ReasonedRow& r : out.rows) {
+    auto row = t->get_row(std::vector<Value>{Value(r[0])});
+    out.found.push_back(row ? row->second.raw() : std::numeric_limits<std::uint32_t>::max());
+  }
   // After a fault only the rows made before it are the same: the union-find
   // may have room for ids the merge did not reach.
   if (out.fault != "no fault") return out;
@@ -538,6 +548,9 @@ TEST(DisplacedTable, ClassesUnitedApartAsInStagingOrder) {
     for (std::size_t threads : {2, 4, 8, 15}) {
       EXPECT_TRUE(one == unite_shape(shape, threads)) << shape.name << " at " << threads << " threads";
     }
+    std::vector<std::uint32_t> own(one.rows.size());
+    std::iota(own.begin(), own.end(), 0u);
+    EXPECT_EQ(one.found, own) << shape.name;
     if (shape.falls) {
       EXPECT_EQ(one.fault, "must insert rows with increasing timestamps");
       continue;
