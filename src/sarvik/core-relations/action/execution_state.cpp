@@ -400,7 +400,8 @@ Value ExecutionState::predict_col(TableId table, std::span<const Value> key, std
 template <bool General>
 void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
                                          std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
-                                         const Bindings& bindings, std::span<std::uint8_t> out_tags) {
+                                         const Bindings& bindings, std::span<std::uint8_t> out_tags,
+                                         std::span<std::uint8_t> drawn_rows) {
   using execution_state_detail::ResolvedDefault;
   absl::InlinedVector<ResolvedDefault, 4> resolved;
   for (const WriteVal& d : defaults) {
@@ -416,6 +417,13 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
       r.index = std::get<WriteVal::CurrentVal>(d.val).index;
     }
     resolved.push_back(r);
+  }
+  // Whether the slot of a row created now is a fresh id.
+  const bool dst_drawn = dst_col.index() >= key.size() && dst_col.index() < key.size() + resolved.size() &&
+                         resolved[dst_col.index() - key.size()].kind == ResolvedDefault::Kind::Counter;
+  if (!dst_drawn) drawn_rows = {};
+  if (!drawn_rows.empty() && drawn_rows.size() < misses.size()) {
+    throw corvane::InternalError("a lookup-or-insert has fewer flags of drawn rows than rows");
   }
   const BatchOperands ops = operands_from_entries(key, bindings);
   // Room for every miss to create a row, so that neither the created rows
@@ -493,6 +501,7 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
           }
         });
     const Value v = execution_state_detail::column_of(row, dst_col);
+    if (!drawn_rows.empty()) drawn_rows[i] = 1;
     if (buffer == nullptr || !stages_writes()) return v;
     if (!marked) {
       mark_pending(table);
@@ -513,9 +522,11 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
 
 template void ExecutionState::insert_default_rows<false>(Mask&, std::span<const QueryEntry>, TableId,
                                                          std::span<const WriteVal>, ColumnId, std::span<Value>,
-                                                         const Bindings&, std::span<std::uint8_t>);
+                                                         const Bindings&, std::span<std::uint8_t>,
+                                                         std::span<std::uint8_t>);
 template void ExecutionState::insert_default_rows<true>(Mask&, std::span<const QueryEntry>, TableId,
                                                         std::span<const WriteVal>, ColumnId, std::span<Value>,
-                                                        const Bindings&, std::span<std::uint8_t>);
+                                                        const Bindings&, std::span<std::uint8_t>,
+                                                        std::span<std::uint8_t>);
 
 }  // namespace sarvik

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sarvik/core-relations/action/draw_tags.h"
+#include "sarvik/core-relations/action/fresh_ids.h"
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/core-relations/pool.h"
 #include "sarvik/core-relations/raw_table.h"
@@ -210,11 +211,14 @@ class ExecutionState {
   // of the row this state created for its key, created now from `defaults`
   // when there is none. The table's buffer must exist. `General` forces the
   // general masked loop. A state that follows draws sets the tag of each
-  // such slot in `out_tags`, a tag per row of the batch.
+  // such slot in `out_tags`, a tag per row of the batch. Where `drawn_rows`
+  // is given (a flag per row of the batch), the rows whose slot is an id
+  // drawn now for a row created now are flagged; the others are left.
   template <bool General = false>
   void insert_default_rows(Mask& misses, std::span<const QueryEntry> key, TableId table,
                            std::span<const WriteVal> defaults, ColumnId dst_col, std::span<Value> out,
-                           const Bindings& bindings, std::span<std::uint8_t> out_tags = {});
+                           const Bindings& bindings, std::span<std::uint8_t> out_tags = {},
+                           std::span<std::uint8_t> drawn_rows = {});
 
   void trigger_early_stop() noexcept { stop_->set.store(true, std::memory_order_relaxed); }
   bool should_stop() const noexcept { return stop_->set.load(std::memory_order_relaxed); }
@@ -236,6 +240,11 @@ class ExecutionState {
   // Room for `rows` more rows staged into `table`, as reserve_created_rows.
   void reserve_staged_inserts(TableId table, std::size_t rows);
 
+  // Starts a program's run over a batch: the ids the run before drew are
+  // forgotten, as its variables are not this run's. run_instrs starts each
+  // of its runs; a caller that runs the instructions one by one starts the
+  // run first.
+  void start_program() noexcept { fresh_ids_.reset(); }
   // Runs one action instruction over the live rows of the batch, killing
   // the rows it rejects and binding its output variable.
   void run_instr(const Instr& instr, Mask& mask, Bindings& bindings);
@@ -329,9 +338,10 @@ class ExecutionState {
   std::uint64_t draw_apart(CounterId counter) const;
 
   // The table lookup of a lookup instruction, through the memo when the
-  // state keeps or reads one. A count looks up no key holding a draw: a
+  // state keeps or reads one. No key holding a draw is looked up: a
   // stand-in, as the fresh id it stands for, is in no table, so the row
-  // misses without a probe.
+  // misses without a probe (a count follows its draws in `draws_`, any
+  // other run in `fresh_ids_`).
   void lookup_rows(const Instr& instr, TableId table, Mask& mask, Bindings& bindings, std::span<const QueryEntry> key,
                    ColumnId col, Variable dst);
   enum class MemoMode : std::uint8_t { kOff, kRecording, kReplaying };
@@ -347,6 +357,9 @@ class ExecutionState {
   std::vector<TableId> count_marks_;
   DrawTags draws_;
   std::vector<std::uint8_t> created_tags_;
+  // The ids the running program drew, when it is no count that follows
+  // them; reset by every run of a program.
+  FreshIds fresh_ids_;
   MemoMode memo_mode_ = MemoMode::kOff;
   LookupMemo* memo_ = nullptr;
   // The created rows back to back, each built in place, so that creating

@@ -48,6 +48,14 @@ void ExecutionState::lookup_rows(const Instr& instr, TableId table, Mask& mask, 
         if (tags[i] != 0) mask.kill(i);
       });
     }
+  } else if (!fresh_ids_.empty()) {
+    for (const QueryEntry& e : key) {
+      const std::uint8_t* fresh = e.is_var() ? fresh_ids_.column(e.as_var()) : nullptr;
+      if (fresh == nullptr) continue;
+      mask.for_each_live([&](std::size_t i) {
+        if (fresh[i] != 0) mask.kill(i);
+      });
+    }
   }
   switch (memo_mode_) {
     case MemoMode::kOff:
@@ -132,6 +140,17 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           }
         },
         instr.op);
+  } else {
+    // Only lookup-or-insert binds a variable to ids it draws; any other
+    // binding is of values that may be stored.
+    std::visit(
+        [&](const auto& op) {
+          using Op = std::decay_t<decltype(op)>;
+          if constexpr (!std::is_same_v<Op, Instr::LookupOrInsert> && requires { op.dst_var; }) {
+            fresh_ids_.unbind(op.dst_var);
+          }
+        },
+        instr.op);
   }
   auto external = [&](ExternalFunctionId id) -> ExternalFunction& {
     if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
@@ -148,10 +167,18 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
             misses.xor_with(mask);
             // A row the table holds is no draw.
             std::span<std::uint8_t> tags;
-            if (tracks_draws()) tags = draws_.bind(op.dst_var, mask.size());
+            std::span<std::uint8_t> drawn;
+            if (tracks_draws()) {
+              tags = draws_.bind(op.dst_var, mask.size());
+            } else if (misses.is_empty()) {
+              fresh_ids_.unbind(op.dst_var);
+            } else {
+              drawn = fresh_ids_.bind(op.dst_var, mask.size());
+            }
             if (misses.is_empty()) return;
             std::optional<ExtractedBinding> column = bindings.take(op.dst_var);
-            insert_default_rows(misses, op.args, op.table, op.defaults, op.dst_col, *column->vals, bindings, tags);
+            insert_default_rows(misses, op.args, op.table, op.defaults, op.dst_col, *column->vals, bindings, tags,
+                                drawn);
             bindings.replace(std::move(*column));
           },
           [&](const Instr::LookupWithDefault& op) {

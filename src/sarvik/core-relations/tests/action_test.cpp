@@ -136,6 +136,7 @@ struct Fixture {
     }
     b.mask = Mask(columns.empty() ? 1 : columns[0].size());
     for (std::size_t d : dead) b.mask.kill(d);
+    state.start_program();
     for (const Instr& instr : program) {
       if (b.mask.is_empty()) return b;
       state.run_instr(instr, b.mask, b.bindings);
@@ -538,7 +539,8 @@ TEST(Actions, CreatedRowsAreSharedWithinAState) {
 // second run reads back what the first one's lookups found, and looks up
 // again every row whose key is not the counted one (a drawn id in it, a
 // row dead in the count) or whose lookup is not the same instruction, so
-// its answers are a plain run's.
+// its answers are a plain run's; a key holding an id the run drew for a
+// row it created misses without either.
 TEST(Actions, ACountedBatchReadsItsLookupsBack) {
   struct Case {
     const char* what;
@@ -563,11 +565,14 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
       {"another program's lookups are not read", {{7, 8}}, {}, {{7, 8}}, {}, false, false, false, 5, {kStale, 42}, {1}, 0, 0},
       // Counted, the second lookup's keys are the stand-ins 10 and 11;
       // run, they are the drawn 50 and 51.
+      // The run's lookup of a key holding the id it drew for a row it
+      // created misses without a probe; the last row's id is the row the
+      // run created for its first, found among the state's created rows.
       {"a drawn id in a key is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, false, 6, {52, 53, 52},
-       {0, 1, 2}, 3, 3},
+       {0, 1, 2}, 3, 1},
       // Only the bound variable 5 of the second key is compared.
       {"a drawn id in a key of a watched program is looked up", {{1, 2, 1}}, {}, {{1, 2, 1}}, {}, true, true, true, 6,
-       {52, 53, 52}, {0, 1, 2}, 3, 3},
+       {52, 53, 52}, {0, 1, 2}, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -592,6 +597,91 @@ TEST(Actions, ACountedBatchReadsItsLookupsBack) {
     EXPECT_EQ(Fixture::live_rows(b), c.live);
     EXPECT_EQ(memo.replayed_rows(), c.read_back);
     EXPECT_EQ(memo.probed_rows(), c.looked_up);
+  }
+}
+
+// A run looks up no key holding an id it drew for a row it created, as no
+// stored row holds one, and takes every other key to the table: a value
+// bound again, one a default or a stored row gave, and a column of a later
+// program under the number of an earlier program's drawn variable. A key
+// whose id the state's created rows gave is still looked up there, so a
+// row made twice in one run is one row.
+TEST(Actions, ARunLooksUpOnlyTheKeysItMayFind) {
+  struct Step {
+    std::vector<Column> columns;
+    std::vector<Instr> program;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<Step>(Fixture&)> steps;
+    std::uint32_t out_var;
+    Column out;
+    std::size_t live;
+  };
+  auto loi_const = [](TableId t, QueryEntry key, std::uint32_t value, std::uint32_t dst) {
+    return Instr{Instr::LookupOrInsert{t, {key}, {WriteVal::query_entry(cst(value))}, ColumnId(1), Variable(dst)}};
+  };
+  auto lookup = [](TableId t, QueryEntry key, std::uint32_t dst) {
+    return Instr{Instr::Lookup{t, {key}, ColumnId(1), Variable(dst)}};
+  };
+  const Case cases[] = {
+      {"a drawn variable bound again to a stored value",
+       [&](Fixture& fx) {
+         fx.put(fx.f, {42, 7});
+         return std::vector<Step>{{{{1}, {8}},
+                                   {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                    lookup(fx.f, var(1), 5), lookup(fx.f, var(5), 6)}}};
+       },
+       6, {7}, 1},
+      {"a value a constant default gave",
+       [&](Fixture& fx) {
+         fx.put(fx.f, {42, 7});
+         return std::vector<Step>{{{{1}}, {loi_const(fx.g, var(0), 42, 5), lookup(fx.f, var(5), 6)}}};
+       },
+       6, {7}, 1},
+      {"a value a stored row gave, beside a drawn id",
+       [&](Fixture& fx) {
+         fx.put(fx.f, {42, 7});
+         return std::vector<Step>{{{{8, 9}},
+                                   {lookup_or_insert(fx.f, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                    lookup(fx.f, var(5), 6)}}};
+       },
+       6, {7, kStale}, 1},
+      {"a later program's column under an earlier program's drawn variable",
+       [&](Fixture& fx) {
+         return std::vector<Step>{
+             {{{1}}, {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5)}},
+             {{{0}, {0}, {0}, {0}, {0}, {8}}, {lookup(fx.f, var(5), 6)}}};
+       },
+       6, {42}, 1},
+      {"a drawn id made twice in one run",
+       [&](Fixture& fx) {
+         return std::vector<Step>{{{{1, 1}},
+                                   {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                    lookup_or_insert(fx.g, {var(5)}, {WriteVal::inc_counter(fx.counter)}, 6)}}};
+       },
+       6, {11, 11}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::vector<Step> steps = c.steps(fx);
+    ExecutionState state(fx.db);
+    std::size_t live = 0;
+    Column out;
+    for (const Step& step : steps) {
+      Bindings bindings;
+      for (std::size_t v = 0; v < step.columns.size(); ++v) {
+        std::vector<Value> col;
+        for (std::uint32_t x : step.columns[v]) col.push_back(Value(x));
+        bindings.insert(Variable::from_usize(v), col);
+      }
+      live = state.run_instrs(step.program, bindings);
+      if (&step != &steps.back()) continue;
+      for (Value x : bindings.column(Variable(c.out_var))) out.push_back(x.raw());
+    }
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(live, c.live);
   }
 }
 
