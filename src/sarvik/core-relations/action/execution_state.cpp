@@ -36,11 +36,15 @@ namespace {
 
 // Spare scratches a thread keeps, and the most values and table slots one
 // may hold: enough for the states a worker has alive at once, and for
-// batches of 128 rows, so that what a thread keeps stays small and a small
-// state does not empty the large table of a state before it.
+// batches of 128 rows of a program that creates a dozen rows a match, as a
+// proof run's rewrites and rebuild rules do (their terms and the proof
+// terms over them), so that what a thread keeps stays small (some 130 KiB
+// a scratch) and a small state does not empty a much larger table of a
+// state before it. Below those sizes a quarter of a proof run's states had
+// kept none and grown their own, doubling and rehashing from nothing.
 constexpr std::size_t kSpareScratches = 4;
-constexpr std::size_t kSpareScratchValues = 4096;
-constexpr std::size_t kSpareScratchSlots = 512;
+constexpr std::size_t kSpareScratchValues = 16384;
+constexpr std::size_t kSpareScratchSlots = 2048;
 
 // Trivially destroyed, so still readable while the thread's other locals
 // (the list itself among them) are destroyed.
