@@ -199,6 +199,14 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
       {"(let a (Leaf 1)) (let t (Tag a 1.5)) (seen (Pair t (Tag a 2.5))) (seen (Pair (Tag a 2.5) t))"
        "(seen (Pair (Pair t t) (Tag a 1.5))) (seen (Pair t t)) (seen (Tag (Pair (Tag a 2.5) t) 1.5))",
        true, false},
+      // Keys of ids new to the facts met again in other places, in another
+      // table and beside ids some earlier key held first: a row made for a
+      // key holding a new id is found again by the key that held it first.
+      {"(let a (Leaf 1)) (let b (Leaf 2)) (seen (Pair (Pair a b) (Pair b a))) (seen (Pair (Pair b a) (Pair a b)))"
+       "(seen (Pair (Pair a b) (Pair b a))) (seen (Tag (Pair b a) 1.5)) (seen (Tag (Pair a b) 1.5))"
+       "(seen (Pair (Tag (Pair a b) 1.5) (Pair b a))) (seen (Tag (Pair b a) 1.5)) (seen (Pair (Leaf 7) a))"
+       "(set (sources (Pair (Leaf 7) a)) (set-of 1)) (seen (Pair a (Leaf 7))) (seen (Pair (Leaf 7) a))",
+       true, false},
       // Sets of one key merged through the functions' merges, with a
       // container value from a primitive, and the key's row made by the set.
       {"(let a (Leaf 1)) (set (sources a) (set-of 3)) (set (sources a) (set-of 1 2)) (set (weight a) 4)"

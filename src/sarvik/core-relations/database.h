@@ -72,6 +72,10 @@ class ExternalFunction {
   // database is copied at every saved state, and cloning the primitives of
   // a large universe was most of what copying its functions cost.
   virtual bool shareable() const { return false; }
+  // Whether invoke may read or make a table's rows through the state: a
+  // caller that keeps some of the rows it made to itself (ground facts)
+  // makes them all findable when one of its calls may look.
+  virtual bool reads_rows() const { return true; }
   virtual std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) = 0;
   // A function that answers every call with the same value and keeps its
   // arguments (a scheduled rule's match collector) may take a batch's live

@@ -491,20 +491,76 @@ namespace {
 // state, which had doubled its created rows and staged writes up to them.
 // A lookup that finds its key leaves its room unused, so the room is at
 // most what the steps could write, never more than this plan's own size.
+// Rows made for keys the state need not remember (DrawnKeys) take no room
+// in its table of created rows: that room is kept for the lookups whose
+// arguments' steps were all keys' arguments before, a guess by step where
+// DrawnKeys goes by value (a later step may give an earlier one's id).
 void reserve_for_steps(sarvik::ExecutionState& state, std::span<const GroundStep> steps,
-                       std::span<const sarvik_bridge::TableAction> tables) {
+                       std::span<const GroundOperand> operands, std::span<const sarvik_bridge::TableAction> tables,
+                       bool keys_followed) {
   std::vector<std::size_t> staged(tables.size(), 0);
-  std::size_t made = 0;
+  std::vector<char> keyed(keys_followed ? steps.size() : 0, 0);
+  std::size_t remembered = 0;
   std::size_t values = 0;
   for (const GroundStep& step : steps) {
     if (step.kind == GroundStep::Kind::Apply) continue;
     ++staged[step.table];
     if (step.kind != GroundStep::Kind::Lookup) continue;
-    ++made;
     values += tables[step.table].table_math().table_columns();
+    bool first = false;
+    for (const GroundOperand& arg : operands.subspan(step.first_arg, step.arg_count)) {
+      if (arg.literal || !keys_followed) continue;
+      first |= keyed[arg.raw] == 0;
+      keyed[arg.raw] = 1;
+    }
+    if (!first) ++remembered;
   }
-  state.reserve_created_rows(made, values);
+  state.reserve_created_rows(remembered, values);
   for (std::size_t t = 0; t < tables.size(); ++t) state.reserve_staged_inserts(tables[t].table(), staged[t]);
+}
+
+// Which of the ids drawn while facts are entered some lookup's key has
+// held, and the first step whose key held each. No row made here can
+// have a key holding an id no key held before, so such a row is made
+// without a look and left out of the state's table of created rows
+// (KeyReach::kNowhere); its step stays here as the first of its new ids.
+// A key whose drawn ids were all held before matches a row the state
+// remembers or one of those first steps' rows: a row left out had an id
+// new at the time, which a key equal to its own holds as well.
+// Detection's facts are terms shared node by node, so nearly every key
+// holds a new id: the table, probed at random and grown at each of them,
+// had been a quarter of the time the steps took.
+class DrawnKeys {
+ public:
+  static constexpr std::uint32_t kUnheld = std::numeric_limits<std::uint32_t>::max();
+
+  // Room for about one id per step: a lookup draws at most one.
+  DrawnKeys(std::uint64_t first_drawn, std::size_t steps) : first_drawn_(first_drawn), first_step_(steps, kUnheld) {}
+
+  // The first step whose key held `id`, an id drawn here; kUnheld if none.
+  std::uint32_t& first_step(Value id) {
+    const auto offset = static_cast<std::size_t>(id.raw() - first_drawn_);
+    if (offset >= first_step_.size()) [[unlikely]] {
+      first_step_.resize(std::max(offset + 1, 2 * first_step_.size()), kUnheld);
+    }
+    return first_step_[offset];
+  }
+
+ private:
+  std::uint64_t first_drawn_;
+  std::vector<std::uint32_t> first_step_;
+};
+
+// Whether step `s`, a lookup in the same table as `step`, had `key` as its
+// key.
+bool same_key(const GroundStep& s, const GroundStep& step, std::span<const GroundOperand> operands,
+              std::span<const Value> results, std::span<const Value> key) {
+  if (s.table != step.table || s.arg_count != key.size()) return false;
+  for (std::size_t a = 0; a < key.size(); ++a) {
+    const GroundOperand& arg = operands[s.first_arg + a];
+    if ((arg.literal ? Value(arg.raw) : results[arg.raw]) != key[a]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -537,37 +593,68 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
   // the rows made here.
   std::vector<char> drawn(steps.size(), 0);
   std::vector<Value> row;
+  // The positions in `row` of the ids drawn here.
+  absl::InlinedVector<std::uint32_t, 4> drawn_at;
   std::optional<std::string> failed;
+  // A primitive that may look a key up must find every row made here.
+  Database& database = backend_.database();
+  const bool keys_followed = std::none_of(steps.begin(), steps.end(), [&](const GroundStep& step) {
+    return step.kind == GroundStep::Kind::Apply && database.external_function(step.primitive->id).reads_rows();
+  });
   {
-    ExecutionState state(backend_.database());
+    ExecutionState state(database);
     // Ids from here on are drawn by this state alone: nothing else runs
     // on the database until its writes are merged below, so the sets it
     // makes are registered without locks.
     state.hold_database_alone();
     const std::uint64_t first_drawn = state.read_counter(backend_.id_counter());
-    reserve_for_steps(state, steps, tables);
+    reserve_for_steps(state, steps, operands, tables, keys_followed);
+    DrawnKeys keys(first_drawn, keys_followed ? steps.size() : 0);
+    // The value of lookup `i`, whose key is `row`: its key's row, made
+    // when there is none.
+    auto lookup = [&](std::size_t i) -> Value {
+      const GroundStep& step = steps[i];
+      const sarvik_bridge::TableAction& table = tables[step.table];
+      if (drawn_at.empty()) return table.lookup_or_make(state, row);
+      if (!keys_followed) return table.lookup_or_make(state, row, sarvik_bridge::KeyReach::kCreated);
+      const bool held = std::all_of(drawn_at.begin(), drawn_at.end(),
+                                    [&](std::uint32_t at) { return keys.first_step(row[at]) != DrawnKeys::kUnheld; });
+      if (!held) {
+        const Value made = table.lookup_or_make(state, row, sarvik_bridge::KeyReach::kNowhere);
+        for (std::uint32_t at : drawn_at) {
+          std::uint32_t& first = keys.first_step(row[at]);
+          if (first == DrawnKeys::kUnheld) first = static_cast<std::uint32_t>(i);
+        }
+        return made;
+      }
+      for (std::uint32_t at : drawn_at) {
+        const std::uint32_t first = keys.first_step(row[at]);
+        if (same_key(steps[first], step, operands, results, row)) return results[first];
+      }
+      return table.lookup_or_make(state, row, sarvik_bridge::KeyReach::kCreated);
+    };
     for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
       const GroundStep& step = steps[i];
       row.clear();
-      bool unstored = false;
+      drawn_at.clear();
       for (std::size_t a = step.first_arg; a < step.first_arg + step.arg_count; ++a) {
         const GroundOperand& arg = operands[a];
         if (arg.literal) {
           row.push_back(Value(arg.raw));
-        } else {
-          row.push_back(results[arg.raw]);
-          unstored |= drawn[arg.raw] != 0;
+          continue;
         }
+        if (drawn[arg.raw] != 0) drawn_at.push_back(static_cast<std::uint32_t>(row.size()));
+        row.push_back(results[arg.raw]);
       }
       switch (step.kind) {
         case GroundStep::Kind::Lookup:
           // A constructor's table always has its fresh-id default, drawn
           // from the id counter.
-          results[i] = tables[step.table].lookup_or_make(state, row, unstored);
+          results[i] = lookup(i);
           drawn[i] = results[i].raw() >= first_drawn ? 1 : 0;
           break;
         case GroundStep::Kind::Apply: {
-          std::optional<Value> value = backend_.database().external_function(step.primitive->id).invoke(state, row);
+          std::optional<Value> value = database.external_function(step.primitive->id).invoke(state, row);
           if (!value) {
             failed = "call of primitive " + step.primitive->primitive->name() + " failed";
             break;
@@ -583,7 +670,7 @@ EngineResult<bool> EGraph::enter_ground_facts(GroundFacts& facts) {
   }
   // As a rule's run: its writes merged, then rebuilt when they changed a
   // table.
-  if (backend_.database().merge_all()) backend_.rebuild();
+  if (database.merge_all()) backend_.rebuild();
   std::optional<std::string> panic = backend_.take_panic_message();
   if (failed) return corvane::err(Error(Error::BackendError{"Panic: " + *failed}));
   if (panic) return corvane::err(Error(Error::BackendError{"Panic: " + *panic}));

@@ -65,7 +65,7 @@ std::optional<Value> TableAction::lookup_or_default(sarvik::ExecutionState& stat
   return lookup_or_make(state, key);
 }
 
-Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key, bool unstored) const {
+Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key, KeyReach reach) const {
   const std::size_t n = table_math_.func_cols;
   if (key.size() != table_math_.num_keys()) {
     throw corvane::InternalError(
@@ -76,7 +76,14 @@ Value TableAction::lookup_or_make(sarvik::ExecutionState& state, std::span<const
                                     sarvik::MergeVal::constant(Value(0))};
   const std::span<const sarvik::MergeVal> defaults(tail, table_math_.subsume ? 3 : 2);
   const ColumnId col = ColumnId::from_usize(n - 1);
-  if (unstored) return state.predict_unstored_col(table_, key, defaults, col);
+  switch (reach) {
+    case KeyReach::kCreated:
+      return state.predict_unstored_col(table_, key, defaults, col);
+    case KeyReach::kNowhere:
+      return state.make_unremembered_col(table_, key, defaults, col);
+    case KeyReach::kAnywhere:
+      break;
+  }
   return state.predict_col(table_, key, defaults, col);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,20 @@
 namespace sarvik_bridge {
 
 class BackendEGraph;
+
+// Where a row of a key may already be, as the caller of lookup_or_make
+// knows it.
+enum class KeyReach : std::uint8_t {
+  // A stored row or a row the state created.
+  kAnywhere,
+  // Only a row the state created: the key holds an id the state drew,
+  // which no stored row can have, so the table is not probed.
+  kCreated,
+  // Nowhere, as the caller vouches: the row is made without a look, and
+  // the state does not remember it (ExecutionState::make_unremembered_col),
+  // so the caller finds it by itself should the key come again.
+  kNowhere,
+};
 
 class TableAction {
  public:
@@ -31,9 +46,9 @@ class TableAction {
   // whole waited on its byte stores, and so on every load the lookup had
   // begun, where a caller entering nodes one after another could have
   // started its next one.
-  // `unstored` says the key holds an id the state drew, which no stored
-  // row can have: the table is then not probed.
-  Value lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key, bool unstored = false) const;
+  // `reach` says where the key's row may be.
+  Value lookup_or_make(sarvik::ExecutionState& state, std::span<const Value> key,
+                       KeyReach reach = KeyReach::kAnywhere) const;
   // Stages keys and value with the current timestamp (never subsumed).
   // Faults when `row` is not keys plus value.
   void insert(sarvik::ExecutionState& state, std::span<const Value> row);

@@ -278,8 +278,9 @@ ExecutionState::CreatedRow* ExecutionState::find_created(std::uint64_t hash, Tab
 }
 
 template <class Fill>
-std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key, std::uint64_t hash,
-                                                  std::size_t width, MutationBuffer* buffer, Fill&& fill) {
+std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key,
+                                                  std::optional<std::uint64_t> hash, std::size_t width,
+                                                  MutationBuffer* buffer, Fill&& fill) {
   if (key.size() > width || key.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw corvane::InternalError("a created row is shorter than its key");
   }
@@ -301,8 +302,9 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   fill(row, tags);
   // `fill` may have stopped the count's staging (a draw past 255 counters).
   if (buffer != nullptr && stages_writes()) buffer->stage_insert(row);
-  const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), start, width};
-  pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
+  if (!hash) return row;
+  const CreatedRow created{*hash, table, static_cast<std::uint32_t>(key.size()), start, width};
+  pending_rows_.insert(*hash, created, [](const CreatedRow& r) { return r.hash; });
   return row;
 }
 
@@ -378,6 +380,17 @@ std::span<const Value> ExecutionState::created_or_new_row(TableId table, std::sp
   if (const CreatedRow* r = find_created(hash, table, key)) {
     return std::span<const Value>(created_values_).subspan(r->start, r->size);
   }
+  return new_row(table, key, hash, defaults);
+}
+
+Value ExecutionState::make_unremembered_col(TableId table, std::span<const Value> key,
+                                            std::span<const MergeVal> defaults, ColumnId col) {
+  return execution_state_detail::column_of(new_row(table, key, std::nullopt, defaults), col);
+}
+
+std::span<const Value> ExecutionState::new_row(TableId table, std::span<const Value> key,
+                                               std::optional<std::uint64_t> hash,
+                                               std::span<const MergeVal> defaults) {
   // The predict operations are not followed: a count that meets them
   // leaves its batch to run again.
   stop_count_staging();

@@ -205,6 +205,14 @@ class ExecutionState {
   // created.
   Value predict_unstored_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
                              ColumnId col);
+  // predict_unstored_col for a key that no row this state created holds
+  // either, which the caller vouches for: the row is made at once and not
+  // remembered, so a later request for the key makes another row. A caller
+  // that can ask for the key again keeps the row's step to find it by
+  // itself; the created rows' table is then neither probed for the key nor
+  // grown by it.
+  Value make_unremembered_col(TableId table, std::span<const Value> key, std::span<const MergeVal> defaults,
+                              ColumnId col);
 
   // Completes a lookup-or-insert for the live rows of `misses` (rows whose
   // key the table lacks): each gets, in its slot of `out`, column `dst_col`
@@ -318,14 +326,20 @@ class ExecutionState {
   // defaults.
   std::span<const Value> created_or_new_row(TableId table, std::span<const Value> key,
                                             std::span<const MergeVal> defaults);
+  // A new row for the key from the defaults, staged, and remembered under
+  // `hash` when there is one.
+  std::span<const Value> new_row(TableId table, std::span<const Value> key, std::optional<std::uint64_t> hash,
+                                 std::span<const MergeVal> defaults);
   // Builds a row of `width` values, the key first, whose other values
   // fill(row, tags) writes, with the tag of every value of the row when
   // the state follows draws (`tags` is empty otherwise); stages it into `buffer` (none when the state does not stage) and
   // remembers it under the key, whose pending_hash is `hash` and for which
-  // no row was created yet. The caller marks the table pending. The span
-  // lasts until the next row is created.
+  // no row was created yet (with no hash, the row is not remembered). The
+  // caller marks the table pending. The span lasts until the next row is
+  // created.
   template <class Fill>
-  std::span<const Value> create_row(TableId table, std::span<const Value> key, std::uint64_t hash, std::size_t width,
+  std::span<const Value> create_row(TableId table, std::span<const Value> key, std::optional<std::uint64_t> hash,
+                                    std::size_t width,
                                     MutationBuffer* buffer, Fill&& fill);
   // Room for `rows` more created rows, `values` values in all; `doubling`
   // for a caller that asks per batch, so that its batches move the values

@@ -17,6 +17,8 @@ class Constructor final : public ExternalFunction {
  public:
   Constructor(Kind kind, bool elements_need_rebuild) : kind_(kind), flag_(elements_need_rebuild) {}
   std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Constructor>(*this); }
+  // Containers are built from their arguments alone.
+  bool reads_rows() const override { return false; }
   std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override;
 
  private:
