@@ -185,6 +185,12 @@ struct PreparedConstraint {
   // made over the base environment only when no type they convert reads
   // an environment (sarvik_ast::records_convert_alone).
   bool scoped = false;
+  // Some nonce the first conversion drew was a placeholder, past the end
+  // of its guessed range (guessed_draws), or all of them.
+  bool placeholders = false;
+  // The first conversion drew from the range that starts at first_nonce,
+  // so its sides are the ones converting again would give.
+  bool guessed_right = false;
 };
 
 // Constraints per chunk of the preparation: a constraint takes a few
@@ -205,8 +211,13 @@ constexpr std::size_t kConstraintsPerChunk = 256;
 // their own in every row, which the registration then compared node by
 // node, out of its cache, with those of the rows before, where a node
 // converted in place is the very one met before.
+//
+// A conversion drawing nonces draws them from its guessed range, the
+// `guess` nonces of `guessed` from i * guess, and counts those past it; with
+// no guess, it counts placeholders.
 void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
                    std::size_t end, const sarvik_ast::ConversionEnv& base, bool all_within,
+                   std::span<const sarvik_ast::Nonce> guessed, std::size_t guess,
                    std::vector<PreparedConstraint>& out) {
   sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
   sarvik_ast::LocalNonces unused;
@@ -217,10 +228,12 @@ void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& co
       p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
         sarvik_ast::LocalNonces counted;
+        if (guess > 0) counted = sarvik_ast::LocalNonces::guessed(guessed.subspan(i * guess, guess));
         env.draw_from(counted);
         p.sides = convert_sides_alone(constraints[i]->inner, env, &leaves);
         p.nonces = counted.drawn();
         p.scoped = counted.scoped();
+        p.placeholders = counted.past_range();
       }
       p.ready = true;
     } catch (...) {
@@ -261,6 +274,22 @@ void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>
   }
 }
 
+// Nonces handed out ahead for the guessed ranges, at most: 8 MiB of them.
+constexpr std::size_t kMaxGuessedNonces = std::size_t{1} << 20;
+
+// The nonces each constraint is guessed to draw: as many as the first one
+// counts, since the constraints of one model are mostly alike (the rows of
+// a long list each draw their sum's few). None when the first draws none,
+// or when the guessed ranges would take more than kMaxGuessedNonces.
+std::size_t guessed_draws(const std::vector<const ast::Located<model::Constraint>*>& constraints,
+                          const sarvik_ast::ConversionEnv& base, bool all_within) {
+  std::vector<PreparedConstraint> first(1);
+  prepare_chunk(constraints, 0, 1, base, all_within, {}, 0, first);
+  const std::size_t draws = first[0].nonces;
+  if (draws == 0 || draws > kMaxGuessedNonces / constraints.size()) return 0;
+  return draws;
+}
+
 // The preparations, in constraint order, when there are enough constraints
 // for the pool to pay; none otherwise. Each constraint converts over its
 // own copy of the base environment and reads nothing another changes, so
@@ -268,6 +297,11 @@ void convert_with_nonces(const std::vector<const ast::Located<model::Constraint>
 // type records are made in order at registration. The nonces of those that
 // draw are handed out by their counts' running sum, up to the first
 // constraint whose draws are not known ahead: past it no range is known.
+// Each is first converted over the range it would take if every
+// constraint drew as many as the first: where the running sum agrees and
+// the range held all its draws, that conversion is the one kept, and only
+// the others are converted again, over their ranges once known. Rows that
+// each draw nonces had all been converted twice.
 std::vector<PreparedConstraint> prepared_constraints(
     const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base,
     bool all_within) {
@@ -275,10 +309,14 @@ std::vector<PreparedConstraint> prepared_constraints(
   // At every thread count, so that the names' ids do not depend on it.
   sarvik_ast::intern_fallback_names();
   if (!sarvik::should_parallelize_large(constraints.size())) return out;
+  const std::size_t guess = guessed_draws(constraints, base, all_within);
+  const std::vector<sarvik_ast::Nonce> guessed = base.nonces_ahead(guess * constraints.size());
   out.resize(constraints.size());
   sarvik::parallel_for(
       constraints.size(),
-      [&](std::size_t begin, std::size_t end) { prepare_chunk(constraints, begin, end, base, all_within, out); },
+      [&](std::size_t begin, std::size_t end) {
+        prepare_chunk(constraints, begin, end, base, all_within, guessed, guess, out);
+      },
       kConstraintsPerChunk);
   std::vector<std::size_t> again;
   std::uint64_t drawn = 0;
@@ -287,12 +325,17 @@ std::vector<PreparedConstraint> prepared_constraints(
     PreparedConstraint& p = out[counted];
     if (p.nonces == 0) continue;
     p.first_nonce = drawn;
+    p.guessed_right = !p.placeholders && drawn == counted * guess;
     drawn += p.nonces;
-    again.push_back(counted);
+    if (!p.guessed_right) again.push_back(counted);
   }
-  // Sides converted over placeholders are never registered.
+  // Sides converted over placeholders, or over a range other than their
+  // own, are never registered.
   for (PreparedConstraint& p : out) {
-    if (p.nonces > 0) p.sides.reset();
+    if (p.nonces > 0 && !p.guessed_right) p.sides.reset();
+  }
+  for (std::size_t i = 0; i < counted; ++i) {
+    if (out[i].guessed_right) out[i].first_nonce += base.nonces_drawn();
   }
   if (again.empty()) return out;
   const std::vector<sarvik_ast::Nonce> ahead = base.nonces_ahead(drawn);

@@ -76,13 +76,17 @@ void ConversionEnv::skip_nonces(std::uint64_t count) {
   nonce_source_->drawn += count;
 }
 
+LocalNonces LocalNonces::guessed(std::span<const Nonce> range) {
+  LocalNonces nonces(range);
+  nonces.counts_past_range_ = true;
+  return nonces;
+}
+
 Nonce LocalNonces::next() {
-  if (counting_) {
-    ++drawn_;
-    return Nonce{0};
-  }
-  if (drawn_ == range_.size()) throw InternalError("a conversion drew more nonces than it had counted");
-  return range_[drawn_++];
+  if (!counting_ && drawn_ < range_.size()) return range_[drawn_++];
+  if (!counting_ && !counts_past_range_) throw InternalError("a conversion drew more nonces than it had counted");
+  ++drawn_;
+  return Nonce{0};
 }
 
 std::pair<ConversionEnv, Variable> ConversionEnv::with_fresh_variable(Symbol name) const {

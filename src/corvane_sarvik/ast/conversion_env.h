@@ -69,8 +69,17 @@ class LocalNonces {
   LocalNonces() = default;
   explicit LocalNonces(std::span<const Nonce> range) : range_(range), counting_(false) {}
 
+  // A range guessed ahead of the count: its nonces in order, then, past
+  // its end, placeholders counted as above. A conversion that drew no
+  // more than the range holds drew what it would draw from the range's
+  // start; one that drew more is known by its count.
+  static LocalNonces guessed(std::span<const Nonce> range);
+
   Nonce next();
   std::size_t drawn() const { return drawn_; }
+  // Whether some draw was a placeholder: past the range's end, or any
+  // draw when counting.
+  bool past_range() const { return drawn_ > range_.size(); }
   // Whether an environment drawing from here entered a binder's scope:
   // then its nodes were converted under another environment than the
   // family's, even with no nonce drawn.
@@ -80,6 +89,8 @@ class LocalNonces {
  private:
   std::span<const Nonce> range_;
   bool counting_ = true;
+  // Past the range's end: counting, rather than failing.
+  bool counts_past_range_ = false;
   bool scoped_ = false;
   std::size_t drawn_ = 0;
 };

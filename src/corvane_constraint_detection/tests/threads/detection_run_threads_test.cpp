@@ -144,6 +144,69 @@ TEST(DetectionRunThreads, ConstraintsConvertedOnTheWorkersSendWhatOneThreadSends
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
 }
 
+// The rows' kinds: a sum with a sum inside, a plain sum, a sum of no
+// lambda (which draws no name).
+enum class Row { DoubleSum, Sum, NoLambda };
+
+// Rows of `kinds` in turn, by name in that order. The workers convert each
+// row over the range it would take if every row drew as many names as the
+// first.
+model::Problem drawing_rows(const std::vector<Row>& kinds) {
+  constexpr std::int64_t kRows = 1100;
+  ModelBuilder m;
+  m.variable("x", {u_int(kRows), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+  model::Problem p = m.problem;
+  auto x_at = [](std::int64_t i, LExpr j) { return u_at("x", {u_int(i), std::move(j)}); };
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    std::string n = std::to_string(i);
+    const std::string name = "r" + std::string(4 - n.size(), '0') + n;
+    LExpr row;
+    switch (kinds[static_cast<std::size_t>(i) % kinds.size()]) {
+      case Row::DoubleSum: {
+        LExpr inner = u_sum(u_map(u_lam(x_at(i, u_bvar(0, 0))), u_to_set(u_int(2))));
+        row = u_sum(u_map(u_lam(u_add(x_at(i, u_bvar(0, 0)), std::move(inner))), u_to_set(u_int(3))));
+        break;
+      }
+      case Row::Sum:
+        row = u_sum(u_map(u_lam(x_at(i, u_bvar(0, 0))), u_to_set(u_int(3))));
+        break;
+      case Row::NoLambda:
+        row = u_add(u_add(x_at(i, u_int(0)), x_at(i, u_int(1))), x_at(i, u_int(2)));
+        break;
+    }
+    add(p, single(p, name, u_le(std::move(row), u_int(2))));
+  }
+  return p;
+}
+
+// Whether the rows' guessed ranges held or not, the engine is sent at 15
+// workers what it is sent at one.
+TEST(DetectionRunThreads, RowsConvertedOverGuessedRangesSendWhatOneThreadSends) {
+  struct Case {
+    const char* what;
+    std::vector<Row> kinds;
+  };
+  const Case cases[] = {
+      {"every row drawing as many as the first", {Row::DoubleSum}},
+      // The second row draws fewer from a range that is its own; the
+      // third none; from the fourth on the ranges start elsewhere.
+      {"fewer, then none", {Row::DoubleSum, Row::Sum, Row::NoLambda}},
+      // The second row's range, its own start, is too short for it.
+      {"more, then none", {Row::Sum, Row::DoubleSum, Row::NoLambda}},
+  };
+  const sarvik_ast::EgraphSimplifier* previous =
+      sarvik_ast::install_egraph_simplifier(&sarvik_simplifier::engine_simplifier());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ast::Located<model::Problem> problem(drawing_rows(c.kinds));
+    const std::vector<std::string> one = traced_commands(1, problem);
+    const std::vector<std::string> fifteen = traced_commands(15, problem);
+    ASSERT_EQ(fifteen.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
+  }
+  sarvik_ast::install_egraph_simplifier(previous);
+}
+
 // The depth of the deepest constraint side, as a compilation measures it.
 std::size_t deepest_side(const model::Problem& p) {
   std::size_t deepest = 0;

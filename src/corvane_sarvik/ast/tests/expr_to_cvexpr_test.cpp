@@ -336,6 +336,7 @@ class UnchangedSets final : public EgraphSimplifier {
 // lambda's type hint, and a comprehension the set optimisation could
 // change, are refused whatever the nonces. One copy turned over to each
 // tree's range in turn (draw_from) converts each as its own copy does.
+// A guessed range converts as a range while it lasts, and counts past it.
 TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
   UnchangedSets unchanged;
   install_egraph_simplifier(&unchanged);
@@ -374,6 +375,21 @@ TEST(ExprToCVExpr, BindersConvertAloneOverNoncesHandedOutAhead) {
     EXPECT_EQ(*alone, in_place) << debug(t);
     ASSERT_TRUE(elsewhere.has_value()) << debug(t);
     EXPECT_NE(*elsewhere, in_place) << debug(t);
+
+    // A guessed range hands out its nonces as a range does, then counts
+    // placeholders past its end: one that holds the draws converts as in
+    // place, one too short still tells how many were drawn.
+    LocalNonces roomy = LocalNonces::guessed(next);
+    const std::optional<CVExpr<A>> guessed = expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(roomy), records);
+    ASSERT_TRUE(guessed.has_value()) << debug(t);
+    EXPECT_EQ(*guessed, in_place) << debug(t);
+    EXPECT_EQ(roomy.drawn(), counted.drawn());
+    EXPECT_FALSE(roomy.past_range());
+    LocalNonces tight = LocalNonces::guessed(next.first(counted.drawn() - 1));
+    EXPECT_TRUE(expression_to_cvexpr_alone<A>(t.inner, env.drawing_from(tight), records).has_value()) << debug(t);
+    EXPECT_EQ(tight.drawn(), counted.drawn());
+    EXPECT_TRUE(tight.past_range());
+    EXPECT_TRUE(counted.past_range());
 
     LocalNonces again(next.first(counted.drawn()));
     turned.draw_from(again);
