@@ -88,6 +88,10 @@ class ExternalFunction {
   }
   // Whether invoke_rows may answer, so that a batch gathers its rows.
   virtual bool takes_rows() const { return false; }
+  // Whether a call of two equal arguments answers nothing, with no other
+  // effect: a join may then leave out the matches that would call it so
+  // (see free_join/distinct_rows.h).
+  virtual bool fails_on_equal_arguments() const { return false; }
 };
 
 // A maintained index behind a once-cell: the first reader after a merge

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/distinct_rows.h"
 #include "sarvik/core-relations/rule_set.h"
 
 namespace sarvik {
@@ -174,8 +175,10 @@ RuleId RuleBuilder::build_with_description(std::string_view description) && {
     if (info.used && !info.defined) program.used.push_back(v);
   }
   program.instrs = std::make_shared<const std::vector<Instr>>(q_.instrs_.take());
+  std::optional<std::pair<AtomId, AtomId>> distinct = find_distinct_rows(q_.vars_, q_.atoms_, *program.instrs, db);
   q_.action_ = rules.rules().actions.push(std::move(program));
   Plan plan = build_plan(q_.vars_, std::move(q_.atoms_), q_.action_, q_.strategy_);
+  plan.distinct_rows = distinct;
   q_.vars_.clear();
   auto text = std::make_shared<const std::string>(description);
   return rules.rules().rules.push(

@@ -77,6 +77,7 @@ void RuleSetBuilder::fill_cached_rule(CompiledRule& rule, const CachedPlan& cach
                                       std::span<const std::pair<AtomId, ScanConstraint>> extra) {
   Plan& plan = rule.plan;
   plan.any_match_order = cached.plan.any_match_order;
+  plan.distinct_rows = cached.plan.distinct_rows;
   plan.action = kNoAction;
   // What only a copy that runs, or a report of its plan, reads. Most
   // copies of a run are idle, and each of these is a shared count to

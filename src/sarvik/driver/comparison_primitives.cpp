@@ -42,6 +42,8 @@ class ComparisonPrimitive final : public Primitive {
     return constraint.into_box();
   }
 
+  bool fails_on_equal_arguments() const override { return kind_ == Comparison::NotEqual; }
+
   std::optional<Value> apply(ExecutionState&, std::span<const Value> args) const override {
     if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");
     const Value a = args[0];

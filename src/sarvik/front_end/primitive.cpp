@@ -16,6 +16,7 @@ class ApplyingFunction final : public ExternalFunction {
   std::optional<Value> invoke(ExecutionState& state, std::span<const Value> args) override {
     return primitive_->apply(state, args);
   }
+  bool fails_on_equal_arguments() const override { return primitive_->fails_on_equal_arguments(); }
 
  private:
   std::shared_ptr<const Primitive> primitive_;

@@ -35,6 +35,8 @@ class Primitive {
   // The backend's copy. By default it calls apply; a primitive whose
   // computation already is an ExternalFunction hands out a copy of it.
   virtual std::unique_ptr<ExternalFunction> make_external_function(std::shared_ptr<const Primitive> self) const;
+  // Whether apply has no result for two equal arguments, and no effect.
+  virtual bool fails_on_equal_arguments() const { return false; }
 };
 
 // Recomputes a primitive's result on literal terms, for proof checking:

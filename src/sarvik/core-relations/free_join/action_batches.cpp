@@ -14,11 +14,15 @@ const ActionProgram& program_of(const RuleSet& rules, ActionId action) {
 }
 
 // Runs the batch through its program and empties it, keeping its vector.
+// Dropped matches only make no run: the program's first check would have
+// rejected each.
 void run_batch(ExecutionState& state, ActionState& batch, const ActionProgram& program, ActionId action,
                MatchCounter& counter) {
-  const std::size_t survivors = state.run_instrs(*program.instrs, batch.bindings);
-  batch.bindings.clear();
+  const bool runs = batch.len > batch.dropped;
   batch.len = 0;
+  batch.dropped = 0;
+  const std::size_t survivors = runs ? state.run_instrs(*program.instrs, batch.bindings) : 0;
+  batch.bindings.clear();
   counter.add(action, survivors);
 }
 
@@ -31,20 +35,38 @@ void flush_action_states(ExecutionState& state, ActionStates& batches, const Rul
   }
 }
 
-void InPlaceActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
-                                        ExecutionState& state) {
+ActionState& InPlaceActionBuffer::batch_of(ActionId action) {
   if (last_batch_ == nullptr || action != last_action_) {
     last_program_ = &action_batches_detail::program_of(*rules_, action);
     last_batch_ = &batches_.get_or_insert_with(action, [] { return ActionState{}; });
     last_action_ = action;
   }
-  const ActionProgram& program = *last_program_;
-  ActionState& batch = *last_batch_;
-  batch.bindings.push(bindings, program.used);
+  return *last_batch_;
+}
+
+void InPlaceActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
+                                        ExecutionState& state) {
+  ActionState& batch = batch_of(action);
+  batch.bindings.push(bindings, last_program_->used);
   if (++batch.len < Bindings::kMaxBatchSize) return;
+  run_full(action, batch, state);
+}
+
+void InPlaceActionBuffer::push_dropped(ActionId action, ExecutionState& state) {
+  ActionState& batch = batch_of(action);
+  ++batch.dropped;
+  if (++batch.len < Bindings::kMaxBatchSize) return;
+  run_full(action, batch, state);
+}
+
+void InPlaceActionBuffer::run_full(ActionId action, ActionState& batch, ExecutionState& state) {
+  if (batch.len == batch.dropped) {
+    action_batches_detail::run_batch(state, batch, *last_program_, action, *counter_);
+    return;
+  }
   // The clone's buffers hand their writes to the tables when it goes.
   ExecutionState clone = state.clone();
-  action_batches_detail::run_batch(clone, batch, program, action, *counter_);
+  action_batches_detail::run_batch(clone, batch, *last_program_, action, *counter_);
   if (std::this_thread::get_id() != owner_) deferred_.push_back(std::move(clone));
 }
 

@@ -18,13 +18,17 @@ namespace sarvik {
 // The pending batch of one action program.
 struct ActionState {
   Bindings bindings = Bindings(Bindings::kMaxBatchSize);
+  // Every match counted in the batch, the dropped ones among them.
   std::size_t len = 0;
+  std::size_t dropped = 0;
 };
 
 using ActionStates = DenseIdMap<ActionId, ActionState>;
 
 // Runs every non-empty batch with `state`, in ActionId order, adds the
-// survivors to the counter and empties the batch for reuse.
+// survivors to the counter and empties the batch for reuse. A batch of
+// dropped matches only is emptied without a run: its program would have
+// rejected them all before it did anything.
 void flush_action_states(ExecutionState& state, ActionStates& batches, const RuleSet& rules, MatchCounter& counter);
 
 class InPlaceActionBuffer final : public ActionBuffer {
@@ -36,6 +40,8 @@ class InPlaceActionBuffer final : public ActionBuffer {
   InPlaceActionBuffer& operator=(const InPlaceActionBuffer&) = delete;
 
   void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings, ExecutionState& state) override;
+  bool takes_dropped_matches() const override { return true; }
+  void push_dropped(ActionId action, ExecutionState& state) override;
   void recur(Continuation& cont) override { cont.drain_in_place(*this); }
   bool recurs_in_place() const override { return true; }
   std::size_t morsel_size(std::size_t, std::size_t) const override { return 256; }
@@ -49,12 +55,17 @@ class InPlaceActionBuffer final : public ActionBuffer {
   void drop_deferred();
 
  private:
+  // The batch of `action`, made the last one.
+  ActionState& batch_of(ActionId action);
+  // Runs a batch that has just filled, on a clone of `state`.
+  void run_full(ActionId action, ActionState& batch, ExecutionState& state);
+
   const RuleSet* rules_;
   MatchCounter* counter_;
   ActionStates batches_;
   // The program and batch of the last match's action: a plan's matches
   // come one action after another, and finding both again per match had
-  // cost a third of a push. Only push_bindings adds to batches_, and only
+  // cost a third of a push. Only batch_of adds to batches_, and only
   // when it looks up another action, so the batch does not move while it
   // is the last.
   ActionId last_action_{0};

@@ -42,6 +42,11 @@ class ActionBuffer {
   // One complete match of the plan whose program is `action`.
   virtual void push_bindings(ActionId action, const DenseIdMap<Variable, Value>& bindings,
                              ExecutionState& state) = 0;
+  // Whether push_dropped may stand for a match the program's first check
+  // would reject: the buffer counts it where it came, so its batches are
+  // cut where they were, without storing or running it.
+  virtual bool takes_dropped_matches() const { return false; }
+  virtual void push_dropped(ActionId /*action*/, ExecutionState& /*state*/) {}
   virtual void recur(Continuation& cont) = 0;
   // The frames a stage collects before handing them on.
   virtual std::size_t morsel_size(std::size_t level, std::size_t stages) const = 0;

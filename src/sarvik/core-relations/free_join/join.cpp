@@ -966,6 +966,36 @@ OneRow bind_one_pair(JoinState& join, const Plan& plan, BindingInfo& info, const
   return OneRow::kBound;
 }
 
+// The one row both subsets hold, when each holds that row alone.
+std::optional<RowId> one_same_row(const Subset& a, const Subset& b) {
+  if (a.size() != 1 || b.size() != 1) return std::nullopt;
+  const RowId row = a.is_dense() ? a.range().start() : a.sorted().back();
+  if (row != (b.is_dense() ? b.range().start() : b.sorted().back())) return std::nullopt;
+  return row;
+}
+
+// Whether `a` and `b`, the rows of the plan's two distinct-rows atoms, are
+// one same live row: the descent from there can then only end in the one
+// match that binds both to it, which the program rejects first thing (see
+// distinct_rows.h). Most rows of a congruence search share their children
+// with no other row, and each had gone down every level to that match.
+bool only_self_pair(JoinState& join, const Plan& plan, const Subset& a, const Subset& b) {
+  const std::optional<RowId> row = one_same_row(a, b);
+  if (!row) return false;
+  // A stale row would end the descent with no match at all.
+  const SortedWritesTable* t = join.sorted_writes_of(plan, plan.distinct_rows->first);
+  return t != nullptr && row->index() < t->data().size() && t->row_passes(*row, {});
+}
+
+// only_self_pair over the atoms' nodes.
+bool only_self_pair(JoinState& join, const Plan& plan, const BindingInfo& info) {
+  const auto [x, y] = *plan.distinct_rows;
+  // A node a stage holds in its prober is not the descent's to read.
+  const SubsetNode* na = info.subsets.get(x);
+  const SubsetNode* nb = info.subsets.get(y);
+  return na != nullptr && nb != nullptr && only_self_pair(join, plan, na->subset, nb->subset);
+}
+
 // bind_one_row, then the stages below. False when the general road must
 // take the stage.
 bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
@@ -1320,6 +1350,11 @@ class StageRun {
       if (out.empty()) return;
     }
     if (in_place_) {
+      // A key of one row on both sides pairs that row with itself: counted
+      // here, without the descent that would make the match and drop it.
+      if (plan_.distinct_rows && buffer_.takes_dropped_matches() && only_self_pair(join_, plan_, out, *in)) {
+        return buffer_.push_dropped(plan_.action, join_.state());
+      }
       return descend(s.var, key[0], probers[outer].atom(), std::move(out), probers[inner].atom(), std::move(*in));
     }
     frames_.push_binding(s.var, key[0]);
@@ -1758,6 +1793,10 @@ template <bool kPairs>
     if (state_->should_stop()) return;
     if (level == order.size()) {
       buffer.push_bindings(plan.action, info.bindings, *state_);
+      return;
+    }
+    if (plan.distinct_rows && buffer.takes_dropped_matches() && join_detail::only_self_pair(*this, plan, info)) {
+      buffer.push_dropped(plan.action, *state_);
       return;
     }
     const auto* s = std::get_if<Intersect>(&stages[order[level]]);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,6 +81,9 @@ struct Plan {
   // found in, so that the join may take its stages in whatever order costs
   // least on the rows it meets (see sort_plan_by_size).
   bool any_match_order = false;
+  // The two atoms whose matches on one same row the program rejects at
+  // once (see distinct_rows.h), if the query is of that kind.
+  std::optional<std::pair<AtomId, AtomId>> distinct_rows;
 };
 
 // Plans the query; its atoms move into the plan. Faults with "unknown

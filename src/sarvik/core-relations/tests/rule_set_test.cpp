@@ -313,5 +313,106 @@ TEST(RunRuleSet, AStoppedRunStillRunsPendingBatchesAndMerges) {
   }
 }
 
+// A rule over two atoms of one table whose program first requires two of
+// their variables to differ, drawing an id per surviving match, and a
+// second rule drawing from the same counter over a relation of its own.
+// The first rule's full batches draw during its join, those of the second
+// during its own, and both last batches at the flush, so the ids each
+// match draws follow where the first rule's batches were cut. Every shape
+// runs with the check first, where a row the join pairs with itself may be
+// counted without its match, and behind a check the join does not look
+// past (x = x), where every match is made; both must draw the same ids at
+// 1 and at 15 threads.
+TEST(RunRuleSet, MatchesOfARowWithItselfLeftOutStillCutTheBatches) {
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+    std::size_t l, r;
+  };
+  // f's rows: groups of 1 to 4 rows under one first column, most of one
+  // (as most rows of a congruence search have no partner), and a second
+  // column shared by every fifth group's first row and an extra row.
+  std::vector<Row> rows;
+  const std::uint32_t sizes[] = {1, 1, 1, 2, 1, 3, 1, 1, 4};
+  for (std::uint32_t a = 0; a < 300; ++a) {
+    for (std::uint32_t j = 0; j < sizes[a % 9]; ++j) rows.push_back({a, 1000 + 7 * a + j});
+    if (a % 5 == 0) rows.push_back({5000 + a, 1000 + 7 * a});
+  }
+  struct Data {
+    const char* what;
+    std::vector<Row> rows;
+  };
+  // Pairs over a few values, with loops: chains and crossings meet.
+  std::vector<Row> graph = seeded_pairs(400, 40, 3);
+  for (std::uint32_t y = 0; y < 40; y += 3) graph.push_back({y, y});
+  const Data datas[] = {{"groups", rows}, {"graph", graph}, {"one row", {{3, 4}}}};
+  const TableId f{0};
+  const Shape shapes[] = {
+      // Equal first columns, the second ones differing: every row is
+      // paired with itself.
+      {"same first column", {{f, {0, 1}}, {f, {0, 2}}}, 1, 2},
+      // The same on the second column.
+      {"same second column", {{f, {0, 1}}, {f, {2, 1}}}, 0, 2},
+      // No variable in common: the atoms meet one row only in a table of
+      // one row.
+      {"no shared variable", {{f, {0, 1}}, {f, {2, 3}}}, 1, 3},
+      // A chain (the shared variable in two columns): a row is paired
+      // with itself only where its columns are equal.
+      {"chain", {{f, {0, 1}}, {f, {1, 2}}}, 0, 2},
+      // The differing variables in different columns.
+      {"crossed", {{f, {0, 1}}, {f, {2, 0}}}, 1, 2},
+  };
+  struct Outcome {
+    std::vector<Row> pairs, others;
+    std::uint64_t ids = 0;
+    std::vector<std::uint64_t> counts;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](const Shape& shape, const std::vector<Row>& f_rows, std::size_t threads, bool seen) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 2), f);
+    const TableId source = add_relation(db, 1);
+    const TableId pair_ids = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const TableId other_ids = db.add_table(
+        std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, f, f_rows);
+    std::vector<Row> source_rows;
+    for (std::uint32_t i = 0; i < 200; ++i) source_rows.push_back({i});
+    load(db, source, source_rows);
+    add_side_table(db, threads == 1 ? 0 : 20000, 9);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "pairs", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      if (!seen) rb.assert_eq(var(v[shape.l]), var(v[shape.l]));
+      rb.assert_ne(var(v[shape.l]), var(v[shape.r]));
+      (void)rb.lookup_or_insert(pair_ids, std::vector<QueryEntry>{var(v[shape.l]), var(v[shape.r])},
+                                std::span(&fresh, 1), ColumnId(2))
+          .value();
+    });
+    add_rule(builder, "others", {{source, {0}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      (void)rb.lookup_or_insert(other_ids, std::vector<QueryEntry>{var(v[0])}, std::span(&fresh, 1), ColumnId(1))
+          .value();
+    });
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return Outcome{rows_of(db, pair_ids), rows_of(db, other_ids), db.counters().read(ids),
+                   {counts_of(report, "pairs")[0], counts_of(report, "others")[0]}};
+  };
+  for (const Data& data : datas) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(testing::Message() << data.what << ", " << shape.what);
+      const Outcome all = run(shape, data.rows, 1, false);
+      EXPECT_EQ(all.others.size(), 200u);
+      for (std::size_t threads : {1, 15}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(run(shape, data.rows, threads, true) == all);
+      }
+    }
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
