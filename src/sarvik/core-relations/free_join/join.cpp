@@ -1013,6 +1013,27 @@ bool descend_one_row(JoinState& join, const Plan& plan, StageOrder& order, std::
   return true;
 }
 
+// A node's live row and its value in the column a stage reads, packed so
+// that they order by value, then row.
+using KeyedRow = std::uint64_t;
+inline Value value_of(KeyedRow r) { return Value(static_cast<std::uint32_t>(r >> 32)); }
+inline RowId row_of(KeyedRow r) { return RowId(static_cast<std::uint32_t>(r)); }
+
+// The node's live rows by value, then row, and the number of distinct
+// values among them. A row beyond the store faults, as an index over the
+// node would.
+std::size_t read_by_value(const SortedWritesTable& t, const Subset& rows, ColumnId col, std::vector<KeyedRow>& out) {
+  out.reserve(rows.size());
+  const std::size_t c = col.index();
+  t.scan_generic(rows.as_view(), [&](RowId row, std::span<const Value> values) {
+    out.push_back(KeyedRow{values[c].raw()} << 32 | row.raw());
+  });
+  std::sort(out.begin(), out.end());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) n += i == 0 || (out[i] >> 32) != (out[i - 1] >> 32);
+  return n;
+}
+
 // One stage's evaluation at one level.
 class StageRun {
  public:
@@ -1209,6 +1230,7 @@ class StageRun {
 
   void pair(const Intersect& s) {
     if (pair_one_row(s)) return;
+    if (pair_by_reading(s)) return;
     Probers probers = scan_probers(s, true);
     // On a tie the second is enumerated.
     const std::size_t outer = outer_prober(probers, true);
@@ -1323,6 +1345,122 @@ class StageRun {
     if (stopped()) return;
     info_.subsets.insert(scan.atom, std::move(mine));
     info_.subsets.insert(other.atom, std::move(theirs));
+  }
+
+  // Whether the prober of `scan` over `node` would index the node's own
+  // rows (or read them in place): not the table's shared index, nor its
+  // key index, and a sorted-writes table's column.
+  bool reads_own_rows(const SingleScan& scan, const SubsetNode& node) {
+    const SortedWritesTable* t = join_.sorted_writes_of(plan_, scan.atom);
+    if (t == nullptr || scan.column.index() >= t->n_columns()) return false;
+    if (t->n_keys() == 1 && scan.column.index() == 0) return false;
+    TableInfo& table = join_.db().get_table_info(plan_atom(plan_, scan.atom).table);
+    const Subset full = table.table->all();
+    return !(node.subset.is_dense() && full.size() / 2 < node.subset.size() && !table.spec.uncacheable(scan.column));
+  }
+
+  // A pair stage whose two probers would each index their node's own rows,
+  // answered from one read of each node: the stage then enumerates the side
+  // of fewer distinct values (the second on a tie), its values by the
+  // shard of the sharded index and then by first appearance, with the
+  // rows under each in row order, on both sides, as those indexes give
+  // them. Building an index over one node, counting the other's values and
+  // narrowing it to the first's had been most of the congruence search's
+  // stage over a view's second child, once per value of the first.
+  // False when the general road must take the stage.
+  bool pair_by_reading(const Intersect& s) {
+    if (!in_place_ && buffer_.runs_chunks_apart()) return false;
+    const SubsetNode& n0 = node_of(info_, s.scans[0].atom);
+    const SubsetNode& n1 = node_of(info_, s.scans[1].atom);
+    if (!reads_own_rows(s.scans[0], n0) || !reads_own_rows(s.scans[1], n1)) return false;
+    std::array<std::vector<KeyedRow>, 2> read;
+    std::array<std::size_t, 2> keys{};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const SortedWritesTable& t = *join_.sorted_writes_of(plan_, s.scans[i].atom);
+      keys[i] = read_by_value(t, (i == 0 ? n0 : n1).subset, s.scans[i].column, read[i]);
+    }
+    const std::size_t outer = keys[1] <= keys[0] ? 1 : 0;
+    const std::size_t inner = 1 - outer;
+    const std::vector<KeyedRow>& outs = read[outer];
+    const std::vector<KeyedRow>& ins = read[inner];
+    // Each outer value met on the inner side too: its shard and first row,
+    // and its rows on both sides, found by one walk of both in value order.
+    struct Key {
+      std::uint64_t order;  // shard, then first row
+      std::uint32_t out_begin;
+      std::uint32_t out_end;
+      std::uint32_t in_begin;
+      std::uint32_t in_end;
+    };
+    std::vector<Key> found;
+    found.reserve(std::min(keys[0], keys[1]));
+    std::size_t j = 0;
+    for (std::size_t at = 0; at < outs.size();) {
+      const std::uint64_t v = outs[at] >> 32;
+      std::size_t end = at + 1;
+      while (end < outs.size() && outs[end] >> 32 == v) ++end;
+      while (j < ins.size() && ins[j] >> 32 < v) ++j;
+      std::size_t in_end = j;
+      while (in_end < ins.size() && ins[in_end] >> 32 == v) ++in_end;
+      if (in_end > j) {
+        const std::uint64_t shard = ValueIndex::sharded_shard_of(value_of(outs[at]));
+        found.push_back({shard << 32 | row_of(outs[at]).raw(), static_cast<std::uint32_t>(at),
+                         static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(j),
+                         static_cast<std::uint32_t>(in_end)});
+      }
+      j = in_end;
+      at = end;
+    }
+    std::sort(found.begin(), found.end(), [](const Key& a, const Key& b) { return a.order < b.order; });
+    const SingleScan& so = s.scans[outer];
+    const SingleScan& si = s.scans[inner];
+    const Table& to = *join_.sorted_writes_of(plan_, so.atom);
+    const Table& ti = *join_.sorted_writes_of(plan_, si.atom);
+    // A value of one same row on both sides pairs that row, live as read,
+    // with itself (see only_self_pair): counted without making its subsets.
+    const bool drops_self = in_place_ && plan_.distinct_rows && buffer_.takes_dropped_matches() &&
+                            so.constraints.empty() && si.constraints.empty();
+    SubsetNode taken0 = take_node(info_, s.scans[0].atom);
+    SubsetNode taken1 = take_node(info_, s.scans[1].atom);
+    for (const Key& k : found) {
+      if (stopped()) break;
+      if (drops_self && k.out_end - k.out_begin == 1 && k.in_end - k.in_begin == 1 &&
+          outs[k.out_begin] == ins[k.in_begin]) {
+        buffer_.push_dropped(plan_.action, join_.state());
+        continue;
+      }
+      const Value v = value_of(outs[k.out_begin]);
+      Subset in;
+      for (std::size_t i = k.in_begin; i < k.in_end; ++i) in.push(row_of(ins[i]));
+      if (!si.constraints.empty()) {
+        in = refine(ti, std::move(in), si.constraints);
+        if (in.empty()) continue;
+      }
+      Subset out;
+      for (std::size_t i = k.out_begin; i < k.out_end; ++i) out.push(row_of(outs[i]));
+      if (!so.constraints.empty()) {
+        out = refine(to, std::move(out), so.constraints);
+        if (out.empty()) continue;
+      }
+      if (in_place_) {
+        if (plan_.distinct_rows && buffer_.takes_dropped_matches() && only_self_pair(join_, plan_, out, in)) {
+          buffer_.push_dropped(plan_.action, join_.state());
+          continue;
+        }
+        descend(s.var, v, so.atom, std::move(out), si.atom, std::move(in));
+        continue;
+      }
+      frames_.push_binding(s.var, v);
+      frames_.refine_atom(so.atom, std::move(out));
+      frames_.refine_atom(si.atom, std::move(in));
+      frames_.finish_frame();
+      after_frame(true);
+    }
+    hand_on(false);
+    if (stopped()) return true;
+    info_.subsets.insert(s.scans[0].atom, std::move(taken0));
+    info_.subsets.insert(s.scans[1].atom, std::move(taken1));
+    return true;
   }
 
   // The enumerated prober of a pair stage, and whether refine tests each

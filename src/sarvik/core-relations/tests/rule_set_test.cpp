@@ -4,6 +4,7 @@
 // at 15 threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -411,6 +412,82 @@ TEST(RunRuleSet, MatchesOfARowWithItselfLeftOutStillCutTheBatches) {
         EXPECT_TRUE(run(shape, data.rows, threads, true) == all);
       }
     }
+  }
+}
+
+// A pair stage over two nodes of many rows each (the rows of f and of g
+// under one bound first column) finds its matches in one order whether
+// the serial run reads both nodes or the parallel run indexes them: the
+// side of fewer distinct second columns enumerated, the second atom on a
+// tie, its values in the index's order, the rows under each in row order.
+// Fresh ids drawn per match show that order. Groups hold more rows on
+// either side or as many, second columns repeat within a group, and some
+// groups share no second column at all.
+TEST(RunRuleSet, APairStageOverTwoGroupsMatchesInOneOrderAtOneAndFifteenThreads) {
+  std::mt19937 gen(1);
+  std::vector<Row> f_rows;
+  std::vector<Row> g_rows;
+  for (std::uint32_t x = 0; x < 120; ++x) {
+    const std::uint32_t n = 2 + gen() % 40;
+    const std::uint32_t spread = 1 + gen() % (2 * n);
+    std::vector<std::uint32_t> ys;
+    for (std::uint32_t j = 0; j < n; ++j) ys.push_back(500 + static_cast<std::uint32_t>(gen() % spread));
+    for (std::uint32_t j = 0; j < n; ++j) f_rows.push_back({x, ys[j], 10000 + j});
+    // g's group: f's values in reverse (as many, first met in another
+    // order), f's with one more, or values of its own.
+    if (x % 3 == 0) std::reverse(ys.begin(), ys.end());
+    if (x % 3 == 1) ys.push_back(500 + 2 * n);
+    if (x % 3 == 2) {
+      for (std::uint32_t& y : ys) y = 500 + static_cast<std::uint32_t>(gen() % spread);
+    }
+    for (std::uint32_t j = 0; j < ys.size(); ++j) g_rows.push_back({x, ys[j], 10000 + j});
+  }
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+    bool distinct;
+  };
+  const TableId f{0};
+  const TableId g{1};
+  const Shape shapes[] = {
+      // Two tables: either side may have fewer values.
+      {"f against g", {{f, {0, 1, 2}}, {g, {0, 1, 3}}}, false},
+      {"g against f", {{g, {0, 1, 2}}, {f, {0, 1, 3}}}, false},
+      // One table with itself, the matches of a row with itself rejected
+      // first thing: equal counts, and rows paired with themselves.
+      {"f against itself", {{f, {0, 1, 2}}, {f, {0, 1, 3}}}, true},
+      // A constant third column on one side narrows its groups.
+      {"f against g's rows of one third column", {{f, {0, 1, 2}}, {g, {0, 1, 10103}}}, false},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 3), f);
+    EXPECT_EQ(add_relation(db, 3), g);
+    const TableId pair_ids = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, f, f_rows);
+    load(db, g, g_rows);
+    add_side_table(db, threads == 1 ? 0 : 20000, 11);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "pairs", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      const Variable last = v.size() > 3 ? v[3] : v[1];
+      if (shape.distinct) rb.assert_ne(var(v[2]), var(last));
+      (void)rb.lookup_or_insert(pair_ids, std::vector<QueryEntry>{var(v[2]), var(last)}, std::span(&fresh, 1),
+                                ColumnId(2))
+          .value();
+    });
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return std::pair{rows_of(db, pair_ids), counts_of(report, "pairs")[0]};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 50u);
+    EXPECT_TRUE(run(shape, 15) == serial);
   }
 }
 
