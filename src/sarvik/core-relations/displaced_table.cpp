@@ -328,8 +328,18 @@ bool DisplacedTable::insert(std::span<const Value> row) {
   row_index_.make_room(child, displaced_.size(), [&] {
     return std::span<const std::pair<Value, Value>>(displaced_.data(), displaced_.size() - 1);
   });
+  match_index_form();
   row_index_.set(child, entry);
   return true;
+}
+
+void DisplacedTable::match_index_form() {
+  if (row_index_.dense() == uf_.dense()) return;
+  if (row_index_.dense()) {
+    uf_.to_dense();
+  } else {
+    uf_.to_sparse();
+  }
 }
 
 ResolvedPairs DisplacedTable::resolve_to_roots(std::span<DisplacedBatch* const> batches) const {
@@ -690,7 +700,7 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
     const bool drop_early = apart_rows.has_value();
     const bool on_threads = thread_count() > 1;
     if (drop_early && on_threads) dropping.spawn(drop_batches);
-    const int growing = int{pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
+    const int growing = int{uf_.dense() && pairs.largest >= uf_.size()} + int{before + pairs.apart > displaced_.capacity()} +
                         int{row_index_.grows(pairs.largest)};
     if (growing >= 2 && on_threads) {
       TaskScope scope;
@@ -704,9 +714,11 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
       grow_rows();
     }
     grow_index();
+    match_index_form();
     if (drop_early && !on_threads) drop_batches();
   }
-  const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 &&
+  // A sparse union-find adds a slot at each union, one at a time.
+  const bool on_pool = apart_rows && pairs_apart >= kUniteParallelPairs && thread_count() > 1 && uf_.dense() &&
                        unite_apart_on_pool(*apart_rows, apart_rising, pairs_apart, pairs_largest);
   if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);

@@ -106,12 +106,12 @@ class DisplacedTable final : public Table {
   // Inline: the loops that call them make one call per id, each a single
   // load hint.
   void prefetch_find(Value v) const {
-    if (const UnionFind::Id* parent = uf_.parent_address(v.raw())) prefetch_read(parent);
+    if (const void* entry = uf_.entry_address(v.raw())) prefetch_read(entry);
   }
   void prefetch_find_parent(Value v) const {
-    const UnionFind::Id* parent = uf_.parent_address(v.raw());
-    if (parent == nullptr) return;
-    if (const UnionFind::Id* next = uf_.parent_address(*parent)) prefetch_read(next);
+    const UnionFind::Id parent = uf_.parent(v.raw());
+    if (parent == v.raw()) return;
+    if (const void* entry = uf_.entry_address(parent)) prefetch_read(entry);
   }
   const UnionFind& union_find() const { return uf_; }
 
@@ -120,6 +120,9 @@ class DisplacedTable final : public Table {
   RowId row_count() const { return RowId::from_usize(displaced_.size()); }
   std::optional<RowId> row_of(Value id) const { return row_index_.find(id.raw()); }
   bool insert(std::span<const Value> row);
+  // Gives the union-find the row index's form, array or hash, after the
+  // index made room: both turn on how thinly the displaced ids lie.
+  void match_index_form();
   // Replaces both ids of every staged pair by their roots, in parallel.
   // The batches come in key order.
   ResolvedPairs resolve_to_roots(std::span<DisplacedBatch* const> batches) const;

@@ -11,6 +11,14 @@
 // fill cut into pieces that the caller may run at once (on its pool): a
 // merge that names millions of new ids otherwise filled every entry on one
 // thread. The entries grow by moving their mapping, not by a copy.
+//
+// The entries are an array by id (dense) or, after `to_sparse`, a hash of
+// the non-root ids' parents alone: a term-encoded run unites one id in a
+// hundred, and its array had been some 20 MB of a proof run's peak. The
+// owner picks the form; both give the same finds, sizes and entries. A
+// sparse union-find gives new ids no storage, so `reserve_ids` does no
+// work there, but it may not unite from several threads at once (no
+// caller does: see `dense`).
 #pragma once
 
 #include <algorithm>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "sarvik/union-find/remapped_array.h"
+#include "sarvik/union-find/sparse_parents.h"
 
 namespace sarvik {
 
@@ -29,15 +38,25 @@ class UnionFind {
   using Id = std::uint32_t;
 
   // Ids at or beyond the size are their own roots, without an entry.
-  std::size_t size() const { return parents_.size(); }
+  std::size_t size() const { return sparse_form_ ? size_ : parents_.size(); }
 
+  // Whether the entries are an array by id, which unions of disjoint
+  // classes may write from several threads at once.
+  bool dense() const { return !sparse_form_; }
+
+  // Sparse, the array is empty: the dense walk stays as it was, the form
+  // read only for an id beyond the array.
   Id find(Id id) const {
-    if (id >= parents_.size()) return id;
-    while (parents_[id] != id) id = parents_[id];
-    return id;
+    if (id < parents_.size()) {
+      while (parents_[id] != id) id = parents_[id];
+      return id;
+    }
+    if (!sparse_form_) return id;
+    return find_sparse(id);
   }
 
   Id find_mut(Id id) {
+    if (sparse_form_) return find_mut_sparse(id);
     reserve_id(id);
     while (parents_[id] != id) {
       Id grandparent = parents_[parents_[id]];
@@ -51,6 +70,12 @@ class UnionFind {
   // `find`s, which do not shorten paths, take one step.
   void compress(Id id) {
     const Id root = find(id);
+    if (sparse_form_) {
+      for (Id* up = sparse_.parent(id); up != nullptr && *up != root; up = sparse_.parent(id)) {
+        id = std::exchange(*up, root);
+      }
+      return;
+    }
     while (id < parents_.size() && parents_[id] != root) {
       const Id next = parents_[id];
       parents_[id] = root;
@@ -64,7 +89,12 @@ class UnionFind {
   // called with ends as that root, so the entries end as the serial calls
   // leave them in whatever order the calls run. Meanwhile each entry is
   // read and written through an atomic reference.
+  // Sparse, the slots' ids are only read: the parents are the entries.
   void compress_shared(Id id) {
+    if (sparse_form_) {
+      compress_shared_sparse(id);
+      return;
+    }
     if (id >= parents_.size()) return;
     auto parent = [this](Id i) { return std::atomic_ref<Id>(parents_[i]); };
     Id root = id;
@@ -86,15 +116,57 @@ class UnionFind {
     Id rb = find_mut(b);
     if (ra == rb) return {ra, rb};
     if (rb < ra) std::swap(ra, rb);
-    parents_[rb] = ra;
+    if (sparse_form_) {
+      sparse_.add(rb, ra);
+    } else {
+      parents_[rb] = ra;
+    }
     return {ra, rb};
   }
 
-  void clear() { parents_.clear(); }
+  // Empty and dense.
+  void clear() {
+    parents_.clear();
+    sparse_.clear();
+    sparse_form_ = false;
+    size_ = 0;
+  }
 
-  // Where `id`'s parent is kept, for a caller that loads it ahead of a
-  // find; null for an id without an entry, which is its own root.
-  const Id* parent_address(Id id) const { return id < parents_.size() ? parents_.data() + id : nullptr; }
+  // `id`'s entry: its parent, itself for a root.
+  Id parent(Id id) const {
+    if (id < parents_.size()) return parents_[id];
+    if (!sparse_form_) return id;
+    return parent_sparse(id);
+  }
+
+  // Where a find of `id` reads first, for a caller that loads it ahead;
+  // null when it reads nothing.
+  const void* entry_address(Id id) const {
+    if (id < parents_.size()) return parents_.data() + id;
+    return sparse_form_ ? sparse_.home_slot(id) : nullptr;
+  }
+
+  // Turns to the hash of non-root entries, dropping the array, or back.
+  // Nobody else may use the union-find meanwhile.
+  void to_sparse() {
+    if (sparse_form_) return;
+    for (std::size_t id = 0; id < parents_.size(); ++id) {
+      if (parents_[id] != id) sparse_.add(static_cast<Id>(id), parents_[id]);
+    }
+    size_ = parents_.size();
+    Parents().swap(parents_);
+    sparse_form_ = true;
+  }
+  void to_dense() {
+    if (!sparse_form_) return;
+    sparse_form_ = false;
+    if (size_ != 0) {
+      reserve_ids(static_cast<Id>(size_ - 1), [](std::size_t n, auto&& piece) { piece(std::size_t{0}, n); });
+    }
+    sparse_.for_each([this](Id id, Id up) { parents_[id] = up; });
+    sparse_.clear();
+    size_ = 0;
+  }
 
   // Gives every id up to `id` an entry (its own root), as `find_mut(id)`
   // would before its walk, leaving the same entries and the same size.
@@ -104,6 +176,10 @@ class UnionFind {
   // union-find meanwhile.
   template <class ForPieces>
   void reserve_ids(Id id, ForPieces&& for_pieces) {
+    if (sparse_form_) {
+      size_ = std::max(size_, std::size_t{id} + 1);
+      return;
+    }
     const std::size_t old = parents_.size();
     if (id < old) return;
     const std::size_t n = std::size_t{id} + 1;
@@ -126,7 +202,45 @@ class UnionFind {
     reserve_ids(id, [](std::size_t n, auto&& piece) { piece(std::size_t{0}, n); });
   }
 
+  // Out of line: the dense walks are inlined into every rebuild loop.
+  [[gnu::noinline]] Id find_sparse(Id id) const {
+    for (const Id* up = sparse_.parent(id); up != nullptr; up = sparse_.parent(id)) id = *up;
+    return id;
+  }
+  [[gnu::noinline]] Id parent_sparse(Id id) const {
+    const Id* up = sparse_.parent(id);
+    return up == nullptr ? id : *up;
+  }
+  // Halving as the dense walk does: a root's parent is itself.
+  [[gnu::noinline]] Id find_mut_sparse(Id id) {
+    size_ = std::max(size_, std::size_t{id} + 1);
+    for (Id* up = sparse_.parent(id); up != nullptr; up = sparse_.parent(id)) {
+      const Id* above = sparse_.parent(*up);
+      if (above == nullptr) return *up;
+      *up = *above;
+      id = *above;
+    }
+    return id;
+  }
+
+  [[gnu::noinline]] void compress_shared_sparse(Id id) {
+    auto load = [](Id* up) { return std::atomic_ref<Id>(*up).load(std::memory_order_relaxed); };
+    Id root = id;
+    for (Id* up = sparse_.parent(root); up != nullptr; up = sparse_.parent(root)) root = load(up);
+    for (Id* up = sparse_.parent(id); up != nullptr; up = sparse_.parent(id)) {
+      const Id next = load(up);
+      if (next == root) return;
+      std::atomic_ref<Id>(*up).store(root, std::memory_order_relaxed);
+      id = next;
+    }
+  }
+
   Parents parents_;
+  SparseParents sparse_;
+  bool sparse_form_ = false;
+  // Sparse, one more than the largest id given an entry (as the array's
+  // size would be).
+  std::size_t size_ = 0;
 };
 
 }  // namespace sarvik

@@ -1,7 +1,8 @@
 // UnionFind: the smallest id represents its class, reads never change the
 // structure, a chain of a million unions is walked without recursion,
-// compressions from several threads at once leave the serial entries, and
-// entries made in pieces on several threads are those find_mut makes.
+// compressions from several threads at once leave the serial entries (in
+// either form), entries made in pieces on several threads are those
+// find_mut makes, and the sparse form keeps the dense form's entries.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -60,7 +61,7 @@ TEST(UnionFind, DeepChainWithoutRecursion) {
 // The parent entry of every id with one.
 std::vector<std::uint32_t> entries(const UnionFind& uf) {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t id = 0; id < uf.size(); ++id) out.push_back(*uf.parent_address(id));
+  for (std::uint32_t id = 0; id < uf.size(); ++id) out.push_back(uf.parent(id));
   return out;
 }
 
@@ -86,31 +87,88 @@ TEST(UnionFind, SharedCompressionLeavesTheSerialEntries) {
        }},
   };
   for (const Shape& shape : shapes) {
-    UnionFind base;
-    shape.unite(base, shape.ids);
-    // Every id once, leaves and roots mixed, and beyond the entries.
-    std::vector<std::uint32_t> order(shape.ids + 10);
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(5));
-    UnionFind serial = base;
-    for (std::uint32_t id : order) serial.compress(id);
-    const std::vector<std::uint32_t> expected = entries(serial);
-    for (std::size_t threads : {2, 4, 8, 15}) {
-      UnionFind shared = base;
-      constexpr std::size_t kTurn = 1000;
-      std::vector<std::thread> workers;
-      for (std::size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-          for (std::size_t start = t * kTurn; start < order.size(); start += threads * kTurn) {
-            for (std::size_t i = start; i < std::min(order.size(), start + kTurn); ++i) shared.compress_shared(order[i]);
-          }
-        });
+    for (const bool sparse : {false, true}) {
+      UnionFind base;
+      shape.unite(base, shape.ids);
+      if (sparse) base.to_sparse();
+      // Every id once, leaves and roots mixed, and beyond the entries.
+      std::vector<std::uint32_t> order(shape.ids + 10);
+      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(5));
+      UnionFind serial = base;
+      for (std::uint32_t id : order) serial.compress(id);
+      const std::vector<std::uint32_t> expected = entries(serial);
+      for (std::size_t threads : {2, 4, 8, 15}) {
+        UnionFind shared = base;
+        constexpr std::size_t kTurn = 1000;
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t) {
+          workers.emplace_back([&, t] {
+            for (std::size_t start = t * kTurn; start < order.size(); start += threads * kTurn) {
+              for (std::size_t i = start; i < std::min(order.size(), start + kTurn); ++i) shared.compress_shared(order[i]);
+            }
+          });
+        }
+        for (std::thread& w : workers) w.join();
+        EXPECT_TRUE(entries(shared) == expected)
+            << shape.name << (sparse ? " (sparse)" : "") << " at " << threads << " threads";
       }
-      for (std::thread& w : workers) w.join();
-      EXPECT_TRUE(entries(shared) == expected) << shape.name << " at " << threads << " threads";
+      // Every id was compressed: each entry is its root.
+      for (std::uint32_t id = 0; id < serial.size(); ++id) ASSERT_EQ(expected[id], serial.find(expected[id])) << id;
     }
-    // Every id was compressed: each entry is its root.
-    for (std::uint32_t id = 0; id < serial.size(); ++id) ASSERT_EQ(expected[id], serial.find(expected[id])) << id;
+  }
+}
+
+// The sparse form against the dense one, step by step through unions,
+// finds that halve paths, compressions and growth, turning to and fro on
+// the way: the same results, entries and size throughout, ids beyond the
+// entries included.
+TEST(UnionFind, SparseEntriesAreTheDenseOnes) {
+  struct Case {
+    std::string name;
+    std::uint32_t ids;    // drawn from [0, ids)
+    std::uint32_t steps;  // random operations
+    std::uint32_t turn;   // the sparse one turns its form every this many steps (0: never)
+  };
+  const Case cases[] = {
+      {"thin unions over many ids", 1'000'000, 20'000, 0},
+      {"dense unions, long paths", 3'000, 20'000, 0},
+      {"turning to and fro", 50'000, 30'000, 2'500},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(23);
+    UnionFind dense;
+    UnionFind sparse;
+    sparse.to_sparse();
+    for (std::uint32_t step = 0; step < c.steps; ++step) {
+      const std::uint32_t a = rng() % c.ids;
+      const std::uint32_t b = rng() % c.ids;
+      switch (rng() % 4) {
+        case 0:
+        case 1:
+          ASSERT_EQ(sparse.union_(a, b), dense.union_(a, b)) << c.name << " step " << step;
+          break;
+        case 2:
+          ASSERT_EQ(sparse.find_mut(a), dense.find_mut(a)) << c.name << " step " << step;
+          break;
+        default:
+          sparse.compress(a);
+          dense.compress(a);
+          ASSERT_EQ(sparse.find(b), dense.find(b)) << c.name << " step " << step;
+      }
+      ASSERT_EQ(sparse.size(), dense.size()) << c.name << " step " << step;
+      if (c.turn != 0 && step % c.turn == c.turn - 1) {
+        if (sparse.dense()) {
+          sparse.to_sparse();
+        } else {
+          sparse.to_dense();
+        }
+      }
+    }
+    EXPECT_TRUE(entries(sparse) == entries(dense)) << c.name;
+    EXPECT_EQ(sparse.find(c.ids + 5), c.ids + 5) << c.name;
+    sparse.to_dense();
+    EXPECT_TRUE(entries(sparse) == entries(dense)) << c.name;
   }
 }
 
