@@ -321,9 +321,25 @@ class Extractor {
     // every row is chosen: the rebuild of terms reads nothing else of an
     // entry, and reading it through the id's slot had missed the cache
     // twice per node, on the slot and on the entry. On the pool, in fixed
-    // chunks of slots.
-    void keep_chosen();
-    Chosen chosen(std::uint32_t table, Value value) const;
+    // chunks of slots. `tables`, `functions` and `columns` bound the
+    // entries' tables, chosen functions and offsets; past what a packed
+    // slot holds there is no view, and every lookup goes through find.
+    void keep_chosen(std::size_t tables, std::size_t functions, std::size_t columns);
+    // Defined here for the same reason as find: the rebuild and the
+    // readers of chosen rows look up every node they walk.
+    Chosen chosen(std::uint32_t table, Value value) const {
+      if (direct(value) && chosen_count_ != 0) {
+        const Packed held = chosen_[value.raw() - low_];
+        if (held.table == table) {
+          return Chosen{table, held.function == kPackedNone ? kNone : held.function, held.offset};
+        }
+        // An empty slot was free for any table, so nothing went elsewhere.
+        if (held.table == kPackedNone) return Chosen{table, kNone, 0};
+      }
+      const Entry* entry = find(table, value);
+      if (entry == nullptr) return Chosen{table, kNone, 0};
+      return Chosen{table, entry->chosen_function, entry->chosen_offset};
+    }
     // Starts loading the chosen row of a direct id, if it has one.
     void prefetch_chosen(Value value) const;
 
@@ -332,12 +348,24 @@ class Extractor {
     static std::uint64_t key(std::uint32_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); }
     bool direct(Value value) const { return value.raw() >= low_ && value.raw() - low_ < slots_.size(); }
 
+    // A slot of the view by id, eight bytes: the ids' range is a few
+    // times the e-classes, and at sixteen bytes a slot the view was the
+    // read-back's largest buffer, each line holding four ids a walk meets
+    // rather than eight. kPackedNone is an empty slot's table and a slot
+    // without a chosen row's function.
+    static constexpr std::uint16_t kPackedNone = std::numeric_limits<std::uint16_t>::max();
+    struct Packed {
+      std::uint16_t table;
+      std::uint16_t function;
+      std::uint32_t offset;
+    };
+
     std::uint64_t low_ = 0;
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
     // By direct id, after keep_chosen (chosen_count_ of them, one per
-    // slot); an empty slot's table is kNoSlot.
-    std::unique_ptr<Chosen[]> chosen_;
+    // slot).
+    std::unique_ptr<Packed[]> chosen_;
     std::size_t chosen_count_ = 0;
     // Looked up only, never iterated.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;

@@ -270,35 +270,36 @@ constexpr std::size_t kChosenPerChunk = 16384;
 // the view is the same whatever the chunks and threads; the slots, some
 // millions of bytes at 10^4 detected hints, are first written there too,
 // rather than cleared on the calling thread before.
-void Extractor::EntryStore::keep_chosen() {
+void Extractor::EntryStore::keep_chosen(std::size_t tables, std::size_t functions, std::size_t columns) {
+  chosen_.reset();
+  chosen_count_ = 0;
+  // Every table and function number, and every offset, below the packed
+  // sentinels; anything larger is left to find.
+  if (tables >= kPackedNone || functions >= kPackedNone || columns > std::numeric_limits<std::uint32_t>::max()) {
+    return;
+  }
   const std::size_t count = slots_.size();
-  chosen_ = std::make_unique_for_overwrite<Chosen[]>(count);
+  chosen_ = std::make_unique_for_overwrite<Packed[]>(count);
   chosen_count_ = count;
   parallel_for(
       count,
       [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
           if (slots_[i] == kNoSlot) {
-            chosen_[i] = Chosen{kNoSlot, kNone, 0};
+            chosen_[i] = Packed{kPackedNone, kPackedNone, 0};
             continue;
           }
           const Entry& entry = entries_[slots_[i]];
-          chosen_[i] = Chosen{entry.table, entry.chosen_function, entry.chosen_offset};
+          if (entry.chosen_function == kNone) {
+            chosen_[i] = Packed{static_cast<std::uint16_t>(entry.table), kPackedNone, 0};
+            continue;
+          }
+          chosen_[i] = Packed{static_cast<std::uint16_t>(entry.table),
+                              static_cast<std::uint16_t>(entry.chosen_function),
+                              static_cast<std::uint32_t>(entry.chosen_offset)};
         }
       },
       kChosenPerChunk);
-}
-
-Extractor::EntryStore::Chosen Extractor::EntryStore::chosen(std::uint32_t table, Value value) const {
-  if (direct(value) && chosen_count_ != 0) {
-    const Chosen& held = chosen_[value.raw() - low_];
-    if (held.table == table) return held;
-    // An empty slot was free for any table, so nothing went elsewhere.
-    if (held.table == kNoSlot) return Chosen{table, kNone, 0};
-  }
-  const Entry* entry = find(table, value);
-  if (entry == nullptr) return Chosen{table, kNone, 0};
-  return Chosen{table, entry->chosen_function, entry->chosen_offset};
 }
 
 void Extractor::EntryStore::prefetch_chosen(Value value) const {
@@ -1071,7 +1072,7 @@ void Extractor::choose_nodes() {
   row_costed_ = {};
   row_settled_ = {};
   row_entries_ = {};
-  entries_.keep_chosen();
+  entries_.keep_chosen(tables_.size(), candidates_.size(), row_columns_.size());
 }
 
 // One level's choices are all asked for before any is read, then their
