@@ -81,7 +81,9 @@ class Sort : public std::enable_shared_from_this<Sort> {
   // turns them into terms before the container's own term. The visitor
   // sees each element's sort as the sort holds it (valid as long as the
   // sort and the value's contents are), so a reader of many elements of
-  // one sort raises no count per element.
+  // one sort raises no count per element. The contents are borrowed from
+  // the container store for the walk: the visitor registers no container
+  // and rebuilds nothing.
   using InnerValueVisitor = absl::FunctionRef<void(const SortPtr& sort, Value value)>;
   virtual void for_each_inner_value(const ContainerValues&, Value, InnerValueVisitor) const {}
   std::vector<std::pair<SortPtr, Value>> inner_values(const ContainerValues& containers, Value v) const {

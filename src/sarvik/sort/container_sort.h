@@ -122,6 +122,14 @@ ContainerRef<Contents> contents_of(const ContainerValues& containers, Value v, c
   if (!c) throw corvane::InternalError(std::string(what) + " of a value that is no such container");
   return c;
 }
+// As contents_of, borrowed (valid until the container store is next
+// written): for walks over the elements, such as for_each_inner_value.
+template <class Contents>
+const Contents& borrowed_contents_of(const ContainerValues& containers, Value v, const char* what) {
+  const Contents* c = containers.borrow_val<Contents>(v);
+  if (c == nullptr) throw corvane::InternalError(std::string(what) + " of a value that is no such container");
+  return *c;
+}
 
 // The one element sort of a Vec, Set or MultiSet declaration, or the type
 // error: not exactly one argument is Arity over the application, an

@@ -29,7 +29,7 @@ bool has_key(ExecutionState& state, Args args) {
 }  // namespace map_sort_detail
 
 void MapSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
-  for (const auto& [k, x] : contents_of<MapContents>(containers, v, "inner_values")->entries) {
+  for (const auto& [k, x] : borrowed_contents_of<MapContents>(containers, v, "inner_values").entries) {
     visit(key, k);
     visit(value, x);
   }

@@ -75,7 +75,7 @@ std::optional<Value> unit_if(bool holds) { return holds ? std::optional<Value>(V
 
 void MultiSetSort::for_each_inner_value(const ContainerValues& containers, Value v,
                                         Sort::InnerValueVisitor visit) const {
-  for (const auto& [e, n] : contents_of<MultiSetContents>(containers, v, "inner_values")->counts) {
+  for (const auto& [e, n] : borrowed_contents_of<MultiSetContents>(containers, v, "inner_values").counts) {
     for (std::uint64_t k = 0; k < n; ++k) visit(element, e);
   }
 }

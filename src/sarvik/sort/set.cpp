@@ -32,7 +32,7 @@ std::optional<Value> combine(ExecutionState& state, Args args, F f) {
 }  // namespace set_sort_detail
 
 void SetSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
-  for (Value e : contents_of<SetContents>(containers, v, "inner_values")->elements) visit(element, e);
+  for (Value e : borrowed_contents_of<SetContents>(containers, v, "inner_values").elements) visit(element, e);
 }
 
 std::string SetSort::debug_string() const {

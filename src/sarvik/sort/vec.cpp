@@ -35,7 +35,7 @@ bool contains(const std::vector<Value>& elements, Value e) {
 }  // namespace vec_sort_detail
 
 void VecSort::for_each_inner_value(const ContainerValues& containers, Value v, Sort::InnerValueVisitor visit) const {
-  for (Value e : contents_of<VecContents>(containers, v, "inner_values")->elements) visit(element, e);
+  for (Value e : borrowed_contents_of<VecContents>(containers, v, "inner_values").elements) visit(element, e);
 }
 
 TermId VecSort::reconstruct(const ContainerValues&, Value, TermDag& termdag, const std::vector<TermId>& elements) const {

@@ -192,24 +192,43 @@ class ContainerStore final : public ContainerStoreBase {
   }
 
   ContainerRef<C> get_val(Value v) const {
+    return with_contents(v, [](const ContainerRef<C>& held) { return held; });
+  }
+  // The contents of `v` without a count of their own: valid until the
+  // store is next written (a registration or a rebuild). A walk over the
+  // elements of many containers, the extractor's read of every set of
+  // sources a detection reaches, had raised and dropped one count per
+  // container.
+  const C* borrow_val(Value v) const {
+    return with_contents(v, [](const ContainerRef<C>& held) { return held.get(); });
+  }
+
+ private:
+  // `take` of the handle the store keeps for `v`'s contents (null for no
+  // container), under the shard's lock: another thread's registration
+  // may move the handle once it is released.
+  template <typename Take>
+  auto with_contents(Value v, Take take) const {
+    static const ContainerRef<C> kNoContents;
     Location where;
     {
       const auto& id_shard = by_id_[container_values_detail::shard_of(container_values_detail::value_hash(v))];
       std::shared_lock lock(id_shard.mutex);
       auto it = id_shard.map.find(v.raw());
-      if (it == id_shard.map.end()) return nullptr;
+      if (it == id_shard.map.end()) return take(kNoContents);
       where = it->second;
     }
     const auto& shard = by_content_.at(where.shard);
     std::shared_lock lock(shard.mutex);
     auto bucket = shard.map.find(where.hash);
-    if (bucket == shard.map.end()) return nullptr;
+    if (bucket == shard.map.end()) return take(kNoContents);
     for (const Entry& entry : bucket->second) {
-      if (entry.value == v) return entry.contents;
+      if (entry.value == v) return take(entry.contents);
     }
-    return nullptr;
+    return take(kNoContents);
   }
 
+ public:
   // The containers that hold `v`, in the order they were registered.
   std::vector<Value> holders_of(Value v) const {
     const auto& shard = holders_[container_values_detail::shard_of(container_values_detail::value_hash(v))];
@@ -559,6 +578,13 @@ class ContainerValues {
     const ContainerStore<C>* store = const_cast<ContainerValues*>(this)->find_store<C>();
     if (store == nullptr) return nullptr;
     return store->get_val(v);
+  }
+  // As get_val, borrowed: valid until C's store is next written.
+  template <class C>
+  const C* borrow_val(Value v) const {
+    const ContainerStore<C>* store = const_cast<ContainerValues*>(this)->find_store<C>();
+    if (store == nullptr) return nullptr;
+    return store->borrow_val(v);
   }
 
   template <class C>

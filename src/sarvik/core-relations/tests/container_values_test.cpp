@@ -46,6 +46,38 @@ struct Fixture {
   }
 };
 
+// A borrowed read names the contents get_val hands out, or none where get_val
+// has none, and stays valid while other containers are registered: the
+// extractor walks borrowed elements while it registers nothing, but the
+// contents must not move when a shard's buckets grow.
+TEST(ContainerValues, BorrowedContentsAreTheStoredOnes) {
+  Fixture f;
+  const Value vec = f.cv.register_val(VecContents{true, vals({1, 2})}, f.state);
+  const Value set = f.cv.register_val(SetContents::of(true, vals({3, 1})), f.state);
+  const VecContents* borrowed_vec = f.cv.borrow_val<VecContents>(vec);
+  const SetContents* borrowed_set = f.cv.borrow_val<SetContents>(set);
+  ContainerValues bare;
+  struct Case {
+    const char* what;
+    const void* borrowed;
+    const void* held;
+  };
+  const Case cases[] = {
+      {"a vector", borrowed_vec, f.cv.get_val<VecContents>(vec).get()},
+      {"a set", borrowed_set, f.cv.get_val<SetContents>(set).get()},
+      {"another kind's value", f.cv.borrow_val<VecContents>(set), nullptr},
+      {"an id no container has", f.cv.borrow_val<SetContents>(Value(99)), nullptr},
+      {"an unregistered type", bare.borrow_val<VecContents>(vec), nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.borrowed, c.held) << c.what;
+  ASSERT_NE(borrowed_vec, nullptr);
+  ASSERT_NE(borrowed_set, nullptr);
+  for (std::uint32_t i = 10; i < 2010; ++i) f.cv.register_val(VecContents{true, vals({i})}, f.state);
+  EXPECT_EQ(borrowed_vec, f.cv.borrow_val<VecContents>(vec));
+  EXPECT_EQ(borrowed_vec->elements, vals({1, 2}));
+  EXPECT_EQ(borrowed_set->elements, vals({1, 3}));
+}
+
 TEST(ContainerValues, InternsByContentsFlagsIncluded) {
   Fixture f;
   const Value a = f.cv.register_val(VecContents{true, vals({1, 2})}, f.state);
