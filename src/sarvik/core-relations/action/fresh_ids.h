@@ -24,7 +24,10 @@ class FreshIds {
  public:
   // A new program run: no variable holds a fresh id. The rows' storage is
   // kept for the next run.
-  void reset() noexcept { live_ = 0; }
+  void reset() noexcept {
+    for (std::size_t k = 0; k < live_; ++k) slot_of_[columns_[k].var.index()] = 0;
+    live_ = 0;
+  }
 
   // The variable is bound again: `rows` flags, all clear, for the caller
   // to set where the row's value is an id it drew.
@@ -35,20 +38,21 @@ class FreshIds {
   }
   // The variable is bound to values none of which is known to be fresh.
   void unbind(Variable v) noexcept {
-    for (std::size_t k = 0; k < live_; ++k) {
-      if (columns_[k].var != v) continue;
-      // The last live column takes its place; the order is never read.
-      std::swap(columns_[k], columns_[live_ - 1]);
-      --live_;
-      return;
+    const std::size_t k = slot(v);
+    if (k == kNone) return;
+    // The last live column takes its place; the order is never read.
+    const std::size_t last = live_ - 1;
+    if (k != last) {
+      std::swap(columns_[k], columns_[last]);
+      slot_of_[columns_[k].var.index()] = static_cast<std::uint32_t>(k + 1);
     }
+    slot_of_[v.index()] = 0;
+    --live_;
   }
   // The flags of the variable's rows, or null when none is known fresh.
   const std::uint8_t* column(Variable v) const noexcept {
-    for (std::size_t k = 0; k < live_; ++k) {
-      if (columns_[k].var == v) return columns_[k].rows.data();
-    }
-    return nullptr;
+    const std::size_t k = slot(v);
+    return k == kNone ? nullptr : columns_[k].rows.data();
   }
   bool empty() const noexcept { return live_ == 0; }
 
@@ -57,20 +61,32 @@ class FreshIds {
     Variable var;
     std::vector<std::uint8_t> rows;
   };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Found by the variable's index rather than by a scan of the live
+  // columns: every instruction that binds a variable asks, so a scan made
+  // a program of many variables (one long action of lets and unions)
+  // quadratic in its length.
+  std::size_t slot(Variable v) const noexcept {
+    const std::size_t i = v.index();
+    return i < slot_of_.size() && slot_of_[i] != 0 ? slot_of_[i] - 1 : kNone;
+  }
 
   Column& find_or_add(Variable v) {
-    for (std::size_t k = 0; k < live_; ++k) {
-      if (columns_[k].var == v) return columns_[k];
-    }
+    if (const std::size_t k = slot(v); k != kNone) return columns_[k];
     if (live_ == columns_.size()) columns_.push_back(Column{v, {}});
-    Column& c = columns_[live_++];
-    c.var = v;
-    return c;
+    const std::size_t k = live_++;
+    columns_[k].var = v;
+    if (v.index() >= slot_of_.size()) slot_of_.resize(v.index() + 1, 0);
+    slot_of_[v.index()] = static_cast<std::uint32_t>(k + 1);
+    return columns_[k];
   }
 
   // The first `live_` columns are the run's; those after them keep their
   // storage for later runs.
   std::vector<Column> columns_;
+  // By variable index: 1 + its live column, 0 for none.
+  std::vector<std::uint32_t> slot_of_;
   std::size_t live_ = 0;
 };
 
