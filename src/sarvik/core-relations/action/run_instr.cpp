@@ -140,9 +140,10 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           }
         },
         instr.op);
-  } else {
+  } else if (!fresh_ids_.empty()) {
     // Only lookup-or-insert binds a variable to ids it draws; any other
-    // binding is of values that may be stored.
+    // binding is of values that may be stored. With no variable bound to
+    // drawn ids, nothing can be unbound.
     std::visit(
         [&](const auto& op) {
           using Op = std::decay_t<decltype(op)>;
