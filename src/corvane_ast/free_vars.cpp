@@ -32,6 +32,28 @@ FreeVarIter::FreeVarIter(const Expr& root) : root_(std::make_unique<const Expr>(
 
 FreeVarIter free_vars(const Expr& e) { return FreeVarIter(e); }
 
+void for_each_free_var(const Expr& root, absl::FunctionRef<void(Symbol)> fn) {
+  std::vector<const Expr*> pending;
+  std::vector<const LExpr*> children;
+  auto push = [&](const Expr* e) {
+    if (e->empty()) throw InternalError("free-variable walk met an empty node");
+    if (classify(*e) != Visit::Nothing) pending.push_back(e);
+  };
+  if (root.empty()) throw InternalError("free-variable walk of an empty tree");
+  push(&root);
+  while (!pending.empty()) {
+    const Expr* e = pending.back();
+    pending.pop_back();
+    if (e->is<node::FVar>()) {
+      fn(e->as<node::FVar>().name);
+      continue;
+    }
+    children.clear();
+    append_children(*e, children);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) push(&(*it)->inner);
+  }
+}
+
 void FreeVarIter::push(const Expr* e) {
   if (e->empty()) throw InternalError("free-variable walk met an empty node");
   switch (classify(*e)) {

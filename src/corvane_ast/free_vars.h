@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <absl/functional/function_ref.h>
+
 #include "corvane_ast/expr.h"
 #include "corvane_ast/size_hint.h"
 
@@ -55,6 +57,13 @@ class FreeVarIter {
 };
 
 FreeVarIter free_vars(const Expr& e);
+
+// The names of the same walk's occurrences, in its order, handed to `fn`
+// as they are met, over the tree in place: the lazy walk's copy of its
+// root and of every occurrence's extension are for callers that keep the
+// walk or its items, and had been most of a small body's walk. The tree
+// must outlive the call; its depth is bounded by memory only.
+void for_each_free_var(const Expr& root, absl::FunctionRef<void(Symbol)> fn);
 
 // The names of the free variables of each expression of a sequence in
 // turn, each walked to its end before the next starts. The sequence is

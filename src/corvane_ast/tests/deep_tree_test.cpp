@@ -37,6 +37,9 @@ TEST(DeepTree, LeftChainOfAMillionLevels) {
   LExpr copy = a;
   EXPECT_TRUE(copy.inner.same_node(a.inner));
   EXPECT_EQ(count_free(a), static_cast<std::size_t>(kDepth) + 1);
+  std::size_t in_place = 0;
+  for_each_free_var(a.inner, [&](Symbol) { ++in_place; });
+  EXPECT_EQ(in_place, static_cast<std::size_t>(kDepth) + 1);
 
   const Symbol x = Symbol::intern("x");
   LExpr closed = abstract_fvars(a, 0, std::span<const Symbol>(&x, 1));

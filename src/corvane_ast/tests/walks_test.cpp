@@ -50,6 +50,11 @@ std::vector<std::string> names(const LExpr& e) {
   while (auto item = it.next()) out.push_back(item->name.to_string());
   return out;
 }
+std::vector<std::string> names_in_place(const LExpr& e) {
+  std::vector<std::string> out;
+  for_each_free_var(e.inner, [&](Symbol name) { out.push_back(name.to_string()); });
+  return out;
+}
 using Names = std::vector<std::string>;
 
 TEST(FreeVars, OrderOfChildrenByKind) {
@@ -87,7 +92,11 @@ TEST(FreeVars, OrderOfChildrenByKind) {
        {}},
       {"roll: array then offset", LExpr(Expr::make(node::Roll{fv("a"), fv("o"), 1, LaTeXMetadata()})), {"a", "o"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(names(c.tree), c.expected) << c.what;
+  // The walk in place meets the lazy walk's occurrences in its order.
+  for (const Case& c : cases) {
+    EXPECT_EQ(names(c.tree), c.expected) << c.what;
+    EXPECT_EQ(names_in_place(c.tree), c.expected) << c.what;
+  }
 }
 
 TEST(FreeVars, ItemsCarryTheExtensionAndHintsAreExact) {

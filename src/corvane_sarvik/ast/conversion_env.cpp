@@ -41,18 +41,23 @@ std::uint64_t ConversionEnv::next_suffix(Symbol name) const {
   return s ? *s : 0;
 }
 
+Nonce ConversionEnv::draw_nonce() {
+  if (local_nonces_ != nullptr) return local_nonces_->next();
+  ++nonce_source_->drawn;
+  return Nonce{static_cast<std::int64_t>(nonce_source_->generator.next())};
+}
+
 Variable ConversionEnv::fresh_variable(Symbol name) {
   std::uint64_t suffix = next_suffix(name);
   next_suffix_ = next_suffix_.set(name, suffix + 1);
-  Nonce nonce;
-  if (local_nonces_ != nullptr) {
-    nonce = local_nonces_->next();
-  } else {
-    nonce = Nonce{static_cast<std::int64_t>(nonce_source_->generator.next())};
-    ++nonce_source_->drawn;
-  }
+  const Nonce nonce = draw_nonce();
   nonces_ = nonces_.set(env_detail::NameSuffix{name, suffix}, nonce);
   return Variable{name, suffix, nonce};
+}
+
+void ConversionEnv::reserve_variable(Symbol name) {
+  next_suffix_ = next_suffix_.set(name, next_suffix(name) + 1);
+  (void)draw_nonce();
 }
 
 ConversionEnv ConversionEnv::drawing_from(LocalNonces& nonces) const {

@@ -130,6 +130,13 @@ class ConversionEnv {
   // fresh nonce. Pushes no scope.
   Variable fresh_variable(Symbol name);
   std::pair<ConversionEnv, Variable> with_fresh_variable(Symbol name) const;
+  // As fresh_variable for a variable that is never bound, so that later
+  // variables of the name come after it: its suffix and its nonce are
+  // taken, but no nonce is kept for it. A scope of this line only holds
+  // variables its counters had passed (bind_variables is given variables
+  // made on the same line), so no lookup ever asks for one, and keeping
+  // it had been a second insertion per reserved name.
+  void reserve_variable(Symbol name);
   // fresh_variable, then a scope holding only that variable.
   void bind_fresh(Symbol name);
   ConversionEnv with_bound_fresh(Symbol name) const;
@@ -186,6 +193,9 @@ class ConversionEnv {
 
  private:
   ConversionEnv() = default;
+
+  // The next nonce of this line: the local range's, else the family's.
+  Nonce draw_nonce();
 
   ast::PersistentScopeStack<Variable> scopes_;
   PersistentTreap<Symbol, std::uint64_t, env_detail::SymbolKey> next_suffix_;

@@ -22,10 +22,10 @@ const ast::node::Lam* lambda_of(const ast::LExpr& f) {
 }
 
 // Variables made later in env under a name of e's free variables get later
-// suffixes: one step per occurrence.
+// suffixes: one step per occurrence, each drawing the nonce its variable
+// would have.
 void reserve_free_names(const ast::Expr& e, ConversionEnv& env) {
-  ast::FreeVarIter walk = ast::free_vars(e);
-  while (std::optional<ast::FreeVarItem> item = walk.next()) (void)env.fresh_variable(item->name);
+  ast::for_each_free_var(e, [&](Symbol name) { env.reserve_variable(name); });
 }
 
 template <class X>

@@ -45,6 +45,27 @@ TEST(ConversionEnvTest, SuffixesFollowTheLineOfCopies) {
   EXPECT_EQ(reserved.fresh_variable(sym("N")).suffix, 1u);
 }
 
+// A reserved name takes what a fresh variable of it would, a suffix and a
+// nonce, from the family or from a local range alike, and a bound variable
+// of that name is still found with its own nonce.
+TEST(ConversionEnvTest, ReservedNamesTakeASuffixAndANonce) {
+  ConversionEnv env = ConversionEnv::default_env().with_bound_fresh(sym("x"));
+  const std::optional<Variable> bound = env.lookup(ast::BoundVar{0, 0});
+  const std::uint64_t drawn = env.nonces_drawn();
+  env.reserve_variable(sym("x"));
+  env.reserve_variable(sym("x"));
+  EXPECT_EQ(env.nonces_drawn(), drawn + 2);
+  EXPECT_EQ(env.lookup(ast::BoundVar{0, 0}), bound);
+  EXPECT_EQ(env.fresh_variable(sym("x")).suffix, 3u);
+
+  const std::vector<Nonce> range = env.nonces_ahead(2);
+  LocalNonces local(range);
+  ConversionEnv drawing = env.drawing_from(local);
+  drawing.reserve_variable(sym("y"));
+  EXPECT_EQ(drawing.fresh_variable(sym("y")), (Variable{sym("y"), 1, range[1]}));
+  EXPECT_EQ(env.nonces_drawn(), drawn + 3);
+}
+
 TEST(ConversionEnvTest, ScopesAndLookups) {
   ConversionEnv env = ConversionEnv::default_env().with_bound_fresh(sym("x"));
   std::optional<Variable> x = env.lookup(ast::BoundVar{0, 0});
