@@ -111,6 +111,14 @@ TEST(HintRowReading, AgreesWithTheTermsOnEveryValueKind) {
        "(ConsExprs (Scalar 1.0) (ConsExprs (Scalar 0.0) (NilExprs)))) (VarsVar \"x\" (ConsExprs (Scalar 1.0) "
        "(NilExprs))))))",
        2, 2, 2},
+      {"literals of several sorts under equal ids met again across rows, a zero and a negative zero among them",
+       "(hint_detected (OneHot (set-of (MkConstraintSource \"x\" (Single))) (VarsVar \"x\" (ConsExprs (Scalar 0.0) "
+       "(ConsExprs (Var (MkVar \"x\" 0 (MkNonce 0))) (ConsExprs (Str \"x\") (ConsExprs (Bool false) "
+       "(NilExprs))))))))"
+       "(hint_detected (OneHot (set-of (MkConstraintSource \"x\" (Single))) (VarsVar \"y\" (ConsExprs (Bool false) "
+       "(ConsExprs (Str \"x\") (ConsExprs (Var (MkVar \"x\" 0 (MkNonce 0))) (ConsExprs (Scalar -0.0) "
+       "(NilExprs))))))))",
+       2, 2, 2},
       {"families of variables and of instances under each condition kind, a family inside a union",
        "(hint_detected (OneHot " + a +
            " (VarsFamily (ConsConditions (BelongTo (Var (MkVar \"j\" 0 (MkNonce 5))) (Scalar 10.0) (MkNoExt)) "

@@ -70,7 +70,16 @@ class HintRowReading {
 
   const sarvik::Literal* literal(const NodeRef& node, sarvik::Literal::Kind kind) {
     if (node.column.kind != Extractor::Column::Kind::Primitive) return nullptr;
-    const sarvik::Term& term = r_.leaves_.get(r_.extractor_.node_leaf(r_.egraph_, node, r_.leaves_));
+    const std::uint64_t mixed =
+        (std::uint64_t{node.value.raw()} << 16) ^ reinterpret_cast<std::uintptr_t>(node.column.sort);
+    HintRowReader::LiteralSlot& slot =
+        r_.literals_[((mixed * 0x9E3779B97F4A7C15ull) >> 56) & (HintRowReader::kLiteralSlots - 1)];
+    if (slot.sort != node.column.sort || slot.value != node.value.raw()) {
+      slot.term = r_.extractor_.node_leaf(r_.egraph_, node, r_.leaves_);
+      slot.sort = node.column.sort;
+      slot.value = node.value.raw();
+    }
+    const sarvik::Term& term = r_.leaves_.get(slot.term);
     if (term.kind() != sarvik::Term::Kind::Lit || term.literal().kind() != kind) return nullptr;
     return &term.literal();
   }
