@@ -61,6 +61,18 @@ void ValueShard::clear() {
   entries->clear();
 }
 
+void ValueShard::pack() {
+  if (!arena.worth_packing()) return;
+  std::size_t slots = 0;
+  for (const auto& [v, subset] : *entries) {
+    if (subset.is_buffered()) slots += size_class(subset.size());
+  }
+  std::vector<RowId> packed;
+  packed.reserve(slots);
+  for (auto it = entries->begin(); it != entries->end(); ++it) it.value().pack_into(arena, packed);
+  arena.replace_slots(std::move(packed));
+}
+
 void ValueIndex::add_row(std::span<const Value> values, RowId row) {
   for (Value v : values) shards_[shard_of_hash(hash_of(v))].add(v, row);
 }
@@ -83,6 +95,10 @@ std::optional<SubsetView> ValueIndex::get(Value v) const {
 
 void ValueIndex::clear() {
   for (ValueShard& s : shards_) s.clear();
+}
+
+void ValueIndex::pack() {
+  for (ValueShard& s : shards_) s.pack();
 }
 
 }  // namespace sarvik

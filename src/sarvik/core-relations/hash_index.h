@@ -131,6 +131,10 @@ class KeyTupleIndex {
 struct ValueShard {
   void add(Value v, RowId row) { (*entries)[v].push(row, arena); }
   void clear();
+  // Moves the entries' blocks into an arena of no free block, when free
+  // blocks are a third of it (SubsetArena::worth_packing); the entries keep
+  // their rows and their order.
+  void pack();
 
   Pooled<kIndexedMaps> entries;
   SubsetArena arena;
@@ -190,6 +194,8 @@ class ValueIndex {
     for_each_of_shard(i, restricted(restriction, visit));
   }
   void clear();
+  // pack of every shard: for an index kept from one refresh to the next.
+  void pack();
 
   static std::uint64_t hash_of(Value v) { return hash_key(std::span<const Value>(&v, 1)); }
   // The shard of the sharded form.

@@ -59,6 +59,10 @@ void MaintainedIndex<Index>::refresh(const Table& table, const TableWrapper& wra
   } else {
     build_sequential(table, wrapper, subset.as_view());
   }
+  // A maintained index lives as long as its table, and the blocks its
+  // entries outgrew had stayed in its arenas: some 6 MB of a proof run's
+  // peak, whose value indexes are some 46 MB.
+  if constexpr (std::is_same_v<Index, ValueIndex>) index_.pack();
   version_ = v;
 }
 

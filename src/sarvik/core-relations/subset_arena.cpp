@@ -11,7 +11,7 @@ std::string debug(const BufferedVec& v) { return fmt::format("BufferedVec({}, {}
 
 std::uint64_t size_class(std::uint64_t n) { return n <= 1 ? 1 : std::bit_ceil(n); }
 
-SubsetArena::SubsetArena(const SubsetArena& other) : slots_(other.slots_) {
+SubsetArena::SubsetArena(const SubsetArena& other) : slots_(other.slots_), free_slots_(other.free_slots_) {
   if (other.free_lists_) free_lists_ = std::make_unique<std::array<std::vector<BufferIndex>, 33>>(*other.free_lists_);
 }
 
@@ -34,6 +34,7 @@ BufferIndex SubsetArena::take_block(std::uint64_t n) {
     if (!free.empty()) {
       BufferIndex b = free.back();
       free.pop_back();
+      free_slots_ -= size_class(n);
       return b;
     }
   }
@@ -56,11 +57,26 @@ BufferedVec SubsetArena::append(BufferedVec vec, RowId row) {
     std::copy(slots.begin() + static_cast<std::ptrdiff_t>(s), slots.begin() + static_cast<std::ptrdiff_t>(e),
               slots.begin() + static_cast<std::ptrdiff_t>(b.index()));
     slots[b.index() + n] = row;
-    free_list(n).push_back(vec.start);
+    release(vec);
     return {b, BufferIndex::from_usize(b.index() + n + 1)};
   }
   (*slots_)[e] = row;
   return {vec.start, BufferIndex::from_usize(e + 1)};
+}
+
+void SubsetArena::replace_slots(std::vector<RowId> packed) {
+  *slots_ = std::move(packed);
+  free_lists_.reset();
+  free_slots_ = 0;
+}
+
+void EntrySubset::pack_into(const SubsetArena& arena, std::vector<RowId>& packed) {
+  if (!is_buffered()) return;
+  const std::span<const RowId> rows = arena.slice(as_buffered());
+  const std::size_t start = packed.size();
+  packed.insert(packed.end(), rows.begin(), rows.end());
+  packed.resize(start + size_class(rows.size()), RowId(0xFFFFFFFFu));
+  set_buffered({BufferIndex::from_usize(start), BufferIndex::from_usize(start + rows.size())});
 }
 
 void EntrySubset::push(RowId row, SubsetArena& arena) {

@@ -47,7 +47,11 @@ class SubsetArena {
   BufferedVec append(BufferedVec vec, RowId row);
   // The free blocks of n's size class, most recently freed last.
   std::vector<BufferIndex>& free_list(std::uint64_t n);
-  void release(BufferedVec vec) { free_list(vec.end.index() - vec.start.index()).push_back(vec.start); }
+  void release(BufferedVec vec) {
+    const std::size_t n = vec.end.index() - vec.start.index();
+    free_list(n).push_back(vec.start);
+    free_slots_ += size_class(n);
+  }
 
   // A block of n's size class: the most recently freed one, or new slots
   // (all ones) at the end.
@@ -58,6 +62,19 @@ class SubsetArena {
   }
   std::vector<RowId>& slots() { return *slots_; }
   const std::vector<RowId>& slots() const { return *slots_; }
+  // The slots of the blocks on the free lists.
+  std::size_t free_slots() const { return free_slots_; }
+  // Whether free blocks hold a third of a sizeable arena: each growth of a
+  // block leaves the one before it free (an entry grown from one row holds
+  // as many free slots as live ones, less one), and a cleared index leaves
+  // all of them, which the next entries reuse only when they pass the same
+  // sizes. A packed arena has to grow by half again before the next pack.
+  bool worth_packing() const { return slots_->size() >= kPackFrom && free_slots_ * 3 >= slots_->size(); }
+  // Takes `packed` as the slots, with no block free: the caller has moved
+  // every live block into it, each at its size class.
+  void replace_slots(std::vector<RowId> packed);
+
+  static constexpr std::size_t kPackFrom = 4096;
 
  private:
   Pooled<kShardVecs> slots_;
@@ -65,6 +82,7 @@ class SubsetArena {
   // since most arenas (those of small indexes' shards) never free a block
   // and 33 empty lists per shard were a cost of their own.
   std::unique_ptr<std::array<std::vector<BufferIndex>, 33>> free_lists_;
+  std::size_t free_slots_ = 0;
 };
 
 // An entry's rows: a range, or a block of its shard's arena. A block is
@@ -89,6 +107,11 @@ class EntrySubset {
   void push(RowId row, SubsetArena& arena);
   // push of each row of `rows` in turn.
   void push_range(RowRange rows, SubsetArena& arena);
+  // The number of rows.
+  std::size_t size() const { return is_buffered() ? a_ - b_ : b_ - a_; }
+  // Appends a buffered entry's block, at its size class, to `packed` (the
+  // slots of a packed arena) and names it there.
+  void pack_into(const SubsetArena& arena, std::vector<RowId>& packed);
 
  private:
   EntrySubset(std::uint32_t a, std::uint32_t b) : a_(a), b_(b) {}

@@ -274,6 +274,61 @@ TEST(ValueIndex, RunsOfOneValueIndexAsRowByRowAdds) {
   }
 }
 
+// Packing moves an index's blocks into an arena without free blocks. Each
+// case adds rows to a packed index and to one left unpacked; both must
+// visit the same values with the same rows, before and after more rows
+// arrive: an entry of a power-of-two length then moves to a new block, and
+// any other appends in place, into the room its packed block must keep.
+TEST(ValueIndex, PackingKeepsEveryEntryAndTheRowsAddedAfter) {
+  struct Case {
+    const char* what;
+    std::uint32_t values;      // distinct values, taken in turn
+    std::uint32_t rows;        // rows before the pack
+    std::uint32_t rebuilt;     // when not 0: cleared, then this many rows
+    std::uint32_t more;        // rows after the pack
+    bool shrinks;              // whether the flat form's arena gets smaller
+  };
+  const std::vector<Case> cases = {
+      {"one value grown through every block size", 1, 5000, 0, 3000, true},
+      {"one value ending at a power of two", 1, 4096, 0, 5, true},
+      {"many values, each a short list", 300, 9000, 0, 9000, true},
+      {"cleared, then a few rows", 50, 8000, 40, 100, true},
+      {"too small to be worth packing", 3, 60, 0, 60, false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t sized : {std::size_t{1}, std::size_t{5000}}) {
+      SCOPED_TRACE(std::string(c.what) + (sized == 1 ? ", flat" : ", sharded"));
+      ValueIndex packed = ValueIndex::for_rows(sized);
+      ValueIndex kept = ValueIndex::for_rows(sized);
+      std::uint32_t next_row = 0;
+      // Every third row id is skipped, so that entries are lists, not ranges.
+      auto add = [&](std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i, next_row += (i % 3 == 0 ? 2 : 1)) {
+          const std::vector<Value> row = vals({(i * 2654435761u) % c.values});
+          packed.add_row(row, RowId(next_row));
+          kept.add_row(row, RowId(next_row));
+        }
+      };
+      add(c.rows);
+      if (c.rebuilt != 0) {
+        packed.clear();
+        kept.clear();
+        next_row = 0;
+        add(c.rebuilt);
+      }
+      const std::size_t before = packed.shard(0).arena.slots().size();
+      packed.pack();
+      if (sized == 1) {
+        EXPECT_EQ(packed.shard(0).arena.slots().size() < before, c.shrinks);
+      }
+      EXPECT_EQ(visits(packed), visits(kept));
+      add(c.more);
+      EXPECT_EQ(visits(packed), visits(kept));
+      for (std::uint32_t v = 0; v < c.values; ++v) EXPECT_EQ(rows_of(packed.get(Value(v))), rows_of(kept.get(Value(v))));
+    }
+  }
+}
+
 TEST(HashIndexPools, AMapWithFewValuesInManyBucketsComesBackEmpty) {
   with_pool_set().clear();
   {
