@@ -1,7 +1,8 @@
 // Asking for huge pages under the large buffers that are read at random
-// (hash slots, row stores): a 4 KiB page per translation-buffer entry
-// leaves most of their probes waiting on a page walk as well as on the
-// load, and each fresh page on a trap of its own.
+// (hash slots, union-find arrays): a 4 KiB page per translation-buffer
+// entry leaves most of their probes waiting on a page walk as well as on
+// the load, and each fresh page on a trap of its own. Tables' row stores,
+// which grow in nearly every merge, keep ordinary pages (see PageAdvice).
 #pragma once
 
 #include <cstddef>

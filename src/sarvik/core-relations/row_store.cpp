@@ -42,7 +42,7 @@ void prefault_on_pool(void* data, std::size_t bytes) {
 
 }  // namespace
 
-RowStore::RowStore(std::size_t n_columns) : n_columns_(n_columns) {
+RowStore::RowStore(std::size_t n_columns) : values_(PageAdvice::kSmall), n_columns_(n_columns) {
   if (n_columns == 0) throw corvane::InternalError("attempting to create a row batch with no columns");
 }
 

@@ -4,7 +4,10 @@
 // as a vector it copied every stored row into fresh storage, zero-filled
 // the room for the new rows on the merging thread and held both copies at
 // once, while the pool waited on it. New rows are left unwritten: whoever
-// appends them writes every value before anyone reads it.
+// appends them writes every value before anyone reads it. The store takes
+// ordinary pages (PageAdvice::kSmall): its growth faults in every page
+// once, and fresh huge pages had made that the largest cost of a proof
+// run's merges.
 #pragma once
 
 #include <algorithm>

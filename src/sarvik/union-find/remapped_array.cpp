@@ -26,7 +26,7 @@ std::size_t round_to_huge(std::size_t bytes) {
 // boundary, so that its huge pages stay whole when it is moved: a mapping
 // moved between addresses of different offsets within 2 MiB has its huge
 // pages split.
-void* map_aligned(std::size_t bytes) {
+void* map_aligned(std::size_t bytes, PageAdvice advice) {
   void* raw = mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
@@ -36,7 +36,7 @@ void* map_aligned(std::size_t bytes) {
   const std::uintptr_t end = start + bytes + kHugeBytes;
   if (end != tail) (void)munmap(reinterpret_cast<void*>(tail), end - tail);
   void* out = reinterpret_cast<void*>(aligned);
-  corvane::advise_huge_pages(out, bytes);
+  if (advice == PageAdvice::kHuge) corvane::advise_huge_pages(out, bytes);
   return out;
 }
 #endif
@@ -51,24 +51,25 @@ void* heap(void* data, std::size_t bytes) {
 
 }  // namespace
 
-void* allocate(std::size_t& bytes) {
+void* allocate(std::size_t& bytes, PageAdvice advice) {
   if (bytes == 0) return nullptr;
 #if defined(__linux__)
   if (mapped(bytes)) {
     bytes = round_to_huge(bytes);
-    return map_aligned(bytes);
+    return map_aligned(bytes, advice);
   }
 #endif
+  (void)advice;
   return heap(nullptr, bytes);
 }
 
-void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& bytes) {
-  if (data == nullptr) return allocate(bytes);
+void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& bytes, PageAdvice advice) {
+  if (data == nullptr) return allocate(bytes, advice);
 #if defined(__linux__)
   if (!mapped(bytes)) return heap(data, bytes);
   bytes = round_to_huge(bytes);
   if (!mapped(old_bytes)) {
-    void* out = map_aligned(bytes);
+    void* out = map_aligned(bytes, advice);
     std::memcpy(out, data, used);
     std::free(data);
     return out;
@@ -77,17 +78,18 @@ void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& byt
   // a fresh aligned range, which the move replaces.
   void* out = mremap(data, old_bytes, bytes, 0);
   if (out == MAP_FAILED) {
-    void* target = map_aligned(bytes);
+    void* target = map_aligned(bytes, advice);
     out = mremap(data, old_bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
     if (out == MAP_FAILED) {
       (void)munmap(target, bytes);
       throw std::bad_alloc();
     }
   }
-  corvane::advise_huge_pages(out, bytes);
+  if (advice == PageAdvice::kHuge) corvane::advise_huge_pages(out, bytes);
   return out;
 #else
   (void)old_bytes;
+  (void)advice;
   (void)used;
   return heap(data, bytes);
 #endif

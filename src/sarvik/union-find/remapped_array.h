@@ -9,7 +9,8 @@
 // is set by the owner before anyone reads it. Storage below
 // `kRemappedMinBytes` comes from the heap, where a copy is cheap; from
 // there on it is mapped, 2 MiB aligned and advised huge pages, so that a
-// moved mapping keeps them. A failed mapping throws std::bad_alloc.
+// moved mapping keeps them, unless the array is made with
+// PageAdvice::kSmall. A failed mapping throws std::bad_alloc.
 #pragma once
 
 #include <algorithm>
@@ -23,17 +24,27 @@ namespace sarvik {
 
 inline constexpr std::size_t kRemappedMinBytes = std::size_t{4} << 20;
 
+// Whether an array's mappings are advised huge pages. An array that grows
+// by appending, each page written once at the end (a table's row store),
+// takes ordinary pages: a fresh huge page is zeroed whole at its first
+// touch, and the row stores of a saturation with proofs, growing in nearly
+// every merge, had spent a tenth of the run there, the merge waiting on
+// each 2 MiB zeroed (2 to 4 ms a page, where ordinary pages of the same
+// bytes faulted in well under 1 ms), more than the page walks of the
+// lookups' row reads cost without them.
+enum class PageAdvice : bool { kHuge, kSmall };
+
 namespace remapped_array_detail {
 
 // Storage of at least `bytes` bytes (0 gives null): heap storage below
 // kRemappedMinBytes, else a mapping whose length, a multiple of 2 MiB, is
 // returned in `bytes`.
-void* allocate(std::size_t& bytes);
+void* allocate(std::size_t& bytes, PageAdvice advice);
 // Storage of at least `bytes` bytes holding the first `used` bytes of
 // `data` (of `old_bytes`, as `allocate` or `grow` returned them), which it
 // replaces; `bytes` is updated as by `allocate`. A mapping is moved, not
 // copied.
-void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& bytes);
+void* grow(void* data, std::size_t old_bytes, std::size_t used, std::size_t& bytes, PageAdvice advice);
 void release(void* data, std::size_t bytes) noexcept;
 
 }  // namespace remapped_array_detail
@@ -51,7 +62,8 @@ class RemappedArray {
   using const_iterator = const T*;
 
   RemappedArray() = default;
-  RemappedArray(const RemappedArray& other) {
+  explicit RemappedArray(PageAdvice advice) : advice_(advice) {}
+  RemappedArray(const RemappedArray& other) : advice_(other.advice_) {
     reserve(other.size_);
     if (other.size_ != 0) std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
     size_ = other.size_;
@@ -59,7 +71,8 @@ class RemappedArray {
   RemappedArray(RemappedArray&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        bytes_(std::exchange(other.bytes_, 0)) {}
+        bytes_(std::exchange(other.bytes_, 0)),
+        advice_(other.advice_) {}
   RemappedArray& operator=(RemappedArray other) noexcept {
     swap(other);
     return *this;
@@ -70,6 +83,7 @@ class RemappedArray {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(bytes_, other.bytes_);
+    std::swap(advice_, other.advice_);
   }
 
   std::size_t size() const { return size_; }
@@ -95,7 +109,7 @@ class RemappedArray {
     if (n <= capacity()) return;
     std::size_t bytes = n * sizeof(T);
     if (bytes / sizeof(T) != n) throw std::bad_alloc();
-    data_ = static_cast<T*>(remapped_array_detail::grow(data_, bytes_, size_ * sizeof(T), bytes));
+    data_ = static_cast<T*>(remapped_array_detail::grow(data_, bytes_, size_ * sizeof(T), bytes, advice_));
     bytes_ = bytes;
   }
   // Elements beyond the old size are left unwritten.
@@ -119,6 +133,7 @@ class RemappedArray {
   std::size_t size_ = 0;
   // What the storage holds, as allocate and grow gave it.
   std::size_t bytes_ = 0;
+  PageAdvice advice_ = PageAdvice::kHuge;
 };
 
 }  // namespace sarvik
