@@ -43,6 +43,8 @@ class ComparisonPrimitive final : public Primitive {
   }
 
   bool fails_on_equal_arguments() const override { return kind_ == Comparison::NotEqual; }
+  // The orderings compare ids and always give one of them.
+  bool is_pure() const override { return kind_ == Comparison::OrderingMin || kind_ == Comparison::OrderingMax; }
 
   std::optional<Value> apply(ExecutionState&, std::span<const Value> args) const override {
     if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");

@@ -1,6 +1,10 @@
 #include "sarvik/driver/rule_translator.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/lower_unstable_fn.h"
@@ -121,6 +125,12 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
 EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAction>& actions) {
   // Most actions bind one variable: a long list grows the table once.
   variables_.reserve(variables_.size() + actions.size());
+  // The results of the pure calls made so far on variables alone, by the
+  // primitive and the arguments' variables: a union of the term encoding
+  // orders its two terms for the edge and again for the edge's proof, four
+  // calls a union where two give every result. A map, not a list searched
+  // in order: a program's top-level actions can be a million lets long.
+  std::map<std::vector<std::uint32_t>, sarvik_bridge::Variable> pure_calls;
   for (const CoreAction& action : actions) {
     const auto& node = action.node();
     if (const auto* let = std::get_if<CoreAction::Let>(&node)) {
@@ -131,11 +141,22 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
       if (let->head.is_primitive()) {
         const SpecializedPrimitive& prim = let->head.as_primitive();
         std::vector<sarvik_bridge::QueryEntry> args = CORVANE_TRY(primitive_call_args(prim, let->args));
+        std::vector<std::uint32_t> call;
+        if (prim.prim_with_id.primitive->is_pure() &&
+            std::all_of(args.begin(), args.end(), [](const sarvik_bridge::QueryEntry& a) { return a.is_var(); })) {
+          call.push_back(prim.prim_with_id.id.raw());
+          for (const sarvik_bridge::QueryEntry& a : args) call.push_back(a.variable.id.raw());
+        }
+        if (const auto made = pure_calls.find(call); !call.empty() && made != pure_calls.end()) {
+          variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(made->second));
+          continue;
+        }
         result = builder_->call_external_func(
             prim.prim_with_id.id, args, column_of(prim.output),
             [span = let->span, name = prim.prim_with_id.primitive->name()] {
               return span.to_string() + ": call of primitive " + name + " failed";
             });
+        if (!call.empty()) pure_calls.emplace(std::move(call), result);
       } else {
         std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
         const Function& func = function(let->head);

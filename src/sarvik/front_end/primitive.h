@@ -37,6 +37,10 @@ class Primitive {
   virtual std::unique_ptr<ExternalFunction> make_external_function(std::shared_ptr<const Primitive> self) const;
   // Whether apply has no result for two equal arguments, and no effect.
   virtual bool fails_on_equal_arguments() const { return false; }
+  // Whether apply's result depends on its arguments alone and it has no
+  // effect, so that a second call on the same arguments in one action may
+  // take the first one's result instead.
+  virtual bool is_pure() const { return false; }
 };
 
 // Recomputes a primitive's result on literal terms, for proof checking:

@@ -257,6 +257,43 @@ TEST_P(EGraphPrograms, PrefixWarningsOfPrograms) {
   EXPECT_EQ(type->error.kind(), sarvik::TypeError::Kind::NonGlobalPrefixed);
 }
 
+// A pure call repeated in one action takes the first call's result, and
+// only a call of the same primitive on the same arguments does: (A) was
+// made first, so it orders below (B). Each row's last columns repeat an
+// earlier call; a reuse keyed on the arguments alone or on the primitive
+// alone puts (B) where (A) belongs.
+TEST_P(EGraphPrograms, RepeatedPureCallsInOneActionKeepTheirResults) {
+  sarvik::ScopedThreadCount threads(GetParam());
+  struct Case {
+    const char* action;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // The same primitive on the same arguments, then on other arguments.
+      {"(r (ordering-max x y) (ordering-min x y) (ordering-max x x) (ordering-min x y))",
+       "(\n   (r (B) (A) (A) (A)) -> (r (B) (A) (A) (A))\n)\n"},
+      // The other primitive on the same arguments, and the arguments swapped.
+      {"(r (ordering-min x y) (ordering-max x y) (ordering-max y x) (ordering-min y x))",
+       "(\n   (r (A) (B) (B) (A)) -> (r (A) (B) (B) (A))\n)\n"},
+      // A call repeated within another call's arguments.
+      {"(r (ordering-max (ordering-min x y) y) (ordering-min x y) (ordering-min (ordering-min x y) y) (A))",
+       "(\n   (r (B) (A) (A) (A)) -> (r (B) (A) (A) (A))\n)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const std::string program = std::string(
+                                    "(sort E)\n(constructor A () E)\n(constructor B () E)\n(relation r (E E E E))\n"
+                                    "(rule ((= x (A)) (= y (B))) (") +
+                                c.action + "))\n(A)\n(B)\n(run 1)\n(print-function r)";
+    EGraph egraph = EGraph::make_default();
+    auto outputs = egraph.parse_and_run_program(std::nullopt, program);
+    ASSERT_TRUE(outputs.ok()) << outputs.error().to_string();
+    std::string printed;
+    for (const auto& output : outputs.value()) printed += output.to_string();
+    EXPECT_EQ(printed, c.printed);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EGraphPrograms, ::testing::Values(1u, 15u));
 
 sarvik::report::RunReport one_run(const char* ruleset) {
