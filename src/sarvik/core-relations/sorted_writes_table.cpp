@@ -670,11 +670,18 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       return state.get();
     }
   };
-  // The keys this merge added to the shard so far.
+  // The keys this merge added to the shard so far, and the staged rows
+  // that met a key.
   std::size_t added = 0;
+  std::size_t met = 0;
   const bool stored = !shard.empty();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(shard, staged_rows, hashes, i, stored);
+    // The stored rows ahead are loaded only while at least half the rows
+    // passed met a key: a row new to the table has no row to load, and
+    // with seven rows in ten new (a proof run's merges) the walk to each
+    // row's guessed entry had cost the merge more than the loads saved.
+    const bool load_stored = stored && (i < kGrowthGuessAfter || 2 * met >= i);
+    prefetch_ahead(shard, staged_rows, hashes, i, load_stored);
     // The place of a new row a few ahead, read long before when most staged
     // rows met a key: at most one new row a step, so it is not reached yet.
     if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {
@@ -704,6 +711,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
       work.changed = true;
       continue;
     }
+    ++met;
     out->clear();
     if (!merge_fn_ || !*merge_fn_ || !(*merge_fn_)(merge_state(), row_at(e->row), staged, *out)) continue;
     std::size_t j = add(*out);

@@ -282,8 +282,9 @@ class SortedWritesTable final : public Table {
   // scattered over every flushed batch, so reading them in shard order
   // misses the cache as often as the probes do. Without `stored` (a shard
   // that named no row when its merge began, whose entries name only rows
-  // it has just written) the stored rows are not loaded: finding them
-  // walked each key's probe sequence once more.
+  // it has just written, or a merge whose rows mostly meet no key) the
+  // stored rows are not loaded: finding them walked each key's probe
+  // sequence once more.
   void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
                       std::size_t i, bool stored = true) const;
 
