@@ -33,10 +33,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 bool BackOffScheduler::filter_matches(const std::string& rule, const std::string&, Matches& matches) {
   using corvane::LogLevel;
-  auto found = stats_.find(rule);
-  if (found == stats_.end()) {
-    found = stats_.emplace(rule, RuleStats{0, 0, 0, 0, default_match_limit_, default_ban_length_}).first;
-  }
+  // One hash of the rule's text whether or not it has counts yet: a rule's
+  // name is its whole text, and can_stop drops the counts of every rule
+  // that ran, so most iterations start by adding them again.
+  auto found = stats_.try_emplace(rule, RuleStats{0, 0, 0, 0, default_match_limit_, default_ban_length_}).first;
   RuleStats& s = found.value();
   s.iteration += 1;
   if (s.iteration < s.banned_until) {
@@ -68,29 +68,61 @@ bool BackOffScheduler::filter_matches(const std::string& rule, const std::string
 
 bool BackOffScheduler::can_stop(const std::vector<std::string>& rules, const std::string&) {
   const std::size_t total = stats_.size();
-  std::vector<std::pair<std::string, RuleStats>> banned;
+  // The rules are found once each, and their entries changed in place or
+  // dropped by moving the last entry into their slot: an erase that keeps
+  // the map's order hashes the name of every entry after the erased one
+  // again, and dropping each rule of a rule set from the front had hashed
+  // its long rule texts a quadratic number of times. The map's order is
+  // never read, only its entries.
+  std::vector<char> listed(total, 0);
+  std::vector<std::size_t> banned;
+  struct Dropped {
+    std::size_t hash;
+    const std::string* rule;
+  };
+  std::vector<Dropped> dropped;
   for (const std::string& rule : rules) {
-    auto found = stats_.find(rule);
-    // A rule never filtered has nothing to wait for.
+    const std::size_t hash = stats_.hash_function()(rule);
+    auto found = stats_.find(rule, hash);
+    // A rule never filtered has nothing to wait for; a rule listed twice
+    // counts once.
     if (found == stats_.end()) continue;
-    RuleStats s = found->second;
-    stats_.erase(found);
-    if (s.iteration < s.banned_until) banned.emplace_back(rule, s);
+    const auto slot = static_cast<std::size_t>(found - stats_.begin());
+    if (listed[slot] != 0) continue;
+    listed[slot] = 1;
+    if (found->second.iteration < found->second.banned_until) {
+      banned.push_back(slot);
+    } else {
+      dropped.push_back({hash, &rule});
+    }
   }
-  if (banned.empty()) return true;
+  // By name, since each drop moves another entry into the freed slot; only
+  // after the banned entries, found by slot, are done with.
+  auto drop_all = [&] {
+    for (const Dropped& d : dropped) stats_.unordered_erase(*d.rule, d.hash);
+  };
+  if (banned.empty()) {
+    drop_all();
+    return true;
+  }
 
   std::uint64_t delta = std::numeric_limits<std::uint64_t>::max();
-  for (const auto& [rule, s] : banned) delta = std::min(delta, s.banned_until - s.iteration);
+  for (std::size_t slot : banned) {
+    const RuleStats& s = stats_.nth(slot)->second;
+    delta = std::min(delta, s.banned_until - s.iteration);
+  }
   std::vector<std::string> unbanned;
-  for (auto& [rule, s] : banned) {
+  for (std::size_t slot : banned) {
+    auto entry = stats_.nth(slot);
+    RuleStats& s = entry.value();
     s.banned_until -= delta;
-    if (s.banned_until == s.iteration) unbanned.push_back(rule);
+    if (s.banned_until == s.iteration) unbanned.push_back(entry->first);
   }
   corvane::log_lazy(corvane::LogLevel::Info, kLogTarget, [&] {
     return fmt::format("Banned {}/{}, fast-forwarded by {} to unban {}", banned.size(), total, delta,
                        fmt::join(unbanned, ", "));
   });
-  for (auto& [rule, s] : banned) stats_.insert_or_assign(rule, s);
+  drop_all();
   return false;
 }
 

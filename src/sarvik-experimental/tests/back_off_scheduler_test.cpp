@@ -101,6 +101,56 @@ TEST(BackOffScheduler, CanStopFastForwardsToTheSoonestUnban) {
   EXPECT_TRUE(s.stats().empty());
 }
 
+// can_stop drops the counts of each listed rule that is not banned and
+// fast-forwards each banned one exactly once, wherever its entry sits among
+// those of rules it was not asked about (another rule set's) and however
+// often the list names it.
+TEST(BackOffScheduler, CanStopTouchesEachListedRuleOnce) {
+  struct Kept {
+    std::string rule;
+    std::uint64_t banned_until;
+    std::uint64_t times_applied;
+  };
+  struct Case {
+    const char* what;
+    // Limit 1, ban 5: a count of 2 bans the rule until its 6th call.
+    std::vector<std::pair<std::string, std::size_t>> filtered;
+    std::vector<std::string> listed;
+    bool stops;
+    std::vector<Kept> kept;
+  };
+  const Case cases[] = {
+      {"banned rules named twice are shortened once; the unlisted one keeps its counts",
+       {{"a", 2}, {"b", 1}, {"c", 1}, {"d", 2}, {"e", 1}},
+       {"b", "a", "c", "a", "d", "b"},
+       false,
+       {{"a", 1, 0}, {"d", 1, 0}, {"e", 0, 1}}},
+      {"unlisted rules first and last survive the drops around them",
+       {{"x", 1}, {"p", 1}, {"q", 2}, {"r", 1}, {"y", 2}},
+       {"r", "p", "r", "q", "missing"},
+       false,
+       {{"x", 0, 1}, {"q", 1, 0}, {"y", 6, 0}}},
+      {"nothing banned: every listed rule is dropped, duplicates and all",
+       {{"x", 1}, {"p", 1}, {"q", 1}, {"r", 1}},
+       {"r", "p", "r", "q", "p"},
+       true,
+       {{"x", 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    BackOffScheduler s(1, 5);
+    for (const auto& [rule, n] : c.filtered) filter(s, rule, n);
+    EXPECT_EQ(s.can_stop(c.listed, "rs"), c.stops) << c.what;
+    EXPECT_EQ(s.stats().size(), c.kept.size()) << c.what;
+    for (const Kept& k : c.kept) {
+      ASSERT_TRUE(s.stats().contains(k.rule)) << c.what << ": " << k.rule;
+      EXPECT_EQ(s.stats().at(k.rule).banned_until, k.banned_until) << c.what << ": " << k.rule;
+      EXPECT_EQ(s.stats().at(k.rule).times_applied, k.times_applied) << c.what << ": " << k.rule;
+    }
+    // The map still finds every kept rule after the entries moved.
+    for (const Kept& k : c.kept) EXPECT_TRUE(filter(s, k.rule, 0) || k.banned_until > 2) << c.what;
+  }
+}
+
 // Limit 0 bans at every unbanned call, and each ban doubles: from the
 // 64th on the ban length is saturated (3 << 63 would wrap to 2^63), the
 // iteration it ends at saturates too, and can_stop still fast-forwards it.
