@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -1019,20 +1020,111 @@ using KeyedRow = std::uint64_t;
 inline Value value_of(KeyedRow r) { return Value(static_cast<std::uint32_t>(r >> 32)); }
 inline RowId row_of(KeyedRow r) { return RowId(static_cast<std::uint32_t>(r)); }
 
-// The node's live rows by value, then row, and the number of distinct
-// values among them. A row beyond the store faults, as an index over the
-// node would.
-std::size_t read_by_value(const SortedWritesTable& t, const Subset& rows, ColumnId col, std::vector<KeyedRow>& out) {
+// The node's live rows with their values in the column a stage reads, in
+// row order. A row beyond the store faults, as an index over the node
+// would.
+void read_rows(const SortedWritesTable& t, const Subset& rows, ColumnId col, std::vector<KeyedRow>& out) {
   out.reserve(rows.size());
   const std::size_t c = col.index();
   t.scan_generic(rows.as_view(), [&](RowId row, std::span<const Value> values) {
     out.push_back(KeyedRow{values[c].raw()} << 32 | row.raw());
   });
-  std::sort(out.begin(), out.end());
+}
+
+// Orders read rows by value, then row; returns their number of distinct
+// values.
+std::size_t sort_by_value(std::vector<KeyedRow>& rows) {
+  std::sort(rows.begin(), rows.end());
   std::size_t n = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) n += i == 0 || (out[i] >> 32) != (out[i - 1] >> 32);
+  for (std::size_t i = 0; i < rows.size(); ++i) n += i == 0 || (rows[i] >> 32) != (rows[i - 1] >> 32);
   return n;
 }
+
+// Up to this many values of the side a stage enumerates, a larger side
+// is counted only as far as showing it has more and then keeps only the
+// rows under those values.
+constexpr std::size_t kFilterKeys = 1024;
+// Up to this many values are looked for in a list, more in a ValueSlots.
+constexpr std::size_t kListedValues = 16;
+
+// An open-addressed set of values, at least twice as many slots as the
+// values it is sized for; each slot holds a value plus one, zero when
+// empty.
+class ValueSlots {
+ public:
+  explicit ValueSlots(std::size_t values) : slots_(std::bit_ceil(2 * values + 2), 0), mask_(slots_.size() - 1) {}
+
+  // Adds `v`; false when it was there.
+  bool insert(std::uint32_t v) {
+    std::uint64_t& slot = slots_[find(v)];
+    if (slot != 0) return false;
+    slot = std::uint64_t{v} + 1;
+    return true;
+  }
+  bool contains(std::uint32_t v) const { return slots_[find(v)] != 0; }
+
+ private:
+  std::size_t find(std::uint32_t v) const {
+    const std::uint64_t held = std::uint64_t{v} + 1;
+    std::size_t at = static_cast<std::size_t>((held * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    while (slots_[at] != 0 && slots_[at] != held) at = (at + 1) & mask_;
+    return at;
+  }
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_;
+};
+
+// Whether read rows hold more than `n` (at most kFilterKeys) distinct
+// values; the count stops at the first beyond, which in the rows of a
+// node of mostly distinct values is after some n rows.
+bool more_values_than(const std::vector<KeyedRow>& rows, std::size_t n) {
+  if (rows.size() <= n) return false;
+  std::size_t count = 0;
+  if (n <= kListedValues) {
+    std::array<std::uint32_t, kListedValues + 1> seen;
+    for (const KeyedRow r : rows) {
+      const auto v = static_cast<std::uint32_t>(r >> 32);
+      if (std::find(seen.begin(), seen.begin() + count, v) != seen.begin() + count) continue;
+      if (count == n) return true;
+      seen[count++] = v;
+    }
+    return false;
+  }
+  ValueSlots seen(n + 1);
+  for (const KeyedRow r : rows) {
+    if (!seen.insert(static_cast<std::uint32_t>(r >> 32))) continue;
+    if (count == n) return true;
+    ++count;
+  }
+  return false;
+}
+
+// Keeps the read rows whose value `keep` accepts, then orders them by
+// value and row.
+template <class Keep>
+void keep_values(std::vector<KeyedRow>& rows, Keep&& keep) {
+  std::size_t kept = 0;
+  for (const KeyedRow r : rows) {
+    if (keep(static_cast<std::uint32_t>(r >> 32))) rows[kept++] = r;
+  }
+  rows.resize(kept);
+  std::sort(rows.begin(), rows.end());
+}
+
+// Whether two nodes hold the same rows; nodes of different forms are
+// taken as different, which only costs a second read.
+bool same_rows(const Subset& a, const Subset& b) {
+  if (a.size() != b.size() || a.is_dense() != b.is_dense()) return false;
+  if (a.is_dense()) return a.range() == b.range();
+  const std::span<const RowId> x = a.as_view().sorted();
+  const std::span<const RowId> y = b.as_view().sorted();
+  return std::equal(x.begin(), x.end(), y.begin());
+}
+
+// The most scans of a stage that many_by_reading reads; a wider stage
+// takes the probers' road.
+constexpr std::size_t kReadScans = 4;
 
 // One stage's evaluation at one level.
 class StageRun {
@@ -1373,16 +1465,11 @@ class StageRun {
     const SubsetNode& n0 = node_of(info_, s.scans[0].atom);
     const SubsetNode& n1 = node_of(info_, s.scans[1].atom);
     if (!reads_own_rows(s.scans[0], n0) || !reads_own_rows(s.scans[1], n1)) return false;
-    std::array<std::vector<KeyedRow>, 2> read;
-    std::array<std::size_t, 2> keys{};
-    for (std::size_t i = 0; i < 2; ++i) {
-      const SortedWritesTable& t = *join_.sorted_writes_of(plan_, s.scans[i].atom);
-      keys[i] = read_by_value(t, (i == 0 ? n0 : n1).subset, s.scans[i].column, read[i]);
-    }
-    const std::size_t outer = keys[1] <= keys[0] ? 1 : 0;
+    StageReads reads;
+    const std::size_t outer = read_scans(s, {&n0, &n1}, true, reads);
     const std::size_t inner = 1 - outer;
-    const std::vector<KeyedRow>& outs = read[outer];
-    const std::vector<KeyedRow>& ins = read[inner];
+    const std::vector<KeyedRow>& outs = reads.read[reads.from[outer]];
+    const std::vector<KeyedRow>& ins = reads.read[reads.from[inner]];
     // Each outer value met on the inner side too: its shard and first row,
     // and its rows on both sides, found by one walk of both in value order.
     struct Key {
@@ -1393,7 +1480,6 @@ class StageRun {
       std::uint32_t in_end;
     };
     std::vector<Key> found;
-    found.reserve(std::min(keys[0], keys[1]));
     std::size_t j = 0;
     for (std::size_t at = 0; at < outs.size();) {
       const std::uint64_t v = outs[at] >> 32;
@@ -1547,6 +1633,7 @@ class StageRun {
   }
 
   void many(const Intersect& s) {
+    if (many_by_reading(s)) return;
     Probers probers = scan_probers(s, true);
     const std::size_t outer = outer_prober(probers, false);
     if (probers[outer].len() > 0) {
@@ -1570,6 +1657,173 @@ class StageRun {
     }
     hand_on(false);
     restore(probers);
+  }
+
+  // Each scan's rows of a stage as read_scans leaves them.
+  struct StageReads {
+    // Which read each scan takes its rows from: its own, or an earlier
+    // scan's of the same rows and column.
+    std::array<std::size_t, kReadScans> from{};
+    std::array<std::vector<KeyedRow>, kReadScans> read;
+  };
+
+  // Reads the nodes of a stage's scans, each node of one column once, and
+  // returns the scan of fewest distinct values, of equal ones the last or
+  // the first, as a stage of probers chooses it. Every read of a counted
+  // scan is ordered by value and row; one shown to hold more values than
+  // another keeps only the rows under the enumerated scan's values, in
+  // that order, since it only answers their probes.
+  std::size_t read_scans(const Intersect& s, const std::array<const SubsetNode*, kReadScans>& nodes, bool ties_to_last,
+                         StageReads& reads) {
+    std::array<std::size_t, kReadScans>& from = reads.from;
+    std::array<std::vector<KeyedRow>, kReadScans>& read = reads.read;
+    const std::size_t n = s.scans.size();
+    std::size_t fewest_rows = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const SortedWritesTable* t = join_.sorted_writes_of(plan_, s.scans[i].atom);
+      from[i] = i;
+      for (std::size_t j = 0; j < i && from[i] == i; ++j) {
+        if (from[j] == j && s.scans[j].column == s.scans[i].column &&
+            join_.sorted_writes_of(plan_, s.scans[j].atom) == t && same_rows(nodes[j]->subset, nodes[i]->subset)) {
+          from[i] = j;
+        }
+      }
+      if (from[i] != i) continue;
+      read_rows(*t, nodes[i]->subset, s.scans[i].column, read[i]);
+      if (read[i].size() < read[fewest_rows].size()) fewest_rows = i;
+    }
+    // The read of fewest rows bounds the fewest values: a read shown to
+    // hold more cannot be enumerated, and is not counted in full. Each of
+    // the others is sorted and counted.
+    constexpr std::size_t kUncounted = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, kReadScans> keys{};
+    keys[fewest_rows] = sort_by_value(read[fewest_rows]);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (from[i] != i || i == fewest_rows) continue;
+      const bool more = keys[fewest_rows] <= kFilterKeys && more_values_than(read[i], keys[fewest_rows]);
+      keys[i] = more ? kUncounted : sort_by_value(read[i]);
+    }
+    std::size_t outer = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      const bool fewer = keys[from[i]] < keys[from[outer]] || (ties_to_last && keys[from[i]] == keys[from[outer]]);
+      outer = fewer ? i : outer;
+    }
+    // The uncounted reads keep only the rows under the enumerated values.
+    std::vector<std::uint32_t> values;
+    std::optional<ValueSlots> slots;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (from[i] != i || keys[i] != kUncounted) continue;
+      if (values.empty()) {
+        for (const KeyedRow r : read[from[outer]]) {
+          const auto v = static_cast<std::uint32_t>(r >> 32);
+          if (values.empty() || values.back() != v) values.push_back(v);
+        }
+        if (values.size() > kListedValues) {
+          slots.emplace(values.size());
+          for (const std::uint32_t v : values) slots->insert(v);
+        }
+      }
+      if (slots) {
+        keep_values(read[i], [&](std::uint32_t v) { return slots->contains(v); });
+      } else {
+        keep_values(read[i], [&](std::uint32_t v) { return std::find(values.begin(), values.end(), v) != values.end(); });
+      }
+    }
+    return outer;
+  }
+
+  // A stage of more than two scans whose probers would each index their
+  // node's own rows, answered from one read of each node as
+  // pair_by_reading answers a pair, a node shared by two scans of one
+  // column read once: the side of fewest distinct values is enumerated
+  // (the first of equal ones), its values by shard and then by first
+  // appearance, and each frame refines the other scans in scan order, then
+  // the enumerated one, as a stage of probers does. The proofs' clean-up
+  // of recorded congruences meets, under each first child, one view
+  // proof's rows twice over its second column, and indexing both copies
+  // per value had been most of that rule's search. False when the general
+  // road must take the stage.
+  bool many_by_reading(const Intersect& s) {
+    if (!in_place_ && buffer_.runs_chunks_apart()) return false;
+    const std::size_t n = s.scans.size();
+    if (n > kReadScans) return false;
+    std::array<const SubsetNode*, kReadScans> nodes{};
+    for (std::size_t i = 0; i < n; ++i) {
+      nodes[i] = &node_of(info_, s.scans[i].atom);
+      if (!reads_own_rows(s.scans[i], *nodes[i])) return false;
+    }
+    StageReads reads;
+    const std::size_t outer = read_scans(s, nodes, false, reads);
+    const std::array<std::size_t, kReadScans>& from = reads.from;
+    const std::array<std::vector<KeyedRow>, kReadScans>& read = reads.read;
+    const std::vector<KeyedRow>& outs = read[from[outer]];
+    // Each outer value met on every other side: its shard and first row,
+    // and its rows on each side, found by one walk of all in value order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> found;  // (shard then first row, first range)
+    std::vector<std::uint32_t> ranges;                            // per found value, n (begin, end) pairs
+    std::array<std::size_t, kReadScans> at{};
+    for (std::size_t o = 0; o < outs.size();) {
+      const std::uint64_t v = outs[o] >> 32;
+      std::size_t end = o + 1;
+      while (end < outs.size() && outs[end] >> 32 == v) ++end;
+      bool everywhere = true;
+      const std::size_t base = ranges.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i == outer) {
+          ranges.push_back(static_cast<std::uint32_t>(o));
+          ranges.push_back(static_cast<std::uint32_t>(end));
+          continue;
+        }
+        const std::vector<KeyedRow>& ins = read[from[i]];
+        std::size_t& j = at[i];
+        while (j < ins.size() && ins[j] >> 32 < v) ++j;
+        std::size_t in_end = j;
+        while (in_end < ins.size() && ins[in_end] >> 32 == v) ++in_end;
+        ranges.push_back(static_cast<std::uint32_t>(j));
+        ranges.push_back(static_cast<std::uint32_t>(in_end));
+        everywhere = everywhere && in_end > j;
+      }
+      if (everywhere) {
+        const std::uint64_t shard = ValueIndex::sharded_shard_of(value_of(outs[o]));
+        found.emplace_back(shard << 32 | row_of(outs[o]).raw(), static_cast<std::uint32_t>(base));
+      } else {
+        ranges.resize(base);
+      }
+      o = end;
+    }
+    std::sort(found.begin(), found.end());
+    std::array<SubsetNode, kReadScans> taken;
+    for (std::size_t i = 0; i < n; ++i) taken[i] = take_node(info_, s.scans[i].atom);
+    auto rows_of = [&](std::size_t i, std::size_t base) {
+      const std::vector<KeyedRow>& rows = read[from[i]];
+      Subset out;
+      for (std::size_t r = ranges[base + 2 * i]; r < ranges[base + 2 * i + 1]; ++r) out.push(row_of(rows[r]));
+      if (s.scans[i].constraints.empty()) return out;
+      return refine(*join_.sorted_writes_of(plan_, s.scans[i].atom), std::move(out), s.scans[i].constraints);
+    };
+    for (const auto& [order, base] : found) {
+      if (stopped()) break;
+      frames_.push_binding(s.var, value_of(outs[ranges[base + 2 * outer]]));
+      bool kept = true;
+      for (std::size_t i = 0; i < n && kept; ++i) {
+        if (i == outer) continue;
+        Subset in = rows_of(i, base);
+        kept = !in.empty();
+        if (kept) frames_.refine_atom(s.scans[i].atom, std::move(in));
+      }
+      Subset out = kept ? rows_of(outer, base) : Subset();
+      if (out.empty()) {
+        frames_.rollback();
+        continue;
+      }
+      frames_.refine_atom(s.scans[outer].atom, std::move(out));
+      frames_.finish_frame();
+      after_frame(true);
+    }
+    hand_on(false);
+    if (stopped()) return true;
+    for (std::size_t i = 0; i < n; ++i) info_.subsets.insert(s.scans[i].atom, std::move(taken[i]));
+    return true;
   }
 
   void fused(const FusedIntersect& f) {

@@ -17,6 +17,7 @@
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/action_batches.h"
+#include "sarvik/core-relations/hash_index.h"
 #include "sarvik/core-relations/query_builder.h"
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
@@ -489,6 +490,81 @@ TEST(RunRuleSet, APairStageOverTwoGroupsMatchesInOneOrderAtOneAndFifteenThreads)
     EXPECT_GT(serial.first.size(), 50u);
     EXPECT_TRUE(run(shape, 15) == serial);
   }
+}
+
+// A stage of three scans, one table's node under a bound first column
+// read by two of them (as a recorded pair's proof rows are read for both
+// of its sides), finds its matches in one order whether the serial run
+// reads the nodes or the parallel run indexes them: the side of fewest
+// second columns enumerated, the first of equal ones, its values in the
+// index's order, the rows under each in row order. Fresh ids drawn per
+// match show that order. Under a first column the pending side holds
+// one, a few or many second columns (the larger side then only counted
+// as far as showing it has more, and kept under the pending values), in
+// some groups the proof rows hold fewer second columns than the pending
+// ones, or the same ones first met in another order, and some pending
+// rows meet no proof row at all.
+TEST(RunRuleSet, AStageOfThreeScansOverOneNodeTwiceMatchesInOneOrderAtOneAndFifteenThreads) {
+  std::mt19937 gen(3);
+  std::vector<Row> pending;
+  std::vector<Row> pending_later;
+  std::vector<Row> proofs;
+  std::uint32_t proof = 100000;
+  // Values of one shard: where both sides hold the same few of them, only
+  // first appearance orders them, and it differs between the sides.
+  std::vector<std::uint32_t> one_shard;
+  for (std::uint32_t y = 20000; one_shard.size() < 3; ++y) {
+    if (ValueIndex::sharded_shard_of(Value(y)) == ValueIndex::sharded_shard_of(Value(20000))) one_shard.push_back(y);
+  }
+  for (std::uint32_t x = 0; x < 240; ++x) {
+    if (x % 5 == 1) {
+      for (const std::uint32_t y : one_shard) proofs.push_back({x, y, proof++});
+      // The last value's row is loaded first, so that it comes first.
+      pending.push_back({x, one_shard.back(), 7000});
+      for (std::size_t j = 0; j + 1 < one_shard.size(); ++j) pending_later.push_back({x, one_shard[j], 7000});
+      continue;
+    }
+    // Second columns of the proof rows under x: few and repeated, or many.
+    const std::uint32_t ys = x % 4 == 0 ? 1 + gen() % 3 : 20 + gen() % 60;
+    const std::uint32_t rows = x % 4 == 0 ? 3 + gen() % 6 : ys + gen() % 60;
+    for (std::uint32_t j = 0; j < rows; ++j) proofs.push_back({x, 1000 + static_cast<std::uint32_t>(gen() % ys), proof++});
+    // Pending rows under x: one second column, a few, or more than a
+    // list holds; one in seven meets no proof row.
+    const std::uint32_t n = x % 3 == 0 ? 1 : x % 3 == 1 ? 2 + gen() % 10 : 17 + gen() % 40;
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const std::uint32_t y = j % 7 == 6 ? 999 : 1000 + static_cast<std::uint32_t>(gen() % (ys + 2));
+      pending.push_back({x, y, 7000 + j});
+    }
+  }
+  auto run = [&](std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    const TableId p = add_relation(db, 3);
+    const TableId v = add_relation(db, 3);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(3, 4, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, p, pending);
+    load(db, p, pending_later);
+    load(db, v, proofs);
+    add_side_table(db, threads == 1 ? 0 : 20000, 5);
+    // Variables: 0 first column, 1 second, 2 the pending row's own, 3 and
+    // 4 the two proofs.
+    const std::vector<AtomSpec> atoms{{p, {0, 1, 2}}, {v, {0, 1, 3}}, {v, {0, 1, 4}}};
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "joined", atoms, [&](RuleBuilder& rb, const std::vector<Variable>& vars) {
+      (void)rb.lookup_or_insert(ids_of, std::vector<QueryEntry>{var(vars[2]), var(vars[3]), var(vars[4])},
+                                std::span(&fresh, 1), ColumnId(3))
+          .value();
+    });
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return std::pair{rows_of(db, ids_of), counts_of(report, "joined")[0]};
+  };
+  const auto serial = run(1);
+  EXPECT_GT(serial.first.size(), 2000u);
+  EXPECT_TRUE(run(15) == serial);
 }
 
 }  // namespace rule_set_test
