@@ -21,6 +21,7 @@
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/free_join/finds_nothing.h"
 #include "sarvik/core-relations/prefetch.h"
+#include "sarvik/core-relations/radix_sort.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
@@ -1034,7 +1035,7 @@ void read_rows(const SortedWritesTable& t, const Subset& rows, ColumnId col, std
 // Orders read rows by value, then row; returns their number of distinct
 // values.
 std::size_t sort_by_value(std::vector<KeyedRow>& rows) {
-  std::sort(rows.begin(), rows.end());
+  radix_sort(rows);
   std::size_t n = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) n += i == 0 || (rows[i] >> 32) != (rows[i - 1] >> 32);
   return n;
@@ -1109,7 +1110,7 @@ void keep_values(std::vector<KeyedRow>& rows, Keep&& keep) {
     if (keep(static_cast<std::uint32_t>(r >> 32))) rows[kept++] = r;
   }
   rows.resize(kept);
-  std::sort(rows.begin(), rows.end());
+  radix_sort(rows);
 }
 
 // Whether two nodes hold the same rows; nodes of different forms are
@@ -1497,7 +1498,7 @@ class StageRun {
       j = in_end;
       at = end;
     }
-    std::sort(found.begin(), found.end(), [](const Key& a, const Key& b) { return a.order < b.order; });
+    radix_sort_by_key(found, [](const Key& k) { return k.order; });
     const SingleScan& so = s.scans[outer];
     const SingleScan& si = s.scans[inner];
     const Table& to = *join_.sorted_writes_of(plan_, so.atom);
@@ -1791,7 +1792,9 @@ class StageRun {
       }
       o = end;
     }
-    std::sort(found.begin(), found.end());
+    // Each order is a distinct first row, so ordering by it alone orders
+    // the pairs.
+    radix_sort_by_key(found, [](const std::pair<std::uint64_t, std::uint32_t>& f) { return f.first; });
     std::array<SubsetNode, kReadScans> taken;
     for (std::size_t i = 0; i < n; ++i) taken[i] = take_node(info_, s.scans[i].atom);
     auto rows_of = [&](std::size_t i, std::size_t base) {
