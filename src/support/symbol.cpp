@@ -40,9 +40,25 @@ FreshEntry& fresh_entry(std::uint32_t slot) {
   return g_chunks[slot >> kChunkBits].load(std::memory_order_acquire)[slot & (kChunkSize - 1)];
 }
 
+// The texts of names kept for good, by id, in chunks that never move, so
+// that reading a name (hashing a variable reads one on every thread) takes
+// no lock: one shared lock's line had bounced between all readers. A slot
+// is published after its text is stored; the texts never change.
+constexpr std::uint32_t kKeptChunkBits = 14;
+constexpr std::uint32_t kKeptChunkSize = 1u << kKeptChunkBits;
+constexpr std::uint32_t kMaxKeptChunks = Symbol::kCountedBit >> kKeptChunkBits;
+using KeptSlot = std::atomic<const std::string*>;
+constinit std::array<std::atomic<KeptSlot*>, kMaxKeptChunks> g_kept_chunks{};
+
+const std::string* kept_text(std::uint32_t id) {
+  const KeptSlot* chunk = g_kept_chunks[id >> kKeptChunkBits].load(std::memory_order_acquire);
+  if (chunk == nullptr) return nullptr;
+  return chunk[id & (kKeptChunkSize - 1)].load(std::memory_order_acquire);
+}
+
 class Interner {
  public:
-  Interner() { texts_.emplace_back(); }  // id 0: "no name"
+  Interner() { publish(0, texts_.emplace_back()); }  // id 0: "no name"
 
   std::uint32_t intern(std::string_view text) {
     {
@@ -62,6 +78,7 @@ class Interner {
     const std::string& stored = texts_.emplace_back(text);
     auto id = static_cast<std::uint32_t>(texts_.size() - 1);
     ids_.emplace(std::string_view(stored), id);
+    publish(id, stored);
     return id;
   }
 
@@ -115,15 +132,16 @@ class Interner {
   }
 
   std::string_view text(std::uint32_t id) {
+    if (!counted(id)) {
+      if (const std::string* kept = kept_text(id)) return *kept;
+      throw InternalError("unknown symbol id " + std::to_string(id));
+    }
+    // A fresh name's entry is given back and reused under the lock.
     std::shared_lock lock(mutex_);
-    if (counted(id)) {
-      const std::uint32_t slot = slot_of(id);
-      if (slot < next_slot_) {
-        const FreshEntry& e = fresh_entry(slot);
-        if (e.live) return e.text;
-      }
-    } else if (id < texts_.size()) {
-      return texts_[id];
+    const std::uint32_t slot = slot_of(id);
+    if (slot < next_slot_) {
+      const FreshEntry& e = fresh_entry(slot);
+      if (e.live) return e.text;
     }
     throw InternalError("unknown symbol id " + std::to_string(id));
   }
@@ -142,6 +160,17 @@ class Interner {
  private:
   static bool counted(std::uint32_t id) { return (id & Symbol::kCountedBit) != 0; }
   static std::uint32_t slot_of(std::uint32_t id) { return id & ~Symbol::kCountedBit; }
+
+  // Under the exclusive lock (or in the constructor).
+  static void publish(std::uint32_t id, const std::string& text) {
+    std::atomic<KeptSlot*>& chunk_ptr = g_kept_chunks[id >> kKeptChunkBits];
+    KeptSlot* chunk = chunk_ptr.load(std::memory_order_relaxed);
+    if (chunk == nullptr) {
+      chunk = new KeptSlot[kKeptChunkSize]();
+      chunk_ptr.store(chunk, std::memory_order_release);
+    }
+    chunk[id & (kKeptChunkSize - 1)].store(&text, std::memory_order_release);
+  }
 
   // Under the exclusive lock.
   std::uint32_t take_slot() {

@@ -122,5 +122,42 @@ TEST(Symbol, FreshNamesUnderConcurrentHoldersAndReleases) {
   EXPECT_EQ(live_fresh_symbol_count(), before);
 }
 
+// Threads intern new names for good (enough of them to open new chunks of
+// the table of kept texts) while every thread reads the texts of names
+// the others interned, taken from a shared pool: a text read without the
+// lock is always the one its name was interned from.
+TEST(Symbol, KeptNamesReadWhileOthersAreInterned) {
+  constexpr std::size_t kThreads = 8;
+  const std::size_t rounds = testing::stress_size(6000, 2500);
+  constexpr std::size_t kPool = 64;
+  std::vector<std::atomic<std::uint64_t>> pool(kPool);  // thread, round and id of a name; 0 = empty
+  std::atomic<std::size_t> mismatches{0};
+  std::atomic<std::size_t> reads{0};
+  auto text_of = [](std::uint64_t t, std::uint64_t r) {
+    return "kept_stress_" + std::to_string(t) + "_" + std::to_string(r);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t r = 0; r < rounds; ++r) {
+        const std::string text = text_of(t, r);
+        const Symbol s = Symbol::intern(text);
+        if (s.str() != text) mismatches.fetch_add(1);
+        const std::uint64_t packed = (std::uint64_t{t} << 56) | (std::uint64_t{r} << 32) | s.id();
+        const std::uint64_t other = pool[(r * 5 + t) % kPool].exchange(packed);
+        if (other == 0) continue;
+        const Symbol seen = Symbol::from_id(static_cast<std::uint32_t>(other));
+        if (seen.str() != text_of(other >> 56, (other >> 32) & 0xFF'FFFFu)) mismatches.fetch_add(1);
+        reads.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0u);
+  EXPECT_GT(reads.load(), 0u);
+  // The names stay for good and keep their ids.
+  EXPECT_EQ(Symbol::intern(text_of(3, 17)).str(), text_of(3, 17));
+}
+
 }  // namespace symbol_test
 }  // namespace corvane
