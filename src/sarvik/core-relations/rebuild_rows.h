@@ -78,6 +78,10 @@ struct RebuildRows {
   absl::flat_hash_set<std::uint32_t> stale_values;
   // The rows scanned since the index was last used.
   std::size_t scanned = 0;
+  // The largest value a scan reads in each whole chunk of scanned rows
+  // (counted rows' rebuild columns, a stale row's first from its record),
+  // in the numbering of `major`.
+  std::vector<std::uint32_t> chunk_max;
 };
 
 }  // namespace sarvik

@@ -2,7 +2,8 @@
 // writes of a changed row, key collisions, the incremental and full forms
 // agreeing, the incremental form's parallel and sequential paths agreeing
 // on a small table, a small table's pass after a few unions agreeing with a
-// full one, and a rebuild loop giving the same rows at 1 and 15 threads.
+// full one, a scan passing whole chunks of rows that hold no displaced id,
+// and a rebuild loop giving the same rows at 1 and 15 threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +312,48 @@ TEST(TableRebuild, RowsCountedBeforeARenumberingNoLongerCount) {
   for (unsigned scans = 0; scans < 4; ++scans) {
     EXPECT_TRUE(passes_across_a_renumbering(1, scans) == by_index) << "scans " << scans;
     EXPECT_TRUE(passes_across_a_renumbering(15, scans) == by_index) << "scans " << scans << " at 15 threads";
+  }
+}
+
+// Five incremental rebuilds, by scan or through the index as `scans` says,
+// over a table of more than one whole chunk of scanned rows, where a scan
+// passes a whole chunk whose values all lie below the displaced ids: the
+// largest value of a chunk counts a counted row gone stale by its record
+// (key 300000, counted in chunk 0 and removed), a chunk still filling at
+// one scan is read again at the next (keys 500000 on, added to chunk 1),
+// and a renumbering forgets what was known of the chunks (key 500020,
+// moved into chunk 0 below values that were all smaller).
+Passes passes_over_whole_chunks(std::size_t threads, unsigned scans) {
+  StaleRowSteps run(threads, threads > 1, scans);
+  auto keys = [&](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::vector<Value>> rows;
+    for (std::uint32_t k = from; k < to; ++k) rows.push_back(vals({k, k + 1, 2 * run.step, 50}));
+    run.db.stage(run.t, rows);
+  };
+  const std::uint32_t chunk = 16384;
+  keys(0, chunk - 2);
+  run.db.stage(run.t, {vals({200000, 1, 0, 50}), vals({300000, 1, 0, 50})});
+  keys(20000, 24000);
+  run.remove(200000, 200001);  // stale before any rebuild counts it
+  run.rebuild_after(1, 3);
+  run.remove(300000, 300001);
+  run.rebuild_after(2, 300000);
+  run.rebuild_after(5, 200000);
+  keys(500000, 513000);
+  run.rebuild_after(6, 500010);
+  const std::uint64_t major = run.t.version().major;
+  run.remove(0, 24000);
+  EXPECT_NE(run.t.version().major, major) << "the removals were to renumber the rows";
+  run.rebuild_after(7, 500020);
+  return run.passes();
+}
+
+TEST(TableRebuild, ScanPassesOnlyWholeChunksBelowTheDisplacedIds) {
+  const Passes by_index = passes_over_whole_chunks(1, 0);
+  EXPECT_EQ(by_index.changed, (std::vector<bool>{true, true, false, true, true}));
+  for (unsigned scans = 0; scans < 32; ++scans) {
+    EXPECT_TRUE(passes_over_whole_chunks(1, scans) == by_index) << "scans " << scans;
+    EXPECT_TRUE(passes_over_whole_chunks(15, scans) == by_index) << "scans " << scans << " at 15 threads";
   }
 }
 
