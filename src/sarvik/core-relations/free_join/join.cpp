@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
@@ -1032,6 +1033,25 @@ void read_rows(const SortedWritesTable& t, const Subset& rows, ColumnId col, std
   });
 }
 
+// The end of the run of one value's rows that starts at `at`, in rows
+// ordered by value.
+std::size_t run_end(const std::vector<KeyedRow>& rows, std::size_t at) {
+  const std::uint64_t v = rows[at] >> 32;
+  std::size_t end = at + 1;
+  while (end < rows.size() && rows[end] >> 32 == v) ++end;
+  return end;
+}
+
+// The rows under value `v`, [begin, end), in rows ordered by value, looked
+// for from `at` on, which must be past no row of `v`; empty, at the first
+// row of a greater value, when none is.
+std::pair<std::size_t, std::size_t> rows_under(const std::vector<KeyedRow>& rows, std::size_t at, std::uint64_t v) {
+  while (at < rows.size() && rows[at] >> 32 < v) ++at;
+  std::size_t end = at;
+  while (end < rows.size() && rows[end] >> 32 == v) ++end;
+  return {at, end};
+}
+
 // Orders read rows by value, then row; returns their number of distinct
 // values.
 std::size_t sort_by_value(std::vector<KeyedRow>& rows) {
@@ -1483,16 +1503,12 @@ class StageRun {
     std::vector<Key> found;
     std::size_t j = 0;
     for (std::size_t at = 0; at < outs.size();) {
-      const std::uint64_t v = outs[at] >> 32;
-      std::size_t end = at + 1;
-      while (end < outs.size() && outs[end] >> 32 == v) ++end;
-      while (j < ins.size() && ins[j] >> 32 < v) ++j;
-      std::size_t in_end = j;
-      while (in_end < ins.size() && ins[in_end] >> 32 == v) ++in_end;
-      if (in_end > j) {
+      const std::size_t end = run_end(outs, at);
+      const auto [in_begin, in_end] = rows_under(ins, j, outs[at] >> 32);
+      if (in_end > in_begin) {
         const std::uint64_t shard = ValueIndex::sharded_shard_of(value_of(outs[at]));
         found.push_back({shard << 32 | row_of(outs[at]).raw(), static_cast<std::uint32_t>(at),
-                         static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(j),
+                         static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(in_begin),
                          static_cast<std::uint32_t>(in_end)});
       }
       j = in_end;
@@ -1765,8 +1781,7 @@ class StageRun {
     std::array<std::size_t, kReadScans> at{};
     for (std::size_t o = 0; o < outs.size();) {
       const std::uint64_t v = outs[o] >> 32;
-      std::size_t end = o + 1;
-      while (end < outs.size() && outs[end] >> 32 == v) ++end;
+      const std::size_t end = run_end(outs, o);
       bool everywhere = true;
       const std::size_t base = ranges.size();
       for (std::size_t i = 0; i < n; ++i) {
@@ -1775,14 +1790,11 @@ class StageRun {
           ranges.push_back(static_cast<std::uint32_t>(end));
           continue;
         }
-        const std::vector<KeyedRow>& ins = read[from[i]];
-        std::size_t& j = at[i];
-        while (j < ins.size() && ins[j] >> 32 < v) ++j;
-        std::size_t in_end = j;
-        while (in_end < ins.size() && ins[in_end] >> 32 == v) ++in_end;
-        ranges.push_back(static_cast<std::uint32_t>(j));
+        const auto [in_begin, in_end] = rows_under(read[from[i]], at[i], v);
+        at[i] = in_begin;
+        ranges.push_back(static_cast<std::uint32_t>(in_begin));
         ranges.push_back(static_cast<std::uint32_t>(in_end));
-        everywhere = everywhere && in_end > j;
+        everywhere = everywhere && in_end > in_begin;
       }
       if (everywhere) {
         const std::uint64_t shard = ValueIndex::sharded_shard_of(value_of(outs[o]));
