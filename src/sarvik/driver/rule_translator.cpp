@@ -147,9 +147,11 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
           call.push_back(prim.prim_with_id.id.raw());
           for (const sarvik_bridge::QueryEntry& a : args) call.push_back(a.variable.id.raw());
         }
-        if (const auto made = pure_calls.find(call); !call.empty() && made != pure_calls.end()) {
-          variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(made->second));
-          continue;
+        if (!call.empty()) {
+          if (const auto made = pure_calls.find(call); made != pure_calls.end()) {
+            variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(made->second));
+            continue;
+          }
         }
         result = builder_->call_external_func(
             prim.prim_with_id.id, args, column_of(prim.output),
