@@ -50,23 +50,61 @@ report::RuleReport start_report(const CompiledRule& rule, std::uint8_t report_le
 // derives a few hundred rows runs serially even in a large database.
 constexpr std::size_t kParallelRuleSetWork = 2048;
 
+// Per atom of a rule, whether it shares two or more variables with the
+// rule's other atoms. An atom sharing one (a nullary constructor, a
+// constant's node) only hands its row or two to a larger atom, whose rows
+// under them the join then walks.
+std::vector<bool> joining_atoms(const AtomMap& atoms) {
+  // A rule has a handful of atoms and variables: a list beats a map.
+  std::vector<std::pair<Variable, std::size_t>> uses;
+  auto uses_of = [&](Variable v) -> std::size_t& {
+    for (auto& [w, n] : uses) {
+      if (w == v) return n;
+    }
+    return uses.emplace_back(v, 0).second;
+  };
+  for (const auto& [id, atom] : atoms) {
+    for (const auto& [v, col] : atom.var_to_column) ++uses_of(v);
+  }
+  std::vector<bool> joining(atoms.slot_count(), false);
+  for (const auto& [id, atom] : atoms) {
+    std::size_t shared = 0;
+    for (const auto& [v, col] : atom.var_to_column) shared += uses_of(v) >= 2 ? 1 : 0;
+    joining[id.index()] = shared >= 2;
+  }
+  return joining;
+}
+
 // The run's candidate rows: per rule, the fewest rows any of its atoms
-// starts from (its initial subsets, else its table), summed.
+// starts from (its initial subsets, else its table), summed; for a rule
+// with an atom that joins two variables or more, the fewest of such an
+// atom. The copies of a sum rule over ten thousand new sums had counted
+// the one row of the addition's operator node, and the iteration ran on
+// one thread at half the speed. A query whose matches a scheduler gathers
+// in any order keeps the plain count: each match is only handed over, and
+// logging and replaying the matches of a first step of rewrites had cost
+// more than searching them on many threads saved.
 std::size_t candidate_rows(const Database& db, const std::vector<const CompiledRule*>& rules) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::size_t total = 0;
   for (const CompiledRule* rule : rules) {
     // An empty subset leaves the rule no rows (most copies of a run).
     if (cannot_match(rule->plan)) continue;
-    std::size_t least = std::numeric_limits<std::size_t>::max();
+    const bool by_joining = !rule->plan.any_match_order;
+    const std::vector<bool> joining = by_joining ? joining_atoms(*rule->plan.atoms) : std::vector<bool>();
+    std::size_t least = kNone;
+    std::size_t least_joining = kNone;
     for (const auto& [id, atom] : *rule->plan.atoms) {
       std::size_t rows = db.get_table(atom.table)->len();
       for (const InitialSubset& initial : rule->plan.initial_subsets) {
         if (initial.atom == id) rows = std::min(rows, initial.subset.size());
       }
       least = std::min(least, rows);
+      if (by_joining && joining[id.index()]) least_joining = std::min(least_joining, rows);
     }
+    if (least_joining != kNone) least = least_joining;
     // A rule without atoms fires once.
-    total += least == std::numeric_limits<std::size_t>::max() ? 1 : least;
+    total += least == kNone ? 1 : least;
   }
   return total;
 }

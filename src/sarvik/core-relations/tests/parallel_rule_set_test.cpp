@@ -81,6 +81,51 @@ TEST(ParallelRuleSet, TheSizeEstimateAndTheThreadCountChooseTheBranch) {
   }
 }
 
+// A one-row atom that keys a rule's join, as a nullary constructor's node
+// does, counts for the join's size only when no other atom joins two of
+// the rule's variables: a join of two large atoms under it runs in
+// parallel, a large atom joined to it by one variable alone stays serial.
+TEST(ParallelRuleSet, AJoinUnderAOneRowAtomIsSizedByItsJoiningAtoms) {
+  struct Case {
+    const char* name;
+    bool with_pair_atom;
+    bool parallel;
+  };
+  constexpr std::uint32_t kRows = 6000;
+  for (const Case& c : {Case{"two large atoms joined on two variables", true, true},
+                        Case{"one large atom keyed by one variable", false, false}}) {
+    SCOPED_TRACE(c.name);
+    ScopedThreadCount count(15);
+    Database db;
+    const TableId key = add_relation(db, 1);
+    const TableId triples = add_relation(db, 3);
+    const TableId pairs = add_relation(db, 2);
+    load(db, key, {{0}});
+    std::vector<Row> keyed;
+    std::vector<Row> paired;
+    for (std::uint32_t i = 0; i < kRows; ++i) {
+      keyed.push_back({0, i, i});
+      paired.push_back({i, i});
+    }
+    load(db, triples, keyed);
+    load(db, pairs, paired);
+    // Above the size below which no run is parallel, whichever the case.
+    ASSERT_GT(db.total_size_estimate(), 10000u);
+    auto seen = std::make_shared<std::vector<bool>>();
+    const ExternalFunctionId f = db.add_external_function(std::make_unique<DuringJoin>(seen));
+    std::vector<AtomSpec> atoms{{key, {0}}, {triples, {0, 1, 2}}};
+    if (c.with_pair_atom) atoms.push_back({pairs, {1, 2}});
+    RuleSetBuilder builder(db);
+    add_rule(builder, "r", atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      rb.call_external(f, std::vector<QueryEntry>{var(v[1]), var(v[2])});
+    });
+    const report::RuleSetReport out = db.run_rule_set(std::move(builder).build(), 0);
+    EXPECT_EQ(counts_of(out, "r"), (std::vector<std::uint64_t>{kRows}));
+    ASSERT_EQ(seen->size(), kRows);
+    EXPECT_EQ(seen->front(), !c.parallel);
+  }
+}
+
 // Every table's rows in scan order, the id counter, and per run the
 // counts and `changed`.
 struct IdRun {
