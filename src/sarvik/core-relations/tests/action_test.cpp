@@ -503,6 +503,69 @@ TEST(Actions, StagingInstructions) {
   EXPECT_EQ(fx.conflicts, (Rows{{5, 1, 2}, {5, 1, 3}}));
 }
 
+// Rows made without being remembered, among remembered ones and a batch's,
+// with no room, room for about the remembered rows, or room for all: each
+// row is staged as made, in the order of its draw, and every remembered
+// key still finds the row first made for it, however many rows not
+// remembered were made after it.
+TEST(Actions, RowsNotRememberedLeaveTheRememberedOnesAsMade) {
+  struct Case {
+    std::size_t rows;
+    std::size_t values;
+    const char* what;
+  };
+  constexpr std::uint32_t kKeys = 900;
+  // Every third key is remembered, and the keys from 300 to 400, which a
+  // batch looks up.
+  constexpr std::uint32_t kRemembered = kKeys / 3;
+  const Case cases[] = {
+      {0, 0, "no room"},
+      {kRemembered, 2 * kRemembered, "room for about the remembered rows"},
+      {kKeys, 2 * kKeys, "room for every row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    auto [db, g, counter] = std::tie(fx.db, fx.g, fx.counter);
+    const MergeVal d = MergeVal::counter(counter);
+    const std::span<const MergeVal> defaults(&d, 1);
+    Rows want;
+    {
+      ExecutionState state(db);
+      state.reserve_created_rows(c.rows, c.values);
+      Column batch_keys;
+      for (std::uint32_t k = 0; k < kKeys; ++k) {
+        const Value key[1] = {Value(100 + k)};
+        if (k >= 300 && k < 400) {
+          batch_keys.push_back(100 + k);
+          if (k + 1 < 400) continue;
+          Fixture::Batch b =
+              fx.run(state, {batch_keys}, {lookup_or_insert(g, {var(0)}, {WriteVal::inc_counter(counter)}, 5)});
+          Column drawn;
+          for (std::uint32_t j = 300; j < 400; ++j) drawn.push_back(10 + j);
+          ASSERT_EQ(Fixture::column(b, 5), drawn);
+          continue;
+        }
+        const Value made = k % 3 == 0 ? state.predict_unstored_col(g, key, defaults, ColumnId(1))
+                                       : state.make_unremembered_col(g, key, defaults, ColumnId(1));
+        ASSERT_EQ(made, Value(10 + k));
+      }
+      std::size_t remembered = 0;
+      for (std::uint32_t k = 0; k < kKeys; ++k) {
+        if (k % 3 != 0 && (k < 300 || k >= 400)) continue;
+        const Value key[1] = {Value(100 + k)};
+        ASSERT_EQ(state.predict_unstored_col(g, key, defaults, ColumnId(1)), Value(10 + k)) << "key " << k;
+        ++remembered;
+      }
+      EXPECT_EQ(state.pending_row_count(), remembered);
+    }
+    for (std::uint32_t k = 0; k < kKeys; ++k) want.push_back({100 + k, 10 + k});
+    EXPECT_EQ(fx.rows_of(g), want);
+    EXPECT_EQ(db.counters().read(counter), 10u + kKeys);
+    EXPECT_TRUE(fx.conflicts.empty());
+  }
+}
+
 // Pending-row sharing between lookup-or-insert and the predict operations,
 // and a row that an earlier instruction staged not being seen.
 TEST(Actions, CreatedRowsAreSharedWithinAState) {
