@@ -15,6 +15,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/prefetch.h"
+#include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
 #include "support/internal_error.h"
@@ -201,18 +202,30 @@ namespace {
 // id produced in several tables has one number.
 class ProducedIds {
  public:
-  explicit ProducedIds(const std::vector<std::uint32_t>& targets) {
-    if (targets.size() >= kNoSlot) throw corvane::InternalError("too many rows to extract");
-    if (targets.empty()) return;
-    const auto [low, high] = std::minmax_element(targets.begin(), targets.end());
-    const std::uint64_t width = std::uint64_t{*high} - *low + 1;
-    if (width <= kDirectSpread * targets.size() + kDirectSlack) {
-      low_ = *low;
+  explicit ProducedIds(const std::vector<std::uint32_t>& targets)
+      : ProducedIds(targets.size(), [&](auto&& visit) {
+          for (const std::uint32_t id : targets) visit(id);
+        }) {}
+  // The `count` ids `for_each(visit)` calls visit with, in their order:
+  // a reader of rows in place passes over them rather than holding a copy.
+  template <typename ForEach>
+  ProducedIds(std::size_t count, ForEach&& for_each) {
+    if (count >= kNoSlot) throw corvane::InternalError("too many rows to extract");
+    if (count == 0) return;
+    std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t high = 0;
+    for_each([&](std::uint32_t id) {
+      low = std::min(low, id);
+      high = std::max(high, id);
+    });
+    const std::uint64_t width = std::uint64_t{high} - low + 1;
+    if (width <= kDirectSpread * count + kDirectSlack) {
+      low_ = low;
       count_ = static_cast<std::size_t>(width);
       direct_ = true;
       return;
     }
-    for (const std::uint32_t id : targets) sparse_.try_emplace(id, static_cast<std::uint32_t>(sparse_.size()));
+    for_each([&](std::uint32_t id) { sparse_.try_emplace(id, static_cast<std::uint32_t>(sparse_.size())); });
     count_ = sparse_.size();
   }
   // The numbers run from 0 to count() - 1.
@@ -631,73 +644,93 @@ void Extractor::collect_rows(EGraph& egraph) {
 
 namespace {
 
-// Every row of the candidates' tables, read once, before it is known which
-// of them an extraction reaches: each candidate's rows are one run of
-// fixed-width columns, numbered in table order after the previous
-// candidate's, with no per-row record. The proof tables of a run hold
-// millions of rows, of which a proof reaches a few hundred, and a record
-// and a copy per row (with the growth of both by doubling) had been all
-// of a prove's time and most of its memory.
+// Every row of the candidates' tables, read where the tables store them,
+// before it is known which of them an extraction reaches: each
+// candidate's rows are one run of its table's store, numbered in table
+// order after the previous candidate's, stale rows among them (they
+// produce nothing and are never kept). The proof tables of a run hold
+// millions of rows, of which a proof reaches a few hundred: a record and
+// a copy per row had been all of a prove's time, and a copy of their
+// columns alone the largest block of its memory. The tables do not change
+// while an extractor is built, so the views hold.
 class ScannedRows {
  public:
   struct Run {
     std::uint32_t candidate;
     std::size_t first_row;
-    std::size_t first_column;
     std::size_t width;
+    std::size_t eclass_column;
+    sarvik_bridge::StoredRows stored;
   };
 
-  // Room for `rows` rows of `columns` columns in all, before the scans:
-  // growing by doubling would copy the columns and hold them twice.
-  void reserve(std::size_t rows, std::size_t columns) {
-    columns_.reserve(columns);
-    subsumed_.reserve(rows);
-    targets_.reserve(rows);
-  }
-  // Appends the rows of one candidate's table; `containers` are the
-  // sorts of its container children by column (null for the others).
-  template <typename ForEach>
+  // Adds the rows of one candidate's table; `containers` are the sorts
+  // of its container children by column (null for the others).
   void scan(std::uint32_t candidate, std::size_t width, std::size_t eclass_column, const std::string& name,
-            const std::vector<const Sort*>& containers, ForEach&& for_each) {
-    runs_.push_back(Run{candidate, subsumed_.size(), columns_.size(), width});
-    for_each([&](const sarvik_bridge::FunctionRow& row) {
-      if (row.vals.size() < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
-      subsumed_.push_back(row.subsumed ? 1 : 0);
-      targets_.push_back(row.vals[eclass_column].raw());
-      for (std::size_t c = 0; c < width; ++c) columns_.push_back(row.vals[c]);
-      for (std::size_t c = 0; c < containers.size() && c < width; ++c) {
-        if (containers[c] != nullptr) container_children_.emplace_back(containers[c], row.vals[c]);
-      }
-    });
+            const std::vector<const Sort*>& containers, const sarvik_bridge::StoredRows& stored) {
     // An empty table holds no row to find: most of the reachable tables
     // of a detection are, and each would lengthen every search of a
     // row's run.
-    if (runs_.back().first_row == subsumed_.size()) runs_.pop_back();
+    if (stored.count == 0) return;
+    if (stored.stride < width) throw corvane::InternalError("a row is shorter than its e-class column: " + name);
+    runs_.push_back(Run{candidate, count_, width, eclass_column, stored});
+    count_ += stored.count;
+    const Value* row = stored.values;
+    for (std::size_t i = 0; i < stored.count; ++i, row += stored.stride) {
+      if (row[0] == kStale) continue;
+      ++live_;
+      for (std::size_t c = 0; c < containers.size() && c < width; ++c) {
+        if (containers[c] != nullptr) container_children_.emplace_back(containers[c], row[c]);
+      }
+    }
   }
-  std::size_t size() const { return subsumed_.size(); }
-  // The e-class each row produces, in row order.
-  const std::vector<std::uint32_t>& targets() const { return targets_; }
-  void drop_targets() { targets_ = {}; }
+  // Every row, stale ones among them.
+  std::size_t size() const { return count_; }
   const std::vector<Run>& runs() const { return runs_; }
+  // Calls visit(row, e-class) for every live row, in row order.
+  template <typename Visit>
+  void for_each_target(Visit&& visit) const {
+    for (const Run& run : runs_) {
+      const Value* row = run.stored.values;
+      for (std::size_t i = 0; i < run.stored.count; ++i, row += run.stored.stride) {
+        if (row[0] != kStale) visit(run.first_row + i, row[run.eclass_column].raw());
+      }
+    }
+  }
+  // As for_each_target, last row first.
+  template <typename Visit>
+  void for_each_target_backwards(Visit&& visit) const {
+    for (std::size_t r = runs_.size(); r-- > 0;) {
+      const Run& run = runs_[r];
+      for (std::size_t i = run.stored.count; i-- > 0;) {
+        const Value* at = run.stored.values + i * run.stored.stride;
+        if (at[0] != kStale) visit(run.first_row + i, at[run.eclass_column].raw());
+      }
+    }
+  }
+  // The number of live rows.
+  std::size_t live() const { return live_; }
   // The run holding row `i`.
   const Run& run_of(std::size_t i) const {
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
                                         [](std::size_t row, const Run& run) { return row < run.first_row; });
     return *(after - 1);
   }
-  std::span<const Value> columns(const Run& run, std::size_t i) const {
-    return std::span<const Value>(columns_).subspan(run.first_column + (i - run.first_row) * run.width, run.width);
+  static const Value* row(const Run& run, std::size_t i) {
+    return run.stored.values + (i - run.first_row) * run.stored.stride;
   }
-  bool subsumed(std::size_t i) const { return subsumed_[i] != 0; }
-  // Every container child of the rows, with its sort, in row order.
+  static std::span<const Value> columns(const Run& run, std::size_t i) { return {row(run, i), run.width}; }
+  static bool subsumed(const Run& run, std::size_t i) {
+    return run.stored.subsume_column != sarvik_bridge::StoredRows::kNoColumn &&
+           row(run, i)[run.stored.subsume_column] == Value(1);
+  }
+  // Every container child of the live rows, with its sort, in row order.
   const std::vector<std::pair<const Sort*, Value>>& container_children() const { return container_children_; }
 
  private:
   std::vector<Run> runs_;
   std::vector<std::pair<const Sort*, Value>> container_children_;
-  std::vector<Value> columns_;
-  std::vector<char> subsumed_;
-  std::vector<std::uint32_t> targets_;
+  std::size_t count_ = 0;
+  std::size_t live_ = 0;
 };
 
 }  // namespace
@@ -759,15 +792,6 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   const sarvik_bridge::BackendEGraph& backend = egraph.backend();
   const std::vector<char> reachable = tables_reachable(values);
   ScannedRows scanned;
-  std::size_t rows = 0;
-  std::size_t columns = 0;
-  for (const Candidate& candidate : candidates_) {
-    if (!reachable[candidate.table]) continue;
-    const std::size_t size = backend.table_size(candidate.function->backend_id);
-    rows += size;
-    columns += size * (candidate.function->schema.input.size() + 1);
-  }
-  scanned.reserve(rows, columns);
   for (std::size_t index = 0; index < candidates_.size(); ++index) {
     if (!reachable[candidates_[index].table]) continue;
     const Function& function = *candidates_[index].function;
@@ -777,11 +801,14 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     }
     scanned.scan(static_cast<std::uint32_t>(index), function.schema.input.size() + 1,
                  candidates_[index].eclass_column, function.decl.name, containers,
-                 [&](auto&& consumer) { backend.for_each(function.backend_id, consumer); });
+                 backend.stored_rows(function.backend_id));
   }
   const std::size_t count = scanned.size();
+  if (count >= kNoSlot) throw corvane::InternalError("too many rows to extract");
   auto key = [](std::size_t table, Value value) { return (std::uint64_t{table} << 32) | value.raw(); };
-  const ProducedIds ids(scanned.targets());
+  const ProducedIds ids(scanned.live(), [&](auto&& visit) {
+    scanned.for_each_target([&](std::size_t, std::uint32_t id) { visit(id); });
+  });
   // By number: the first row producing the id, and the table of the first
   // e-class reached with that id (the others go to `shared`). Side by
   // side, since reaching an e-class reads both: the numbers span the ids'
@@ -792,13 +819,14 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     std::uint32_t reached_table = kNone;
   };
   std::vector<Produced> produced(ids.count());
+  // Linked last row first, so that each list is in row order; stale rows
+  // are in none.
   std::vector<std::uint32_t> next(count, kNone);
-  for (std::size_t i = count; i-- > 0;) {
-    std::uint32_t& head = produced[ids.number(scanned.targets()[i])].first;
+  scanned.for_each_target_backwards([&](std::size_t i, std::uint32_t id) {
+    std::uint32_t& head = produced[ids.number(id)].first;
     next[i] = head;
     head = static_cast<std::uint32_t>(i);
-  }
-  scanned.drop_targets();
+  });
 
   // An id no row produces has nothing to keep and is not recorded. Each
   // reached e-class waits with its table and the first row of its id.
@@ -821,7 +849,7 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     // The walk reaches the rows of an e-class in no order the memory
     // follows, and takes them first in, first out, so that the columns of
     // the rows queued before this one are read while these load.
-    prefetch_read(scanned.columns(scanned.run_of(at), at).data());
+    prefetch_read(ScannedRows::columns(scanned.run_of(at), at).data());
     prefetch_read(&next[at]);
   };
   auto reach = [&](const Column& column, Value value) {
@@ -853,7 +881,7 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
         ++kept_rows;
         kept_columns += run.width;
       }
-      const std::span<const Value> columns = scanned.columns(run, at);
+      const std::span<const Value> columns = ScannedRows::columns(run, at);
       for (std::size_t c = 0; c < candidate.children.size() && c < columns.size(); ++c) {
         reach(candidate.children[c], columns[c]);
       }
@@ -868,8 +896,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first_row : count;
     for (std::size_t i = run.first_row; i < end; ++i) {
       if (!kept[i]) continue;
-      const std::span<const Value> columns = scanned.columns(run, i);
-      rows_.push_back(Row{run.candidate, scanned.subsumed(i), row_columns_.size()});
+      const std::span<const Value> columns = ScannedRows::columns(run, i);
+      rows_.push_back(Row{run.candidate, ScannedRows::subsumed(run, i), row_columns_.size()});
       row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
     }
   }

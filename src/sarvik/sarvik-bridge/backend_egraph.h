@@ -17,7 +17,7 @@
 // mutex-guarded failure slot.
 //
 // Where the methods live: construction, failure functions and panics in
-// backend_egraph.cpp; add_table, lookup_id, table_size and for_each in
+// backend_egraph.cpp; add_table, lookup_id, table_size, for_each and stored_rows in
 // backend_functions.cpp; free_rule in backend_rules.cpp; new_rule with the
 // rule builder; run_rules, run_rules_impl, rebuild and flush_updates in
 // run_rules.cpp.
@@ -89,6 +89,10 @@ class BackendEGraph {
   // Every live row in table order, in batches of 32 through one pooled row
   // buffer.
   void for_each(FunctionId func, absl::FunctionRef<void(const FunctionRow&)> consumer) const;
+  // The same rows, stale ones among them, read in place rather than
+  // copied out in batches: for a reader that visits every row of large
+  // tables while nothing writes to them.
+  StoredRows stored_rows(FunctionId func) const;
   // Faults on a function never declared.
   const FunctionInfo& function_info(FunctionId func) const;
   std::size_t function_count() const { return funcs_.slot_count(); }

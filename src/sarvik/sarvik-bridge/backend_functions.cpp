@@ -88,4 +88,17 @@ void BackendEGraph::for_each(FunctionId func, absl::FunctionRef<void(const Funct
   }
 }
 
+StoredRows BackendEGraph::stored_rows(FunctionId func) const {
+  const FunctionInfo& info = function_info(func);
+  const sarvik::Table& table = db_->get_table(info.table).table();
+  // add_table makes every function's table a SortedWritesTable.
+  if (table.type_id() != sarvik::SortedWritesTable::kKind) {
+    throw corvane::InternalError("the table of function " + *info.name + " keeps no row store");
+  }
+  const sarvik::RowStore& store = static_cast<const sarvik::SortedWritesTable&>(table).data();
+  const SchemaMath math = schema_math_of(info, tracing_);
+  return StoredRows{store.raw().data(), store.arity(), store.size(),
+                    info.can_subsume ? math.subsume_col() : StoredRows::kNoColumn};
+}
+
 }  // namespace sarvik_bridge

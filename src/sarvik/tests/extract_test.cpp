@@ -403,6 +403,12 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
        "(let $far (Wrap (Leaf 9)))\n(union (Leaf 1) (Cheap))\n(subsume (Cheap))",
        {"$a"}, {"(Wrap (Leaf 1))"}, "$far"},
+      // The deleted row stays in its table's store as a stale row, which
+      // the search for reached rows reads in place and must pass over.
+      {"a deleted row is not chosen",
+       "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap i64 :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
+       "(let $far (Wrap (Leaf 9)))\n(union (Leaf 1) (Cheap 1))\n(delete (Cheap 1))",
+       {"$a"}, {"(Wrap (Leaf 1))"}, "$far"},
       {"elements of a container are reached",
        "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1)) (sort V (Vec M)))\n"
        "(let $p (Pack (vec-of (Leaf 1) (Leaf 2))))\n(let $other (Leaf 3))\n(union (Leaf 2) (Cheap))",
