@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sarvik {
 
@@ -21,6 +22,18 @@ inline void prefetch_read(const void* address) {
 #else
   __builtin_prefetch(address);
 #endif
+}
+
+// prefetch_read of the first and the last cache line of the `bytes` bytes
+// from `first`: a row of three or more 4-byte values straddles two lines
+// once in every few rows, and a merge reads its last value (the sort
+// column) as soon as its first, which had then waited on the second line.
+inline void prefetch_row_lines(const void* first, std::size_t bytes) {
+  prefetch_read(first);
+  const auto start = reinterpret_cast<std::uintptr_t>(first);
+  if (bytes != 0 && ((start ^ (start + bytes - 1)) & ~std::uintptr_t{63}) != 0) {
+    prefetch_read(static_cast<const char*>(first) + bytes - 1);
+  }
 }
 
 }  // namespace sarvik

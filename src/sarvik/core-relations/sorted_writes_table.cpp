@@ -581,10 +581,12 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
 [[gnu::always_inline]] inline void SortedWritesTable::prefetch_ahead(const Shard& shard,
                                                                      std::span<const Value* const> staged,
                                                                      std::span<const std::uint64_t> hashes,
-                                                                     std::size_t i, bool stored) const {
+                                                                     std::size_t width, std::size_t i,
+                                                                     bool stored) const {
+  const std::size_t staged_bytes = width * sizeof(Value);
   auto ahead = [&](std::size_t j) {
     shard.prefetch(hashes[j]);
-    if (staged[j] != nullptr) prefetch_read(staged[j]);
+    if (staged[j] != nullptr) prefetch_row_lines(staged[j], staged_bytes);
   };
   if (i == 0) {
     for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) ahead(j);
@@ -599,7 +601,7 @@ std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Val
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    prefetch_ahead(shard, keys, hashes, i);
+    prefetch_ahead(shard, keys, hashes, n_keys_, i);
     const std::span<const Value> key(keys[i], keys[i] == nullptr ? 0 : n_keys_);
     const std::uint64_t h = hashes[i];
     Entry* e = shard.find(h, [&](RowId id) {
@@ -681,7 +683,7 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
     // with seven rows in ten new (a proof run's merges) the walk to each
     // row's guessed entry had cost the merge more than the loads saved.
     const bool load_stored = stored && (i < kGrowthGuessAfter || 2 * met >= i);
-    prefetch_ahead(shard, staged_rows, hashes, i, load_stored);
+    prefetch_ahead(shard, staged_rows, hashes, n_columns_, i, load_stored);
     // The place of a new row a few ahead, read long before when most staged
     // rows met a key: at most one new row a step, so it is not reached yet.
     if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {

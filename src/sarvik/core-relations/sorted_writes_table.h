@@ -274,10 +274,10 @@ class SortedWritesTable final : public Table {
   void prefetch_stored_row(const Shard& shard, std::uint64_t hash) const {
     const RowId* row = shard.first_match(hash);
     if (row == nullptr || row->index() >= data_.size()) return;
-    prefetch_read(data_.raw().data() + row->index() * n_columns_);
+    prefetch_row_lines(data_.raw().data() + row->index() * n_columns_, n_columns_ * sizeof(Value));
   }
   // Before the write of staged row i of a shard's `staged` rows (or keys)
-  // whose key hashes are `hashes`: the loads of the staged rows after it,
+  // whose key hashes are `hashes`, `width` values each: the loads of the staged rows after it,
   // their slots and the stored rows their entries name. The staged rows lie
   // scattered over every flushed batch, so reading them in shard order
   // misses the cache as often as the probes do. Without `stored` (a shard
@@ -286,7 +286,7 @@ class SortedWritesTable final : public Table {
   // stored rows are not loaded: finding them walked each key's probe
   // sequence once more.
   void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
-                      std::size_t i, bool stored = true) const;
+                      std::size_t width, std::size_t i, bool stored = true) const;
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with their hashes; a key of a keyless table is a null pointer.
