@@ -178,11 +178,21 @@ class KeyRowTable {
     slots_ = std::vector<Slot>();
     corvane::reserve_advised(slots_, n);
     slots_.assign(n, Slot());
-    growth_left_ = usable(n);
-    items_ = 0;
+    // The new slots hold no deleted mark and the counts change by one a
+    // key, so the rehash keeps them in locals: through the members, every
+    // key stored had reloaded the slots' address and size and written both
+    // counts back.
+    Slot* const to = slots_.data();
+    std::size_t items = 0;
     for (const Slot& s : old) {
-      if (s.row != kFree && s.row != kDeleted) place(s.hash, s.row);
+      if (s.row == kFree || s.row == kDeleted) continue;
+      std::size_t pos = home_in(s.hash, n);
+      while (to[pos].row != kFree) pos = pos + 1 == n ? 0 : pos + 1;
+      to[pos] = s;
+      ++items;
     }
+    items_ = items;
+    growth_left_ = usable(n) - items;
   }
 
   // Visits every stored row, in slot order; the visitor may renumber it.
@@ -209,9 +219,10 @@ class KeyRowTable {
   // and the top of the kept bits are the engine hash's weakest (the low
   // bits of its last product, rotated up); multiplied by an odd constant,
   // every kept bit reaches the top.
-  std::size_t home(std::uint64_t hash) const {
+  std::size_t home(std::uint64_t hash) const { return home_in(hash, slots_.size()); }
+  static std::size_t home_in(std::uint64_t hash, std::size_t slots) {
     const std::uint32_t mixed = static_cast<std::uint32_t>(hash) * 0x9e3779b1u;
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots_.size()) >> 32);
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots) >> 32);
   }
   std::size_t next(std::size_t pos) const { return pos + 1 == slots_.size() ? 0 : pos + 1; }
 
