@@ -97,11 +97,11 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   // Path compression: each term points to the representative, and the
   // index follows the edge it adds, which the view rules read next (left
   // stale, it would move rows to a non-leader, costing the loop more
-  // unions and passes). Every other edge is indexed by the single-parent
-  // rule set, which runs first; a pass of its own over the edges added
-  // since the last rebuild had read every one of those again (267,000
-  // over an AC saturation of nine variables) to index the few that
-  // compression added.
+  // unions and passes). With proofs every other edge is indexed by the
+  // single-parent rule set, which runs first; a pass of its own over the
+  // edges added since the last rebuild had read every one of those again
+  // (267,000 over an AC saturation of nine variables) to index the few
+  // that compression added.
   out += fmt::format(
       "(rule (({0} a b) ({0} b c) (!= b c)) ((delete ({0} a b)) ({0} a c) (set ({4} a) c){1}) :ruleset {2} "
       ":name {3})\n",
@@ -110,11 +110,19 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   // index has seen is re-pointed to it. Pairing the parents with each
   // other instead matched every pair, quadratic in a term's parent count.
   // The index is kept up to date within the same rule set, so that a
-  // settled term never waits for a later pass to lose a parent.
+  // settled term never waits for a later pass to lose a parent. Without
+  // proofs each edge's writer sets the entry itself: indexed a pass later
+  // by a rule, every new edge had been read against the entry it was
+  // about to change, and its term's every edge read again once it had,
+  // two reads per edge for fewer than one in ten re-pointed. With
+  // proofs the rule stays, since entries set a pass earlier would move
+  // re-pointing's matches, and the ids of their proofs, to other passes.
+  const std::string repoint_index = c_.proofs ? "" : fmt::format(" (set ({} b) c)", uff);
   out += fmt::format(
-      "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}) :ruleset "
-      "{2} :name {3})\n",
-      uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
+      "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}{5}) "
+      ":ruleset {2} :name {3})\n",
+      uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff, repoint_index);
+  if (!c_.proofs) return out;
   out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.single_parent,
                      generated_string_literal("singleparent" + ix));
   return out;
@@ -371,8 +379,12 @@ std::string ProofEncoding::encode_union(const std::string& sort, const std::stri
   const bool self = t1 == t2;
   const std::string max = self ? t1 : fmt::format("(ordering-max {} {})", t1, t2);
   const std::string min = self ? t1 : fmt::format("(ordering-min {} {})", t1, t2);
-  std::string out = fmt::format("({} {} {})", c_.names.uf_name(gen(), sort), max, min);
-  if (!c_.proofs) return out;
+  const std::string edge = fmt::format("({} {} {})", c_.names.uf_name(gen(), sort), max, min);
+  // Without proofs the edge sets its own index entry, as re-pointing's
+  // does (see declare_sort), and the edge stays last, the line a (fail
+  // ...) around a union wraps.
+  if (!c_.proofs) return fmt::format("(set ({} {}) {})\n{}", c_.names.uf_function_name(gen(), sort), max, min, edge);
+  std::string out = edge;
   const std::string& ast = ast_constructor(sort);
   out += fmt::format("\n(set ({} {} {}) {})", c_.names.uf_proof_name(gen(), sort), max, min,
                      justification_proof(justification, ast, max, min));

@@ -81,13 +81,13 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     std::map<std::string, int> first;
   };
   // Without proofs: the five rule sets, the sort again, its union-find
-  // sort, constructor and index function, and three rules (path
-  // compression, which indexes its own edges, single parent, and the index
-  // of every other edge). With proofs the
+  // sort, constructor and index function, and two rules (path compression
+  // and single parent; each indexes the edge it adds, as a union does).
+  // With proofs a third rule indexes every edge, the
   // prelude adds the proof sorts and constructors and a wrapper per
   // built-in sort; the sort adds its wrapper and two proof functions.
   const Row rows[] = {
-      {false, {{"ruleset", 5}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 3}}},
+      {false, {{"ruleset", 5}, {"sort", 2}, {"constructor", 1}, {"function", 1}, {"rule", 2}}},
       {true, {{"ruleset", 5}, {"sort", 5}, {"constructor", 2 + 7 + 6 + 1 + 1}, {"function", 3}, {"rule", 3}}},
   };
   for (const Row& row : rows) {
@@ -98,7 +98,7 @@ TEST_F(Encoding, CountsOfASortWithAndWithoutProofs) {
     // A second program emits no prelude.
     const std::map<std::string, int> second = kinds(encode("(sort T)", row.proofs));
     EXPECT_FALSE(second.contains("ruleset"));
-    EXPECT_EQ(second.at("rule"), 3);
+    EXPECT_EQ(second.at("rule"), row.first.at("rule"));
   }
 }
 
@@ -108,16 +108,18 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
     std::vector<std::string> want;
     bool owed;
   };
-  // "edge" is an encoded union-find edge, "self" a made term's index
-  // entry set to itself (without proofs a term has no self edge), "owed"
-  // the rebuild still owed at the end, settled afterwards.
+  // "edge" is an encoded union-find edge, "index" the index entry of the
+  // edge's larger term set to the smaller one just before it, "self" a
+  // made term's index entry set to itself (without proofs a term has no
+  // self edge), "owed" the rebuild still owed at the end, settled
+  // afterwards.
   const Row rows[] = {
       // The constructor's own action sets its index entry; the check and
-      // the fail each get a rebuild; only the last command of the union
-      // is wrapped.
+      // the fail each get a rebuild; only the last command of the union,
+      // its edge, is wrapped.
       {"(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
        "(fail (union (Num 1) (Num 2)))",
-       {"self", "rebuild", "check", "rebuild", "self", "self", "fail", "rebuild"},
+       {"self", "rebuild", "check", "rebuild", "self", "self", "index", "fail", "rebuild"},
        false},
       // Facts of literals share the rebuild that the next other command
       // (a declaration too) runs first.
@@ -126,7 +128,7 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
        false},
       // A fact with a term argument, or a union, keeps its own rebuild.
       {"(datatype Math (Num i64) (Neg Math)) (Num 1) (Neg (Num 1)) (union (Num 1) (Num 2)) (Num 3)",
-       {"self", "rebuild", "self", "self", "rebuild", "self", "self", "edge", "rebuild", "self"},
+       {"self", "rebuild", "self", "self", "rebuild", "self", "self", "index", "edge", "rebuild", "self"},
        true},
   };
   for (const Row& row : rows) {
@@ -141,7 +143,11 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
       if (text.rfind("(check", 0) == 0) tail.push_back("check");
       if (text.rfind("(fail", 0) == 0) tail.push_back("fail");
       if (text.rfind("(@UF_Math", 0) == 0) tail.push_back("edge");
-      if (text.rfind("(set (@UF_Mathf", 0) == 0) tail.push_back("self");
+      if (text.rfind("(set (@UF_Mathf (ordering-max", 0) == 0) {
+        tail.push_back("index");
+      } else if (text.rfind("(set (@UF_Mathf", 0) == 0) {
+        tail.push_back("self");
+      }
     }
     EXPECT_EQ(tail, row.want);
     EXPECT_EQ(rebuild_owed_, row.owed);
@@ -422,8 +428,10 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // gets two ids that the merge then unites, and the extra union costs the
 // union-find and rebuild rules more matches and iterations. Filtering a
 // query's matches, or looking up its proof rows, outside the join had
-// moved the cuts. Listed for every rule that matched; the others matched
-// nothing.
+// moved the cuts. Without proofs each edge's writer sets the edge's index
+// entry itself, where a rule had set it a pass later (2,989 matches, and
+// 155 iterations for the same matches of every other rule). Listed for
+// every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
       "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
@@ -436,9 +444,8 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       155,
+       137,
        {{"singleparent@uf_update", 92},
-        {"singleparent@uf_function_index1", 2989},
         {"@uf_update", 254},
         {"@congruence_rule", 1038},
         {"@rebuild_rule1", 3946},
