@@ -12,6 +12,8 @@
 // The driver then runs nothing of the program.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,13 +110,16 @@ class ProofEncoding {
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);
   // The text standing for the expression; action lines appended.
+  // `united_with_match`: the expression is one side of a union whose other
+  // side is a variable of the rule's match (without proofs only).
   std::string encode_action_expr(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                 const ActionJustification& justification);
+                                 const ActionJustification& justification, bool united_with_match = false);
   // The lines making the term of `function` over the columns, and the
   // variable holding it.
   std::pair<std::vector<std::string>, std::string> encode_action_call(const FuncType& function,
                                                                       const std::vector<std::string>& cols,
-                                                                      const ActionJustification& justification);
+                                                                      const ActionJustification& justification,
+                                                                      bool united_with_match = false);
   Schedule encode_schedule(const ResolvedSchedule& schedule);
 
   // ---- Generated text
@@ -129,7 +134,10 @@ class ProofEncoding {
   // one frame per nesting level, on a stack sized for the expression.
   std::pair<std::string, std::string> fact_expr_here(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::string action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                               const ActionJustification& justification);
+                               const ActionJustification& justification, bool united_with_match = false);
+  // Whether the expression is a variable of the match of the rule being
+  // encoded, without proofs.
+  bool matched_var(const ResolvedExpr& expr) const;
   SymbolGen& gen() { return c_.parser.symbol_gen(); }
   const std::string& ast_constructor(const std::string& sort) const;
   // The rule step of `premises` (1 or 2) premises over the terms the Ast
@@ -146,6 +154,8 @@ class ProofEncoding {
   // Declarations of rule steps drawn while a rule is encoded, emitted
   // before it.
   mutable std::vector<std::string> pending_heads_;
+  // While a rule's actions are encoded, the names their lets bind.
+  std::optional<std::set<std::string, std::less<>>> rule_lets_;
 };
 
 // A string literal of generated text that the reader reads back as `text`.

@@ -193,8 +193,8 @@ std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& acti
     }
     case A::Kind::Union: {
       const auto& u = action.as<A::UnionNode>();
-      const std::string t1 = encode_action_expr(u.left, lines, justification);
-      const std::string t2 = encode_action_expr(u.right, lines, justification);
+      const std::string t1 = encode_action_expr(u.left, lines, justification, matched_var(u.right));
+      const std::string t2 = encode_action_expr(u.right, lines, justification, matched_var(u.left));
       SortPtr sort = output_sort(c_.type_info, u.left);
       lines.push_back(encode_union(sort->name(), t1, t2, justification));
       return lines;
@@ -209,14 +209,18 @@ std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& acti
   throw corvane::InternalError("an action of an unknown kind reached the term encoding");
 }
 
+bool ProofEncoding::matched_var(const ResolvedExpr& expr) const {
+  return !c_.proofs && rule_lets_.has_value() && expr.is_var() && !rule_lets_->contains(expr.as_var().var.name);
+}
+
 std::string ProofEncoding::encode_action_expr(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                              const ActionJustification& justification) {
+                                              const ActionJustification& justification, bool united_with_match) {
   return corvane::run_with_deep_stack([&] { return expr.depth(); }, kEncodingStackPerLevel,
-                                      [&] { return action_expr_here(expr, lines, justification); });
+                                      [&] { return action_expr_here(expr, lines, justification, united_with_match); });
 }
 
 std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                            const ActionJustification& justification) {
+                                            const ActionJustification& justification, bool united_with_match) {
   guard_stack();
   if (expr.is_var()) return expr.as_var().var.name;
   if (expr.is_lit()) return literal_text(expr.as_lit().lit);
@@ -231,7 +235,7 @@ std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vecto
       }
       return call_text(f.name, args);
     }
-    auto [call_lines, term] = encode_action_call(f, args, justification);
+    auto [call_lines, term] = encode_action_call(f, args, justification, united_with_match);
     for (std::string& line : call_lines) lines.push_back(std::move(line));
     return term;
   }
@@ -241,7 +245,8 @@ std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vecto
 }
 
 std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_call(
-    const FuncType& function, const std::vector<std::string>& cols, const ActionJustification& justification) {
+    const FuncType& function, const std::vector<std::string>& cols, const ActionJustification& justification,
+    bool united_with_match) {
   const bool constructor = function.subtype == DeclSubtype::Constructor;
   std::vector<std::string> lines;
   const std::string v = fresh("v");
@@ -276,7 +281,11 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
     // once the term had a real parent.
     if (c_.proofs) {
       lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
-    } else {
+    } else if (!united_with_match) {
+      // A term united with a term the match found gets its entry from
+      // the union's: a new term's id is larger than any found, so the
+      // union sets the new term's entry to the found one, and a term made
+      // before has its entry already.
       lines.push_back(fmt::format("(set ({} {}) {})", c_.names.uf_function_name(gen(), function.output->name()), v, v));
     }
   }
@@ -304,9 +313,15 @@ void ProofEncoding::encode_rule(const ResolvedCommand::Rule& rule, std::vector<C
   }
   std::vector<std::string> actions;
   const ActionJustification justification{std::move(fired)};
+  // A variable of the actions that no let of theirs binds is the match's.
+  rule_lets_.emplace();
+  for (const ResolvedAction& action : rule.head) {
+    if (action.kind() == ResolvedAction::Kind::Let) rule_lets_->insert(action.as<ResolvedAction::LetNode>().var.name);
+  }
   for (const ResolvedAction& action : rule.head) {
     for (std::string& line : encode_action(action, justification)) actions.push_back(std::move(line));
   }
+  rule_lets_.reset();
   const std::string ruleset = rule.ruleset.empty() ? "" : " :ruleset " + rule.ruleset;
   std::string text = join_texts(pending_heads_, "\n");
   pending_heads_.clear();

@@ -370,6 +370,13 @@ TEST(EncodedClasses, SettleAsThePlainEngine) {
        "(check (= (C 1) (C 2)) (= (C 3) (C 4)) (= (C 4) (C 5)) (= (C 1) (C 5))) (print-size D)",
        "1\n"},
       {"(datatype M (C i64)) (C 1) (C 2) (union (C 1) (C 2)) (C 2) (check (= (C 2) (C 1))) (print-size C)", "2\n"},
+      // A rule's new term united with a term of its match, whose class's
+      // leader the term's row is rebuilt to and then met by congruence,
+      // and a new term united with a let's.
+      {"(datatype M (C i64) (D M)) (D (D (C 1)))"
+       "(rule ((= d (D (C 1)))) ((union d (D (C 2))) (D (D (C 2))) (let x (D (C 4))) (union x (D (C 5)))))"
+       "(run 1) (check (= (D (D (C 1))) (D (D (C 2)))) (= (D (C 4)) (D (C 5)))) (print-size D)",
+       "5\n"},
       {"(datatype M (C i64)) (union (C 1) (C 3)) (union (C 2) (C 4)) (fail (check (= (C 1) (C 2))))"
        "(union (C 4) (C 3)) (check (= (C 1) (C 2)))",
        ""},
