@@ -180,24 +180,26 @@ Schedule ProofEncoding::rebuild_schedule() {
   // that adds an edge also keeps the index, so no pass over the edges
   // follows them.
   const std::string uf_rules = fmt::format("(saturate {}) (saturate {})", n.single_parent, n.parent);
-  // Without proofs the clean-up only drops the rows a merge replaced: it
-  // reads and writes no union-find table, so the union-find rules can run
-  // at the end of each pass, settling the edges the view rules have just
-  // added. With proofs it also unites the congruences the last pass found,
-  // and the union-find rules settle those edges before the view rules read
-  // them; without merges that is all it does, so a pass can run the view
-  // rules first and then clean up after them, since no pair is left over
-  // from the last rebuild. Either way each table sees the same writes in
-  // the same order, and the first pass no longer runs rule sets that find
-  // nothing: the edges were settled just before it. A merge's clean-up
-  // keeps its place at the head of the loop, where it also drops rows the
-  // command made again after an earlier merge replaced them.
+  // The clean-up holds the congruence searches (without proofs) or the
+  // rule uniting the congruences they recorded (with proofs), and a
+  // merge's clean-up. Without merges a pass runs the rebuild rules first,
+  // then the clean-up, then the union-find rules: the congruence search
+  // then pairs only rows the rebuild has just moved to their leaders. In
+  // the rebuild's rule set it had also paired every row a command made
+  // over a term no longer a leader with the row of its leader, uniting
+  // two terms of one class: over half of its matches in an AC saturation,
+  // each an edge for the union-find rules to settle. A merge's
+  // clean-up keeps its place at the head of the loop, where it also drops
+  // rows the command made again after an earlier merge replaced them;
+  // with proofs the union-find rules then settle the congruences it united
+  // before the view rules read them. The first pass runs no rule set that
+  // finds nothing: the edges were settled just before it.
   const std::string cleanup = n.cleanup_rules ? n.rebuilding_cleanup : "";
   std::string loop;
-  if (!c_.proofs) {
-    loop = fmt::format("{} {} {}", cleanup, n.rebuilding, uf_rules);
-  } else if (!n.merge_rules) {
+  if (!n.merge_rules) {
     loop = fmt::format("{} {} {}", n.rebuilding, cleanup, uf_rules);
+  } else if (!c_.proofs) {
+    loop = fmt::format("{} {} {}", cleanup, n.rebuilding, uf_rules);
   } else {
     loop = fmt::format("{} {} {}", cleanup, uf_rules, n.rebuilding);
   }

@@ -266,8 +266,12 @@ std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vect
     auto [new_row, pnew] = view_lookup(type.name, with(cols, "new"));
     auto [old_row, pold] = view_lookup(type.name, with(cols, "old"));
     const std::string u = encode_union(type.output->name(), "new", "old", {ActionJustification::Given{""}});
+    // In the clean-up, which runs after the rebuild rules (see
+    // rebuild_schedule), so that it pairs rows already moved to their
+    // leaders.
+    c_.names.cleanup_rules = true;
     return fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n",
-                       new_row, old_row, u, c_.names.rebuilding, generated_string_literal(cr));
+                       new_row, old_row, u, c_.names.rebuilding_cleanup, generated_string_literal(cr));
   }
   // With proofs, the two rows' proof rows joined into the search made it
   // the costliest rule of a closure although it almost never matches. So

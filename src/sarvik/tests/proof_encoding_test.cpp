@@ -437,8 +437,11 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // query's matches, or looking up its proof rows, outside the join had
 // moved the cuts. Without proofs each edge's writer sets the edge's index
 // entry itself, where a rule had set it a pass later (2,989 matches, and
-// 155 iterations for the same matches of every other rule). Listed for
-// every rule that matched; the others matched nothing.
+// 155 iterations for the same matches of every other rule), and the
+// congruence search runs after the rebuild rules rather than beside them,
+// pairing rows already moved to their leaders (1,038 matches there, 137
+// iterations). Listed for every rule that matched; the others matched
+// nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
       "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
@@ -451,10 +454,10 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       137,
-       {{"singleparent@uf_update", 92},
+       147,
+       {{"singleparent@uf_update", 91},
         {"@uf_update", 254},
-        {"@congruence_rule", 1038},
+        {"@congruence_rule", 86},
         {"@rebuild_rule1", 3946},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
