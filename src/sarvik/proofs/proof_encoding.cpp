@@ -180,8 +180,8 @@ Schedule ProofEncoding::rebuild_schedule() {
   // that adds an edge also keeps the index, so no pass over the edges
   // follows them.
   const std::string uf_rules = fmt::format("(saturate {}) (saturate {})", n.single_parent, n.parent);
-  // The clean-up holds the congruence searches (without proofs) or the
-  // rule uniting the congruences they recorded (with proofs), and a
+  // The clean-up holds the congruence searches (with proofs, also the
+  // rule uniting the congruences they recorded in the pass before), and a
   // merge's clean-up. Without merges a pass runs the rebuild rules first,
   // then the clean-up, then the union-find rules: the congruence search
   // then pairs only rows the rebuild has just moved to their leaders. In

@@ -278,6 +278,9 @@ std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vect
   // the search over the views records each pair it finds, and a rule of
   // the next pass's clean-up, which runs before that pass settles new
   // edges, joins the few recorded pairs with their proofs and unites them.
+  // The search runs in the clean-up too, after the rebuild rules, for
+  // the same reason as without proofs: beside them it had recorded over
+  // half its pairs between two terms of one class.
   const std::string pending = fresh("congruence_pending");
   c_.names.cleanup_rules = true;
   c_.names.unheld_outputs.insert(pending);
@@ -293,8 +296,8 @@ std::string ProofEncoding::congruence_rule(const FuncType& type, const std::vect
   std::string out = fmt::format("(constructor {} ({}{} {}) {} :internal-hidden)\n", pending, ins.empty() ? "" : ins + " ",
                                 out_sort, out_sort, view_sort);
   out += fmt::format("(rule ({} {} (!= old new) (= (ordering-max old new) new)) ({}) :ruleset {} :name {})\n",
-                     applied(view, with(cols, "new")), applied(view, with(cols, "old")), pair, c_.names.rebuilding,
-                     generated_string_literal(cr));
+                     applied(view, with(cols, "new")), applied(view, with(cols, "old")), pair,
+                     c_.names.rebuilding_cleanup, generated_string_literal(cr));
   out += fmt::format("(rule ({} (= {} {}) (= {} {})) ({}\n(delete {})) :ruleset {} :name {})\n", pair, pnew,
                      applied(view_proof, with(cols, "new")), pold, applied(view_proof, with(cols, "old")), u, pair,
                      c_.names.rebuilding_cleanup, generated_string_literal(cr + "_proof"));

@@ -44,8 +44,8 @@ struct ProofNames {
   std::string rebuilding_cleanup;
   std::string delete_subsume_ruleset;
   // Whether a rule of the clean-up rule set was declared: a custom
-  // function's merge has one, and a constructor's congruence search (or
-  // with proofs its pending pairs' rule). A run of the empty rule set,
+  // function's merge has one, and a constructor's congruence search (with
+  // proofs, and the rule uniting the pairs it records). A run of the empty rule set,
   // once per rebuild pass, finds nothing at the cost of a run.
   bool cleanup_rules = false;
   // Whether a custom function's merge rules were declared.
