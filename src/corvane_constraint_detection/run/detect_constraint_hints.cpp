@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -33,6 +34,7 @@
 #include <fmt/format.h>
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/run_schedule_command.h"
+#include "sarvik/concurrency/in_order_chunks.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/log.h"
 
@@ -291,63 +293,135 @@ std::size_t guessed_draws(const std::vector<const ast::Located<model::Constraint
 }
 
 // The preparations, in constraint order, when there are enough constraints
-// for the pool to pay; none otherwise. Each constraint converts over its
-// own copy of the base environment and reads nothing another changes, so
-// what is prepared is what the registration in place would convert; the
-// type records are made in order at registration. The nonces of those that
-// draw are handed out by their counts' running sum, up to the first
-// constraint whose draws are not known ahead: past it no range is known.
-// Each is first converted over the range it would take if every
-// constraint drew as many as the first: where the running sum agrees and
-// the range held all its draws, that conversion is the one kept, and only
-// the others are converted again, over their ranges once known. Rows that
-// each draw nonces had all been converted twice.
-std::vector<PreparedConstraint> prepared_constraints(
-    const std::vector<const ast::Located<model::Constraint>*>& constraints, const sarvik_ast::ConversionEnv& base,
-    bool all_within) {
-  std::vector<PreparedConstraint> out;
-  // At every thread count, so that the names' ids do not depend on it.
-  sarvik_ast::intern_fallback_names();
-  if (!sarvik::should_parallelize_large(constraints.size())) return out;
-  const std::size_t guess = guessed_draws(constraints, base, all_within);
-  const std::vector<sarvik_ast::Nonce> guessed = base.nonces_ahead(guess * constraints.size());
-  out.resize(constraints.size());
-  sarvik::parallel_for(
-      constraints.size(),
-      [&](std::size_t begin, std::size_t end) {
-        prepare_chunk(constraints, begin, end, base, all_within, guessed, guess, out);
-      },
-      kConstraintsPerChunk);
-  std::vector<std::size_t> again;
-  std::uint64_t drawn = 0;
-  std::size_t counted = 0;
-  for (; counted < out.size() && draws_as_counted(out[counted]); ++counted) {
-    PreparedConstraint& p = out[counted];
-    if (p.nonces == 0) continue;
-    p.first_nonce = drawn;
-    p.guessed_right = !p.placeholders && drawn == counted * guess;
-    drawn += p.nonces;
-    if (!p.guessed_right) again.push_back(counted);
+// for the pool to pay; none otherwise. The pool prepares them while they
+// are registered: the registration takes each chunk as soon as it is
+// ready, where it had waited for the last chunk of all. Each constraint
+// converts over its own copy of the base environment as it stood before
+// the first registration (a copy kept here, which the registration never
+// changes) and reads nothing another changes, so what is prepared is what
+// the registration in place would convert; the type records are made in
+// order at registration. The nonces of those that draw are handed out by
+// their counts' running sum, up to the first constraint whose draws are
+// not known ahead: past it no range is known. Each is converted over the
+// range it would take if every constraint drew as many as the first:
+// where the running sum agrees and the range held all its draws, that
+// conversion is the one kept. At the first that is not (a list whose rows
+// draw unlike), the registration waits for every chunk and has the rest
+// of the running sum's constraints that the guess missed converted again
+// on the pool, over their ranges of the generator's next nonces: the
+// registration has drawn exactly the counts before it, so the generator
+// then stands at the first of them. Rows that each draw nonces had all
+// been converted twice.
+class PreparedConstraints {
+ public:
+  PreparedConstraints(const std::vector<const ast::Located<model::Constraint>*>& constraints,
+                      const sarvik_ast::ConversionEnv& base, bool all_within)
+      : constraints_(constraints), base_(base), all_within_(all_within) {
+    // At every thread count, so that the names' ids do not depend on it.
+    sarvik_ast::intern_fallback_names();
+    if (!sarvik::should_parallelize_large(constraints.size())) return;
+    guess_ = guessed_draws(constraints, base_, all_within);
+    guessed_ = base.nonces_ahead(guess_ * constraints.size());
+    drawn_before_ = base.nonces_drawn();
+    out_.resize(constraints.size());
+    const std::size_t count = (constraints.size() + kConstraintsPerChunk - 1) / kConstraintsPerChunk;
+    chunks_.emplace(count, sarvik::thread_count() - 1, [this](std::size_t chunk) {
+      const std::size_t begin = chunk * kConstraintsPerChunk;
+      const std::size_t end = std::min(constraints_.size(), begin + kConstraintsPerChunk);
+      prepare_chunk(constraints_, begin, end, base_, all_within_, guessed_, guess_, out_);
+    });
   }
-  // Sides converted over placeholders, or over a range other than their
-  // own, are never registered.
-  for (PreparedConstraint& p : out) {
+
+  // The preparation of constraint `index`, once its chunk is ready; none
+  // when it was not prepared. Asked for in increasing order of index, each
+  // index once, with `base` where the registration stands: the running sum
+  // of the nonces drawn goes with it.
+  const PreparedConstraint* at(std::size_t index, const sarvik_ast::ConversionEnv& base) {
+    if (out_.empty()) return nullptr;
+    const std::size_t chunk = index / kConstraintsPerChunk;
+    if (chunk >= ready_chunks_) {
+      chunks_->await(chunk);
+      ready_chunks_ = chunk + 1;
+    }
+    PreparedConstraint& p = out_[index];
+    if (settled_) return p.ready ? &p : nullptr;
+    if (counting_ && !draws_as_counted(p)) counting_ = false;
+    if (p.nonces > 0 && counting_) {
+      p.guessed_right = !p.placeholders && drawn_ == index * guess_;
+      if (!p.guessed_right) {
+        settle_from(index, base);
+        return p.ready ? &p : nullptr;
+      }
+      p.first_nonce = drawn_before_ + drawn_;
+      drawn_ += p.nonces;
+    }
+    // Sides converted over placeholders, or over a range other than their
+    // own, are never registered.
     if (p.nonces > 0 && !p.guessed_right) p.sides.reset();
+    return p.ready ? &p : nullptr;
   }
-  for (std::size_t i = 0; i < counted; ++i) {
-    if (out[i].guessed_right) out[i].first_nonce += base.nonces_drawn();
+
+  // All of them, once the pool is done with them.
+  std::vector<PreparedConstraint> take() {
+    chunks_.reset();
+    return std::move(out_);
   }
-  if (again.empty()) return out;
-  const std::vector<sarvik_ast::Nonce> ahead = base.nonces_ahead(drawn);
-  sarvik::parallel_for(
-      again.size(),
-      [&](std::size_t begin, std::size_t end) {
-        convert_with_nonces(constraints, std::span(again).subspan(begin, end - begin), ahead, base, out);
-      },
-      kConstraintsPerChunk);
-  for (std::size_t i : again) out[i].first_nonce += base.nonces_drawn();
-  return out;
-}
+
+
+ private:
+  // The running sum from `from`, the first constraint the guess missed, to
+  // the first whose draws are not known ahead, once every chunk is ready;
+  // those it missed converted again over their ranges of the generator's
+  // next nonces, where `base` stands now.
+  void settle_from(std::size_t from, const sarvik_ast::ConversionEnv& base) {
+    for (; ready_chunks_ < chunks_->size(); ++ready_chunks_) chunks_->await(ready_chunks_);
+    settled_ = true;
+    std::vector<std::size_t> again;
+    std::uint64_t drawn = 0;
+    std::size_t counted = from;
+    for (; counted < out_.size() && draws_as_counted(out_[counted]); ++counted) {
+      PreparedConstraint& p = out_[counted];
+      if (p.nonces == 0) continue;
+      p.first_nonce = drawn;
+      p.guessed_right = !p.placeholders && drawn_ + drawn == counted * guess_;
+      drawn += p.nonces;
+      if (!p.guessed_right) again.push_back(counted);
+    }
+    for (std::size_t i = from; i < out_.size(); ++i) {
+      if (out_[i].nonces > 0 && !out_[i].guessed_right) out_[i].sides.reset();
+    }
+    if (!again.empty()) {
+      const std::vector<sarvik_ast::Nonce> ahead = base.nonces_ahead(drawn);
+      sarvik::parallel_for(
+          again.size(),
+          [&](std::size_t begin, std::size_t end) {
+            convert_with_nonces(constraints_, std::span(again).subspan(begin, end - begin), ahead, base_, out_);
+          },
+          kConstraintsPerChunk);
+    }
+    for (std::size_t i = from; i < counted; ++i) {
+      if (out_[i].nonces > 0) out_[i].first_nonce += base.nonces_drawn();
+    }
+  }
+
+  const std::vector<const ast::Located<model::Constraint>*>& constraints_;
+  const sarvik_ast::ConversionEnv base_;
+  const bool all_within_;
+  std::size_t guess_ = 0;
+  std::vector<sarvik_ast::Nonce> guessed_;
+  std::uint64_t drawn_before_ = 0;
+  std::vector<PreparedConstraint> out_;
+  // The registration's place: the chunks it has awaited, whether every
+  // constraint so far drew as counted, and the nonces they drew; settled
+  // once the guess missed and the rest were converted again.
+  std::size_t ready_chunks_ = 0;
+  bool counting_ = true;
+  bool settled_ = false;
+  std::uint64_t drawn_ = 0;
+  // Last: destroyed first, it waits for the pool's tasks, which read and
+  // write all of the above.
+  std::optional<sarvik::InOrderChunks> chunks_;
+};
 
 // Whether the prepared sides are what converting in place would give now:
 // their nonces start where the generator stands, and, when they drew any
@@ -458,13 +532,13 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // Step 12: the constraints by name, each name's definitions in order,
   // each one's typed nodes looked up among the steps while they are fresh.
   // Many constraints have their depth checked and their sides converted
-  // ahead, on the pool.
+  // ahead, on the pool, a chunk ahead of their registration or more.
   std::vector<const ast::Located<model::Constraint>*> constraints;
   for (const auto& [name, definitions] : problem.constraint_map) {
     for (const ast::Located<model::Constraint>& constraint : definitions) constraints.push_back(&constraint);
   }
   const bool all_within = all_within_detection_depth(settings);
-  std::vector<PreparedConstraint> prepared = prepared_constraints(constraints, base, all_within);
+  PreparedConstraints prepared(constraints, base, all_within);
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   const WrittenSoFar before_first = write_steps ? written_so_far(facts, record) : WrittenSoFar{};
   const std::size_t entries_before_first = record.entries().size();
@@ -475,7 +549,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
       failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
       return err(std::move(failure));
     }
-    const PreparedConstraint* ahead = prepared.empty() || !prepared[index].ready ? nullptr : &prepared[index];
+    const PreparedConstraint* ahead = prepared.at(index, base);
     if (ahead != nullptr ? ahead->within : all_within || within_detection_depth(constraint.inner)) {
       if (ahead != nullptr && ahead->sides && takes_prepared(*ahead, base, record)) {
         CORVANE_TRY(register_converted(egraph, constraint, *ahead->sides, base, record, facts));
@@ -500,7 +574,7 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   // Nothing reads the type records or the sides converted ahead from here
   // on. Freed at the run's end, node by node on its own thread, they had
   // been a tenth of its serial work at 15 threads.
-  if (beside != nullptr) free_on(*beside, std::move(record), std::move(prepared));
+  if (beside != nullptr) free_on(*beside, std::move(record), prepared.take());
   if (write_steps) {
     sarvik::GroundFacts steps = facts.take_steps();
     if (steps.steps() > 0) {
