@@ -1,8 +1,10 @@
 // Maintained indexes following a sorted-writes table: unchanged, grown and
 // renumbered tables, the parallel build giving the sequential build's
-// entries, and the rebuild index listing a value index's rows.
+// entries, the rebuild index listing a value index's rows, and the order a
+// kept value index visits its values in across renumberings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -350,6 +352,97 @@ TEST(MaintainedIndex, InPlaceOneColumnRefreshFilesAsTheBufferedOne) {
     MaintainedValueIndex beyond({ColumnId(3)});
     EXPECT_THROW(beyond.refresh(f.table(), *wrapper), corvane::InternalError);
   }
+}
+
+// The visits of a value index kept by refreshes, from a model of what the
+// join's order of matches rests on: since the table last renumbered its
+// rows, each row live when a refresh reached it stays listed under its
+// value (going stale later does not unlist it); each shard visits its
+// values in the order of their first listed row; and a renumbering lists
+// the live rows anew, in their new numbers. An index carried across a
+// renumbering rather than rebuilt must still visit so: the steps make
+// values' first rows go stale before each renumbering, which moves those
+// values behind others of their shard, and leave rows unread by any
+// refresh when the table renumbers.
+TEST(MaintainedIndex, KeptValueIndexVisitsInFirstListingOrderSinceTheRenumbering) {
+  Fixture f(1, 3);
+  // Rows (k, (k * 7 + salt) % 11, (k + salt) % 97): a replaced key's new
+  // row has new values.
+  auto stage = [&](std::uint32_t from, std::uint32_t to, std::uint32_t salt, std::uint32_t remove_from,
+                   std::uint32_t remove_to) {
+    {
+      std::unique_ptr<MutationBuffer> buf = f.table().new_buffer();
+      for (std::uint32_t k = remove_from; k < remove_to; ++k) buf->stage_remove(std::vector<Value>{Value(k)});
+      for (std::uint32_t k = from; k < to; ++k) {
+        buf->stage_insert(std::vector<Value>{Value(k), Value((k * 7 + salt) % 11), Value((k + salt) % 97)});
+      }
+    }
+    ExecutionState state;
+    f.table().merge(state);
+  };
+  using Visits = std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>;
+  struct Model {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;  // (value, row) in listing order
+    TableVersion version;
+  };
+  auto model_refresh = [&](Model& m, std::uint32_t col) {
+    const TableVersion v = f.table().version();
+    if (v.major != m.version.major) m.listed.clear();
+    const RowId from = v.major != m.version.major ? RowId(0) : m.version.minor;
+    IdTaggedRowBuffer live(3);
+    f.wrapped.scan_bounded(RowRange(from, v.minor), 0, v.minor.index(), live);
+    live.for_each([&](std::span<const Value> row, RowId id) { m.listed.emplace_back(row[col].raw(), id.raw()); });
+    m.version = v;
+  };
+  // In visits' form: rows, then 1 when they are one run (kept as a range).
+  auto expected = [](const Model& m) {
+    std::vector<std::uint32_t> values;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> rows;
+    for (auto [v, row] : m.listed) {
+      if (rows.find(v) == rows.end()) values.push_back(v);
+      rows[v].push_back(row);
+    }
+    std::stable_sort(values.begin(), values.end(), [](std::uint32_t a, std::uint32_t b) {
+      return ValueIndex::sharded_shard_of(Value(a)) < ValueIndex::sharded_shard_of(Value(b));
+    });
+    Visits out;
+    for (std::uint32_t v : values) {
+      std::vector<std::uint32_t> r = rows[v];
+      const bool run = r.back() - r.front() + 1 == r.size();
+      r.push_back(run ? 1 : 0);
+      out.emplace_back(v, std::move(r));
+    }
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::uint32_t from, to, salt, remove_from, remove_to;
+    bool refresh;
+  };
+  const std::vector<Step> steps = {
+      {"first rows", 0, 300, 0, 0, 0, true},
+      {"first third replaced", 0, 100, 1, 0, 0, true},
+      {"half removed: renumbered", 0, 0, 0, 100, 250, true},
+      {"grown, the first rows replaced, not read", 300, 500, 2, 0, 0, false},
+      {"replaced again, not read", 0, 60, 3, 0, 0, false},
+      {"most removed: renumbered with rows no refresh read", 0, 0, 0, 250, 480, true},
+      {"grown after the renumbering", 500, 700, 4, 0, 0, true},
+      {"replaced after the renumbering", 0, 50, 5, 0, 0, true},
+  };
+  std::vector<MaintainedValueIndex> kept;
+  std::vector<Model> models(3);
+  for (std::uint32_t col = 0; col < 3; ++col) kept.emplace_back(std::vector<ColumnId>{ColumnId(col)});
+  for (const Step& step : steps) {
+    stage(step.from, step.to, step.salt, step.remove_from, step.remove_to);
+    if (!step.refresh) continue;
+    for (std::uint32_t col = 0; col < 3; ++col) {
+      SCOPED_TRACE(::testing::Message() << step.what << ", column " << col);
+      kept[col].refresh(f.wrapped);
+      model_refresh(models[col], col);
+      EXPECT_EQ(visits(kept[col].index()), expected(models[col]));
+    }
+  }
+  EXPECT_EQ(f.table().version().major, 2u);
 }
 
 }  // namespace maintained_index_test
