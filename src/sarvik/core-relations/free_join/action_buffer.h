@@ -56,7 +56,8 @@ class ActionBuffer {
   virtual bool hands_on_deep_frames() const { return false; }
   // Whether recur() always drains the frames in place, on this thread and
   // at once: a stage may then descend at each match instead of recording
-  // frames, and the matches come in the same order.
+  // frames, and the matches come in the same order. Asked as a stage
+  // starts, for that stage.
   virtual bool recurs_in_place() const { return false; }
   // Whether run_chunks runs its chunks as tasks: only then is a large
   // stage's enumeration worth cutting.

@@ -1629,7 +1629,7 @@ class StageRun {
     for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
     buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
       JoinState join(join_.db(), states[i]);
-      if (buffer.recurs_in_place()) throw corvane::InternalError("a chunk of a stage must run apart");
+      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
       auto match = [&](StageRun& run) {
         p.for_each_chunk(
             i, [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });

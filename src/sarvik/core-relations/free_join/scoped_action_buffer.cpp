@@ -71,6 +71,10 @@ void ScopedActionBuffer::push_bindings(ActionId action, const DenseIdMap<Variabl
   log_->push(values);
 }
 
+bool ScopedActionBuffer::recurs_in_place() const {
+  return in_chunk_ && scoped_action_buffer_detail::stack_left_for_inline();
+}
+
 void ScopedActionBuffer::recur(Continuation& cont) {
   using scoped_action_buffer_detail::LocalState;
   // Outside a chunk the frames' tasks are what spreads the search over the

@@ -39,6 +39,14 @@ class ScopedActionBuffer final : public ActionBuffer {
     return level == 0 && stages >= 3 ? 32 : 256;
   }
   bool hands_on_deep_frames() const override { return true; }
+  // A chunk's stages below its own descend at each match, as the serial
+  // run's do, while the thread has stack to spare: recording and draining
+  // a frame per match there, and the general road's probers over a few
+  // rows where the serial run reads them, had cost a detection pass's
+  // chunks twice the serial run's work. A stage asks when it starts, so
+  // one that starts on a stack running low records its frames and hands
+  // them on.
+  bool recurs_in_place() const override;
   bool runs_chunks_apart() const override { return true; }
   // Each chunk logs into a child log opened, in chunk order, before any
   // runs; a chunk's failure stays in its log, at its point.

@@ -567,5 +567,59 @@ TEST(RunRuleSet, AStageOfThreeScansOverOneNodeTwiceMatchesInOneOrderAtOneAndFift
   EXPECT_TRUE(run(15) == serial);
 }
 
+// A first stage of thousands of keys is cut into chunks at 15 threads, and
+// each chunk runs the stages below it at every match, as the serial run
+// does: pair stages read from their nodes, a last level bound to a
+// constant, and a hub whose hundreds of edges lie under one key of one
+// chunk. Fresh ids drawn per match show the order, which must be the
+// serial one.
+TEST(RunRuleSet, StagesBelowAChunkedStageMatchInOneOrderAtOneAndFifteenThreads) {
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(4000, 2500));
+  const std::vector<Row> seeded = seeded_pairs(2 * nodes, nodes, 9);
+  std::set<Row> edge_set(seeded.begin(), seeded.end());
+  const std::uint32_t hub = 3;
+  const std::uint32_t sink = 5;
+  for (std::uint32_t y = 0; y < nodes; y += 9) edge_set.insert({hub, y});
+  for (std::uint32_t y = 0; y < nodes; y += 5) edge_set.insert({y, sink});
+  for (std::size_t i = 0; i < seeded.size(); i += 3) edge_set.insert({seeded[i][1], seeded[i][0]});
+  const std::vector<Row> edges(edge_set.begin(), edge_set.end());
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+  };
+  const TableId e{0};
+  const Shape shapes[] = {
+      {"a path of three edges", {{e, {0, 1}}, {e, {1, 2}}, {e, {2, 3}}}},
+      {"a path into one sink", {{e, {0, 1}}, {e, {1, 2}}, {e, {2, 100 + sink}}}},
+      {"an edge, its reverse and a third edge", {{e, {0, 1}}, {e, {1, 0}}, {e, {1, 2}}}},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 2), e);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(4, 5, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, e, edges);
+    add_side_table(db, threads == 1 ? 0 : 20000, 13);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "paths", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      std::vector<QueryEntry> key;
+      for (std::size_t i = 0; i < 4; ++i) key.push_back(var(v[std::min(i, v.size() - 1)]));
+      (void)rb.lookup_or_insert(ids_of, key, std::span(&fresh, 1), ColumnId(4)).value();
+    });
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return std::pair{rows_of(db, ids_of), counts_of(report, "paths")[0]};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 1000u);
+    EXPECT_TRUE(run(shape, 15) == serial);
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
