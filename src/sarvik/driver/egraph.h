@@ -138,7 +138,9 @@ class EGraph final : public FrontEndHost {
   corvane::Result<corvane::Unit, TypeError> check_global_prefix(const Span& span, const std::string& name) override;
   corvane::Result<corvane::Unit, TypeError> check_non_global_prefix(const Span& span,
                                                                     const ResolvedVar& var) override;
-  bool constructor_unions_as_sets() const override { return false; }
+  // Only the term encoding without proofs generates such unions (its
+  // rebuild's writes of hidden terms); it encodes every user union as edges.
+  bool constructor_unions_as_sets() const override { return proof_state_.term_encoding && !proof_state_.proofs; }
   // The backend copy first (its external-function id), then the registry
   // entry under that id.
   void add_primitive(std::shared_ptr<const Primitive> primitive,

@@ -104,7 +104,12 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   const bool constructor = decl.subtype == DeclSubtype::Constructor;
   MergeFn merge = constructor ? MergeFn::union_id() : MergeFn::assert_eq();
   if (!constructor && decl.merge) merge = CORVANE_TRY(translate_merge(*decl.merge, *this));
-  if (constructor && proof_state_.term_encoding && proof_state_.names.unheld_outputs.contains(decl.name)) {
+  // A hidden term the rebuild writes at its leaders keeps the smaller too:
+  // united, the term already there and the row's term would also have
+  // merged every other table's rows over them, which the encoding keeps
+  // apart until its own union-find unites them.
+  if (constructor && proof_state_.term_encoding && (proof_state_.names.unheld_outputs.contains(decl.name) ||
+                                                    proof_state_.names.rebuilt_terms.contains(decl.name))) {
     merge = smaller_of_two_made_ids(type_info_);
   }
 

@@ -181,6 +181,11 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
     out += fmt::format("(constructor {} ({}) {}{} :internal-hidden :unextractable)\n", decl.name, ins,
                        type.output->name(), cost);
   }
+  // A relation's terms, in a sort that is not unionable, are left as made:
+  // the union that writes the term at the leaders is refused there.
+  if (!custom && !c_.proofs && any_eq_sort(type.input) && !c_.names.non_unionable_sorts.contains(type.output->name())) {
+    c_.names.rebuilt_terms.insert(decl.name);
+  }
   out += fmt::format("(constructor {} ({}) {} :term-constructor {}{})\n", view, ins_out, vs, decl.name, flags);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", del, ins, vs);
   out += fmt::format("(constructor {} ({}) {} :internal-hidden)\n", sub, ins, vs);
@@ -347,7 +352,18 @@ std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
     }
     p = q;
   }
-  const std::string ins = view_insert(decl.name, updated, p);
+  std::string ins = view_insert(decl.name, updated, p);
+  // The hidden term at the leaders becomes the row's term, unless one is
+  // there already: an action over the leaders, as every match of a view
+  // row binds, then finds it. Keyed only by the ids a term was made from,
+  // rewrites over new leaders had made a fresh term each, and each its
+  // own row, entry and congruence pair, uniting it with the term it
+  // already had: on an AC saturation over fifteen times the rows it kept.
+  if (c_.names.rebuilt_terms.contains(decl.name)) {
+    std::vector<std::string> inputs = updated;
+    inputs.pop_back();
+    ins += fmt::format("\n(union {} {})", updated.back(), applied(decl.name, inputs));
+  }
   return fmt::format("(rule ({}\n{}\n(guard (or {}))) ({}\n{}\n(delete {})) :ruleset {} :name {})\n", row,
                      join_texts(atoms, "\n"), join_texts(guards, " "), join_texts(lets, "\n"), ins,
                      applied(c_.names.view_name(gen(), decl.name), cols), c_.names.rebuilding,

@@ -89,6 +89,11 @@ struct ProofNames {
   // rows can only be the same row made twice in one run, so the table
   // keeps the smaller without a union.
   tsl::ordered_set<std::string> unheld_outputs;
+  // Without proofs, the hidden term constructors that the rebuild also
+  // writes at the leaders of a moved row's inputs, so that an action
+  // making a term over those leaders finds the row's term rather than
+  // making a fresh one; two terms met at one key keep the smaller.
+  tsl::ordered_set<std::string> rebuilt_terms;
 
   static constexpr std::size_t kBuiltinCount = 17;
 

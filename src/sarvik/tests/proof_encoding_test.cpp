@@ -277,7 +277,9 @@ TEST(GeneratedText, StringLiteralsReadBackAsTheirText) {
 // edge of the engine's union-find: a table keeps the smaller, and the
 // engine's edges are those of terms made twice. Over an AC saturation that
 // makes many rows twice in one run, no edge names an id of such a row, in
-// either encoded mode, while some edges unite terms.
+// either encoded mode. With proofs some edges unite terms; without them the
+// hidden terms, which the rebuild also writes at their leaders, keep the
+// smaller id as well, so the engine's union-find gets no edge at all.
 TEST(EncodedPrograms, OnlyTermsReachTheEngineUnionFind) {
   const std::string program =
       "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
@@ -308,7 +310,11 @@ TEST(EncodedPrograms, OnlyTermsReachTheEngineUnionFind) {
       EXPECT_FALSE(unheld.contains(row[0])) << row[0].raw();
       EXPECT_FALSE(unheld.contains(row[1])) << row[1].raw();
     });
-    EXPECT_GT(edges, 0u);
+    if (proofs) {
+      EXPECT_GT(edges, 0u);
+    } else {
+      EXPECT_EQ(edges, 0u);
+    }
   }
 }
 
@@ -441,8 +447,12 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // congruence search runs after the rebuild rules rather than beside them,
 // pairing rows already moved to their leaders (1,038 matches there, 137
 // iterations; with proofs 1,042 pairs recorded and united, 207
-// iterations). Listed for every rule that matched; the others matched
-// nothing.
+// iterations). Without proofs the rebuild also writes a moved row's term
+// at its leaders in the hidden term table, so a rewrite over those leaders
+// finds that term and makes no fresh one (3,946 rebuild matches before,
+// 147 iterations); the congruence search then pairs the two terms that two
+// batches made for one row, which the merge had united before (86 pairs).
+// Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
       "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
@@ -455,11 +465,11 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       147,
-       {{"singleparent@uf_update", 91},
-        {"@uf_update", 254},
-        {"@congruence_rule", 86},
-        {"@rebuild_rule1", 3946},
+       128,
+       {{"singleparent@uf_update", 136},
+        {"@uf_update", 163},
+        {"@congruence_rule", 424},
+        {"@rebuild_rule1", 2246},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
@@ -487,6 +497,44 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
     }
     EXPECT_EQ(matched, row.matches);
     EXPECT_EQ(egraph.overall_report().iterations.size(), row.iterations);
+  }
+}
+
+}  // namespace proof_encoding_test
+
+namespace proof_encoding_test {
+
+// Without proofs a rebuilt row's term is also the hidden term at the
+// row's leaders, so a term made over those leaders, by a global's action
+// or by a rule matching the rebuilt row, is that term and not a fresh one
+// for congruence to unite with it later. The hidden table then holds the
+// term under the ids it was made from and under its leaders, both rows
+// naming one term.
+TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
+  const std::string prefix =
+      "(datatype M (Num i64) (Add M M)) (Num 3) (let $x (Add (Num 1) (Num 2))) (union (Num 2) (Num 3))";
+  const std::string cases[] = {
+      // A global made over the leaders after the rebuild.
+      "(let $y (Add (Num 1) (Num 3))) (check (= $x $y))",
+      // A rule remaking the term its match read at the leaders.
+      "(rule ((= e (Add a b))) ((Add a b))) (run 1)",
+  };
+  for (const std::string& rest : cases) {
+    SCOPED_TRACE(rest);
+    EGraph egraph = EGraph::make_term_encoded(false);
+    auto ran = egraph.parse_and_run_program(std::nullopt, prefix + rest + " (print-size Add)");
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::string text;
+    for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+    EXPECT_EQ(text, "1\n");
+    std::set<sarvik::Value> terms;
+    std::size_t rows = 0;
+    egraph.backend().for_each(egraph.functions().at("Add").backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+      ++rows;
+      terms.insert(row.vals.back());
+    });
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(terms.size(), 1u);
   }
 }
 
