@@ -492,9 +492,10 @@ namespace {
 // A lookup that finds its key leaves its room unused, so the room is at
 // most what the steps could write, never more than this plan's own size.
 // Rows made for keys the state need not remember (DrawnKeys) take no room
-// in its table of created rows: that room is kept for the lookups whose
-// arguments' steps were all keys' arguments before, a guess by step where
-// DrawnKeys goes by value (a later step may give an earlier one's id).
+// in its table of created rows nor among their values: that room is kept
+// for the lookups whose arguments' steps were all keys' arguments before,
+// a guess by step where DrawnKeys goes by value (a later step may give an
+// earlier one's id).
 void reserve_for_steps(sarvik::ExecutionState& state, std::span<const GroundStep> steps,
                        std::span<const GroundOperand> operands, std::span<const sarvik_bridge::TableAction> tables,
                        bool keys_followed) {
@@ -506,14 +507,15 @@ void reserve_for_steps(sarvik::ExecutionState& state, std::span<const GroundStep
     if (step.kind == GroundStep::Kind::Apply) continue;
     ++staged[step.table];
     if (step.kind != GroundStep::Kind::Lookup) continue;
-    values += tables[step.table].table_math().table_columns();
     bool first = false;
     for (const GroundOperand& arg : operands.subspan(step.first_arg, step.arg_count)) {
       if (arg.literal || !keys_followed) continue;
       first |= keyed[arg.raw] == 0;
       keyed[arg.raw] = 1;
     }
-    if (!first) ++remembered;
+    if (first) continue;
+    ++remembered;
+    values += tables[step.table].table_math().table_columns();
   }
   state.reserve_created_rows(remembered, values);
   for (std::size_t t = 0; t < tables.size(); ++t) state.reserve_staged_inserts(tables[t].table(), staged[t]);

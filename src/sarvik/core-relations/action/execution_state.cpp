@@ -3,6 +3,7 @@
 // missing keys.
 #include "sarvik/core-relations/action/execution_state.h"
 
+#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -385,7 +386,20 @@ std::span<const Value> ExecutionState::created_or_new_row(TableId table, std::sp
 
 Value ExecutionState::make_unremembered_col(TableId table, std::span<const Value> key,
                                             std::span<const MergeVal> defaults, ColumnId col) {
-  return execution_state_detail::column_of(new_row(table, key, std::nullopt, defaults), col);
+  // No one reads a row that is not remembered but its buffer, which copies
+  // it: it is built here rather than among the created rows, whose room a
+  // long list of ground facts had filled and paged in row by row for
+  // nothing. Draws, staging and marks follow new_row's order.
+  stop_count_staging();
+  MutationBuffer* buffer = stages_writes() ? &ensure_buffer(table) : nullptr;
+  absl::InlinedVector<Value, 8> row(key.begin(), key.end());
+  for (const MergeVal& d : defaults) row.push_back(d.is_counter ? fresh_value(d.counter_id) : d.value);
+  if (buffer != nullptr) {
+    buffer->stage_insert(row);
+    mark_pending(table);
+    changed_ = true;
+  }
+  return execution_state_detail::column_of(row, col);
 }
 
 std::span<const Value> ExecutionState::new_row(TableId table, std::span<const Value> key,
