@@ -84,7 +84,10 @@ template <> struct PoolKind<kValueVecs> : VectorPoolKind<Value, 32 * kMiB, 256> 
 // merges had stayed resident to its end, 33 MiB of a proof run's peak, and
 // kept up to 8 MiB still 17 MiB of it (a buffer takes what the pool holds
 // whatever it will hold, and long-lived ones hold a row or two for good).
-template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, 1 * kMiB, 256> {};
+// Each worker keeps its own set, so the budget counts once per thread: at
+// 1 MiB the staged batches' storage held by the sets of fifteen workers
+// stood at a proof run's peak, its heap in use a fifth above one thread's.
+template <> struct PoolKind<kRowVecs> : VectorPoolKind<Value, kMiB / 4, 256> {};
 template <> struct PoolKind<kShardVecs> : VectorPoolKind<RowId, 32 * kMiB, 256> {};
 template <> struct PoolKind<kOffsetVecs> : VectorPoolKind<RowId, 1 * kMiB, 0> {};
 template <> struct PoolKind<kConstraintVecs> : VectorPoolKind<ScanConstraint, 1 * kMiB, 256> {};

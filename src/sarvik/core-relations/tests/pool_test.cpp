@@ -128,7 +128,7 @@ TEST_F(PoolTest, TheFifteenBudgets) {
   const std::uint64_t big = 32 * kMiB;
   const std::uint64_t one = kMiB;
   EXPECT_EQ(limits(std::make_index_sequence<kPoolCount>{}),
-            (std::vector<std::uint64_t>{big, one, big, one, one, one, one, one, one, big, one, one, one, 4 * kMiB, one}));
+            (std::vector<std::uint64_t>{big, one / 4, big, one, one, one, one, one, one, big, one, one, one, 4 * kMiB, one}));
 }
 
 TEST_F(PoolTest, ColumnCachesAndInstructionListsReturnTheirVectors) {
