@@ -187,7 +187,7 @@ class KeyRowTable {
     for (const Slot& s : old) {
       if (s.row == kFree || s.row == kDeleted) continue;
       std::size_t pos = home_in(s.hash, n);
-      while (to[pos].row != kFree) pos = pos + 1 == n ? 0 : pos + 1;
+      while (to[pos].row != kFree) pos = next_in(pos, n);
       to[pos] = s;
       ++items;
     }
@@ -224,7 +224,8 @@ class KeyRowTable {
     const std::uint32_t mixed = static_cast<std::uint32_t>(hash) * 0x9e3779b1u;
     return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots) >> 32);
   }
-  std::size_t next(std::size_t pos) const { return pos + 1 == slots_.size() ? 0 : pos + 1; }
+  std::size_t next(std::size_t pos) const { return next_in(pos, slots_.size()); }
+  static std::size_t next_in(std::size_t pos, std::size_t slots) { return pos + 1 == slots ? 0 : pos + 1; }
 
   void place(std::uint64_t hash, RowId row) {
     std::size_t pos = home(hash);

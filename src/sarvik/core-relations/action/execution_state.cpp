@@ -279,8 +279,8 @@ ExecutionState::CreatedRow* ExecutionState::find_created(std::uint64_t hash, Tab
 }
 
 template <class Fill>
-std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key,
-                                                  std::optional<std::uint64_t> hash, std::size_t width,
+std::span<const Value> ExecutionState::create_row(TableId table, std::span<const Value> key, std::uint64_t hash,
+                                                  std::size_t width,
                                                   MutationBuffer* buffer, Fill&& fill) {
   if (key.size() > width || key.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw corvane::InternalError("a created row is shorter than its key");
@@ -303,9 +303,8 @@ std::span<const Value> ExecutionState::create_row(TableId table, std::span<const
   fill(row, tags);
   // `fill` may have stopped the count's staging (a draw past 255 counters).
   if (buffer != nullptr && stages_writes()) buffer->stage_insert(row);
-  if (!hash) return row;
-  const CreatedRow created{*hash, table, static_cast<std::uint32_t>(key.size()), start, width};
-  pending_rows_.insert(*hash, created, [](const CreatedRow& r) { return r.hash; });
+  const CreatedRow created{hash, table, static_cast<std::uint32_t>(key.size()), start, width};
+  pending_rows_.insert(hash, created, [](const CreatedRow& r) { return r.hash; });
   return row;
 }
 
@@ -402,8 +401,7 @@ Value ExecutionState::make_unremembered_col(TableId table, std::span<const Value
   return execution_state_detail::column_of(row, col);
 }
 
-std::span<const Value> ExecutionState::new_row(TableId table, std::span<const Value> key,
-                                               std::optional<std::uint64_t> hash,
+std::span<const Value> ExecutionState::new_row(TableId table, std::span<const Value> key, std::uint64_t hash,
                                                std::span<const MergeVal> defaults) {
   // The predict operations are not followed: a count that meets them
   // leaves its batch to run again.

@@ -327,18 +327,17 @@ class ExecutionState {
   std::span<const Value> created_or_new_row(TableId table, std::span<const Value> key,
                                             std::span<const MergeVal> defaults);
   // A new row for the key from the defaults, staged, and remembered under
-  // `hash` when there is one.
-  std::span<const Value> new_row(TableId table, std::span<const Value> key, std::optional<std::uint64_t> hash,
+  // `hash`.
+  std::span<const Value> new_row(TableId table, std::span<const Value> key, std::uint64_t hash,
                                  std::span<const MergeVal> defaults);
   // Builds a row of `width` values, the key first, whose other values
   // fill(row, tags) writes, with the tag of every value of the row when
   // the state follows draws (`tags` is empty otherwise); stages it into `buffer` (none when the state does not stage) and
   // remembers it under the key, whose pending_hash is `hash` and for which
-  // no row was created yet (with no hash, the row is not remembered). The
-  // caller marks the table pending. The span lasts until the next row is
-  // created.
+  // no row was created yet. The caller marks the table pending. The span
+  // lasts until the next row is created.
   template <class Fill>
-  std::span<const Value> create_row(TableId table, std::span<const Value> key, std::optional<std::uint64_t> hash,
+  std::span<const Value> create_row(TableId table, std::span<const Value> key, std::uint64_t hash,
                                     std::size_t width,
                                     MutationBuffer* buffer, Fill&& fill);
   // Room for `rows` more created rows, `values` values in all; `doubling`
