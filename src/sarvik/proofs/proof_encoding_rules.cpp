@@ -2,6 +2,7 @@
 // atoms over view tables, actions inserts into views and union-find
 // edges, and with proofs on each new row and edge gets its proof from the
 // rule's name and one proof per query fact.
+#include <absl/cleanup/cleanup.h>
 #include <fmt/format.h>
 
 #include "sarvik/proofs/proof_encoding.h"
@@ -314,14 +315,18 @@ void ProofEncoding::encode_rule(const ResolvedCommand::Rule& rule, std::vector<C
   std::vector<std::string> actions;
   const ActionJustification justification{std::move(fired)};
   // A variable of the actions that no let of theirs binds is the match's.
-  rule_lets_.emplace();
-  for (const ResolvedAction& action : rule.head) {
-    if (action.kind() == ResolvedAction::Kind::Let) rule_lets_->insert(action.as<ResolvedAction::LetNode>().var.name);
+  // Dropped however the actions' encoding ends: should it fail, the
+  // actions encoded after it must not take their variables for a match's.
+  {
+    rule_lets_.emplace();
+    const absl::Cleanup no_rule_lets = [this] { rule_lets_.reset(); };
+    for (const ResolvedAction& action : rule.head) {
+      if (action.kind() == ResolvedAction::Kind::Let) rule_lets_->insert(action.as<ResolvedAction::LetNode>().var.name);
+    }
+    for (const ResolvedAction& action : rule.head) {
+      for (std::string& line : encode_action(action, justification)) actions.push_back(std::move(line));
+    }
   }
-  for (const ResolvedAction& action : rule.head) {
-    for (std::string& line : encode_action(action, justification)) actions.push_back(std::move(line));
-  }
-  rule_lets_.reset();
   const std::string ruleset = rule.ruleset.empty() ? "" : " :ruleset " + rule.ruleset;
   std::string text = join_texts(pending_heads_, "\n");
   pending_heads_.clear();
