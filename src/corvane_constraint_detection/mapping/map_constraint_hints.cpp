@@ -26,6 +26,7 @@
 #include "corvane_zelqa_compiler/compiler/compiler.h"
 #include "corvane_zelqa_compiler/errors/compile_error_lifts.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/prefetch.h"
 #include "support/deep_stack.h"
 #include "support/internal_error.h"
 #include "support/log.h"
@@ -570,10 +571,48 @@ void shape_chunk(const std::vector<ConstraintHint>& hints, std::size_t begin, st
   }
 }
 
+// How far ahead of the hint whose single source is looked up the lookup
+// of a later hint is loaded: its source, then (that source loaded) its
+// family's blocks, the family's own slot read on the way.
+constexpr std::size_t kSourcesAhead = 16;
+constexpr std::size_t kFamiliesAhead = 8;
+
+// The hint's single source, if it has one.
+const ConstraintSource* single_source(const ConstraintHint& hint) {
+  const ConstraintSource* source = hint_source(hint);
+  if (source == nullptr || !std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) return nullptr;
+  return source;
+}
+
+// The hints' single source ids, looked up in hint order ahead of their
+// mapping on one thread, with the hints' sources and families loaded a few
+// hints ahead: each of 10^4 single rows is a family of its own, and the
+// lookups, a handful of misses of the cache one after the other in the
+// source's set, the namespace's table and the family's blocks, had been a
+// third of the mapping at one thread. Nothing else is prepared, so the
+// hints' trees are still converted and freed one hint at a time.
+void prepare_sources(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints,
+                     std::vector<PreparedHint>& prepared) {
+  FamilyDomains unused;
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    if (i + kSourcesAhead < hints.size()) {
+      if (const ConstraintSource* source = hint_source(hints[i + kSourcesAhead])) sarvik::prefetch_read(source);
+    }
+    if (i + kFamiliesAhead < hints.size()) {
+      if (const ConstraintSource* source = single_source(hints[i + kFamiliesAhead])) {
+        const compiler::ConstraintFamily* family = compiler.constraint_namespace.family(source->name);
+        if (family != nullptr && !family->blocks().empty()) sarvik::prefetch_read(family->blocks().data());
+      }
+    }
+    prepare_hint(compiler, hints[i], unused, false, prepared[i]);
+  }
+}
+
 // Whether the hints are prepared and released on the engine's pool. On
-// one thread each hint is prepared just before it is mapped and its trees
-// freed right after, while they are hot: prepared all at once, 10^4 single
-// rows' trees freed together had cost a third more than their mapping.
+// one thread each hint's trees are converted just before it is mapped and
+// freed right after, while they are hot (only their single sources are
+// looked up before): prepared all at once, 10^4 single rows' trees freed
+// together had cost a third more than their mapping.
 bool on_pool(const std::vector<ConstraintHint>& hints) { return sarvik::should_parallelize_large(hints.size()); }
 
 // The hints prepared, their term shapes taken with the holes of their
@@ -625,6 +664,7 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
   const bool pooled = on_pool(hints);
   std::vector<PreparedHint> prepared =
       pooled ? prepared_on_pool(compiler, hints, shapes) : std::vector<PreparedHint>(hints.size());
+  if (!pooled) prepare_sources(compiler, hints, prepared);
   // The domains the hints prepared here share.
   FamilyDomains domains;
   for (std::size_t i = 0; i < hints.size(); ++i) {
@@ -646,7 +686,6 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
     Result<Unit, CompileError> r =
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
-                              if (!pooled) prepare_hint(compiler, hint, domains, false, ready);
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
                                 return map_one_hot(compiler, *h, ready, shapes, domains, out.one_hot_constraints);
                               }
