@@ -4,7 +4,9 @@
 // repeated records kept once; and the failures that end the mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,80 @@ TEST(HintMapping, LongUnionChains) {
   EXPECT_EQ(records(mapped.value()), std::vector<std::string>{"one-hot c6 {3}"});
   EXPECT_THROW((void)VariablesExpr::from_term(ys), InternalError);
   EXPECT_THROW((void)ConstraintInstanceSet::from_term(big_m), InternalError);
+}
+
+// Lists longer than the lookups of single sources the mapping loads ahead
+// of each hint, with sources that are no single ones, and single sources
+// the namespace does not hold, among them (first, and near the end): the
+// list maps as its hints do one by one, repeated records kept once, and
+// the first failure ends it.
+TEST(HintMapping, LongListsMapAsTheirHintsOneByOne) {
+  CompiledProblem problem;
+  // The one-hot records, then the SOS1 records, as records() lists them.
+  auto one_by_one = [&](const std::vector<ConstraintHint>& hints) {
+    std::vector<std::string> one_hot_records;
+    std::vector<std::string> sos1_records;
+    for (const ConstraintHint& hint : hints) {
+      auto mapped = map_constraint_hints(*problem.compiler, {hint});
+      if (!mapped.ok()) return std::vector<std::string>{"error: " + mapped.error().error.message()};
+      for (std::string& r : records(mapped.value())) {
+        std::vector<std::string>& out = r.starts_with("sos1") ? sos1_records : one_hot_records;
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
+      }
+    }
+    one_hot_records.insert(one_hot_records.end(), sos1_records.begin(), sos1_records.end());
+    return one_hot_records;
+  };
+  auto together = [&](const std::vector<ConstraintHint>& hints) {
+    auto mapped = map_constraint_hints(*problem.compiler, hints);
+    if (!mapped.ok()) return std::vector<std::string>{"error: " + mapped.error().error.message()};
+    return records(mapped.value());
+  };
+  // Single rows over x[k % 3] and y, every fifth an instantiated or a
+  // family source.
+  auto rows_of = [](int count) {
+    std::vector<ConstraintHint> hints;
+    for (int k = 0; k < count; ++k) {
+      const Variables vars = v_or(v_var("x", {h_int(k % 3)}), v_var("y"));
+      if (k % 10 == 4) {
+        hints.push_back(one_hot(instantiated_source("f", {h_int(k % 3)}), vars));
+      } else if (k % 10 == 9) {
+        hints.push_back(one_hot(family_source("f", 3, "i"), v_or(x_at("i"), v_var("y"))));
+      } else {
+        hints.push_back(k % 2 == 0 ? one_hot(single_source("s"), vars)
+                                   : sos1(single_source("s"), c_at("m", {h_int(k % 3)}), vars));
+      }
+    }
+    return hints;
+  };
+  auto with_unknown_at = [&](int count, int at) {
+    std::vector<ConstraintHint> hints = rows_of(count);
+    hints[static_cast<std::size_t>(at)] = one_hot(single_source("nowhere"), x_all());
+    return hints;
+  };
+  struct Row {
+    const char* what;
+    std::vector<ConstraintHint> hints;
+    // How many records the list gives; none: it fails.
+    std::optional<std::size_t> record_count;
+  };
+  const Row rows[] = {
+      {"forty rows", rows_of(40), 9},
+      {"an unknown single source near the end", with_unknown_at(40, 37), std::nullopt},
+      {"an unknown single source first", with_unknown_at(40, 0), std::nullopt},
+      {"as many rows as the lookups loaded ahead, and one more", rows_of(17), 9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<std::string> expected = one_by_one(row.hints);
+    EXPECT_EQ(together(row.hints), expected);
+    if (row.record_count) {
+      EXPECT_EQ(expected.size(), *row.record_count);
+    } else {
+      ASSERT_EQ(expected.size(), 1u);
+      EXPECT_TRUE(expected[0].starts_with("error: ")) << expected[0];
+    }
+  }
 }
 
 }  // namespace hint_mapping_test
