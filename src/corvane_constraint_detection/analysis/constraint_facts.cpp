@@ -186,22 +186,32 @@ std::optional<ConvertedSides> convert_sides_alone(const model::Constraint& const
                         std::move(records)};
 }
 
+void record_converted(const ConvertedSides& sides, const sarvik_ast::ConversionEnv& env, ARecord& record) {
+  // A record converts a type in full (an array's, with its dimension
+  // expressions), so it runs on a deep stack as the conversion did.
+  run_with_deep_stack([] { return kMaxDetectionDepth; }, 2 * typing::typing_stack_bytes_per_level(),
+                      [&] { sarvik_ast::record_deferred<AnalysisUniverse>(sides.records, env, record); });
+}
+
+Result<Unit, ConstraintDetectionFailure> register_converted_source(sarvik::EGraph& egraph,
+                                                                   const ast::Located<model::Constraint>& constraint,
+                                                                   const ConvertedSides& sides, AFacts& facts) {
+  return with_register_frame(
+      [&]() -> Result<Unit, ConstraintDetectionFailure> {
+        CORVANE_TRY(ensure_constraint_rulesets(egraph));
+        simple_source_fact(facts, sides.comparison, constraint.inner.name);
+        return Unit{};
+      }(),
+      constraint);
+}
+
 Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egraph,
                                                             const ast::Located<model::Constraint>& constraint,
                                                             const ConvertedSides& sides,
                                                             const sarvik_ast::ConversionEnv& env, ARecord& record,
                                                             AFacts& facts) {
-  return with_register_frame(
-      [&]() -> Result<Unit, ConstraintDetectionFailure> {
-        CORVANE_TRY(ensure_constraint_rulesets(egraph));
-        // A record converts a type in full (an array's, with its dimension
-        // expressions), so it runs on a deep stack as the conversion did.
-        run_with_deep_stack([] { return kMaxDetectionDepth; }, 2 * typing::typing_stack_bytes_per_level(),
-                            [&] { sarvik_ast::record_deferred<AnalysisUniverse>(sides.records, env, record); });
-        simple_source_fact(facts, sides.comparison, constraint.inner.name);
-        return Unit{};
-      }(),
-      constraint);
+  record_converted(sides, env, record);
+  return register_converted_source(egraph, constraint, sides, facts);
 }
 
 }  // namespace corvane::detection

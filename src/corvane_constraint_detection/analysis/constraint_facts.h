@@ -67,4 +67,14 @@ Result<Unit, ConstraintDetectionFailure> register_converted(sarvik::EGraph& egra
                                                             const sarvik_ast::ConversionEnv& env, ARecord& record,
                                                             AFacts& facts);
 
+// The type records of converted sides made in `record` over `env`, where
+// register_converted makes them.
+void record_converted(const ConvertedSides& sides, const sarvik_ast::ConversionEnv& env, ARecord& record);
+
+// register_converted but for the records, which the caller makes
+// (record_converted) in the same place among the other constraints'.
+Result<Unit, ConstraintDetectionFailure> register_converted_source(sarvik::EGraph& egraph,
+                                                                   const ast::Located<model::Constraint>& constraint,
+                                                                   const ConvertedSides& sides, AFacts& facts);
+
 }  // namespace corvane::detection

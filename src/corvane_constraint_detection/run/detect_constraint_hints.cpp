@@ -34,6 +34,7 @@
 #include <fmt/format.h>
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik-experimental/run_schedule_command.h"
+#include "sarvik/concurrency/in_order_batches.h"
 #include "sarvik/concurrency/in_order_chunks.h"
 #include "sarvik/concurrency/worker_pool.h"
 #include "support/log.h"
@@ -494,6 +495,44 @@ void reserve_alike_records(ARecord& record, std::size_t before, std::size_t rest
   record.reserve(std::min(entries * std::min(rest, kAlikeRoom), kAlikeRoom));
 }
 
+// Prepared constraints whose records a pool task makes, in order, in
+// batches of this many: a batch's task then costs little beside its work,
+// and the last batch, made here once the sides are written, little time.
+constexpr std::size_t kRecordsPerBatch = 128;
+
+// Whether the records of a prepared constraint may be made apart from its
+// registration: its sides drew no nonce and were converted in no binder's
+// scope, so it takes its sides whatever the record holds (takes_prepared),
+// and the nonces the registration draws afterwards do not move. Its
+// records are made apart only when they read neither the environment nor
+// the generator (RecordReplay).
+bool replays_apart(const PreparedConstraint& p) { return p.nonces == 0 && !p.scoped; }
+
+// The records of prepared constraints made on the pool while the
+// registration writes their facts. Each batch makes the records of its
+// constraints in `record` in order, after those of every earlier
+// constraint, so the record is the one making them in place would leave.
+// A constraint whose records could read the environment or draw a nonce
+// (sarvik_ast::records_convert_alone, over the record as the earlier ones
+// left it) is turned down, to be made in place with what follows; the
+// environment the batches convert over draws locally all the same, so
+// that no batch ever touches the generator the registration draws from.
+struct RecordReplay {
+  RecordReplay(const sarvik_ast::ConversionEnv& base, ARecord& record)
+      : env(base.drawing_from(nonces)), batches([this, &record](const ConvertedSides* sides) {
+          if (!sarvik_ast::records_convert_alone<sarvik_ast::AnalysisUniverse>(sides->records, record)) {
+            return false;
+          }
+          sarvik_ast::record_deferred<sarvik_ast::AnalysisUniverse>(sides->records, env, record);
+          return true;
+        }) {}
+
+  sarvik_ast::LocalNonces nonces;
+  const sarvik_ast::ConversionEnv env;
+  // Last: destroyed first, it waits for a batch that reads the above.
+  sarvik::InOrderBatches<const ConvertedSides*> batches;
+};
+
 // Steps 11 to 17 on an instance with the declarations made.
 Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph& egraph,
                                                                   const ast::Located<model::Problem>& located,
@@ -542,15 +581,39 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   st::RecordedNodeOperands<sarvik_ast::AnalysisUniverse> noted;
   const WrittenSoFar before_first = write_steps ? written_so_far(facts, record) : WrittenSoFar{};
   const std::size_t entries_before_first = record.entries().size();
+  // The records of prepared constraints that take them as they are made
+  // on the pool, a batch at a time in order, while the sides' facts are
+  // written here (RecordReplay).
+  RecordReplay replay(base, record);
+  auto settle = [&] {
+    replay.batches.wait();
+    for (const ConvertedSides* sides : replay.batches.take_rest()) record_converted(*sides, base, record);
+  };
+  auto settled = [&](Result<Unit, ConstraintDetectionFailure> registered) {
+    if (!registered.ok()) settle();
+    return registered;
+  };
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
     if (auto fault = fault_at("register_constraint")) {
+      settle();
       ConstraintDetectionFailure failure = std::move(*fault);
       failure.push(compiler::detection_frame::RegisterConstraint{constraint.inner.name, constraint.src_span});
       return err(std::move(failure));
     }
     const PreparedConstraint* ahead = prepared.at(index, base);
     if (ahead != nullptr ? ahead->within : all_within || within_detection_depth(constraint.inner)) {
+      if (index > 0 && ahead != nullptr && ahead->sides && replays_apart(*ahead) && replay.batches.taking()) {
+        CORVANE_TRY(settled(register_converted_source(egraph, constraint, *ahead->sides, facts)));
+        replay.batches.add(&*ahead->sides);
+        if (replay.batches.pending() >= kRecordsPerBatch && !replay.batches.busy()) {
+          replay.batches.wait();
+          noted.note(facts, record);
+          replay.batches.start();
+        }
+        continue;
+      }
+      settle();
       if (ahead != nullptr && ahead->sides && takes_prepared(*ahead, base, record)) {
         CORVANE_TRY(register_converted(egraph, constraint, *ahead->sides, base, record, facts));
         base.skip_nonces(ahead->nonces);
@@ -565,6 +628,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
                    "left the constraint `" + constraint.inner.name + "` out of detection: it is too deep");
     }
   }
+  settle();
+  noted.note(facts, record);
 
   // Step 13: every recorded type as a fact, in record order, then all the
   // facts gathered so far as one program. The facts' one-off run is no

@@ -207,6 +207,37 @@ TEST(DetectionRunThreads, RowsConvertedOverGuessedRangesSendWhatOneThreadSends) 
   sarvik_ast::install_egraph_simplifier(previous);
 }
 
+// Rows over x and, from row 700 on, over z too, whose length is a
+// placeholder's successor: z's type holds an expression that is neither a
+// literal nor a name, so its record may read an environment. The records
+// of the rows before are made on the pool in batches, beside the
+// registration; a batch turns down the first row over z, whose records,
+// and every later row's, are then made in place after the batches'.
+model::Problem rows_reaching_a_computed_length() {
+  constexpr std::int64_t kRows = 1100;
+  ModelBuilder m;
+  m.natural("n");
+  m.variable("x", {u_int(kRows), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
+  m.variable("z", {u_arith(BinaryNumericOp::Add, u_var("n"), u_int(1))}, u_float(0), u_float(1),
+             model::DecisionVarKind::Binary);
+  model::Problem p = m.problem;
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    std::string n = std::to_string(i);
+    LExpr row = u_add(u_at("x", {u_int(i), u_int(0)}), u_at("x", {u_int(i), u_int(1)}));
+    if (i >= 700) row = u_add(std::move(row), u_at("z", {u_int(0)}));
+    add(p, single(p, "r" + std::string(4 - n.size(), '0') + n, u_le(std::move(row), u_int(1))));
+  }
+  return p;
+}
+
+TEST(DetectionRunThreads, RowsWhoseRecordsAreMadeInPlaceAfterThePoolsSendWhatOneThreadSends) {
+  const ast::Located<model::Problem> problem(rows_reaching_a_computed_length());
+  const std::vector<std::string> one = traced_commands(1, problem);
+  const std::vector<std::string> fifteen = traced_commands(15, problem);
+  ASSERT_EQ(fifteen.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(fifteen[i], one[i]) << "command " << i;
+}
+
 // The depth of the deepest constraint side, as a compilation measures it.
 std::size_t deepest_side(const model::Problem& p) {
   std::size_t deepest = 0;
