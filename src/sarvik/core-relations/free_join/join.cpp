@@ -104,6 +104,11 @@ constexpr std::size_t kProbeOnlyKeys = 4;
 // it a chunk's keys cost less than its task.
 constexpr std::size_t kChunkedKeys = 2048;
 
+// A fused stage over at least this many cover rows, in a search run as
+// tasks, scans them in chunks of kCoverChunkRows run as tasks of their own.
+constexpr std::size_t kChunkedCoverRows = 2048;
+constexpr std::size_t kCoverChunkRows = 512;
+
 // A node of at least this many rows of a function or relation, with two or
 // more threads, has its index over one column built apart (index_apart):
 // a closure step's new rows are a few thousand, and their index, built on
@@ -1852,11 +1857,83 @@ class StageRun {
     for (const auto& [spec, key] : f.to_intersect) {
       probers.emplace_back(join_, plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
     }
-    const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
     ColumnList cols;
     for (const auto& [col, var] : f.bind) cols.push_back(col);
-    absl::InlinedVector<Value, 4> key;
     const SubsetView view = cover.subset.as_view();
+    const SortedWritesTable* store = join_.sorted_writes_of(plan_, cover_atom);
+    if (store != nullptr && cover_in_chunks(view)) {
+      fused_in_chunks(f, *store, view, cols, probers);
+    } else {
+      cover_rows(f, view, cols, probers, false);
+    }
+    hand_on(false);
+    if (stopped()) return;
+    info_.subsets.insert(cover_atom, std::move(cover));
+    restore(probers);
+  }
+
+  // Whether a fused stage's cover rows are cut into chunks run as tasks: a
+  // search task that walked the thirty thousand rows of a type fact's cover
+  // alone, handing on a task per few dozen, had set the wall time of the
+  // search of the facts it derives.
+  bool cover_in_chunks(SubsetView view) const {
+    return !in_place_ && buffer_.runs_chunks_apart() && view.size() >= kChunkedCoverRows;
+  }
+
+  // Each chunk of kCoverChunkRows cover rows (a multiple of every morsel,
+  // so that a chunk's morsels are those of the whole scan) is matched by a
+  // stage run of its own, as pair_in_chunks matches a chunk of keys: the
+  // probers are only read, the chunk descends from each match at once on
+  // copies of the bindings, nodes and order, or, starting on a stack
+  // running low, records and hands on its frames. The chunks' logs keep
+  // the order of a single scan.
+  void fused_in_chunks(const FusedIntersect& f, const SortedWritesTable& store, SubsetView view, const ColumnList& cols,
+                       const Probers& probers) {
+    const std::size_t n = (view.size() + kCoverChunkRows - 1) / kCoverChunkRows;
+    std::vector<ExecutionState> states;
+    states.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
+    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
+      JoinState join(join_.db(), states[i]);
+      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
+      const SubsetView rows = slice(view, i * kCoverChunkRows, kCoverChunkRows);
+      if (stack_running_low()) {
+        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+        run.frames_ = FrameUpdates::with_capacity(capacity_);
+        run.in_place_ = false;
+        run.cover_rows(f, rows, cols, probers, true);
+        run.hand_on(true);
+        return;
+      }
+      BindingInfo info = info_;
+      StageOrder order = order_;
+      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
+      run.in_place_ = true;
+      absl::InlinedVector<Value, 4> key;
+      run.descend_cover_rows(f, store, rows, cols, probers, key);
+    });
+  }
+
+  // The positions [start, start + count) of `view`, clipped at its end.
+  static SubsetView slice(SubsetView view, std::size_t start, std::size_t count) {
+    const std::size_t end = std::min(view.size(), start + count);
+    if (view.is_dense()) {
+      const std::size_t first = view.range().start().index();
+      return RowRange(RowId::from_usize(first + start), RowId::from_usize(first + end));
+    }
+    return view.sorted().subspan(start, end - start);
+  }
+
+  // The cover rows of `view`, each descended from at once with a buffer
+  // that recurs in place (over a sorted-writes table), else recorded as
+  // frames and handed on in batches (as tasks, with `always_recur`: the
+  // binding info is then shared with other chunks, and no drain may
+  // write it).
+  void cover_rows(const FusedIntersect& f, SubsetView view, const ColumnList& cols, const Probers& probers,
+                  bool always_recur) {
+    const AtomId cover_atom = f.cover.atom;
+    const WrappedTable& table = join_.db().get_table(plan_atom(plan_, cover_atom).table);
+    absl::InlinedVector<Value, 4> key;
     const SortedWritesTable* in_store = in_place_ ? join_.sorted_writes_of(plan_, cover_atom) : nullptr;
     if (in_store != nullptr) descend_cover_rows(f, *in_store, view, cols, probers, key);
     IdTaggedRowBuffer rows(in_store != nullptr ? 0 : cols.size());
@@ -1893,13 +1970,9 @@ class StageRun {
           continue;
         }
         frames_.finish_frame();
-        after_frame(false);
+        after_frame(always_recur);
       }
     }
-    hand_on(false);
-    if (stopped()) return;
-    info_.subsets.insert(cover_atom, std::move(cover));
-    restore(probers);
   }
 
   // The cover rows of a fused stage over a sorted-writes table, with a

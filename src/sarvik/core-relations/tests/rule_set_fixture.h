@@ -83,10 +83,12 @@ struct AtomSpec {
 };
 
 // Adds a rule named `name` over the atoms, with the program `emit` writes
-// given the query's variables.
+// given the query's variables, planned with `strategy`.
 inline void add_rule(RuleSetBuilder& rules, const std::string& name, const std::vector<AtomSpec>& atoms,
-              const std::function<void(RuleBuilder&, const std::vector<Variable>&)>& emit) {
+              const std::function<void(RuleBuilder&, const std::vector<Variable>&)>& emit,
+              std::uint8_t strategy = 2) {
   QueryBuilder qb = rules.new_rule();
+  qb.set_strategy(strategy);
   std::vector<Variable> vars;
   for (const AtomSpec& a : atoms) {
     std::vector<QueryEntry> entries;

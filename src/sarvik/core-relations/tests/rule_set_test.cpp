@@ -621,5 +621,71 @@ TEST(RunRuleSet, StagesBelowAChunkedStageMatchInOneOrderAtOneAndFifteenThreads) 
   }
 }
 
+// A first stage fused over thousands of cover rows is cut into chunks of
+// rows at 15 threads, each run as a task that descends at every match:
+// a cover of one atom alone, one intersected with a second atom, and one
+// whose rows a constant column leaves scattered (a listed subset), each
+// with rows whose matches fail below. Fresh ids drawn per match show the
+// order, which must be the serial one, and the report shows the stage is
+// the fused one.
+TEST(RunRuleSet, AFusedFirstStageOverManyRowsMatchesInOneOrderAtOneAndFifteenThreads) {
+  const std::uint32_t n = static_cast<std::uint32_t>(stress_size(6000, 4000));
+  std::mt19937 gen(17);
+  std::vector<Row> f_rows;
+  std::vector<Row> g_rows;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    // Two rows in three have 5 in their middle column, the rest 6.
+    f_rows.push_back({i, i % 3 == 2 ? 6u : 5u, static_cast<std::uint32_t>(gen() % (n / 3))});
+  }
+  // g holds about half of f's last columns, most several times over, in
+  // more rows than f.
+  for (std::uint32_t z = 0; z < n / 3; z += 1 + gen() % 2) {
+    for (std::uint32_t k = 0; k < 2 + z % 7; ++k) g_rows.push_back({z, 90000 + k});
+  }
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+    std::uint8_t strategy;
+  };
+  const TableId f{0};
+  const TableId g{1};
+  const Shape shapes[] = {
+      {"one atom's rows", {{f, {0, 1, 2}}}, 2},
+      {"rows of one middle column", {{f, {0, 105, 2}}}, 2},
+      {"rows intersected with a larger atom", {{f, {0, 1, 2}}, {g, {2, 3}}}, 1},
+      {"rows of one middle column intersected with a larger atom", {{f, {0, 105, 2}}, {g, {2, 3}}}, 1},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 3), f);
+    EXPECT_EQ(add_relation(db, 2), g);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, f, f_rows);
+    load(db, g, g_rows);
+    add_side_table(db, threads == 1 ? 0 : 20000, 19);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "covered", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      (void)rb.lookup_or_insert(ids_of, std::vector<QueryEntry>{var(v[0]), var(v.back())}, std::span(&fresh, 1),
+                                ColumnId(2))
+          .value();
+    }, shape.strategy);
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 1);
+    const report::RuleReport& rule = report.rule_reports.at("covered")[0];
+    EXPECT_TRUE(rule.plan && std::holds_alternative<report::FusedIntersect>(std::get<0>(rule.plan->stages.at(0))));
+    return std::pair{rows_of(db, ids_of), rule.num_matches};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 2048u);
+    EXPECT_TRUE(run(shape, 15) == serial);
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
