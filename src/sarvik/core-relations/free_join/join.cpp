@@ -1332,18 +1332,60 @@ class StageRun {
     if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
     Probers probers = scan_probers(s);
     const Prober& p = probers[0];
-    p.for_each([&](std::span<const Value> key, SubsetView rows) {
-      if (stopped()) return;
-      Subset found = refine(p.table(), to_owned(rows), scan.constraints);
-      if (found.empty()) return;
-      if (in_place_) return descend(s.var, key[0], scan.atom, std::move(found));
-      frames_.push_binding(s.var, key[0]);
-      frames_.refine_atom(scan.atom, std::move(found));
-      frames_.finish_frame();
-      after_frame(false);
-    });
+    if (cut_into_chunks(p)) {
+      single_in_chunks(s, p);
+    } else {
+      p.for_each([&](std::span<const Value> key, SubsetView rows) { single_match(s, p, key, rows, false); });
+    }
     hand_on(false);
     restore(probers);
+  }
+
+  // A key of a one-scan stage: its rows, refined, descended from at once
+  // or recorded as a frame (handed on as a task with `always_recur`).
+  void single_match(const Intersect& s, const Prober& p, std::span<const Value> key, SubsetView rows,
+                    bool always_recur) {
+    if (stopped()) return;
+    const SingleScan& scan = s.scans[0];
+    Subset found = refine(p.table(), to_owned(rows), scan.constraints);
+    if (found.empty()) return;
+    if (in_place_) return descend(s.var, key[0], scan.atom, std::move(found));
+    frames_.push_binding(s.var, key[0]);
+    frames_.refine_atom(scan.atom, std::move(found));
+    frames_.finish_frame();
+    after_frame(always_recur);
+  }
+
+  // The keys of a one-scan stage in chunks run as tasks, as pair_in_chunks
+  // runs a pair stage's: a search task that walked the twenty thousand
+  // terms of one type alone, handing on a task per morsel of them, had set
+  // the wall time of a rewrite step's search.
+  void single_in_chunks(const Intersect& s, const Prober& p) {
+    const std::size_t n = p.chunk_count();
+    std::vector<ExecutionState> states;
+    states.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
+    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
+      JoinState join(join_.db(), states[i]);
+      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
+      auto match = [&](StageRun& run) {
+        p.for_each_chunk(
+            i, [&](std::span<const Value> key, SubsetView rows) { run.single_match(s, p, key, rows, true); });
+      };
+      if (stack_running_low()) {
+        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+        run.frames_ = FrameUpdates::with_capacity(capacity_);
+        run.in_place_ = false;
+        match(run);
+        run.hand_on(true);
+        return;
+      }
+      BindingInfo info = info_;
+      StageOrder order = order_;
+      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
+      run.in_place_ = true;
+      match(run);
+    });
   }
 
   void pair(const Intersect& s) {

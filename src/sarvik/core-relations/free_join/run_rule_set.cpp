@@ -81,17 +81,17 @@ std::vector<bool> joining_atoms(const AtomMap& atoms) {
 // atom. The copies of a sum rule over ten thousand new sums had counted
 // the one row of the addition's operator node, and the iteration ran on
 // one thread at half the speed. A query whose matches a scheduler gathers
-// in any order keeps the plain count: each match is only handed over, and
-// logging and replaying the matches of a first step of rewrites had cost
-// more than searching them on many threads saved.
+// is counted so too: the rewrite step of a model's algebra, whose operator
+// nodes are a row each, had run on one thread, though its search is a few
+// rules over thousands of terms each, which the parallel search cuts into
+// chunks over the workers.
 std::size_t candidate_rows(const Database& db, const std::vector<const CompiledRule*>& rules) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::size_t total = 0;
   for (const CompiledRule* rule : rules) {
     // An empty subset leaves the rule no rows (most copies of a run).
     if (cannot_match(rule->plan)) continue;
-    const bool by_joining = !rule->plan.any_match_order;
-    const std::vector<bool> joining = by_joining ? joining_atoms(*rule->plan.atoms) : std::vector<bool>();
+    const std::vector<bool> joining = joining_atoms(*rule->plan.atoms);
     std::size_t least = kNone;
     std::size_t least_joining = kNone;
     for (const auto& [id, atom] : *rule->plan.atoms) {
@@ -100,7 +100,7 @@ std::size_t candidate_rows(const Database& db, const std::vector<const CompiledR
         if (initial.atom == id) rows = std::min(rows, initial.subset.size());
       }
       least = std::min(least, rows);
-      if (by_joining && joining[id.index()]) least_joining = std::min(least_joining, rows);
+      if (joining[id.index()]) least_joining = std::min(least_joining, rows);
     }
     if (least_joining != kNone) least = least_joining;
     // A rule without atoms fires once.

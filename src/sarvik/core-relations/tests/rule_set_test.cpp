@@ -687,5 +687,67 @@ TEST(RunRuleSet, AFusedFirstStageOverManyRowsMatchesInOneOrderAtOneAndFifteenThr
   }
 }
 
+// A one-scan stage of thousands of keys below a stage of a few is cut into
+// chunks at 15 threads, each run as a task that descends at every match,
+// as a rewrite over every term of a type is: the terms of each type, those
+// of one last column (a listed subset), and those of the types of one
+// second column. A second rule over the large atoms sends the run into
+// the parallel branch. Fresh ids drawn per match show the order, which
+// must be the serial one.
+TEST(RunRuleSet, AOneScanStageOfThousandsOfKeysMatchesInOneOrderAtOneAndFifteenThreads) {
+  constexpr std::uint32_t n = 9000;
+  std::mt19937 gen(23);
+  // Each term once, of one of two types, with a last column of 0 or 1.
+  std::vector<Row> typed;
+  for (std::uint32_t t = 0; t < n; ++t) typed.push_back({t, 50 + static_cast<std::uint32_t>(gen() % 2), t % 2});
+  const std::vector<Row> types{{50, 7}, {51, 8}, {53, 7}};
+  std::vector<Row> marks;
+  for (std::uint32_t t = 0; t < n; t += 1 + gen() % 4) marks.push_back({t, 60 + t % 5});
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+  };
+  const TableId terms{0};
+  const TableId kinds{1};
+  const TableId marked{2};
+  const Shape shapes[] = {
+      {"every term of a type", {{terms, {0, 1, 3}}, {kinds, {1, 2}}}},
+      {"the terms of one last column", {{terms, {0, 1, 101}}, {kinds, {1, 2}}}},
+      {"the terms of types of one second column", {{terms, {0, 1, 3}}, {kinds, {1, 107}}}},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 3), terms);
+    EXPECT_EQ(add_relation(db, 2), kinds);
+    EXPECT_EQ(add_relation(db, 2), marked);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(2, 3, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, terms, typed);
+    load(db, kinds, types);
+    load(db, marked, marks);
+    add_side_table(db, threads == 1 ? 0 : 20000, 29);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "typed", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      (void)rb.lookup_or_insert(ids_of, std::vector<QueryEntry>{var(v[0]), var(v[1])}, std::span(&fresh, 1),
+                                ColumnId(2))
+          .value();
+    });
+    add_rule(builder, "marked", {{terms, {0, 1, 2}}, {marked, {0, 3}}}, no_program);
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 1);
+    const report::RuleReport& rule = report.rule_reports.at("typed")[0];
+    return std::pair{rows_of(db, ids_of), rule.num_matches};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 2048u);
+    EXPECT_TRUE(run(shape, 15) == serial);
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
