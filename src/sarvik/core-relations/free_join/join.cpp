@@ -109,6 +109,9 @@ constexpr std::size_t kChunkedKeys = 2048;
 constexpr std::size_t kChunkedCoverRows = 2048;
 constexpr std::size_t kCoverChunkRows = 512;
 
+// The values of a chunk of a pair stage answered by reading both nodes.
+constexpr std::size_t kReadChunkKeys = 512;
+
 // A node of at least this many rows of a function or relation, with two or
 // more threads, has its index over one column built apart (index_apart):
 // a closure step's new rows are a few thousand, and their index, built on
@@ -1526,10 +1529,14 @@ class StageRun {
   // rows under each in row order, on both sides, as those indexes give
   // them. Building an index over one node, counting the other's values and
   // narrowing it to the first's had been most of the congruence search's
-  // stage over a view's second child, once per value of the first.
+  // stage over a view's second child, once per value of the first. A
+  // search run as tasks reads so too, its values cut into chunks run as
+  // tasks when they are many (read_in_chunks): there the general road had
+  // indexed each of two nodes of 20,000 rows, at every rule of a rewrite
+  // step that meets them, to find few matches or none, and under a loaded
+  // machine the parallel step had been slower than the serial one.
   // False when the general road must take the stage.
   bool pair_by_reading(const Intersect& s) {
-    if (!in_place_ && buffer_.runs_chunks_apart()) return false;
     const SubsetNode& n0 = node_of(info_, s.scans[0].atom);
     const SubsetNode& n1 = node_of(info_, s.scans[1].atom);
     if (!reads_own_rows(s.scans[0], n0) || !reads_own_rows(s.scans[1], n1)) return false;
@@ -1538,16 +1545,7 @@ class StageRun {
     const std::size_t inner = 1 - outer;
     const std::vector<KeyedRow>& outs = reads.read[reads.from[outer]];
     const std::vector<KeyedRow>& ins = reads.read[reads.from[inner]];
-    // Each outer value met on the inner side too: its shard and first row,
-    // and its rows on both sides, found by one walk of both in value order.
-    struct Key {
-      std::uint64_t order;  // shard, then first row
-      std::uint32_t out_begin;
-      std::uint32_t out_end;
-      std::uint32_t in_begin;
-      std::uint32_t in_end;
-    };
-    std::vector<Key> found;
+    std::vector<ReadKey> found;
     std::size_t j = 0;
     for (std::size_t at = 0; at < outs.size();) {
       const std::size_t end = run_end(outs, at);
@@ -1561,56 +1559,126 @@ class StageRun {
       j = in_end;
       at = end;
     }
-    radix_sort_by_key(found, [](const Key& k) { return k.order; });
-    const SingleScan& so = s.scans[outer];
-    const SingleScan& si = s.scans[inner];
-    const Table& to = *join_.sorted_writes_of(plan_, so.atom);
-    const Table& ti = *join_.sorted_writes_of(plan_, si.atom);
-    // A value of one same row on both sides pairs that row, live as read,
-    // with itself (see only_self_pair): counted without making its subsets.
-    const bool drops_self = in_place_ && plan_.distinct_rows && buffer_.takes_dropped_matches() &&
-                            so.constraints.empty() && si.constraints.empty();
+    radix_sort_by_key(found, [](const ReadKey& k) { return k.order; });
+    const ReadPair pair{s, s.scans[outer], s.scans[inner], *join_.sorted_writes_of(plan_, s.scans[outer].atom),
+                        *join_.sorted_writes_of(plan_, s.scans[inner].atom), outs, ins};
     SubsetNode taken0 = take_node(info_, s.scans[0].atom);
     SubsetNode taken1 = take_node(info_, s.scans[1].atom);
-    for (const Key& k : found) {
-      if (stopped()) break;
-      if (drops_self && k.out_end - k.out_begin == 1 && k.in_end - k.in_begin == 1 &&
-          outs[k.out_begin] == ins[k.in_begin]) {
-        buffer_.push_dropped(plan_.action, join_.state());
-        continue;
+    if (!in_place_ && buffer_.runs_chunks_apart() && found.size() >= kChunkedKeys) {
+      read_in_chunks(pair, found);
+    } else {
+      const bool drops_self = drops_self_pairs(pair);
+      for (const ReadKey& k : found) {
+        if (stopped()) break;
+        read_match(pair, k, drops_self, true);
       }
-      const Value v = value_of(outs[k.out_begin]);
-      Subset in;
-      for (std::size_t i = k.in_begin; i < k.in_end; ++i) in.push(row_of(ins[i]));
-      if (!si.constraints.empty()) {
-        in = refine(ti, std::move(in), si.constraints);
-        if (in.empty()) continue;
-      }
-      Subset out;
-      for (std::size_t i = k.out_begin; i < k.out_end; ++i) out.push(row_of(outs[i]));
-      if (!so.constraints.empty()) {
-        out = refine(to, std::move(out), so.constraints);
-        if (out.empty()) continue;
-      }
-      if (in_place_) {
-        if (plan_.distinct_rows && buffer_.takes_dropped_matches() && only_self_pair(join_, plan_, out, in)) {
-          buffer_.push_dropped(plan_.action, join_.state());
-          continue;
-        }
-        descend(s.var, v, so.atom, std::move(out), si.atom, std::move(in));
-        continue;
-      }
-      frames_.push_binding(s.var, v);
-      frames_.refine_atom(so.atom, std::move(out));
-      frames_.refine_atom(si.atom, std::move(in));
-      frames_.finish_frame();
-      after_frame(true);
     }
     hand_on(false);
     if (stopped()) return true;
     info_.subsets.insert(s.scans[0].atom, std::move(taken0));
     info_.subsets.insert(s.scans[1].atom, std::move(taken1));
     return true;
+  }
+
+  // A value pair_by_reading met on both sides: its shard and first row,
+  // and its rows on both sides, found by one walk of both in value order.
+  struct ReadKey {
+    std::uint64_t order;  // shard, then first row
+    std::uint32_t out_begin;
+    std::uint32_t out_end;
+    std::uint32_t in_begin;
+    std::uint32_t in_end;
+  };
+
+  // What pair_by_reading's matches read: the stage, its enumerated and
+  // probed scans and their tables, and the two reads.
+  struct ReadPair {
+    const Intersect& s;
+    const SingleScan& so;
+    const SingleScan& si;
+    const Table& to;
+    const Table& ti;
+    const std::vector<KeyedRow>& outs;
+    const std::vector<KeyedRow>& ins;
+  };
+
+  // Whether a value of one same row on both sides pairs that row, live as
+  // read, with itself (see only_self_pair): counted without making its
+  // subsets.
+  bool drops_self_pairs(const ReadPair& p) const {
+    return in_place_ && plan_.distinct_rows && buffer_.takes_dropped_matches() && p.so.constraints.empty() &&
+           p.si.constraints.empty();
+  }
+
+  // One value of pair_by_reading: its rows on both sides, refined, then
+  // descended from at once or recorded as a frame.
+  void read_match(const ReadPair& p, const ReadKey& k, bool drops_self, bool always_recur) {
+    if (drops_self && k.out_end - k.out_begin == 1 && k.in_end - k.in_begin == 1 &&
+        p.outs[k.out_begin] == p.ins[k.in_begin]) {
+      buffer_.push_dropped(plan_.action, join_.state());
+      return;
+    }
+    const Value v = value_of(p.outs[k.out_begin]);
+    Subset in;
+    for (std::size_t i = k.in_begin; i < k.in_end; ++i) in.push(row_of(p.ins[i]));
+    if (!p.si.constraints.empty()) {
+      in = refine(p.ti, std::move(in), p.si.constraints);
+      if (in.empty()) return;
+    }
+    Subset out;
+    for (std::size_t i = k.out_begin; i < k.out_end; ++i) out.push(row_of(p.outs[i]));
+    if (!p.so.constraints.empty()) {
+      out = refine(p.to, std::move(out), p.so.constraints);
+      if (out.empty()) return;
+    }
+    if (in_place_) {
+      if (plan_.distinct_rows && buffer_.takes_dropped_matches() && only_self_pair(join_, plan_, out, in)) {
+        buffer_.push_dropped(plan_.action, join_.state());
+        return;
+      }
+      descend(p.s.var, v, p.so.atom, std::move(out), p.si.atom, std::move(in));
+      return;
+    }
+    frames_.push_binding(p.s.var, v);
+    frames_.refine_atom(p.so.atom, std::move(out));
+    frames_.refine_atom(p.si.atom, std::move(in));
+    frames_.finish_frame();
+    after_frame(always_recur);
+  }
+
+  // pair_by_reading's values in chunks of kReadChunkKeys run as tasks, as
+  // pair_in_chunks runs a prober's shards: each chunk descends from its
+  // matches at once on copies of the bindings, nodes and order (or,
+  // starting on a stack running low, records and hands on its frames),
+  // and the chunks' logs keep the values' order.
+  void read_in_chunks(const ReadPair& p, const std::vector<ReadKey>& found) {
+    const std::size_t n = (found.size() + kReadChunkKeys - 1) / kReadChunkKeys;
+    std::vector<ExecutionState> states;
+    states.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
+    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
+      JoinState join(join_.db(), states[i]);
+      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
+      const std::size_t begin = i * kReadChunkKeys;
+      const std::size_t end = std::min(found.size(), begin + kReadChunkKeys);
+      auto match = [&](StageRun& run) {
+        const bool drops_self = run.drops_self_pairs(p);
+        for (std::size_t k = begin; k < end && !run.stopped(); ++k) run.read_match(p, found[k], drops_self, true);
+      };
+      if (stack_running_low()) {
+        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
+        run.frames_ = FrameUpdates::with_capacity(capacity_);
+        run.in_place_ = false;
+        match(run);
+        run.hand_on(true);
+        return;
+      }
+      BindingInfo info = info_;
+      StageOrder order = order_;
+      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
+      run.in_place_ = true;
+      match(run);
+    });
   }
 
   // The enumerated prober of a pair stage, and whether refine tests each

@@ -749,5 +749,70 @@ TEST(RunRuleSet, AOneScanStageOfThousandsOfKeysMatchesInOneOrderAtOneAndFifteenT
   }
 }
 
+// A pair stage below a stage of a few keys, both of whose nodes are rows a
+// key picked out of their tables, is answered by reading the two nodes at
+// 15 threads as at one, its thousands of common values then cut into
+// chunks run as tasks: two tables' rows of one group, those of one third
+// column on one side, and one table's rows of a group paired with each
+// other but themselves. Fresh ids drawn per match show the order, which
+// must be the serial one.
+TEST(RunRuleSet, APairStageReadFromTwoNodesMatchesInOneOrderAtOneAndFifteenThreads) {
+  std::mt19937 gen(31);
+  // Three groups interleaved, so that a group's rows are a list; the
+  // second column repeats within a group, and in b most third columns
+  // are 7.
+  std::vector<Row> a_rows;
+  std::vector<Row> b_rows;
+  for (std::uint32_t i = 0; i < 24000; ++i) {
+    const std::uint32_t g = i % 3;
+    a_rows.push_back({g, 1000 + static_cast<std::uint32_t>(gen() % 5000), i});
+    if (i % 4 != 1) b_rows.push_back({g, 1000 + static_cast<std::uint32_t>(gen() % 6000), i % 5 == 0 ? i : 7u});
+  }
+  struct Shape {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+    bool distinct;
+  };
+  const TableId k{0};
+  const TableId a{1};
+  const TableId b{2};
+  const Shape shapes[] = {
+      {"two tables' rows of a group", {{k, {0}}, {a, {0, 1, 2}}, {b, {0, 1, 3}}}, false},
+      {"rows of one third column on one side", {{k, {0}}, {a, {0, 1, 2}}, {b, {0, 1, 107}}}, false},
+      {"one table's rows of a group with each other", {{k, {0}}, {a, {0, 1, 2}}, {a, {0, 1, 3}}}, true},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 1), k);
+    EXPECT_EQ(add_relation(db, 3), a);
+    EXPECT_EQ(add_relation(db, 3), b);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(3, 4, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, k, {{0}, {2}});
+    load(db, a, a_rows);
+    load(db, b, b_rows);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    add_rule(builder, "grouped", shape.atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+      const Variable last = v.size() > 3 ? v[3] : v[1];
+      if (shape.distinct) rb.assert_ne(var(v[2]), var(last));
+      (void)rb.lookup_or_insert(ids_of, std::vector<QueryEntry>{var(v[1]), var(v[2]), var(last)},
+                                std::span(&fresh, 1), ColumnId(3))
+          .value();
+    });
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return std::pair{rows_of(db, ids_of), counts_of(report, "grouped")[0]};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 2000u);
+    EXPECT_TRUE(run(shape, 15) == serial);
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
