@@ -94,7 +94,7 @@ void for_each_shard(std::size_t n, bool parallel, F&& f) {
 // Every staged row (or key) of a queue's batches sorted out by shard, each
 // shard's in task-key order of their batches (push order among equal keys,
 // which come from one thread) and staging order within a batch, with the
-// hash the batch carried: one pointer and one hash per row in two vectors,
+// hash of its key: one pointer and one hash per row in two vectors,
 // where a vector per shard per flush had been most of a merge's
 // allocations. The batches stay alive in here as long as the pointers,
 // and are theirs to overwrite: a parallel merge writes a shard's new rows
@@ -103,11 +103,19 @@ template <class Batch>
 class ShardRows {
  public:
   using Scratch = SortedWritesTable::ShardScratch;
-  // `width`: the values of a staged row; `keys(batch)` its row buffer. The
-  // pointer and hash arrays come from `scratch` when it holds enough room,
-  // and go back to it at the end while small.
+  // `width`: the values of a staged row, whose first `key_width` are its
+  // key; `keys(batch)` its row buffer. The pointer and hash arrays come
+  // from `scratch` when it holds enough room, and go back to it at the end
+  // while small.
+  //
+  // A key is hashed here, once in each of the two passes, rather than when
+  // it was staged: a hash kept beside every staged row, eight bytes of it
+  // from the staging to the merge for every table at once, had been over a
+  // fifth of the staged writes' storage at a proof run's peak, where hashing
+  // a key again is a few multiplications on values the pass reads in order.
   template <class Keys>
-  ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, Scratch& scratch, Keys&& keys)
+  ShardRows(FifoQueue<Batch>& queue, unsigned shard_bits, std::size_t width, std::size_t key_width, Scratch& scratch,
+            Keys&& keys)
       : batches_(queue.take_all()), starts_((std::size_t{1} << shard_bits) + 1, 0), scratch_(scratch) {
     // Sorting indices moves no batch; a stable sort keeps push order.
     std::vector<std::uint32_t> order(batches_.size());
@@ -120,10 +128,6 @@ class ShardRows {
     std::size_t total = 0;
     for (std::uint32_t i : order) {
       Batch& batch = batches_[i];
-      const RowBuffer* buffer = keys(batch);
-      if (buffer != nullptr && batch.hashes.size() != buffer->size()) {
-        throw corvane::InternalError("a staged batch carries a hash count unlike its row count");
-      }
       batch_start.push_back(total);
       total += batch.size();
     }
@@ -141,7 +145,9 @@ class ShardRows {
           for (std::size_t r = first; r < stop; ++r) visit(nullptr, keyless_hash);
         } else {
           Value* row = buffer->raw_mut().data() + first * width;
-          for (std::size_t r = first; r < stop; ++r, row += width) visit(row, batch.hashes[r]);
+          for (std::size_t r = first; r < stop; ++r, row += width) {
+            visit(row, hash_key(std::span<const Value>(row, key_width)));
+          }
         }
         i = batch_start[o] + stop;
       }
@@ -210,7 +216,6 @@ class ShardRows {
   void drop() {
     drop_on_pool(batches_, total_, kDropChunk, [](Batch& b) {
       if (b.rows) b.rows->free_storage();
-      std::vector<std::uint64_t>().swap(b.hashes);
     });
     give_back();
   }
@@ -746,7 +751,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
 
   std::vector<std::uint64_t> removed(shards, 0);
   if (removes != 0) {
-    const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_, shard_scratch_,
+    const ShardRows<RemoveBatch> keys(pending_->removes, hash_.bits(), n_keys_, n_keys_, shard_scratch_,
                                       [](RemoveBatch& b) { return b.keys ? &*b.keys : nullptr; });
     std::vector<std::vector<StaleRow>> went_stale(rebuild_rows_ ? shards : 0);
     std::vector<StaleRow> unrecorded;
@@ -760,7 +765,7 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     if (r != 0) result.removed = true;
   }
 
-  ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_, shard_scratch_,
+  ShardRows<InsertBatch> staged(pending_->inserts, hash_.bits(), n_columns_, n_keys_, shard_scratch_,
                                 [](InsertBatch& b) { return b.rows ? &*b.rows : nullptr; });
   const std::size_t n0 = data_.size();
   std::optional<Value> last_run;
@@ -1008,11 +1013,9 @@ void SortedWritesBuffer::stage_insert(std::span<const Value> row) {
   if (row.size() < n_keys_) {
     throw corvane::InternalError(fmt::format("a row of {} values for a table with {} key columns", row.size(), n_keys_));
   }
-  const std::uint64_t h = hash_key(row.first(n_keys_));
   InsertBatch& batch = inserts_.current;
   if (!batch.rows) batch.rows.emplace(n_columns_);
   batch.rows->add_row(row);
-  batch.hashes.push_back(h);
 }
 
 void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
@@ -1027,7 +1030,6 @@ void SortedWritesBuffer::stage_remove(std::span<const Value> key) {
   }
   if (!batch.keys) batch.keys.emplace(n_keys_);
   batch.keys->add_row(key);
-  batch.hashes.push_back(hash_key(key));
 }
 
 template <class Batch, class Rows>
@@ -1049,22 +1051,8 @@ RowBuffer& SortedWritesBuffer::room_for(Staging<Batch>& staging, Rows rows, std:
 }
 
 void SortedWritesBuffer::reserve(std::size_t inserts, std::size_t removes) {
-  // Grown as a vector grows on its own, as the rows are: every action batch
-  // reserves before it stages, and reserving exactly what it adds moved
-  // every hash staged so far at each batch, which made a long run of batches
-  // between two flushes (a host's chain of 10^6 nodes) quadratic.
-  auto reserve_hashes = [](std::vector<std::uint64_t>& hashes, std::size_t more) {
-    const std::size_t needed = hashes.size() + more;
-    if (needed > hashes.capacity()) corvane::reserve_advised(hashes, std::max(2 * hashes.capacity(), needed));
-  };
-  if (inserts != 0) {
-    room_for(inserts_, &InsertBatch::rows, n_columns_, inserts).reserve_rows(inserts);
-    reserve_hashes(inserts_.current.hashes, inserts);
-  }
-  if (removes != 0 && n_keys_ != 0) {
-    room_for(removes_, &RemoveBatch::keys, n_keys_, removes).reserve_rows(removes);
-    reserve_hashes(removes_.current.hashes, removes);
-  }
+  if (inserts != 0) room_for(inserts_, &InsertBatch::rows, n_columns_, inserts).reserve_rows(inserts);
+  if (removes != 0 && n_keys_ != 0) room_for(removes_, &RemoveBatch::keys, n_keys_, removes).reserve_rows(removes);
 }
 
 std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
@@ -1074,11 +1062,9 @@ std::unique_ptr<MutationBuffer> SortedWritesBuffer::fresh_handle() const {
 void SortedWritesBuffer::discard() noexcept {
   // Emptied in place: the storage serves what is staged next.
   if (inserts_.current.rows) inserts_.current.rows->clear();
-  inserts_.current.hashes.clear();
   inserts_.sealed.clear();
   inserts_.sealed_rows = 0;
   if (removes_.current.keys) removes_.current.keys->clear();
-  removes_.current.hashes.clear();
   removes_.current.count = 0;
   removes_.sealed.clear();
   removes_.sealed_rows = 0;
@@ -1089,10 +1075,9 @@ std::size_t SortedWritesBuffer::staged_count(bool removals) const {
 }
 
 void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValue> values) {
-  // Where staged row r is: its batch's rows and hashes and its place there.
+  // Where staged row r is: its batch's rows and its place there.
   struct Place {
     RowBuffer* rows = nullptr;
-    std::vector<std::uint64_t>* hashes = nullptr;
     std::size_t row = 0;
   };
   auto place_in = [](auto& staging, auto rows, std::size_t r) -> Place {
@@ -1101,42 +1086,27 @@ void SortedWritesBuffer::rewrite_staged(bool removal, std::span<const StagedValu
     // Rewrites are of rows staged lately, which the current batch holds.
     if (r >= staging.sealed_rows) {
       auto& b = staging.current;
-      return {(b.*rows) ? &*(b.*rows) : nullptr, &b.hashes, r - staging.sealed_rows};
+      return {(b.*rows) ? &*(b.*rows) : nullptr, r - staging.sealed_rows};
     }
     std::size_t start = staging.sealed_rows;
     for (std::size_t i = batches.size(); i-- > 0;) {
       start -= batches[i].size();
-      if (r >= start) return {(batches[i].*rows) ? &*(batches[i].*rows) : nullptr, &batches[i].hashes, r - start};
+      if (r >= start) return {(batches[i].*rows) ? &*(batches[i].*rows) : nullptr, r - start};
     }
     return {};
   };
   auto place = [&](std::size_t r) {
     return removal ? place_in(removes_, &RemoveBatch::keys, r) : place_in(inserts_, &InsertBatch::rows, r);
   };
-  // The key's hash names the row's shard: it follows the key, hashed again
-  // once the values of its row (which come together) are set.
-  std::optional<std::uint32_t> rehash_row;
-  Place rehash;
-  auto hash_again = [&] {
-    if (rehash_row) (*rehash.hashes)[rehash.row] = hash_key(rehash.rows->get_row(RowId(rehash.row)).first(n_keys_));
-  };
+  // A rewritten key needs no hash redone: the merge hashes staged keys as
+  // it finds them.
   for (const StagedValue& s : values) {
     const Place p = place(s.row);
     if (p.rows == nullptr || s.col >= p.rows->arity()) {
-      hash_again();
       throw corvane::InternalError(fmt::format("no value was staged at column {} of row {}", s.col, s.row));
     }
-    if (rehash_row && *rehash_row != s.row) {
-      hash_again();
-      rehash_row.reset();
-    }
     p.rows->get_row_mut(RowId::from_usize(p.row))[s.col] = s.value;
-    if (s.col < n_keys_) {
-      rehash_row = s.row;
-      rehash = p;
-    }
   }
-  hash_again();
 }
 
 void SortedWritesBuffer::flush() {

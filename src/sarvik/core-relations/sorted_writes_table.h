@@ -69,24 +69,21 @@ bool rebuild_incrementally(std::size_t rows, std::size_t displaced, std::size_t 
 // scanned since the index was last used.
 bool rebuild_by_scan(std::size_t rows, std::size_t displaced, std::size_t unindexed, std::size_t scanned);
 
-// The rows one buffer staged between two flushes, in staging order, each
-// with the hash of its key, which also names its shard: one batch per flush
-// rather than one per shard it touched (a flush of an action batch spreads
-// a few rows over every shard), and a merge hashes no staged key again.
+// The rows one buffer staged between two flushes, in staging order: one
+// batch per flush rather than one per shard it touched (a flush of an
+// action batch spreads a few rows over every shard). The merge hashes each
+// staged key once to find its shard and its slot.
 struct InsertBatch {
   TaskKey key;
   std::optional<RowBuffer> rows;
-  std::vector<std::uint64_t> hashes;
   std::uint64_t size() const { return rows ? rows->size() : 0; }
 };
 
-// The removals one buffer staged between two flushes: keys with their
-// hashes, or a count when the table has no key columns (every removal
-// names the empty key).
+// The removals one buffer staged between two flushes: keys, or a count
+// when the table has no key columns (every removal names the empty key).
 struct RemoveBatch {
   TaskKey key;
   std::optional<RowBuffer> keys;
-  std::vector<std::uint64_t> hashes;
   std::uint64_t count = 0;
   std::uint64_t size() const { return keys ? keys->size() : count; }
 };

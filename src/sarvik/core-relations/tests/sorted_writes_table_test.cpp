@@ -429,6 +429,58 @@ TEST_P(SortedWritesTableTest, WrapperScans) {
   EXPECT_EQ(fault_of([&] { raw_table->scan_generic(RowRange(RowId(0), RowId(19)), [](RowId, auto) {}); }), "no fault");
 }
 
+// A staged key rewritten before its merge is found under its new key alone,
+// however the merge sorts the staged rows out by shard: one by one (100
+// rows), with the shards worked out on the pool (5000), and with the
+// sorting itself in chunks on the pool (30000). A rewritten removal key
+// removes the row of its new key.
+TEST_P(SortedWritesTableTest, RewrittenKeysMergeUnderTheirNewKeys) {
+  for (const std::uint32_t staged : {100u, 5000u, 30000u}) {
+    SCOPED_TRACE(staged);
+    SortedWritesTable t(2, 3, std::nullopt, {}, replace_merge());
+    // Every third row's key moves from (k, 0) to (k, 1).
+    auto moved = [](std::uint32_t k) { return k % 3 == 0; };
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      std::vector<StagedValue> rewrites;
+      for (std::uint32_t k = 0; k < staged; ++k) {
+        buf->stage_insert(vals({k, 0, k}));
+        if (moved(k)) rewrites.push_back({k, 1, Value(1)});
+      }
+      buf->rewrite_staged(false, rewrites);
+    }
+    ExecutionState state;
+    t.merge(state);
+    std::size_t misplaced = 0;
+    for (std::uint32_t k = 0; k < staged; ++k) {
+      const std::uint32_t at = moved(k) ? 1 : 0;
+      if (t.lookup(vals({k, at}), ColumnId(2)) != Value(k) || t.lookup(vals({k, 1 - at}), ColumnId(2))) ++misplaced;
+    }
+    EXPECT_EQ(misplaced, 0u);
+    EXPECT_EQ(t.len(), staged);
+
+    // Removals staged under (k, 5) for the moved keys, rewritten to (k, 1).
+    {
+      std::unique_ptr<MutationBuffer> buf = t.new_buffer();
+      std::vector<StagedValue> rewrites;
+      std::uint32_t removal = 0;
+      for (std::uint32_t k = 0; k < staged; ++k) {
+        if (!moved(k)) continue;
+        buf->stage_remove(vals({k, 5}));
+        rewrites.push_back({removal++, 1, Value(1)});
+      }
+      buf->rewrite_staged(true, rewrites);
+    }
+    t.merge(state);
+    std::size_t left = 0;
+    for (std::uint32_t k = 0; k < staged; ++k) {
+      if (t.lookup(vals({k, moved(k) ? 1u : 0u}), ColumnId(2))) ++left;
+    }
+    EXPECT_EQ(left, staged - (staged + 2) / 3);
+    EXPECT_EQ(t.len(), left);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, SortedWritesTableTest, ::testing::Values(1, 15),
                          [](const auto& info) { return fmt::format("threads{}", info.param); });
 
