@@ -96,7 +96,9 @@ void for_each_shard(std::size_t n, bool parallel, F&& f) {
 // which come from one thread) and staging order within a batch, with the
 // hash of its key: one pointer and one hash per row in two vectors,
 // where a vector per shard per flush had been most of a merge's
-// allocations. The batches stay alive in here as long as the pointers,
+// allocations. Only the hash's low half is kept, which is all a key table
+// reads once the shard is known: the arrays of a large merge had been as
+// large as its staged rows. The batches stay alive in here as long as the pointers,
 // and are theirs to overwrite: a parallel merge writes a shard's new rows
 // over the staged rows it has passed.
 template <class Batch>
@@ -180,7 +182,7 @@ class ShardRows {
       scratch_.capacity = 0;
     } else {
       rows_ = unfilled_array<Value*>(placed);
-      hashes_ = unfilled_array<std::uint64_t>(placed);
+      hashes_ = unfilled_array<std::uint32_t>(placed);
       capacity_ = placed;
     }
     for_each_index(chunks, parallel, [&](std::size_t c) {
@@ -188,7 +190,7 @@ class ShardRows {
       for_each_row(c * kCompactChunk, std::min(total, (c + 1) * kCompactChunk), [&](Value* row, std::uint64_t h) {
         const std::size_t i = next[shard_of(h, shard_bits).index()]++;
         rows_[i] = row;
-        hashes_[i] = h;
+        hashes_[i] = static_cast<std::uint32_t>(h);
       });
     });
   }
@@ -196,7 +198,7 @@ class ShardRows {
   std::span<Value* const> rows(std::size_t shard) const {
     return {rows_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
-  std::span<const std::uint64_t> hashes(std::size_t shard) const {
+  std::span<const std::uint32_t> hashes(std::size_t shard) const {
     return {hashes_.get() + starts_[shard], starts_[shard + 1] - starts_[shard]};
   }
 
@@ -238,7 +240,7 @@ class ShardRows {
   std::vector<std::size_t> starts_;
   Scratch& scratch_;
   std::unique_ptr<Value*[]> rows_;
-  std::unique_ptr<std::uint64_t[]> hashes_;
+  std::unique_ptr<std::uint32_t[]> hashes_;
   std::size_t capacity_ = 0;
 };
 
@@ -585,7 +587,7 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
 // in registers saved and restored around it.
 [[gnu::always_inline]] inline void SortedWritesTable::prefetch_ahead(const Shard& shard,
                                                                      std::span<const Value* const> staged,
-                                                                     std::span<const std::uint64_t> hashes,
+                                                                     std::span<const std::uint32_t> hashes,
                                                                      std::size_t width, std::size_t i,
                                                                      bool stored) const {
   const std::size_t staged_bytes = width * sizeof(Value);
@@ -601,7 +603,7 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
 }
 
 std::uint64_t SortedWritesTable::remove_shard(std::size_t s, std::span<const Value* const> keys,
-                                              std::span<const std::uint64_t> hashes,
+                                              std::span<const std::uint32_t> hashes,
                                               std::vector<StaleRow>& went_stale) {
   Shard& shard = hash_.shards()[s];
   std::uint64_t removed = 0;
@@ -637,7 +639,7 @@ void SortedWritesTable::grow_for_rest(Shard& shard, std::size_t left, std::size_
 
 template <class State>
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
-                                     std::span<const std::uint64_t> hashes, std::size_t base, ShardWork& work,
+                                     std::span<const std::uint32_t> hashes, std::size_t base, ShardWork& work,
                                      State& state, bool in_store) {
   if (rows.empty()) return;
   if (in_store && base != data_.size()) {

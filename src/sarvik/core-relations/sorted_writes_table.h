@@ -282,14 +282,14 @@ class SortedWritesTable final : public Table {
   // it has just written, or a merge whose rows mostly meet no key) the
   // stored rows are not loaded: finding them walked each key's probe
   // sequence once more.
-  void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint64_t> hashes,
+  void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint32_t> hashes,
                       std::size_t width, std::size_t i, bool stored = true) const;
 
   // One shard's staged keys or rows (in task-key order of their batches)
-  // with their hashes; a key of a keyless table is a null pointer.
+  // with the low halves of their hashes; a key of a keyless table is a null pointer.
   // The counted rows it makes stale go to `went_stale`.
   std::uint64_t remove_shard(std::size_t shard, std::span<const Value* const> keys,
-                             std::span<const std::uint64_t> hashes, std::vector<StaleRow>& went_stale);
+                             std::span<const std::uint32_t> hashes, std::vector<StaleRow>& went_stale);
   // Whether a row of the store going stale now is recorded for the
   // incremental rebuild: it was counted by one, since the last renumbering.
   bool counts_for_rebuild(RowId row) const { return rebuild_rows_ && rebuild_rows_->counts(major_, row); }
@@ -300,7 +300,7 @@ class SortedWritesTable final : public Table {
   // a ShardState that clones it at the first call (a template, so that the
   // serial merge calls with the caller's state as it is).
   template <class State>
-  void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint64_t> hashes,
+  void insert_shard(std::size_t shard, std::span<Value* const> rows, std::span<const std::uint32_t> hashes,
                     std::size_t base, ShardWork& work, State& state, bool in_store = false);
   // Moves the entries naming the `count` new rows numbered from
   // `numbered_from` to the numbers from `start` where they were published,
@@ -363,13 +363,13 @@ class SortedWritesTable final : public Table {
 
  public:
   // The arrays a merge sorts its staged rows out into by shard (a pointer
-  // and a hash a row), kept from one merge to the next while they hold at
+  // and a hash's low half a row), kept from one merge to the next while they hold at
   // most kKeptShardRows rows: fresh for every merge, their allocation and
   // first touches were a share of each of a closure's merges that more
   // threads did not shrink. A copy of the table starts without them.
   struct ShardScratch {
     std::unique_ptr<Value*[]> rows;
-    std::unique_ptr<std::uint64_t[]> hashes;
+    std::unique_ptr<std::uint32_t[]> hashes;
     std::size_t capacity = 0;
   };
   static constexpr std::size_t kKeptShardRows = 1 << 14;
