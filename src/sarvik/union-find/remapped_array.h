@@ -22,7 +22,13 @@
 
 namespace sarvik {
 
-inline constexpr std::size_t kRemappedMinBytes = std::size_t{4} << 20;
+// From 1 MiB rather than 4: a heap block grows in the allocator area of the
+// thread that first took it, and a table's row store that went on to a
+// mapping left its last blocks free in that area, where at 15 threads the
+// threads of later merges, allocating from areas of their own, did not
+// reuse them; mapped from 4 MiB, a proof run's peak at 15 threads stood
+// some 18 MiB higher, a term-encoded one's 16 MiB.
+inline constexpr std::size_t kRemappedMinBytes = std::size_t{1} << 20;
 
 // Whether an array's mappings are advised huge pages. An array that grows
 // by appending, each page written once at the end (a table's row store),
