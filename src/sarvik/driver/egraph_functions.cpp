@@ -89,6 +89,22 @@ MergeFn smaller_of_two_made_ids(const TypeInfo& type_info) {
   return MergeFn::primitive(prims->front().id, std::move(args));
 }
 
+// The merge uniting two terms of `sort` met at one key in the encoding's
+// union-find tables of that sort, which the sort's declaration made
+// before any function into it.
+MergeFn uniting_in_encoding(const ProofNames& names, const tsl::ordered_map<std::string, Function>& functions,
+                            const std::string& sort) {
+  auto backend_id = [&](const ProofNames::NameCache& cache) {
+    const auto name = cache.find(sort);
+    const auto function = name == cache.end() ? functions.end() : functions.find(name->second);
+    if (function == functions.end()) {
+      throw corvane::InternalError("the term encoding declared no union-find tables for sort " + sort);
+    }
+    return function->second.backend_id;
+  };
+  return MergeFn::unite(backend_id(names.uf_names), backend_id(names.uf_function_names));
+}
+
 }  // namespace
 
 EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl& decl) {
@@ -111,6 +127,15 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   if (constructor && proof_state_.term_encoding && (proof_state_.names.unheld_outputs.contains(decl.name) ||
                                                     proof_state_.names.rebuilt_terms.contains(decl.name))) {
     merge = smaller_of_two_made_ids(type_info_);
+  }
+  // Two terms met at one key of such a table are one term, so the merge
+  // also unites them in the encoding's union-find of their sort: two
+  // actions of one run making the term, or the rebuild writing a row's
+  // term where another already is. The encoding then needs no congruence
+  // search over these views, which had paired every such row with the
+  // row of the term kept, a pass after the merge that could have seen it.
+  if (constructor && proof_state_.term_encoding && proof_state_.names.rebuilt_terms.contains(decl.name)) {
+    merge = uniting_in_encoding(proof_state_.names, functions_, schema.output->name());
   }
 
   sarvik_bridge::FunctionConfig config;

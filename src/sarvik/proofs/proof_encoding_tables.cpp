@@ -206,9 +206,11 @@ std::string ProofEncoding::declare_function(const ResolvedFunctionDecl& decl) {
     out += fmt::format("(function {} ({}) {} :merge old :internal-hidden)\n", c_.names.view_proof_name(gen(), decl.name),
                        literal ? type.output->name() : ins_out, c_.names.proof);
   }
+  // A rebuilt term's table unites two terms met at one key (see
+  // EGraph::declare_function), which is all its congruence search found.
   if (custom) {
     out += merge_rules(decl, type, inputs);
-  } else if (any_eq_sort(type.input)) {
+  } else if (any_eq_sort(type.input) && !c_.names.rebuilt_terms.contains(decl.name)) {
     out += congruence_rule(type, inputs, vs);
   }
   const std::string request = applied(del, inputs);

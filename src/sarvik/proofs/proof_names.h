@@ -92,7 +92,9 @@ struct ProofNames {
   // Without proofs, the hidden term constructors that the rebuild also
   // writes at the leaders of a moved row's inputs, so that an action
   // making a term over those leaders finds the row's term rather than
-  // making a fresh one; two terms met at one key keep the smaller.
+  // making a fresh one; two terms met at one key keep the smaller, and
+  // the merge unites them in the encoding's union-find, so these views
+  // need no congruence rule.
   tsl::ordered_set<std::string> rebuilt_terms;
 
   static constexpr std::size_t kBuiltinCount = 17;

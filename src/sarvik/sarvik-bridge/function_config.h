@@ -36,7 +36,16 @@ struct FunctionDefault {
 // recursion, so a chain of 10^5 nested calls is as safe as a flat one.
 class MergeFn {
  public:
-  enum class Tag : std::uint8_t { AssertEq = 0, UnionId = 1, Primitive = 2, Function = 3, Old = 4, New = 5, Const = 6 };
+  enum class Tag : std::uint8_t {
+    AssertEq = 0,
+    UnionId = 1,
+    Primitive = 2,
+    Function = 3,
+    Old = 4,
+    New = 5,
+    Const = 6,
+    Unite = 7
+  };
 
   static MergeFn assert_eq() { return MergeFn(Tag::AssertEq); }
   static MergeFn union_id() { return MergeFn(Tag::UnionId); }
@@ -45,6 +54,13 @@ class MergeFn {
   static MergeFn old() { return MergeFn(Tag::Old); }
   static MergeFn new_val() { return MergeFn(Tag::New); }
   static MergeFn constant(Value v);
+  // The smaller of two ids, which, when they differ, are united in a
+  // union-find kept in tables: their entries in `index` (one key; an id
+  // without one is its own), when those differ, get the edge between them
+  // in `edges` (two keys, the larger then the smaller, whose value no one
+  // reads) and the smaller as the larger's entry. For a term table whose
+  // union-find is such tables, where the engine's own is unused.
+  static MergeFn unite(FunctionId edges, FunctionId index);
 
   MergeFn() = default;  // AssertEq
   MergeFn(const MergeFn& other);
@@ -56,12 +72,15 @@ class MergeFn {
   Tag tag() const { return tag_; }
   ExternalFunctionId prim() const { return prim_; }
   FunctionId func() const { return func_; }
+  // Unite: the index table (func() is the edge table).
+  FunctionId index() const { return index_; }
   Value value() const { return value_; }
   const std::vector<MergeFn>& args() const { return args_; }
 
   // Adds the tables the merge reads to `reads` and those it writes to
   // `writes`: a Function node's table to both, the union-find table to the
-  // writes for UnionId (unless proofs are on). Each set stays sorted and
+  // writes for UnionId (unless proofs are on), a Unite node's index table
+  // to both and its edge table to the writes. Each set stays sorted and
   // free of repeats. Faults on an undeclared function.
   void fill_deps(const BackendEGraph& egraph, std::vector<TableId>& reads, std::vector<TableId>& writes) const;
 
@@ -70,7 +89,8 @@ class MergeFn {
 
   Tag tag_ = Tag::AssertEq;
   ExternalFunctionId prim_;  // Primitive
-  FunctionId func_;          // Function
+  FunctionId func_;          // Function, Unite
+  FunctionId index_;         // Unite
   Value value_;              // Const
   std::vector<MergeFn> args_;
 };

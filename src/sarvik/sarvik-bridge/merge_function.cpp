@@ -5,6 +5,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include <fmt/format.h>
@@ -21,6 +22,19 @@ void fail(sarvik::ExecutionState& state, ExternalFunctionId panic) {
   if (state.call_external_func(panic, {})) {
     throw corvane::InternalError("a failure function of a merge yielded a value");
   }
+}
+
+// Stages the keys and value of a row of the action's table, written at
+// `ts`. Built here rather than by TableAction::insert, whose scratch row
+// two shards merging at once would share.
+void stage_row(sarvik::ExecutionState& state, const TableAction& action, std::initializer_list<Value> entries,
+               Value ts) {
+  absl::InlinedVector<Value, 8> row(entries);
+  RowVals<Value> vals;
+  vals.ts = ts;
+  if (action.table_math().subsume) vals.subsume = Value(0);
+  action.table_math().write_table_row(row, vals);
+  state.stage_insert(action.table(), row);
 }
 
 }  // namespace
@@ -59,6 +73,12 @@ ResolvedMergeFn ResolvedMergeFn::resolve(const MergeFn& merge, std::string_view 
         break;
       case MergeFn::Tag::UnionId:
         step.op = Op::UnionId;
+        break;
+      case MergeFn::Tag::Unite:
+        step.op = Op::Unite;
+        step.action = static_cast<std::uint32_t>(out.actions_.size());
+        out.actions_.emplace_back(egraph, node.func());
+        out.actions_.emplace_back(egraph, node.index());
         break;
       case MergeFn::Tag::Primitive:
         step.op = Op::Primitive;
@@ -143,6 +163,29 @@ Value ResolvedMergeFn::run(sarvik::ExecutionState& state, Value old_val, Value n
         }
         stack.push_back(std::min(old_val, new_val));
         break;
+      case Op::Unite: {
+        if (old_val == new_val) {
+          stack.push_back(old_val);
+          break;
+        }
+        // The two terms' entries as the index held them before this merge
+        // (a term without one is its own): an edge between those joins
+        // the two classes with no chain for re-pointing and compression to
+        // shorten, and none is needed when they are one already.
+        const TableAction& index = actions_[step.action + 1];
+        const Value old_parent = index.lookup_or_default(state, std::span(&old_val, 1)).value_or(old_val);
+        const Value new_parent = index.lookup_or_default(state, std::span(&new_val, 1)).value_or(new_val);
+        stack.push_back(std::min(old_val, new_val));
+        if (old_parent == new_parent) break;
+        const Value larger = std::max(old_parent, new_parent);
+        const Value smaller = std::min(old_parent, new_parent);
+        // The edge's own value is the smaller id rather than a fresh one:
+        // no one reads it, and draws made here would follow the order in
+        // which shards merge.
+        stage_row(state, actions_[step.action], {larger, smaller, smaller}, ts);
+        stage_row(state, index, {larger, smaller}, ts);
+        break;
+      }
       case Op::Primitive: {
         const std::optional<Value> result = state.call_external_func(step.func, args_of(step.count));
         pop_args(step.count);

@@ -36,12 +36,13 @@ class ResolvedMergeFn {
 
  private:
   struct Step {
-    enum class Op : std::uint8_t { Const, Old, New, AssertEq, UnionId, Primitive, FunctionGuard, Function };
+    enum class Op : std::uint8_t { Const, Old, New, AssertEq, UnionId, Primitive, FunctionGuard, Function, Unite };
     Op op = Op::Const;
     // Primitive, Function: the operands on the stack; FunctionGuard: the
     // step after its Function.
     std::uint32_t count = 0;
-    // Function and its guard: the table action.
+    // Function and its guard: the table action; Unite: the edge table's,
+    // the index table's after it.
     std::uint32_t action = 0;
     Value value;                    // Const
     ExternalFunctionId func;        // Primitive

@@ -452,6 +452,13 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // finds that term and makes no fresh one (3,946 rebuild matches before,
 // 147 iterations); the congruence search then pairs the two terms that two
 // batches made for one row, which the merge had united before (86 pairs).
+// Since that table's merge unites two terms met at one key in the
+// encoding's union-find, Add has no congruence rule (424 pairs, 2,246
+// rebuild matches and 128 iterations before): the unions come a pass
+// earlier, so fewer rows move. The merge unites the two terms' index
+// entries, not the terms, and none when those are one: uniting the terms
+// (often no longer leaders) had given re-pointing and compression 207
+// and 407 matches and taken 117 iterations (136 and 163 with the pairs).
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
@@ -465,11 +472,10 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       128,
-       {{"singleparent@uf_update", 136},
-        {"@uf_update", 163},
-        {"@congruence_rule", 424},
-        {"@rebuild_rule1", 2246},
+       111,
+       {{"singleparent@uf_update", 22},
+        {"@uf_update", 237},
+        {"@rebuild_rule1", 1917},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
