@@ -207,6 +207,17 @@ TEST_P(RuleOperations, GroundFactsLeaveWhatTheRuleLeaves) {
        "(seen (Pair (Tag (Pair a b) 1.5) (Pair b a))) (seen (Tag (Pair b a) 1.5)) (seen (Pair (Leaf 7) a))"
        "(set (sources (Pair (Leaf 7) a)) (set-of 1)) (seen (Pair a (Leaf 7))) (seen (Pair (Leaf 7) a))",
        true, false},
+      // Ids new to the facts held by many keys (h, then g), alone, twice
+      // in a key, beside each other, beside a row made before the program
+      // and beside an id held once (a): every key met again finds its
+      // first row, in its own table, however many keys held its ids first.
+      {"(let h (Leaf 1)) (let g (Leaf 2)) (seen (Tag h 1.0)) (seen (Tag h 2.0)) (seen (Tag h 3.0))"
+       "(seen (Pair h h)) (seen (Pair h (Leaf 7))) (seen (Tag h 2.0)) (seen (Pair h h)) (seen (Tag h 4.0))"
+       "(seen (Tag g 1.0)) (seen (Tag g 2.0)) (seen (Tag g 3.0)) (seen (Tag g 4.0)) (seen (Tag g 5.0))"
+       "(seen (Pair h g)) (seen (Pair g h)) (seen (Pair h g)) (seen (Tag h 1.0)) (seen (Tag h 9.0))"
+       "(seen (Tag h 9.0)) (seen (Pair g h)) (seen (Pair (Leaf 7) h)) (seen (Pair h (Leaf 7))) (let a (Leaf 3))"
+       "(seen (Pair h a)) (seen (Pair h a)) (seen (Pair a h)) (seen (Pair a a)) (seen (Pair a h)) (seen (Pair a a))",
+       true, false},
       // Sets of one key merged through the functions' merges, with a
       // container value from a primitive, and the key's row made by the set.
       {"(let a (Leaf 1)) (set (sources a) (set-of 3)) (set (sources a) (set-of 1 2)) (set (weight a) 4)"
