@@ -51,6 +51,16 @@ class Counters {
   CounterId add();
   // Adds 1 and returns the value before.
   std::uint64_t inc(CounterId id) const { return cell(id).fetch_add(1, std::memory_order_seq_cst); }
+  // inc for a caller that holds the database alone: no other thread reads
+  // or draws meanwhile, so the draw need not be one atomic step. A list of
+  // facts draws an id per row it makes, and each locked add had held back
+  // the loads of the next row's lookup.
+  std::uint64_t inc_alone(CounterId id) const {
+    std::atomic<std::uint64_t>& c = cell(id);
+    const std::uint64_t before = c.load(std::memory_order_relaxed);
+    c.store(before + 1, std::memory_order_relaxed);
+    return before;
+  }
   std::uint64_t read(CounterId id) const { return cell(id).load(std::memory_order_seq_cst); }
   // Adds n and returns the value before: n values drawn at once.
   std::uint64_t advance(CounterId id, std::uint64_t n) const { return cell(id).fetch_add(n, std::memory_order_seq_cst); }

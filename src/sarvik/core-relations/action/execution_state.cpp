@@ -209,6 +209,7 @@ void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value>
 std::uint64_t ExecutionState::inc_counter(CounterId counter) const {
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no counters");
   if (fresh_mode_ != FreshMode::kShared) return draw_apart(counter);
+  if (alone_) return db_->counters().inc_alone(counter);
   return db_->counters().inc(counter);
 }
 

@@ -233,7 +233,8 @@ class ExecutionState {
 
   bool changed() const { return changed_; }
   // Marks the state as the only one at work on its database until it is
-  // ended: shared stores it writes through (the containers) need not lock.
+  // ended: shared stores it writes through (the containers) need not lock,
+  // nor its draws from the counters.
   // A clone does not inherit it.
   void hold_database_alone() { alone_ = true; }
   bool holds_database_alone() const { return alone_; }
