@@ -91,6 +91,70 @@ TEST(EntrySubset, SmallerRowFaultsAndTheEntryGoesOn) {
   }
 }
 
+// A range of rows pushed at once lists what pushing its rows one by one
+// lists, whatever form the entry has and however far the rows carry it past
+// its block's class, in entries sharing one arena whose blocks interleave;
+// a range starting below the entry's last row is refused and leaves the
+// entry as it was.
+TEST(EntrySubset, RangesPushedAtOnceListWhatPushesOneByOneList) {
+  struct Case {
+    const char* what;
+    std::uint32_t start;  // the entry starts as the range [start, end)
+    std::uint32_t end;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // then these, one a round
+  };
+  const std::vector<Case> cases = {
+      {"a range continued, then a gap", 3, 5, {{5, 7}, {9, 10}}},
+      {"one row, then a run past two classes", 3, 4, {{6, 12}}},
+      {"a run of a power-of-two length, then one row", 0, 4, {{4, 4}, {8, 9}}},
+      {"a run repeating the last row", 10, 13, {{12, 14}, {20, 40}}},
+      {"a block filled exactly, then grown by one", 1, 2, {{4, 7}, {9, 10}, {11, 12}}},
+      {"a block grown in place, then moved", 1, 2, {{3, 4}, {6, 7}, {20, 37}}},
+      {"an empty range taking a run", 7, 7, {{9, 12}, {14, 15}}},
+  };
+  SubsetArena at_once_arena;
+  SubsetArena by_row_arena;
+  std::vector<EntrySubset> at_once;
+  std::vector<EntrySubset> by_row;
+  std::vector<std::vector<std::uint32_t>> expected(cases.size());
+  for (const Case& c : cases) {
+    at_once.push_back(EntrySubset::range(RowRange(RowId(c.start), RowId(c.end))));
+    by_row.push_back(at_once.back());
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (std::uint32_t r = cases[i].start; r < cases[i].end; ++r) expected[i].push_back(r);
+  }
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (round >= cases[i].ranges.size()) continue;
+      const auto [from, to] = cases[i].ranges[round];
+      at_once[i].push_range(RowRange(RowId(from), RowId(to)), at_once_arena);
+      for (std::uint32_t r = from; r < to; ++r) {
+        by_row[i].push(RowId(r), by_row_arena);
+        expected[i].push_back(r);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(rows_of(at_once[i].view(at_once_arena)), expected[i]) << cases[i].what;
+    EXPECT_EQ(rows_of(by_row[i].view(by_row_arena)), expected[i]) << cases[i].what;
+  }
+
+  for (bool buffered : {false, true}) {
+    SCOPED_TRACE(buffered ? "a block" : "a range");
+    SubsetArena arena;
+    EntrySubset e = EntrySubset::range(RowRange(RowId(5), RowId(8)));
+    if (buffered) e.push(RowId(10), arena);
+    const std::vector<std::uint32_t> before = rows_of(e.view(arena));
+    EXPECT_THROW(e.push_range(RowRange(RowId(3), RowId(12)), arena), corvane::InternalError);
+    EXPECT_EQ(rows_of(e.view(arena)), before);
+    e.push_range(RowRange(RowId(12), RowId(14)), arena);
+    std::vector<std::uint32_t> after = before;
+    after.insert(after.end(), {12, 13});
+    EXPECT_EQ(rows_of(e.view(arena)), after);
+  }
+}
+
 // An entry tells a range from a block by its bounds alone: empty ranges
 // away from row 0, ranges and blocks starting at row 0 or at the arena's
 // slot 0, rows far above their block's slots and rows at the top of the id
