@@ -93,11 +93,22 @@ void EntrySubset::push(RowId row, SubsetArena& arena) {
     b_ = row.next().raw();
     return;
   }
+  // The range and the row go into one block of their joint size class: a
+  // range of a power-of-two length (a single row, most often) had filled a
+  // block of its own, moved at once to the next class, and freed it. A row
+  // below the range's last is refused by append, as for a block.
   const std::uint64_t c = b_ - a_;
-  BufferIndex b = arena.take_block(c);
+  const bool in_order = std::uint64_t{row.raw()} + 1 >= b_;
+  BufferIndex b = arena.take_block(in_order ? c + 1 : c);
   std::vector<RowId>& slots = arena.slots();
   for (std::uint64_t i = 0; i < c; ++i) slots[b.index() + i] = RowId(static_cast<std::uint32_t>(a_ + i));
-  set_buffered(arena.append({b, BufferIndex::from_usize(b.index() + c)}, row));
+  const BufferedVec held{b, BufferIndex::from_usize(b.index() + c)};
+  if (!in_order) {
+    set_buffered(arena.append(held, row));
+    return;
+  }
+  slots[b.index() + c] = row;
+  set_buffered({b, BufferIndex::from_usize(b.index() + c + 1)});
 }
 
 void EntrySubset::push_range(RowRange rows, SubsetArena& arena) {

@@ -42,14 +42,15 @@ TEST(EntrySubset, RunsStayRangesAndGapsMoveToDoublingBlocks) {
   EXPECT_EQ(arena.free_list(4), (std::vector<BufferIndex>{BufferIndex(0)}));
   EXPECT_EQ(rows_of(e.view(arena)), (std::vector<std::uint32_t>{5, 6, 7, 9, 10}));
 
-  // A run of four converted is full at once: a class-8 block, the class-4
-  // block freed. The freed class-4 block above is taken first.
+  // A run of four and the row after its gap go straight into a class-8
+  // block: no class-4 block is filled, moved and freed on the way.
   SubsetArena fresh;
   EntrySubset run = EntrySubset::range(RowRange(RowId(5), RowId(9)));
   run.push(RowId(11), fresh);
   EXPECT_EQ(rows_of(run.view(fresh)), (std::vector<std::uint32_t>{5, 6, 7, 8, 11}));
-  EXPECT_EQ(fresh.free_list(4), (std::vector<BufferIndex>{BufferIndex(0)}));
-  EXPECT_EQ(run.as_buffered().start, BufferIndex(4));
+  EXPECT_EQ(fresh.free_slots(), 0u);
+  EXPECT_EQ(fresh.slots().size(), 8u);
+  EXPECT_EQ(run.as_buffered().start, BufferIndex(0));
 
   EntrySubset dup = EntrySubset::range(RowRange(RowId(5), RowId(9)));
   dup.push(RowId(8), arena);
