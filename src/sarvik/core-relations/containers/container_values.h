@@ -20,7 +20,9 @@
 // After unions, rebuild makes the stored contents and Values canonical
 // again: in full (every container, in parallel over the shards when there
 // are two threads or more), or, when few union-find rows changed against
-// many containers, only the containers that are or hold a displaced id.
+// many containers, only the containers that are or hold a displaced id;
+// not at all when no id was displaced since the last rebuild, or when the
+// ids displaced all lie above every Value the store holds.
 // Containers that become equal meet in the shard their contents select and
 // are united through the store's merge. Both full forms meet them in the
 // same order, so they leave the same contents and Values.
@@ -248,8 +250,17 @@ class ContainerStore final : public ContainerStoreBase {
     // command of a program.
     if (total == 0) return false;
     if (changed) {
+      // A held Value is canonical still unless a union since the last
+      // rebuild displaced it, and none did.
+      if (changed->empty()) return false;
       const unsigned k = total > 1000 && thread_count() > 1 ? 9 : 3;
       if (total >= 1001 && total >= (changed->size() << k)) return rebuild_incremental(uf, rebuilder, *changed, state);
+      // A union displaces the larger root, so the ids a step's unions
+      // displace are often newer than every Value a store holds: a
+      // detection's large step displaced some ten thousand ids new to it,
+      // and a full pass over its ten thousand sets changed nothing.
+      const std::optional<Value> least = rebuilder.least_displaced(*changed);
+      if (least && holds_only_below(least->raw())) return false;
     }
     if (total > container_values_detail::kParallelRebuildContainers && thread_count() > 1) {
       return rebuild_full_parallel(rebuilder, state);
@@ -356,6 +367,29 @@ class ContainerStore final : public ContainerStoreBase {
     if (pos == list.end()) return;
     *pos = list.back();
     list.pop_back();
+  }
+
+  // Whether every Value of the store, the containers' own and those they
+  // hold, lies below `bound`. The held Values are read off the holder
+  // lists' keys, which list each of them (and some no longer held), and
+  // the containers' Values off their buckets, so that no contents are
+  // read: both lie in the shards' entry vectors, in order.
+  bool holds_only_below(std::uint32_t bound) const {
+    for (const auto& shard : by_content_) {
+      std::shared_lock lock(shard.mutex);
+      for (const auto& [hash, bucket] : shard.map) {
+        for (const Entry& entry : bucket) {
+          if (entry.value.raw() >= bound) return false;
+        }
+      }
+    }
+    for (const auto& shard : holders_) {
+      std::shared_lock lock(shard.mutex);
+      for (const auto& [held, list] : shard.map) {
+        if (held >= bound) return false;
+      }
+    }
+    return true;
   }
 
   // The mark step over one shard: every container is canonicalised; one

@@ -614,6 +614,53 @@ TEST(ContainerRebuild, ModeFollowsContainersChangedRowsAndThreads) {
   }
 }
 
+// A few vectors, so that a rebuild passes over all of them unless it can
+// tell that none is or holds a displaced id: every Value below the least
+// one. The Values are minted from 1000 on; each case's unions and whether
+// the rebuild changes the store, and the vectors after it.
+TEST(ContainerRebuild, PassesOverNothingOnlyWhenEveryValueLiesBelowTheDisplacedIds) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::uint32_t>> vectors;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unions;
+    bool changed;
+    std::vector<std::vector<std::uint32_t>> after;
+  };
+  const Case cases[] = {
+      {"elements and Values below the displaced id", {{100}, {101}}, {{2000, 3000}}, false, {{100}, {101}}},
+      {"an element equal to the least displaced id", {{100}, {2500}}, {{2000, 2500}, {2600, 2700}}, true,
+       {{100}, {2000}}},
+      {"a Value displaced, every element below it", {{5}, {6}}, {{3, 1001}}, true, {{5}, {6}}},
+      {"an element above the displaced id, not displaced", {{5000}}, {{2000, 3000}}, false, {{5000}}},
+      {"no union at all", {{100}}, {}, false, {{100}}},
+  };
+  for (std::size_t threads : {1u, 15u}) {
+    ScopedThreadCount count(threads);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << threads << " threads");
+      Fixture f;
+      for (int i = 0; i < 1000; ++i) f.db.counters().inc(f.ids);
+      std::vector<Value> values;
+      for (const auto& v : c.vectors) {
+        std::vector<Value> elements;
+        for (std::uint32_t e : v) elements.push_back(Value(e));
+        values.push_back(f.cv.register_val(VecContents{true, elements}, f.state));
+      }
+      EXPECT_FALSE(f.db.rebuild_containers(f.uf));
+      unite(f, c.unions);
+      EXPECT_EQ(f.db.rebuild_containers(f.uf), c.changed);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const Value canonical = f.db.get_table(f.uf)->lookup(vals({values[i].raw()}), ColumnId(1)).value_or(values[i]);
+        ContainerRef<VecContents> vec = f.cv.get_val<VecContents>(canonical);
+        ASSERT_TRUE(vec);
+        std::vector<std::uint32_t> elements;
+        for (Value e : vec->elements) elements.push_back(e.raw());
+        EXPECT_EQ(elements, c.after[i]);
+      }
+    }
+  }
+}
+
 // 1001 vectors of e-class ids, two unions among them: the incremental
 // rebuild (1 thread) and the full one (15) leave the same contents and
 // Values, and report a change.
