@@ -329,6 +329,10 @@ class SortedWritesTable final : public Table {
   // Whether every value in a rebuild column of the live rows below `rows`
   // lies below `bound`, going on from what earlier calls looked at.
   bool rebuild_values_below(std::size_t rows, std::uint32_t bound);
+  // The least and the largest value of each rebuild column (in the order
+  // of rebuild_columns_) over the live rows below `rows`, going on from
+  // what earlier calls looked at; {max, 0} for a column of no such row.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& rebuild_column_ranges(std::size_t rows);
   // The rows under each of `ids` (one column), in the order the index lists
   // them, as spans into `rows`: none for an id no counted row holds.
   void scan_for_ids(const IdTaggedRowBuffer& ids, std::vector<RowId>& rows,
@@ -360,6 +364,10 @@ class SortedWritesTable final : public Table {
   std::uint32_t checked_max_ = 0;
   std::size_t checked_rows_ = 0;
   std::uint64_t checked_major_ = 0;
+  // For rebuild_column_ranges, kept as checked_max_ is.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges_;
+  std::size_t ranged_rows_ = 0;
+  std::uint64_t ranged_major_ = 0;
 
  public:
   // The arrays a merge sorts its staged rows out into by shard (a pointer

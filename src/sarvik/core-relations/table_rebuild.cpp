@@ -67,6 +67,12 @@ class DisplacedIds {
     width_ = ids_.back() - low_;
   }
 
+  // Whether one of the ids lies in [low, high].
+  bool any_within(std::uint32_t low, std::uint32_t high) const {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), low);
+    return it != ids_.end() && *it <= high;
+  }
+
   bool contains(Value v) const {
     const std::uint32_t raw = v.raw();
     if (ids_.empty() || raw - low_ > width_) return false;
@@ -146,7 +152,10 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     // under the ids displaced since.
     const std::size_t settled = !since_last || rebuilt == nullptr ? n : seen;
     fully_rebuilt_.insert(uf_id, version());
-    if (u == 0) return rebuild_full(*rebuilder, next_ts, state, seen);
+    // With the updates all the displaced ids and none of them, every value
+    // is canonical. A detection's first rebuild of its small tables, before
+    // any union, had asked the union-find for every value of their rows.
+    if (u == 0) return rebuild_full(*rebuilder, next_ts, state, since_last ? seen : n);
     // An id a union displaces is the larger root, so a step that unites
     // the classes of new terms with old ones displaces only ids newer than
     // every row of the tables it did not write: their settled rows need no
@@ -175,7 +184,16 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     // A plain vector, so that restaging keeps the row copy it alone makes
     // inlined.
     std::vector<Value> row(n_columns_);
-    for (std::size_t r = 0; r < seen; ++r) {
+    // Each column's range, kept from one rebuild to the next, mostly lies
+    // clear of the ids: a detection's steps that rewrite a few of its
+    // oldest terms displaced ids older than every row of its small tables
+    // but for a column holding one constant, and had each of them tested
+    // value by value at every such step.
+    const auto& ranges = rebuild_column_ranges(seen);
+    const bool none_held = std::none_of(ranges.begin(), ranges.end(), [&](const auto& range) {
+      return displaced.any_within(range.first, range.second);
+    });
+    for (std::size_t r = 0; r < (none_held ? 0 : seen); ++r) {
       const std::span<const Value> old = data_.get_row(RowId::from_usize(r));
       if (old[0] == kStale) continue;
       const bool holds = std::any_of(rebuild_columns_.begin(), rebuild_columns_.end(),
@@ -212,6 +230,26 @@ bool SortedWritesTable::rebuild_values_below(std::size_t rows, std::uint32_t bou
     for (ColumnId col : rebuild_columns_) checked_max_ = std::max(checked_max_, row[col.index()].raw());
   }
   return checked_max_ < bound;
+}
+
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& SortedWritesTable::rebuild_column_ranges(
+    std::size_t rows) {
+  if (ranged_major_ != major_ || ranges_.size() != rebuild_columns_.size()) {
+    ranges_.assign(rebuild_columns_.size(), {std::numeric_limits<std::uint32_t>::max(), 0});
+    ranged_rows_ = 0;
+    ranged_major_ = major_;
+  }
+  const std::size_t end = std::min(rows, data_.size());
+  const Value* row = data_.raw().data() + ranged_rows_ * n_columns_;
+  for (; ranged_rows_ < end; ++ranged_rows_, row += n_columns_) {
+    if (row[0] == kStale) continue;
+    for (std::size_t c = 0; c < rebuild_columns_.size(); ++c) {
+      const std::uint32_t v = row[rebuild_columns_[c].index()].raw();
+      ranges_[c].first = std::min(ranges_[c].first, v);
+      ranges_[c].second = std::max(ranges_[c].second, v);
+    }
+  }
+  return ranges_;
 }
 
 bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const {

@@ -2,8 +2,8 @@
 // writes of a changed row, key collisions, the incremental and full forms
 // agreeing, the incremental form's parallel and sequential paths agreeing
 // on a small table, a small table's pass after a few unions agreeing with a
-// full one, a scan passing whole chunks of rows that hold no displaced id,
-// and a rebuild loop giving the same rows at 1 and 15 threads.
+// full one (its columns' ranges of values turning ids away), a scan
+// passing whole chunks of rows that hold no displaced id, and a rebuild loop giving the same rows at 1 and 15 threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -532,21 +532,30 @@ struct RebuildStep {
   bool changed;
 };
 
-// A table of `count` rows rebuilt after each step, checked against a
-// pass over every row of a copy of it: the change and the rows, in store
-// order. The rows at the end.
-std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads, std::uint32_t count,
+// A table of `rows` rebuilt after `first` (unions before any rebuild) and
+// after each step, checked against a pass over every row of a copy of it:
+// the change and the rows, in store order. The rows at the end.
+std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads,
+                                                                 const std::vector<std::vector<Value>>& rows,
+                                                                 const RebuildStep& first,
                                                                  const std::vector<RebuildStep>& steps) {
   ScopedThreadCount thread_count(threads);
   Db db;
   SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
   SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
-  std::vector<std::vector<Value>> rows;
-  for (std::uint32_t k = 0; k < count; ++k) rows.push_back(vals({k, k + 1, 0, k}));
   db.stage(t, rows);
   db.stage(reference, rows);
   std::uint32_t ts = 1;
-  EXPECT_FALSE(t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state));
+  {
+    SCOPED_TRACE(first.what);
+    if (!first.unions.empty()) db.unite(first.unions);
+    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
+    EXPECT_EQ(changed, first.changed);
+    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
+    t.merge(db.state);
+    reference.merge(db.state);
+    EXPECT_TRUE(rows_of(t) == rows_of(reference));
+  }
   for (const RebuildStep& step : steps) {
     SCOPED_TRACE(step.what);
     ++ts;
@@ -563,6 +572,34 @@ std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t thr
     EXPECT_TRUE(rows_of(t) == rows_of(reference));
   }
   return rows_of(t);
+}
+
+// As above for a table of `count` rows (k, k + 1, 0, k) first rebuilt
+// before any union.
+std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads, std::uint32_t count,
+                                                                 const std::vector<RebuildStep>& steps) {
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < count; ++k) rows.push_back(vals({k, k + 1, 0, k}));
+  return rebuilt_like_a_full_pass(threads, rows, {"before any union", {}, {}, false}, steps);
+}
+
+// A small table whose two rebuild columns hold values far apart, rebuilt
+// first after unions (tested against every displaced id), then after steps
+// whose few ids each column's range of values turns away or not: between
+// the ranges, at the ends of one, and in a row added after the ranges
+// were first taken. Each step agrees with a full pass.
+TEST(TableRebuild, ColumnRangesStageWhatAFullPassWould) {
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t k = 0; k < 100; ++k) rows.push_back(vals({1000 + k, 5000 + k, 0, k}));
+  const RebuildStep first = {"unions before the first rebuild, one id held", {{1, 2000, 1}, {2, 1050, 1}}, {}, true};
+  const std::vector<RebuildStep> steps = {
+      {"ids between the two columns' ranges", {{3, 3000, 2}, {4, 3001, 2}}, {}, false},
+      {"an id at the top of the second column's range alone", {{5, 5099, 3}}, {}, true},
+      {"an id at the bottom of the first column's range", {{6, 1000, 4}}, {}, true},
+      {"a row added far above both ranges, and an id no row holds", {{9, 2500, 5}}, {vals({7000, 7500, 5, 1})}, false},
+      {"an id the added row alone holds", {{10, 7500, 6}}, {}, true},
+  };
+  for (std::size_t threads : {1u, 15u}) rebuilt_like_a_full_pass(threads, rows, first, steps);
 }
 
 // A small table rebuilt after a few unions stages what a pass over every
