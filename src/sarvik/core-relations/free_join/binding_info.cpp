@@ -8,6 +8,7 @@
 namespace sarvik {
 
 OnceCell<ValueIndex>& ColumnCache::slot(ColumnId col) {
+  if (shared_) return shared_->slot(col);
   if (col.index() >= slots_->size()) {
     throw corvane::InternalError(fmt::format("{} is beyond the {} columns of a column cache", col, slots_->size()));
   }

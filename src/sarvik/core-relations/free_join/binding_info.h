@@ -2,7 +2,8 @@
 // and, per atom, the rows still compatible with them. A node's column cache
 // (a value index per column over exactly the node's rows, each built on
 // first use) is shared by copies of the node, so continuation tasks reuse
-// what the stage before them built.
+// what the stage before them built; the indexes of a large node are shared
+// with other rules' nodes of the same rows (shared_node_caches.h).
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,12 @@ struct PoolKind<kHandleVecs> : VectorPoolKind<OnceCell<ValueIndex>, 4 * kMiB, 0>
 class ColumnCache {
  public:
   explicit ColumnCache(std::size_t columns) { slots_->resize(columns); }
-  std::size_t size() const { return slots_->size(); }
+  // A cache whose indexes and live-row count are those of `shared`, over
+  // the same rows, while its reads are counted apart: a node of one rule
+  // finds the index another rule's node built over the same rows, and
+  // still defers its first read as it would alone.
+  explicit ColumnCache(std::shared_ptr<ColumnCache> shared) : shared_(std::move(shared)) {}
+  std::size_t size() const { return shared_ ? shared_->size() : slots_->size(); }
   // The slot of `col`, which must be below the cache's column count.
   OnceCell<ValueIndex>& slot(ColumnId col);
   // True on the node's first read without an index only: a node read again
@@ -41,16 +47,21 @@ class ColumnCache {
   // threads count the same rows, so whichever stores first stores the
   // same number.
   std::optional<std::size_t> live_rows() const {
+    if (shared_) return shared_->live_rows();
     const std::uint64_t n = live_rows_.load(std::memory_order_relaxed);
     if (n == kUncounted) return std::nullopt;
     return static_cast<std::size_t>(n);
   }
-  void set_live_rows(std::size_t n) { live_rows_.store(n, std::memory_order_relaxed); }
+  void set_live_rows(std::size_t n) {
+    if (shared_) return shared_->set_live_rows(n);
+    live_rows_.store(n, std::memory_order_relaxed);
+  }
 
  private:
   static constexpr std::uint64_t kUncounted = std::numeric_limits<std::uint64_t>::max();
 
   Pooled<kHandleVecs> slots_;
+  std::shared_ptr<ColumnCache> shared_;
   std::atomic<std::uint32_t> unindexed_reads_{0};
   std::atomic<std::uint64_t> live_rows_{kUncounted};
 };
@@ -63,9 +74,14 @@ struct SubsetNode {
   std::shared_ptr<ColumnCache> cache;
 };
 
+class SharedNodeCaches;
+
 struct BindingInfo {
   DenseIdMap<Variable, Value> bindings;
   DenseIdMap<AtomId, SubsetNode> subsets;
+  // Where a rule-set run shares the column caches of large nodes among its
+  // rules; copies of the info (tasks, chunks) share it too.
+  SharedNodeCaches* shared_caches = nullptr;
 
   // Makes `rows` the atom's subset, without a column cache as a fresh node
   // has none. The rows move into the atom's node in place: a node built

@@ -210,7 +210,7 @@ class Prober {
   // the table's own key index (see keyed_) unless the stage enumerates it.
   Prober(JoinState& join, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
          bool may_defer = false, bool may_key = false)
-      : atom_(atom), node_(take_node(info, atom)), join_(&join) {
+      : atom_(atom), node_(take_node(info, atom)), join_(&join), shared_caches_(info.shared_caches) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
     TableInfo& table = join.db().get_table_info(plan_atom(plan, atom).table);
     table_ = &table.table.table();
@@ -231,7 +231,7 @@ class Prober {
     }
     if (may_key && key_probe(table, cols, false)) return;
     if (cols.size() == 1) {
-      if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
+      if (!node_.cache) node_.cache = new_cache(table);
       wrapped_ = &table.table;
       column_ = cols[0];
       if (may_defer && table_->type_id() == SortedWritesTable::kKind && node_.cache->slot(column_).get() == nullptr &&
@@ -558,6 +558,17 @@ class Prober {
     return out;
   }
 
+  // A cache for the node, over the indexes of other nodes of the same
+  // rows where the run shares them.
+  std::shared_ptr<ColumnCache> new_cache(const TableInfo& table) const {
+    if (shared_caches_ != nullptr) {
+      if (std::shared_ptr<ColumnCache> c = shared_caches_->cache_for(table.id, node_.subset, table.spec.arity())) {
+        return c;
+      }
+    }
+    return std::make_shared<ColumnCache>(table.spec.arity());
+  }
+
   const SortedWritesTable& deferred_table() const { return static_cast<const SortedWritesTable&>(*table_); }
 
   // Reads the table's shared index over `cols`, the node's rows a dense
@@ -593,7 +604,7 @@ class Prober {
       column_ = cols[0];
     } else if (cols.size() == 1) {
       if (node_.cache && node_.cache->slot(cols[0]).get() != nullptr) return false;
-      if (!node_.cache) node_.cache = std::make_shared<ColumnCache>(table.spec.arity());
+      if (!node_.cache) node_.cache = new_cache(table);
       // Kept for index_keyed, should the stage enumerate this prober.
       wrapped_ = &table.table;
       column_ = cols[0];
@@ -689,6 +700,8 @@ class Prober {
   absl::InlinedVector<Value, 4> scanned_keys_;
   // The join, which holds the shared value indexes its probers read.
   JoinState* join_;
+  // Where the run shares the column caches of large nodes, if it does.
+  SharedNodeCaches* shared_caches_;
   // Whether value_ is the table's shared index, whose keys the join counts.
   bool shared_value_ = false;
   std::shared_ptr<CachedKeyIndex> cached_key_;
@@ -2313,13 +2326,15 @@ void Continuation::drain_in_place(ActionBuffer& buffer) {
   frames.drain(info, [&] { join.run_stages(plan, order, level + 1, info, buffer); });
 }
 
-void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer) {
+void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer,
+                                    SharedNodeCaches* shared) {
   for (const InitialSubset& initial : plan.initial_subsets) {
     if (initial.subset.empty()) return;
     SubsetNode node = join_detail::take_node(info, initial.atom);
     node.subset.intersect(initial.subset.as_view());
     info.subsets.insert(initial.atom, SubsetNode(std::move(node.subset)));
   }
+  info.shared_caches = shared;
   for (const auto& [id, node] : info.subsets) {
     if (node.subset.empty()) return;
   }

@@ -19,6 +19,7 @@
 
 #include "sarvik/core-relations/free_join/action_buffer.h"
 #include "sarvik/core-relations/free_join/plan.h"
+#include "sarvik/core-relations/free_join/shared_node_caches.h"
 
 namespace sarvik {
 
@@ -69,8 +70,10 @@ class JoinState {
   ExecutionState& state() { return *state_; }
 
   // Narrows the atoms by the plan's initial subsets and runs every stage;
-  // nothing when an atom has no candidate row left.
-  void run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer);
+  // nothing when an atom has no candidate row left. With `shared`, a large
+  // narrowed node takes its column cache from there.
+  void run_header_and_plan(const Plan& plan, BindingInfo& info, ActionBuffer& buffer,
+                           SharedNodeCaches* shared = nullptr);
   void run_stages(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer);
 
   // The table of the plan's atom when it is a function's or relation's

@@ -115,6 +115,8 @@ std::vector<report::RuleReport> run_serially(Database& db, const std::vector<con
                                              const ExecutionState& root) {
   std::vector<report::RuleReport> reports;
   reports.reserve(rules.size());
+  // Before the buffer: a plan deferred to it holds the caches' address.
+  SharedNodeCaches shared;
   ExecutionState state = root.clone();
   InPlaceActionBuffer buffer(set, counter);
   for (const CompiledRule* rule : rules) {
@@ -125,7 +127,7 @@ std::vector<report::RuleReport> run_serially(Database& db, const std::vector<con
     }
     BindingInfo info = initial_binding_info(db, rule->plan);
     const Clock::time_point rule_start = Clock::now();
-    JoinState(db, state).run_header_and_plan(rule->plan, info, buffer);
+    JoinState(db, state).run_header_and_plan(rule->plan, info, buffer, &shared);
     r.search_and_apply_time = report::Duration::since(rule_start);
     // A deep plan ran on a thread of its own; its batches' writes flush
     // here, in batch order, under this thread's keys.
@@ -155,6 +157,7 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
     if (program == nullptr) throw corvane::InternalError("action must exist");
     logs[i] = std::make_unique<MatchLog>(program->used.size());
   }
+  SharedNodeCaches shared;
   {
     TaskScope scope;
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -162,13 +165,13 @@ std::vector<report::RuleReport> run_in_parallel(Database& db, const std::vector<
       if (logs[i] == nullptr) continue;
       MatchLog& log = *logs[i];
       report::RuleReport& slot = reports[i];
-      scope.spawn([&db, &rule, &log, &slot, &scope, &set, &root] {
+      scope.spawn([&db, &rule, &log, &slot, &scope, &set, &root, &shared] {
         try {
           ExecutionState state = root.clone();
           BindingInfo info = initial_binding_info(db, rule.plan);
           ScopedActionBuffer buffer(scope, set, log);
           const Clock::time_point rule_start = Clock::now();
-          JoinState(db, state).run_header_and_plan(rule.plan, info, buffer);
+          JoinState(db, state).run_header_and_plan(rule.plan, info, buffer, &shared);
           slot.search_and_apply_time = report::Duration::since(rule_start);
         } catch (...) {
           log.fail(std::current_exception());

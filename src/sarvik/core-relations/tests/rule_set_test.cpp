@@ -814,5 +814,71 @@ TEST(RunRuleSet, APairStageReadFromTwoNodesMatchesInOneOrderAtOneAndFifteenThrea
   }
 }
 
+// Rules whose atoms narrow to the same thousands of rows of one table share
+// the index over them, and rules whose nodes are other rows of the same
+// size do not: groups of 8,000 interleaved rows of a, met by each rule
+// through its group's constant and joined on their second column with b
+// or with c. Fresh ids drawn per match show the order, which must be the
+// serial one at 15 threads, where the rules search at once.
+TEST(RunRuleSet, RulesOverTheSameRowsShareTheirIndexesAndMatchAsAloneAtOneAndFifteenThreads) {
+  std::mt19937 gen(37);
+  std::vector<Row> a_rows;
+  for (std::uint32_t i = 0; i < 24000; ++i) a_rows.push_back({i % 3, static_cast<std::uint32_t>(gen() % 9000), i});
+  // b and c hold more keys than a group has values, so that the stage
+  // indexes the group's rows rather than probing them.
+  std::vector<Row> b_rows;
+  for (std::uint32_t x = 0; x < 30000; x += 1 + gen() % 2) b_rows.push_back({x, x % 11});
+  std::vector<Row> c_rows;
+  for (std::uint32_t x = 1; x < 30000; ++x) {
+    if (x % 5 != 0) c_rows.push_back({x, 500 + x % 7});
+  }
+  const TableId a{0};
+  const TableId b{1};
+  const TableId c{2};
+  struct Shape {
+    const char* what;
+    std::vector<std::vector<AtomSpec>> rules;
+  };
+  const Shape shapes[] = {
+      {"one group met by every rule",
+       {{{a, {100, 0, 1}}, {b, {0, 2}}}, {{a, {100, 0, 1}}, {c, {0, 2}}}, {{a, {100, 0, 1}}, {b, {0, 2}}}}},
+      {"three groups of one size",
+       {{{a, {100, 0, 1}}, {b, {0, 2}}}, {{a, {101, 0, 1}}, {b, {0, 2}}}, {{a, {102, 0, 1}}, {c, {0, 2}}}}},
+      {"two rules of one group, one of another",
+       {{{a, {101, 0, 1}}, {c, {0, 2}}}, {{a, {100, 0, 1}}, {c, {0, 2}}}, {{a, {101, 0, 1}}, {b, {0, 2}}}}},
+  };
+  auto run = [&](const Shape& shape, std::size_t threads) {
+    ScopedThreadCount count(threads);
+    Database db;
+    EXPECT_EQ(add_relation(db, 3), a);
+    EXPECT_EQ(add_relation(db, 2), b);
+    EXPECT_EQ(add_relation(db, 2), c);
+    const TableId ids_of = db.add_table(
+        std::make_unique<SortedWritesTable>(3, 4, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+    const CounterId ids = db.add_counter();
+    load(db, a, a_rows);
+    load(db, b, b_rows);
+    load(db, c, c_rows);
+    RuleSetBuilder builder(db);
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    for (const std::vector<AtomSpec>& atoms : shape.rules) {
+      add_rule(builder, "grouped", atoms, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+        (void)rb.lookup_or_insert(ids_of, std::vector<QueryEntry>{var(v[0]), var(v[1]), var(v[2])},
+                                  std::span(&fresh, 1), ColumnId(3))
+            .value();
+      });
+    }
+    const RuleSet set = std::move(builder).build();
+    const report::RuleSetReport report = db.run_rule_set(set, 0);
+    return std::pair{rows_of(db, ids_of), counts_of(report, "grouped")};
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto serial = run(shape, 1);
+    EXPECT_GT(serial.first.size(), 2048u);
+    EXPECT_TRUE(run(shape, 15) == serial);
+  }
+}
+
 }  // namespace rule_set_test
 }  // namespace sarvik
