@@ -138,6 +138,13 @@ TEST(HintRowReading, AgreesWithTheTermsOnEveryValueKind) {
            "(VarsSet \"x\")))"
            "(hint_detected (OneHot " + a + " (VarsSet \"z\")))",
        5, 2, 5},
+      {"names of sources and instances new in every row, an empty one and one outside ASCII among them",
+       "(hint_detected (Sos1 (set-of (MkConstraintSource \"\" (Single)) (MkConstraintSource \"c \u00e9\" (Single))) "
+       "(ConstrsInstance (MkConstraintInstance \"m\u00bd\" (NilExprs))) " + x0 + "))" +
+           "(hint_detected (Sos1 (set-of (MkConstraintSource \"c1\" (Single))) (ConstrsUnion (ConstrsInstance "
+           "(MkConstraintInstance \"\" (NilExprs))) (ConstrsInstance (MkConstraintInstance \"n\" (NilExprs)))) " +
+           x0 + "))",
+       2, 2, 2},
       {"a row without a term does not decode on either road, and is skipped with its record",
        "(constructor Hidden () Variables :unextractable)"
        "(hint_detected (OneHot " + a + " (VarsSet \"x\")))" +

@@ -14,6 +14,9 @@
 
 #include "corvane_constraint_detection/vocabulary/hint_tree_parts.h"
 #include "corvane_sarvik/list_terms.h"
+#include "sarvik/core-relations/base_values/boxed.h"
+#include "sarvik/sort/base_sort.h"
+#include "sarvik/sort/string.h"
 
 namespace corvane::detection {
 
@@ -84,6 +87,26 @@ class HintRowReading {
     return &term.literal();
   }
 
+  // A String literal's text. The string sort's values are read straight
+  // from the base values: a source's or an instance's name is new in
+  // nearly every row, and making its term first had hashed and stored the
+  // text in the reader's store only for it to be copied out again. A value
+  // of any other sort is read through its term, which declines all but a
+  // String literal.
+  std::optional<std::string> text(const NodeRef& node) {
+    if (node.column.kind != Extractor::Column::Kind::Primitive) return std::nullopt;
+    if (r_.string_sort_ == nullptr &&
+        dynamic_cast<const sarvik::BaseSortImpl<sarvik::StringSort>*>(node.column.sort) != nullptr) {
+      r_.string_sort_ = node.column.sort;
+    }
+    if (node.column.sort == r_.string_sort_) {
+      return r_.egraph_.database().base_values().unwrap<sarvik::Boxed<std::string>>(node.value).value;
+    }
+    const sarvik::Literal* read = literal(node, sarvik::Literal::Kind::String);
+    if (read == nullptr) return std::nullopt;
+    return read->as_string();
+  }
+
   std::optional<ConstraintSources> sources(const NodeRef& node) {
     auto elements = set_elements(node);
     if (!elements) return std::nullopt;
@@ -91,12 +114,11 @@ class HintRowReading {
     for (const NodeRef& element : *elements) {
       auto n = app(element);
       if (!n || n->head() != "MkConstraintSource" || n->size() != 2) return std::nullopt;
-      const sarvik::Literal* name = literal((*n)[0], sarvik::Literal::Kind::String);
-      if (name == nullptr) return std::nullopt;
-      std::string name_text = name->as_string();
+      std::optional<std::string> name = text((*n)[0]);
+      if (!name) return std::nullopt;
       auto read_domain = domain((*n)[1]);
       if (!read_domain) return std::nullopt;
-      out.insert(ConstraintSource{std::move(name_text), std::move(*read_domain)});
+      out.insert(ConstraintSource{std::move(*name), std::move(*read_domain)});
     }
     return out;
   }
@@ -323,12 +345,11 @@ class HintRowReading {
           if (n.head() != "ConstrsInstance" || n.size() != 1) return std::nullopt;
           auto record = app(n[0]);
           if (!record || record->head() != "MkConstraintInstance" || record->size() != 2) return std::nullopt;
-          const sarvik::Literal* name = literal((*record)[0], sarvik::Literal::Kind::String);
-          if (name == nullptr) return std::nullopt;
-          std::string name_text = name->as_string();
+          std::optional<std::string> name = text((*record)[0]);
+          if (!name) return std::nullopt;
           auto subscripts = exprs((*record)[1], nullptr);
           if (!subscripts) return std::nullopt;
-          return ConstraintInstances::instance(ConstraintInstance{std::move(name_text), std::move(*subscripts)});
+          return ConstraintInstances::instance(ConstraintInstance{std::move(*name), std::move(*subscripts)});
         });
   }
 

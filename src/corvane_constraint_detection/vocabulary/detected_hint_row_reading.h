@@ -68,6 +68,8 @@ class HintRowReader {
   };
   static constexpr std::size_t kLiteralSlots = 256;
   std::array<LiteralSlot, kLiteralSlots> literals_{};
+  // The engine's string sort, once a value of it was met.
+  const sarvik::Sort* string_sort_ = nullptr;
 };
 
 }  // namespace corvane::detection
