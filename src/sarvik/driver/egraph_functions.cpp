@@ -105,6 +105,12 @@ MergeFn uniting_in_encoding(const ProofNames& names, const tsl::ordered_map<std:
   return MergeFn::unite(backend_id(names.uf_names), backend_id(names.uf_function_names));
 }
 
+// Whether `name` is the parent table of the encoding's union-find of `sort`.
+bool is_parent_table(const ProofNames& names, const std::string& name, const std::string& sort) {
+  const auto found = names.uf_function_names.find(sort);
+  return found != names.uf_function_names.end() && found->second == name;
+}
+
 }  // namespace
 
 EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl& decl) {
@@ -136,6 +142,18 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   // row of the term kept, a pass after the merge that could have seen it.
   if (constructor && proof_state_.term_encoding && proof_state_.names.rebuilt_terms.contains(decl.name)) {
     merge = uniting_in_encoding(proof_state_.names, functions_, schema.output->name());
+  }
+
+  // Without proofs a term's parent lives in this table alone: a write
+  // that lowers a parent leaves the old one, whose class must follow, as
+  // an edge for the union-find rules to set in turn. Kept beside the
+  // edges instead, every parent compression wrote had been an edge that
+  // re-pointing read to find the term's one parent again.
+  if (!constructor && proof_state_.term_encoding && !proof_state_.proofs &&
+      is_parent_table(proof_state_.names, decl.name, schema.output->name())) {
+    const auto edges = functions_.find(proof_state_.names.uf_names.at(schema.output->name()));
+    if (edges == functions_.end()) throw corvane::InternalError("the term encoding declared no edges for " + decl.name);
+    merge = MergeFn::link(edges->second.backend_id);
   }
 
   sarvik_bridge::FunctionConfig config;

@@ -302,8 +302,11 @@ void ProofEncoding::encode_resolved_command(ResolvedCommand command, std::vector
   };
   if (command.is<RC::Sort>()) {
     const RC::Sort& sort = command.as<RC::Sort>();
-    Command::Sort encoded{sort.span, sort.name, std::nullopt, c_.names.uf_name(gen(), sort.name), std::nullopt,
-                          sort.unionable};
+    // Without proofs a term's leader is read from the index, which is the
+    // union-find there; the edges hold only parents still to be set.
+    const std::string& edges = c_.names.uf_name(gen(), sort.name);
+    const std::string& uf = c_.proofs ? edges : c_.names.uf_function_name(gen(), sort.name);
+    Command::Sort encoded{sort.span, sort.name, std::nullopt, uf, std::nullopt, sort.unionable};
     if (sort.presort) {
       std::vector<Expr> args;
       for (const auto& arg : sort.presort->second) args.push_back(arg);

@@ -94,6 +94,19 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
     single_proof = fmt::format(" (let {0} ({1} a b)) (let {2} ({1} a c)) (set ({1} b c) ({3} ({4} {0}) {2}))", p1,
                                ufp, p2, n.trans, n.sym);
   }
+  if (!c_.proofs) {
+    // Without proofs the index is the union-find: each term's entry is its
+    // parent, and the edges are only the parents a write lowered past (see
+    // the index's merge), each set as its term's entry in turn, which may
+    // leave another. Compression then reads entries alone; with parents
+    // kept as edges, every entry it lowered had been an edge that
+    // re-pointing read again, a third of the union-find rules' time.
+    out += fmt::format("(rule ((= b ({0} a)) (= c ({0} b)) (!= b c)) ((set ({0} a) c)) :ruleset {1} :name {2})\n", uff,
+                       n.parent, generated_string_literal(upd));
+    out += fmt::format("(rule (({0} a b)) ((delete ({0} a b)) (set ({1} a) b)) :ruleset {2} :name {3})\n", uf, uff,
+                       n.single_parent, generated_string_literal("singleparent" + upd));
+    return out;
+  }
   // Path compression: each term points to the representative, and the
   // index follows the edge it adds, which the view rules read next (left
   // stale, it would move rows to a non-leader, costing the loop more
@@ -110,19 +123,11 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
   // index has seen is re-pointed to it. Pairing the parents with each
   // other instead matched every pair, quadratic in a term's parent count.
   // The index is kept up to date within the same rule set, so that a
-  // settled term never waits for a later pass to lose a parent. Without
-  // proofs each edge's writer sets the entry itself: indexed a pass later
-  // by a rule, every new edge had been read against the entry it was
-  // about to change, and its term's every edge read again once it had,
-  // two reads per edge for fewer than one in ten re-pointed. With
-  // proofs the rule stays, since entries set a pass earlier would move
-  // re-pointing's matches, and the ids of their proofs, to other passes.
-  const std::string repoint_index = c_.proofs ? "" : fmt::format(" (set ({} b) c)", uff);
+  // settled term never waits for a later pass to lose a parent.
   out += fmt::format(
-      "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}{5}) "
+      "(rule (({0} a b) (= c ({4} a)) (!= b c) (= (ordering-max b c) b)) ((delete ({0} a b)) ({0} b c){1}) "
       ":ruleset {2} :name {3})\n",
-      uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff, repoint_index);
-  if (!c_.proofs) return out;
+      uf, single_proof, n.single_parent, generated_string_literal("singleparent" + upd), uff);
   out += fmt::format("(rule (({} a b)) ((set ({} a) b)) :ruleset {} :name {})\n", uf, uff, n.single_parent,
                      generated_string_literal("singleparent" + ix));
   return out;
@@ -404,11 +409,10 @@ std::string ProofEncoding::encode_union(const std::string& sort, const std::stri
   const bool self = t1 == t2;
   const std::string max = self ? t1 : fmt::format("(ordering-max {} {})", t1, t2);
   const std::string min = self ? t1 : fmt::format("(ordering-min {} {})", t1, t2);
+  // Without proofs the union is the larger's entry alone: the entry it
+  // lowers, if any, the index's merge leaves as an edge (see declare_sort).
+  if (!c_.proofs) return fmt::format("(set ({} {}) {})", c_.names.uf_function_name(gen(), sort), max, min);
   const std::string edge = fmt::format("({} {} {})", c_.names.uf_name(gen(), sort), max, min);
-  // Without proofs the edge sets its own index entry, as re-pointing's
-  // does (see declare_sort), and the edge stays last, the line a (fail
-  // ...) around a union wraps.
-  if (!c_.proofs) return fmt::format("(set ({} {}) {})\n{}", c_.names.uf_function_name(gen(), sort), max, min, edge);
   std::string out = edge;
   const std::string& ast = ast_constructor(sort);
   out += fmt::format("\n(set ({} {} {}) {})", c_.names.uf_proof_name(gen(), sort), max, min,

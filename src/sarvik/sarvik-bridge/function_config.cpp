@@ -53,6 +53,12 @@ MergeFn MergeFn::unite(FunctionId edges, FunctionId index) {
   return out;
 }
 
+MergeFn MergeFn::link(FunctionId edges) {
+  MergeFn out(Tag::Link);
+  out.func_ = edges;
+  return out;
+}
+
 MergeFn MergeFn::constant(Value v) {
   MergeFn out(Tag::Const);
   out.value_ = v;
@@ -131,6 +137,9 @@ void MergeFn::fill_deps(const BackendEGraph& egraph, std::vector<TableId>& reads
         add_sorted(writes, egraph.function_info(node->func_).table);
         add_sorted(reads, egraph.function_info(node->index_).table);
         add_sorted(writes, egraph.function_info(node->index_).table);
+        break;
+      case Tag::Link:
+        add_sorted(writes, egraph.function_info(node->func_).table);
         break;
       default:
         break;

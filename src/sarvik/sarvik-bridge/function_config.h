@@ -44,7 +44,8 @@ class MergeFn {
     Old = 4,
     New = 5,
     Const = 6,
-    Unite = 7
+    Unite = 7,
+    Link = 8
   };
 
   static MergeFn assert_eq() { return MergeFn(Tag::AssertEq); }
@@ -61,6 +62,12 @@ class MergeFn {
   // reads) and the smaller as the larger's entry. For a term table whose
   // union-find is such tables, where the engine's own is unused.
   static MergeFn unite(FunctionId edges, FunctionId index);
+  // The smaller of two ids held at one key of a union-find's parent
+  // table: when they differ and the larger is not the key itself (whose
+  // class the smaller now holds), the larger still needs the smaller as
+  // its parent, so the edge from the larger to the smaller is staged in
+  // `edges` (two keys, whose value no one reads) for a rule to set.
+  static MergeFn link(FunctionId edges);
 
   MergeFn() = default;  // AssertEq
   MergeFn(const MergeFn& other);
@@ -80,7 +87,8 @@ class MergeFn {
   // Adds the tables the merge reads to `reads` and those it writes to
   // `writes`: a Function node's table to both, the union-find table to the
   // writes for UnionId (unless proofs are on), a Unite node's index table
-  // to both and its edge table to the writes. Each set stays sorted and
+  // to both and its edge table to the writes, a Link node's edge table to
+  // the writes. Each set stays sorted and
   // free of repeats. Faults on an undeclared function.
   void fill_deps(const BackendEGraph& egraph, std::vector<TableId>& reads, std::vector<TableId>& writes) const;
 
@@ -89,7 +97,7 @@ class MergeFn {
 
   Tag tag_ = Tag::AssertEq;
   ExternalFunctionId prim_;  // Primitive
-  FunctionId func_;          // Function, Unite
+  FunctionId func_;          // Function, Unite, Link
   FunctionId index_;         // Unite
   Value value_;              // Const
   std::vector<MergeFn> args_;

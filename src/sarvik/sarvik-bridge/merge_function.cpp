@@ -80,6 +80,11 @@ ResolvedMergeFn ResolvedMergeFn::resolve(const MergeFn& merge, std::string_view 
         out.actions_.emplace_back(egraph, node.func());
         out.actions_.emplace_back(egraph, node.index());
         break;
+      case MergeFn::Tag::Link:
+        step.op = Op::Link;
+        step.action = static_cast<std::uint32_t>(out.actions_.size());
+        out.actions_.emplace_back(egraph, node.func());
+        break;
       case MergeFn::Tag::Primitive:
         step.op = Op::Primitive;
         step.func = node.prim();
@@ -128,7 +133,8 @@ ResolvedMergeFn ResolvedMergeFn::resolve(const MergeFn& merge, std::string_view 
   return out;
 }
 
-Value ResolvedMergeFn::run(sarvik::ExecutionState& state, Value old_val, Value new_val, Value ts) const {
+Value ResolvedMergeFn::run(sarvik::ExecutionState& state, Value old_val, Value new_val, Value ts,
+                           std::optional<Value> key) const {
   using Op = Step::Op;
   absl::InlinedVector<Value, 8> stack;
   auto pop_args = [&](std::uint32_t count) { stack.resize(stack.size() - count); };
@@ -186,6 +192,16 @@ Value ResolvedMergeFn::run(sarvik::ExecutionState& state, Value old_val, Value n
         stage_row(state, index, {larger, smaller}, ts);
         break;
       }
+      case Op::Link: {
+        const Value larger = std::max(old_val, new_val);
+        const Value smaller = std::min(old_val, new_val);
+        stack.push_back(smaller);
+        // A key that held itself is a leader the write has just put under
+        // the smaller; any other larger id is a parent left behind.
+        if (old_val == new_val || larger == key) break;
+        stage_row(state, actions_[step.action], {larger, smaller, smaller}, ts);
+        break;
+      }
       case Op::Primitive: {
         const std::optional<Value> result = state.call_external_func(step.func, args_of(step.count));
         pop_args(step.count);
@@ -219,7 +235,7 @@ bool merge_rows(const ResolvedMergeFn& merge, const SchemaMath& math, sarvik::Ex
                 std::span<const Value> current, std::span<const Value> staged, std::vector<Value>& out) {
   const std::size_t n = math.func_cols;
   const Value ts = staged[n];
-  const Value merged = merge.run(state, current[n - 1], staged[n - 1], ts);
+  const Value merged = merge.run(state, current[n - 1], staged[n - 1], ts, n >= 2 ? std::optional<Value>(current[0]) : std::nullopt);
   bool changed = merged != current[n - 1];
   RowVals<Value> vals;
   vals.ret_val = merged;

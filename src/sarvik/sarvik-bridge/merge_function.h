@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,22 +28,24 @@ class ResolvedMergeFn {
   // from its function's, and Function nodes while proofs are on.
   static ResolvedMergeFn resolve(const MergeFn& merge, std::string_view func_name, BackendEGraph& egraph);
 
-  // The merged value of (old, new) for a row written at `ts`. Soft
+  // The merged value of (old, new) for a row written at `ts` whose first
+  // key is `key` (read by Link only). Soft
   // failures record their message and keep `old_val`. Safe to run on many
   // threads at once, each with its own state.
-  Value run(sarvik::ExecutionState& state, Value old_val, Value new_val, Value ts) const;
+  Value run(sarvik::ExecutionState& state, Value old_val, Value new_val, Value ts,
+            std::optional<Value> key = std::nullopt) const;
 
   std::size_t step_count() const { return steps_.size(); }
 
  private:
   struct Step {
-    enum class Op : std::uint8_t { Const, Old, New, AssertEq, UnionId, Primitive, FunctionGuard, Function, Unite };
+    enum class Op : std::uint8_t { Const, Old, New, AssertEq, UnionId, Primitive, FunctionGuard, Function, Unite, Link };
     Op op = Op::Const;
     // Primitive, Function: the operands on the stack; FunctionGuard: the
     // step after its Function.
     std::uint32_t count = 0;
-    // Function and its guard: the table action; Unite: the edge table's,
-    // the index table's after it.
+    // Function and its guard, Link: the table action; Unite: the edge
+    // table's, the index table's after it.
     std::uint32_t action = 0;
     Value value;                    // Const
     ExternalFunctionId func;        // Primitive

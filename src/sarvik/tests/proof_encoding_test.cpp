@@ -108,18 +108,18 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
     std::vector<std::string> want;
     bool owed;
   };
-  // "edge" is an encoded union-find edge, "index" the index entry of the
-  // edge's larger term set to the smaller one just before it, "self" a
-  // made term's index entry set to itself (without proofs a term has no
-  // self edge), "owed" the rebuild still owed at the end, settled
-  // afterwards.
+  // "edge" is an encoded union-find edge (without proofs a union writes
+  // none: the index is the union-find there), "index" the index entry of
+  // a union's larger term set to the smaller one, "self" a made term's
+  // index entry set to itself, "owed" the rebuild still owed at the end,
+  // settled afterwards.
   const Row rows[] = {
       // The constructor's own action sets its index entry; the check and
-      // the fail each get a rebuild; only the last command of the union,
-      // its edge, is wrapped.
+      // the fail each get a rebuild; the union, its index entry alone, is
+      // wrapped whole.
       {"(datatype Math (Num i64)) (rule ((Num 1)) ((Num 2)) :name \"r\") (Num 1) (check (Num 1)) "
        "(fail (union (Num 1) (Num 2)))",
-       {"self", "rebuild", "check", "rebuild", "self", "self", "index", "fail", "rebuild"},
+       {"self", "rebuild", "check", "rebuild", "self", "self", "fail", "rebuild"},
        false},
       // Facts of literals share the rebuild that the next other command
       // (a declaration too) runs first.
@@ -128,7 +128,7 @@ TEST_F(Encoding, RebuildRunsFollowEveryCommandButDeclarationsAndRules) {
        false},
       // A fact with a term argument, or a union, keeps its own rebuild.
       {"(datatype Math (Num i64) (Neg Math)) (Num 1) (Neg (Num 1)) (union (Num 1) (Num 2)) (Num 3)",
-       {"self", "rebuild", "self", "self", "rebuild", "self", "self", "index", "edge", "rebuild", "self"},
+       {"self", "rebuild", "self", "self", "rebuild", "self", "self", "index", "rebuild", "self"},
        true},
   };
   for (const Row& row : rows) {
@@ -301,7 +301,8 @@ TEST(EncodedPrograms, OnlyTermsReachTheEngineUnionFind) {
     // M's edges; a view and two requests of Var, Add and the constructor
     // that stands for $root; Add's pending congruences with proofs.
     EXPECT_EQ(tables, proofs ? 11u : 10u);
-    EXPECT_GT(unheld.size(), 1000u);
+    // Without proofs M's edges are deleted once set, so fewer ids remain.
+    EXPECT_GT(unheld.size(), proofs ? 1000u : 500u);
     const sarvik::Database& db = egraph.backend().database();
     const sarvik::WrappedTable& uf = db.get_table(egraph.backend().uf_table());
     std::size_t edges = 0;
@@ -459,6 +460,11 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // entries, not the terms, and none when those are one: uniting the terms
 // (often no longer leaders) had given re-pointing and compression 207
 // and 407 matches and taken 117 iterations (136 and 163 with the pairs).
+// Without proofs the index is the union-find: compression reads entries
+// alone, and "singleparent@uf_update" sets, as its term's entry, each
+// parent a write lowered past (one per compression among them, already
+// set), where re-pointing had read every edge compression wrote (22
+// re-pointed, 237 compressions, 1,917 rebuild matches, 111 iterations).
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
@@ -472,10 +478,10 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       111,
-       {{"singleparent@uf_update", 22},
-        {"@uf_update", 237},
-        {"@rebuild_rule1", 1917},
+       115,
+       {{"singleparent@uf_update", 445},
+        {"@uf_update", 242},
+        {"@rebuild_rule1", 1924},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,

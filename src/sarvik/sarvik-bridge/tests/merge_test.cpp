@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,46 @@ TEST(MergeFunctions, UnitingInTablesStagesTheEdgeAndTheIndexEntry) {
     std::vector<Row> index_rows = rows_of(eg.database(), eg.function_info(index).table);
     std::sort(index_rows.begin(), index_rows.end());
     EXPECT_EQ(index_rows, c.index_rows);
+    EXPECT_EQ(rows_of(eg.database(), eg.uf_table()), std::vector<Row>{});
+  }
+}
+
+// A parent table's merge: two different ids give the smaller, and the
+// larger, unless it is the row's own key (a leader the write has put
+// under the smaller), gets its edge to the smaller at the merged row's
+// timestamp. Nothing else is written.
+TEST(MergeFunctions, LinkingStagesTheParentLeftBehindAsAnEdge) {
+  struct Case {
+    const char* what;
+    std::uint32_t old_val, new_val;
+    std::optional<std::uint32_t> key;
+    std::uint32_t expect;
+    std::vector<Row> edge_rows;
+  };
+  const Case cases[] = {
+      {"a parent lowered", 7, 3, 9, 3, {{7, 3, 3, 5}}},
+      {"a smaller parent kept", 3, 7, 9, 3, {{7, 3, 3, 5}}},
+      {"a leader put under a parent", 9, 3, 9, 3, {}},
+      // A larger id written over a leader's own entry still joins it.
+      {"a larger id over a leader", 3, 7, 3, 3, {{7, 3, 3, 5}}},
+      {"equal ids", 4, 4, 9, 4, {}},
+      {"no key", 7, 3, std::nullopt, 3, {{7, 3, 3, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackendEGraph eg;
+    const FunctionId edges = eg.add_table(
+        FunctionConfig{{ColumnTy::id(), ColumnTy::id(), ColumnTy::id()}, "edges", FunctionDefault::fresh_id(),
+                       MergeFn::old(), false});
+    const ResolvedMergeFn merge = ResolvedMergeFn::resolve(MergeFn::link(edges), "f", eg);
+    {
+      ExecutionState state(eg.database());
+      const std::optional<Value> key = c.key ? std::optional<Value>(Value(*c.key)) : std::nullopt;
+      EXPECT_EQ(merge.run(state, Value(c.old_val), Value(c.new_val), Value(5), key), Value(c.expect));
+      EXPECT_FALSE(state.should_stop());
+    }
+    eg.database().merge_all();
+    EXPECT_EQ(rows_of(eg.database(), eg.function_info(edges).table), c.edge_rows);
     EXPECT_EQ(rows_of(eg.database(), eg.uf_table()), std::vector<Row>{});
   }
 }
