@@ -102,7 +102,7 @@ MergeFn uniting_in_encoding(const ProofNames& names, const tsl::ordered_map<std:
     }
     return function->second.backend_id;
   };
-  return MergeFn::unite(backend_id(names.uf_names), backend_id(names.uf_function_names));
+  return MergeFn::unite(backend_id(names.uf_function_names));
 }
 
 // Whether `name` is the parent table of the encoding's union-find of `sort`.

@@ -46,10 +46,9 @@ MergeFn MergeFn::function(FunctionId func, std::vector<MergeFn> args) {
   return out;
 }
 
-MergeFn MergeFn::unite(FunctionId edges, FunctionId index) {
+MergeFn MergeFn::unite(FunctionId index) {
   MergeFn out(Tag::Unite);
-  out.func_ = edges;
-  out.index_ = index;
+  out.func_ = index;
   return out;
 }
 
@@ -66,7 +65,7 @@ MergeFn MergeFn::constant(Value v) {
 }
 
 MergeFn::MergeFn(const MergeFn& other)
-    : tag_(other.tag_), prim_(other.prim_), func_(other.func_), index_(other.index_), value_(other.value_) {
+    : tag_(other.tag_), prim_(other.prim_), func_(other.func_), value_(other.value_) {
   // Each pair is a copied node whose arguments are still to be copied.
   std::vector<std::pair<const MergeFn*, MergeFn*>> todo{{&other, this}};
   while (!todo.empty()) {
@@ -77,7 +76,6 @@ MergeFn::MergeFn(const MergeFn& other)
       MergeFn copy(child.tag_);
       copy.prim_ = child.prim_;
       copy.func_ = child.func_;
-      copy.index_ = child.index_;
       copy.value_ = child.value_;
       dst->args_.push_back(std::move(copy));
     }
@@ -98,7 +96,6 @@ MergeFn& MergeFn::operator=(MergeFn&& other) noexcept {
   tag_ = other.tag_;
   prim_ = other.prim_;
   func_ = other.func_;
-  index_ = other.index_;
   value_ = other.value_;
   args_ = std::move(other.args_);
   other.args_.clear();
@@ -134,9 +131,8 @@ void MergeFn::fill_deps(const BackendEGraph& egraph, std::vector<TableId>& reads
         if (!egraph.tracing()) add_sorted(writes, egraph.uf_table());
         break;
       case Tag::Unite:
+        add_sorted(reads, egraph.function_info(node->func_).table);
         add_sorted(writes, egraph.function_info(node->func_).table);
-        add_sorted(reads, egraph.function_info(node->index_).table);
-        add_sorted(writes, egraph.function_info(node->index_).table);
         break;
       case Tag::Link:
         add_sorted(writes, egraph.function_info(node->func_).table);

@@ -56,12 +56,12 @@ class MergeFn {
   static MergeFn new_val() { return MergeFn(Tag::New); }
   static MergeFn constant(Value v);
   // The smaller of two ids, which, when they differ, are united in a
-  // union-find kept in tables: their entries in `index` (one key; an id
-  // without one is its own), when those differ, get the edge between them
-  // in `edges` (two keys, the larger then the smaller, whose value no one
-  // reads) and the smaller as the larger's entry. For a term table whose
-  // union-find is such tables, where the engine's own is unused.
-  static MergeFn unite(FunctionId edges, FunctionId index);
+  // union-find kept in a parent table (`index`, one key; an id without an
+  // entry is its own): their entries, when those differ, are united by
+  // the smaller as the larger's entry, whose own merge (see link) keeps
+  // any parent it lowers. For a term table whose union-find is such a
+  // table, where the engine's own is unused.
+  static MergeFn unite(FunctionId index);
   // The smaller of two ids held at one key of a union-find's parent
   // table: when they differ and the larger is not the key itself (whose
   // class the smaller now holds), the larger still needs the smaller as
@@ -79,16 +79,13 @@ class MergeFn {
   Tag tag() const { return tag_; }
   ExternalFunctionId prim() const { return prim_; }
   FunctionId func() const { return func_; }
-  // Unite: the index table (func() is the edge table).
-  FunctionId index() const { return index_; }
   Value value() const { return value_; }
   const std::vector<MergeFn>& args() const { return args_; }
 
   // Adds the tables the merge reads to `reads` and those it writes to
   // `writes`: a Function node's table to both, the union-find table to the
   // writes for UnionId (unless proofs are on), a Unite node's index table
-  // to both and its edge table to the writes, a Link node's edge table to
-  // the writes. Each set stays sorted and
+  // to both, a Link node's edge table to the writes. Each set stays sorted and
   // free of repeats. Faults on an undeclared function.
   void fill_deps(const BackendEGraph& egraph, std::vector<TableId>& reads, std::vector<TableId>& writes) const;
 
@@ -97,8 +94,7 @@ class MergeFn {
 
   Tag tag_ = Tag::AssertEq;
   ExternalFunctionId prim_;  // Primitive
-  FunctionId func_;          // Function, Unite, Link
-  FunctionId index_;         // Unite
+  FunctionId func_;          // Function, Unite (the index), Link (the edges)
   Value value_;              // Const
   std::vector<MergeFn> args_;
 };

@@ -78,7 +78,6 @@ ResolvedMergeFn ResolvedMergeFn::resolve(const MergeFn& merge, std::string_view 
         step.op = Op::Unite;
         step.action = static_cast<std::uint32_t>(out.actions_.size());
         out.actions_.emplace_back(egraph, node.func());
-        out.actions_.emplace_back(egraph, node.index());
         break;
       case MergeFn::Tag::Link:
         step.op = Op::Link;
@@ -175,20 +174,18 @@ Value ResolvedMergeFn::run(sarvik::ExecutionState& state, Value old_val, Value n
           break;
         }
         // The two terms' entries as the index held them before this merge
-        // (a term without one is its own): an edge between those joins
-        // the two classes with no chain for re-pointing and compression to
-        // shorten, and none is needed when they are one already.
-        const TableAction& index = actions_[step.action + 1];
+        // (a term without one is its own): uniting those joins the two
+        // classes with no chain for compression to shorten, and nothing is
+        // needed when they are one already. The larger's entry alone does
+        // it: the index's own merge keeps whatever parent it lowers, so an
+        // edge beside it, read and set again, had only repeated it.
+        const TableAction& index = actions_[step.action];
         const Value old_parent = index.lookup_or_default(state, std::span(&old_val, 1)).value_or(old_val);
         const Value new_parent = index.lookup_or_default(state, std::span(&new_val, 1)).value_or(new_val);
         stack.push_back(std::min(old_val, new_val));
         if (old_parent == new_parent) break;
         const Value larger = std::max(old_parent, new_parent);
         const Value smaller = std::min(old_parent, new_parent);
-        // The edge's own value is the smaller id rather than a fresh one:
-        // no one reads it, and draws made here would follow the order in
-        // which shards merge.
-        stage_row(state, actions_[step.action], {larger, smaller, smaller}, ts);
         stage_row(state, index, {larger, smaller}, ts);
         break;
       }

@@ -44,8 +44,7 @@ class ResolvedMergeFn {
     // Primitive, Function: the operands on the stack; FunctionGuard: the
     // step after its Function.
     std::uint32_t count = 0;
-    // Function and its guard, Link: the table action; Unite: the edge
-    // table's, the index table's after it.
+    // Function and its guard, Unite, Link: the table action.
     std::uint32_t action = 0;
     Value value;                    // Const
     ExternalFunctionId func;        // Primitive

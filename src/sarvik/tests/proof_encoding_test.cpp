@@ -462,9 +462,10 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // and 407 matches and taken 117 iterations (136 and 163 with the pairs).
 // Without proofs the index is the union-find: compression reads entries
 // alone, and "singleparent@uf_update" sets, as its term's entry, each
-// parent a write lowered past (one per compression among them, already
-// set), where re-pointing had read every edge compression wrote (22
-// re-pointed, 237 compressions, 1,917 rebuild matches, 111 iterations).
+// parent a write lowered past, where re-pointing had read every edge
+// compression wrote (22 re-pointed, 237 compressions, 1,917 rebuild
+// matches, 111 iterations). The term table's merge sets the larger
+// entry alone (an edge beside it: 445 edges set, 115 iterations).
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
@@ -478,8 +479,8 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       115,
-       {{"singleparent@uf_update", 445},
+       114,
+       {{"singleparent@uf_update", 109},
         {"@uf_update", 242},
         {"@rebuild_rule1", 1924},
         {"(rewrite (Add a b) (Add b a))", 793},

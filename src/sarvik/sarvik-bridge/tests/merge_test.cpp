@@ -103,35 +103,32 @@ TEST(MergeFunctions, EachNodeYieldsStagesAndRecordsAsItShould) {
   }
 }
 
-// A union kept in tables: two different ids give the smaller, and their
-// index entries as the table held them (an id without one being its own),
-// when those differ, get the edge from the larger to the smaller (with the
-// smaller as the edge's value) and the larger's index entry, at the merged
-// row's timestamp. The engine's own union-find gets no row either way.
-TEST(MergeFunctions, UnitingInTablesStagesTheEdgeAndTheIndexEntry) {
+// A union kept in a parent table: two different ids give the smaller, and
+// their index entries as the table held them (an id without one being its
+// own), when those differ, get the smaller as the larger's entry, at the
+// merged row's timestamp. The engine's own union-find gets no row either
+// way.
+TEST(MergeFunctions, UnitingInTablesStagesTheIndexEntry) {
   struct Case {
     const char* what;
     std::uint32_t old_val, new_val;
     std::vector<Row> index_before;
     std::uint32_t expect;
-    std::vector<Row> edge_rows, index_rows;
+    std::vector<Row> index_rows;
   };
   const Case cases[] = {
-      {"a larger new id", 3, 7, {}, 3, {{7, 3, 3, 5}}, {{7, 3, 5}}},
-      {"a smaller new id", 7, 3, {}, 3, {{7, 3, 3, 5}}, {{7, 3, 5}}},
-      {"equal ids", 4, 4, {}, 4, {}, {}},
+      {"a larger new id", 3, 7, {}, 3, {{7, 3, 5}}},
+      {"a smaller new id", 7, 3, {}, 3, {{7, 3, 5}}},
+      {"equal ids", 4, 4, {}, 4, {}},
       // The old id's entry 2 and the new id (its own entry) are united.
-      {"an indexed old id", 7, 3, {{7, 2, 1}}, 3, {{3, 2, 2, 5}}, {{3, 2, 5}, {7, 2, 1}}},
-      {"two ids of one class", 7, 3, {{7, 2, 1}, {3, 2, 1}}, 3, {}, {{3, 2, 1}, {7, 2, 1}}},
+      {"an indexed old id", 7, 3, {{7, 2, 1}}, 3, {{3, 2, 5}, {7, 2, 1}}},
+      {"two ids of one class", 7, 3, {{7, 2, 1}, {3, 2, 1}}, 3, {{3, 2, 1}, {7, 2, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BackendEGraph eg;
-    const FunctionId edges = eg.add_table(
-        FunctionConfig{{ColumnTy::id(), ColumnTy::id(), ColumnTy::id()}, "edges", FunctionDefault::fresh_id(),
-                       MergeFn::old(), false});
     const FunctionId index = eg.add_table(binary("index", FunctionDefault::fail(), MergeFn::old()));
-    const ResolvedMergeFn merge = ResolvedMergeFn::resolve(MergeFn::unite(edges, index), "f", eg);
+    const ResolvedMergeFn merge = ResolvedMergeFn::resolve(MergeFn::unite(index), "f", eg);
     {
       ExecutionState state(eg.database());
       for (const Row& row : c.index_before) {
@@ -146,7 +143,6 @@ TEST(MergeFunctions, UnitingInTablesStagesTheEdgeAndTheIndexEntry) {
       EXPECT_FALSE(state.should_stop());
     }
     eg.database().merge_all();
-    EXPECT_EQ(rows_of(eg.database(), eg.function_info(edges).table), c.edge_rows);
     // Sorted: the entries staged before and by the merge, in any layout.
     std::vector<Row> index_rows = rows_of(eg.database(), eg.function_info(index).table);
     std::sort(index_rows.begin(), index_rows.end());
