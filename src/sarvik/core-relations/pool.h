@@ -148,6 +148,9 @@ class Pool final : public PoolBase {
   using Kind = PoolKind<I>;
   using Object = typename Kind::Object;
 
+  // A pool keeping at most `limit` bytes.
+  explicit Pool(std::uint64_t limit = Kind::kLimit) : limit_(limit) {}
+
   // The most recently stored object, or a new one that owns no memory.
   Object get() {
     Enter enter(this);
@@ -167,7 +170,7 @@ class Pool final : public PoolBase {
     std::uint64_t measure = Kind::measure(object);
     Kind::empty(object);
     Enter enter(this);
-    if (bytes_ + measure > Kind::kLimit) return;
+    if (bytes_ + measure > limit_) return;
     bytes_ += Kind::stored_measure(object);
     free_.push_back(std::move(object));
   }
@@ -197,12 +200,14 @@ class Pool final : public PoolBase {
 
   std::vector<Object> free_;
   std::uint64_t bytes_ = 0;
+  std::uint64_t limit_;
   bool entered_ = false;
 };
 
 class PoolSet {
  public:
-  PoolSet() = default;
+  // A set whose pools keep their kinds' budgets divided by 2^budget_shift.
+  explicit PoolSet(unsigned budget_shift = 0) : budget_shift_(budget_shift) {}
   PoolSet(const PoolSet&) = delete;
   PoolSet& operator=(const PoolSet&) = delete;
 
@@ -210,7 +215,7 @@ class PoolSet {
   Pool<I>& pool() {
     static_assert(I < kPoolCount);
     std::unique_ptr<PoolBase>& slot = pools_[I];
-    if (!slot) slot = std::make_unique<Pool<I>>();
+    if (!slot) slot = std::make_unique<Pool<I>>(PoolKind<I>::kLimit >> budget_shift_);
     return static_cast<Pool<I>&>(*slot);
   }
 
@@ -227,6 +232,7 @@ class PoolSet {
 
  private:
   std::array<std::unique_ptr<PoolBase>, kPoolCount> pools_;
+  unsigned budget_shift_;
 };
 
 // The calling thread's pool set, made on first use and kept for the

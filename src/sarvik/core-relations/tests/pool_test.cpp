@@ -145,6 +145,38 @@ TEST_F(PoolTest, ColumnCachesAndInstructionListsReturnTheirVectors) {
   EXPECT_EQ(with_pool_set().bytes(kInstrVecs), 257 * sizeof(Instr));
 }
 
+// A set made with a budget shift keeps each kind's budget divided by two to
+// the shift; the sets of an arena's workers are made so and keep a
+// sixteenth, where the calling thread keeps the full budget.
+TEST_F(PoolTest, WorkersKeepASixteenthOfEachBudget) {
+  struct Case {
+    unsigned shift;
+    std::size_t offsets;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      {4, 16384, 65536},  // exactly a sixteenth of 1 MiB is kept
+      {4, 16385, 0},      // 4 bytes over it is freed
+      {0, 16385, 65540},  // unshifted, the full budget holds it
+      {2, 65536, 262144},
+  };
+  for (const Case& c : cases) {
+    PoolSet set(c.shift);
+    std::vector<RowId> v;
+    v.reserve(c.offsets);
+    set.pool<kOffsetVecs>().reclaim(std::move(v));
+    EXPECT_EQ(set.bytes(kOffsetVecs), c.bytes) << c.shift << " " << c.offsets;
+  }
+  // 80 KiB an object: over a worker's 64 KiB, so whatever is kept is kept
+  // by the calling thread, for the chunks it ran.
+  PoolSet::clear_all_threads();
+  ScopedThreadCount threads(15);
+  parallel_for(64, [](std::size_t, std::size_t) { drop_vector_of_capacity<kOffsetVecs>(20480); });
+  EXPECT_EQ(PoolSet::all_threads_bytes(), with_pool_set().total_bytes());
+  drop_vector_of_capacity<kOffsetVecs>(20480);
+  EXPECT_GE(with_pool_set().bytes(kOffsetVecs), 20480u * sizeof(RowId));
+}
+
 TEST_F(PoolTest, ClearingEmptiesEveryWorkersSet) {
   ScopedThreadCount threads(15);
   parallel_for(64, [](std::size_t, std::size_t) {
