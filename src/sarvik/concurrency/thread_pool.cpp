@@ -62,7 +62,14 @@ void ThreadPool::run_front(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
+namespace {
+thread_local bool t_on_worker = false;
+}  // namespace
+
+bool ThreadPool::on_worker() { return t_on_worker; }
+
 void ThreadPool::work() {
+  t_on_worker = true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -24,6 +24,8 @@ class ThreadPool {
   ~ThreadPool();
 
   std::size_t threads() const { return threads_; }
+  // Whether the calling thread is a worker some ThreadPool started.
+  static bool on_worker();
 
   // Queues a job. Jobs must not throw: the worker pool catches their
   // exceptions and hands them to the waiting thread.

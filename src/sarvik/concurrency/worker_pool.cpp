@@ -173,6 +173,15 @@ std::size_t thread_count() {
   return main_pool()->threads;
 }
 
+bool on_pool_worker() {
+#if defined(CORVANE_TSAN)
+  return ThreadPool::on_worker();
+#else
+  // Slot 0 of an arena is kept for the thread that enters it.
+  return tbb::this_task_arena::current_thread_index() > 0;
+#endif
+}
+
 ScopedThreadCount::ScopedThreadCount(std::size_t threads) {
   if (threads < 1) throw corvane::InternalError("the engine needs at least one thread");
   PoolRegistry& r = registry();

@@ -53,6 +53,10 @@ std::size_t engine_thread_count();
 // pool inside an index build), else of the main pool.
 std::size_t thread_count();
 
+// Whether the calling thread is one the pools started (a worker), rather
+// than a thread that calls into them and takes part in its own loops.
+bool on_pool_worker();
+
 // Sets the engine's thread count for its lifetime, rebuilding the pool;
 // only between engine runs (tests and benchmarks).
 class ScopedThreadCount {

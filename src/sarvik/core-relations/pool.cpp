@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include <oneapi/tbb/task_arena.h>
+#include "sarvik/concurrency/worker_pool.h"
 
 namespace sarvik {
 namespace {
@@ -55,12 +55,12 @@ std::uint64_t PoolSet::all_threads_bytes() {
 PoolSet& with_pool_set() {
   thread_local PoolSet* set = nullptr;
   if (set == nullptr) {
-    // A worker of an arena (slot 0 is the calling thread's) keeps a
+    // A worker the pools started (not a thread calling into them) keeps a
     // sixteenth of each budget: every worker keeps a set of its own, so
     // at 15 threads the full budgets counted fifteen times over, and the
     // workers' sets had held some 16 MiB of a saturation's peak that a
     // run on one thread did without, while a sixteenth cost no time seen.
-    const unsigned shift = tbb::this_task_arena::current_thread_index() > 0 ? kWorkerBudgetShift : 0;
+    const unsigned shift = on_pool_worker() ? kWorkerBudgetShift : 0;
     auto made = std::make_unique<PoolSet>(shift);
     PoolSetList& list = pool_set_list();
     std::lock_guard<std::mutex> lock(list.mutex);
