@@ -1377,22 +1377,30 @@ class StageRun {
   // terms of one type alone, handing on a task per morsel of them, had set
   // the wall time of a rewrite step's search.
   void single_in_chunks(const Intersect& s, const Prober& p) {
-    const std::size_t n = p.chunk_count();
+    run_stage_chunks(p.chunk_count(), [&](StageRun& run, std::size_t i) {
+      p.for_each_chunk(
+          i, [&](std::span<const Value> key, SubsetView rows) { run.single_match(s, p, key, rows, true); });
+    });
+  }
+
+  // Runs chunk(run, i) for each of n chunks of a stage as tasks, each on a
+  // stage run of its own over a clone of the state: it descends from each
+  // match at once on copies of the bindings, nodes and order or, starting
+  // on a stack running low, records and hands on its frames. The chunks'
+  // logs keep the order of a single enumeration.
+  template <class Chunk>
+  void run_stage_chunks(std::size_t n, const Chunk& chunk) {
     std::vector<ExecutionState> states;
     states.reserve(n);
     for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
     buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
       JoinState join(join_.db(), states[i]);
       if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
-      auto match = [&](StageRun& run) {
-        p.for_each_chunk(
-            i, [&](std::span<const Value> key, SubsetView rows) { run.single_match(s, p, key, rows, true); });
-      };
       if (stack_running_low()) {
         StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
         run.frames_ = FrameUpdates::with_capacity(capacity_);
         run.in_place_ = false;
-        match(run);
+        chunk(run, i);
         run.hand_on(true);
         return;
       }
@@ -1400,7 +1408,7 @@ class StageRun {
       StageOrder order = order_;
       StageRun run(join, plan_, order, level_, info, buffer, capacity_);
       run.in_place_ = true;
-      match(run);
+      chunk(run, i);
     });
   }
 
@@ -1666,31 +1674,11 @@ class StageRun {
   // and the chunks' logs keep the values' order.
   void read_in_chunks(const ReadPair& p, const std::vector<ReadKey>& found) {
     const std::size_t n = (found.size() + kReadChunkKeys - 1) / kReadChunkKeys;
-    std::vector<ExecutionState> states;
-    states.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
-    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
-      JoinState join(join_.db(), states[i]);
-      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
+    run_stage_chunks(n, [&](StageRun& run, std::size_t i) {
       const std::size_t begin = i * kReadChunkKeys;
       const std::size_t end = std::min(found.size(), begin + kReadChunkKeys);
-      auto match = [&](StageRun& run) {
-        const bool drops_self = run.drops_self_pairs(p);
-        for (std::size_t k = begin; k < end && !run.stopped(); ++k) run.read_match(p, found[k], drops_self, true);
-      };
-      if (stack_running_low()) {
-        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
-        run.frames_ = FrameUpdates::with_capacity(capacity_);
-        run.in_place_ = false;
-        match(run);
-        run.hand_on(true);
-        return;
-      }
-      BindingInfo info = info_;
-      StageOrder order = order_;
-      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
-      run.in_place_ = true;
-      match(run);
+      const bool drops_self = run.drops_self_pairs(p);
+      for (std::size_t k = begin; k < end && !run.stopped(); ++k) run.read_match(p, found[k], drops_self, true);
     });
   }
 
@@ -1751,29 +1739,9 @@ class StageRun {
   // chunks' logs keep that order.
   void pair_in_chunks(const Intersect& s, const Probers& probers, const PairSides& sides) {
     const Prober& p = probers[sides.outer];
-    const std::size_t n = p.chunk_count();
-    std::vector<ExecutionState> states;
-    states.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
-    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
-      JoinState join(join_.db(), states[i]);
-      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
-      auto match = [&](StageRun& run) {
-        p.for_each_chunk(
-            i, [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
-      };
-      if (stack_running_low()) {
-        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
-        run.frames_ = FrameUpdates::with_capacity(capacity_);
-        match(run);
-        run.hand_on(true);
-        return;
-      }
-      BindingInfo info = info_;
-      StageOrder order = order_;
-      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
-      run.in_place_ = true;
-      match(run);
+    run_stage_chunks(p.chunk_count(), [&](StageRun& run, std::size_t i) {
+      p.for_each_chunk(
+          i, [&](std::span<const Value> key, SubsetView rows) { run.pair_match(s, probers, sides, key, rows); });
     });
   }
 
@@ -2013,25 +1981,12 @@ class StageRun {
   void fused_in_chunks(const FusedIntersect& f, const SortedWritesTable& store, SubsetView view, const ColumnList& cols,
                        const Probers& probers) {
     const std::size_t n = (view.size() + kCoverChunkRows - 1) / kCoverChunkRows;
-    std::vector<ExecutionState> states;
-    states.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) states.push_back(join_.state().clone());
-    buffer_.run_chunks(n, [&](std::size_t i, ActionBuffer& buffer) {
-      JoinState join(join_.db(), states[i]);
-      if (!buffer.runs_chunks_apart()) throw corvane::InternalError("a chunk of a stage must run apart");
+    run_stage_chunks(n, [&](StageRun& run, std::size_t i) {
       const SubsetView rows = slice(view, i * kCoverChunkRows, kCoverChunkRows);
-      if (stack_running_low()) {
-        StageRun run(join, plan_, order_, level_, info_, buffer, capacity_);
-        run.frames_ = FrameUpdates::with_capacity(capacity_);
-        run.in_place_ = false;
+      if (!run.in_place_) {
         run.cover_rows(f, rows, cols, probers, true);
-        run.hand_on(true);
         return;
       }
-      BindingInfo info = info_;
-      StageOrder order = order_;
-      StageRun run(join, plan_, order, level_, info, buffer, capacity_);
-      run.in_place_ = true;
       absl::InlinedVector<Value, 4> key;
       run.descend_cover_rows(f, store, rows, cols, probers, key);
     });
