@@ -126,16 +126,14 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   const bool constructor = decl.subtype == DeclSubtype::Constructor;
   MergeFn merge = constructor ? MergeFn::union_id() : MergeFn::assert_eq();
   if (!constructor && decl.merge) merge = CORVANE_TRY(translate_merge(*decl.merge, *this));
-  // A hidden term the rebuild writes at its leaders keeps the smaller too:
-  // united, the term already there and the row's term would also have
-  // merged every other table's rows over them, which the encoding keeps
-  // apart until its own union-find unites them.
-  if (constructor && proof_state_.term_encoding && (proof_state_.names.unheld_outputs.contains(decl.name) ||
-                                                    proof_state_.names.rebuilt_terms.contains(decl.name))) {
+  if (constructor && proof_state_.term_encoding && proof_state_.names.unheld_outputs.contains(decl.name)) {
     merge = smaller_of_two_made_ids(type_info_);
   }
-  // Two terms met at one key of such a table are one term, so the merge
-  // also unites them in the encoding's union-find of their sort: two
+  // A hidden term the rebuild writes at its leaders keeps the smaller of
+  // two met at one key, not the engine's union: that would also have
+  // merged every other table's rows over them, which the encoding keeps
+  // apart until its own union-find unites them. The two are one term, so
+  // the merge unites them in the encoding's union-find of their sort: two
   // actions of one run making the term, or the rebuild writing a row's
   // term where another already is. The encoding then needs no congruence
   // search over these views, which had paired every such row with the
