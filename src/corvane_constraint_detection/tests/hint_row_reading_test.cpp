@@ -145,6 +145,13 @@ TEST(HintRowReading, AgreesWithTheTermsOnEveryValueKind) {
            "(MkConstraintInstance \"\" (NilExprs))) (ConstrsInstance (MkConstraintInstance \"n\" (NilExprs)))) " +
            x0 + "))",
        2, 2, 2},
+      {"integers outside the inline range and floats at the ends of theirs, read from their interned values",
+       "(hint_detected (OneHot " + a +
+           " (VarsVar \"x\" (ConsExprs (Var (MkVar \"j\" 2147483648 (MkNonce -1))) (ConsExprs (Var (MkVar \"j\" "
+           "9223372036854775807 (MkNonce -9223372036854775808))) (ConsExprs (Var (MkVar \"j\" 2147483647 "
+           "(MkNonce 0))) (ConsExprs (Scalar NaN) (ConsExprs (Scalar -1.5e300) (ConsExprs (Scalar 5e-324) "
+           "(NilExprs))))))))))",
+       1, 1, 1},
       {"a row without a term does not decode on either road, and is skipped with its record",
        "(constructor Hidden () Variables :unextractable)"
        "(hint_detected (OneHot " + a + " (VarsSet \"x\")))" +

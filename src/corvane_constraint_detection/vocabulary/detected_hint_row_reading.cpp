@@ -16,6 +16,9 @@
 #include "corvane_sarvik/list_terms.h"
 #include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/sort/base_sort.h"
+#include "sarvik/sort/bool.h"
+#include "sarvik/sort/f64.h"
+#include "sarvik/sort/i64.h"
 #include "sarvik/sort/string.h"
 
 namespace corvane::detection {
@@ -71,8 +74,9 @@ class HintRowReading {
     return out;
   }
 
-  const sarvik::Literal* literal(const NodeRef& node, sarvik::Literal::Kind kind) {
-    if (node.column.kind != Extractor::Column::Kind::Primitive) return nullptr;
+  // A literal's term, for a value of a sort that is none of the four
+  // base sorts read below.
+  const sarvik::Literal* literal_term(const NodeRef& node, sarvik::Literal::Kind kind) {
     const std::uint64_t mixed =
         (std::uint64_t{node.value.raw()} << 16) ^ reinterpret_cast<std::uintptr_t>(node.column.sort);
     HintRowReader::LiteralSlot& slot =
@@ -87,24 +91,74 @@ class HintRowReading {
     return &term.literal();
   }
 
-  // A String literal's text. The string sort's values are read straight
-  // from the base values: a source's or an instance's name is new in
-  // nearly every row, and making its term first had hashed and stored the
-  // text in the reader's store only for it to be copied out again. A value
-  // of any other sort is read through its term, which declines all but a
-  // String literal.
-  std::optional<std::string> text(const NodeRef& node) {
+  // The literal kind a value of `sort` makes, for the string, i64, f64 and
+  // bool sorts, learned once per sort; none for any other sort.
+  std::optional<sarvik::Literal::Kind> base_kind(const sarvik::Sort* sort) {
+    using Kind = sarvik::Literal::Kind;
+    for (std::size_t i = 0; i < HintRowReader::kBaseSorts; ++i) {
+      if (r_.base_sorts_[i] == sort) return static_cast<Kind>(r_.base_kinds_[i]);
+    }
+    std::optional<Kind> kind;
+    if (dynamic_cast<const sarvik::BaseSortImpl<sarvik::StringSort>*>(sort) != nullptr) kind = Kind::String;
+    if (dynamic_cast<const sarvik::BaseSortImpl<sarvik::I64Sort>*>(sort) != nullptr) kind = Kind::Int;
+    if (dynamic_cast<const sarvik::BaseSortImpl<sarvik::F64Sort>*>(sort) != nullptr) kind = Kind::Float;
+    if (dynamic_cast<const sarvik::BaseSortImpl<sarvik::BoolSort>*>(sort) != nullptr) kind = Kind::Bool;
+    if (!kind) return std::nullopt;
+    for (std::size_t i = 0; i < HintRowReader::kBaseSorts; ++i) {
+      if (r_.base_sorts_[i] != nullptr) continue;
+      r_.base_sorts_[i] = sort;
+      r_.base_kinds_[i] = static_cast<std::uint8_t>(*kind);
+      break;
+    }
+    return kind;
+  }
+
+  // A literal's value of kind kKind, or none. Values of the base sorts
+  // are read straight from the base values: making a term per number
+  // first had looked the value up, hashed it into the reader's store and
+  // read it back out, a fifth of the reading of single hints, for the
+  // value the term holds. A value of any other sort is read through its
+  // term, which declines all but a literal of that kind.
+  template <sarvik::Literal::Kind kKind, class T, class Get>
+  std::optional<T> base_literal(const NodeRef& node, Get get) {
     if (node.column.kind != Extractor::Column::Kind::Primitive) return std::nullopt;
-    if (r_.string_sort_ == nullptr &&
-        dynamic_cast<const sarvik::BaseSortImpl<sarvik::StringSort>*>(node.column.sort) != nullptr) {
-      r_.string_sort_ = node.column.sort;
+    const sarvik::BaseValues& base_values = r_.egraph_.database().base_values();
+    if (const std::optional<sarvik::Literal::Kind> kind = base_kind(node.column.sort)) {
+      if (*kind != kKind) return std::nullopt;
+      if constexpr (kKind == sarvik::Literal::Kind::String) {
+        return T(base_values.unwrap<sarvik::Boxed<std::string>>(node.value).value);
+      } else if constexpr (kKind == sarvik::Literal::Kind::Int) {
+        return base_values.unwrap<std::int64_t>(node.value);
+      } else if constexpr (kKind == sarvik::Literal::Kind::Float) {
+        return base_values.unwrap<sarvik::OrderedDouble>(node.value).value();
+      } else {
+        return base_values.unwrap<bool>(node.value);
+      }
     }
-    if (node.column.sort == r_.string_sort_) {
-      return r_.egraph_.database().base_values().unwrap<sarvik::Boxed<std::string>>(node.value).value;
-    }
-    const sarvik::Literal* read = literal(node, sarvik::Literal::Kind::String);
+    const sarvik::Literal* read = literal_term(node, kKind);
     if (read == nullptr) return std::nullopt;
-    return read->as_string();
+    return T(get(*read));
+  }
+
+  std::optional<std::string> text(const NodeRef& node) {
+    return base_literal<sarvik::Literal::Kind::String, std::string>(
+        node, [](const sarvik::Literal& l) { return l.as_string(); });
+  }
+  std::optional<Symbol> symbol(const NodeRef& node) {
+    std::optional<std::string> read = text(node);
+    if (!read) return std::nullopt;
+    return Symbol::intern(*read);
+  }
+  std::optional<std::int64_t> integer(const NodeRef& node) {
+    return base_literal<sarvik::Literal::Kind::Int, std::int64_t>(node,
+                                                                   [](const sarvik::Literal& l) { return l.as_int(); });
+  }
+  std::optional<double> floating(const NodeRef& node) {
+    return base_literal<sarvik::Literal::Kind::Float, double>(node,
+                                                              [](const sarvik::Literal& l) { return l.as_float(); });
+  }
+  std::optional<bool> boolean(const NodeRef& node) {
+    return base_literal<sarvik::Literal::Kind::Bool, bool>(node, [](const sarvik::Literal& l) { return l.as_bool(); });
   }
 
   std::optional<ConstraintSources> sources(const NodeRef& node) {
@@ -220,7 +274,6 @@ class HintRowReading {
   // The leaves among expressions: every other variant is declined, so no
   // expression read here nests.
   std::optional<HintExpr> expr(const NodeRef& node) {
-    using sarvik::Literal;
     namespace e = sarvik_ast::expr;
     auto n = app(node);
     if (!n) return std::nullopt;
@@ -231,9 +284,9 @@ class HintRowReading {
     if (n->size() != 1) return std::nullopt;
     const NodeRef& arg = (*n)[0];
     if (n->head() == "Scalar") {
-      const Literal* value = literal(arg, Literal::Kind::Float);
-      if (value == nullptr) return std::nullopt;
-      return HintExpr::make(e::Scalar{value->as_float()});
+      const std::optional<double> value = floating(arg);
+      if (!value) return std::nullopt;
+      return HintExpr::make(e::Scalar{*value});
     }
     if (n->head() == "Var") {
       auto variable = variable_of(arg);
@@ -241,40 +294,39 @@ class HintRowReading {
       return HintExpr::make(e::Var{std::move(*variable)});
     }
     if (n->head() == "FVar") {
-      const Literal* name = literal(arg, Literal::Kind::String);
-      if (name == nullptr) return std::nullopt;
-      return HintExpr::make(e::FVar{Symbol::intern(name->as_string())});
+      std::optional<Symbol> name = symbol(arg);
+      if (!name) return std::nullopt;
+      return HintExpr::make(e::FVar{*name});
     }
     if (n->head() == "Str") {
-      const Literal* text = literal(arg, Literal::Kind::String);
-      if (text == nullptr) return std::nullopt;
-      return HintExpr::make(e::Str{text->as_string()});
+      std::optional<std::string> read = text(arg);
+      if (!read) return std::nullopt;
+      return HintExpr::make(e::Str{std::move(*read)});
     }
     if (n->head() == "Bool") {
-      const Literal* value = literal(arg, Literal::Kind::Bool);
-      if (value == nullptr) return std::nullopt;
-      return HintExpr::make(e::Bool{value->as_bool()});
+      const std::optional<bool> value = boolean(arg);
+      if (!value) return std::nullopt;
+      return HintExpr::make(e::Bool{*value});
     }
     return std::nullopt;
   }
 
   // (MkVar "name" suffix (MkNonce n))
   std::optional<sarvik_ast::Variable> variable_of(const NodeRef& node) {
-    using sarvik::Literal;
     auto n = app(node);
     if (!n || n->head() != "MkVar" || n->size() != 3) return std::nullopt;
     sarvik_ast::Variable out;
-    const Literal* name = literal((*n)[0], Literal::Kind::String);
-    if (name == nullptr) return std::nullopt;
-    out.name = Symbol::intern(name->as_string());
-    const Literal* suffix = literal((*n)[1], Literal::Kind::Int);
-    if (suffix == nullptr) return std::nullopt;
-    out.suffix = std::bit_cast<std::uint64_t>(suffix->as_int());
+    const std::optional<Symbol> name = symbol((*n)[0]);
+    if (!name) return std::nullopt;
+    out.name = *name;
+    const std::optional<std::int64_t> suffix = integer((*n)[1]);
+    if (!suffix) return std::nullopt;
+    out.suffix = std::bit_cast<std::uint64_t>(*suffix);
     auto nonce = app((*n)[2]);
     if (!nonce || nonce->head() != "MkNonce" || nonce->size() != 1) return std::nullopt;
-    const Literal* nonce_value = literal((*nonce)[0], Literal::Kind::Int);
-    if (nonce_value == nullptr) return std::nullopt;
-    out.nonce = sarvik_ast::Nonce{nonce_value->as_int()};
+    const std::optional<std::int64_t> nonce_value = integer((*nonce)[0]);
+    if (!nonce_value) return std::nullopt;
+    out.nonce = sarvik_ast::Nonce{*nonce_value};
     return out;
   }
 
@@ -326,9 +378,9 @@ class HintRowReading {
       if (const auto found = r_.names_.find(name_node.value.raw()); found != r_.names_.end()) {
         name = found->second;
       } else {
-        const sarvik::Literal* text = literal(name_node, sarvik::Literal::Kind::String);
-        if (text == nullptr) return std::nullopt;
-        name = Symbol::intern(text->as_string());
+        const std::optional<Symbol> read = symbol(name_node);
+        if (!read) return std::nullopt;
+        name = *read;
         r_.names_.emplace(name_node.value.raw(), name);
       }
       if (is_set) return Variables::set(name);

@@ -43,7 +43,9 @@ class HintRowReader {
 
   const sarvik::Extractor& extractor_;
   sarvik::EGraph& egraph_;
-  // Literal terms only, each stored once, read as they are made.
+  // Literal terms only, each stored once, read as they are made: the
+  // literals of sorts other than the base sorts, which are read from the
+  // base values.
   sarvik::TermDag leaves_;
   std::string container_head_;
   std::vector<sarvik::Extractor::NodeRef> elements_;
@@ -52,7 +54,8 @@ class HintRowReader {
   // their subscripts (x[i, 0], x[i, 1], ... over a few values of each).
   absl::flat_hash_map<std::uint32_t, Symbol> names_;
   absl::flat_hash_map<std::uint32_t, HintExpr> subscripts_;
-  // The terms in leaves_ of the literals read last, by sort and value,
+  // The terms in leaves_ of the literals of other sorts read last, by
+  // sort and value,
   // one slot per hash of the pair, a later literal taking the slot of an
   // earlier one: the same few numbers and names recur in the conditions
   // and subscripts of a run of rows, and making a literal's term again
@@ -68,8 +71,11 @@ class HintRowReader {
   };
   static constexpr std::size_t kLiteralSlots = 256;
   std::array<LiteralSlot, kLiteralSlots> literals_{};
-  // The engine's string sort, once a value of it was met.
-  const sarvik::Sort* string_sort_ = nullptr;
+  // The string, i64, f64 and bool sorts met so far, each with the kind
+  // of literal its values make.
+  static constexpr std::size_t kBaseSorts = 4;
+  std::array<const sarvik::Sort*, kBaseSorts> base_sorts_{};
+  std::array<std::uint8_t, kBaseSorts> base_kinds_{};
 };
 
 }  // namespace corvane::detection
