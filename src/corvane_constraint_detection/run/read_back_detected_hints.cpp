@@ -1,6 +1,7 @@
 // The untraced run's read-back of `hint_detected`: the rows' extraction
 // costs once, then each chunk of rows decoded on the engine's pool, from
 // the chosen rows directly or from the rows' rebuilt terms.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,7 +101,15 @@ void read_and_decode(sarvik::EGraph& egraph, const sarvik::FunctionRowListing& l
   read.reserve(end - begin);
   std::vector<sarvik::TermId> rebuilt;
   chunk.termdag.append_applications_unshared();
+  std::vector<sarvik::Value> ahead;
   for (std::size_t row = begin; row < end; ++row) {
+    // The next few rows' chosen rows are loaded level by level before
+    // they are read, as the rebuild loads its rows' terms: reading a
+    // hint waits on each of its chosen rows in turn, where a few dozen
+    // hints' loads overlap.
+    if ((row - begin) % sarvik::FunctionRowListing::kRowsPrefetched == 0) {
+      listing.prefetch_column(row, std::min(end, row + sarvik::FunctionRowListing::kRowsPrefetched), 0, ahead);
+    }
     read.push_back(read_row(egraph, listing, reader, row));
     if (read.back()) continue;
     sarvik::FunctionRowTerms terms = listing.terms(egraph, row, row + 1, std::move(chunk.termdag));

@@ -69,13 +69,15 @@ EngineResult<FunctionRowListing> FunctionRowListing::list_printed(EGraph& egraph
   return list(egraph, name, limit, true);
 }
 
-namespace {
-
-// Rows whose terms are loaded together: enough for their loads to
-// overlap, few enough that what they load stays cached until walked.
-constexpr std::size_t kRowsPrefetched = 32;
-
-}  // namespace
+void FunctionRowListing::prefetch_column(std::size_t begin, std::size_t end, std::size_t i,
+                                         std::vector<Value>& scratch) const {
+  scratch.clear();
+  for (std::size_t row = begin; row < end; ++row) {
+    if (columns_[row * width_ + i].cost) scratch.push_back(columns_[row * width_ + i].root);
+  }
+  const std::size_t inputs = function_->schema.input.size();
+  extractor_.prefetch_terms(scratch, i < inputs ? function_->schema.input[i] : function_->schema.output);
+}
 
 FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, std::size_t end,
                                            TermDag termdag_in) const {
@@ -105,13 +107,7 @@ FunctionRowTerms FunctionRowListing::terms(EGraph& egraph, std::size_t begin, st
     // The next few rows' terms are loaded before they are walked.
     if ((r - begin) % kRowsPrefetched == 0) {
       const std::size_t last = std::min(end, r + kRowsPrefetched);
-      for (std::size_t i = 0; i < width_; ++i) {
-        ahead.clear();
-        for (std::size_t row = r; row < last; ++row) {
-          if (columns_[row * width_ + i].cost) ahead.push_back(columns_[row * width_ + i].root);
-        }
-        extractor_.prefetch_terms(ahead, i < inputs ? function.schema.input[i] : function.schema.output);
-      }
+      for (std::size_t i = 0; i < width_; ++i) prefetch_column(r, last, i, ahead);
     }
     const std::size_t first = r * width_;
     children.clear();

@@ -42,6 +42,14 @@ class FunctionRowListing {
   // chosen rows, for reading it without its term; none when the column
   // has no term.
   std::optional<Extractor::NodeRef> column_node(std::size_t row, std::size_t i) const;
+  // Rows whose terms or chosen rows are loaded together: enough for
+  // their loads to overlap, few enough that what they load stays cached
+  // until walked.
+  static constexpr std::size_t kRowsPrefetched = 32;
+  // Loads the chosen rows below column `i` of rows [begin, end), a few
+  // levels deep, before they are walked; `scratch` holds the columns'
+  // roots.
+  void prefetch_column(std::size_t begin, std::size_t end, std::size_t i, std::vector<Value>& scratch) const;
   // Marks the column for log_columns as terms() marks one whose term it
   // made: for a caller that read the whole value from the chosen rows,
   // where every e-class met had its row and so the term would be made.
