@@ -5,6 +5,7 @@
 #include "corvane_constraint_detection/run/detect_constraint_hints.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "corvane_constraint_detection/run/detection_hooks.h"
 #include "corvane_constraint_detection/run/detection_schedule.h"
 #include "corvane_sarvik/ast/expr_to_cvexpr.h"
+#include "corvane_sarvik/ast/source_prefetch.h"
 #include "corvane_sarvik/kept_egraphs.h"
 #include "corvane_sarvik/sets/set_optimization_rules.h"
 #include "corvane_sarvik/simplification/simplification_primitives.h"
@@ -362,6 +364,9 @@ class PreparedConstraints {
     return p.ready ? &p : nullptr;
   }
 
+  // Whether the pool prepares them: else each is converted in place.
+  bool preparing() const { return !out_.empty(); }
+
   // All of them, once the pool is done with them.
   std::vector<PreparedConstraint> take() {
     chunks_.reset();
@@ -447,6 +452,16 @@ void free_on(sarvik::TaskScope& scope, Parts&&... parts) {
 // side, would then all agree.
 bool all_within_detection_depth(const DetectionSettings& settings) {
   return settings.deepest_expression && *settings.deepest_expression <= kMaxDetectionDepth;
+}
+
+// The trees a simple constraint's conversion reads first: its two sides.
+// A family's are read through its pattern and are not read ahead.
+std::array<const ast::Expr*, 2> side_roots(const std::vector<const ast::Located<model::Constraint>*>& constraints,
+                                           std::size_t index) {
+  if (index >= constraints.size()) return {nullptr, nullptr};
+  const model::SimpleComparison* simple = constraints[index]->inner.body.simple();
+  if (simple == nullptr) return {nullptr, nullptr};
+  return {&simple->left.inner, &simple->right.inner};
 }
 
 // The steps' extent and the record's size before a constraint is written.
@@ -593,8 +608,23 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     if (!registered.ok()) settle();
     return registered;
   };
+  // Converted in place, the constraints' trees are read ahead of their
+  // conversion (SourcePrefetch); the pool's preparation reads them itself.
+  std::optional<sarvik_ast::SourcePrefetch> read_ahead;
+  if (!prepared.preparing() && constraints.size() > 1) {
+    read_ahead.emplace();
+    for (std::size_t k = 0; k < sarvik_ast::SourcePrefetch::kAhead; ++k) read_ahead->step(side_roots(constraints, k));
+  }
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
+    if (read_ahead) {
+      read_ahead->step(side_roots(constraints, index + sarvik_ast::SourcePrefetch::kAhead));
+      // The constraint whose sides a later step reads, which holds them.
+      if (index + 2 * sarvik_ast::SourcePrefetch::kAhead < constraints.size()) {
+        sarvik_ast::SourcePrefetch::ask_object(constraints[index + 2 * sarvik_ast::SourcePrefetch::kAhead],
+                                               sizeof(ast::Located<model::Constraint>));
+      }
+    }
     if (auto fault = fault_at("register_constraint")) {
       settle();
       ConstraintDetectionFailure failure = std::move(*fault);
