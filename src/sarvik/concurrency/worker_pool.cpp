@@ -182,6 +182,14 @@ bool on_pool_worker() {
 #endif
 }
 
+bool pool_runs_on_caller_alone() {
+#if defined(CORVANE_TSAN)
+  return false;
+#else
+  return thread_count() == 1;
+#endif
+}
+
 ScopedThreadCount::ScopedThreadCount(std::size_t threads) {
   if (threads < 1) throw corvane::InternalError("the engine needs at least one thread");
   PoolRegistry& r = registry();

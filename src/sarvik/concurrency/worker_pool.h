@@ -57,6 +57,13 @@ std::size_t thread_count();
 // than a thread that calls into them and takes part in its own loops.
 bool on_pool_worker();
 
+// Whether the calling thread's pool runs every loop chunk and task on the
+// thread that waits for it, so that nothing the engine starts runs beside
+// that thread: a pool of one thread, whose one slot is the caller's. The
+// thread-sanitizer build's pool of one thread runs its tasks on a thread
+// of its own beside the caller, and says no.
+bool pool_runs_on_caller_alone();
+
 // Sets the engine's thread count for its lifetime, rebuilding the pool;
 // only between engine runs (tests and benchmarks).
 class ScopedThreadCount {

@@ -55,8 +55,11 @@ class Counters {
   // or draws meanwhile, so the draw need not be one atomic step. A list of
   // facts draws an id per row it makes, and each locked add had held back
   // the loads of the next row's lookup.
-  std::uint64_t inc_alone(CounterId id) const {
-    std::atomic<std::uint64_t>& c = cell(id);
+  std::uint64_t inc_alone(CounterId id) const { return inc_alone_at(cell(id)); }
+  // The counter itself, for a caller beside which no thread draws and
+  // which draws from it many times: found once, each draw is inc_alone_at.
+  std::atomic<std::uint64_t>& alone_cell(CounterId id) const { return cell(id); }
+  static std::uint64_t inc_alone_at(std::atomic<std::uint64_t>& c) {
     const std::uint64_t before = c.load(std::memory_order_relaxed);
     c.store(before + 1, std::memory_order_relaxed);
     return before;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/masked_batch.h"
 #include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/hash.h"
@@ -213,6 +214,12 @@ std::uint64_t ExecutionState::inc_counter(CounterId counter) const {
   return db_->counters().inc(counter);
 }
 
+std::atomic<std::uint64_t>* ExecutionState::alone_counter(CounterId counter) const {
+  if (db_ == nullptr || fresh_mode_ != FreshMode::kShared) return nullptr;
+  if (!alone_ && !pool_runs_on_caller_alone()) return nullptr;
+  return &db_->counters().alone_cell(counter);
+}
+
 std::uint64_t ExecutionState::draw_apart(CounterId counter) const {
   auto it = std::find_if(fresh_.begin(), fresh_.end(), [&](const FreshDraw& d) { return d.counter == counter; });
   if (fresh_mode_ == FreshMode::kCounting) {
@@ -350,6 +357,8 @@ struct ResolvedDefault {
   enum class Kind : std::uint8_t { Operand, Counter, Current } kind;
   BatchOperand operand;
   CounterId counter;
+  // A counter's cell when the state draws from it alone (alone_counter).
+  std::atomic<std::uint64_t>* alone = nullptr;
   std::size_t index;
   // A counter's draw tag, once drawn from in a count.
   std::uint8_t tag = 0;
@@ -435,13 +444,17 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
   using execution_state_detail::ResolvedDefault;
   absl::InlinedVector<ResolvedDefault, 4> resolved;
   for (const WriteVal& d : defaults) {
-    ResolvedDefault r{ResolvedDefault::Kind::Operand, BatchOperand::constant(Value(0)), CounterId(0), 0, 0};
+    ResolvedDefault r{ResolvedDefault::Kind::Operand, BatchOperand::constant(Value(0)), CounterId(0), nullptr, 0, 0};
     if (const auto* e = std::get_if<WriteVal::Entry>(&d.val)) {
       r.operand = operands_from_entries(std::span<const QueryEntry>(&e->entry, 1), bindings)[0];
       masked_batch_detail::check_columns(std::span<const BatchOperand>(&r.operand, 1), misses.size());
     } else if (const auto* c = std::get_if<WriteVal::IncCounter>(&d.val)) {
       r.kind = ResolvedDefault::Kind::Counter;
       r.counter = c->counter;
+      // Found once per batch: at one thread each of a proof run's five
+      // million draws had been a locked add, behind two calls and the
+      // counter's lookup.
+      r.alone = alone_counter(c->counter);
     } else {
       r.kind = ResolvedDefault::Kind::Current;
       r.index = std::get<WriteVal::CurrentVal>(d.val).index;
@@ -512,7 +525,8 @@ void ExecutionState::insert_default_rows(Mask& misses, std::span<const QueryEntr
                 if (!tags.empty()) tags[at] = tag_of(default_tags[j], i);
                 break;
               case ResolvedDefault::Kind::Counter:
-                slot = fresh_value(d.counter);
+                slot = d.alone != nullptr ? Value::from_usize(Counters::inc_alone_at(*d.alone))
+                                          : fresh_value(d.counter);
                 if (!tags.empty()) {
                   // The counter's tag is known from its first draw on.
                   if (d.tag == 0) d.tag = draw_tag(d.counter);

@@ -178,6 +178,12 @@ class ExecutionState {
   }
 
   std::uint64_t inc_counter(CounterId counter) const;
+  // The counter a state in shared mode may draw from with a plain load and
+  // store, since no other thread draws meanwhile: it holds its database
+  // alone, or its pool runs everything on the calling thread (one engine
+  // thread; a deep plan's thread runs while its caller waits). Null when it
+  // draws otherwise. For a caller that draws from it once per row.
+  std::atomic<std::uint64_t>* alone_counter(CounterId counter) const;
   std::uint64_t read_counter(CounterId counter) const;
   // The counter's value before an increment, as a Value: past 32 bits the
   // id overflow fault.

@@ -1034,6 +1034,48 @@ TEST(Actions, Faults) {
   EXPECT_EQ(Fixture::column(b, 5), (Column{10}));
 }
 
+// A state draws the same ids whichever way it draws: with a plain load and
+// store at one thread or holding its database alone, with locked adds
+// otherwise. A key an earlier instruction created is no draw, and the
+// second instruction's draws and the next batch's follow the first's.
+TEST(Actions, DrawsAreTheSameAloneAndShared) {
+#if defined(CORVANE_TSAN)
+  constexpr bool kOneThreadAlone = false;
+#else
+  constexpr bool kOneThreadAlone = true;
+#endif
+  struct Case {
+    const char* what;
+    std::size_t threads;
+    bool holds_alone;
+    bool plain;  // whether the draws take the plain load and store
+  };
+  const Case cases[] = {
+      {"one thread", 1, false, kOneThreadAlone},
+      {"fifteen threads", 15, false, false},
+      {"fifteen threads, the database held alone", 15, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedThreadCount count(c.threads);
+    EXPECT_EQ(pool_runs_on_caller_alone(), c.threads == 1 && kOneThreadAlone);
+    Fixture fx;
+    ExecutionState state(fx.db);
+    if (c.holds_alone) state.hold_database_alone();
+    EXPECT_EQ(state.alone_counter(fx.counter) != nullptr, c.plain);
+    const std::vector<Instr> program = {lookup_or_insert(fx.g, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+                                        lookup_or_insert(fx.g, {var(1)}, {WriteVal::inc_counter(fx.counter)}, 6)};
+    Fixture::Batch b = fx.run(state, {{7, 7, 8, 9}, {8, 20, 21, 20}}, program);
+    EXPECT_EQ(Fixture::column(b, 5), (Column{10, 10, 11, 12}));
+    EXPECT_EQ(Fixture::column(b, 6), (Column{11, 13, 14, 13}));
+    EXPECT_EQ(state.read_counter(fx.counter), 15u);
+    Fixture::Batch next = fx.run(state, {{9}, {30}}, program);
+    EXPECT_EQ(Fixture::column(next, 6), (Column{15}));
+    { ExecutionState flush = std::move(state); }
+    EXPECT_EQ(fx.rows_of(fx.g), (Rows{{7, 10}, {8, 11}, {9, 12}, {20, 13}, {21, 14}, {30, 15}}));
+  }
+}
+
 // Tasks on clones of one state create rows for missing keys at once: every
 // fresh value is drawn once, and a key two tasks miss gets a row from each.
 TEST(Actions, ClonesCreateRowsInParallel) {
