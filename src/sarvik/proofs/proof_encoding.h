@@ -110,16 +110,17 @@ class ProofEncoding {
   std::pair<std::string, std::string> encode_fact_expr(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::vector<std::string> encode_action(const ResolvedAction& action, const ActionJustification& justification);
   // The text standing for the expression; action lines appended.
-  // `united_with_match`: the expression is one side of a union whose other
-  // side is a variable of the rule's match (without proofs only).
+  // `united_with`: the variable of the rule's match that the expression is
+  // united with, when the other side of a union is one (without proofs
+  // only); empty otherwise.
   std::string encode_action_expr(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                 const ActionJustification& justification, bool united_with_match = false);
+                                 const ActionJustification& justification, std::string_view united_with = {});
   // The lines making the term of `function` over the columns, and the
   // variable holding it.
   std::pair<std::vector<std::string>, std::string> encode_action_call(const FuncType& function,
                                                                       const std::vector<std::string>& cols,
                                                                       const ActionJustification& justification,
-                                                                      bool united_with_match = false);
+                                                                      std::string_view united_with = {});
   Schedule encode_schedule(const ResolvedSchedule& schedule);
 
   // ---- Generated text
@@ -134,10 +135,10 @@ class ProofEncoding {
   // one frame per nesting level, on a stack sized for the expression.
   std::pair<std::string, std::string> fact_expr_here(const ResolvedExpr& expr, std::vector<std::string>& atoms);
   std::string action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                               const ActionJustification& justification, bool united_with_match = false);
-  // Whether the expression is a variable of the match of the rule being
-  // encoded, without proofs.
-  bool matched_var(const ResolvedExpr& expr) const;
+                               const ActionJustification& justification, std::string_view united_with = {});
+  // The name of the expression when it is a variable of the match of the
+  // rule being encoded, without proofs; empty otherwise.
+  std::string_view matched_var(const ResolvedExpr& expr) const;
   SymbolGen& gen() { return c_.parser.symbol_gen(); }
   const std::string& ast_constructor(const std::string& sort) const;
   // The rule step of `premises` (1 or 2) premises over the terms the Ast

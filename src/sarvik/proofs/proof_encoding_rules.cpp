@@ -210,18 +210,21 @@ std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& acti
   throw corvane::InternalError("an action of an unknown kind reached the term encoding");
 }
 
-bool ProofEncoding::matched_var(const ResolvedExpr& expr) const {
-  return !c_.proofs && rule_lets_.has_value() && expr.is_var() && !rule_lets_->contains(expr.as_var().var.name);
+std::string_view ProofEncoding::matched_var(const ResolvedExpr& expr) const {
+  if (c_.proofs || !rule_lets_.has_value() || !expr.is_var()) return {};
+  const std::string& name = expr.as_var().var.name;
+  if (rule_lets_->contains(name)) return {};
+  return name;
 }
 
 std::string ProofEncoding::encode_action_expr(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                              const ActionJustification& justification, bool united_with_match) {
+                                              const ActionJustification& justification, std::string_view united_with) {
   return corvane::run_with_deep_stack([&] { return expr.depth(); }, kEncodingStackPerLevel,
-                                      [&] { return action_expr_here(expr, lines, justification, united_with_match); });
+                                      [&] { return action_expr_here(expr, lines, justification, united_with); });
 }
 
 std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vector<std::string>& lines,
-                                            const ActionJustification& justification, bool united_with_match) {
+                                            const ActionJustification& justification, std::string_view united_with) {
   guard_stack();
   if (expr.is_var()) return expr.as_var().var.name;
   if (expr.is_lit()) return literal_text(expr.as_lit().lit);
@@ -236,7 +239,7 @@ std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vecto
       }
       return call_text(f.name, args);
     }
-    auto [call_lines, term] = encode_action_call(f, args, justification, united_with_match);
+    auto [call_lines, term] = encode_action_call(f, args, justification, united_with);
     for (std::string& line : call_lines) lines.push_back(std::move(line));
     return term;
   }
@@ -247,13 +250,26 @@ std::string ProofEncoding::action_expr_here(const ResolvedExpr& expr, std::vecto
 
 std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_call(
     const FuncType& function, const std::vector<std::string>& cols, const ActionJustification& justification,
-    bool united_with_match) {
+    std::string_view united_with) {
   const bool constructor = function.subtype == DeclSubtype::Constructor;
   std::vector<std::string> lines;
   const std::string v = fresh("v");
   lines.push_back(fmt::format("(let {} {})", v, call_text(function.name, cols)));
   std::vector<std::string> row = cols;
-  if (constructor) row.push_back(v);
+  if (constructor && !united_with.empty() && c_.names.rebuilt_terms.contains(function.name)) {
+    // The row takes the term the union keeps as the class's entry: a new
+    // term, larger than any the match found, goes under the found one, and
+    // a row written with the new term had been moved there by the very
+    // next rebuild pass, a match, a row written and a row deleted each
+    // (nearly all of the rebuild's moves in an AC saturation). The row's
+    // term at its inputs is still the new one, which the rebuild reads
+    // only for a row it moves.
+    const std::string kept = fresh("v");
+    lines.push_back(fmt::format("(let {} (ordering-min {} {}))", kept, v, united_with));
+    row.push_back(kept);
+  } else if (constructor) {
+    row.push_back(v);
+  }
   std::string p;
   if (c_.proofs) {
     const std::string& ast = function_ast_constructor(function.name);
@@ -282,7 +298,7 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
     // once the term had a real parent.
     if (c_.proofs) {
       lines.push_back(encode_union(function.output->name(), v, v, {ActionJustification::Given{p}}));
-    } else if (!united_with_match) {
+    } else if (united_with.empty()) {
       // A term united with a term the match found gets its entry from
       // the union's: a new term's id is larger than any found, so the
       // union sets the new term's entry to the found one, and a term made

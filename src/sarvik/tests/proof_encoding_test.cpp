@@ -465,7 +465,11 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // parent a write lowered past, where re-pointing had read every edge
 // compression wrote (22 re-pointed, 237 compressions, 1,917 rebuild
 // matches, 111 iterations). The term table's merge sets the larger
-// entry alone (an edge beside it: 445 edges set, 115 iterations).
+// entry alone (an edge beside it: 445 edges set, 115 iterations). A
+// rule's term united with a term of its match is written into its view at
+// the class's entry, the smaller of the two, where the rebuild had moved
+// each row made with a new term there (1,924 rebuild matches, 114
+// iterations); the cuts of the rebuild's batches move with its matches.
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
@@ -479,10 +483,10 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       114,
-       {{"singleparent@uf_update", 109},
-        {"@uf_update", 242},
-        {"@rebuild_rule1", 1924},
+       116,
+       {{"singleparent@uf_update", 125},
+        {"@uf_update", 241},
+        {"@rebuild_rule1", 1728},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
       {true,
@@ -523,6 +527,41 @@ namespace proof_encoding_test {
 // for congruence to unite with it later. The hidden table then holds the
 // term under the ids it was made from and under its leaders, both rows
 // naming one term.
+// Without proofs a rule's term united with a term of its match goes into
+// its view under the smaller of the two, which the union makes the
+// class's entry: a new term's row needs no move, and only the rows of the
+// larger of two terms made before move to the smaller.
+TEST(EncodedPrograms, ARowUnitedWithItsMatchIsWrittenAtTheEntry) {
+  struct Row {
+    const char* made;  // terms made before the rule runs
+    std::uint64_t moved;
+  };
+  const Row rows[] = {
+      // (D (C 2)) is new, larger than the matched term: its row is at the
+      // entry already.
+      {"(D (C 1))", 0},
+      // (D (C 2)) was made first and is the smaller: the match's row moves.
+      {"(D (C 2)) (D (C 1))", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.made);
+    EGraph egraph = EGraph::make_term_encoded(false);
+    auto ran = egraph.parse_and_run_program(
+        std::nullopt, std::string("(datatype M (C i64) (D M)) ") + row.made +
+                          " (rule ((= e (D (C 1)))) ((union e (D (C 2))))) (run 1)"
+                          " (check (= (D (C 1)) (D (C 2)))) (print-size D)");
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::string text;
+    for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+    EXPECT_EQ(text, "2\n");
+    std::uint64_t moved = 0;
+    for (const auto& [name, n] : egraph.overall_report().num_matches_per_rule) {
+      if (name.starts_with("@rebuild_rule")) moved += n;
+    }
+    EXPECT_EQ(moved, row.moved);
+  }
+}
+
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
   const std::string prefix =
       "(datatype M (Num i64) (Add M M)) (Num 3) (let $x (Add (Num 1) (Num 2))) (union (Num 2) (Num 3))";
