@@ -99,8 +99,10 @@ class ProofEncoding {
                           const std::string& proof);
   // The columns of a view row (its term last) that key its proof.
   std::vector<std::string> view_proof_key(const std::string& function, const std::vector<std::string>& cols) const;
+  // `smaller`: a variable already holding the smaller of the two, if any
+  // (without proofs only).
   std::string encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
-                           const ActionJustification& justification);
+                           const ActionJustification& justification, std::string_view smaller = {});
 
   // ---- Queries, actions and schedules
 
@@ -157,6 +159,9 @@ class ProofEncoding {
   mutable std::vector<std::string> pending_heads_;
   // While a rule's actions are encoded, the names their lets bind.
   std::optional<std::set<std::string, std::less<>>> rule_lets_;
+  // The variable holding the smaller of a union's two sides, bound by the
+  // side made with the other as its view row's term; empty otherwise.
+  std::string union_smaller_;
 };
 
 // A string literal of generated text that the reader reads back as `text`.

@@ -194,10 +194,12 @@ std::vector<std::string> ProofEncoding::encode_action(const ResolvedAction& acti
     }
     case A::Kind::Union: {
       const auto& u = action.as<A::UnionNode>();
+      union_smaller_.clear();
       const std::string t1 = encode_action_expr(u.left, lines, justification, matched_var(u.right));
       const std::string t2 = encode_action_expr(u.right, lines, justification, matched_var(u.left));
       SortPtr sort = output_sort(c_.type_info, u.left);
-      lines.push_back(encode_union(sort->name(), t1, t2, justification));
+      lines.push_back(encode_union(sort->name(), t1, t2, justification, union_smaller_));
+      union_smaller_.clear();
       return lines;
     }
     case A::Kind::Panic:
@@ -267,6 +269,7 @@ std::pair<std::vector<std::string>, std::string> ProofEncoding::encode_action_ca
     const std::string kept = fresh("v");
     lines.push_back(fmt::format("(let {} (ordering-min {} {}))", kept, v, united_with));
     row.push_back(kept);
+    union_smaller_ = kept;
   } else if (constructor) {
     row.push_back(v);
   }

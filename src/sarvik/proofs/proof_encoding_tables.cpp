@@ -403,12 +403,13 @@ std::vector<std::string> ProofEncoding::view_proof_key(const std::string& functi
 }
 
 std::string ProofEncoding::encode_union(const std::string& sort, const std::string& t1, const std::string& t2,
-                                        const ActionJustification& justification) {
+                                        const ActionJustification& justification, std::string_view smaller) {
   // A term's self edge, made with every constructed term, needs no
   // ordering: four primitive calls fewer per term a rule builds.
   const bool self = t1 == t2;
   const std::string max = self ? t1 : fmt::format("(ordering-max {} {})", t1, t2);
-  const std::string min = self ? t1 : fmt::format("(ordering-min {} {})", t1, t2);
+  std::string min = self ? t1 : std::string(smaller);
+  if (min.empty()) min = fmt::format("(ordering-min {} {})", t1, t2);
   // Without proofs the union is the larger's entry alone: the entry it
   // lowers, if any, the index's merge leaves as an edge (see declare_sort).
   if (!c_.proofs) return fmt::format("(set ({} {}) {})", c_.names.uf_function_name(gen(), sort), max, min);
