@@ -15,7 +15,7 @@
 
 namespace sarvik {
 
-Counters::Counters(const Counters& other) {
+Counters::Counters(const Counters& other) : steady_(other.steady_) {
   cells_.reserve(other.cells_.size());
   for (const auto& c : other.cells_) cells_.push_back(std::make_unique<std::atomic<std::uint64_t>>(c->load()));
 }
@@ -23,6 +23,13 @@ Counters::Counters(const Counters& other) {
 CounterId Counters::add() {
   CounterId id = CounterId::from_usize(cells_.size());
   cells_.push_back(std::make_unique<std::atomic<std::uint64_t>>(0));
+  steady_.push_back(false);
+  return id;
+}
+
+CounterId Counters::add_steady() {
+  const CounterId id = add();
+  steady_.back() = true;
   return id;
 }
 

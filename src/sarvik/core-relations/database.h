@@ -49,6 +49,13 @@ class Counters {
   Counters& operator=(const Counters&) = delete;
 
   CounterId add();
+  // A counter that only the driver moves, between runs of rule sets (the
+  // timestamp): within a run it reads the same in every batch, whatever
+  // the run's functions do, so reading it ties no batch to the serial
+  // order. Drawing from it through an execution state is an internal
+  // error.
+  CounterId add_steady();
+  bool steady(CounterId id) const { return id.index() < steady_.size() && steady_[id.index()]; }
   // Adds 1 and returns the value before.
   std::uint64_t inc(CounterId id) const { return cell(id).fetch_add(1, std::memory_order_seq_cst); }
   // inc for a caller that holds the database alone: no other thread reads
@@ -74,6 +81,7 @@ class Counters {
  private:
   std::atomic<std::uint64_t>& cell(CounterId id) const;
   std::vector<std::unique_ptr<std::atomic<std::uint64_t>>> cells_;
+  std::vector<bool> steady_;
 };
 
 class ExternalFunction {
@@ -217,6 +225,7 @@ class Database {
   AtomConstraints constrained_subset(TableId id, std::vector<ScanConstraint> constraints);
 
   CounterId add_counter() { return counters_.add(); }
+  CounterId add_steady_counter() { return counters_.add_steady(); }
   const Counters& counters() const { return counters_; }
 
   ExternalFunctionId add_external_function(std::unique_ptr<ExternalFunction> f);

@@ -22,7 +22,7 @@ BackendEGraph::BackendEGraph(std::unique_ptr<sarvik::Database> db, TableId uf_ta
     : panic_message_(std::make_shared<FailureSlot>()), uf_table_(uf_table), tracing_(tracing) {
   id_counter_ = db->add_counter();
   reason_counter_ = db->add_counter();
-  ts_counter_ = db->add_counter();
+  ts_counter_ = db->add_steady_counter();
   // The first timestamp any rule sees is 1.
   db->counters().inc(ts_counter_);
   reason_specs_.push_back(std::make_shared<const ReasonSpec>());

@@ -209,6 +209,8 @@ void ExecutionState::stage_insert_buffered(TableId table, std::span<const Value>
 
 std::uint64_t ExecutionState::inc_counter(CounterId counter) const {
   if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no counters");
+  // A parallel run lets batches read a steady counter in any order.
+  if (db_->counters().steady(counter)) throw corvane::InternalError(fmt::format("{} moves only between runs", counter));
   if (fresh_mode_ != FreshMode::kShared) return draw_apart(counter);
   if (alone_) return db_->counters().inc_alone(counter);
   return db_->counters().inc(counter);

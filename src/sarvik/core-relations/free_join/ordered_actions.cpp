@@ -47,7 +47,7 @@ bool draws_fresh_values(const Instr::LookupOrInsert& op) {
 
 }  // namespace
 
-OrderTies order_ties(const RuleSet& rules) {
+OrderTies order_ties(const RuleSet& rules, const Counters& counters) {
   OrderTies ties;
   for_each_op(rules, [&](const Instr::Op& op) {
     if (std::holds_alternative<Instr::LookupWithFallback>(op) || std::holds_alternative<Instr::CallExternal>(op) ||
@@ -60,6 +60,12 @@ OrderTies order_ties(const RuleSet& rules) {
         if (inc != nullptr && std::find(ties.drawn.begin(), ties.drawn.end(), inc->counter) == ties.drawn.end()) {
           ties.drawn.push_back(inc->counter);
         }
+      }
+    }
+    if (const auto* r = std::get_if<Instr::ReadCounter>(&op)) {
+      if (counters.steady(r->counter) &&
+          std::find(ties.steady.begin(), ties.steady.end(), r->counter) == ties.steady.end()) {
+        ties.steady.push_back(r->counter);
       }
     }
   });
@@ -78,8 +84,10 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
             [](const Instr::CallExternal&) { return BatchOrder::kSerial; },
             [](const Instr::CallExternalWithFallback&) { return BatchOrder::kSerial; },
             [&](const Instr::ReadCounter& op) {
-              const bool moves = ties.calls_out ||
-                                 std::find(ties.drawn.begin(), ties.drawn.end(), op.counter) != ties.drawn.end();
+              const auto has = [&](const std::vector<CounterId>& list) {
+                return std::find(list.begin(), list.end(), op.counter) != list.end();
+              };
+              const bool moves = has(ties.drawn) || (ties.calls_out && !has(ties.steady));
               return moves ? BatchOrder::kSerial : BatchOrder::kAny;
             },
             [](const auto&) { return BatchOrder::kAny; },
@@ -92,7 +100,7 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
 
 OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& counter, const ExecutionState& root)
     : rules_(&rules), counter_(&counter), root_(&root) {
-  const OrderTies ties = order_ties(rules);
+  const OrderTies ties = order_ties(rules, root.database()->counters());
   for (const auto& [id, program] : rules.actions) order_.insert(id, batch_order(program, ties));
 }
 

@@ -55,15 +55,21 @@ namespace sarvik {
 // during the run.
 enum class BatchOrder : std::uint8_t { kAny, kFreshValues, kSerial };
 
+class Counters;
+
 // What moves during a run of a rule set: the counters its programs draw
 // fresh values from, and, when some program calls an external function,
-// any counter. A counter nothing moves (the timestamp) reads the same in
-// every batch.
+// any counter but a steady one (see Counters::add_steady). A counter
+// nothing moves (the timestamp) reads the same in every batch: a
+// detection pass's programs that stamp their rows had run serially
+// whenever the rule set also called a primitive or a match collector.
 struct OrderTies {
   std::vector<CounterId> drawn;
+  // The steady counters the programs read.
+  std::vector<CounterId> steady;
   bool calls_out = false;
 };
-OrderTies order_ties(const RuleSet& rules);
+OrderTies order_ties(const RuleSet& rules, const Counters& counters);
 BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties);
 
 class OrderedActionRunner {

@@ -295,6 +295,109 @@ FreshRun run_fresh_rules(std::size_t threads, std::uint64_t start) {
   return out;
 }
 
+// Draws a fresh value from its counter on every call, as a container's
+// constructor draws ids.
+struct Drawer : ExternalFunction {
+  explicit Drawer(CounterId counter) : counter(counter) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Drawer>(counter); }
+  std::optional<Value> invoke(ExecutionState& state, std::span<const Value>) override {
+    return state.fresh_value(counter);
+  }
+  CounterId counter;
+};
+
+// A rule set that calls a function drawing from `moved` (or, with
+// `draw_steady`, from the steady timestamp), beside programs reading the
+// timestamp and reading `moved`, over two runs with a tick between.
+struct SteadyRun {
+  std::vector<std::vector<Row>> tables;
+  std::vector<std::uint64_t> counters;
+  std::string raised;
+  friend bool operator==(const SteadyRun&, const SteadyRun&) = default;
+};
+
+SteadyRun run_steady_rules(std::size_t threads, bool draw_steady) {
+  ScopedThreadCount count(threads);
+  Database db;
+  const TableId e = add_relation(db, 2);
+  const TableId id = db.add_table(
+      std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  const TableId named = add_relation(db, 3);
+  const TableId called = add_relation(db, 2);
+  const TableId stamped = add_relation(db, 2);
+  const TableId seen = add_relation(db, 2);
+  const CounterId ids = db.add_counter();
+  const CounterId moved = db.add_counter();
+  const CounterId ts = db.add_steady_counter();
+  db.counters().set_for_testing(ts, 5);
+  const ExternalFunctionId draw = db.add_external_function(std::make_unique<Drawer>(draw_steady ? ts : moved));
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 21));
+  add_side_table(db, corvane::testing::sanitized_test_run() ? 10001 : 0, 23);
+
+  RuleSetBuilder builder(db);
+  const WriteVal fresh = WriteVal::inc_counter(ids);
+  add_rule(builder, "name", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable n = rb.lookup_or_insert(id, std::vector<QueryEntry>{var(v[1])}, std::span(&fresh, 1), ColumnId(1))
+                           .value();
+    const Variable now = rb.read_counter(ts);
+    rb.insert(named, std::vector<QueryEntry>{var(v[0]), var(n), var(now)}).value();
+  });
+  // Reads the timestamp while the function (below) moves another counter:
+  // its batches run in any order.
+  add_rule(builder, "stamp", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable now = rb.read_counter(ts);
+    rb.insert(stamped, std::vector<QueryEntry>{var(v[0]), var(now)}).value();
+  });
+  // Reads the counter the function moves: only the serial order gives
+  // each batch its value.
+  add_rule(builder, "seen", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable now = rb.read_counter(moved);
+    rb.insert(seen, std::vector<QueryEntry>{var(v[1]), var(now)}).value();
+  });
+  // After the readers: their batches would run as tasks while this
+  // one's run on the calling thread, were their order not kept.
+  add_rule(builder, "call", {{e, {0, 1}}, {e, {1, 2}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const Variable d = rb.call_external(draw, std::vector<QueryEntry>{var(v[0])});
+    rb.insert(called, std::vector<QueryEntry>{var(v[2]), var(d)}).value();
+  });
+  const RuleSet rules = std::move(builder).build();
+
+  SteadyRun out;
+  try {
+    for (int run = 0; run < 2; ++run) {
+      db.run_rule_set(rules, 0);
+      db.counters().inc(ts);
+    }
+  } catch (const std::exception& error) {
+    out.raised = error.what();
+    db.merge_all();
+  }
+  for (TableId t : {id, named, called, stamped, seen}) out.tables.push_back(rows_of(db, t));
+  for (CounterId c : {ids, moved, ts}) out.counters.push_back(db.counters().read(c));
+  return out;
+}
+
+TEST(ParallelRuleSet, ASteadyCounterReadsAlikeWhileAFunctionMovesAnother) {
+  {
+    const SteadyRun serial = run_steady_rules(1, false);
+    // Both runs stamped their rows, and the reads of the moving counter
+    // saw several of its values.
+    std::set<std::uint32_t> stamps;
+    for (const Row& r : serial.tables[3]) stamps.insert(r[1]);
+    EXPECT_EQ(stamps, (std::set<std::uint32_t>{5, 6}));
+    std::set<std::uint32_t> reads;
+    for (const Row& r : serial.tables[4]) reads.insert(r[1]);
+    EXPECT_GT(reads.size(), 2u);
+    EXPECT_EQ(serial.raised, "");
+    EXPECT_EQ(serial, run_steady_rules(15, false));
+  }
+  // A function drawing from the steady counter is a fault, raised alike.
+  const SteadyRun serial = run_steady_rules(1, true);
+  EXPECT_NE(serial.raised.find("moves only between runs"), std::string::npos) << serial.raised;
+  EXPECT_EQ(serial, run_steady_rules(15, true));
+}
+
 TEST(ParallelRuleSet, IdBatchesCountedApartDrawTheSerialIds) {
   struct Case {
     std::uint64_t start;
