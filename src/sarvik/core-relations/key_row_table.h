@@ -174,6 +174,73 @@ class KeyRowTable {
     std::size_t target = count;
     if (!slots_.empty() && count > usable(n) / 2) target = std::max(count, usable(n) + 1);
     while (usable(n) < target) n = grown(n);
+    rehash_to(n);
+  }
+
+  // Gives back the slots of a table that removals left under three
+  // eighths full: rehashed to the smallest slot count its keys fill at
+  // most half of, as a table that just grew. Erased keys leave their slots
+  // behind, and the shards of a saturation's tables whose keys its
+  // rebuilds removed had kept up to fourteen slots a live key; under a
+  // quarter full, the largest of a proof run's (a third full at its peak)
+  // had kept all of theirs. A shrunk table grows again only after its
+  // keys have grown by half, and shrinks again only after losing a quarter
+  // of them, so each rehash is paid for by inserts or removals of a fair
+  // share of the keys it moves. Small tables are
+  // left alone: their slots are not worth a rehash. Returns whether it
+  // shrank.
+  bool shrink_if_sparse() {
+    if (!sparse()) return false;
+    std::size_t n = 8;
+    while (usable(n) / 3 * 2 < items_) n = grown(n);
+    if (n >= slots_.size()) return false;
+    rehash_to(n);
+    return true;
+  }
+
+  // Whether shrink_if_sparse would rehash the table.
+  bool sparse() const { return slots_.size() > kKeptSlots && items_ * 8 < slots_.size() * 3; }
+
+  // Visits every stored row, in slot order; the visitor may renumber it.
+  template <class F>
+  void for_each(F&& visit) {
+    for (Slot& s : slots_) {
+      if (s.row != kFree && s.row != kDeleted) visit(s.row);
+    }
+  }
+
+  void copy_from(const KeyRowTable& other) {
+    slots_ = other.slots_;
+    items_ = other.items_;
+    growth_left_ = other.growth_left_;
+  }
+
+ private:
+  // The slot count up to which shrink_if_sparse keeps a table's slots:
+  // plain and term-encoded saturations, whose shards shrank from 1,024
+  // slots on, had peaked a fifth of a MiB higher, their freed slot arrays
+  // too small for the next to reuse.
+  static constexpr std::size_t kKeptSlots = 2048;
+
+  static std::size_t usable(std::size_t slots) { return slots / 4 * 3; }
+  // The slot counts: a power of two grows by half, one and a half times a
+  // power of two by a third, so each is 8 or a multiple of 4.
+  static std::size_t grown(std::size_t slots) { return std::has_single_bit(slots) ? slots + slots / 2 : slots + slots / 3; }
+  // A key's first slot: its kept 32 bits, mixed, scaled to the slot count,
+  // so that a rehash needs no other bits. Scaling places by the top bits,
+  // and the top of the kept bits are the engine hash's weakest (the low
+  // bits of its last product, rotated up); multiplied by an odd constant,
+  // every kept bit reaches the top.
+  std::size_t home(std::uint64_t hash) const { return home_in(hash, slots_.size()); }
+  static std::size_t home_in(std::uint64_t hash, std::size_t slots) {
+    const std::uint32_t mixed = static_cast<std::uint32_t>(hash) * 0x9e3779b1u;
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots) >> 32);
+  }
+  std::size_t next(std::size_t pos) const { return next_in(pos, slots_.size()); }
+  static std::size_t next_in(std::size_t pos, std::size_t slots) { return pos + 1 == slots ? 0 : pos + 1; }
+
+  // Rehashes every stored key into `n` slots (8, or a count `grown` gives).
+  void rehash_to(std::size_t n) {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>();
     corvane::reserve_advised(slots_, n);
@@ -194,38 +261,6 @@ class KeyRowTable {
     items_ = items;
     growth_left_ = usable(n) - items;
   }
-
-  // Visits every stored row, in slot order; the visitor may renumber it.
-  template <class F>
-  void for_each(F&& visit) {
-    for (Slot& s : slots_) {
-      if (s.row != kFree && s.row != kDeleted) visit(s.row);
-    }
-  }
-
-  void copy_from(const KeyRowTable& other) {
-    slots_ = other.slots_;
-    items_ = other.items_;
-    growth_left_ = other.growth_left_;
-  }
-
- private:
-  static std::size_t usable(std::size_t slots) { return slots / 4 * 3; }
-  // The slot counts: a power of two grows by half, one and a half times a
-  // power of two by a third, so each is 8 or a multiple of 4.
-  static std::size_t grown(std::size_t slots) { return std::has_single_bit(slots) ? slots + slots / 2 : slots + slots / 3; }
-  // A key's first slot: its kept 32 bits, mixed, scaled to the slot count,
-  // so that a rehash needs no other bits. Scaling places by the top bits,
-  // and the top of the kept bits are the engine hash's weakest (the low
-  // bits of its last product, rotated up); multiplied by an odd constant,
-  // every kept bit reaches the top.
-  std::size_t home(std::uint64_t hash) const { return home_in(hash, slots_.size()); }
-  static std::size_t home_in(std::uint64_t hash, std::size_t slots) {
-    const std::uint32_t mixed = static_cast<std::uint32_t>(hash) * 0x9e3779b1u;
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(mixed) * slots) >> 32);
-  }
-  std::size_t next(std::size_t pos) const { return next_in(pos, slots_.size()); }
-  static std::size_t next_in(std::size_t pos, std::size_t slots) { return pos + 1 == slots ? 0 : pos + 1; }
 
   void place(std::uint64_t hash, RowId row) {
     std::size_t pos = home(hash);

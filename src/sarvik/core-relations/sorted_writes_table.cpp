@@ -909,9 +909,32 @@ MergeResult SortedWritesTable::merge(ExecutionState& state) {
     offsets_.push_back({*parallel_key, RowId::from_usize(n0)});
   }
 
+  shrink_sparse_shards(removed, busy, work);
   if (stale_ > std::max<std::uint64_t>(data_.size() / 2, 16)) compact();
   staged.drop();
   return result;
+}
+
+void SortedWritesTable::shrink_sparse_shards(std::span<const std::uint64_t> removed, std::span<const std::size_t> busy,
+                                             std::span<const ShardWork> work) {
+  // Only shards that lost keys in this merge can have fallen under their
+  // load, by removals or by merged rows the merge function dropped (a
+  // shard with rows replaced is looked at too: the count does not tell
+  // the two apart).
+  std::vector<std::size_t> sparse;
+  std::size_t slots = 0;
+  auto look_at = [&](std::size_t s) {
+    if (!hash_.shards()[s].sparse()) return;
+    sparse.push_back(s);
+    slots += hash_.shards()[s].slot_count();
+  };
+  for (std::size_t s = 0; s < removed.size(); ++s) {
+    if (removed[s] != 0) look_at(s);
+  }
+  for (std::size_t k = 0; k < busy.size(); ++k) {
+    if (work[k].stale != 0 && removed[busy[k]] == 0) look_at(busy[k]);
+  }
+  for_each_shard(sparse.size(), spread_shards(slots), [&](std::size_t k) { hash_.shards()[sparse[k]].shrink_if_sparse(); });
 }
 
 void SortedWritesTable::renumber_by_scan(Shard& shard, std::size_t numbered_from, std::size_t start,

@@ -311,6 +311,8 @@ class SortedWritesTable final : public Table {
   // `passed` rows before them having added a key.
   static void grow_for_rest(Shard& shard, std::size_t left, std::size_t added, std::size_t passed);
   void renumber_by_scan(Shard& shard, std::size_t numbered_from, std::size_t start, std::size_t count);
+  void shrink_sparse_shards(std::span<const std::uint64_t> removed, std::span<const std::size_t> busy,
+                            std::span<const ShardWork> work);
   void compact();
   // Stages the rows of `scratch` that are not stale as their rows' new
   // form; whether any was staged.

@@ -177,6 +177,64 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
   for (const auto& [key, row] : model) EXPECT_EQ(find(key), nullptr) << key;
 }
 
+// A table that erasures left sparse gives its slots back and still finds
+// every key it keeps, through the collisions of keys sharing their kept
+// hash bits; one still loaded enough, or too small to matter, keeps them.
+// A shrunk table grows again as one never shrunk.
+TEST(KeyRowTable, ShrinksOnlyWhenErasuresLeftItSparse) {
+  struct Case {
+    std::size_t inserted;
+    std::size_t kept;  // every (inserted / kept)-th key stays
+    bool shrinks;
+  };
+  const std::vector<Case> cases = {
+      {20000, 100, true},     // far under its load: shrinks to a few hundred slots
+      {20000, 4000, true},    // an eighth full: shrinks
+      {20000, 10000, true},   // under three eighths of its 32768 slots: shrinks
+      {24576, 12288, false},  // three eighths full: keeps its slots
+      {600, 10, false},       // small: keeps its slots
+  };
+  auto hash_of = [](std::uint64_t key) { return (key / 2) | ((key % 2) << 40); };
+  for (const Case& c : cases) {
+    KeyRowTable table;
+    for (std::uint64_t key = 0; key < c.inserted; ++key) table.insert(hash_of(key), RowId::from_usize(key));
+    const std::size_t every = c.inserted / c.kept;
+    auto kept = [&](std::uint64_t key) { return key % every == 0; };
+    for (std::uint64_t key = 0; key < c.inserted; ++key) {
+      if (kept(key)) continue;
+      KeyRowTable::Slot* slot = table.find(hash_of(key), [&](RowId row) { return row.index() == key; });
+      ASSERT_NE(slot, nullptr) << key;
+      table.erase(slot);
+    }
+    const std::size_t slots = table.slot_count();
+    EXPECT_EQ(table.sparse(), c.shrinks) << c.kept;
+    EXPECT_EQ(table.shrink_if_sparse(), c.shrinks) << c.kept;
+    EXPECT_FALSE(table.shrink_if_sparse()) << c.kept;
+    ASSERT_EQ(table.size(), c.kept);
+    if (c.shrinks) {
+      EXPECT_LT(table.slot_count(), slots) << c.kept;
+      EXPECT_LE(table.size() * 2, table.slot_count()) << c.kept;
+    } else {
+      EXPECT_EQ(table.slot_count(), slots) << c.kept;
+    }
+    for (std::uint64_t key = 0; key < c.inserted; ++key) {
+      const KeyRowTable::Slot* slot = table.find(hash_of(key), [&](RowId row) { return row.index() == key; });
+      ASSERT_EQ(slot != nullptr, kept(key)) << c.kept << " " << key;
+      if (slot != nullptr) {
+        ASSERT_EQ(slot->row, RowId::from_usize(key));
+      }
+    }
+    for (std::uint64_t key = c.inserted; key < 2 * c.inserted; ++key) table.insert(hash_of(key), RowId::from_usize(key));
+    ASSERT_EQ(table.size(), c.kept + c.inserted);
+    std::size_t visited = 0;
+    table.for_each([&](RowId& row) {
+      EXPECT_TRUE(row.index() >= c.inserted || kept(row.index())) << row.index();
+      ++visited;
+    });
+    EXPECT_EQ(visited, table.size());
+  }
+}
+
 TEST(KeyRowTable, RefusesTheRowIdsThatMarkSlots) {
   KeyRowTable table;
   for (std::uint32_t raw : {KeyRowTable::kFree.raw(), KeyRowTable::kDeleted.raw()}) {
