@@ -198,6 +198,16 @@ struct PreparedConstraint {
   bool guessed_right = false;
 };
 
+// The trees a simple constraint's conversion reads first: its two sides.
+// A family's are read through its pattern and are not read ahead.
+std::array<const ast::Expr*, 2> side_roots(const std::vector<const ast::Located<model::Constraint>*>& constraints,
+                                           std::size_t index) {
+  if (index >= constraints.size()) return {nullptr, nullptr};
+  const model::SimpleComparison* simple = constraints[index]->inner.body.simple();
+  if (simple == nullptr) return {nullptr, nullptr};
+  return {&simple->left.inner, &simple->right.inner};
+}
+
 // Constraints per chunk of the preparation: a constraint takes a few
 // microseconds.
 constexpr std::size_t kConstraintsPerChunk = 256;
@@ -227,8 +237,34 @@ void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& co
   sarvik_ast::ConvertedLeaves<sarvik_ast::AnalysisUniverse> leaves;
   sarvik_ast::LocalNonces unused;
   sarvik_ast::ConversionEnv env = base.drawing_from(unused);
+  // The chunk's trees are as cold for its worker as for a conversion in
+  // place: its constraints' sides are read ahead the same way, up to the
+  // chunk's end (the next chunk is another worker's). The read-ahead only
+  // allocates, and should that fail it is dropped: nothing depends on it.
+  std::optional<sarvik_ast::SourcePrefetch> read_ahead;
+  auto read_ahead_of = [&](std::size_t index) {
+    if (!read_ahead) return;
+    try {
+      read_ahead->step(index < end ? side_roots(constraints, index) : std::array<const ast::Expr*, 2>{});
+      const std::size_t holder = index + sarvik_ast::SourcePrefetch::kAhead;
+      if (holder < end) {
+        sarvik_ast::SourcePrefetch::ask_object(constraints[holder], sizeof(ast::Located<model::Constraint>));
+      }
+    } catch (...) {
+      read_ahead.reset();
+    }
+  };
+  if (end - begin > 1) {
+    try {
+      read_ahead.emplace();
+    } catch (...) {
+      read_ahead.reset();
+    }
+    for (std::size_t k = 0; k < sarvik_ast::SourcePrefetch::kAhead; ++k) read_ahead_of(begin + k);
+  }
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
+    read_ahead_of(i + sarvik_ast::SourcePrefetch::kAhead);
     try {
       p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
@@ -454,16 +490,6 @@ bool all_within_detection_depth(const DetectionSettings& settings) {
   return settings.deepest_expression && *settings.deepest_expression <= kMaxDetectionDepth;
 }
 
-// The trees a simple constraint's conversion reads first: its two sides.
-// A family's are read through its pattern and are not read ahead.
-std::array<const ast::Expr*, 2> side_roots(const std::vector<const ast::Located<model::Constraint>*>& constraints,
-                                           std::size_t index) {
-  if (index >= constraints.size()) return {nullptr, nullptr};
-  const model::SimpleComparison* simple = constraints[index]->inner.body.simple();
-  if (simple == nullptr) return {nullptr, nullptr};
-  return {&simple->left.inner, &simple->right.inner};
-}
-
 // The steps' extent and the record's size before a constraint is written.
 struct WrittenSoFar {
   sarvik::GroundFacts::Extent steps;
@@ -609,7 +635,8 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     return registered;
   };
   // Converted in place, the constraints' trees are read ahead of their
-  // conversion (SourcePrefetch); the pool's preparation reads them itself.
+  // conversion (SourcePrefetch); prepared on the pool, each chunk reads its
+  // own ahead (prepare_chunk).
   std::optional<sarvik_ast::SourcePrefetch> read_ahead;
   if (!prepared.preparing() && constraints.size() > 1) {
     read_ahead.emplace();
