@@ -15,6 +15,7 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/prefetch.h"
+#include "sarvik/core-relations/radix_sort.h"
 #include "sarvik/core-relations/row_buffer.h"
 #include "sarvik/extraction/ascending_rows.h"
 #include "sarvik/extraction/extract.h"
@@ -427,6 +428,10 @@ constexpr std::size_t kContainersPerChunk = 256;
 // costing, serial at every thread count. Read on the pool, each chunk's
 // elements in a list of its own, and kept in the children's order; rows
 // the walk does not reach may have their containers read for nothing.
+// They are read in the order of their ids, which is the order the store
+// made their contents in, and so near the order of those in memory: in
+// the rows' order, which is no order of the ids, each read had waited on
+// memory far from the one before it.
 void Extractor::read_containers_ahead(EGraph& egraph,
                                       std::span<const std::pair<const Sort*, Value>> children) const {
   std::vector<std::pair<const Sort*, Value>> unread;
@@ -442,6 +447,13 @@ void Extractor::read_containers_ahead(EGraph& egraph,
     std::vector<std::size_t> ends;
   };
   const std::size_t count = unread.size();
+  // order[k]: the k-th container by id, of those unread; at[i]: where the
+  // i-th unread container is read in that order.
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  radix_sort_by_key(order, [&](std::uint32_t i) { return std::uint64_t{unread[i].second.raw()}; });
+  std::vector<std::uint32_t> at(count);
+  for (std::size_t k = 0; k < count; ++k) at[order[k]] = static_cast<std::uint32_t>(k);
   const std::size_t chunk_size = parallel_chunk_size(count, kContainersPerChunk);
   std::vector<Chunk> chunks(count == 0 ? 0 : (count + chunk_size - 1) / chunk_size);
   const ContainerValues& containers = egraph.database().container_values();
@@ -450,21 +462,20 @@ void Extractor::read_containers_ahead(EGraph& egraph,
       [&](std::size_t begin, std::size_t end) {
         Chunk& chunk = chunks[begin / chunk_size];
         chunk.ends.reserve(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-          append_elements(containers, *unread[i].first, unread[i].second, chunk.read);
+        for (std::size_t k = begin; k < end; ++k) {
+          const auto& [sort, value] = unread[order[k]];
+          append_elements(containers, *sort, value, chunk.read);
           chunk.ends.push_back(chunk.read.size());
         }
       },
       kContainersPerChunk);
-  for (std::size_t c = 0; c < chunks.size(); ++c) {
-    const Chunk& chunk = chunks[c];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Chunk& chunk = chunks[at[i] / chunk_size];
+    const std::size_t j = at[i] % chunk_size;
+    const std::size_t start = j == 0 ? 0 : chunk.ends[j - 1];
     const std::span<const std::pair<const SortPtr*, Value>> elements(chunk.read);
-    std::size_t start = 0;
-    for (std::size_t j = 0; j < chunk.ends.size(); ++j) {
-      const auto& [sort, value] = unread[c * chunk_size + j];
-      keep_flat_leaves(*sort, value, elements.subspan(start, chunk.ends[j] - start));
-      start = chunk.ends[j];
-    }
+    const auto& [sort, value] = unread[i];
+    keep_flat_leaves(*sort, value, elements.subspan(start, chunk.ends[j] - start));
   }
 }
 
