@@ -390,6 +390,16 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   };
   std::string filler = "(Q0)";
   for (int i = 0; i < 6000; ++i) filler = "(QS " + filler + ")";
+  // Containers made in one order and held by rows made in the other, more
+  // than one chunk of the read ahead of them: each row must keep its own
+  // container's elements, whatever order the containers are read in.
+  std::string against = "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1)) (sort V (Vec M)))\n";
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    against += "(let $v" + n + " (vec-of (Leaf " + n + ") (Leaf " + std::to_string(i + 1) + ")))\n";
+  }
+  for (int i = 600; i-- > 0;) against += "(let $p" + std::to_string(i) + " (Pack $v" + std::to_string(i) + "))\n";
+  against += "(let $other (Leaf 5000))\n(union (Leaf 5) (Cheap))";
   const std::vector<Case> cases = {
       {"a union brings a cheaper row from elsewhere",
        "(datatype M (Leaf i64 :cost 5) (Wrap M) (Cheap :cost 1))\n(let $a (Wrap (Leaf 1)))\n"
@@ -425,6 +435,10 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        {"(Pack (vec-of (Leaf 1) (Cheap)))", "(Deep (vec-of (vec-of (Cheap)) (vec-of (Leaf 1) (Cheap))))",
         "(Pack (vec-of (Leaf 3) (Cheap)))"},
        "$far"},
+      {"containers made against the order of their rows", against,
+       {"$p5", "$p300", "$p4"},
+       {"(Pack (vec-of (Cheap) (Leaf 6)))", "(Pack (vec-of (Leaf 300) (Leaf 301)))", "(Pack (vec-of (Leaf 4) (Cheap)))"},
+       "$other"},
       {"rows of equal cost keep the first in row order",
        "(datatype T (A :cost 2) (B :cost 2) (F T T))\n(let $x (F (A) (B)))\n(union (A) (B))\n"
        "(let $y (F (F (A) (A)) (A)))",
