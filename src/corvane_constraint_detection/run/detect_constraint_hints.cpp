@@ -208,6 +208,48 @@ std::array<const ast::Expr*, 2> side_roots(const std::vector<const ast::Located<
   return {&simple->left.inner, &simple->right.inner};
 }
 
+// Reads the sides of constraints [begin, end) ahead of their conversion
+// (SourcePrefetch), each a fixed number of constraints before it, and the
+// constraint objects holding them before that: trees Python built node by
+// node are cold when their conversion reads them. It only allocates, and
+// should that fail it is dropped: nothing depends on it.
+class SidesReadAhead {
+ public:
+  SidesReadAhead(const std::vector<const ast::Located<model::Constraint>*>& constraints, std::size_t begin,
+                 std::size_t end)
+      : constraints_(constraints), end_(end) {
+    if (end <= begin + 1) return;
+    try {
+      prefetch_.emplace();
+    } catch (...) {
+      return;
+    }
+    for (std::size_t k = 0; k < kAhead; ++k) step(begin + k);
+  }
+
+  // Before constraint `index` is converted.
+  void before(std::size_t index) { step(index + kAhead); }
+
+ private:
+  static constexpr std::size_t kAhead = sarvik_ast::SourcePrefetch::kAhead;
+
+  void step(std::size_t index) {
+    if (!prefetch_) return;
+    try {
+      prefetch_->step(index < end_ ? side_roots(constraints_, index) : std::array<const ast::Expr*, 2>{});
+      if (index + kAhead < end_) {
+        sarvik_ast::SourcePrefetch::ask_object(constraints_[index + kAhead], sizeof(ast::Located<model::Constraint>));
+      }
+    } catch (...) {
+      prefetch_.reset();
+    }
+  }
+
+  const std::vector<const ast::Located<model::Constraint>*>& constraints_;
+  std::size_t end_;
+  std::optional<sarvik_ast::SourcePrefetch> prefetch_;
+};
+
 // Constraints per chunk of the preparation: a constraint takes a few
 // microseconds.
 constexpr std::size_t kConstraintsPerChunk = 256;
@@ -238,33 +280,12 @@ void prepare_chunk(const std::vector<const ast::Located<model::Constraint>*>& co
   sarvik_ast::LocalNonces unused;
   sarvik_ast::ConversionEnv env = base.drawing_from(unused);
   // The chunk's trees are as cold for its worker as for a conversion in
-  // place: its constraints' sides are read ahead the same way, up to the
-  // chunk's end (the next chunk is another worker's). The read-ahead only
-  // allocates, and should that fail it is dropped: nothing depends on it.
-  std::optional<sarvik_ast::SourcePrefetch> read_ahead;
-  auto read_ahead_of = [&](std::size_t index) {
-    if (!read_ahead) return;
-    try {
-      read_ahead->step(index < end ? side_roots(constraints, index) : std::array<const ast::Expr*, 2>{});
-      const std::size_t holder = index + sarvik_ast::SourcePrefetch::kAhead;
-      if (holder < end) {
-        sarvik_ast::SourcePrefetch::ask_object(constraints[holder], sizeof(ast::Located<model::Constraint>));
-      }
-    } catch (...) {
-      read_ahead.reset();
-    }
-  };
-  if (end - begin > 1) {
-    try {
-      read_ahead.emplace();
-    } catch (...) {
-      read_ahead.reset();
-    }
-    for (std::size_t k = 0; k < sarvik_ast::SourcePrefetch::kAhead; ++k) read_ahead_of(begin + k);
-  }
+  // place; it reads them ahead up to its end (the next chunk is another
+  // worker's).
+  SidesReadAhead read_ahead(constraints, begin, end);
   for (std::size_t i = begin; i < end; ++i) {
     PreparedConstraint& p = out[i];
-    read_ahead_of(i + sarvik_ast::SourcePrefetch::kAhead);
+    read_ahead.before(i);
     try {
       p.within = all_within || within_detection_depth(constraints[i]->inner);
       if (p.within) {
@@ -635,23 +656,12 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
     return registered;
   };
   // Converted in place, the constraints' trees are read ahead of their
-  // conversion (SourcePrefetch); prepared on the pool, each chunk reads its
-  // own ahead (prepare_chunk).
-  std::optional<sarvik_ast::SourcePrefetch> read_ahead;
-  if (!prepared.preparing() && constraints.size() > 1) {
-    read_ahead.emplace();
-    for (std::size_t k = 0; k < sarvik_ast::SourcePrefetch::kAhead; ++k) read_ahead->step(side_roots(constraints, k));
-  }
+  // conversion; prepared on the pool, each chunk reads its own ahead
+  // (prepare_chunk).
+  SidesReadAhead read_ahead(constraints, 0, prepared.preparing() ? 0 : constraints.size());
   for (std::size_t index = 0; index < constraints.size(); ++index) {
     const ast::Located<model::Constraint>& constraint = *constraints[index];
-    if (read_ahead) {
-      read_ahead->step(side_roots(constraints, index + sarvik_ast::SourcePrefetch::kAhead));
-      // The constraint whose sides a later step reads, which holds them.
-      if (index + 2 * sarvik_ast::SourcePrefetch::kAhead < constraints.size()) {
-        sarvik_ast::SourcePrefetch::ask_object(constraints[index + 2 * sarvik_ast::SourcePrefetch::kAhead],
-                                               sizeof(ast::Located<model::Constraint>));
-      }
-    }
+    read_ahead.before(index);
     if (auto fault = fault_at("register_constraint")) {
       settle();
       ConstraintDetectionFailure failure = std::move(*fault);
