@@ -54,16 +54,15 @@ class HintRowReader {
   // their subscripts (x[i, 0], x[i, 1], ... over a few values of each).
   absl::flat_hash_map<std::uint32_t, Symbol> names_;
   absl::flat_hash_map<std::uint32_t, HintExpr> subscripts_;
-  // The terms in leaves_ of the literals of other sorts read last, by
-  // sort and value,
-  // one slot per hash of the pair, a later literal taking the slot of an
-  // earlier one: the same few numbers and names recur in the conditions
-  // and subscripts of a run of rows, and making a literal's term again
-  // looks its value up among the base values and hashes it into the
-  // store, about a sixth of the reading of one-hot rows. The store makes
-  // one term per literal, so a slot's term is the one a new read would
-  // make. A table that kept every literal had cost more than it saved
-  // where the literals are mostly distinct (a name per constraint).
+  // The terms in leaves_ of the literals of other sorts read last, by sort
+  // and value, one slot per hash of the pair, a later literal taking the
+  // slot of an earlier one: the same few numbers and names recur in the
+  // conditions and subscripts of a run of rows, and making a literal's term
+  // again looks its value up among the base values and hashes it into the
+  // store, about a sixth of the reading of one-hot rows. The store makes one
+  // term per literal, so a slot's term is the one a new read would make. A
+  // table that kept every literal had cost more than it saved where the
+  // literals are mostly distinct (a name per constraint).
   struct LiteralSlot {
     const sarvik::Sort* sort = nullptr;
     std::uint32_t value = 0;

@@ -545,20 +545,10 @@ std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t thr
   SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
   db.stage(t, rows);
   db.stage(reference, rows);
+  // The first step is the one rebuild before any other, at time 1.
   std::uint32_t ts = 1;
-  {
-    SCOPED_TRACE(first.what);
-    if (!first.unions.empty()) db.unite(first.unions);
-    const bool changed = t.apply_rebuild(TableId(0), db.uf, Value(ts), db.state);
-    EXPECT_EQ(changed, first.changed);
-    EXPECT_EQ(changed, reference.rebuild_full(*db.uf->rebuilder(reference.rebuild_columns()), Value(ts), db.state));
-    t.merge(db.state);
-    reference.merge(db.state);
-    EXPECT_TRUE(rows_of(t) == rows_of(reference));
-  }
-  for (const RebuildStep& step : steps) {
+  auto check = [&](const RebuildStep& step) {
     SCOPED_TRACE(step.what);
-    ++ts;
     if (!step.unions.empty()) db.unite(step.unions);
     if (!step.added.empty()) {
       db.stage(t, step.added);
@@ -570,7 +560,10 @@ std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t thr
     t.merge(db.state);
     reference.merge(db.state);
     EXPECT_TRUE(rows_of(t) == rows_of(reference));
-  }
+    ++ts;
+  };
+  check(first);
+  for (const RebuildStep& step : steps) check(step);
   return rows_of(t);
 }
 
