@@ -284,6 +284,11 @@ TermRead read_by_term(const ConstraintSource& source, const Variables& term, Pre
                       SingleMemberShapes& shapes) {
   TermRead out;
   if (!term_readable(source)) return out;
+  // A row of a long list mostly has the shape of the row before it.
+  if (!prepared.term_shaped && shapes.read_like_last(term, out.read)) {
+    out.done = true;
+    return out;
+  }
   if (prepared.term_shaped) {
     out.shape = std::move(prepared.term_shape);
   } else {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <span>
@@ -170,6 +171,13 @@ struct SingleMemberShapes::Table {
   // shape converts to; null when its tree had no shape there.
   absl::node_hash_map<TermShape, const std::optional<MemberVariableReads>*, single_shapes::TermShapeHash,
                       single_shapes::TermShapeEq> term_reads;
+  // The key in `term_reads` that read_term last read a member through,
+  // and its reads: the rows of a long list take one term shape after
+  // another, so read_like_last compares a term with it as it walks the
+  // term, without listing, hashing and looking up the term's shape.
+  const TermShape* last_term = nullptr;
+  const MemberVariableReads* last_reads = nullptr;
+  std::vector<std::optional<std::uint64_t>> last_positions;
 };
 
 SingleMemberShapes::SingleMemberShapes() : table_(std::make_unique<Table>()) {}
@@ -344,13 +352,9 @@ bool spells(Symbol name, const sarvik_ast::Variable& v) {
 // convert to one name and differ in their texts otherwise, so two terms of
 // one shape convert to trees of one shape: their bound names, fresh in
 // every row, are all that differs.
-template <class HoleOf>
-std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(const Variables& term, HoleOf hole_of,
-                                                                            bool& known) {
+template <class HoleOf, class Sink>
+bool SingleMemberShapes::walk_term(const Variables& term, HoleOf hole_of, Sink& sink, bool& known) {
   known = true;
-  TermShape shape;
-  shape.codes.reserve(32);
-  Hasher h;
   // Each family's variable, with the binder around the family (its index
   // plus one, 0 for none).
   struct Binder {
@@ -366,34 +370,32 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(cons
     todo.pop_back();
     const Variables::Variant& v = node->v();
     if (const auto* u = std::get_if<Variables::Union>(&v)) {
-      shape.codes.push_back(kUnion);
+      if (!sink.codes({kUnion})) return false;
       todo.emplace_back(&u->right, scope);
       todo.emplace_back(&u->left, scope);
       continue;
     }
     if (const auto* f = std::get_if<Variables::Family>(&v)) {
       const auto* membership = one_membership(f->condition);
-      if (membership == nullptr) return std::nullopt;
-      shape.codes.insert(shape.codes.end(), {kFamily, 1, kBoundPattern, 0});
-      shape.exprs.push_back(membership->set);
-      h.u64(membership->set.hash());
+      if (membership == nullptr) return false;
+      if (!sink.codes({kFamily, 1, kBoundPattern, 0}) || !sink.expr(membership->set)) return false;
       binders.push_back(Binder{&membership->element.get_if<sarvik_ast::expr::Var>()->var, scope});
       todo.emplace_back(&f->body, binders.size());
       continue;
     }
     const auto* var = std::get_if<Variables::Var>(&v);
-    if (var == nullptr || var->subs.empty()) return std::nullopt;
+    if (var == nullptr || var->subs.empty()) return false;
     variables.push_back(var->var);
-    shape.codes.insert(shape.codes.end(), {kSubscripted, converted_variable_name(var->var).id(), var->subs.size()});
+    if (!sink.codes({kSubscripted, converted_variable_name(var->var).id(), var->subs.size()})) return false;
     for (const HintExpr& subscript : var->subs) {
       const std::optional<const Hole*> found = hole_of(subscript);
       if (!found) {
         known = false;
-        return std::nullopt;
+        return false;
       }
       if (const Hole* hole = *found) {
-        shape.codes.insert(shape.codes.end(), {kHole, hole->type});
-        shape.positions.push_back(hole->position);
+        if (!sink.codes({kHole, hole->type})) return false;
+        sink.position(hole->position);
         continue;
       }
       if (const auto* bound = subscript.get_if<sarvik_ast::expr::Var>(); bound != nullptr && scope != 0) {
@@ -404,20 +406,71 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(cons
           ++crossed;
         }
         if (k != 0) {
-          shape.codes.insert(shape.codes.end(), {kBoundIndex, crossed, 0});
+          if (!sink.codes({kBoundIndex, crossed, 0})) return false;
           continue;
         }
       }
-      shape.codes.push_back(kIndex);
-      shape.exprs.push_back(subscript);
-      h.u64(subscript.hash());
+      if (!sink.codes({kIndex}) || !sink.expr(subscript)) return false;
     }
   }
   for (Symbol name : variables) {
     for (const Binder& b : binders) {
-      if (spells(name, *b.var)) return std::nullopt;
+      if (spells(name, *b.var)) return false;
     }
   }
+  return sink.complete();
+}
+
+namespace {
+
+// The walk's sink that records the term's shape, its expressions hashed as
+// they come and its codes after them.
+struct ShapeRecording {
+  SingleMemberShapes::TermShape& shape;
+  Hasher& h;
+  bool codes(std::initializer_list<std::uint64_t> listed) {
+    shape.codes.insert(shape.codes.end(), listed);
+    return true;
+  }
+  bool expr(const HintExpr& e) {
+    shape.exprs.push_back(e);
+    h.u64(e.hash());
+    return true;
+  }
+  void position(std::optional<std::uint64_t> p) { shape.positions.push_back(p); }
+  bool complete() const { return true; }
+};
+
+// The walk's sink that tells whether the term has the shape `of` (whose
+// key is its codes and expressions), ending at the first code that
+// differs, and lists the term's own positions.
+struct ShapeMatching {
+  const SingleMemberShapes::TermShape& of;
+  std::vector<std::optional<std::uint64_t>>& positions;
+  std::size_t next_code = 0;
+  std::size_t next_expr = 0;
+  bool codes(std::initializer_list<std::uint64_t> listed) {
+    if (of.codes.size() - next_code < listed.size()) return false;
+    for (std::uint64_t c : listed) {
+      if (of.codes[next_code++] != c) return false;
+    }
+    return true;
+  }
+  bool expr(const HintExpr& e) { return next_expr < of.exprs.size() && of.exprs[next_expr++] == e; }
+  void position(std::optional<std::uint64_t> p) { positions.push_back(p); }
+  bool complete() const { return next_code == of.codes.size() && next_expr == of.exprs.size(); }
+};
+
+}  // namespace
+
+template <class HoleOf>
+std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::term_shape(const Variables& term, HoleOf hole_of,
+                                                                            bool& known) {
+  TermShape shape;
+  shape.codes.reserve(32);
+  Hasher h;
+  ShapeRecording recording{shape, h};
+  if (!walk_term(term, hole_of, recording, known)) return std::nullopt;
   for (std::uint64_t c : shape.codes) h.u64(c);
   shape.hash = h.finish();
   return shape;
@@ -485,12 +538,27 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::known_term(cons
       known);
 }
 
-bool SingleMemberShapes::read_term(const TermShape& shape, MemberReadOut& out) const {
+bool SingleMemberShapes::read_term(const TermShape& shape, MemberReadOut& out) {
   const auto found = table_->term_reads.find(shape);
   if (found == table_->term_reads.end() || found->second == nullptr || !*found->second) return false;
+  table_->last_term = &found->first;
+  table_->last_reads = &**found->second;
   out.ids.clear();
   out.unfit = false;
-  return (*found->second)->read_positions(shape.positions, out);
+  return table_->last_reads->read_positions(shape.positions, out);
+}
+
+bool SingleMemberShapes::read_like_last(const Variables& term, MemberReadOut& out) {
+  Table& table = *table_;
+  if (table.last_term == nullptr) return false;
+  table.last_positions.clear();
+  ShapeMatching matching{*table.last_term, table.last_positions};
+  bool known = true;
+  const auto hole_of = [this](const HintExpr& subscript) -> std::optional<const Hole*> { return term_hole(subscript); };
+  if (!walk_term(term, hole_of, matching, known)) return false;
+  out.ids.clear();
+  out.unfit = false;
+  return table.last_reads->read_positions(table.last_positions, out);
 }
 
 bool SingleMemberShapes::knows_term(const TermShape& shape) const { return table_->term_reads.contains(shape); }

@@ -70,7 +70,14 @@ class SingleMemberShapes {
   std::optional<TermShape> of_term(const Variables& term);
   // Whether the term's reads are known and fit the member; `out` then
   // holds its ids. False sends the member to the converted tree's path.
-  bool read_term(const TermShape& shape, MemberReadOut& out) const;
+  bool read_term(const TermShape& shape, MemberReadOut& out);
+  // What of_term then read_term give the term when its shape is the one
+  // read_term last read a member through: true with `out` holding its
+  // ids. False tells nothing (the term may still have that shape, with a
+  // member that does not fit), and the holes of the term's numbers are
+  // learned in the order of_term learns them, so that of_term then gives
+  // what it would have given.
+  bool read_like_last(const Variables& term, MemberReadOut& out);
   // Whether the term shape was recorded.
   bool knows_term(const TermShape& shape) const;
   // Records the term shape of `tree`, the converted term of a member that
@@ -116,6 +123,11 @@ class SingleMemberShapes {
   // (nothing: the walk ends, unknown).
   template <class HoleOf>
   static std::optional<TermShape> term_shape(const Variables& term, HoleOf hole_of, bool& known);
+  // The walk itself, each node's codes, expressions and positions handed
+  // to `sink` in the walk's order; false when the term has no shape or
+  // the sink refuses.
+  template <class HoleOf, class Sink>
+  static bool walk_term(const Variables& term, HoleOf hole_of, Sink& sink, bool& known);
   std::unique_ptr<Table> table_;
 };
 
