@@ -148,9 +148,9 @@ Result<std::set<compiler::ConstraintId>, CompileError> member_big_m_ids(const co
   return out;
 }
 
-void log_left_out(const std::string& name, const SourceInstance& member, bool repeated) {
+void log_left_out(const std::string& name, compiler::ConstraintId member, bool repeated) {
   log_lazy(LogLevel::Debug, "corvane_constraint_detection", [&] {
-    return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.constraint_id.value) +
+    return "left out the hint record of constraint `" + name + "` (id " + std::to_string(member.value) +
            "): " + (repeated ? "a decision variable occurs twice" : "a variable term is not one decision variable");
   });
 }
@@ -186,7 +186,7 @@ Result<bool, CompileError> read_by_shape(const compiler::Compiler& compiler, Mem
 
 // The decision variables of a member read without evaluation, or nothing
 // when its record is left out.
-std::optional<VariableIdSet> kept_read(const std::string& name, const SourceInstance& member, MemberReadOut& read) {
+std::optional<VariableIdSet> kept_read(const std::string& name, compiler::ConstraintId member, MemberReadOut& read) {
   std::vector<compiler::DecisionVarId>& ids = read.ids;
   std::sort(ids.begin(), ids.end());
   const bool repeated = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
@@ -210,7 +210,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
     direct = read_by_shape(compiler, vars, member, shapes, scratch, typed);
     if (!direct.ok()) return err(std::move(direct).error());
   }
-  if (direct.value()) return kept_read(name, member, scratch);
+  if (direct.value()) return kept_read(name, member.constraint_id, scratch);
   if (!typed) {
     Result<VariablesExpr, CompileError> compiled = vars.trees().of(member);
     if (!compiled.ok()) return err(std::move(compiled).error());
@@ -219,7 +219,7 @@ Result<std::optional<VariableIdSet>, CompileError> kept_variables(const compiler
   Result<VariableCollection, CompileError> collected = collect_member_variables(compiler, *typed);
   if (!collected.ok()) return err(std::move(collected).error());
   if (!collected.value().fit()) {
-    log_left_out(name, member, collected.value().repeated);
+    log_left_out(name, member.constraint_id, collected.value().repeated);
     return std::optional<VariableIdSet>();
   }
   return std::optional<VariableIdSet>(variable_ids(collected.value().ids));
@@ -313,7 +313,7 @@ Result<std::optional<VariableIdSet>, CompileError> member_variables(const compil
                                                                     SingleMemberShapes& shapes) {
   if (term.done) {
     if (!member.bound_vars.empty()) throw InternalError("a hint read by its term has a member with bound variables");
-    return kept_read(name, member, term.read);
+    return kept_read(name, member.constraint_id, term.read);
   }
   auto vars = kept_variables(compiler, *trees, member, name, scratch, shapes);
   if (vars.ok() && term.shape && member.bound_vars.empty() && !shapes.knows_term(*term.shape)) {
@@ -321,6 +321,23 @@ Result<std::optional<VariableIdSet>, CompileError> member_variables(const compil
     term.shape.reset();
   }
   return vars;
+}
+
+// The one member of a single source whose variables the hint's term read:
+// nothing of it but its id is needed, so it is neither made as a sequence's
+// item nor given a typing context of its own. Nothing when its record is
+// left out; the error its sequence gives when the name has no member.
+struct ReadMember {
+  zelqa::ConstraintID id;
+  VariableIdSet variables;
+};
+Result<std::optional<ReadMember>, CompileError> read_single_member(const ConstraintSource& source,
+                                                                   SingleSourceId looked_up, TermRead& term) {
+  Result<compiler::ConstraintId, CompileError> id = single_member_id(source.name, looked_up);
+  if (!id.ok()) return err(std::move(id).error());
+  std::optional<VariableIdSet> variables = kept_read(source.name, id.value(), term.read);
+  if (!variables) return std::optional<ReadMember>();
+  return std::optional<ReadMember>(ReadMember{zelqa::ConstraintID(id.value().value), std::move(*variables)});
 }
 
 // The converted trees of a hint's variables, for members its term's shape
@@ -342,6 +359,12 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
   TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
   Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.binary_sum, prepared, domains);
   if (!trees.ok()) return err(std::move(trees).error());
+  if (term.done && prepared.single) {
+    Result<std::optional<ReadMember>, CompileError> read = read_single_member(source, *prepared.single, term);
+    if (!read.ok()) return err(std::move(read).error());
+    if (read.value()) out.push_back(zelqa::OneHot{read.value()->id, std::move(read.value()->variables)});
+    return Unit{};
+  }
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
   MemberReadOut scratch;
@@ -368,6 +391,13 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
   if (!prepared.big_m) prepared.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
   BigMTree& big_m = *prepared.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
+  // An SOS1 over binaries alone names no big-M constraint for any member.
+  if (term.done && prepared.single && std::holds_alternative<ConstraintInstanceSet::Empty>(big_m.value().variant())) {
+    Result<std::optional<ReadMember>, CompileError> read = read_single_member(source, *prepared.single, term);
+    if (!read.ok()) return err(std::move(read).error());
+    if (read.value()) out.push_back(zelqa::Sos1{read.value()->id, {}, std::move(read.value()->variables)});
+    return Unit{};
+  }
   Result<SourceInstancesPtr, CompileError> members = members_of(compiler, source, prepared);
   if (!members.ok()) return err(std::move(members).error());
   MemberTrees<ConstraintInstanceSet> big_m_trees(big_m.value());

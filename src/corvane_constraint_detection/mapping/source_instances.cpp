@@ -167,6 +167,10 @@ SingleSourceId single_source_id(const compiler::Compiler& compiler, const std::s
   return SingleSourceId{compiler.constraint_namespace.lookup(name, ConstraintSubscript{})};
 }
 
+Result<compiler::ConstraintId, CompileError> single_member_id(const std::string& name, SingleSourceId looked_up) {
+  return member_id(looked_up.id, name, ConstraintSubscript{});
+}
+
 Result<SourceInstancesPtr, CompileError> single_source_instances(const compiler::Compiler& compiler, std::string name,
                                                                  SingleSourceId looked_up) {
   return SourceInstancesPtr(std::make_unique<OneMember>(compiler, std::move(name), ConstraintSubscript{}, looked_up));

@@ -87,6 +87,11 @@ Result<SourceInstancesPtr, compiler::CompileError> single_source_instances(const
                                                                            std::string name,
                                                                            SingleSourceId looked_up);
 
+// The id of a single source's one member as that sequence gives it, or
+// its error item (ConstraintOutOfDomain) when the name has no such member.
+Result<compiler::ConstraintId, compiler::CompileError> single_member_id(const std::string& name,
+                                                                        SingleSourceId looked_up);
+
 // A conversion failure of a detected term as the compiler's error.
 compiler::CompileError detected_term_error(sarvik_conversion::SarvikConversionError e);
 

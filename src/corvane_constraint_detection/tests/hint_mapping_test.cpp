@@ -184,6 +184,16 @@ TEST(HintMapping, SingleMembersOfOneShape) {
       {"a fractional float is no literal, and fails its typing as alone",
        {one_hot(f_at(0), x_pair(0, 1)), one_hot(f_at(1), v_or(x_float(0.5), x(0)))},
        {"error: Could not match actual type `float` with expected `natural`"}},
+      {"single rows of one shape: a repeated variable is left out, an SOS1 over binaries alone names no big-M "
+       "constraint",
+       {one_hot(single_source("s"), x_pair(0, 1)), one_hot(single_source("s"), x_pair(1, 1)),
+        sos1(single_source("s"), ConstraintInstances::empty(), x_pair(0, 2)),
+        sos1(single_source("s"), ConstraintInstances::empty(), x_pair(2, 2)),
+        sos1(single_source("s"), ConstraintInstances::empty(), x_pair(1, 2))},
+       {"one-hot c6 {0,1}", "sos1 c6 {} {0,2}", "sos1 c6 {} {1,2}"}},
+      {"a single source the namespace does not hold fails as alone, after a row of its shape",
+       {one_hot(single_source("s"), x_pair(0, 1)), one_hot(single_source("nowhere"), x_pair(1, 0))},
+       {"error: Internal error: the subscript `[]` for constraint `nowhere` is out of domain."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
