@@ -4,9 +4,11 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -473,6 +475,8 @@ bool distinct_constraints(const std::vector<Record>& records, Id id) {
   std::vector<std::uint64_t> ids;
   ids.reserve(records.size());
   for (const Record& r : records) ids.push_back(id(r));
+  // A list of rows mostly maps onto ascending ids, which need no sort.
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
   std::sort(ids.begin(), ids.end());
   return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
@@ -527,13 +531,15 @@ void convert_hint_terms(const ConstraintHint& hint, FamilyDomains& domains, Prep
 
 // The hint's single source id, and its terms converted when `convert`: on
 // one thread they are converted only when the mapping needs them.
+// `family`, when given, is the namespace's family of a single source's
+// name, looked up already.
 void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains, bool convert,
-                  PreparedHint& out) {
+                  PreparedHint& out, const std::optional<const compiler::ConstraintFamily*>& family = std::nullopt) {
   try {
     if (convert) convert_hint_terms(hint, domains, out);
     const ConstraintSource* source = hint_source(hint);
     if (source != nullptr && std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) {
-      out.single = single_source_id(compiler, source->name);
+      out.single = family ? single_source_id(*family) : single_source_id(compiler, source->name);
     }
   } catch (...) {
     out.thrown = std::current_exception();
@@ -629,17 +635,25 @@ const ConstraintSource* single_source(const ConstraintHint& hint) {
 void prepare_sources(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints,
                      std::vector<PreparedHint>& prepared) {
   FamilyDomains unused;
+  // The families found for the loads ahead, kept for their hints' own
+  // lookups, which had hashed and probed each name a second time.
+  std::array<std::optional<const compiler::ConstraintFamily*>, kFamiliesAhead + 1> ahead;
   for (std::size_t i = 0; i < hints.size(); ++i) {
     if (i + kSourcesAhead < hints.size()) {
       if (const ConstraintSource* source = hint_source(hints[i + kSourcesAhead])) sarvik::prefetch_read(source);
     }
     if (i + kFamiliesAhead < hints.size()) {
+      std::optional<const compiler::ConstraintFamily*>& found = ahead[(i + kFamiliesAhead) % ahead.size()];
+      found.reset();
       if (const ConstraintSource* source = single_source(hints[i + kFamiliesAhead])) {
         const compiler::ConstraintFamily* family = compiler.constraint_namespace.family(source->name);
         if (family != nullptr && !family->blocks().empty()) sarvik::prefetch_read(family->blocks().data());
+        found = family;
       }
     }
-    prepare_hint(compiler, hints[i], unused, false, prepared[i]);
+    const std::optional<const compiler::ConstraintFamily*> found =
+        i < kFamiliesAhead ? std::nullopt : ahead[i % ahead.size()];
+    prepare_hint(compiler, hints[i], unused, false, prepared[i], found);
   }
 }
 

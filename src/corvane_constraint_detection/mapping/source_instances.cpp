@@ -167,6 +167,13 @@ SingleSourceId single_source_id(const compiler::Compiler& compiler, const std::s
   return SingleSourceId{compiler.constraint_namespace.lookup(name, ConstraintSubscript{})};
 }
 
+SingleSourceId single_source_id(const compiler::ConstraintFamily* family) {
+  if (family == nullptr) return SingleSourceId{};
+  const auto found = family->lookup(ConstraintSubscript{});
+  if (!found) return SingleSourceId{};
+  return SingleSourceId{found->id};
+}
+
 Result<compiler::ConstraintId, CompileError> single_member_id(const std::string& name, SingleSourceId looked_up) {
   return member_id(looked_up.id, name, ConstraintSubscript{});
 }

@@ -25,6 +25,7 @@
 
 namespace corvane::compiler {
 class Compiler;
+class ConstraintFamily;
 }
 
 namespace corvane::detection {
@@ -80,6 +81,8 @@ struct SingleSourceId {
   std::optional<compiler::ConstraintId> id;
 };
 SingleSourceId single_source_id(const compiler::Compiler& compiler, const std::string& name);
+// The same from the namespace's family of that name (null for none).
+SingleSourceId single_source_id(const compiler::ConstraintFamily* family);
 
 // The members of a single source whose id was looked up beforehand: the
 // same sequence as single_source_instances, its id taken from `looked_up`.
