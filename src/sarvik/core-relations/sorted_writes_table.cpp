@@ -589,11 +589,11 @@ std::unique_ptr<MutationBuffer> SortedWritesTable::new_buffer() const {
                                                                      std::span<const Value* const> staged,
                                                                      std::span<const std::uint32_t> hashes,
                                                                      std::size_t width, std::size_t i,
-                                                                     bool stored) const {
+                                                                     bool stored, bool load_staged) const {
   const std::size_t staged_bytes = width * sizeof(Value);
   auto ahead = [&](std::size_t j) {
     shard.prefetch(hashes[j]);
-    if (staged[j] != nullptr) prefetch_row_lines(staged[j], staged_bytes);
+    if (load_staged && staged[j] != nullptr) prefetch_row_lines(staged[j], staged_bytes);
   };
   if (i == 0) {
     for (std::size_t j = 0; j < std::min(kPrefetchSlotsAhead, hashes.size()); ++j) ahead(j);
@@ -684,13 +684,14 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   std::size_t added = 0;
   std::size_t met = 0;
   const bool stored = !shard.empty();
+  const bool load_staged = staged_rows_uncached(rows.size() * hash_.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // The stored rows ahead are loaded only while at least half the rows
     // passed met a key: a row new to the table has no row to load, and
     // with seven rows in ten new (a proof run's merges) the walk to each
     // row's guessed entry had cost the merge more than the loads saved.
     const bool load_stored = stored && (i < kGrowthGuessAfter || 2 * met >= i);
-    prefetch_ahead(shard, staged_rows, hashes, n_columns_, i, load_stored);
+    prefetch_ahead(shard, staged_rows, hashes, n_columns_, i, load_stored, load_staged);
     // The place of a new row a few ahead, read long before when most staged
     // rows met a key: at most one new row a step, so it is not reached yet.
     if (!in_store && work.stored + kPrefetchRowsAhead < rows.size()) {

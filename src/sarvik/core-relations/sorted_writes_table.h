@@ -282,8 +282,19 @@ class SortedWritesTable final : public Table {
   // it has just written, or a merge whose rows mostly meet no key) the
   // stored rows are not loaded: finding them walked each key's probe
   // sequence once more.
+  // Without `load_staged` the staged rows are not loaded either (see
+  // staged_rows_uncached).
   void prefetch_ahead(const Shard& shard, std::span<const Value* const> staged, std::span<const std::uint32_t> hashes,
-                      std::size_t width, std::size_t i, bool stored = true) const;
+                      std::size_t width, std::size_t i, bool stored = true, bool load_staged = true) const;
+  // Whether a merge of about `staged` staged rows loads them ahead of its
+  // probes. Up to a few MiB the rows were staged just before the merge and
+  // are still cached: loading them ahead gained nothing and had cost the
+  // merges of a detection pass's fresh shards a twentieth of their time.
+  // Past that a shard's rows lie one in 64 over batches the cache has let go.
+  bool staged_rows_uncached(std::size_t staged) const {
+    return staged * n_columns_ * sizeof(Value) > kCachedStagedBytes;
+  }
+  static constexpr std::size_t kCachedStagedBytes = std::size_t{4} << 20;
 
   // One shard's staged keys or rows (in task-key order of their batches)
   // with the low halves of their hashes; a key of a keyless table is a null pointer.
