@@ -394,10 +394,23 @@ class Extractor {
     if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
     return entry->cost;
   }
-  // column_cost, an e-class column's answered inline.
-  std::optional<Cost> child_cost(EGraph& egraph, const Column& column, Value value, std::uint64_t* settled) const {
-    return column.kind == Column::Kind::EClass ? eclass_cost(column, value, settled)
-                                               : column_cost(egraph, column, value, settled);
+  // Adds a child column's cost to `total` (saturating); false when the
+  // child has none. An e-class column's entry is read straight into the
+  // total: handed back as an optional cost, each child's cost had gone
+  // through memory in two halves and been read back whole, a stall on
+  // every child that was half of the costing of rows.
+  bool add_child_cost(EGraph& egraph, const Column& column, Value value, std::uint64_t* settled, Cost& total) const {
+    if (column.kind == Column::Kind::EClass) {
+      const Entry* entry = entry_of(column.table, value);
+      if (entry == nullptr) return false;
+      if (settled != nullptr) *settled = std::max(*settled, entry->stamp);
+      total = saturating_add(total, entry->cost);
+      return true;
+    }
+    const std::optional<Cost> cost = column_cost(egraph, column, value, settled);
+    if (!cost) return false;
+    total = saturating_add(total, *cost);
+    return true;
   }
   std::size_t table_of(const std::string& sort) const;
   Column classify(const Sort& sort) const;

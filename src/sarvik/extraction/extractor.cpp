@@ -495,9 +495,7 @@ std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, 
     Cost total = 0;
     for (std::size_t i = run.offset; i < run.offset + run.count; ++i) {
       const auto& [column, inner_value] = leaf_columns_[i];
-      const std::optional<Cost> cost = child_cost(egraph, column, inner_value, settled);
-      if (!cost) return std::nullopt;
-      total = saturating_add(total, *cost);
+      if (!add_child_cost(egraph, column, inner_value, settled, total)) return std::nullopt;
     }
     return total;
   }
@@ -590,9 +588,7 @@ std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& c
     // none once one child has none.
     Cost total = candidate.own;
     for (std::size_t i = 0; i < children; ++i) {
-      const std::optional<Cost> cost = child_cost(egraph, candidate.children[i], row[i], settled);
-      if (!cost) return std::nullopt;
-      total = saturating_add(total, *cost);
+      if (!add_child_cost(egraph, candidate.children[i], row[i], settled, total)) return std::nullopt;
     }
     return total;
   }
