@@ -431,18 +431,25 @@ class Extractor {
   std::optional<Cost> column_cost(EGraph& egraph, const Column& column, Value value,
                                   std::uint64_t* settled = nullptr) const;
   std::uint64_t column_stamp(EGraph& egraph, const Column& column, Value value) const;
-  // With `settled`, the largest stamp of the children too (as
-  // column_stamp gives them), when the row has a cost.
-  std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
-                                     std::uint64_t* settled = nullptr) const;
-  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value,
-                                     std::uint64_t* settled = nullptr) const;
   // The elements of a container none of whose elements is a container,
   // as a run of leaf_columns_; none for one that holds a container.
   struct FlatLeaves {
     std::size_t offset;
     std::size_t count;
   };
+  // With `settled`, the largest stamp of the children too (as
+  // column_stamp gives them), when the row has a cost. With `leaves`, the
+  // flat_leaves of the row's container children, one each in column
+  // order (none for one that holds containers), read before.
+  std::optional<Cost> candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
+                                     std::uint64_t* settled = nullptr,
+                                     const std::optional<FlatLeaves>* leaves = nullptr) const;
+  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value,
+                                     std::uint64_t* settled = nullptr) const;
+  // container_cost, given the container's flat_leaves (null for one that
+  // holds containers).
+  std::optional<Cost> container_cost(EGraph& egraph, const Sort& sort, Value value, const FlatLeaves* leaves,
+                                     std::uint64_t* settled) const;
   const FlatLeaves* flat_leaves(EGraph& egraph, const Sort& sort, Value value) const;
   // flat_leaves of a container whose elements were read already, as
   // for_each_inner_value gives them (each element's sort held by its

@@ -481,10 +481,14 @@ void Extractor::read_containers_ahead(EGraph& egraph,
 
 std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value,
                                               std::uint64_t* settled) const {
+  return container_cost(egraph, sort, value, flat_leaves(egraph, sort, value), settled);
+}
+
+std::optional<Cost> Extractor::container_cost(EGraph& egraph, const Sort& sort, Value value, const FlatLeaves* leaves,
+                                              std::uint64_t* settled) const {
   // A container of e-classes and base values, the common case (a set of
   // sources per detected hint, costed at every relaxation of its row),
   // needs no stack: its element costs go to a buffer kept for that.
-  const FlatLeaves* leaves = flat_leaves(egraph, sort, value);
   if (leaves == nullptr) {
     const std::optional<Cost> cost = nested_container_cost(egraph, sort, value);
     if (cost && settled != nullptr) *settled = std::max(*settled, container_stamp(egraph, sort, value));
@@ -581,20 +585,34 @@ std::uint64_t Extractor::container_stamp(EGraph& egraph, const Sort& sort, Value
 }
 
 std::optional<Cost> Extractor::candidate_cost(EGraph& egraph, const Candidate& candidate, std::span<const Value> row,
-                                              std::uint64_t* settled) const {
+                                              std::uint64_t* settled,
+                                              const std::optional<FlatLeaves>* leaves) const {
   const std::size_t children = std::min(candidate.children.size(), row.size());
+  // A container child's cost, from its leaves when they were read before.
+  auto child = [&](const Column& column, Value value) {
+    if (leaves == nullptr || column.kind != Column::Kind::Container) return column_cost(egraph, column, value, settled);
+    const std::optional<FlatLeaves>& known = *leaves++;
+    return container_cost(egraph, *column.sort, value, known ? &*known : nullptr, settled);
+  };
   if (sums_) {
     // The default model's total: the own cost, then each child's added,
     // none once one child has none.
     Cost total = candidate.own;
     for (std::size_t i = 0; i < children; ++i) {
-      if (!add_child_cost(egraph, candidate.children[i], row[i], settled, total)) return std::nullopt;
+      const Column& column = candidate.children[i];
+      if (column.kind != Column::Kind::Container) {
+        if (!add_child_cost(egraph, column, row[i], settled, total)) return std::nullopt;
+        continue;
+      }
+      const std::optional<Cost> cost = child(column, row[i]);
+      if (!cost) return std::nullopt;
+      total = saturating_add(total, *cost);
     }
     return total;
   }
   child_costs_.clear();
   for (std::size_t i = 0; i < children; ++i) {
-    const std::optional<Cost> cost = column_cost(egraph, candidate.children[i], row[i], settled);
+    const std::optional<Cost> cost = child(candidate.children[i], row[i]);
     if (!cost) return std::nullopt;
     child_costs_.push_back(*cost);
   }
@@ -972,6 +990,12 @@ void Extractor::relax_all(EGraph& egraph) {
   // Most children are single e-classes: a read per column is a close
   // bound, where growing the list by doubling copied it several times.
   found.reserve(row_columns_.size());
+  // By row, where the flat_leaves of its container children start in
+  // row_leaves (kNone for a row without them): each relaxation of a row
+  // costs its containers from these, where looking each container up
+  // again had missed the cache on nearly every one.
+  std::vector<std::uint32_t> leaves_at(count, kNone);
+  std::vector<std::optional<FlatLeaves>> row_leaves;
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
     if (row.subsumed) continue;
@@ -985,10 +1009,21 @@ void Extractor::relax_all(EGraph& egraph) {
     };
     for (std::size_t c = 0; c < candidate.children.size(); ++c) {
       const Column& column = candidate.children[c];
-      if (column.kind == Column::Kind::Container) {
-        for_each_leaf(egraph, *column.sort, values[c], read);
-      } else {
+      if (column.kind != Column::Kind::Container) {
         read(column, values[c]);
+        continue;
+      }
+      const FlatLeaves* leaves = flat_leaves(egraph, *column.sort, values[c]);
+      if (leaves_at[i] == kNone) leaves_at[i] = static_cast<std::uint32_t>(row_leaves.size());
+      row_leaves.push_back(leaves == nullptr ? std::nullopt : std::optional<FlatLeaves>(*leaves));
+      if (leaves == nullptr) {
+        for_each_leaf(egraph, *column.sort, values[c], read);
+        continue;
+      }
+      const FlatLeaves run = *leaves;
+      for (std::size_t l = run.offset; l < run.offset + run.count; ++l) {
+        const auto [leaf, leaf_value] = leaf_columns_[l];
+        read(leaf, leaf_value);
       }
     }
   }
@@ -1039,7 +1074,8 @@ void Extractor::relax_all(EGraph& egraph) {
     const std::span<const Value> values = row_values(row);
     const Value target = values[candidate.eclass_column];
     std::uint64_t settled = 0;
-    const std::optional<Cost> cost = candidate_cost(egraph, candidate, values, &settled);
+    const std::optional<Cost> cost =
+        candidate_cost(egraph, candidate, values, &settled, leaves_at[i] == kNone ? nullptr : &row_leaves[leaves_at[i]]);
     row_costed_[i] = cost.has_value();
     if (!cost) return false;
     row_costs_[i] = *cost;

@@ -369,14 +369,14 @@ TEST_P(Extraction, ClassesFarApartInTheIdsExtractAlike) {
 // Costs built for a few values cover what those values reach and give
 // them the terms and costs of costs built for the whole instance:
 // through a union that brings a cheaper row in from another class,
-// through the elements of a container (nested, shared, and read ahead
-// of the walk with those of rows not reached), through a row whose own
-// cost ties its class's (the first in row order stays chosen), and
-// through a chain stored against its order; and through e-classes whose
-// ids thousands of ids of a sort outside the root sorts keep apart, so
-// that the rows' ids are too thin to be held by a slot each; past
-// tables without rows, which hold no run of the scanned rows. A value
-// nothing listed reaches has no cost there.
+// through the elements of a container (nested, shared, several in one
+// row, and read ahead of the walk with those of rows not reached),
+// through a row whose own cost ties its class's (the first in row order
+// stays chosen), and through a chain stored against its order; and
+// through e-classes whose ids thousands of ids of a sort outside the
+// root sorts keep apart, so that the rows' ids are too thin to be held
+// by a slot each; past tables without rows, which hold no run of the
+// scanned rows. A value nothing listed reaches has no cost there.
 TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
   ScopedThreadCount threads(GetParam());
   struct Case {
@@ -435,6 +435,16 @@ TEST_P(Extraction, CostsForListedValuesMatchTheWholeInstance) {
        {"(Pack (vec-of (Leaf 1) (Cheap)))", "(Deep (vec-of (vec-of (Cheap)) (vec-of (Leaf 1) (Cheap))))",
         "(Pack (vec-of (Leaf 3) (Cheap)))"},
        "$far"},
+      // A row's containers are costed each from its own elements: the
+      // last one read from the first's would cost the row 16, below its
+      // class's other row, rather than 26.
+      {"a row of flat and nested containers",
+       "(datatype* (M (Leaf i64 :cost 4) (Two V W V) (Alt :cost 20)) (sort V (Vec M)) (sort W (Vec V)))\n"
+       "(let $t (Two (vec-of (Leaf 1)) (vec-of (vec-of (Leaf 2))) (vec-of (Leaf 3) (Leaf 4) (Leaf 5))))\n"
+       "(let $u (Two (vec-of (Leaf 6) (Leaf 7)) (vec-of) (vec-of (Leaf 8))))\n(union $t (Alt))\n(let $other (Leaf 9))",
+       {"$t", "$u"},
+       {"(Alt)", "(Two (vec-of (Leaf 6) (Leaf 7)) (vec-empty) (vec-of (Leaf 8)))"},
+       "$other"},
       {"containers made against the order of their rows", against,
        {"$p5", "$p300", "$p4"},
        {"(Pack (vec-of (Cheap) (Leaf 6)))", "(Pack (vec-of (Leaf 300) (Leaf 301)))", "(Pack (vec-of (Leaf 4) (Cheap)))"},
