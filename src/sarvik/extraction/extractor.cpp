@@ -434,12 +434,35 @@ constexpr std::size_t kContainersPerChunk = 256;
 // memory far from the one before it.
 void Extractor::read_containers_ahead(EGraph& egraph,
                                       std::span<const std::pair<const Sort*, Value>> children) const {
+  // The children by id, each id's in the children's order: the first
+  // meeting of each container not read yet is the first of its sort
+  // among those of its id. A table of the containers met had cost a miss
+  // of the cache per child.
+  const std::size_t met = children.size();
+  if (met >= kNoSlot) throw corvane::InternalError("too many containers to extract");
+  std::vector<std::uint32_t> by_id(met);
+  for (std::size_t i = 0; i < met; ++i) by_id[i] = static_cast<std::uint32_t>(i);
+  radix_sort_by_key(by_id, [&](std::uint32_t i) { return std::uint64_t{children[i].second.raw()}; });
+  std::vector<char> first(met, 0);
+  std::vector<const Sort*> sorts;
+  for (std::size_t k = 0; k < met;) {
+    const Value value = children[by_id[k]].second;
+    sorts.clear();
+    for (; k < met && children[by_id[k]].second == value; ++k) {
+      const Sort* sort = children[by_id[k]].first;
+      if (std::find(sorts.begin(), sorts.end(), sort) != sorts.end()) continue;
+      sorts.push_back(sort);
+      first[by_id[k]] = !flat_leaves_.contains(std::pair(sort, value.raw()));
+    }
+  }
+  // unread: those first meetings in the children's order; numbered[i],
+  // child i's place among them.
   std::vector<std::pair<const Sort*, Value>> unread;
-  absl::flat_hash_set<std::pair<const Sort*, std::uint32_t>> met;  // looked up only, never iterated
-  for (const auto& [sort, value] : children) {
-    const auto key = std::pair(sort, value.raw());
-    if (flat_leaves_.contains(key) || !met.insert(key).second) continue;
-    unread.emplace_back(sort, value);
+  std::vector<std::uint32_t> numbered(met, 0);
+  for (std::size_t i = 0; i < met; ++i) {
+    if (!first[i]) continue;
+    numbered[i] = static_cast<std::uint32_t>(unread.size());
+    unread.push_back(children[i]);
   }
   struct Chunk {
     ReadElements read;
@@ -449,9 +472,11 @@ void Extractor::read_containers_ahead(EGraph& egraph,
   const std::size_t count = unread.size();
   // order[k]: the k-th container by id, of those unread; at[i]: where the
   // i-th unread container is read in that order.
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  radix_sort_by_key(order, [&](std::uint32_t i) { return std::uint64_t{unread[i].second.raw()}; });
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  for (const std::uint32_t i : by_id) {
+    if (first[i]) order.push_back(numbered[i]);
+  }
   std::vector<std::uint32_t> at(count);
   for (std::size_t k = 0; k < count; ++k) at[order[k]] = static_cast<std::uint32_t>(k);
   const std::size_t chunk_size = parallel_chunk_size(count, kContainersPerChunk);
