@@ -249,14 +249,55 @@ class KeyRowTable {
     // key, so the rehash keeps them in locals: through the members, every
     // key stored had reloaded the slots' address and size and written both
     // counts back.
-    Slot* const to = slots_.data();
+    //
+    // The stored slots are first packed to the front of the old array
+    // without a branch: a quarter to a half of a grown table's slots are
+    // free, and skipping them had mispredicted on about every other slot.
+    Slot* const from = old.data();
     std::size_t items = 0;
-    for (const Slot& s : old) {
-      if (s.row == kFree || s.row == kDeleted) continue;
-      std::size_t pos = home_in(s.hash, n);
-      while (to[pos].row != kFree) pos = next_in(pos, n);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      const Slot s = from[i];
+      from[items] = s;
+      items += static_cast<std::size_t>(s.row.raw() <= kMaxRow);
+    }
+    // Homes follow the old order (both scale the same mixed bits), so the
+    // keys arrive mostly in home order and each walked the whole run the
+    // keys before it had filled. A walk that ends at `pos` leaves the slots
+    // from its home to `pos` taken, and slots are never freed here, so a
+    // key whose home falls in that stretch starts at the slot after it: it
+    // lands where walking from its home would have put it. For a key at or
+    // after the stretch's first slot that is a maximum, with no branch to
+    // mispredict; and a start past every slot written yet is free without
+    // reading it. A walk that wraps past the last slot ends the stretch; it
+    // wraps only once the last slot is written, so every later key reads.
+    Slot* const to = slots_.data();
+    std::size_t taken_from = 1;
+    std::size_t taken_to = 0;
+    std::size_t frontier = 0;
+    for (std::size_t k = 0; k < items; ++k) {
+      const Slot s = from[k];
+      const std::size_t h = home_in(s.hash, n);
+      std::size_t pos = h;
+      if (h >= taken_from) {
+        pos = std::max(h, taken_to + 1);
+        taken_from = h > taken_to ? h : taken_from;
+      } else {
+        taken_from = h;
+      }
+      if (pos < frontier || pos == n) {
+        while (pos < n && to[pos].row != kFree) ++pos;
+        if (pos == n) {
+          pos = 0;
+          while (to[pos].row != kFree) ++pos;
+          taken_from = 1;
+          taken_to = 0;
+          to[pos] = s;
+          continue;
+        }
+      }
+      taken_to = pos;
+      frontier = std::max(frontier, pos + 1);
       to[pos] = s;
-      ++items;
     }
     items_ = items;
     growth_left_ = usable(n) - items;

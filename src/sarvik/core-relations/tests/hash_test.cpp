@@ -177,6 +177,75 @@ TEST(KeyRowTable, AgreesWithAMapThroughCollisionsErasuresAndGrowth) {
   for (const auto& [key, row] : model) EXPECT_EQ(find(key), nullptr) << key;
 }
 
+// A rehash places each key where inserting the keys one by one, in the
+// order of the old slots, would: a twin with the grown slot count taken
+// key by key holds the same rows in the same slots. The cases crowd the
+// homes into long runs, into the last slots (walks wrap to the front), and
+// leave deleted marks behind, where a rehash that skips known-taken slots
+// could put a key past a free slot its lookups stop at.
+TEST(KeyRowTable, RehashPlacesEachKeyAsInsertingItWould) {
+  // The inverse of the odd constant that mixes a hash's kept bits, so that
+  // a case can choose the mixed bits, and so the homes, of its keys.
+  std::uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 0x9e3779b1u * inverse;
+  auto with_mixed = [&](std::uint32_t mixed, std::uint64_t key) {
+    return static_cast<std::uint64_t>(mixed * inverse) | (key << 32);
+  };
+  struct Case {
+    const char* what;
+    std::uint64_t (*mixed)(std::uint64_t key, std::mt19937& rng);
+    bool erases;
+  };
+  const std::vector<Case> cases = {
+      {"random homes", [](std::uint64_t, std::mt19937& rng) -> std::uint64_t { return rng(); }, false},
+      {"random homes, half erased", [](std::uint64_t, std::mt19937& rng) -> std::uint64_t { return rng(); }, true},
+      {"a few homes shared by many keys",
+       [](std::uint64_t, std::mt19937& rng) -> std::uint64_t { return (rng() % 64) << 26; }, false},
+      {"homes in the last slots", [](std::uint64_t, std::mt19937& rng) -> std::uint64_t { return ~(rng() % (1u << 27)); },
+       false},
+      {"homes in the last slots, half erased",
+       [](std::uint64_t, std::mt19937& rng) -> std::uint64_t { return ~(rng() % (1u << 27)); }, true},
+      {"homes descending", [](std::uint64_t key, std::mt19937&) -> std::uint64_t { return ~(key << 16); }, false},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(11);
+    std::vector<std::uint64_t> hash_of_row;
+    KeyRowTable table;
+    auto find = [&](KeyRowTable& t, RowId row) {
+      return t.find(hash_of_row[row.index()], [&](RowId r) { return r == row; });
+    };
+    for (int round = 0; round < 8; ++round) {
+      const std::size_t adds = 40 + table.size();
+      for (std::size_t i = 0; i < adds; ++i) {
+        const RowId row = RowId::from_usize(hash_of_row.size());
+        hash_of_row.push_back(with_mixed(static_cast<std::uint32_t>(c.mixed(row.index(), rng)), row.index()));
+        table.insert(hash_of_row.back(), row);
+      }
+      std::vector<RowId> before;
+      table.for_each([&](RowId& row) { before.push_back(row); });
+      if (c.erases) {
+        for (std::size_t i = 0; i < before.size(); i += 2) table.erase(find(table, before[i]));
+        before.clear();
+        table.for_each([&](RowId& row) { before.push_back(row); });
+      }
+      table.reserve(table.capacity() + 1);
+      KeyRowTable twin;
+      twin.reserve(table.capacity());
+      ASSERT_EQ(twin.slot_count(), table.slot_count()) << c.what;
+      for (RowId row : before) twin.insert(hash_of_row[row.index()], row);
+      std::vector<RowId> rows;
+      std::vector<RowId> twin_rows;
+      table.for_each([&](RowId& row) { rows.push_back(row); });
+      twin.for_each([&](RowId& row) { twin_rows.push_back(row); });
+      ASSERT_EQ(rows, twin_rows) << c.what << " round " << round;
+      for (RowId row : before) {
+        const KeyRowTable::Slot* slot = find(table, row);
+        ASSERT_TRUE(slot != nullptr && slot->row == row) << c.what << " round " << round << " row " << row.index();
+      }
+    }
+  }
+}
+
 // A table that erasures left sparse gives its slots back and still finds
 // every key it keeps, through the collisions of keys sharing their kept
 // hash bits; one still loaded enough, or too small to matter, keeps them.
