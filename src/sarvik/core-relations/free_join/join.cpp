@@ -109,6 +109,12 @@ constexpr std::size_t kChunkedKeys = 2048;
 constexpr std::size_t kChunkedCoverRows = 2048;
 constexpr std::size_t kCoverChunkRows = 512;
 
+// A pair stage probing a function's key index by at least this many keys
+// loads their slots and rows a block ahead (StageRun::pair_ahead): deep in
+// a join most such stages probe a key or two, which the block's setup
+// would only slow.
+constexpr std::size_t kAheadKeys = 2 * kPrefetchSlotsAhead;
+
 // The values of a chunk of a pair stage answered by reading both nodes.
 constexpr std::size_t kReadChunkKeys = 512;
 
@@ -257,6 +263,8 @@ class Prober {
 
   bool deferred() const { return deferred_; }
   bool keyed() const { return keyed_ != nullptr; }
+  // The table whose key index a keyed prober probes, else null.
+  const SortedWritesTable* keyed_table() const { return keyed_; }
 
   // Gives up the key probes of a keyed prober the stage enumerates, for
   // the index over the node's rows that it would otherwise have built
@@ -1423,8 +1431,13 @@ class StageRun {
     if (cut_into_chunks(probers[outer])) {
       pair_in_chunks(s, probers, sides);
     } else if (probers[outer].len() > 0) {
-      probers[outer].for_each(
-          [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, sides, key, rows); });
+      const SortedWritesTable* keyed = probers[1 - outer].keyed_table();
+      if (keyed != nullptr && probers[outer].len() >= kAheadKeys) {
+        pair_ahead(s, probers, sides, *keyed);
+      } else {
+        probers[outer].for_each(
+            [&](std::span<const Value> key, SubsetView rows) { pair_match(s, probers, sides, key, rows); });
+      }
     }
     hand_on(false);
     restore(probers);
@@ -1690,8 +1703,50 @@ class StageRun {
     bool test_inner;
   };
 
+  // The enumeration of a pair stage whose probed side is a function's key
+  // index, a block of kPrefetchSlotsAhead keys at a time: the slots of a
+  // block's keys, then the rows they name, are loaded side by side before
+  // its matches probe them in turn, in the enumeration's order. Each probe
+  // had waited on a miss in the hash slots and another in the rows (the
+  // result of every element term looked up among the typed terms: four
+  // fifths of the probe), one after the other. The probes themselves are
+  // unchanged, so the matches and their order are too.
+  void pair_ahead(const Intersect& s, const Probers& probers, const PairSides& sides, const SortedWritesTable& t) {
+    struct Ahead {
+      Value key;
+      Subset rows;
+    };
+    std::array<Ahead, kPrefetchSlotsAhead> block;
+    std::array<std::uint64_t, kPrefetchSlotsAhead> hashes;
+    std::array<SortedWritesTable::SlotShard, kPrefetchSlotsAhead> shards;
+    std::size_t n = 0;
+    auto run_block = [&] {
+      for (std::size_t i = 0; i < n; ++i) {
+        hashes[i] = SortedWritesTable::lookup_hash(std::span<const Value>(&block[i].key, 1));
+        shards[i] = t.prefetch_slot(hashes[i]);
+      }
+      for (std::size_t i = 0; i < n; ++i) t.prefetch_row(hashes[i], shards[i]);
+      for (std::size_t i = 0; i < n; ++i) {
+        pair_match(s, probers, sides, std::span<const Value>(&block[i].key, 1), std::move(block[i].rows));
+      }
+      n = 0;
+    };
+    probers[sides.outer].for_each([&](std::span<const Value> key, SubsetView rows) {
+      // An enumeration restricted to the node hands on rows it made for
+      // the visit alone: each is kept as its own.
+      block[n].key = key[0];
+      block[n].rows = to_owned(rows);
+      if (++n == block.size()) run_block();
+    });
+    run_block();
+  }
+
+  // One key of a pair stage, the enumerated side's rows under it viewed
+  // in its index or already owned (pair_ahead's); a view is copied only
+  // once the probed side holds the key.
+  template <class Rows>
   void pair_match(const Intersect& s, const Probers& probers, const PairSides& sides, std::span<const Value> key,
-                  SubsetView rows) {
+                  Rows&& rows) {
     if (stopped()) return;
     const std::size_t outer = sides.outer;
     const std::size_t inner = 1 - outer;
@@ -1701,7 +1756,7 @@ class StageRun {
       *in = refine(probers[inner].table(), std::move(*in), s.scans[inner].constraints);
       if (in->empty()) return;
     }
-    Subset out = to_owned(rows);
+    Subset out = owned_rows(std::forward<Rows>(rows));
     if (sides.test_outer) {
       out = refine(probers[outer].table(), std::move(out), s.scans[outer].constraints);
       if (out.empty()) return;
@@ -1720,6 +1775,9 @@ class StageRun {
     frames_.finish_frame();
     after_frame(true);
   }
+
+  static Subset owned_rows(SubsetView rows) { return to_owned(rows); }
+  static Subset owned_rows(Subset&& rows) { return std::move(rows); }
 
   // Whether the stage enumerates `outer` in chunks run as tasks: a search
   // task that walked many keys alone left the other workers idle.

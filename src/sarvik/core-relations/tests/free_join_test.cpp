@@ -366,9 +366,29 @@ struct JoinFixture {
     std::vector<Row> many_keys;
     for (std::uint32_t k = 0; k < 60; ++k) many_keys.push_back({k, k % 7 * 9});
     keys60 = relation_of(db, many_keys);
+    // A function of 300 keys, every third removed, probed on its key by
+    // the 90 first values of keys90 (its keys 0, 3, 6, ... and, past
+    // 299, none): fewer keys than the function's live rows, so keys90 is
+    // enumerated, in several blocks of probes and a last part-block, and
+    // a third of its keys meet only a stale row.
+    fn300 = db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                         std::nullopt, {}, {});
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 0; k < 300; ++k) state.stage_insert(fn300, std::vector<Value>{Value(k), Value(k * 7 % 11)});
+    }
+    db.merge_all();
+    {
+      ExecutionState state(db);
+      for (std::uint32_t k = 1; k < 300; k += 3) state.stage_remove(fn300, std::vector<Value>{Value(k)});
+    }
+    db.merge_all();
+    std::vector<Row> spread_keys;
+    for (std::uint32_t k = 0; k < 90; ++k) spread_keys.push_back({k * 4 % 360, k % 5});
+    keys90 = relation_of(db, spread_keys);
   }
   Database db;
-  TableId r, s, t, big, e, ts, uf, gaps, wide, few, fn, fn_ts, keys60;
+  TableId r, s, t, big, e, ts, uf, gaps, wide, few, fn, fn_ts, keys60, fn300, keys90;
 };
 
 TEST(FreeJoin, MatchesTheNestedLoopReference) {
@@ -418,6 +438,11 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"function probed by its key, joined on",
        {{{fx.r, {var(0), var(1)}}, {fx.fn, {var(1), var(2)}}, {fx.s, {var(2), var(3)}}}}},
       {"function of fewer keys enumerated", {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}}}},
+      // Many keys probing a function's key index, each match descending
+      // to a further stage before the next key is probed.
+      {"function probed by many keys", {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}}}},
+      {"function probed by many keys, joined on",
+       {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}, {fx.few, {var(1), var(3)}}}}},
       {"function's value bound first", {{{fx.fn, {var(0), var(1)}}, {fx.few, {var(1), var(2)}}, {fx.r, {var(2), var(0)}}}}},
       // Only the later rounds' rows (most of the table, then fewer than
       // half), probed by keys60's 7 second values, then enumerated
@@ -509,6 +534,8 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_LT(rows_of(fx.db, fx.fn).size(), fx.db.get_table(fx.fn)->all().size());
   EXPECT_FALSE(reference(fx.db, queries.at("function probed by its key")).empty());
   EXPECT_FALSE(reference(fx.db, queries.at("function of fewer keys enumerated")).empty());
+  // keys90's keys below 300 (75 of them) less those removed from fn300.
+  EXPECT_EQ(reference(fx.db, queries.at("function probed by many keys")).size(), 50u);
   EXPECT_FALSE(reference(fx.db, queries.at("function's last rows probed by key")).empty());
   EXPECT_EQ(reference(fx.db, queries.at("function's later rows enumerated")).size(), 40u);
   EXPECT_EQ(reference(fx.db, queries.at("function's last rows enumerated")).size(), 20u);
